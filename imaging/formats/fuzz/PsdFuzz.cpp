@@ -1,0 +1,20 @@
+// libFuzzer target: the Photoshop reader called directly, merged image and
+// layers.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "imaging/formats/fuzz/FuzzStart.h"
+#include "imaging/formats/fuzz/PsdFuzzInput.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    StartFormatsForFuzzing(int64_t(1) << 16);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ReadAsPsd(data, size);
+    return 0;
+}
