@@ -6,6 +6,8 @@
 
 #include "platform/gfx/Bitmap.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -25,6 +27,17 @@ namespace {
 
 constexpr uint8_t WhiteLevel = 64;
 constexpr uint8_t NearWhite = 250;
+
+// Every pixel of a one-gray image equals the average, so the average alone
+// would turn a black page white; such an image keeps the side of mid-gray
+// its level is on.
+int32_t AverageThreshold(TQkBitmap& source)
+{
+    std::array<int32_t, 256> counters{};
+    GrayHistogram(source, counters);
+    const auto used = std::ranges::count_if(counters, [](int32_t count) { return count > 0; });
+    return used == 1 ? 128 : RGBPixelToGray(ComputeAverageColor(source));
+}
 
 } // namespace
 
@@ -105,7 +118,7 @@ void ConvertToBilevel(TQkBitmap& source, TQkBitmap& destination, int32_t thresho
         GrayHistogram(source, counters);
         threshold = MaximumEntropyThreshold(counters, static_cast<int64_t>(width) * height);
     } else if (threshold == -1) {
-        threshold = RGBPixelToGray(ComputeAverageColor(source));
+        threshold = AverageThreshold(source);
     }
     std::vector<TRGBPixel> row(static_cast<size_t>(width));
     for (int32_t y = 0; y < height; ++y) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "imaging/formats/bmp/QkBmp.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/bmp/BmpTestFiles.h"
@@ -141,4 +143,21 @@ TEST_F(BmpWriting, CoreHeaderRefusesSidesBeyondSixteenBits)
     bitmap.Allocate(65535, 1, qk1g);
     EXPECT_FALSE(WriteWith(WriteBmpImage).empty());
     EXPECT_FALSE(aborting);
+}
+
+// A one-colour image has no second colour to keep, so it is thresholded:
+// a black page must stay black rather than fall to the white side.
+TEST_F(BmpWriting, OneColourImagesKeepTheirSideOfMidGray)
+{
+    const TRGBPixel black{0, 0, 0};
+    const TRGBPixel white{255, 255, 255};
+    for (const auto& [colour, expected] :
+         {std::pair{black, black}, std::pair{Navy, black}, std::pair{Cream, white}, std::pair{white, white}}) {
+        Paint(9, 2, {colour});
+        params.BitsPerSample = 1;
+        params.SamplesPerPixel = 1;
+        const std::string file = WriteWith(WriteBmpImage);
+        Paint(9, 2, {expected});
+        EXPECT_EQ(Reread(file), RgbBytes(bitmap));
+    }
 }
