@@ -69,6 +69,10 @@ public:
         const int64_t start = stream.Position();
         WriteHeaders(0, 0, 0);
         PreparePixels();
+        if (!PixelsReadable()) {
+            aborting_ = true;
+            return;
+        }
         WritePalette();
         const int64_t pixelStart = stream.Position();
         WriteRows();
@@ -127,6 +131,15 @@ private:
             copy_ = RgbCopy(*bitmap_);
             bitmap_ = copy_.get();
         }
+    }
+
+    // A copy that memory refused has no rows to write from.
+    bool PixelsReadable() const
+    {
+        if (indexes_)
+            return true;
+        return bitmap_->GetWidth() == width_ && bitmap_->GetHeight() == height_ &&
+            (height_ == 0 || bitmap_->GetScanline(0) != nullptr);
     }
 
     void PrepareBilevel()
@@ -243,7 +256,12 @@ void WriteBmpImage(TQkWriteRequest& request)
     TQkBitmap& bitmap = request.Bitmap;
     std::unique_ptr<TQkBitmap> converted;
     const TQkPixelFormat format = bitmap.GetPixelFormat();
-    if (format != qk1g && format != qk8p && format != qk24RGB)
+    if (format != qk1g && format != qk8p && format != qk24RGB) {
         converted = RgbCopy(bitmap);
+        if (converted->GetWidth() != bitmap.GetWidth() || converted->GetHeight() != bitmap.GetHeight()) {
+            aborting = true;
+            return;
+        }
+    }
     TBmpWriter(request, converted ? *converted : bitmap, aborting).Run();
 }
