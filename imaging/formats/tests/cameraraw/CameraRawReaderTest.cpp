@@ -251,4 +251,15 @@ TEST_F(CameraRawReader, AutoAdjustColorsFollowsTheThumbnail)
         uniform += colour;
     EXPECT_NE(plain, uniform);
     EXPECT_EQ(RgbBytes(bitmap), uniform);
+
+    // 48-bit pixels run red first: each channel still meets its own.
+    params.NativePixelFormat = true;
+    ASSERT_TRUE(ReadWith(ReadCameraRaw, LeafFile(Jpeg(16, 12, {50, 100, 200}))));
+    ASSERT_EQ(bitmap.GetPixelFormat(), qkRGB48);
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x)
+            for (int32_t c = 0; c < 3; ++c)
+                ASSERT_EQ(reinterpret_cast<const uint16_t*>(bitmap.GetScanline(y))[3 * x + c],
+                          uint8_t(colour[size_t(c)]) * 257)
+                    << x << "," << y << "," << c;
 }

@@ -270,8 +270,8 @@ struct TFoveonSymbol {
 
 // A complete prefix code of 2-, 3- and 4-bit words at scattered entries.
 constexpr TFoveonSymbol FoveonSymbols[] = {
-    {7, 0b00, 2, 900},      {100, 0b01, 2, -350},  {513, 0b100, 3, 17},  {900, 0b101, 3, -1},
-    {1023, 0b1100, 4, 2500}, {1, 0b1101, 4, -4000}, {2, 0b1110, 4, 0},    {640, 0b1111, 4, 12345},
+    {7, 0b00, 2, 900},       {100, 0b01, 2, -350},  {513, 0b100, 3, 17}, {900, 0b101, 3, -1},
+    {1023, 0b1100, 4, 2500}, {1, 0b1101, 4, -4000}, {2, 0b1110, 4, 0},   {640, 0b1111, 4, 12345},
 };
 
 // Row 0 takes only 4-bit words, so that it fills three whole words and the
@@ -321,18 +321,15 @@ TRawPixel FoveonExpect(const TRawDecodeContext&, int32_t row, int32_t col)
 }
 
 const TCodedCase CodedCases[] = {
-    {"KodakCoded",
-     kodak_compressed_load_raw,
-     3,
-     260,
+    {"KodakCoded", kodak_compressed_load_raw, 3, 260,
      [](TRawDecodeContext& c) {
          c.make = "Kodak";
          c.curve_offset = 1;
          c.data_offset = KodakDataOffset;
      },
      [] {
-         return WithKodakCurve(
-             KodakRuns(3, 260, [](int32_t row, int32_t col) { return Ramp(row, col, 12); }, [](int32_t) { return false; }));
+         return WithKodakCurve(KodakRuns(
+             3, 260, [](int32_t row, int32_t col) { return Ramp(row, col, 12); }, [](int32_t) { return false; }));
      },
      [](const TRawDecodeContext& c, int32_t row, int32_t col) {
          return BayerPixel(c, row, col, uint32_t(KodakCurve(Ramp(row, col, 12))) << 2);
@@ -360,10 +357,7 @@ const TCodedCase CodedCases[] = {
      {},
      [] { return PairsSwapped(PlainJpeg(KodakJpegWidth, KodakJpegHeight / 2)); },
      KodakJpegExpect},
-    {"SonyF828",
-     sony_f828_load_raw,
-     SonyHeight,
-     SonyWidth,
+    {"SonyF828", sony_f828_load_raw, SonyHeight, SonyWidth,
      [](TRawDecodeContext& c) {
          c.raw_width = SonyRawWidth;
          c.left_margin = SonyLeft;
@@ -374,42 +368,48 @@ const TCodedCase CodedCases[] = {
          return BayerPixel(c, row, col, Ramp(row, col + SonyLeft, 16));
      },
      SonyBlack()},
-    {"FujiS2Pro", fuji_s2pro_load_raw, 2200, 16, {}, [] { return DiagonalWords({141376, 2944, 2144, true}); },
+    {"FujiS2Pro",
+     fuji_s2pro_load_raw,
+     2200,
+     16,
+     {},
+     [] {
+         return DiagonalWords({141376, 2944, 2144, true});
+     },
      S2ProExpect},
     {"FujiS5000",
      fuji_s5000_load_raw,
      1440,
      16,
      {},
-     [] { return DiagonalWords({11824, 1472, 2152, false}); },
+     [] {
+         return DiagonalWords({11824, 1472, 2152, false});
+     },
      DiagonalExpect(1423, 0, 2152, 2)},
     {"FujiS7000",
      fuji_s7000_load_raw,
      2070,
      16,
      {},
-     [] { return DiagonalWords({0, 2048, 3080, false}); },
+     [] {
+         return DiagonalWords({0, 2048, 3080, false});
+     },
      DiagonalExpect(2047, 0, 3080, 2)},
     {"FujiF700",
      fuji_f700_load_raw,
      1460,
      16,
      {},
-     [] { return DiagonalWords({0, 2944, 2168, false}); },
+     [] {
+         return DiagonalWords({0, 2944, 2168, false});
+     },
      DiagonalExpect(1439, 16, 2168, 0)},
-    {"OlympusInterlaced",
-     olympus_interlaced_load_raw,
-     80,
-     40,
-     [](TRawDecodeContext& c) { c.data_offset = OlympusDataOffset; },
-     [] { return OlympusFields(80, 40); },
+    {"OlympusInterlaced", olympus_interlaced_load_raw, 80, 40,
+     [](TRawDecodeContext& c) { c.data_offset = OlympusDataOffset; }, [] { return OlympusFields(80, 40); },
      [](const TRawDecodeContext& c, int32_t row, int32_t col) {
          return BayerPixel(c, row, col, Ramp(row, col, 12) << 2);
      }},
-    {"Rollei",
-     rollei_load_raw,
-     RolleiRawHeight - RolleiTop,
-     RolleiRawWidth - RolleiLeft - 1,
+    {"Rollei", rollei_load_raw, RolleiRawHeight - RolleiTop, RolleiRawWidth - RolleiLeft - 1,
      [](TRawDecodeContext& c) {
          c.raw_width = RolleiRawWidth;
          c.raw_height = RolleiRawHeight;
@@ -420,10 +420,7 @@ const TCodedCase CodedCases[] = {
      [](const TRawDecodeContext& c, int32_t row, int32_t col) {
          return BayerPixel(c, row, col, RolleiValue((row + RolleiTop) * RolleiRawWidth + col + RolleiLeft) << 4);
      }},
-    {"Foveon",
-     foveon_load_raw,
-     FoveonRawHeight - FoveonTop,
-     FoveonRawWidth - FoveonLeft - 1,
+    {"Foveon", foveon_load_raw, FoveonRawHeight - FoveonTop, FoveonRawWidth - FoveonLeft - 1,
      [](TRawDecodeContext& c) {
          c.raw_width = FoveonRawWidth;
          c.raw_height = FoveonRawHeight;
@@ -432,8 +429,7 @@ const TCodedCase CodedCases[] = {
          c.order = 0x4949;
          c.filters = 0;
      },
-     FoveonFile,
-     FoveonExpect},
+     FoveonFile, FoveonExpect},
 };
 
 void PrintTo(const TCodedCase& test, std::ostream* out) { *out << test.name; }
@@ -463,9 +459,7 @@ TEST_P(RawCodedLoaders, DecodeTheEncodedFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RawCodedLoaders, testing::ValuesIn(CodedCases),
-                         [](const testing::TestParamInfo<TCodedCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         [](const testing::TestParamInfo<TCodedCase>& param) { return std::string(param.param.name); });
 
 // The JPEG must be half the frame's height and its width.
 TEST(RawCodedLoaderErrors, KodakJpegOfAnotherSize)

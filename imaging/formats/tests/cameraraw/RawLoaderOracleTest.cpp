@@ -51,8 +51,11 @@ std::string KodakFile(const std::string& model, int32_t height, int32_t width, u
                 {272, 2, uint32_t(model.size() + 1), 0, NulText(model)},
                 {330, 4, 1, 512, {}}}});
     // {tag, type, value}: dcraw takes the compression only as a 16-bit value.
-    const std::array<uint32_t, 3> raw[] = {
-        {256, 4, uint32_t(width)}, {257, 4, uint32_t(height)}, {259, 3, compression}, {262, 3, 32803}, {273, 4, 4096}};
+    const std::array<uint32_t, 3> raw[] = {{256, 4, uint32_t(width)},
+                                           {257, 4, uint32_t(height)},
+                                           {259, 3, compression},
+                                           {262, 3, 32803},
+                                           {273, 4, 4096}};
     b.Put16(512, uint32_t(std::size(raw)));
     for (size_t i = 0; i < std::size(raw); ++i) {
         b.Put16(514 + 12 * i, raw[i][0]);
