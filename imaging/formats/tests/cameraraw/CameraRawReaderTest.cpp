@@ -8,10 +8,10 @@
 #include "imaging/formats/QkFormatDetection.h"
 #include "imaging/formats/QkFormatErrors.h"
 #include "imaging/formats/cameraraw/QkCameraRaw.h"
-#include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/formats/tests/cameraraw/RawFileBuilder.h"
+#include "imaging/formats/tests/cameraraw/RawTestEncoding.h"
 
 namespace {
 
@@ -44,14 +44,7 @@ protected:
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x)
                 std::copy(bgr.begin(), bgr.end(), picture.GetScanline(y) + 3 * x);
-        TIOParamsVals jpegParams(nullptr);
-        TMemoryStream stream;
-        std::atomic<bool> failed = false;
-        TQkFilterProgress jpegProgress;
-        jpegProgress.Aborting = &failed;
-        TQkWriteRequest request{stream, picture, jpegParams, jpegProgress};
-        WriteJpegFile(request);
-        return {static_cast<const char*>(stream.Memory()), size_t(stream.Size())};
+        return JpegOf(picture);
     }
     // A Canon EOS 10D heap: compressed sensor data this build cannot decode,
     // two JPEG thumbnails (the second smaller), texts and a maker-note record.

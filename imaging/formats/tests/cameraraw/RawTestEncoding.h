@@ -164,14 +164,10 @@ inline std::string KodakYuvRuns(int32_t height, int32_t width, int32_t (*luma)(i
     return data;
 }
 
-// A baseline JPEG of a colourful pattern, padded to an even length.
-inline std::string PlainJpeg(int32_t width, int32_t height)
+// The picture as a baseline JPEG, padded to an even length for the
+// loader that swaps byte pairs.
+inline std::string JpegOf(TQkBitmap& picture)
 {
-    TQkBitmap picture;
-    picture.Allocate(width, height, qk24RGB);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width * 3; ++x)
-            picture.GetScanline(y)[x] = uint8_t(x * 5 + y * 23 + (x * y) % 7 * 9);
     TIOParamsVals params(nullptr);
     TMemoryStream stream;
     std::atomic<bool> failed = false;
@@ -182,6 +178,17 @@ inline std::string PlainJpeg(int32_t width, int32_t height)
     std::string jpeg(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
     jpeg.resize((jpeg.size() + 1) & ~size_t(1), '\0');
     return jpeg;
+}
+
+// A JPEG of a colourful pattern.
+inline std::string PlainJpeg(int32_t width, int32_t height)
+{
+    TQkBitmap picture;
+    picture.Allocate(width, height, qk24RGB);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width * 3; ++x)
+            picture.GetScanline(y)[x] = uint8_t(x * 5 + y * 23 + (x * y) % 7 * 9);
+    return JpegOf(picture);
 }
 
 inline std::string PairsSwapped(std::string bytes)
