@@ -1,6 +1,8 @@
 #include "imaging/core/QkIOParams.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "imaging/core/QkBrelvixIOInterface.h"
 #include "imaging/core/QkDateTime.h"
@@ -31,6 +33,15 @@ void AssignOwned(const std::unique_ptr<T>& source, std::unique_ptr<T>& destinati
         get().Assign(*source);
     else
         destination.reset();
+}
+
+// A file's resolution as whole dots per inch; rationals past the integer
+// range (or not numbers at all) come from damaged files.
+int32_t WholeDpi(double resolution)
+{
+    if (std::isnan(resolution))
+        return 0;
+    return static_cast<int32_t>(std::clamp(resolution, double(INT32_MIN), double(INT32_MAX)));
 }
 
 } // namespace
@@ -210,13 +221,13 @@ void TIOParamsVals::SetDpiY(int32_t dpi)
 
 void TIOParamsVals::SetExifXResolution(double resolution)
 {
-    SetDpiX(static_cast<int32_t>(resolution));
+    SetDpiX(WholeDpi(resolution));
     ExifXResolution = resolution;
 }
 
 void TIOParamsVals::SetExifYResolution(double resolution)
 {
-    SetDpiY(static_cast<int32_t>(resolution));
+    SetDpiY(WholeDpi(resolution));
     ExifYResolution = resolution;
 }
 

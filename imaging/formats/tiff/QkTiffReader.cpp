@@ -186,7 +186,9 @@ void ReadTiffImage(TQkReadRequest& request)
         SetAborting(progress);
         return;
     }
-    const TTiffPage page = ReadTiffPage(directory, request.Params.TiffTileIndex);
+    TTiffPage page = ReadTiffPage(directory, request.Params.TiffTileIndex);
+    if (page.Compression == tcOldJpeg && (page.Width <= 0 || page.Length <= 0))
+        SizeOldStyleJpegPage(directory, page);
     if (!page.UniformBits) {
         SetAborting(progress);
         return;

@@ -1,23 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "imaging/core/QkIOParams.h"
 #include "imaging/formats/QkFormatDetection.h"
 #include "imaging/formats/QkFormatErrors.h"
 #include "imaging/formats/cameraraw/QkCameraRaw.h"
-#include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
+#include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/formats/tests/cameraraw/RawFileBuilder.h"
+#include "imaging/formats/tests/cameraraw/RawTestEncoding.h"
 
 namespace {
 
 constexpr uint16_t RedSite = 40000, OtherSite = 10000;
 
 // A Leaf back's TIFF: an 8 x 6 sensor of 16-bit samples at 4096, red
-// sites bright.
-std::string LeafFile()
+// sites bright; with a JPEG, a second directory holds it as thumbnail,
+// without its size as cameras write it.
+std::string LeafFile(const std::string& thumbnail = {})
 {
     TRawBytes b(0, true);
-    WriteTiff(b, 0, {{{256, 4, 1, 8, {}}, {257, 4, 1, 6, {}}, {262, 3, 1, 32803, {}}, {324, 4, 1, 4096, {}}}});
+    std::vector<std::vector<TTiffEntry>> ifds = {
+        {{256, 4, 1, 8, {}}, {257, 4, 1, 6, {}}, {262, 3, 1, 32803, {}}, {324, 4, 1, 4096, {}}, {325, 4, 1, 96, {}}}};
+    if (!thumbnail.empty())
+        ifds.push_back({{259, 3, 1, 6, {}}, {513, 4, 1, 0, thumbnail}, {514, 4, 1, uint32_t(thumbnail.size()), {}}});
+    WriteTiff(b, 0, ifds);
     for (uint32_t row = 0; row < 6; ++row)
         for (uint32_t col = 0; col < 8; ++col)
             b.Put16(4096 + 2 * (row * 8 + col), (row % 2 == 0 && col % 2 == 0) ? RedSite : OtherSite);
@@ -26,18 +36,15 @@ std::string LeafFile()
 
 class CameraRawReader : public FilterTest {
 protected:
-    std::string Jpeg(int32_t width, int32_t height)
+    // A JPEG of one colour, blue, green, red as the bitmap stores them.
+    static std::string Jpeg(int32_t width, int32_t height, std::array<uint8_t, 3> bgr = {})
     {
         TQkBitmap picture;
         picture.Allocate(width, height, qk24RGB);
-        TIOParamsVals jpegParams(nullptr);
-        TMemoryStream stream;
-        std::atomic<bool> failed = false;
-        TQkFilterProgress jpegProgress;
-        jpegProgress.Aborting = &failed;
-        TQkWriteRequest request{stream, picture, jpegParams, jpegProgress};
-        WriteJpegFile(request);
-        return {static_cast<const char*>(stream.Memory()), size_t(stream.Size())};
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                std::copy(bgr.begin(), bgr.end(), picture.GetScanline(y) + 3 * x);
+        return JpegOf(picture);
     }
     // A Canon EOS 10D heap: compressed sensor data this build cannot decode,
     // two JPEG thumbnails (the second smaller), texts and a maker-note record.
@@ -175,4 +182,77 @@ TEST_F(CameraRawReader, UnknownFilesAbort)
 {
     EXPECT_FALSE(ReadWith(ReadCameraRaw, std::string(5000, '\x07')));
     EXPECT_TRUE(bitmap.IsEmpty());
+}
+
+// exiftool rewrites the file around its new fields and moves the sensor data
+// and the thumbnail; both are found where the directories now point.
+TEST_F(CameraRawReader, FieldsAndThumbnailOfAFileExiftoolRewrote)
+{
+    const std::string folder = std::string(TEST_BINARY_DIR) + "/cameraraw-exif-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/leaf.tif";
+    const std::string original = LeafFile(Jpeg(16, 12, {50, 100, 200}));
+    {
+        TMemoryStream file;
+        FillStream(file, original);
+        file.SaveToFile(path);
+    }
+    CommandOutput("exiftool -q -m -overwrite_original -Artist=Brelvix -ExposureTime=0.004 -FNumber=5.6 -ISO=200 "
+                  "'-DateTimeOriginal=2020:01:02 03:04:05' " +
+                  path);
+    const std::string rewritten = FileContent(path);
+    std::filesystem::remove_all(folder);
+    ASSERT_NE(rewritten, original);
+
+    ASSERT_TRUE(ReadWith(ReadCameraRaw, original));
+    const std::string expected = RgbBytes(bitmap);
+    ASSERT_TRUE(ReadWith(ReadCameraRaw, rewritten));
+    EXPECT_EQ(RgbBytes(bitmap), expected);
+    EXPECT_EQ(params.RawCamera, "Leaf  ");
+    EXPECT_EQ(params.ExifArtist, "Brelvix");
+    EXPECT_NEAR(params.ExifExposureTime, 0.004, 1e-9);
+    EXPECT_NEAR(params.ExifFNumber, 5.6, 1e-8);
+    EXPECT_EQ(params.ExifISOSpeedRatings[0], 200);
+    EXPECT_EQ(params.ExifDateTimeOriginal, "2020:01:02 03:04:05");
+    ASSERT_TRUE(params.ExifThumbnail);
+    EXPECT_EQ(params.ExifThumbnail->GetWidth(), 16);
+    EXPECT_EQ(params.ExifThumbnail->GetHeight(), 12);
+    EXPECT_NEAR(params.ExifThumbnail->GetScanline(5)[3 * 7 + 2], 200, 3);
+}
+
+// Adjusting matches each channel to the thumbnail's histogram, so a frame
+// with a one-colour thumbnail comes out in that colour; without a
+// thumbnail the switch changes nothing.
+TEST_F(CameraRawReader, AutoAdjustColorsFollowsTheThumbnail)
+{
+    ASSERT_TRUE(ReadWith(ReadCameraRaw, LeafFile()));
+    const std::string plain = RgbBytes(bitmap);
+    params.RawAutoAdjustColors = true;
+    ASSERT_TRUE(ReadWith(ReadCameraRaw, LeafFile()));
+    EXPECT_EQ(RgbBytes(bitmap), plain);
+
+    params.RawAutoAdjustColors = false;
+    ASSERT_TRUE(ReadWith(ReadCameraRaw, LeafFile(Jpeg(16, 12, {50, 100, 200}))));
+    EXPECT_EQ(RgbBytes(bitmap), plain);
+    params.RawAutoAdjustColors = true;
+    ASSERT_TRUE(ReadWith(ReadCameraRaw, LeafFile(Jpeg(16, 12, {50, 100, 200}))));
+    ASSERT_TRUE(params.ExifThumbnail);
+    const uint8_t* thumbnail = params.ExifThumbnail->GetScanline(0);
+    const std::string colour{char(thumbnail[2]), char(thumbnail[1]), char(thumbnail[0])};
+    std::string uniform;
+    for (int32_t i = 0; i < bitmap.GetWidth() * bitmap.GetHeight(); ++i)
+        uniform += colour;
+    EXPECT_NE(plain, uniform);
+    EXPECT_EQ(RgbBytes(bitmap), uniform);
+
+    // 48-bit pixels run red first: each channel still meets its own.
+    params.NativePixelFormat = true;
+    ASSERT_TRUE(ReadWith(ReadCameraRaw, LeafFile(Jpeg(16, 12, {50, 100, 200}))));
+    ASSERT_EQ(bitmap.GetPixelFormat(), qkRGB48);
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x)
+            for (int32_t c = 0; c < 3; ++c)
+                ASSERT_EQ(reinterpret_cast<const uint16_t*>(bitmap.GetScanline(y))[3 * x + c],
+                          uint8_t(colour[size_t(c)]) * 257)
+                    << x << "," << y << "," << c;
 }

@@ -4,42 +4,9 @@
 
 #include "imaging/formats/cameraraw/RawLoaders.h"
 #include "imaging/formats/tests/cameraraw/RawFileBuilder.h"
+#include "imaging/formats/tests/cameraraw/RawTestEncoding.h"
 
 namespace {
-
-// A ramp that uses every bit of an n-bit sample somewhere in the frame.
-uint32_t Ramp(int32_t row, int32_t col, int32_t bits)
-{
-    return uint32_t(row * 1237 + col * 611 + 5) & ((1u << bits) - 1);
-}
-
-// MSB-first bits into bytes.
-struct TBitWriter {
-    std::string bytes;
-    uint64_t buffer = 0;
-    int32_t count = 0;
-    bool stuff = false;
-
-    void Put(uint32_t value, int32_t bits)
-    {
-        for (int32_t i = bits - 1; i >= 0; --i) {
-            buffer = (buffer << 1) | (i < 32 ? (value >> i) & 1 : 0);
-            if (++count == 8) {
-                bytes += char(buffer & 0xFF);
-                if (stuff && (buffer & 0xFF) == 0xFF)
-                    bytes += '\0';
-                buffer = 0;
-                count = 0;
-            }
-        }
-    }
-    std::string Finish()
-    {
-        if (count)
-            Put(0, 8 - count);
-        return bytes + std::string(8, '\0');
-    }
-};
 
 struct TFrame {
     int32_t height, width, rawWidth;

@@ -378,6 +378,23 @@ TEST_F(TiffExif, AJpegCarriesTheBlockAndItsThumbnailForExiftool)
     EXPECT_EQ(back.Params().DpiX, 300);
 }
 
+// exiftool's thumbnail directory, like a camera's, gives no size: the
+// thumbnail's JPEG has it.
+TEST_F(TiffExif, AThumbnailWithoutItsSizeTakesTheJpegs)
+{
+    const std::string thumbnail = Path("thumbnail.jpg");
+    const std::string path = Path("with-thumbnail.jpg");
+    MakeFiles(Folder,
+              {"convert -size 16x12 xc:'rgb(200,100,50)' " + thumbnail, "convert -size 64x48 gradient:red-blue " + path,
+               "exiftool -q -overwrite_original '-ThumbnailImage<=" + thumbnail + "' " + path});
+    ASSERT_EQ(Exiftool("-s -s -s -IFD1:ImageWidth " + path), "");
+    TBrelvixIO io(nullptr);
+    io.LoadFromFile(path);
+    ASSERT_TRUE(io.Params().ExifThumbnail);
+    EXPECT_EQ(io.Params().ExifThumbnail->GetWidth(), 16);
+    EXPECT_EQ(io.Params().ExifThumbnail->GetHeight(), 12);
+}
+
 TEST_F(TiffExif, HdPhotoFilesAreDetectedAsTheirOwnFormat)
 {
     const std::string bmp = Path("hd.bmp");
