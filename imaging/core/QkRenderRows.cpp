@@ -3,10 +3,12 @@
 
 #include "imaging/core/QkRenderRows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "imaging/core/QkBitmap.h"
+#include "imaging/core/QkBlendRows.h"
 #include "imaging/core/QkColorRoutines.h"
 #include "imaging/core/QkCombinePixel.h"
 
@@ -216,6 +218,45 @@ bool NeedsAdjusting(TQkBitmap& bitmap, TQkRenderOperation operation)
     return adjustments.ChannelOffsetEnabled || adjustments.Contrast != 0 || operation != 0;
 }
 
+// Each pixel's weight, its alpha limited by the transparency, on its three bytes.
+void SpreadWeights(const TQkRowRenderJob& job, const uint8_t* alphaRow, uint8_t* weights, int32_t count)
+{
+    const auto limit = static_cast<uint8_t>(IntClamp(job.Transparency, 0, 255));
+    if (!job.Columns.empty()) {
+        for (int32_t k = 0; k < count; ++k, weights += 3)
+            weights[0] = weights[1] = weights[2] = std::min(limit, alphaRow[job.Columns[size_t(k)]]);
+        return;
+    }
+    const uint8_t* alpha = alphaRow + SourceColumn(job, job.Area.FirstColumn);
+    for (int32_t k = 0; k < count; ++k, weights += 3)
+        weights[0] = weights[1] = weights[2] = std::min(limit, alpha[k]);
+}
+
+// The unadjusted qk24RGB blend, a row at a time: source pixels gathered
+// by the column map when there is one, each pixel's weight spread over its
+// three bytes, and the row blended in one pass.
+void BlendRows24RGB(TQkBitmap& source, const TQkRowRenderJob& job)
+{
+    TQkBitmap* alpha = job.UseAlphaChannel ? source.GetAlphaChannel() : nullptr;
+    const int32_t first = job.Area.FirstColumn;
+    const int32_t count = job.Area.LastColumn - first + 1;
+    std::vector<uint8_t> gathered(job.Columns.empty() ? 0 : 3 * size_t(count));
+    std::vector<uint8_t> weights(3 * size_t(count), static_cast<uint8_t>(IntMin(job.Transparency, 255)));
+    for (int32_t row = job.Area.FirstRow; row <= job.Area.LastRow; ++row) {
+        const int32_t sourceRow = SourceRow(job, row);
+        uint8_t* target = DestinationRow(job, row);
+        const uint8_t* pixels = source.GetScanline(sourceRow);
+        const uint8_t* alphaRow = alpha ? alpha->GetScanline(sourceRow) : nullptr;
+        if (!gathered.empty())
+            for (int32_t k = 0; k < count; ++k)
+                std::memcpy(&gathered[3 * size_t(k)], pixels + 3 * size_t(job.Columns[size_t(k)]), 3);
+        if (alphaRow)
+            SpreadWeights(job, alphaRow, weights.data(), count);
+        const uint8_t* from = gathered.empty() ? pixels + 3 * size_t(SourceColumn(job, first)) : gathered.data();
+        BlendBytesByWeights(target + 3 * size_t(first), from, weights.data(), 3 * count);
+    }
+}
+
 // qk24RGB, qk32RGB: the pixel as it stands, or through the adjustments;
 // the plain qk24RGB member also applies the value range.
 void RenderRGB(TQkBitmap& source, const TQkRowRenderJob& job, bool blend, int32_t bytesPerPixel)
@@ -225,6 +266,10 @@ void RenderRGB(TQkBitmap& source, const TQkRowRenderJob& job, bool blend, int32_
     const bool adjust = NeedsAdjusting(source, job.Operation);
     if (plain24 && !adjust && !range) {
         CopyRows24RGB(source, job);
+        return;
+    }
+    if (blend && bytesPerPixel == 3 && !adjust && job.Transparency >= 0) {
+        BlendRows24RGB(source, job);
         return;
     }
     const TColourAdjustment adjustment(source);
