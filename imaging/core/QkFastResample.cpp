@@ -3,6 +3,7 @@
 #include "imaging/core/QkWorkBitmap.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -17,11 +18,31 @@ int32_t Interpolate(int32_t a, int32_t b, int32_t fraction)
     return a + static_cast<int32_t>((static_cast<int64_t>(b - a) * fraction) >> FractionBits);
 }
 
+// Division by a box's pixel count as a multiplication: with m = ceil(2^40 /
+// c), (s x m) >> 40 equals s / c for every sum below 2^24 of a count up to
+// 2^16, the sums of 8-bit values a box average makes. Larger boxes divide.
+class TBoxDivider {
+public:
+    explicit TBoxDivider(int32_t count = 1)
+        : count_(static_cast<uint32_t>(count)),
+          factor_(count <= (1 << 16) ? ((uint64_t{1} << 40) + count_ - 1) / count_ : 0)
+    {}
+    uint32_t operator()(uint32_t sum) const
+    {
+        return factor_ != 0 ? static_cast<uint32_t>((sum * factor_) >> 40) : sum / count_;
+    }
+
+private:
+    uint32_t count_;
+    uint64_t factor_;
+};
+
 // Where destination column (or row) i reads in one direction.
 struct TAxisTable {
     std::vector<int32_t> Left;
     std::vector<int32_t> Fraction;
     std::vector<int32_t> Right; // last source index of a box average
+    std::vector<TBoxDivider> Divide; // by the box's pixel count
     bool Enlarging = false;
 };
 
@@ -42,6 +63,9 @@ TAxisTable AxisTable(int32_t sourceLength, int32_t length, double boundSlack)
         const int32_t next = std::min(i + 1, length - 1);
         table.Right[i] = std::min(static_cast<int32_t>(Trunc(next / ratio + boundSlack)), sourceLength - 1);
     }
+    table.Divide.reserve(size_t(length));
+    for (int32_t i = 0; i < length; ++i)
+        table.Divide.emplace_back(std::max(table.Right[i] - table.Left[i] + 1, 1));
     return table;
 }
 
@@ -56,46 +80,81 @@ void Report(TObject* sender, const TQkProgressEvent& onProgress, int64_t done, i
         onProgress(sender, static_cast<int32_t>(Trunc(done * 100 / (total + 0.5))));
 }
 
-// One channel-interleaved row of `channels` bytes per pixel, resampled
-// along x by the table.
-void ResampleRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& table, int32_t channels, int32_t sourceWidth)
+// One channel-interleaved row of `Channels` bytes per pixel, resampled
+// along x by the table; a box sums all its channels in one walk.
+template <int32_t Channels>
+void ResampleRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& table, int32_t sourceWidth)
 {
     const int32_t width = static_cast<int32_t>(table.Left.size());
-    for (int32_t i = 0; i < width; ++i) {
+    for (int32_t i = 0; i < width; ++i, to += Channels) {
         const int32_t left = table.Left[i];
-        for (int32_t c = 0; c < channels; ++c) {
-            if (table.Enlarging) {
-                const int32_t a = from[left * channels + c];
-                const int32_t b = from[std::min(left + 1, sourceWidth - 1) * channels + c];
-                to[i * channels + c] = static_cast<uint8_t>(Interpolate(a, b, table.Fraction[i]));
-                continue;
-            }
-            int32_t sum = 0;
-            for (int32_t x = left; x <= table.Right[i]; ++x)
-                sum += from[x * channels + c];
-            to[i * channels + c] = static_cast<uint8_t>(sum / (table.Right[i] - left + 1));
+        if (table.Enlarging) {
+            const uint8_t* a = from + left * Channels;
+            const uint8_t* b = from + std::min(left + 1, sourceWidth - 1) * Channels;
+            for (int32_t c = 0; c < Channels; ++c)
+                to[c] = static_cast<uint8_t>(Interpolate(a[c], b[c], table.Fraction[i]));
+            continue;
         }
+        std::array<uint32_t, Channels> sums{};
+        for (const uint8_t* p = from + left * Channels; p <= from + table.Right[i] * Channels; p += Channels)
+            for (int32_t c = 0; c < Channels; ++c)
+                sums[size_t(c)] += p[c];
+        for (int32_t c = 0; c < Channels; ++c)
+            to[c] = static_cast<uint8_t>(table.Divide[size_t(i)](sums[size_t(c)]));
     }
 }
 
-// Destination row k from the rows of the work buffer.
-void ResampleRowAlongY(const TQkWorkBitmap& work, uint8_t* to, const TAxisTable& table, int32_t k, int32_t bytes)
+// Destination row k between two rows of the work buffer.
+void InterpolateRowAlongY(const TQkWorkBitmap& work, uint8_t* to, const TAxisTable& table, int32_t k, int32_t bytes)
 {
     const int32_t sourceHeight = work.Height();
     const int32_t top = table.Left[k];
-    if (table.Enlarging) {
-        const uint8_t* a = work.GetScanline(top);
-        const uint8_t* b = work.GetScanline(top + 1 == sourceHeight ? top : top + 1);
+    const uint8_t* a = work.GetScanline(top);
+    const uint8_t* b = work.GetScanline(top + 1 == sourceHeight ? top : top + 1);
+    for (int32_t n = 0; n < bytes; ++n)
+        to[n] = static_cast<uint8_t>(Interpolate(a[n], b[n], table.Fraction[k]));
+}
+
+void ResampleRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& columns, int32_t channels,
+                       int32_t sourceWidth)
+{
+    if (channels == 3)
+        ResampleRowAlongX<3>(from, to, columns, sourceWidth);
+    else
+        ResampleRowAlongX<1>(from, to, columns, sourceWidth);
+}
+
+// Fewer rows: each destination row adds up the x-resampled rows of its box
+// as they are made, so no picture-sized buffer is filled. Neighbouring boxes
+// share their boundary row, which is made once.
+void ReduceRows(TQkBitmap& source, TQkBitmap& destination, const TAxisTable& columns, int32_t channels, TObject* sender,
+                const TQkProgressEvent& onProgress)
+{
+    const int32_t height = destination.GetHeight();
+    const int32_t bytes = destination.GetWidth() * channels;
+    const TAxisTable rows = RowTable(source.GetHeight(), height);
+    const int64_t total = static_cast<int64_t>(source.GetHeight()) + height;
+    std::vector<uint8_t> line(static_cast<size_t>(bytes));
+    std::vector<uint32_t> sums(static_cast<size_t>(bytes));
+    int32_t lineRow = -1;
+    int64_t done = 0;
+    TQkAccessGuard writing(destination, qkaWrite);
+    for (int32_t k = 0; k < height; ++k) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int32_t y = rows.Left[k]; y <= rows.Right[k]; ++y) {
+            if (y != lineRow) {
+                ResampleRowAlongX(source.GetScanline(y), line.data(), columns, channels, source.GetWidth());
+                lineRow = y;
+                Report(sender, onProgress, done++, total);
+            }
+            for (int32_t n = 0; n < bytes; ++n)
+                sums[size_t(n)] += line[size_t(n)];
+        }
+        const TBoxDivider& divide = rows.Divide[size_t(k)];
+        uint8_t* to = destination.GetScanline(k);
         for (int32_t n = 0; n < bytes; ++n)
-            to[n] = static_cast<uint8_t>(Interpolate(a[n], b[n], table.Fraction[k]));
-        return;
-    }
-    const int32_t count = table.Right[k] - top + 1;
-    for (int32_t n = 0; n < bytes; ++n) {
-        int32_t sum = 0;
-        for (int32_t y = top; y <= table.Right[k]; ++y)
-            sum += work.GetScanline(y)[n];
-        to[n] = static_cast<uint8_t>(sum / count);
+            to[n] = static_cast<uint8_t>(divide(sums[size_t(n)]));
+        Report(sender, onProgress, done++, total);
     }
 }
 
@@ -112,10 +171,14 @@ void ResampleFastLinear(TQkBitmap& source, TQkBitmap& destination, int32_t chann
         destination.Assign(&source);
         return;
     }
+    const TAxisTable columns = ColumnTable(sourceWidth, width);
+    if (height <= sourceHeight) {
+        ReduceRows(source, destination, columns, channels, sender, onProgress);
+        return;
+    }
     TQkWorkBitmap work(width, channels * 8, sourceHeight);
     if (!work.Block())
         return;
-    const TAxisTable columns = ColumnTable(sourceWidth, width);
     const int64_t total = static_cast<int64_t>(sourceHeight) + height;
     for (int32_t y = 0; y < sourceHeight; ++y) {
         ResampleRowAlongX(source.GetScanline(y), work.GetScanline(y), columns, channels, sourceWidth);
@@ -124,7 +187,7 @@ void ResampleFastLinear(TQkBitmap& source, TQkBitmap& destination, int32_t chann
     const TAxisTable rows = RowTable(sourceHeight, height);
     TQkAccessGuard writing(destination, qkaWrite);
     for (int32_t k = 0; k < height; ++k) {
-        ResampleRowAlongY(work, destination.GetScanline(k), rows, k, width * channels);
+        InterpolateRowAlongY(work, destination.GetScanline(k), rows, k, width * channels);
         Report(sender, onProgress, sourceHeight + k, total);
     }
 }
@@ -254,7 +317,7 @@ void ResampleFastLinearMono(TQkBitmap& source, TQkBitmap& destination, TObject* 
     rows.Enlarging = true;
     TQkAccessGuard writing(destination, qkaWrite);
     for (int32_t k = 0; k < height; ++k) {
-        ResampleRowAlongY(work, destination.GetScanline(k), rows, k, width * 3);
+        InterpolateRowAlongY(work, destination.GetScanline(k), rows, k, width * 3);
         Report(sender, onProgress, sourceHeight + k, total);
     }
 }
