@@ -28,7 +28,8 @@ void BlendBytesByWeights(uint8_t* destination, const uint8_t* source, const uint
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + n));
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + n));
         const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + n));
-        const __m128i low = BlendLanes(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(w, zero));
+        const __m128i low =
+            BlendLanes(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(w, zero));
         const __m128i high =
             BlendLanes(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(w, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + n), _mm_packus_epi16(low, high));

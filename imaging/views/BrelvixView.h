@@ -293,6 +293,12 @@ public:
     // A lens being resized keeps its bitmap's size while rendering.
     bool MagnifierResizing = false;
 
+    // ---- Palette change (BrelvixViewRender.cpp) ----
+    // The class library's palette-change notification: the DrawDib palette
+    // is realised on the main form's canvas, when there is one, and the view
+    // repaints. Always answers that the notification was handled.
+    bool PaletteChanged(bool foreground);
+
     // ---- Properties (BrelvixViewProperties.cpp) ----
     // Nil clears the image; another view's image or a platform bitmap is
     // copied (1-bit stays 1-bit, every other depth becomes 24-bit).

@@ -11,6 +11,8 @@
 #include "imaging/views/BrelvixView.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
 
 namespace {
 
@@ -140,6 +142,17 @@ void TBrelvixView::CopyBackBuffer(const TRect& rect)
     } else {
         canvas.BitBlt(rect.Left, rect.Top, w, h, buffer.Canvas(), rect.Left, rect.Top, SRCCOPY);
     }
+}
+
+// ---- Palette change ----
+
+bool TBrelvixView::PaletteChanged(bool foreground)
+{
+    TCustomForm* mainForm = Application()->MainForm();
+    if (TCanvas* canvas = mainForm ? mainForm->Canvas() : nullptr)
+        DrawDibRealize(drawDib_.get(), canvas, !foreground);
+    Invalidate();
+    return true;
 }
 
 // ---- Composition ----

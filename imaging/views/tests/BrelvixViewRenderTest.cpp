@@ -8,6 +8,7 @@
 #include "imaging/views/tests/ViewTestSupport.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -286,6 +287,23 @@ TEST_F(ViewRenderTest, TheRenderingHookRunsBeforeTheBackBufferEvent)
     ASSERT_GE(ordered->Log.size(), 2u);
     EXPECT_EQ(ordered->Log[0], "after render");
     EXPECT_EQ(ordered->Log[1], "event");
+}
+
+TEST_F(ViewRenderTest, APaletteChangeRepaintsTheViewWithOrWithoutAMainForm)
+{
+    ShowNoise(40, 30);
+    int32_t paints = 0;
+    view->OnPaint = [&](TObject*) { ++paints; };
+    TCustomForm* savedMain = Application()->MainForm();
+    for (TCustomForm* mainForm : {static_cast<TCustomForm*>(nullptr), static_cast<TCustomForm*>(form.get())}) {
+        Application()->SetMainForm(mainForm);
+        const int32_t before = paints;
+        EXPECT_TRUE(view->PaletteChanged(true));
+        EXPECT_TRUE(view->PaletteChanged(false));
+        Pump();
+        EXPECT_EQ(paints, before + 1);
+    }
+    Application()->SetMainForm(savedMain);
 }
 
 TEST_F(ViewRenderTest, AZoomedFilteredPictureMatchesTheRendererAtItsEdges)
