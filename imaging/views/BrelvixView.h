@@ -353,6 +353,13 @@ public:
     TQkGrip FindLayerGripAt(int32_t x, int32_t y);
     void ShadeOutsideLayer(TQkBitmap& bitmap, int32_t index);
     void DrawPixelGrid(TQkBitmap& bitmap);
+    // With qksoFilled the selected pixels show inverted; with qksoMarkOuter
+    // the unselected ones are tinted.
+    void DrawSelectionOverlay(TQkBitmap& bitmap);
+    bool DrawSelectionOnBuffer = true;
+    TColor OuterTintColor = clWhite;
+    // -1 lays a gray checker in place of the tint.
+    int32_t OuterTintOpacity = -1;
     void DrawVersionBanner();
     std::string BrelvixVersion() const;
     // Writing is ignored: the version is the library's.

@@ -176,8 +176,10 @@ void TBrelvixView::RenderToBitmap(TQkBitmap& dest, TQkRenderTables* destRows, co
     ShadeOutsideLayerZero(dest);
     if (drawBackground && pass.First)
         RenderBackgroundStep(dest, clipRect, nullptr);
-    if (drawOverlays)
+    if (drawOverlays) {
+        DrawSelectionOverlay(dest);
         DrawPixelGrid(dest);
+    }
 }
 
 TResampleFilter TBrelvixView::LayerFilter(const TQkLayer& layer) const
