@@ -218,42 +218,44 @@ bool NeedsAdjusting(TQkBitmap& bitmap, TQkRenderOperation operation)
     return adjustments.ChannelOffsetEnabled || adjustments.Contrast != 0 || operation != 0;
 }
 
-// Each pixel's weight, its alpha limited by the transparency, on its three bytes.
-void SpreadWeights(const TQkRowRenderJob& job, const uint8_t* alphaRow, uint8_t* weights, int32_t count)
+// A column map that steps one source column a pixel reads rows in place.
+bool SteppedByOne(const std::vector<int32_t>& columns)
 {
-    const auto limit = static_cast<uint8_t>(IntClamp(job.Transparency, 0, 255));
-    if (!job.Columns.empty()) {
-        for (int32_t k = 0; k < count; ++k, weights += 3)
-            weights[0] = weights[1] = weights[2] = std::min(limit, alphaRow[job.Columns[size_t(k)]]);
-        return;
-    }
-    const uint8_t* alpha = alphaRow + SourceColumn(job, job.Area.FirstColumn);
-    for (int32_t k = 0; k < count; ++k, weights += 3)
-        weights[0] = weights[1] = weights[2] = std::min(limit, alpha[k]);
+    for (size_t k = 1; k < columns.size(); ++k)
+        if (columns[k] != columns[k - 1] + 1)
+            return false;
+    return true;
 }
 
-// The unadjusted qk24RGB blend, a row at a time: source pixels gathered
-// by the column map when there is one, each pixel's weight spread over its
-// three bytes, and the row blended in one pass.
+// The unadjusted qk24RGB blend, a row at a time: source pixels and alpha
+// gathered by the column map when it skips or repeats columns, then the row
+// blended in one pass.
 void BlendRows24RGB(TQkBitmap& source, const TQkRowRenderJob& job)
 {
     TQkBitmap* alpha = job.UseAlphaChannel ? source.GetAlphaChannel() : nullptr;
     const int32_t first = job.Area.FirstColumn;
     const int32_t count = job.Area.LastColumn - first + 1;
-    std::vector<uint8_t> gathered(job.Columns.empty() ? 0 : 3 * size_t(count));
-    std::vector<uint8_t> weights(3 * size_t(count), static_cast<uint8_t>(IntMin(job.Transparency, 255)));
+    const auto limit = static_cast<uint8_t>(IntClamp(job.Transparency, 0, 255));
+    const bool mapped = !SteppedByOne(job.Columns);
+    std::vector<uint8_t> pixels(mapped ? 3 * size_t(count) : 0);
+    std::vector<uint8_t> weights(mapped && alpha ? size_t(count) : 0);
     for (int32_t row = job.Area.FirstRow; row <= job.Area.LastRow; ++row) {
         const int32_t sourceRow = SourceRow(job, row);
         uint8_t* target = DestinationRow(job, row);
-        const uint8_t* pixels = source.GetScanline(sourceRow);
+        const uint8_t* sourcePixels = source.GetScanline(sourceRow);
         const uint8_t* alphaRow = alpha ? alpha->GetScanline(sourceRow) : nullptr;
-        if (!gathered.empty())
-            for (int32_t k = 0; k < count; ++k)
-                std::memcpy(&gathered[3 * size_t(k)], pixels + 3 * size_t(job.Columns[size_t(k)]), 3);
-        if (alphaRow)
-            SpreadWeights(job, alphaRow, weights.data(), count);
-        const uint8_t* from = gathered.empty() ? pixels + 3 * size_t(SourceColumn(job, first)) : gathered.data();
-        BlendBytesByWeights(target + 3 * size_t(first), from, weights.data(), 3 * count);
+        if (mapped) {
+            for (int32_t k = 0; k < count; ++k) {
+                const auto column = size_t(job.Columns[size_t(k)]);
+                std::memcpy(&pixels[3 * size_t(k)], sourcePixels + 3 * column, 3);
+                if (alphaRow)
+                    weights[size_t(k)] = alphaRow[column];
+            }
+        }
+        const size_t start = size_t(SourceColumn(job, first));
+        const uint8_t* from = mapped ? pixels.data() : sourcePixels + 3 * start;
+        const uint8_t* alphaFrom = !alphaRow ? nullptr : mapped ? weights.data() : alphaRow + start;
+        BlendRgbPixels(target + 3 * size_t(first), from, alphaFrom, limit, count);
     }
 }
 

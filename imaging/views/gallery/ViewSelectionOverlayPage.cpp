@@ -29,14 +29,8 @@ TBrelvixView* NewSelectedView(TCustomForm& form, int32_t left, TQkSelectionOptio
     image.Canvas()->FillSolidRect(Rect(0, 0, ViewWidth, ViewHeight), Ground);
     image.Canvas()->FillSolidRect(Rect(0, 140, ViewWidth, 160), clWhite);
     view->Update();
-    view->SetSelectionPolygon({{30, 30},
-                               {170, 30},
-                               {170, 120},
-                               {30, 120},
-                               {MaskPolygonSeparator, 0},
-                               {100, 180},
-                               {170, 280},
-                               {30, 280}});
+    view->SetSelectionPolygon(
+        {{30, 30}, {170, 30}, {170, 120}, {30, 120}, {MaskPolygonSeparator, 0}, {100, 180}, {170, 280}, {30, 280}});
     view->ApplySelectionToMask();
     view->SelectionOptions = {overlay};
     view->Update();
