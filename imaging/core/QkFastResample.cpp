@@ -2,6 +2,8 @@
 
 #include "imaging/core/QkWorkBitmap.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -80,27 +82,71 @@ void Report(TObject* sender, const TQkProgressEvent& onProgress, int64_t done, i
         onProgress(sender, static_cast<int32_t>(Trunc(done * 100 / (total + 0.5))));
 }
 
-// One channel-interleaved row of `Channels` bytes per pixel, resampled
-// along x by the table; a box sums all its channels in one walk.
+// One channel-interleaved row of `Channels` bytes per pixel, enlarged
+// along x by the table.
 template <int32_t Channels>
-void ResampleRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& table, int32_t sourceWidth)
+void InterpolateRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& table, int32_t sourceWidth)
 {
     const int32_t width = static_cast<int32_t>(table.Left.size());
     for (int32_t i = 0; i < width; ++i, to += Channels) {
-        const int32_t left = table.Left[i];
-        if (table.Enlarging) {
-            const uint8_t* a = from + left * Channels;
-            const uint8_t* b = from + std::min(left + 1, sourceWidth - 1) * Channels;
-            for (int32_t c = 0; c < Channels; ++c)
-                to[c] = static_cast<uint8_t>(Interpolate(a[c], b[c], table.Fraction[i]));
-            continue;
+        const uint8_t* a = from + table.Left[i] * Channels;
+        const uint8_t* b = from + std::min(table.Left[i] + 1, sourceWidth - 1) * Channels;
+        for (int32_t c = 0; c < Channels; ++c)
+            to[c] = static_cast<uint8_t>(Interpolate(a[c], b[c], table.Fraction[i]));
+    }
+}
+
+// The channel sums of `count` pixels, each sum in a register of its own.
+template <int32_t Channels>
+std::array<uint32_t, Channels> SumPixels(const uint8_t* p, int32_t count)
+{
+    if constexpr (Channels == 3) {
+        uint32_t b = 0, g = 0, r = 0;
+#pragma GCC unroll 8
+        for (int32_t j = 0; j < count; ++j, p += 3) {
+            b += p[0];
+            g += p[1];
+            r += p[2];
         }
-        std::array<uint32_t, Channels> sums{};
-        for (const uint8_t* p = from + left * Channels; p <= from + table.Right[i] * Channels; p += Channels)
-            for (int32_t c = 0; c < Channels; ++c)
-                sums[size_t(c)] += p[c];
+        return {b, g, r};
+    } else {
+        uint32_t sum = 0;
+#pragma GCC unroll 8
+        for (int32_t j = 0; j < count; ++j)
+            sum += p[j];
+        return {sum};
+    }
+}
+
+// The same row reduced. Boxes of `Width` pixels, the usual width of a
+// steady reduction, are summed by a loop of known length; a Width of 0
+// knows none.
+template <int32_t Channels, int32_t Width>
+void AverageRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& table)
+{
+    const int32_t width = static_cast<int32_t>(table.Left.size());
+    for (int32_t i = 0; i < width; ++i, to += Channels) {
+        const uint8_t* p = from + table.Left[i] * Channels;
+        const int32_t box = table.Right[i] - table.Left[i] + 1;
+        const std::array<uint32_t, Channels> sums =
+            box == Width ? SumPixels<Channels>(p, Width) : SumPixels<Channels>(p, box);
         for (int32_t c = 0; c < Channels; ++c)
             to[c] = static_cast<uint8_t>(table.Divide[size_t(i)](sums[size_t(c)]));
+    }
+}
+
+template <int32_t Channels>
+void AverageRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& table)
+{
+    switch (table.Right.empty() ? 0 : table.Right[0] - table.Left[0] + 1) {
+    case 2: AverageRowAlongX<Channels, 2>(from, to, table); break;
+    case 3: AverageRowAlongX<Channels, 3>(from, to, table); break;
+    case 4: AverageRowAlongX<Channels, 4>(from, to, table); break;
+    case 5: AverageRowAlongX<Channels, 5>(from, to, table); break;
+    case 6: AverageRowAlongX<Channels, 6>(from, to, table); break;
+    case 7: AverageRowAlongX<Channels, 7>(from, to, table); break;
+    case 8: AverageRowAlongX<Channels, 8>(from, to, table); break;
+    default: AverageRowAlongX<Channels, 0>(from, to, table); break;
     }
 }
 
@@ -118,10 +164,34 @@ void InterpolateRowAlongY(const TQkWorkBitmap& work, uint8_t* to, const TAxisTab
 void ResampleRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& columns, int32_t channels,
                        int32_t sourceWidth)
 {
-    if (channels == 3)
-        ResampleRowAlongX<3>(from, to, columns, sourceWidth);
+    if (columns.Enlarging && channels == 3)
+        InterpolateRowAlongX<3>(from, to, columns, sourceWidth);
+    else if (columns.Enlarging)
+        InterpolateRowAlongX<1>(from, to, columns, sourceWidth);
+    else if (channels == 3)
+        AverageRowAlongX<3>(from, to, columns);
     else
-        ResampleRowAlongX<1>(from, to, columns, sourceWidth);
+        AverageRowAlongX<1>(from, to, columns);
+}
+
+// Adds each byte of a row to its 32-bit sum, sixteen at a time.
+void AddBytes(const uint8_t* row, uint32_t* sums, int32_t count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int32_t n = 0;
+    for (; n + 16 <= count; n += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + n));
+        const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+        const __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                                  _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+        for (int32_t part = 0; part < 4; ++part) {
+            auto* at = reinterpret_cast<__m128i*>(sums + n + 4 * part);
+            _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), words[part]));
+        }
+    }
+    for (; n < count; ++n)
+        sums[n] += row[n];
 }
 
 // Fewer rows: each destination row adds up the x-resampled rows of its box
@@ -147,8 +217,7 @@ void ReduceRows(TQkBitmap& source, TQkBitmap& destination, const TAxisTable& col
                 lineRow = y;
                 Report(sender, onProgress, done++, total);
             }
-            for (int32_t n = 0; n < bytes; ++n)
-                sums[size_t(n)] += line[size_t(n)];
+            AddBytes(line.data(), sums.data(), bytes);
         }
         const TBoxDivider& divide = rows.Divide[size_t(k)];
         uint8_t* to = destination.GetScanline(k);

@@ -32,7 +32,8 @@ TEST(BlendRowsTest, EveryPixelMovesByItsWeightRoundedDown)
                     expected[size_t(i)] = static_cast<uint8_t>(d + (((source[size_t(i)] - d) * weight) >> 8));
                 }
                 BlendRgbPixels(destination.data(), source.data(), withAlpha ? alpha.data() : nullptr, limit, count);
-                ASSERT_EQ(destination, expected) << "limit " << int(limit) << " alpha " << withAlpha << " count " << count;
+                ASSERT_EQ(destination, expected)
+                    << "limit " << int(limit) << " alpha " << withAlpha << " count " << count;
             }
 }
 
