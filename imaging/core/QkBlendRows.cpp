@@ -44,6 +44,10 @@ __attribute__((target("ssse3"))) int32_t BlendRgbPixelsShuffled(uint8_t* destina
     for (; i + 16 <= count; i += 16) {
         const __m128i weights =
             alpha ? _mm_min_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i)), ceiling) : ceiling;
+        // Weight 0 leaves a pixel as it is: the clear corners of a turned
+        // layer cost nothing.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(weights, _mm_setzero_si128())) == 0xFFFF)
+            continue;
         for (int32_t part = 0; part < 3; ++part) {
             auto* to = reinterpret_cast<__m128i*>(destination + 3 * i + 16 * part);
             const auto* from = reinterpret_cast<const __m128i*>(source + 3 * i + 16 * part);
