@@ -124,14 +124,24 @@ std::array<uint32_t, Channels> SumPixels(const uint8_t* p, int32_t count)
 template <int32_t Channels, int32_t Width>
 void AverageRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& table)
 {
+    // Byte stores may alias anything: the tables are read through locals.
+    const int32_t* left = table.Left.data();
+    const int32_t* right = table.Right.data();
+    const TBoxDivider* divide = table.Divide.data();
     const int32_t width = static_cast<int32_t>(table.Left.size());
     for (int32_t i = 0; i < width; ++i, to += Channels) {
-        const uint8_t* p = from + table.Left[i] * Channels;
-        const int32_t box = table.Right[i] - table.Left[i] + 1;
+        const uint8_t* p = from + left[i] * Channels;
+        const int32_t box = right[i] - left[i] + 1;
         const std::array<uint32_t, Channels> sums =
             box == Width ? SumPixels<Channels>(p, Width) : SumPixels<Channels>(p, box);
-        for (int32_t c = 0; c < Channels; ++c)
-            to[c] = static_cast<uint8_t>(table.Divide[size_t(i)](sums[size_t(c)]));
+        const TBoxDivider divider = divide[i];
+        if constexpr (Channels == 3) {
+            to[0] = static_cast<uint8_t>(divider(sums[0]));
+            to[1] = static_cast<uint8_t>(divider(sums[1]));
+            to[2] = static_cast<uint8_t>(divider(sums[2]));
+        } else {
+            to[0] = static_cast<uint8_t>(divider(sums[0]));
+        }
     }
 }
 
@@ -219,7 +229,7 @@ void ReduceRows(TQkBitmap& source, TQkBitmap& destination, const TAxisTable& col
             }
             AddBytes(line.data(), sums.data(), bytes);
         }
-        const TBoxDivider& divide = rows.Divide[size_t(k)];
+        const TBoxDivider divide = rows.Divide[size_t(k)];
         uint8_t* to = destination.GetScanline(k);
         for (int32_t n = 0; n < bytes; ++n)
             to[n] = static_cast<uint8_t>(divide(sums[size_t(n)]));
