@@ -2,7 +2,10 @@
 
 #include "imaging/core/QkWorkBitmap.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -17,11 +20,31 @@ int32_t Interpolate(int32_t a, int32_t b, int32_t fraction)
     return a + static_cast<int32_t>((static_cast<int64_t>(b - a) * fraction) >> FractionBits);
 }
 
+// Division by a box's pixel count as a multiplication: with m = ceil(2^40 /
+// c), (s x m) >> 40 equals s / c for every sum below 2^24 of a count up to
+// 2^16, the sums of 8-bit values a box average makes. Larger boxes divide.
+class TBoxDivider {
+public:
+    explicit TBoxDivider(int32_t count = 1)
+        : count_(static_cast<uint32_t>(count)),
+          factor_(count <= (1 << 16) ? ((uint64_t{1} << 40) + count_ - 1) / count_ : 0)
+    {}
+    uint32_t operator()(uint32_t sum) const
+    {
+        return factor_ != 0 ? static_cast<uint32_t>((sum * factor_) >> 40) : sum / count_;
+    }
+
+private:
+    uint32_t count_;
+    uint64_t factor_;
+};
+
 // Where destination column (or row) i reads in one direction.
 struct TAxisTable {
     std::vector<int32_t> Left;
     std::vector<int32_t> Fraction;
     std::vector<int32_t> Right; // last source index of a box average
+    std::vector<TBoxDivider> Divide; // by the box's pixel count
     bool Enlarging = false;
 };
 
@@ -42,6 +65,9 @@ TAxisTable AxisTable(int32_t sourceLength, int32_t length, double boundSlack)
         const int32_t next = std::min(i + 1, length - 1);
         table.Right[i] = std::min(static_cast<int32_t>(Trunc(next / ratio + boundSlack)), sourceLength - 1);
     }
+    table.Divide.reserve(size_t(length));
+    for (int32_t i = 0; i < length; ++i)
+        table.Divide.emplace_back(std::max(table.Right[i] - table.Left[i] + 1, 1));
     return table;
 }
 
@@ -56,46 +82,158 @@ void Report(TObject* sender, const TQkProgressEvent& onProgress, int64_t done, i
         onProgress(sender, static_cast<int32_t>(Trunc(done * 100 / (total + 0.5))));
 }
 
-// One channel-interleaved row of `channels` bytes per pixel, resampled
+// One channel-interleaved row of `Channels` bytes per pixel, enlarged
 // along x by the table.
-void ResampleRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& table, int32_t channels, int32_t sourceWidth)
+template <int32_t Channels>
+void InterpolateRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& table, int32_t sourceWidth)
 {
     const int32_t width = static_cast<int32_t>(table.Left.size());
-    for (int32_t i = 0; i < width; ++i) {
-        const int32_t left = table.Left[i];
-        for (int32_t c = 0; c < channels; ++c) {
-            if (table.Enlarging) {
-                const int32_t a = from[left * channels + c];
-                const int32_t b = from[std::min(left + 1, sourceWidth - 1) * channels + c];
-                to[i * channels + c] = static_cast<uint8_t>(Interpolate(a, b, table.Fraction[i]));
-                continue;
-            }
-            int32_t sum = 0;
-            for (int32_t x = left; x <= table.Right[i]; ++x)
-                sum += from[x * channels + c];
-            to[i * channels + c] = static_cast<uint8_t>(sum / (table.Right[i] - left + 1));
+    for (int32_t i = 0; i < width; ++i, to += Channels) {
+        const uint8_t* a = from + table.Left[i] * Channels;
+        const uint8_t* b = from + std::min(table.Left[i] + 1, sourceWidth - 1) * Channels;
+        for (int32_t c = 0; c < Channels; ++c)
+            to[c] = static_cast<uint8_t>(Interpolate(a[c], b[c], table.Fraction[i]));
+    }
+}
+
+// The channel sums of `count` pixels, each sum in a register of its own.
+template <int32_t Channels>
+std::array<uint32_t, Channels> SumPixels(const uint8_t* p, int32_t count)
+{
+    if constexpr (Channels == 3) {
+        uint32_t b = 0, g = 0, r = 0;
+#pragma GCC unroll 8
+        for (int32_t j = 0; j < count; ++j, p += 3) {
+            b += p[0];
+            g += p[1];
+            r += p[2];
+        }
+        return {b, g, r};
+    } else {
+        uint32_t sum = 0;
+#pragma GCC unroll 8
+        for (int32_t j = 0; j < count; ++j)
+            sum += p[j];
+        return {sum};
+    }
+}
+
+// The same row reduced. Boxes of `Width` pixels, the usual width of a
+// steady reduction, are summed by a loop of known length; a Width of 0
+// knows none.
+template <int32_t Channels, int32_t Width>
+void AverageRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& table)
+{
+    // Byte stores may alias anything: the tables are read through locals.
+    const int32_t* left = table.Left.data();
+    const int32_t* right = table.Right.data();
+    const TBoxDivider* divide = table.Divide.data();
+    const int32_t width = static_cast<int32_t>(table.Left.size());
+    for (int32_t i = 0; i < width; ++i, to += Channels) {
+        const uint8_t* p = from + left[i] * Channels;
+        const int32_t box = right[i] - left[i] + 1;
+        const std::array<uint32_t, Channels> sums =
+            box == Width ? SumPixels<Channels>(p, Width) : SumPixels<Channels>(p, box);
+        const TBoxDivider divider = divide[i];
+        if constexpr (Channels == 3) {
+            to[0] = static_cast<uint8_t>(divider(sums[0]));
+            to[1] = static_cast<uint8_t>(divider(sums[1]));
+            to[2] = static_cast<uint8_t>(divider(sums[2]));
+        } else {
+            to[0] = static_cast<uint8_t>(divider(sums[0]));
         }
     }
 }
 
-// Destination row k from the rows of the work buffer.
-void ResampleRowAlongY(const TQkWorkBitmap& work, uint8_t* to, const TAxisTable& table, int32_t k, int32_t bytes)
+template <int32_t Channels>
+void AverageRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& table)
+{
+    switch (table.Right.empty() ? 0 : table.Right[0] - table.Left[0] + 1) {
+    case 2: AverageRowAlongX<Channels, 2>(from, to, table); break;
+    case 3: AverageRowAlongX<Channels, 3>(from, to, table); break;
+    case 4: AverageRowAlongX<Channels, 4>(from, to, table); break;
+    case 5: AverageRowAlongX<Channels, 5>(from, to, table); break;
+    case 6: AverageRowAlongX<Channels, 6>(from, to, table); break;
+    case 7: AverageRowAlongX<Channels, 7>(from, to, table); break;
+    case 8: AverageRowAlongX<Channels, 8>(from, to, table); break;
+    default: AverageRowAlongX<Channels, 0>(from, to, table); break;
+    }
+}
+
+// Destination row k between two rows of the work buffer.
+void InterpolateRowAlongY(const TQkWorkBitmap& work, uint8_t* to, const TAxisTable& table, int32_t k, int32_t bytes)
 {
     const int32_t sourceHeight = work.Height();
     const int32_t top = table.Left[k];
-    if (table.Enlarging) {
-        const uint8_t* a = work.GetScanline(top);
-        const uint8_t* b = work.GetScanline(top + 1 == sourceHeight ? top : top + 1);
-        for (int32_t n = 0; n < bytes; ++n)
-            to[n] = static_cast<uint8_t>(Interpolate(a[n], b[n], table.Fraction[k]));
-        return;
+    const uint8_t* a = work.GetScanline(top);
+    const uint8_t* b = work.GetScanline(top + 1 == sourceHeight ? top : top + 1);
+    for (int32_t n = 0; n < bytes; ++n)
+        to[n] = static_cast<uint8_t>(Interpolate(a[n], b[n], table.Fraction[k]));
+}
+
+void ResampleRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& columns, int32_t channels,
+                       int32_t sourceWidth)
+{
+    if (columns.Enlarging && channels == 3)
+        InterpolateRowAlongX<3>(from, to, columns, sourceWidth);
+    else if (columns.Enlarging)
+        InterpolateRowAlongX<1>(from, to, columns, sourceWidth);
+    else if (channels == 3)
+        AverageRowAlongX<3>(from, to, columns);
+    else
+        AverageRowAlongX<1>(from, to, columns);
+}
+
+// Adds each byte of a row to its 32-bit sum, sixteen at a time.
+void AddBytes(const uint8_t* row, uint32_t* sums, int32_t count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int32_t n = 0;
+    for (; n + 16 <= count; n += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + n));
+        const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+        const __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                                  _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+        for (int32_t part = 0; part < 4; ++part) {
+            auto* at = reinterpret_cast<__m128i*>(sums + n + 4 * part);
+            _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), words[part]));
+        }
     }
-    const int32_t count = table.Right[k] - top + 1;
-    for (int32_t n = 0; n < bytes; ++n) {
-        int32_t sum = 0;
-        for (int32_t y = top; y <= table.Right[k]; ++y)
-            sum += work.GetScanline(y)[n];
-        to[n] = static_cast<uint8_t>(sum / count);
+    for (; n < count; ++n)
+        sums[n] += row[n];
+}
+
+// Fewer rows: each destination row adds up the x-resampled rows of its box
+// as they are made, so no picture-sized buffer is filled. Neighbouring boxes
+// share their boundary row, which is made once.
+void ReduceRows(TQkBitmap& source, TQkBitmap& destination, const TAxisTable& columns, int32_t channels, TObject* sender,
+                const TQkProgressEvent& onProgress)
+{
+    const int32_t height = destination.GetHeight();
+    const int32_t bytes = destination.GetWidth() * channels;
+    const TAxisTable rows = RowTable(source.GetHeight(), height);
+    const int64_t total = static_cast<int64_t>(source.GetHeight()) + height;
+    std::vector<uint8_t> line(static_cast<size_t>(bytes));
+    std::vector<uint32_t> sums(static_cast<size_t>(bytes));
+    int32_t lineRow = -1;
+    int64_t done = 0;
+    TQkAccessGuard writing(destination, qkaWrite);
+    for (int32_t k = 0; k < height; ++k) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int32_t y = rows.Left[k]; y <= rows.Right[k]; ++y) {
+            if (y != lineRow) {
+                ResampleRowAlongX(source.GetScanline(y), line.data(), columns, channels, source.GetWidth());
+                lineRow = y;
+                Report(sender, onProgress, done++, total);
+            }
+            AddBytes(line.data(), sums.data(), bytes);
+        }
+        const TBoxDivider divide = rows.Divide[size_t(k)];
+        uint8_t* to = destination.GetScanline(k);
+        for (int32_t n = 0; n < bytes; ++n)
+            to[n] = static_cast<uint8_t>(divide(sums[size_t(n)]));
+        Report(sender, onProgress, done++, total);
     }
 }
 
@@ -112,10 +250,14 @@ void ResampleFastLinear(TQkBitmap& source, TQkBitmap& destination, int32_t chann
         destination.Assign(&source);
         return;
     }
+    const TAxisTable columns = ColumnTable(sourceWidth, width);
+    if (height <= sourceHeight) {
+        ReduceRows(source, destination, columns, channels, sender, onProgress);
+        return;
+    }
     TQkWorkBitmap work(width, channels * 8, sourceHeight);
     if (!work.Block())
         return;
-    const TAxisTable columns = ColumnTable(sourceWidth, width);
     const int64_t total = static_cast<int64_t>(sourceHeight) + height;
     for (int32_t y = 0; y < sourceHeight; ++y) {
         ResampleRowAlongX(source.GetScanline(y), work.GetScanline(y), columns, channels, sourceWidth);
@@ -124,7 +266,7 @@ void ResampleFastLinear(TQkBitmap& source, TQkBitmap& destination, int32_t chann
     const TAxisTable rows = RowTable(sourceHeight, height);
     TQkAccessGuard writing(destination, qkaWrite);
     for (int32_t k = 0; k < height; ++k) {
-        ResampleRowAlongY(work, destination.GetScanline(k), rows, k, width * channels);
+        InterpolateRowAlongY(work, destination.GetScanline(k), rows, k, width * channels);
         Report(sender, onProgress, sourceHeight + k, total);
     }
 }
@@ -254,7 +396,7 @@ void ResampleFastLinearMono(TQkBitmap& source, TQkBitmap& destination, TObject* 
     rows.Enlarging = true;
     TQkAccessGuard writing(destination, qkaWrite);
     for (int32_t k = 0; k < height; ++k) {
-        ResampleRowAlongY(work, destination.GetScanline(k), rows, k, width * 3);
+        InterpolateRowAlongY(work, destination.GetScanline(k), rows, k, width * 3);
         Report(sender, onProgress, sourceHeight + k, total);
     }
 }

@@ -3,10 +3,12 @@
 
 #include "imaging/core/QkRenderRows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "imaging/core/QkBitmap.h"
+#include "imaging/core/QkBlendRows.h"
 #include "imaging/core/QkColorRoutines.h"
 #include "imaging/core/QkCombinePixel.h"
 
@@ -216,6 +218,47 @@ bool NeedsAdjusting(TQkBitmap& bitmap, TQkRenderOperation operation)
     return adjustments.ChannelOffsetEnabled || adjustments.Contrast != 0 || operation != 0;
 }
 
+// A column map that steps one source column a pixel reads rows in place.
+bool SteppedByOne(const std::vector<int32_t>& columns)
+{
+    for (size_t k = 1; k < columns.size(); ++k)
+        if (columns[k] != columns[k - 1] + 1)
+            return false;
+    return true;
+}
+
+// The unadjusted qk24RGB blend, a row at a time: source pixels and alpha
+// gathered by the column map when it skips or repeats columns, then the row
+// blended in one pass.
+void BlendRows24RGB(TQkBitmap& source, const TQkRowRenderJob& job)
+{
+    TQkBitmap* alpha = job.UseAlphaChannel ? source.GetAlphaChannel() : nullptr;
+    const int32_t first = job.Area.FirstColumn;
+    const int32_t count = job.Area.LastColumn - first + 1;
+    const auto limit = static_cast<uint8_t>(IntClamp(job.Transparency, 0, 255));
+    const bool mapped = !SteppedByOne(job.Columns);
+    std::vector<uint8_t> pixels(mapped ? 3 * size_t(count) : 0);
+    std::vector<uint8_t> weights(mapped && alpha ? size_t(count) : 0);
+    for (int32_t row = job.Area.FirstRow; row <= job.Area.LastRow; ++row) {
+        const int32_t sourceRow = SourceRow(job, row);
+        uint8_t* target = DestinationRow(job, row);
+        const uint8_t* sourcePixels = source.GetScanline(sourceRow);
+        const uint8_t* alphaRow = alpha ? alpha->GetScanline(sourceRow) : nullptr;
+        if (mapped) {
+            for (int32_t k = 0; k < count; ++k) {
+                const auto column = size_t(job.Columns[size_t(k)]);
+                std::memcpy(&pixels[3 * size_t(k)], sourcePixels + 3 * column, 3);
+                if (alphaRow)
+                    weights[size_t(k)] = alphaRow[column];
+            }
+        }
+        const size_t start = size_t(SourceColumn(job, first));
+        const uint8_t* from = mapped ? pixels.data() : sourcePixels + 3 * start;
+        const uint8_t* alphaFrom = !alphaRow ? nullptr : mapped ? weights.data() : alphaRow + start;
+        BlendRgbPixels(target + 3 * size_t(first), from, alphaFrom, limit, count);
+    }
+}
+
 // qk24RGB, qk32RGB: the pixel as it stands, or through the adjustments;
 // the plain qk24RGB member also applies the value range.
 void RenderRGB(TQkBitmap& source, const TQkRowRenderJob& job, bool blend, int32_t bytesPerPixel)
@@ -225,6 +268,10 @@ void RenderRGB(TQkBitmap& source, const TQkRowRenderJob& job, bool blend, int32_
     const bool adjust = NeedsAdjusting(source, job.Operation);
     if (plain24 && !adjust && !range) {
         CopyRows24RGB(source, job);
+        return;
+    }
+    if (blend && bytesPerPixel == 3 && !adjust && job.Transparency >= 0) {
+        BlendRows24RGB(source, job);
         return;
     }
     const TColourAdjustment adjustment(source);

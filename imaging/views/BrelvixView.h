@@ -293,6 +293,12 @@ public:
     // A lens being resized keeps its bitmap's size while rendering.
     bool MagnifierResizing = false;
 
+    // ---- Palette change (BrelvixViewRender.cpp) ----
+    // The class library's palette-change notification: the DrawDib palette
+    // is realised on the main form's canvas, when there is one, and the view
+    // repaints. Always answers that the notification was handled.
+    bool PaletteChanged(bool foreground);
+
     // ---- Properties (BrelvixViewProperties.cpp) ----
     // Nil clears the image; another view's image or a platform bitmap is
     // copied (1-bit stays 1-bit, every other depth becomes 24-bit).
@@ -347,6 +353,13 @@ public:
     TQkGrip FindLayerGripAt(int32_t x, int32_t y);
     void ShadeOutsideLayer(TQkBitmap& bitmap, int32_t index);
     void DrawPixelGrid(TQkBitmap& bitmap);
+    // With qksoFilled the selected pixels show inverted; with qksoMarkOuter
+    // the unselected ones are tinted.
+    void DrawSelectionOverlay(TQkBitmap& bitmap);
+    bool DrawSelectionOnBuffer = true;
+    TColor OuterTintColor = clWhite;
+    // -1 lays a gray checker in place of the tint.
+    int32_t OuterTintOpacity = -1;
     void DrawVersionBanner();
     std::string BrelvixVersion() const;
     // Writing is ignored: the version is the library's.

@@ -1,5 +1,6 @@
 // What the view draws over its layers: the layer box and its grips, the
-// shading around a layer, the pixel grid and the version banner.
+// shading around a layer, the selection's fill or outer tint, the pixel grid
+// and the version banner.
 
 #include <cmath>
 #include <cstring>
@@ -154,6 +155,20 @@ void TBrelvixView::ShadeOutsideLayer(TQkBitmap& bitmap, int32_t index)
             if ((c < s.Left || c > s.Right || r < s.Top || r > s.Bottom) && (r + c) % 2 == 0)
                 std::memset(row + 3 * c, 97, 3);
     }
+}
+
+void TBrelvixView::DrawSelectionOverlay(TQkBitmap& bitmap)
+{
+    if (!DrawSelectionOnBuffer || !selected_)
+        return;
+    const TQkLayer& layer = Layer(currentLayer_);
+    const auto& [x, y, w, h] = layer.DrawRect;
+    const auto& [sx, sy, sw, sh] = layer.SourceRect;
+    const TRect source = Rect(sx, sy, sx + sw, sy + sh);
+    if (SelectionOptions.Contains(qksoFilled))
+        selectionMask_.DrawInverted(*bitmap.GetVclBitmap()->Canvas(), Rect(x, y, x + w, y + h), source);
+    if (SelectionOptions.Contains(qksoMarkOuter))
+        selectionMask_.ShadeOutside(bitmap, TPoint{x, y}, OuterTintColor, OuterTintOpacity, source, w, h);
 }
 
 void TBrelvixView::DrawPixelGrid(TQkBitmap& bitmap)

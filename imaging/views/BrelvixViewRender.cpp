@@ -11,6 +11,8 @@
 #include "imaging/views/BrelvixView.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
 
 namespace {
 
@@ -142,6 +144,17 @@ void TBrelvixView::CopyBackBuffer(const TRect& rect)
     }
 }
 
+// ---- Palette change ----
+
+bool TBrelvixView::PaletteChanged(bool foreground)
+{
+    TCustomForm* mainForm = Application()->MainForm();
+    if (TCanvas* canvas = mainForm ? mainForm->Canvas() : nullptr)
+        DrawDibRealize(drawDib_.get(), canvas, !foreground);
+    Invalidate();
+    return true;
+}
+
 // ---- Composition ----
 
 void TBrelvixView::RenderToBitmap(TQkBitmap& dest, TQkRenderTables* destRows, const TRect* clipRect,
@@ -163,8 +176,10 @@ void TBrelvixView::RenderToBitmap(TQkBitmap& dest, TQkRenderTables* destRows, co
     ShadeOutsideLayerZero(dest);
     if (drawBackground && pass.First)
         RenderBackgroundStep(dest, clipRect, nullptr);
-    if (drawOverlays)
+    if (drawOverlays) {
+        DrawSelectionOverlay(dest);
         DrawPixelGrid(dest);
+    }
 }
 
 TResampleFilter TBrelvixView::LayerFilter(const TQkLayer& layer) const

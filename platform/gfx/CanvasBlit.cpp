@@ -3,6 +3,8 @@
 #include "platform/gfx/CanvasState.h"
 #include "platform/gfx/Shapes.h"
 
+#include <tmmintrin.h>
+
 #include <cstring>
 #include <memory>
 #include <pixman.h>
@@ -89,9 +91,31 @@ private:
     std::vector<int32_t> FColumns;
 };
 
+// 24-bit pixels widened to 32 bits with alpha 0, four at a time by a byte
+// shuffle: the window copy of every repaint goes through here. Each load
+// reads 16 bytes, so the last two pixels are left to the caller.
+__attribute__((target("ssse3"))) int32_t WidenRgbPixelsShuffled(const uint8_t* source, uint8_t* dest, int32_t count)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    int32_t i = 0;
+    for (; i + 6 <= count; i += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 3 * static_cast<size_t>(i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 4 * static_cast<size_t>(i)),
+                         _mm_shuffle_epi8(pixels, spread));
+    }
+    return i;
+}
+
 // Copies pixels between 24- and 32-bit rows (alpha 0 when widening).
 void CopyRgbPixels(const uint8_t* source, int sourceBpp, uint8_t* dest, int destBpp, int32_t count)
 {
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (sourceBpp == 24 && destBpp == 32 && shuffles) {
+        const int32_t done = WidenRgbPixelsShuffled(source, dest, count);
+        source += 3 * static_cast<size_t>(done);
+        dest += 4 * static_cast<size_t>(done);
+        count -= done;
+    }
     const int sourceStep = sourceBpp / 8, destStep = destBpp / 8;
     for (int32_t i = 0; i < count; ++i, source += sourceStep, dest += destStep) {
         dest[0] = source[0];

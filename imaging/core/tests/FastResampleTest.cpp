@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -49,6 +50,48 @@ TEST(FastResampleTest, FastLinearInterpolatesUpAndAveragesDown)
 
 // A single black pixel anywhere in a white 10 x 6 image: with black
 // winning, exactly the destination pixel covering it turns black.
+// The reduction averages each row's boxes (rounded down), then those
+// averages down each column's box; neighbouring boxes share their boundary
+// row and column. Noise with uneven ratios shows any slip at a boundary.
+TEST(FastResampleTest, FastLinearReductionAveragesRowsThenColumns)
+{
+    struct TCase {
+        int32_t SourceWidth, SourceHeight, Width, Height;
+    };
+    std::mt19937 noise(7);
+    for (const TCase& c : {TCase{37, 29, 10, 7}, TCase{50, 40, 50, 13}, TCase{31, 64, 5, 64}, TCase{300, 7, 17, 1}}) {
+        TQkBitmap source(c.SourceWidth, c.SourceHeight, qk24RGB);
+        for (int32_t y = 0; y < c.SourceHeight; ++y)
+            for (int32_t n = 0; n < 3 * c.SourceWidth; ++n)
+                source.GetScanline(y)[n] = static_cast<uint8_t>(noise());
+        TQkBitmap destination(c.Width, c.Height, qk24RGB);
+        ResampleBitmap(source, destination, rfFastLinear, nullptr, TQkProgressEvent());
+        auto bounds = [](int32_t i, int32_t length, int32_t sourceLength, double slack) {
+            const double ratio = double(length) / sourceLength;
+            const int32_t first = std::min(int32_t(i / ratio), sourceLength - 1);
+            const int32_t last = std::min(int32_t(std::min(i + 1, length - 1) / ratio + slack), sourceLength - 1);
+            return std::pair{first, last};
+        };
+        for (int32_t k = 0; k < c.Height; ++k) {
+            const auto [top, bottom] = bounds(k, c.Height, c.SourceHeight, 0);
+            for (int32_t i = 0; i < c.Width; ++i) {
+                const auto [left, right] = bounds(i, c.Width, c.SourceWidth, 1e-10);
+                for (int32_t ch = 0; ch < 3; ++ch) {
+                    int32_t columnSum = 0;
+                    for (int32_t y = top; y <= bottom; ++y) {
+                        int32_t rowSum = 0;
+                        for (int32_t x = left; x <= right; ++x)
+                            rowSum += source.GetScanline(y)[3 * x + ch];
+                        columnSum += rowSum / (right - left + 1);
+                    }
+                    ASSERT_EQ(destination.GetScanline(k)[3 * i + ch], columnSum / (bottom - top + 1))
+                        << c.SourceWidth << "x" << c.SourceHeight << " at " << i << "," << k;
+                }
+            }
+        }
+    }
+}
+
 TEST(FastResampleTest, ProjectionsConsultEverySourcePixel)
 {
     for (int32_t sy = 0; sy < 6; ++sy)

@@ -28,15 +28,16 @@ TQkGUID NewLayerIdentity()
 }
 
 TQkLayer::TQkLayer(const TQkViewGeometry* view, std::unique_ptr<TQkBitmap> bitmap)
-    : Identity(NewLayerIdentity()), View(view), bitmap_(std::move(bitmap))
+    : Identity(NewLayerIdentity()), View(view), ownBitmap_(std::move(bitmap))
 {
-    if (!bitmap_)
-        bitmap_ = std::make_unique<TQkBitmap>();
+    if (!ownBitmap_)
+        ownBitmap_ = std::make_unique<TQkBitmap>();
+    bitmap_ = ownBitmap_.get();
     SetDefaults();
 }
 
 TQkLayer::TQkLayer(const TQkViewGeometry* view, TQkBitmap* pixelTemplate)
-    : Identity(NewLayerIdentity()), View(view), bitmap_(std::make_unique<TQkBitmap>())
+    : Identity(NewLayerIdentity()), View(view), ownBitmap_(std::make_unique<TQkBitmap>()), bitmap_(ownBitmap_.get())
 {
     if (pixelTemplate) {
         bitmap_->SetLocation(pixelTemplate->Location());
@@ -45,11 +46,7 @@ TQkLayer::TQkLayer(const TQkViewGeometry* view, TQkBitmap* pixelTemplate)
     SetDefaults();
 }
 
-TQkLayer::~TQkLayer()
-{
-    if (!OwnsBitmap)
-        static_cast<void>(bitmap_.release());
-}
+TQkLayer::~TQkLayer() = default;
 
 void TQkLayer::SetDefaults()
 {

@@ -39,8 +39,8 @@ public:
     // The same without the pixels.
     void AssignProperties(IQkLayer& source);
 
-    // Shows a bitmap that stays its owner's (OwnsBitmap off); a bitmap of
-    // the layer's own is freed.
+    // Shows a bitmap that stays its owner's; a bitmap of the layer's own is
+    // freed.
     void ShowOutsideBitmap(TQkBitmap* bitmap);
     // The layer owns a new empty bitmap at `location` again.
     void OwnNewBitmap(TQkLocation location);
@@ -57,7 +57,7 @@ public:
     int32_t BitmapToScreenY(int32_t y) const;
 
     // ---- The layer interface ----
-    TQkBitmap* Bitmap() override { return bitmap_.get(); }
+    TQkBitmap* Bitmap() override { return bitmap_; }
     const TQkGUID& Identifier() const override { return Identity; }
     int32_t PosX() const override { return Left; }
     void SetPosX(int32_t value) override { Left = value; }
@@ -120,14 +120,17 @@ public:
     std::array<TPoint, 4> Corners{};
     // Drawn as the bitmap's alpha channel while the layer is rendered.
     std::unique_ptr<TQkBitmap> SubstituteAlpha;
-    // False while the bitmap belongs to someone else.
-    bool OwnsBitmap = true;
+    // False while the layer shows a bitmap that belongs to someone else.
+    bool OwnsBitmap() const { return ownBitmap_ != nullptr; }
     const TQkViewGeometry* View;
 
 private:
     // Every field a record carries, application data excepted.
     void CopyRecordFields(TQkLayer& loaded);
 
-    std::unique_ptr<TQkBitmap> bitmap_;
+    // The bitmap of the layer's own, empty while it shows an outside one.
+    std::unique_ptr<TQkBitmap> ownBitmap_;
+    // The bitmap shown: the own one or the outside one; never null.
+    TQkBitmap* bitmap_ = nullptr;
     double angle_ = 0;
 };

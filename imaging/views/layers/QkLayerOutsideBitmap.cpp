@@ -6,17 +6,13 @@
 
 void TQkLayer::ShowOutsideBitmap(TQkBitmap* bitmap)
 {
-    if (!OwnsBitmap)
-        static_cast<void>(bitmap_.release());
-    bitmap_.reset(bitmap);
-    OwnsBitmap = false;
+    ownBitmap_.reset();
+    bitmap_ = bitmap;
 }
 
 void TQkLayer::OwnNewBitmap(TQkLocation location)
 {
-    if (!OwnsBitmap)
-        static_cast<void>(bitmap_.release());
-    bitmap_ = std::make_unique<TQkBitmap>();
-    bitmap_->SetLocation(location);
-    OwnsBitmap = true;
+    ownBitmap_ = std::make_unique<TQkBitmap>();
+    ownBitmap_->SetLocation(location);
+    bitmap_ = ownBitmap_.get();
 }

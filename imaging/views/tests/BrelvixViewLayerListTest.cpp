@@ -96,11 +96,11 @@ TEST_F(LayerListTest, AnOutsideBitmapIsShownButNotTaken)
     view->AttachBitmap(outside.get());
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(view->GetImageBitmap(), outside.get());
-    EXPECT_FALSE(view->Layer(0).OwnsBitmap);
+    EXPECT_FALSE(view->Layer(0).OwnsBitmap());
     view->AttachBitmap(nullptr);
     EXPECT_EQ(changes, 2);
     EXPECT_NE(view->GetImageBitmap(), outside.get());
-    EXPECT_TRUE(view->Layer(0).OwnsBitmap);
+    EXPECT_TRUE(view->Layer(0).OwnsBitmap());
     // Still whole: the view never freed it.
     EXPECT_EQ(outside->GetPixel24(15, 15).g, 128);
     view->UnregisterBitmapChangeHandler(handle);

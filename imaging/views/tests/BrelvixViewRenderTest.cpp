@@ -8,6 +8,7 @@
 #include "imaging/views/tests/ViewTestSupport.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -286,6 +287,72 @@ TEST_F(ViewRenderTest, TheRenderingHookRunsBeforeTheBackBufferEvent)
     ASSERT_GE(ordered->Log.size(), 2u);
     EXPECT_EQ(ordered->Log[0], "after render");
     EXPECT_EQ(ordered->Log[1], "event");
+}
+
+// A square selected at 200 %: inside it (40, 40) from the image's corner on
+// screen, outside it (100, 100), where the checker lies, and (101, 100).
+TEST_F(ViewRenderTest, SelectionOverlaysFillOrTintByTheOptions)
+{
+    const TColor image = RGB(200, 100, 50);
+    SetImage(100, 80, image);
+    Show();
+    view->ChangeZoom(200);
+    view->SetSelectionPolygon({{10, 10}, {30, 10}, {30, 30}, {10, 30}});
+    view->ApplySelectionToMask();
+    struct TCase {
+        const char* Name;
+        TQkSelectionOptions Options;
+        bool OnBuffer;
+        int32_t Opacity;
+        TColor Inside, OutsideEven, OutsideOdd;
+    };
+    const TColor gray = RGB(97, 97, 97);
+    for (const TCase& c : {
+             TCase{"filled", {qksoFilled}, true, -1, RGB(55, 155, 205), image, image},
+             TCase{"outer checker", {qksoMarkOuter}, true, -1, image, gray, image},
+             TCase{"outer tint", {qksoMarkOuter}, true, 255, image, clBlue, clBlue},
+             TCase{"both", {qksoFilled, qksoMarkOuter}, true, -1, RGB(55, 155, 205), gray, image},
+             TCase{"not on the buffer", {qksoFilled, qksoMarkOuter}, false, -1, image, image, image},
+             TCase{"neither", {}, true, -1, image, image, image},
+         }) {
+        SCOPED_TRACE(c.Name);
+        view->SelectionOptions = c.Options;
+        view->DrawSelectionOnBuffer = c.OnBuffer;
+        view->OuterTintColor = clBlue;
+        view->OuterTintOpacity = c.Opacity;
+        Repaint();
+        const int32_t x = view->Layer(0).DrawRect[0];
+        const int32_t y = view->Layer(0).DrawRect[1];
+        ASSERT_EQ((x + y) % 2, 0);
+        EXPECT_EQ(BufferPixel(x + 40, y + 40), c.Inside);
+        EXPECT_EQ(BufferPixel(x + 100, y + 100), c.OutsideEven);
+        EXPECT_EQ(BufferPixel(x + 101, y + 100), c.OutsideOdd);
+    }
+    view->SelectionOptions = {qksoFilled, qksoMarkOuter};
+    view->DrawSelectionOnBuffer = true;
+    view->Deselect();
+    Repaint();
+    const int32_t x = view->Layer(0).DrawRect[0];
+    const int32_t y = view->Layer(0).DrawRect[1];
+    EXPECT_EQ(BufferPixel(x + 40, y + 40), image);
+    EXPECT_EQ(BufferPixel(x + 100, y + 100), image);
+}
+
+TEST_F(ViewRenderTest, APaletteChangeRepaintsTheViewWithOrWithoutAMainForm)
+{
+    ShowNoise(40, 30);
+    int32_t paints = 0;
+    view->OnPaint = [&](TObject*) { ++paints; };
+    TCustomForm* savedMain = Application()->MainForm();
+    for (TCustomForm* mainForm : {static_cast<TCustomForm*>(nullptr), static_cast<TCustomForm*>(form.get())}) {
+        Application()->SetMainForm(mainForm);
+        const int32_t before = paints;
+        EXPECT_TRUE(view->PaletteChanged(true));
+        EXPECT_TRUE(view->PaletteChanged(false));
+        Pump();
+        EXPECT_EQ(paints, before + 1);
+    }
+    Application()->SetMainForm(savedMain);
 }
 
 TEST_F(ViewRenderTest, AZoomedFilteredPictureMatchesTheRendererAtItsEdges)
