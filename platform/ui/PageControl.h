@@ -34,10 +34,11 @@ public:
     void SetTabVisible(bool value);
 
     void SetParent(TWinControl* parent) override;
+    // A page always fills its page control's page area.
+    void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
 
 protected:
     void Dispatch(TMessage& message) override;
-    void PaintWindow(TCanvas& canvas) override;
 
 private:
     friend class TPageControl;
@@ -65,6 +66,8 @@ public:
     // The visible tab under the mouse while hot tracking, else -1.
     int32_t HotTab() const { return hotTab_; }
 
+    // Where the pages lie, in client coordinates.
+    TRect PageRect() const;
     // The rectangle of a visible tab (by tab index) in client coordinates.
     TRect TabRect(int32_t tabIndex) const;
     // The tab index at a client point, or -1.
@@ -88,17 +91,20 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
     void KeyDown(uint16_t& key, TShiftState shift) override;
-    void Notification(TComponent* component, TOperation operation) override;
-    void Loaded() override;
+    void BoundsChanged() override;
 
 private:
     friend class TTabSheet;
     void InsertPage(TTabSheet* page);
     void RemovePage(TTabSheet* page);
     void MovePage(TTabSheet* page, int32_t index);
-    void ShowActivePage();
+    void TabsChanged();
+    void LayoutPages();
     void SetHotTab(int32_t tabIndex);
     int32_t TabHeight() const;
+    int32_t TabWidth(const TTabSheet& page) const;
+    void PaintTab(TCanvas& canvas, int32_t tabIndex);
+    bool ChildKey(uint16_t key);
 
     std::vector<TTabSheet*> pages_;
     TTabSheet* activePage_ = nullptr;

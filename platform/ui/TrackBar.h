@@ -48,7 +48,6 @@ protected:
     void Loaded() override;
 
 private:
-    void ChangePosition(int32_t value);
     int32_t PositionAt(int32_t x) const;
     int32_t XOfPosition(int32_t position) const;
     void PaintTicks(TCanvas& canvas);

@@ -27,8 +27,9 @@ public:
     void SetMin(int32_t value);
     int32_t Max() const { return max_; }
     void SetMax(int32_t value);
-    // Held to Min..Max.
-    int32_t Position() const { return position_; }
+    // Held to Min..Max. With an associated edit holding a number, that
+    // number (held to the range), as the buddy's text is what the user sees.
+    int32_t Position() const;
     void SetPosition(int32_t value);
     int32_t Increment() const { return increment_; }
     void SetIncrement(int32_t value) { increment_ = value; }
@@ -55,10 +56,13 @@ protected:
 
 private:
     void AttachToAssociate();
-    void ReadAssociate();
+    void DetachFromAssociate();
+    // The associated edit's number, when it holds one.
+    bool ReadAssociate(int32_t& value) const;
     void WriteAssociate();
-    void HookAssociateKeys();
+    void AssociateWndProc(TMessage& message);
     TRect ButtonRect(TUDBtnType button) const;
+    int32_t Clamp(int64_t value) const;
 
     int32_t min_ = 0;
     int32_t max_ = 100;
@@ -67,5 +71,6 @@ private:
     bool thousands_ = true;
     TComponentRef<TWinControl> associate_{this};
     TWndMethod associateWndProc_;
-    int32_t pressedButton_ = -1;
+    bool pressed_ = false;
+    TUDBtnType pressedButton_ = btNext;
 };
