@@ -193,7 +193,8 @@ void TPageControl::SetActivePageIndex(int32_t index)
 
 int32_t TPageControl::TabCount() const
 {
-    return static_cast<int32_t>(std::count_if(pages_.begin(), pages_.end(), [](TTabSheet* p) { return p->TabVisible(); }));
+    return static_cast<int32_t>(
+        std::count_if(pages_.begin(), pages_.end(), [](TTabSheet* p) { return p->TabVisible(); }));
 }
 
 TTabSheet* TPageControl::PageForTab(int32_t tabIndex) const

@@ -96,7 +96,9 @@ void TCustomPanel::Paint()
     if (!IsEnabledInTree())
         canvas.Font()->SetColor(clGrayText);
     canvas.Brush()->SetStyle(bsClear);
-    const uint32_t horizontal = alignment_ == taLeftJustify ? DT_LEFT : alignment_ == taRightJustify ? DT_RIGHT : DT_CENTER;
+    const uint32_t horizontal = alignment_ == taLeftJustify ? DT_LEFT
+        : alignment_ == taRightJustify                      ? DT_RIGHT
+                                                            : DT_CENTER;
     DrawText(canvas, Caption(), rect, horizontal | DT_VCENTER | DT_SINGLELINE);
 }
 
