@@ -89,7 +89,8 @@ TRect TTrackBar::ChannelRect() const
 
 namespace {
 
-int32_t ThumbWidth(int32_t thumbLength) { return thumbLength / 2 + 1; }
+// Odd, so that the point sits on the centre column.
+int32_t ThumbWidth(int32_t thumbLength) { return thumbLength / 2 | 1; }
 
 } // namespace
 
