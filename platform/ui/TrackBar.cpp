@@ -200,7 +200,15 @@ void TTrackBar::PaintTicks(TCanvas& canvas)
     tick(Max(), TickLength + 1);
     if (frequency_ <= 0)
         return;
-    for (int64_t p = static_cast<int64_t>(Min()) + frequency_; p < Max(); p += frequency_)
+    // Ticks denser than the pixels would only blacken the row (and a huge
+    // range would take ages): they are thinned to whole multiples of the
+    // frequency.
+    const int64_t span = static_cast<int64_t>(Max()) - Min();
+    const int64_t room = std::max<int64_t>(1, ChannelRect().Width());
+    int64_t step = frequency_;
+    if (span / step > room)
+        step *= span / step / room + 1;
+    for (int64_t p = static_cast<int64_t>(Min()) + step; p < Max(); p += step)
         tick(static_cast<int32_t>(p), TickLength);
 }
 

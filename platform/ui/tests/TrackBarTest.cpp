@@ -125,6 +125,12 @@ TEST_F(TrackBarTest, TicksStandEveryFrequencyPositionsBelowTheThumb)
     EXPECT_TRUE(tickAt(5));
     EXPECT_TRUE(tickAt(100));
     EXPECT_FALSE(tickAt(3));
+
+    // A range far wider than the channel keeps its end ticks.
+    bar->SetMax(INT32_MAX);
+    bar->SetFrequency(1);
+    EXPECT_TRUE(tickAt(0));
+    EXPECT_TRUE(tickAt(INT32_MAX));
 }
 
 TEST(TrackBarResourceTest, APositionReadBeforeTheRangeIsKeptAndFiresNothing)
