@@ -5,6 +5,7 @@
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/ColorDialog.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/CommonControlsRegistration.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/FontDialog.h"
@@ -185,6 +186,7 @@ void RegisterStandardControls()
         RegisterListViews();
         RegisterCheckBoxes();
         RegisterDialogs();
+        RegisterCommonControls();
         return true;
     }();
     (void)registered;
