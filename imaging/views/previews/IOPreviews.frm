@@ -110,15 +110,15 @@ object fIOPreviews: TfIOPreviews
       end
       object GroupBox5: TGroupBox
         Left = 8
-        Top = 54
+        Top = 52
         Width = 395
-        Height = 82
+        Height = 86
         Caption = ' Advanced '
         TabOrder = 2
         object Label26: TLabel
           Left = 8
-          Top = 16
-          Width = 90
+          Top = 14
+          Width = 100
           Height = 13
           AutoSize = False
           Caption = 'DCT Method:'
@@ -126,8 +126,8 @@ object fIOPreviews: TfIOPreviews
         end
         object ComboBox1: TComboBox
           Left = 8
-          Top = 32
-          Width = 90
+          Top = 30
+          Width = 95
           Height = 21
           Style = csDropDownList
           ItemHeight = 13
@@ -138,50 +138,23 @@ object fIOPreviews: TfIOPreviews
             'FLOAT')
           OnChange = TrackBar13Change
         end
-        object Label27: TLabel
-          Left = 106
-          Top = 16
-          Width = 110
-          Height = 13
-          AutoSize = False
-          Caption = 'Smoothing factor:'
-          Transparent = True
-        end
-        object Edit23: TEdit
-          Left = 106
-          Top = 32
-          Width = 44
-          Height = 21
-          TabOrder = 1
-          Text = '0'
-          OnChange = Edit22Change
-        end
-        object UpDown11: TUpDown
-          Left = 150
-          Top = 32
-          Width = 16
-          Height = 21
-          Associate = Edit23
-          Max = 100
-          TabOrder = 2
-        end
         object Label57: TLabel
-          Left = 174
-          Top = 16
-          Width = 95
+          Left = 112
+          Top = 14
+          Width = 100
           Height = 13
           AutoSize = False
           Caption = 'P&hotometric:'
           Transparent = True
         end
         object ComboBox13: TComboBox
-          Left = 174
-          Top = 32
-          Width = 95
+          Left = 112
+          Top = 30
+          Width = 100
           Height = 21
           Style = csDropDownList
           ItemHeight = 13
-          TabOrder = 3
+          TabOrder = 1
           Items.Strings = (
             'RGB'
             'GrayScale'
@@ -191,28 +164,55 @@ object fIOPreviews: TfIOPreviews
           OnChange = TrackBar13Change
         end
         object CheckBox2: TCheckBox
-          Left = 276
-          Top = 22
-          Width = 114
+          Left = 218
+          Top = 16
+          Width = 170
           Height = 17
           Caption = '&Optimal Huffman'
-          TabOrder = 4
+          TabOrder = 2
           OnClick = TrackBar13Change
         end
         object CheckBox3: TCheckBox
-          Left = 276
-          Top = 46
-          Width = 114
+          Left = 218
+          Top = 38
+          Width = 170
           Height = 17
           Caption = 'P&rogressive'
-          TabOrder = 5
+          TabOrder = 3
           OnClick = TrackBar13Change
+        end
+        object Label27: TLabel
+          Left = 8
+          Top = 62
+          Width = 172
+          Height = 13
+          AutoSize = False
+          Caption = 'Smoothing factor:'
+          Transparent = True
+        end
+        object Edit23: TEdit
+          Left = 182
+          Top = 58
+          Width = 44
+          Height = 21
+          TabOrder = 4
+          Text = '0'
+          OnChange = Edit22Change
+        end
+        object UpDown11: TUpDown
+          Left = 226
+          Top = 58
+          Width = 16
+          Height = 21
+          Associate = Edit23
+          Max = 100
+          TabOrder = 5
         end
       end
       object Label3: TLabel
         Left = 8
         Top = 142
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = 'Original size:'
@@ -221,7 +221,7 @@ object fIOPreviews: TfIOPreviews
       object Label4: TLabel
         Left = 8
         Top = 158
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = '---'
@@ -280,7 +280,7 @@ object fIOPreviews: TfIOPreviews
       object Label73: TLabel
         Left = 8
         Top = 61
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = 'Original size:'
@@ -289,7 +289,7 @@ object fIOPreviews: TfIOPreviews
       object Label74: TLabel
         Left = 8
         Top = 77
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = '---'
@@ -318,8 +318,8 @@ object fIOPreviews: TfIOPreviews
       Caption = 'TIFF'
       object Label5: TLabel
         Left = 8
-        Top = 4
-        Width = 110
+        Top = 2
+        Width = 108
         Height = 13
         AutoSize = False
         Caption = 'Compression:'
@@ -327,8 +327,8 @@ object fIOPreviews: TfIOPreviews
       end
       object ComboBox2: TComboBox
         Left = 8
-        Top = 18
-        Width = 110
+        Top = 16
+        Width = 108
         Height = 21
         Style = csDropDownList
         ItemHeight = 13
@@ -345,51 +345,23 @@ object fIOPreviews: TfIOPreviews
           'ZIP')
         OnChange = ComboBox2Click
       end
-      object Label6: TLabel
-        Left = 124
-        Top = 4
-        Width = 70
-        Height = 13
-        AutoSize = False
-        Caption = 'Image index:'
-        Transparent = True
-      end
-      object Edit1: TEdit
-        Left = 124
-        Top = 18
-        Width = 44
-        Height = 21
-        TabOrder = 1
-        Text = '0'
-        OnChange = ComboBox2Click
-      end
-      object UpDown1: TUpDown
-        Left = 168
-        Top = 18
-        Width = 16
-        Height = 21
-        Associate = Edit1
-        Max = 1000
-        TabOrder = 2
-        Thousands = False
-      end
       object Label7: TLabel
-        Left = 192
-        Top = 4
-        Width = 130
+        Left = 120
+        Top = 2
+        Width = 126
         Height = 13
         AutoSize = False
         Caption = 'Photometric:'
         Transparent = True
       end
       object ComboBox3: TComboBox
-        Left = 192
-        Top = 18
-        Width = 130
+        Left = 120
+        Top = 16
+        Width = 126
         Height = 21
         Style = csDropDownList
         ItemHeight = 13
-        TabOrder = 3
+        TabOrder = 1
         Items.Strings = (
           'WHITEISZERO/Gray'
           'BLACKISZERO/Gray'
@@ -402,22 +374,22 @@ object fIOPreviews: TfIOPreviews
         OnChange = ComboBox2Click
       end
       object Label19: TLabel
-        Left = 328
-        Top = 4
-        Width = 75
+        Left = 250
+        Top = 2
+        Width = 70
         Height = 13
         AutoSize = False
         Caption = 'Colors:'
         Transparent = True
       end
       object ComboBox4: TComboBox
-        Left = 328
-        Top = 18
-        Width = 75
+        Left = 250
+        Top = 16
+        Width = 70
         Height = 21
         Style = csDropDownList
         ItemHeight = 13
-        TabOrder = 4
+        TabOrder = 2
         Items.Strings = (
           'B/W'
           '16'
@@ -426,16 +398,44 @@ object fIOPreviews: TfIOPreviews
           '16M')
         OnChange = ComboBox2Click
       end
-      object GroupBox1: TGroupBox
+      object Label6: TLabel
         Left = 8
-        Top = 44
-        Width = 395
-        Height = 94
+        Top = 45
+        Width = 130
+        Height = 13
+        AutoSize = False
+        Caption = 'Image index:'
+        Transparent = True
+      end
+      object Edit1: TEdit
+        Left = 140
+        Top = 42
+        Width = 44
+        Height = 21
+        TabOrder = 3
+        Text = '0'
+        OnChange = ComboBox2Click
+      end
+      object UpDown1: TUpDown
+        Left = 184
+        Top = 42
+        Width = 16
+        Height = 21
+        Associate = Edit1
+        Max = 1000
+        TabOrder = 4
+        Thousands = False
+      end
+      object GroupBox1: TGroupBox
+        Left = 6
+        Top = 66
+        Width = 399
+        Height = 84
         Caption = ' Scanned document info '
         TabOrder = 5
         object Label12: TLabel
           Left = 8
-          Top = 19
+          Top = 17
           Width = 80
           Height = 13
           AutoSize = False
@@ -444,7 +444,7 @@ object fIOPreviews: TfIOPreviews
         end
         object Edit4: TEdit
           Left = 90
-          Top = 16
+          Top = 14
           Width = 100
           Height = 21
           TabOrder = 0
@@ -452,18 +452,18 @@ object fIOPreviews: TfIOPreviews
           OnChange = ComboBox2Click
         end
         object Label13: TLabel
-          Left = 198
-          Top = 19
-          Width = 80
+          Left = 196
+          Top = 17
+          Width = 86
           Height = 13
           AutoSize = False
           Caption = 'Description:'
           Transparent = True
         end
         object Edit5: TEdit
-          Left = 280
-          Top = 16
-          Width = 105
+          Left = 284
+          Top = 14
+          Width = 111
           Height = 21
           TabOrder = 1
           Text = ''
@@ -471,53 +471,53 @@ object fIOPreviews: TfIOPreviews
         end
         object Label14: TLabel
           Left = 8
-          Top = 43
-          Width = 80
+          Top = 40
+          Width = 112
           Height = 13
           AutoSize = False
           Caption = 'Page name:'
           Transparent = True
         end
         object Edit6: TEdit
-          Left = 90
-          Top = 40
-          Width = 100
+          Left = 122
+          Top = 37
+          Width = 68
           Height = 21
           TabOrder = 2
           Text = ''
           OnChange = ComboBox2Click
         end
         object Label15: TLabel
-          Left = 198
-          Top = 43
-          Width = 80
+          Left = 196
+          Top = 40
+          Width = 112
           Height = 13
           AutoSize = False
           Caption = 'Page number:'
           Transparent = True
         end
         object Edit7: TEdit
-          Left = 280
-          Top = 40
-          Width = 40
+          Left = 310
+          Top = 37
+          Width = 30
           Height = 21
           TabOrder = 3
           Text = '0'
           OnChange = ComboBox2Click
         end
         object Label16: TLabel
-          Left = 322
-          Top = 43
-          Width = 21
+          Left = 342
+          Top = 40
+          Width = 22
           Height = 13
           AutoSize = False
           Caption = 'of'
           Transparent = True
         end
         object Edit8: TEdit
-          Left = 345
-          Top = 40
-          Width = 40
+          Left = 366
+          Top = 37
+          Width = 29
           Height = 21
           TabOrder = 4
           Text = '0'
@@ -525,35 +525,35 @@ object fIOPreviews: TfIOPreviews
         end
         object Label8: TLabel
           Left = 8
-          Top = 67
-          Width = 140
+          Top = 63
+          Width = 168
           Height = 13
           AutoSize = False
           Caption = 'Horiz. Position (inch):'
           Transparent = True
         end
         object Edit2: TEdit
-          Left = 150
-          Top = 64
-          Width = 40
+          Left = 178
+          Top = 60
+          Width = 26
           Height = 21
           TabOrder = 5
           Text = '0'
           OnChange = ComboBox2Click
         end
         object Label10: TLabel
-          Left = 198
-          Top = 67
-          Width = 140
+          Left = 208
+          Top = 63
+          Width = 160
           Height = 13
           AutoSize = False
           Caption = 'Vert. Position (inch):'
           Transparent = True
         end
         object Edit3: TEdit
-          Left = 345
-          Top = 64
-          Width = 40
+          Left = 369
+          Top = 60
+          Width = 26
           Height = 21
           TabOrder = 6
           Text = '0'
@@ -562,8 +562,8 @@ object fIOPreviews: TfIOPreviews
       end
       object Label9: TLabel
         Left = 8
-        Top = 142
-        Width = 135
+        Top = 152
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = 'Original size:'
@@ -571,8 +571,8 @@ object fIOPreviews: TfIOPreviews
       end
       object Label11: TLabel
         Left = 8
-        Top = 158
-        Width = 135
+        Top = 168
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = '---'
@@ -580,7 +580,7 @@ object fIOPreviews: TfIOPreviews
       end
       object Label17: TLabel
         Left = 150
-        Top = 142
+        Top = 152
         Width = 150
         Height = 13
         AutoSize = False
@@ -589,7 +589,7 @@ object fIOPreviews: TfIOPreviews
       end
       object Label18: TLabel
         Left = 150
-        Top = 158
+        Top = 168
         Width = 150
         Height = 13
         AutoSize = False
@@ -655,7 +655,7 @@ object fIOPreviews: TfIOPreviews
       object Label77: TLabel
         Left = 8
         Top = 61
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = 'Original size:'
@@ -664,7 +664,7 @@ object fIOPreviews: TfIOPreviews
       object Label78: TLabel
         Left = 8
         Top = 77
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = '---'
@@ -693,7 +693,7 @@ object fIOPreviews: TfIOPreviews
       Caption = 'GIF'
       object Label21: TLabel
         Left = 8
-        Top = 4
+        Top = 2
         Width = 80
         Height = 13
         AutoSize = False
@@ -702,7 +702,7 @@ object fIOPreviews: TfIOPreviews
       end
       object ComboBox5: TComboBox
         Left = 8
-        Top = 18
+        Top = 16
         Width = 80
         Height = 21
         Style = csDropDownList
@@ -720,17 +720,17 @@ object fIOPreviews: TfIOPreviews
         OnChange = ComboBox5Click
       end
       object Label20: TLabel
-        Left = 96
-        Top = 4
-        Width = 90
+        Left = 94
+        Top = 2
+        Width = 128
         Height = 13
         AutoSize = False
         Caption = 'Image index:'
         Transparent = True
       end
       object Edit9: TEdit
-        Left = 96
-        Top = 18
+        Left = 94
+        Top = 16
         Width = 44
         Height = 21
         TabOrder = 1
@@ -738,8 +738,8 @@ object fIOPreviews: TfIOPreviews
         OnChange = ComboBox5Click
       end
       object UpDown2: TUpDown
-        Left = 140
-        Top = 18
+        Left = 138
+        Top = 16
         Width = 16
         Height = 21
         Associate = Edit9
@@ -748,26 +748,26 @@ object fIOPreviews: TfIOPreviews
         Thousands = False
       end
       object CheckBox4: TCheckBox
-        Left = 196
-        Top = 4
-        Width = 150
+        Left = 226
+        Top = 2
+        Width = 178
         Height = 17
         Caption = '&Transparent:'
         TabOrder = 3
         OnClick = ComboBox5Click
       end
       object Label34: TLabel
-        Left = 196
-        Top = 25
-        Width = 150
+        Left = 226
+        Top = 24
+        Width = 132
         Height = 13
         AutoSize = False
         Caption = 'Transparent color:'
         Transparent = True
       end
       object Panel3: TPanel
-        Left = 352
-        Top = 21
+        Left = 362
+        Top = 20
         Width = 40
         Height = 21
         BevelOuter = bvLowered
@@ -797,9 +797,9 @@ object fIOPreviews: TfIOPreviews
         OnClick = Panel4Click
       end
       object CheckBox5: TCheckBox
-        Left = 196
+        Left = 226
         Top = 47
-        Width = 150
+        Width = 178
         Height = 17
         Caption = 'I&nterlaced:'
         TabOrder = 6
@@ -815,7 +815,7 @@ object fIOPreviews: TfIOPreviews
         object Label31: TLabel
           Left = 8
           Top = 16
-          Width = 120
+          Width = 122
           Height = 13
           AutoSize = False
           Caption = 'Horiz. Position:'
@@ -833,7 +833,7 @@ object fIOPreviews: TfIOPreviews
         object Label32: TLabel
           Left = 134
           Top = 16
-          Width = 120
+          Width = 122
           Height = 13
           AutoSize = False
           Caption = 'Vert. Position:'
@@ -851,7 +851,7 @@ object fIOPreviews: TfIOPreviews
         object Label33: TLabel
           Left = 260
           Top = 16
-          Width = 125
+          Width = 131
           Height = 13
           AutoSize = False
           Caption = 'Delay time:'
@@ -879,7 +879,7 @@ object fIOPreviews: TfIOPreviews
       object Label22: TLabel
         Left = 8
         Top = 142
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = 'Original size:'
@@ -888,7 +888,7 @@ object fIOPreviews: TfIOPreviews
       object Label28: TLabel
         Left = 8
         Top = 158
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = '---'
@@ -946,7 +946,7 @@ object fIOPreviews: TfIOPreviews
       object Label83: TLabel
         Left = 8
         Top = 61
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = 'Original size:'
@@ -955,7 +955,7 @@ object fIOPreviews: TfIOPreviews
       object Label84: TLabel
         Left = 8
         Top = 77
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = '---'
@@ -1032,7 +1032,7 @@ object fIOPreviews: TfIOPreviews
       object Label39: TLabel
         Left = 8
         Top = 142
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = 'Original size:'
@@ -1041,7 +1041,7 @@ object fIOPreviews: TfIOPreviews
       object Label40: TLabel
         Left = 8
         Top = 158
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = '---'
@@ -1117,7 +1117,7 @@ object fIOPreviews: TfIOPreviews
       object Label45: TLabel
         Left = 8
         Top = 142
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = 'Original size:'
@@ -1126,7 +1126,7 @@ object fIOPreviews: TfIOPreviews
       object Label46: TLabel
         Left = 8
         Top = 158
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = '---'
@@ -1269,7 +1269,7 @@ object fIOPreviews: TfIOPreviews
       object Label50: TLabel
         Left = 8
         Top = 142
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = 'Original size:'
@@ -1278,7 +1278,7 @@ object fIOPreviews: TfIOPreviews
       object Label51: TLabel
         Left = 8
         Top = 158
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = '---'
@@ -1396,7 +1396,7 @@ object fIOPreviews: TfIOPreviews
       object Label58: TLabel
         Left = 8
         Top = 142
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = 'Original size:'
@@ -1405,7 +1405,7 @@ object fIOPreviews: TfIOPreviews
       object Label59: TLabel
         Left = 8
         Top = 158
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = '---'
@@ -1487,7 +1487,7 @@ object fIOPreviews: TfIOPreviews
       object Label67: TLabel
         Left = 8
         Top = 142
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = 'Original size:'
@@ -1496,7 +1496,7 @@ object fIOPreviews: TfIOPreviews
       object Label68: TLabel
         Left = 8
         Top = 158
-        Width = 135
+        Width = 137
         Height = 13
         AutoSize = False
         Caption = '---'
@@ -1523,9 +1523,9 @@ object fIOPreviews: TfIOPreviews
     end
   end
   object Button1: TButton
-    Left = 432
+    Left = 426
     Top = 15
-    Width = 87
+    Width = 97
     Height = 23
     Caption = 'OK'
     TabOrder = 2
@@ -1534,9 +1534,9 @@ object fIOPreviews: TfIOPreviews
     OnClick = Button1Click
   end
   object Button2: TButton
-    Left = 432
+    Left = 426
     Top = 43
-    Width = 87
+    Width = 97
     Height = 23
     Caption = 'Cancel'
     TabOrder = 3
@@ -1544,18 +1544,18 @@ object fIOPreviews: TfIOPreviews
     ModalResult = 2
   end
   object Button3: TButton
-    Left = 432
+    Left = 426
     Top = 76
-    Width = 87
+    Width = 97
     Height = 23
     Caption = '&Preview'
     TabOrder = 4
     OnClick = Button3Click
   end
   object Button4: TButton
-    Left = 432
+    Left = 426
     Top = 106
-    Width = 87
+    Width = 97
     Height = 23
     Caption = '&Apply'
     TabOrder = 5

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "imaging/core/BrelvixProc.h"
-#include "imaging/core/QkBits.h"
 #include "imaging/core/QkBitmap.h"
+#include "imaging/core/QkBits.h"
 #include "imaging/core/QkStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFormatErrors.h"
@@ -116,8 +116,9 @@ bool TfIOPreviews::CopySource()
     try {
         Brelvix2->Assign(Brelvix1);
         TQkBitmap* result = Brelvix2->GetImageBitmap();
-        copied = source == nullptr || (result != nullptr && result->GetWidth() == source->GetWidth() &&
-                                       result->GetHeight() == source->GetHeight());
+        copied = source == nullptr ||
+            (result != nullptr && result->GetWidth() == source->GetWidth() &&
+             result->GetHeight() == source->GetHeight());
     } catch (const Exception&) {
         copied = false;
     }
@@ -131,8 +132,8 @@ void TfIOPreviews::ComputePreview(TQkPreviewPage page)
     TBrelvixIO& io = Brelvix1->GetIO();
     TIOParamsVals& src = io.Params();
     const TQkPreviewWorkingCopy& w = Working;
-    const bool lossy = page == TQkPreviewPage::JpegFull || page == TQkPreviewPage::JpegSimple ||
-                       page == TQkPreviewPage::Jpeg2000;
+    const bool lossy =
+        page == TQkPreviewPage::JpegFull || page == TQkPreviewPage::JpegSimple || page == TQkPreviewPage::Jpeg2000;
     ProgressDivisor = lossy ? 2 : 1;
     if (lossy) {
         TMemoryStream memory;

@@ -145,8 +145,8 @@ void TfIOPreviews::ComboBox2Click(TObject* sender)
     }
     TQkPreviewWorkingCopy& w = Working;
     const TQkColorChoice choice = ComboBox3->ItemIndex() == PhotometricCmyk
-                                      ? TQkColorChoice{4, 8}
-                                      : ColorChoiceAt(TiffColorChoices(), ComboBox4->ItemIndex());
+        ? TQkColorChoice{4, 8}
+        : ColorChoiceAt(TiffColorChoices(), ComboBox4->ItemIndex());
     bool changed = Store(w.TiffCompression, IndexToTiffCompression(ComboBox2->ItemIndex()));
     changed |= Store(w.TiffPhotometric, ComboBox3->ItemIndex());
     changed |= Store(w.SamplesPerPixel, choice.Samples);

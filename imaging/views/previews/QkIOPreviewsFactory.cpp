@@ -54,8 +54,9 @@ private:
 
 void RegisterIOPreviewsDialog()
 {
-    SetIOPreviewsDialogFactory(
-        [](TComponent* owner) -> std::unique_ptr<IQkIOPreviewsDialog> { return std::make_unique<TIOPreviewsDialog>(owner); });
+    SetIOPreviewsDialogFactory([](TComponent* owner) -> std::unique_ptr<IQkIOPreviewsDialog> {
+        return std::make_unique<TIOPreviewsDialog>(owner);
+    });
 }
 
 void UnregisterIOPreviewsDialog() { SetIOPreviewsDialogFactory(nullptr); }

@@ -12,10 +12,10 @@ constexpr std::array<TQkColorChoice, 5> BmpColors{{{1, 1}, {1, 4}, {1, 8}, {3, 8
 constexpr std::array<TQkColorChoice, 4> PcxColors{{{1, 1}, {1, 4}, {1, 8}, {3, 8}}};
 constexpr std::array<TQkColorChoice, 3> PngColors{{{1, 1}, {1, 8}, {3, 8}}};
 
-constexpr std::array<const char*, 9> CompressionNamesWithLzw{
-    "UNCOMPRESSED", "CCITT1D", "G3FAX1D", "G3FAX2D", "G4FAX", "LZW", "JPEG", "PACKBITS", "ZIP"};
-constexpr std::array<const char*, 8> CompressionNamesWithoutLzw{
-    "UNCOMPRESSED", "CCITT1D", "G3FAX1D", "G3FAX2D", "G4FAX", "JPEG", "PACKBITS", "ZIP"};
+constexpr std::array<const char*, 9> CompressionNamesWithLzw{"UNCOMPRESSED", "CCITT1D", "G3FAX1D",  "G3FAX2D", "G4FAX",
+                                                             "LZW",          "JPEG",    "PACKBITS", "ZIP"};
+constexpr std::array<const char*, 8> CompressionNamesWithoutLzw{"UNCOMPRESSED", "CCITT1D", "G3FAX1D",  "G3FAX2D",
+                                                                "G4FAX",        "JPEG",    "PACKBITS", "ZIP"};
 constexpr std::array<int32_t, 9> CompressionValuesWithLzw{0, 1, 2, 3, 4, 5, 7, 8, 9};
 constexpr std::array<int32_t, 8> CompressionValuesWithoutLzw{0, 1, 2, 3, 4, 7, 8, 9};
 constexpr int32_t LzwCompression = 5;
@@ -101,16 +101,16 @@ int32_t TiffCompressionToIndex(int32_t compression, bool lzw)
 {
     if (!lzw && compression == LzwCompression)
         return LzwStandInIndex;
-    const std::span<const int32_t> values =
-        lzw ? std::span<const int32_t>(CompressionValuesWithLzw) : std::span<const int32_t>(CompressionValuesWithoutLzw);
+    const std::span<const int32_t> values = lzw ? std::span<const int32_t>(CompressionValuesWithLzw)
+                                                : std::span<const int32_t>(CompressionValuesWithoutLzw);
     const auto found = std::find(values.begin(), values.end(), compression);
     return found == values.end() ? 0 : static_cast<int32_t>(found - values.begin());
 }
 
 int32_t IndexToTiffCompression(int32_t index, bool lzw)
 {
-    const std::span<const int32_t> values =
-        lzw ? std::span<const int32_t>(CompressionValuesWithLzw) : std::span<const int32_t>(CompressionValuesWithoutLzw);
+    const std::span<const int32_t> values = lzw ? std::span<const int32_t>(CompressionValuesWithLzw)
+                                                : std::span<const int32_t>(CompressionValuesWithoutLzw);
     if (index < 0 || static_cast<size_t>(index) >= values.size())
         return 0;
     return values[static_cast<size_t>(index)];

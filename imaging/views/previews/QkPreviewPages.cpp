@@ -32,9 +32,9 @@ const std::array<TQkPreviewPageInfo, 11> Pages{{
 }};
 
 const std::array<TQkPreviewPageInfo, 8> FullPages{Pages[0], Pages[2], Pages[4], Pages[6],
-                                                   Pages[7], Pages[8], Pages[9], Pages[10]};
+                                                  Pages[7], Pages[8], Pages[9], Pages[10]};
 const std::array<TQkPreviewPageInfo, 8> SimplifiedPages{Pages[1], Pages[3], Pages[5], Pages[6],
-                                                         Pages[7], Pages[8], Pages[9], Pages[10]};
+                                                        Pages[7], Pages[8], Pages[9], Pages[10]};
 
 constexpr std::array<TQkSizeLabels, 5> MovedSizeLabels{{
     {"Label39", "Label40", "Label41", "Label42"},

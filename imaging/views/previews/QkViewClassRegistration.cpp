@@ -17,15 +17,15 @@ void RegisterBrelvixViewClass()
 {
     static const bool registered = [] {
         RegisterClass<TQkView, TCustomControl>("TQkView")
-        .Property("Background", ColorGetter(&TQkView::Background), ColorSetter(&TQkView::SetBackground))
+            .Property("Background", ColorGetter(&TQkView::Background), ColorSetter(&TQkView::SetBackground))
             .Default(ColorProp(clBtnFace))
             .Idents(ColorIdents());
-    RegisterClass<TBrelvixView, TQkView>("TBrelvixView")
-        .Set("MouseInteract", &TBrelvixView::MouseInteract, &TBrelvixView::SetMouseInteract, MouseInteractInfo)
-        .Event("OnViewChange", &TBrelvixView::OnViewChange)
-        // A view reads its own components' progress handler when it makes
-        // them, after its resource has been read.
-        .Event("OnProgress", &TBrelvixView::OnProgress);
+        RegisterClass<TBrelvixView, TQkView>("TBrelvixView")
+            .Set("MouseInteract", &TBrelvixView::MouseInteract, &TBrelvixView::SetMouseInteract, MouseInteractInfo)
+            .Event("OnViewChange", &TBrelvixView::OnViewChange)
+            // A view reads its own components' progress handler when it makes
+            // them, after its resource has been read.
+            .Event("OnProgress", &TBrelvixView::OnProgress);
         return true;
     }();
     (void)registered;

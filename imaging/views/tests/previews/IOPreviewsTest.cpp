@@ -111,8 +111,11 @@ TEST_F(PreviewsTest, Jpeg2000RateTextMovesTheTrackBarWithinItsRange)
         int32_t Position;
         const char* Shown;
     };
-    const Case cases[] = {{"250", 0.25, 250, "250"}, {"9", 0.009, 9, "9"}, {"2000", 1.0, 1000, "1000"},
-                          {"2000", 1.0, 1000, "1000"}, {"x", 1.0, 1000, "x"}};
+    const Case cases[] = {{"250", 0.25, 250, "250"},
+                          {"9", 0.009, 9, "9"},
+                          {"2000", 1.0, 1000, "1000"},
+                          {"2000", 1.0, 1000, "1000"},
+                          {"x", 1.0, 1000, "x"}};
     for (const Case& c : cases) {
         TypeInto(*dialog->Edit15, c.Typed);
         EXPECT_DOUBLE_EQ(dialog->Working.J2000Rate, c.Rate) << c.Typed;
