@@ -319,7 +319,7 @@ object fIOPreviews: TfIOPreviews
       object Label5: TLabel
         Left = 8
         Top = 2
-        Width = 108
+        Width = 118
         Height = 13
         AutoSize = False
         Caption = 'Compression:'
@@ -328,7 +328,7 @@ object fIOPreviews: TfIOPreviews
       object ComboBox2: TComboBox
         Left = 8
         Top = 16
-        Width = 108
+        Width = 118
         Height = 21
         Style = csDropDownList
         ItemHeight = 13
@@ -346,7 +346,7 @@ object fIOPreviews: TfIOPreviews
         OnChange = ComboBox2Click
       end
       object Label7: TLabel
-        Left = 120
+        Left = 130
         Top = 2
         Width = 126
         Height = 13
@@ -355,7 +355,7 @@ object fIOPreviews: TfIOPreviews
         Transparent = True
       end
       object ComboBox3: TComboBox
-        Left = 120
+        Left = 130
         Top = 16
         Width = 126
         Height = 21
@@ -374,7 +374,7 @@ object fIOPreviews: TfIOPreviews
         OnChange = ComboBox2Click
       end
       object Label19: TLabel
-        Left = 250
+        Left = 260
         Top = 2
         Width = 70
         Height = 13
@@ -383,7 +383,7 @@ object fIOPreviews: TfIOPreviews
         Transparent = True
       end
       object ComboBox4: TComboBox
-        Left = 250
+        Left = 260
         Top = 16
         Width = 70
         Height = 21
@@ -602,7 +602,7 @@ object fIOPreviews: TfIOPreviews
       object Label81: TLabel
         Left = 8
         Top = 4
-        Width = 110
+        Width = 118
         Height = 13
         AutoSize = False
         Caption = 'Compression:'
@@ -611,7 +611,7 @@ object fIOPreviews: TfIOPreviews
       object ComboBox16: TComboBox
         Left = 8
         Top = 18
-        Width = 110
+        Width = 118
         Height = 21
         Style = csDropDownList
         ItemHeight = 13
@@ -985,7 +985,7 @@ object fIOPreviews: TfIOPreviews
       object Label37: TLabel
         Left = 8
         Top = 4
-        Width = 110
+        Width = 118
         Height = 13
         AutoSize = False
         Caption = 'Compression:'
@@ -994,7 +994,7 @@ object fIOPreviews: TfIOPreviews
       object ComboBox6: TComboBox
         Left = 8
         Top = 18
-        Width = 110
+        Width = 118
         Height = 21
         Style = csDropDownList
         ItemHeight = 13
@@ -1071,7 +1071,7 @@ object fIOPreviews: TfIOPreviews
       object Label43: TLabel
         Left = 8
         Top = 4
-        Width = 110
+        Width = 118
         Height = 13
         AutoSize = False
         Caption = 'Compression:'
@@ -1080,7 +1080,7 @@ object fIOPreviews: TfIOPreviews
       object ComboBox8: TComboBox
         Left = 8
         Top = 18
-        Width = 110
+        Width = 118
         Height = 21
         Style = csDropDownList
         ItemHeight = 13

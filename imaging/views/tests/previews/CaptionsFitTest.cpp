@@ -36,7 +36,7 @@ int32_t CaptionRoom(TControl& control)
 bool HasCaption(TControl& control)
 {
     return dynamic_cast<TLabel*>(&control) != nullptr || dynamic_cast<TCheckBox*>(&control) != nullptr ||
-           dynamic_cast<TButton*>(&control) != nullptr || dynamic_cast<TGroupBox*>(&control) != nullptr;
+        dynamic_cast<TButton*>(&control) != nullptr || dynamic_cast<TGroupBox*>(&control) != nullptr;
 }
 
 } // namespace
@@ -55,8 +55,8 @@ TEST_F(PreviewsTest, EveryCaptionFitsItsControlInEveryLanguage)
             canvas.Font()->Assign(control->Font());
             const int32_t over = canvas.TextWidth(control->Caption()) - CaptionRoom(*control);
             if (over > 0)
-                overflows << MsgLanguageInfo().NameOf(language) << " " << control->Name() << " \""
-                          << control->Caption() << "\" by " << over << " px\n";
+                overflows << MsgLanguageInfo().NameOf(language) << " " << control->Name() << " \"" << control->Caption()
+                          << "\" by " << over << " px\n";
         }
     }
     EXPECT_EQ(overflows.str(), "");
