@@ -72,7 +72,6 @@ void TfIOPreviews::BindHandlers()
     h.Bind("FormCreate", this, &TfIOPreviews::FormCreate);
     h.Bind("FormActivate", this, &TfIOPreviews::FormActivate);
     h.Bind("FormResize", this, &TfIOPreviews::FormResize);
-    h.Bind("FormDestroy", this, &TfIOPreviews::FormDestroy);
     h.Bind("PageControl1Changing", this, &TfIOPreviews::PageControl1Changing);
     h.Bind("PageControl1Change", this, &TfIOPreviews::PageControl1Change);
     h.Bind("Brelvix1ViewChange", this, &TfIOPreviews::Brelvix1ViewChange);
@@ -374,8 +373,6 @@ void TfIOPreviews::FormResize(TObject*)
     }
     Image1->Invalidate();
 }
-
-void TfIOPreviews::FormDestroy(TObject*) {}
 
 void TfIOPreviews::PageControl1Changing(TObject*, bool&) { ControlsReady = false; }
 

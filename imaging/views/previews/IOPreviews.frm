@@ -13,7 +13,6 @@ object fIOPreviews: TfIOPreviews
   Position = poScreenCenter
   OnActivate = FormActivate
   OnCreate = FormCreate
-  OnDestroy = FormDestroy
   OnResize = FormResize
   object Image1: TImage
     Left = 0

@@ -189,7 +189,6 @@ public:
     void FormCreate(TObject* sender);
     void FormActivate(TObject* sender);
     void FormResize(TObject* sender);
-    void FormDestroy(TObject* sender);
     void PageControl1Changing(TObject* sender, bool& allowChange);
     void PageControl1Change(TObject* sender);
     void Brelvix1ViewChange(TObject* sender, int32_t change);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/core/QkPixelBlock.h"
+#include "imaging/core/QkPixels.h"
 #include "imaging/core/QkSettings.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
@@ -14,8 +15,10 @@
 #include "imaging/views/previews/QkPreviewPages.h"
 #include "imaging/views/tests/previews/PreviewsTestSupport.h"
 #include "platform/core/Streams.h"
+#include "platform/gfx/Bitmap.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/ColorDialog.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/Panel.h"
@@ -383,4 +386,54 @@ TEST_F(PreviewsTest, DoPreviewsShowsTheDialogAndAnswersTrueOnOk)
     io.Params().FileType = 6;
     EXPECT_FALSE(io.DoPreviews(CurrentType));
     EXPECT_EQ(shown, 2);
+}
+
+TEST_F(PreviewsTest, TheBackgroundSettingPaintsTheDialogsPicture)
+{
+    for (uint8_t style : {0, 1, 2}) {
+        SCOPED_TRACE(int(style));
+        DialogsBackgroundStyle = style;
+        Open(AllPages);
+        dialog->SetBounds(dialog->Left(), dialog->Top(), dialog->Width() + 8, dialog->Height());
+        Pump();
+        const TBitmap& picture = *dialog->Image1->Picture()->Bitmap();
+        if (style == 0) {
+            EXPECT_TRUE(picture.Empty());
+            continue;
+        }
+        EXPECT_EQ(picture.Width(), dialog->Image1->Width());
+        EXPECT_EQ(picture.Height(), dialog->Image1->Height());
+    }
+    DialogsBackgroundStyle = 0;
+}
+
+TEST_F(PreviewsTest, TheResultFollowsTheSourcesZoomAndOrigin)
+{
+    params.FileType = ioPNG;
+    Open(CurrentType);
+    dialog->Brelvix1->ChangeZoom(400);
+    dialog->Brelvix1->SetViewXY(30, 20);
+    Pump();
+    EXPECT_DOUBLE_EQ(dialog->Brelvix2->ZoomX(), 400);
+    EXPECT_EQ(dialog->Brelvix2->ViewX(), dialog->Brelvix1->ViewX());
+    EXPECT_EQ(dialog->Brelvix2->ViewY(), dialog->Brelvix1->ViewY());
+}
+
+TEST_F(PreviewsTest, TheGifColourPickerShowsTheResultsPaletteAndKeepsThePanelColourWhenCancelled)
+{
+    params.FileType = ioGIF;
+    params.BitsPerSample = 4;
+    params.GifBackground = TRGBPixel{10, 20, 30};
+    Open(CurrentType);
+    dialog->Brelvix2->GetIO().Params().FreeColorMap();
+    backend.Click(At(*dialog->Panel4, 20, 10));
+    backend.PressKey(VK_ESCAPE);
+    Pump();
+    EXPECT_EQ(dialog->Brelvix2->GetIO().Params().ColorMapCount, 16) << "the preview made the palette first";
+    const TRGBPixel kept = dialog->Working.GifBackground;
+    EXPECT_EQ(RGBPixelToColor(kept), RGBPixelToColor(TRGBPixel{10, 20, 30}));
+    EXPECT_TRUE(dialog->Button4->Enabled());
+    EXPECT_FALSE(dialog->Panel3->Enabled()) << "not transparent";
+    Check(*dialog->CheckBox4);
+    EXPECT_TRUE(dialog->Panel3->Enabled());
 }
