@@ -26,8 +26,6 @@ namespace {
 
 constexpr int64_t SizeUnknown = -1;
 constexpr int32_t MaxPaletteColours = 256;
-constexpr int32_t PhotometricBlackIsZero = 1;
-constexpr int32_t PhotometricCmyk = 5;
 
 // The hourglass while a preview is computed, and the bar empty after it,
 // also when an encoder fails.

@@ -43,18 +43,6 @@ bool Store(T& field, T value)
     return true;
 }
 
-// TIFF list positions.
-constexpr int32_t PhotometricBlackIsZero = 1;
-constexpr int32_t PhotometricRgb = 2;
-constexpr int32_t PhotometricPalette = 3;
-constexpr int32_t PhotometricCmyk = 5;
-constexpr int32_t PhotometricYCbCr = 6;
-constexpr int32_t TiffBlackWhite = 0;
-constexpr int32_t TiffColours16 = 1;
-constexpr int32_t TiffGray256 = 2;
-constexpr int32_t TiffTrueColour = 4;
-constexpr int32_t TiffSimpleTrueColour = 3;
-
 } // namespace
 
 void TfIOPreviews::Changed()

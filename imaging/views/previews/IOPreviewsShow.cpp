@@ -35,14 +35,6 @@ void ShowNumber(TEdit& edit, TUpDown& upDown, int32_t value)
     ShowNumber(edit, value);
 }
 
-// Photometric values of the TIFF list.
-constexpr int32_t PhotometricBlackIsZero = 1;
-constexpr int32_t PhotometricCmyk = 5;
-constexpr int32_t PhotometricCieLab = 7;
-constexpr int32_t TiffBlackWhite = 0;
-constexpr int32_t TiffGray256 = 2;
-constexpr int32_t TiffTrueColour = 4;
-
 } // namespace
 
 void TfIOPreviews::ShowParams()

@@ -35,6 +35,21 @@ std::span<const char* const> TiffCompressionNames(bool lzw);
 int32_t TiffCompressionToIndex(int32_t compression, bool lzw);
 int32_t IndexToTiffCompression(int32_t index, bool lzw);
 
+// TIFF photometric interpretations, as the photometric list orders them.
+constexpr int32_t PhotometricBlackIsZero = 1;
+constexpr int32_t PhotometricRgb = 2;
+constexpr int32_t PhotometricPalette = 3;
+constexpr int32_t PhotometricCmyk = 5;
+constexpr int32_t PhotometricYCbCr = 6;
+constexpr int32_t PhotometricCieLab = 7;
+
+// Entries of the TIFF colour lists.
+constexpr int32_t TiffBlackWhite = 0;
+constexpr int32_t TiffColours16 = 1;
+constexpr int32_t TiffGray256 = 2;
+constexpr int32_t TiffTrueColour = 4;
+constexpr int32_t TiffSimpleTrueColour = 3;
+
 // The TIFF compression values the dialog treats alike.
 constexpr bool IsFaxCompression(int32_t compression) { return compression >= 1 && compression <= 4; }
 constexpr int32_t TiffJpegCompression = 7;
