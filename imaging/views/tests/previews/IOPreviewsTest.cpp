@@ -214,6 +214,25 @@ TEST_F(PreviewsTest, CaptionsComeFromTheWordTable)
     EXPECT_EQ(FindControlCaption("TabSheetJPEG1"), "JPEG") << "tabs keep the form's texts";
 }
 
+// A Farsi locale gives the dialog its Farsi captions through msSystem.
+TEST_F(PreviewsTest, TheSystemLanguageCaptionsTheDialog)
+{
+    const char* saved = std::getenv("LANG");
+    const std::string savedLang = saved != nullptr ? saved : "";
+    for (const char* name : {"LC_ALL", "LC_MESSAGES"})
+        unsetenv(name);
+    setenv("LANG", "fa_IR.UTF-8", 1);
+    LibraryStaticFinal();
+    LibraryStaticInit();
+    Create(false, msSystem);
+    EXPECT_EQ(dialog->Caption(), GetLanguageWord(37, msFarsi));
+    EXPECT_EQ(FindControlCaption("Button2"), GetLanguageWord(4, msFarsi));
+    if (saved != nullptr)
+        setenv("LANG", savedLang.c_str(), 1);
+    else
+        unsetenv("LANG");
+}
+
 TEST_F(PreviewsTest, ApplyWritesAndStaysOpenAndCancelWritesNothingMore)
 {
     params.FileType = ioPNG;
