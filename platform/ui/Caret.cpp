@@ -166,3 +166,13 @@ TPoint GetCaretPos() { return WindowSystemInstalled() ? WindowSystem().Caret().P
 bool ShowCaret(HWND window) { return WindowSystem().Caret().Show(window); }
 
 bool HideCaret(HWND window) { return WindowSystemInstalled() && WindowSystem().Caret().Hide(window); }
+
+void PlaceCaretBar(HWND window, int32_t height, TPoint clientPos)
+{
+    const TCaretService& caret = WindowSystem().Caret();
+    if (caret.Owner() != window || caret.Size().cy != height) {
+        CreateCaret(window, 1, height);
+        ShowCaret(window);
+    }
+    SetCaretPos(clientPos.X, clientPos.Y);
+}

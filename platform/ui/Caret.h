@@ -78,3 +78,7 @@ bool SetCaretPos(int32_t x, int32_t y);
 TPoint GetCaretPos();
 bool ShowCaret(HWND window);
 bool HideCaret(HWND window);
+// For a focused text control: makes sure `window` owns a shown caret
+// `height` pixels tall (creating one when it does not) and moves it to
+// `clientPos`.
+void PlaceCaretBar(HWND window, int32_t height, TPoint clientPos);

@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "platform/core/Strings.h"
+#include "platform/ui/Caret.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/KeyChars.h"
 
 namespace {
-
-constexpr uintptr_t CaretTimerId = 1;
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
 
@@ -31,7 +30,7 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner)
     controlStyle_ = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks | csFixedHeight;
 }
 
-TCustomEdit::~TCustomEdit() { StopCaret(); }
+TCustomEdit::~TCustomEdit() { DropCaret(); }
 
 // ---- Properties -----------------------------------------------------------------
 
@@ -214,7 +213,7 @@ void TCustomEdit::Dispatch(TMessage& message)
     case WM_GETDLGCODE: message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; return;
     case WM_SETFOCUS:
         focused_ = true;
-        StartCaret();
+        PlaceCaret();
         Invalidate();
         NotifyParent(EN_SETFOCUS);
         break;
@@ -222,7 +221,7 @@ void TCustomEdit::Dispatch(TMessage& message)
         focused_ = false;
         selecting_ = false;
         typingRun_ = false;
-        StopCaret();
+        DropCaret();
         Invalidate();
         NotifyParent(EN_KILLFOCUS);
         break;
@@ -245,13 +244,6 @@ void TCustomEdit::Dispatch(TMessage& message)
             MouseTrack(LParamToPoint(message.LParam));
         break;
     case WM_LBUTTONUP: selecting_ = false; break;
-    case WM_TIMER:
-        if (message.WParam == CaretTimerId) {
-            caretOn_ = !caretOn_;
-            Invalidate();
-            return;
-        }
-        break;
     default: break;
     }
     TWinControl::Dispatch(message);
@@ -552,37 +544,46 @@ void TCustomEdit::MouseTrack(TPoint p)
 
 // ---- Caret -----------------------------------------------------------------------------
 
-void TCustomEdit::StartCaret()
+// The caret is the window system's: it blinks and is drawn over the paint
+// there, so the edit only keeps its place and height up to date.
+void TCustomEdit::PlaceCaret()
 {
-    caretOn_ = true;
-    if (HandleAllocated())
-        SetTimer(handle_, CaretTimerId, CaretBlinkMs);
+    if (focused_ && HandleAllocated() && WindowSystemInstalled())
+        PlaceCaretBar(handle_, LineHeight(), {CharX(caret_), FormatRect().Top});
 }
 
-void TCustomEdit::StopCaret()
+bool TCustomEdit::OwnsCaret() const
 {
-    caretOn_ = false;
-    if (HandleAllocated() && WindowSystemInstalled())
-        KillTimer(handle_, CaretTimerId);
+    return HandleAllocated() && WindowSystemInstalled() && WindowSystem().Caret().Owner() == handle_;
 }
 
-// Any caret movement shows the caret at once and starts a new blink period.
+void TCustomEdit::DropCaret()
+{
+    if (OwnsCaret())
+        DestroyCaret();
+}
+
+// Any caret action shows the caret at once and starts a new blink period,
+// also one that leaves the caret where it was.
 void TCustomEdit::RestartBlink()
 {
-    if (focused_)
-        StartCaret();
+    if (OwnsCaret()) {
+        HideCaret(handle_);
+        ShowCaret(handle_);
+    }
 }
+
+bool TCustomEdit::CaretShown() const { return OwnsCaret() && WindowSystem().Caret().BlinkOn(); }
 
 void TCustomEdit::CreateWnd()
 {
     TWinControl::CreateWnd();
-    if (focused_)
-        StartCaret();
+    PlaceCaret();
 }
 
 void TCustomEdit::DestroyWnd()
 {
-    StopCaret();
+    DropCaret();
     TWinControl::DestroyWnd();
 }
 
@@ -675,6 +676,12 @@ int32_t TCustomEdit::IndexAtX(int32_t x)
 
 void TCustomEdit::ScrollCaretIntoView()
 {
+    ScrollToCaret();
+    PlaceCaret();
+}
+
+void TCustomEdit::ScrollToCaret()
+{
     int32_t width = FormatRect().Width();
     int32_t total = TextWidthAll();
     if (total < width) {
@@ -716,12 +723,6 @@ void TCustomEdit::PaintWindow(TCanvas& canvas)
         canvas.Brush()->SetStyle(bsClear);
         canvas.Font()->SetColor(clHighlightText);
         canvas.TextOut(left, format.Top, Utf32ToUtf8(DisplayChars().substr(SelLow(), SelLength())));
-    }
-    if (CaretShown()) {
-        int32_t caretX = CharX(caret_);
-        canvas.Brush()->SetStyle(bsSolid);
-        canvas.Brush()->SetColor(clWindowText);
-        canvas.FillRect(Rect(caretX, format.Top, caretX + 1, format.Top + LineHeight()));
     }
     canvas.RestoreDC(saved);
 }

@@ -100,8 +100,9 @@ public:
     void SetSelText(const std::string& value);
     // The caret's index; the selection runs from the anchor to it.
     int32_t CaretIndex() const { return caret_; }
-    // Whether the blinking caret is drawn now.
-    bool CaretShown() const { return focused_ && caretOn_; }
+    // Whether the window system's blinking caret, owned by the edit, is in
+    // its visible half now.
+    bool CaretShown() const;
     // Left and right margins inside the client area, in pixels.
     int32_t LeftMargin() const { return leftMargin_; }
     int32_t RightMargin() const { return rightMargin_; }
@@ -119,9 +120,6 @@ public:
     void ClearUndo() { undo_ = {}; }
 
     TNotifyEvent OnChange;
-
-    // Milliseconds between caret on and off.
-    static constexpr uint32_t CaretBlinkMs = 530;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -168,8 +166,9 @@ private:
     void SetMargins(WPARAM which, int32_t left, int32_t right);
 
     // Caret.
-    void StartCaret();
-    void StopCaret();
+    bool OwnsCaret() const;
+    void PlaceCaret();
+    void DropCaret();
     void RestartBlink();
 
     // Layout.
@@ -181,7 +180,9 @@ private:
     int32_t PrefixWidth(int32_t count);
     int32_t TextWidthAll() { return PrefixWidth(Length()); }
     int32_t LineHeight();
+    // Scrolls so that the caret shows and moves the caret there.
     void ScrollCaretIntoView();
+    void ScrollToCaret();
     TCanvas& MeasureCanvas();
 
     std::u32string chars_;
@@ -201,7 +202,6 @@ private:
     char32_t passwordChar_ = 0;
     bool readOnly_ = false;
     bool focused_ = false;
-    bool caretOn_ = false;
     bool selecting_ = false;
     bool typingRun_ = false;
     std::unique_ptr<TBitmap> measureBitmap_;

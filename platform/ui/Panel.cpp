@@ -10,7 +10,7 @@ void DrawBevel(TCanvas& canvas, TRect& rect, TBevelCut cut, int32_t width)
 {
     if (cut == bvNone)
         return;
-    for (int32_t i = 0; i < width; ++i) {
+    for (int32_t i = 0; i < width && !IsRectEmpty(rect); ++i) {
         if (cut == bvSpace) {
             canvas.Brush()->SetStyle(bsSolid);
             canvas.FrameRect(rect);

@@ -12,56 +12,19 @@ constexpr int32_t BlockGap = 2;
 
 } // namespace
 
-TProgressBar::TProgressBar(TComponent* owner) : TWinControl(owner)
+TProgressBar::TProgressBar(TComponent* owner) : TRangeControl(owner, 100)
 {
     SetBounds(0, 0, 150, 16);
     controlStyle_ |= csOpaque;
 }
 
-void TProgressBar::SetMin(int32_t value)
-{
-    if (min_ == value)
-        return;
-    min_ = value;
-    if (!IsLoading())
-        SetPosition(position_);
-    Invalidate();
-}
-
-void TProgressBar::SetMax(int32_t value)
-{
-    if (max_ == value)
-        return;
-    max_ = value;
-    if (!IsLoading())
-        SetPosition(position_);
-    Invalidate();
-}
-
-void TProgressBar::SetPosition(int32_t value)
-{
-    // A form being read may give the position before the range it lies in.
-    if (!IsLoading())
-        value = std::clamp(value, min_, std::max(min_, max_));
-    if (position_ == value)
-        return;
-    position_ = value;
-    Invalidate();
-}
-
-void TProgressBar::Loaded()
-{
-    TWinControl::Loaded();
-    SetPosition(position_);
-}
-
 TRect TProgressBar::FilledRect() const
 {
     const TRect inner = InflateRect(ClientRect(), -Inset, -Inset);
-    const int64_t span = static_cast<int64_t>(max_) - min_;
+    const int64_t span = static_cast<int64_t>(Max()) - Min();
     if (span <= 0 || inner.Width() <= 0)
         return Rect(inner.Left, inner.Top, inner.Left, inner.Bottom);
-    const int64_t width = (static_cast<int64_t>(position_) - min_) * inner.Width() / span;
+    const int64_t width = (static_cast<int64_t>(Position()) - Min()) * inner.Width() / span;
     return Rect(inner.Left, inner.Top, inner.Left + static_cast<int32_t>(width), inner.Bottom);
 }
 

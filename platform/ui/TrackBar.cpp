@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/gfx/Frames.h"
+#include "platform/ui/ScrollBars.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace {
 
@@ -12,57 +14,21 @@ constexpr int32_t ChannelMargin = 8;
 constexpr int32_t ChannelHeight = 4;
 constexpr int32_t TickLength = 3;
 constexpr int32_t TickGap = 2;
+constexpr uintptr_t PageRepeatTimerId = 1;
 
 } // namespace
 
-TTrackBar::TTrackBar(TComponent* owner) : TWinControl(owner)
+TTrackBar::TTrackBar(TComponent* owner) : TRangeControl(owner, 10)
 {
     SetBounds(0, 0, 150, 45);
     SetTabStop(true);
     controlStyle_ = (controlStyle_ | csOpaque) & ~(csClickEvents | csDoubleClicks);
 }
 
-void TTrackBar::SetMin(int32_t value)
+void TTrackBar::PositionChanged()
 {
-    if (min_ == value)
-        return;
-    min_ = value;
-    if (!IsLoading())
-        SetPosition(position_);
-    Invalidate();
-}
-
-void TTrackBar::SetMax(int32_t value)
-{
-    if (max_ == value)
-        return;
-    max_ = value;
-    if (!IsLoading())
-        SetPosition(position_);
-    Invalidate();
-}
-
-void TTrackBar::SetPosition(int32_t value)
-{
-    // A form being read may give the position before the range it lies in,
-    // and its other components do not exist yet.
-    if (IsLoading()) {
-        position_ = value;
-        return;
-    }
-    value = std::clamp(value, min_, std::max(min_, max_));
-    if (position_ == value)
-        return;
-    position_ = value;
-    Invalidate();
     if (OnChange)
         OnChange(this);
-}
-
-void TTrackBar::Loaded()
-{
-    TWinControl::Loaded();
-    position_ = std::clamp(position_, min_, std::max(min_, max_));
 }
 
 void TTrackBar::SetFrequency(int32_t value)
@@ -89,7 +55,8 @@ TRect TTrackBar::ChannelRect() const
 
 namespace {
 
-int32_t ThumbWidth(int32_t thumbLength) { return thumbLength / 2 + 1; }
+// Odd, so that the point sits on the centre column.
+int32_t ThumbWidth(int32_t thumbLength) { return thumbLength / 2 | 1; }
 
 } // namespace
 
@@ -99,10 +66,10 @@ int32_t TTrackBar::XOfPosition(int32_t position) const
     const TRect channel = ChannelRect();
     const int32_t half = ThumbWidth(thumbLength_) / 2;
     const int32_t travel = channel.Width() - 2 * half - 1;
-    const int64_t span = static_cast<int64_t>(max_) - min_;
+    const int64_t span = static_cast<int64_t>(Max()) - Min();
     if (span <= 0 || travel <= 0)
         return channel.Left + half;
-    return channel.Left + half + static_cast<int32_t>((static_cast<int64_t>(position) - min_) * travel / span);
+    return channel.Left + half + static_cast<int32_t>((static_cast<int64_t>(position) - Min()) * travel / span);
 }
 
 int32_t TTrackBar::PositionAt(int32_t x) const
@@ -110,23 +77,23 @@ int32_t TTrackBar::PositionAt(int32_t x) const
     const TRect channel = ChannelRect();
     const int32_t half = ThumbWidth(thumbLength_) / 2;
     const int64_t travel = channel.Width() - 2 * half - 1;
-    const int64_t span = static_cast<int64_t>(max_) - min_;
+    const int64_t span = static_cast<int64_t>(Max()) - Min();
     if (span <= 0 || travel <= 0)
-        return min_;
+        return Min();
     const int64_t offset = std::clamp<int64_t>(x - channel.Left - half, 0, travel);
     // Nearest position: half a step rounds up.
-    return min_ + static_cast<int32_t>((offset * span + travel / 2) / travel);
+    return Min() + static_cast<int32_t>((offset * span + travel / 2) / travel);
 }
 
 TRect TTrackBar::ThumbRect() const
 {
     const int32_t width = ThumbWidth(thumbLength_);
-    return Bounds(XOfPosition(position_) - width / 2, ChannelMargin, width, thumbLength_);
+    return Bounds(XOfPosition(Position()) - width / 2, ChannelMargin, width, thumbLength_);
 }
 
 void TTrackBar::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
-    TWinControl::MouseDown(button, shift, x, y);
+    TRangeControl::MouseDown(button, shift, x, y);
     if (button != mbLeft)
         return;
     if (CanFocus())
@@ -134,31 +101,55 @@ void TTrackBar::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int
     const TRect thumb = ThumbRect();
     if (PtInRect(thumb, {x, y})) {
         dragging_ = true;
-        dragOffset_ = x - XOfPosition(position_);
+        dragOffset_ = x - XOfPosition(Position());
         return;
     }
-    const int64_t step = x < thumb.Left ? -static_cast<int64_t>(pageSize_) : pageSize_;
-    SetPosition(static_cast<int32_t>(std::clamp<int64_t>(position_ + step, INT32_MIN, INT32_MAX)));
+    paging_ = true;
+    pageTargetX_ = x;
+    pageForward_ = x >= thumb.Right;
+    PageTowardsTarget();
+    SetTimer(Handle(), PageRepeatTimerId, ScrollRepeatDelayMs);
+}
+
+// A press on the channel pages once and, held, goes on paging in the same
+// direction until the thumb reaches the mouse.
+void TTrackBar::PageTowardsTarget()
+{
+    const TRect thumb = ThumbRect();
+    if (!pageForward_ && pageTargetX_ < thumb.Left)
+        SetPosition(Clamp(static_cast<int64_t>(Position()) - pageSize_));
+    else if (pageForward_ && pageTargetX_ >= thumb.Right)
+        SetPosition(Clamp(static_cast<int64_t>(Position()) + pageSize_));
+}
+
+void TTrackBar::StopTracking()
+{
+    dragging_ = false;
+    if (paging_ && HandleAllocated())
+        KillTimer(Handle(), PageRepeatTimerId);
+    paging_ = false;
 }
 
 void TTrackBar::MouseMove(TShiftState shift, int32_t x, int32_t y)
 {
-    TWinControl::MouseMove(shift, x, y);
+    TRangeControl::MouseMove(shift, x, y);
     if (dragging_)
         SetPosition(PositionAt(x - dragOffset_));
+    else if (paging_)
+        pageTargetX_ = x;
 }
 
 void TTrackBar::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
-    TWinControl::MouseUp(button, shift, x, y);
+    TRangeControl::MouseUp(button, shift, x, y);
     if (button == mbLeft)
-        dragging_ = false;
+        StopTracking();
 }
 
 void TTrackBar::KeyDown(uint16_t& key, TShiftState shift)
 {
-    TWinControl::KeyDown(key, shift);
-    int64_t target = position_;
+    TRangeControl::KeyDown(key, shift);
+    int64_t target = Position();
     switch (key) {
     case VK_LEFT:
     case VK_UP: target -= lineSize_; break;
@@ -166,11 +157,11 @@ void TTrackBar::KeyDown(uint16_t& key, TShiftState shift)
     case VK_DOWN: target += lineSize_; break;
     case VK_PRIOR: target -= pageSize_; break;
     case VK_NEXT: target += pageSize_; break;
-    case VK_HOME: target = min_; break;
-    case VK_END: target = max_; break;
+    case VK_HOME: target = Min(); break;
+    case VK_END: target = Max(); break;
     default: return;
     }
-    SetPosition(static_cast<int32_t>(std::clamp<int64_t>(target, INT32_MIN, INT32_MAX)));
+    SetPosition(Clamp(target));
     key = 0;
 }
 
@@ -182,10 +173,17 @@ void TTrackBar::Dispatch(TMessage& message)
     case CM_EXIT:
     case CM_ENABLEDCHANGED: Invalidate(); break;
     case WM_CANCELMODE:
-    case WM_CAPTURECHANGED: dragging_ = false; break;
+    case WM_CAPTURECHANGED: StopTracking(); break;
+    case WM_TIMER:
+        if (message.WParam == PageRepeatTimerId && paging_) {
+            PageTowardsTarget();
+            SetTimer(Handle(), PageRepeatTimerId, ScrollRepeatIntervalMs);
+            return;
+        }
+        break;
     default: break;
     }
-    TWinControl::Dispatch(message);
+    TRangeControl::Dispatch(message);
 }
 
 void TTrackBar::PaintTicks(TCanvas& canvas)
@@ -198,11 +196,19 @@ void TTrackBar::PaintTicks(TCanvas& canvas)
         canvas.LineTo(x, top + length);
     };
     // The ends carry a longer tick.
-    tick(min_, TickLength + 1);
-    tick(max_, TickLength + 1);
+    tick(Min(), TickLength + 1);
+    tick(Max(), TickLength + 1);
     if (frequency_ <= 0)
         return;
-    for (int64_t p = static_cast<int64_t>(min_) + frequency_; p < max_; p += frequency_)
+    // Ticks denser than the pixels would only blacken the row (and a huge
+    // range would take ages): they are thinned to whole multiples of the
+    // frequency.
+    const int64_t span = static_cast<int64_t>(Max()) - Min();
+    const int64_t room = std::max<int64_t>(1, ChannelRect().Width());
+    int64_t step = frequency_;
+    if (span / step > room)
+        step *= span / step / room + 1;
+    for (int64_t p = static_cast<int64_t>(Min()) + step; p < Max(); p += step)
         tick(static_cast<int32_t>(p), TickLength);
 }
 

@@ -4,6 +4,14 @@
 #include <limits>
 
 #include "platform/gfx/Frames.h"
+#include "platform/ui/ScrollBars.h"
+#include "platform/ui/WindowSystem.h"
+
+namespace {
+
+constexpr uintptr_t StepRepeatTimerId = 1;
+
+} // namespace
 
 TUpDown::TUpDown(TComponent* owner) : TWinControl(owner)
 {
@@ -205,18 +213,41 @@ void TUpDown::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32
     if (button != mbLeft)
         return;
     pressed_ = true;
+    overPressed_ = true;
     pressedButton_ = y < ClientHeight() / 2 ? btNext : btPrev;
     Invalidate();
     Step(pressedButton_);
+    SetTimer(Handle(), StepRepeatTimerId, ScrollRepeatDelayMs);
+}
+
+// A held button steps again while the mouse stays over it.
+void TUpDown::MouseMove(TShiftState shift, int32_t x, int32_t y)
+{
+    TWinControl::MouseMove(shift, x, y);
+    if (!pressed_)
+        return;
+    const bool over = PtInRect(ButtonRect(pressedButton_), {x, y});
+    if (over != overPressed_) {
+        overPressed_ = over;
+        Invalidate();
+    }
+}
+
+void TUpDown::Release()
+{
+    if (!pressed_)
+        return;
+    pressed_ = false;
+    if (HandleAllocated())
+        KillTimer(Handle(), StepRepeatTimerId);
+    Invalidate();
 }
 
 void TUpDown::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
     TWinControl::MouseUp(button, shift, x, y);
-    if (button != mbLeft || !pressed_)
-        return;
-    pressed_ = false;
-    Invalidate();
+    if (button == mbLeft)
+        Release();
 }
 
 void TUpDown::Dispatch(TMessage& message)
@@ -224,10 +255,13 @@ void TUpDown::Dispatch(TMessage& message)
     switch (message.Msg) {
     case CM_ENABLEDCHANGED: Invalidate(); break;
     case WM_CANCELMODE:
-    case WM_CAPTURECHANGED:
-        if (pressed_) {
-            pressed_ = false;
-            Invalidate();
+    case WM_CAPTURECHANGED: Release(); break;
+    case WM_TIMER:
+        if (message.WParam == StepRepeatTimerId && pressed_) {
+            if (overPressed_)
+                Step(pressedButton_);
+            SetTimer(Handle(), StepRepeatTimerId, ScrollRepeatIntervalMs);
+            return;
         }
         break;
     default: break;
@@ -240,7 +274,7 @@ void TUpDown::PaintWindow(TCanvas& canvas)
     const uint32_t inactive = IsEnabledInTree() ? 0 : DFCS_INACTIVE;
     for (TUDBtnType button : {btNext, btPrev}) {
         uint32_t state = (button == btNext ? DFCS_SCROLLUP : DFCS_SCROLLDOWN) | inactive;
-        if (pressed_ && pressedButton_ == button)
+        if (pressed_ && overPressed_ && pressedButton_ == button)
             state |= DFCS_PUSHED;
         DrawFrameControl(canvas, ButtonRect(button), DFC_SCROLL, state);
     }

@@ -3,7 +3,7 @@
 // Min..Max. With an associated edit it sits at the edit's right edge,
 // writes each new position into the edit's text (which fires the edit's
 // OnChange), reads the edit's text before a step, and takes the edit's Up
-// and Down keys. Thousands puts a separator into numbers of four digits
+// and Down keys. A held button repeats its step. Thousands puts a separator into numbers of four digits
 // and more. A step by the user asks OnChanging, which may veto it, and then
 // fires OnClick; Position set from code fires neither.
 
@@ -50,6 +50,7 @@ protected:
     void Dispatch(TMessage& message) override;
     void PaintWindow(TCanvas& canvas) override;
     void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void Notification(TComponent* component, TOperation operation) override;
     void Loaded() override;
@@ -62,6 +63,7 @@ private:
     void WriteAssociate();
     void AssociateWndProc(TMessage& message);
     TRect ButtonRect(TUDBtnType button) const;
+    void Release();
     int32_t Clamp(int64_t value) const;
 
     int32_t min_ = 0;
@@ -72,5 +74,6 @@ private:
     TComponentRef<TWinControl> associate_{this};
     TWndMethod associateWndProc_;
     bool pressed_ = false;
+    bool overPressed_ = false;
     TUDBtnType pressedButton_ = btNext;
 };

@@ -351,14 +351,8 @@ void TQkTextControl::Dispatch(TMessage& message)
 // there, so the control only keeps its place and height up to date.
 void TQkTextControl::PlaceSystemCaret()
 {
-    if (!HandleAllocated() || !Focused())
-        return;
-    const TCaretService& caret = WindowSystem().Caret();
-    if (caret.Owner() != Handle() || caret.Size().cy != caretHeight_) {
-        CreateCaret(Handle(), 1, caretHeight_);
-        ShowCaret(Handle());
-    }
-    SetCaretPos(caretX_, caretY_);
+    if (HandleAllocated() && Focused())
+        PlaceCaretBar(Handle(), caretHeight_, {caretX_, caretY_});
 }
 
 // ---- Clipboard ---------------------------------------------------------------------------

@@ -58,6 +58,10 @@ TEST_F(ContainersTest, APanelsBevelsFrameItsColourOrItsParentsBackground)
         EXPECT_EQ(Pixel(11, 20), c.SecondRing) << c.What;
         EXPECT_EQ(Pixel(30, 25), c.Inside) << c.What;
     }
+    // Bevels wider than the panel stop at its middle.
+    panel->SetBevelWidth(INT32_MAX);
+    EXPECT_EQ(Pixel(15, 20), shadow);
+    panel->SetBevelWidth(1);
     // Controls inside keep clear of both bevels.
     auto* child = new TPanel(form.get());
     child->SetParent(panel);

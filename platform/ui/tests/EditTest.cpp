@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "platform/ui/Caret.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Edit.h"
 
@@ -304,13 +305,13 @@ TEST_F(EditTest, CaretBlinksOnTheClockAndShowsAgainAfterAMove)
 {
     edit->SetText("abc");
     EXPECT_TRUE(edit->CaretShown());
-    backend.TestClock().AdvanceMs(TCustomEdit::CaretBlinkMs);
+    backend.TestClock().AdvanceMs(TCaretService::BlinkMs);
     Pump();
     EXPECT_FALSE(edit->CaretShown());
-    backend.TestClock().AdvanceMs(TCustomEdit::CaretBlinkMs);
+    backend.TestClock().AdvanceMs(TCaretService::BlinkMs);
     Pump();
     EXPECT_TRUE(edit->CaretShown());
-    backend.TestClock().AdvanceMs(TCustomEdit::CaretBlinkMs);
+    backend.TestClock().AdvanceMs(TCaretService::BlinkMs);
     Pump();
     Press(VK_LEFT);
     EXPECT_TRUE(edit->CaretShown());
@@ -321,6 +322,34 @@ TEST_F(EditTest, CaretBlinksOnTheClockAndShowsAgainAfterAMove)
     other->SetFocus();
     Pump();
     EXPECT_FALSE(edit->CaretShown()) << "no caret without the focus";
+}
+
+TEST_F(EditTest, TheCaretIsTheWindowSystemsBarAtTheCaretIndexAndGoesWithTheFocus)
+{
+    Type("abc");
+    Press(VK_LEFT);
+    const TCaretService& caret = WindowSystem().Caret();
+    EXPECT_EQ(caret.Owner(), edit->Handle());
+    const TPoint expected = LParamToPoint(edit->Perform(EM_POSFROMCHAR, 2));
+    EXPECT_EQ(caret.Pos().X, expected.X);
+    EXPECT_EQ(caret.Pos().Y, expected.Y);
+    EXPECT_GT(caret.Size().cy, 10);
+
+    // Inverted in what the desktop is shown, never in the edit's own paint.
+    Pump();
+    const TPoint bar = edit->ClientToParent({expected.X, expected.Y + 4});
+    const auto* native = static_cast<THeadlessWindow*>(form->NativeWindow());
+    const uint8_t* shown = native->Image().ScanLine(bar.Y) + 4 * bar.X;
+    EXPECT_EQ(RGB(shown[2], shown[1], shown[0]), RGB(0, 0, 0));
+    EXPECT_EQ(StorePixel(*form, bar.X, bar.Y), RGB(255, 255, 255));
+
+    auto* other = new TEdit(form.get());
+    other->SetParent(form.get());
+    other->SetTop(50);
+    Focus(*other);
+    EXPECT_EQ(caret.Owner(), other->Handle());
+    delete other;
+    EXPECT_EQ(caret.Owner(), 0u);
 }
 
 TEST_F(EditTest, EnterBeepsUnlessKeyPressTakesIt)

@@ -70,8 +70,18 @@ TEST_F(PageControlTest, UserChangesAskOnChangingAndReportOnChangeWhileCodeFiresN
          },
          {"changing:0", "change:1"},
          1},
-        {"Ctrl+Shift+Tab", [&] { Press(VK_TAB, {VK_CONTROL, VK_SHIFT}); }, {"changing:1", "change:0"}, 0},
-        {"Ctrl+Shift+Tab wraps round", [&] { Press(VK_TAB, {VK_CONTROL, VK_SHIFT}); }, {"changing:0", "change:2"}, 2},
+        {"Ctrl+Shift+Tab",
+         [&] {
+             Press(VK_TAB, {VK_CONTROL, VK_SHIFT});
+         },
+         {"changing:1", "change:0"},
+         0},
+        {"Ctrl+Shift+Tab wraps round",
+         [&] {
+             Press(VK_TAB, {VK_CONTROL, VK_SHIFT});
+         },
+         {"changing:0", "change:2"},
+         2},
         {"a veto",
          [&] {
              veto = true;

@@ -2,6 +2,7 @@
 
 #include "UiTestSupport.h"
 #include "platform/ui/FormResources.h"
+#include "platform/ui/ScrollBars.h"
 #include "platform/ui/StandardControlsRegistration.h"
 
 namespace {
@@ -88,6 +89,28 @@ TEST_F(TrackBarTest, DraggingTheThumbFollowsTheMouseToTheEnds)
     EXPECT_EQ(bar->Position(), 100);
 }
 
+TEST_F(TrackBarTest, AHeldPressOnTheChannelPagesUntilTheThumbReachesTheMouse)
+{
+    bar->SetPageSize(10);
+    bar->SetPosition(35);
+    const int32_t target = ThumbCentre();
+    bar->SetPosition(0);
+    const TPoint press = At(*bar, target, bar->ThumbRect().Top + 2);
+    changes.clear();
+    backend.MouseDown(press);
+    Pump();
+    EXPECT_EQ(changes, (std::vector<int32_t>{10}));
+    Wait(ScrollRepeatDelayMs);
+    EXPECT_EQ(changes, (std::vector<int32_t>{10, 20}));
+    for (int i = 0; i < 5; ++i)
+        Wait(ScrollRepeatIntervalMs);
+    EXPECT_EQ(changes, (std::vector<int32_t>{10, 20, 30, 40})) << "the thumb stops under the mouse";
+    backend.MouseUp(press);
+    Pump();
+    Wait(ScrollRepeatDelayMs);
+    EXPECT_EQ(bar->Position(), 40);
+}
+
 TEST_F(TrackBarTest, TicksStandEveryFrequencyPositionsBelowTheThumb)
 {
     const int32_t tickY = 10 + bar->ThumbRect().Bottom + 3;
@@ -102,6 +125,12 @@ TEST_F(TrackBarTest, TicksStandEveryFrequencyPositionsBelowTheThumb)
     EXPECT_TRUE(tickAt(5));
     EXPECT_TRUE(tickAt(100));
     EXPECT_FALSE(tickAt(3));
+
+    // A range far wider than the channel keeps its end ticks.
+    bar->SetMax(INT32_MAX);
+    bar->SetFrequency(1);
+    EXPECT_TRUE(tickAt(0));
+    EXPECT_TRUE(tickAt(INT32_MAX));
 }
 
 TEST(TrackBarResourceTest, APositionReadBeforeTheRangeIsKeptAndFiresNothing)

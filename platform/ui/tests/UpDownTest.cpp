@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/FormResources.h"
+#include "platform/ui/ScrollBars.h"
 #include "platform/ui/StandardControlsRegistration.h"
 
 namespace {
@@ -85,6 +86,30 @@ TEST_F(UpDownTest, StepsFromTheUserFireItsEventsAndCodeOnlyTheEdits)
         step.Act();
         EXPECT_EQ(log, step.Log) << step.What;
     }
+}
+
+TEST_F(UpDownTest, AHeldButtonRepeatsWhileTheMouseStaysOnIt)
+{
+    const TPoint up = At(*updown, 8, 3);
+    backend.MouseDown(up);
+    Pump();
+    EXPECT_EQ(updown->Position(), 1);
+    Wait(ScrollRepeatDelayMs);
+    Wait(ScrollRepeatIntervalMs);
+    EXPECT_EQ(updown->Position(), 3);
+    backend.MouseMove(At(*updown, 40, 3));
+    Pump();
+    Wait(ScrollRepeatIntervalMs);
+    EXPECT_EQ(updown->Position(), 3) << "off the button";
+    backend.MouseMove(up);
+    Pump();
+    Wait(ScrollRepeatIntervalMs);
+    EXPECT_EQ(updown->Position(), 4);
+    backend.MouseUp(up);
+    Pump();
+    Wait(ScrollRepeatDelayMs);
+    EXPECT_EQ(updown->Position(), 4);
+    EXPECT_EQ(edit->Text(), "4");
 }
 
 TEST_F(UpDownTest, SitsAtTheEditsRightEdgeAndReadsItsNumber)

@@ -307,7 +307,7 @@ TEST_F(TextControl, TheWindowSystemsCaretFollowsTheTextCaret)
     other->SetBounds(10, 200, 100, 24);
     other->SetFocus();
     desktop.Pump();
-    EXPECT_EQ(caret.Owner(), 0u) << "the caret goes with the focus";
+    EXPECT_EQ(caret.Owner(), other->Handle()) << "the caret goes with the focus";
 }
 
 TEST_F(TextControl, CtrlFAndCtrlGOpenTheFontAndColourDialogs)
