@@ -7,6 +7,7 @@
 #include "imaging/formats/QkFormatRows.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/layers/QkLayersStream.h"
+#include "imaging/views/previews/QkIOPreviewsFactory.h"
 #include "imaging/views/textedit/QkTextControl.h"
 #include "imaging/views/transitions/QkTransitionEffects.h"
 #include "imaging/views/vect/QkVStartup.h"
@@ -42,10 +43,12 @@ void BrelvixViewStaticInit()
     RegisterTransitionEffects();
     SetTemporaryViewFactory(NewTemporaryView);
     FormatRow(ioLYR).Probe = IsLayersStream;
+    RegisterIOPreviewsDialog();
 }
 
 void BrelvixViewStaticFinal()
 {
+    UnregisterIOPreviewsDialog();
     FormatRow(ioLYR).Probe = nullptr;
     SetTemporaryViewFactory(nullptr);
     UnregisterTransitionEffects();

@@ -1,0 +1,241 @@
+// UpdatePreview: the source saved with the working settings, measured, and
+// the result shown. JPEG and JPEG 2000 are decoded back from memory; the
+// other formats are measured in a counting stream and their result is the
+// source reduced to the colours the settings keep.
+
+#include <algorithm>
+
+#include "imaging/core/BrelvixProc.h"
+#include "imaging/core/QkBitmap.h"
+#include "imaging/core/QkBits.h"
+#include "imaging/core/QkStreams.h"
+#include "imaging/formats/BrelvixIO.h"
+#include "imaging/formats/QkFormatErrors.h"
+#include "imaging/views/BrelvixView.h"
+#include "imaging/views/previews/IOPreviews.h"
+#include "imaging/views/previews/QkPreviewChoices.h"
+#include "imaging/views/previews/QkPreviewPages.h"
+#include "platform/core/Streams.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/ProgressBar.h"
+#include "platform/ui/Screen.h"
+
+namespace {
+
+constexpr int64_t SizeUnknown = -1;
+constexpr int32_t MaxPaletteColours = 256;
+
+// The hourglass while a preview is computed, and the bar empty after it,
+// also when an encoder fails.
+class TPreviewScope {
+public:
+    explicit TPreviewScope(TProgressBar& bar) : bar_(bar), cursor_(Screen()->Cursor())
+    {
+        Screen()->SetCursor(crHourGlass);
+    }
+    ~TPreviewScope()
+    {
+        bar_.SetPosition(0);
+        Screen()->SetCursor(cursor_);
+    }
+    TPreviewScope(const TPreviewScope&) = delete;
+    TPreviewScope& operator=(const TPreviewScope&) = delete;
+
+private:
+    TProgressBar& bar_;
+    TCursor cursor_;
+};
+
+// The size a save wrote, or SizeUnknown when the format is not built.
+template <class Save>
+int64_t MeasuredSave(TStream& stream, Save save)
+{
+    try {
+        save(stream);
+    } catch (const EQkFormatNotSupported&) {
+        return SizeUnknown;
+    }
+    return stream.Size();
+}
+
+void SetColors(TIOParamsVals& params, const TQkColorChoice& choice)
+{
+    params.SamplesPerPixel = choice.Samples;
+    params.BitsPerSample = choice.Bits;
+}
+
+// The result keeps at most 256 colours in a palette of its own.
+void ReduceToPalette(TBrelvixView& result, const TIOParamsVals& source, bool threshold)
+{
+    TIOParamsVals& res = result.GetIO().Params();
+    res.Assign(source);
+    const auto colours = static_cast<int32_t>(CalcColorCount(res.BitsPerSample, res.SamplesPerPixel));
+    res.FreeColorMap();
+    if (colours > MaxPaletteColours)
+        return;
+    res.ColorMap.assign(static_cast<size_t>(colours), TRGBPixel{});
+    res.ColorMapCount = colours;
+    result.GetProcessor().ConvertToPalette(colours, res.ColorMap, threshold);
+}
+
+} // namespace
+
+void TfIOPreviews::UpdatePreview()
+{
+    if (!Activated)
+        return;
+    TPreviewScope scope(*ProgressBar1);
+    Brelvix1->GetIO().SetBWByThreshold(BWByThreshold);
+    ProgressOffset = 0;
+    TTabSheet* active = PageControl1->ActivePage();
+    if (active != nullptr && active->TabVisible())
+        ComputePreview(ActivePreviewPage());
+    FollowSourceView();
+}
+
+void TfIOPreviews::ShowCompressedSize(TQkPreviewPage page, int64_t size)
+{
+    const std::string text = size == SizeUnknown ? std::string("---") : IntToStr(size) + " bytes";
+    const TQkPreviewPageInfo& info = PreviewPageInfo(page);
+    // The full and simplified pages of a format show the same size.
+    for (const TQkPreviewPageInfo& other : AllPreviewPages())
+        if (other.Bit == info.Bit)
+            (this->*other.CompressedValue)->SetCaption(text);
+}
+
+// The result starts as a copy of the source; when the copy cannot be made
+// the parameters stay editable and the caption says why.
+bool TfIOPreviews::CopySource()
+{
+    TQkBitmap* source = Brelvix1->GetImageBitmap();
+    bool copied = false;
+    try {
+        Brelvix2->Assign(Brelvix1);
+        TQkBitmap* result = Brelvix2->GetImageBitmap();
+        copied = source == nullptr ||
+            (result != nullptr && result->GetWidth() == source->GetWidth() &&
+             result->GetHeight() == source->GetHeight());
+    } catch (const Exception&) {
+        copied = false;
+    }
+    if (!copied)
+        SetCaption("Result can not be shown but parameters may be entered");
+    return copied;
+}
+
+void TfIOPreviews::ComputePreview(TQkPreviewPage page)
+{
+    TBrelvixIO& io = Brelvix1->GetIO();
+    TIOParamsVals& src = io.Params();
+    const TQkPreviewWorkingCopy& w = Working;
+    const bool lossy =
+        page == TQkPreviewPage::JpegFull || page == TQkPreviewPage::JpegSimple || page == TQkPreviewPage::Jpeg2000;
+    ProgressDivisor = lossy ? 2 : 1;
+    if (lossy) {
+        TMemoryStream memory;
+        int64_t size = 0;
+        if (page == TQkPreviewPage::Jpeg2000) {
+            src.J2000Rate = w.J2000Rate;
+            src.J2000ColorSpace = static_cast<uint8_t>(w.J2000ColorSpace);
+            src.BitsPerSample = 8;
+            src.SamplesPerPixel = 3;
+            size = MeasuredSave(memory, [&io](TStream& s) { io.SaveJ2kToStream(s); });
+        } else {
+            src.JpegQuality = w.JpegQuality;
+            src.JpegColorSpace = static_cast<uint8_t>(w.JpegColorSpace);
+            src.JpegDCTMethod = static_cast<uint8_t>(w.JpegDCTMethod);
+            src.JpegOptimalHuffman = w.JpegOptimalHuffman;
+            src.JpegSmooth = w.JpegSmooth;
+            src.JpegProgressive = w.JpegProgressive;
+            size = MeasuredSave(memory, [&io](TStream& s) { io.SaveJpegToStream(s); });
+        }
+        ShowCompressedSize(page, size);
+        if (size == SizeUnknown) {
+            CopySource();
+            return;
+        }
+        memory.SetPosition(0);
+        ProgressOffset = 50;
+        if (page == TQkPreviewPage::Jpeg2000)
+            Brelvix2->GetIO().LoadJ2kFromStream(memory);
+        else
+            Brelvix2->GetIO().LoadJpegFromStream(memory);
+        return;
+    }
+    TNulStream counter;
+    int64_t size = 0;
+    switch (page) {
+    case TQkPreviewPage::TiffFull:
+    case TQkPreviewPage::TiffSimple:
+        src.TiffLzwDecompress = w.TiffLzwDecompress;
+        src.TiffLzwCompress = w.TiffLzwCompress;
+        src.TiffCompression = static_cast<uint8_t>(w.TiffCompression);
+        src.TiffPhotometric = static_cast<uint8_t>(w.TiffPhotometric);
+        src.SamplesPerPixel = w.SamplesPerPixel;
+        src.BitsPerSample = w.BitsPerSample;
+        size = MeasuredSave(counter, [&io](TStream& s) { io.SaveTiffToStream(s); });
+        break;
+    case TQkPreviewPage::GifFull:
+    case TQkPreviewPage::GifSimple:
+        src.BitsPerSample = w.GifBits;
+        src.SamplesPerPixel = 1;
+        src.GifInterlaced = w.GifInterlaced;
+        size = MeasuredSave(counter, [&io](TStream& s) { io.SaveGifToStream(s); });
+        break;
+    case TQkPreviewPage::Bmp:
+        src.BmpCompression = static_cast<uint8_t>(w.BmpCompression);
+        SetColors(src, ColorChoiceAt(BmpColorChoices(), w.BmpColors));
+        size = MeasuredSave(counter, [&io](TStream& s) { io.SaveBmpToStream(s); });
+        break;
+    case TQkPreviewPage::Pcx:
+        src.PcxCompression = w.PcxCompression != 0;
+        SetColors(src, ColorChoiceAt(PcxColorChoices(), w.PcxColors));
+        size = MeasuredSave(counter, [&io](TStream& s) { io.SavePcxToStream(s); });
+        break;
+    case TQkPreviewPage::Png:
+        SetColors(src, ColorChoiceAt(PngColorChoices(), w.PngColors));
+        src.PngInterlaced = w.PngInterlaced;
+        src.PngFilter = static_cast<uint8_t>(w.PngFilter);
+        src.PngCompression = w.PngCompression;
+        size = MeasuredSave(counter, [&io](TStream& s) { io.SavePngToStream(s); });
+        break;
+    case TQkPreviewPage::Targa:
+        SetColors(src, ColorChoiceAt(PngColorChoices(), w.TgaColors));
+        src.TgaCompressed = w.TgaCompressed;
+        size = MeasuredSave(counter, [&io](TStream& s) { io.SaveTargaToStream(s); });
+        break;
+    default: return;
+    }
+    ShowCompressedSize(page, size);
+    if (!CopySource() || size == SizeUnknown)
+        return;
+    SimulateResult(page, src);
+}
+
+void TfIOPreviews::SimulateResult(TQkPreviewPage page, const TIOParamsVals& src)
+{
+    TIOParamsVals& res = Brelvix2->GetIO().Params();
+    switch (page) {
+    case TQkPreviewPage::TiffFull:
+    case TQkPreviewPage::TiffSimple:
+        res.Assign(src);
+        if (src.TiffPhotometric <= PhotometricBlackIsZero && src.BitsPerSample == 8 && src.SamplesPerPixel == 1) {
+            Brelvix2->GetProcessor().ConvertToGray();
+            res.FreeColorMap();
+        } else if (src.TiffPhotometric < PhotometricCmyk) {
+            ReduceToPalette(*Brelvix2, src, BWByThreshold);
+        }
+        break;
+    case TQkPreviewPage::Bmp:
+    case TQkPreviewPage::Pcx: {
+        res.Assign(src);
+        const auto colours = static_cast<int32_t>(CalcColorCount(res.BitsPerSample, res.SamplesPerPixel));
+        if (colours <= MaxPaletteColours)
+            Brelvix2->GetProcessor().ConvertTo(colours, BWByThreshold);
+        break;
+    }
+    default: ReduceToPalette(*Brelvix2, src, BWByThreshold); break;
+    }
+}

@@ -1,0 +1,154 @@
+// ShowParams: the active page's controls take the working copy.
+
+#include <cmath>
+
+#include "imaging/core/QkBitmap.h"
+#include "imaging/core/QkPixels.h"
+#include "imaging/views/BrelvixView.h"
+#include "imaging/views/previews/IOPreviews.h"
+#include "imaging/views/previews/QkPreviewChoices.h"
+#include "imaging/views/previews/QkPreviewPages.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/CheckBox.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/Panel.h"
+#include "platform/ui/TrackBar.h"
+#include "platform/ui/UpDown.h"
+
+namespace {
+
+// A list shows the entry read in, or stays where it was.
+void SelectIfShown(TComboBox& list, int32_t index)
+{
+    if (index >= 0)
+        list.SetItemIndex(index);
+}
+
+void ShowNumber(TEdit& edit, int32_t value) { edit.SetText(IntToStr(value)); }
+
+void ShowNumber(TEdit& edit, TUpDown& upDown, int32_t value)
+{
+    upDown.SetPosition(value);
+    ShowNumber(edit, value);
+}
+
+} // namespace
+
+void TfIOPreviews::ShowParams()
+{
+    ControlsReady = false;
+    if (PageControl1->ActivePage() != nullptr) {
+        const TQkPreviewPage page = ActivePreviewPage();
+        ShowPage(page);
+        ShowUncompressedSize(page);
+    }
+    ControlsReady = true;
+}
+
+void TfIOPreviews::ShowUncompressedSize(TQkPreviewPage page)
+{
+    TQkBitmap* bitmap = Brelvix1->GetImageBitmap();
+    const int64_t size = bitmap != nullptr ? int64_t{bitmap->GetRowLen()} * bitmap->GetHeight() : 0;
+    (this->*PreviewPageInfo(page).OriginalValue)->SetCaption(IntToStr(size) + " bytes");
+}
+
+void TfIOPreviews::ShowPage(TQkPreviewPage page)
+{
+    const TQkPreviewWorkingCopy& w = Working;
+    switch (page) {
+    case TQkPreviewPage::JpegFull:
+        TrackBar13->SetPosition(w.JpegQuality);
+        ShowNumber(*Edit22, w.JpegQuality);
+        ComboBox1->SetItemIndex(w.JpegDCTMethod);
+        ShowNumber(*Edit23, *UpDown11, w.JpegSmooth);
+        ComboBox13->SetItemIndex(w.JpegColorSpace);
+        CheckBox2->SetChecked(w.JpegOptimalHuffman);
+        CheckBox3->SetChecked(w.JpegProgressive);
+        break;
+    case TQkPreviewPage::JpegSimple:
+        TrackBar2->SetPosition(w.JpegQuality);
+        ShowNumber(*Edit16, w.JpegQuality);
+        break;
+    case TQkPreviewPage::TiffFull: ShowTiffParams(); break;
+    case TQkPreviewPage::TiffSimple:
+        if (IsFaxCompression(Working.TiffCompression)) {
+            Working.SamplesPerPixel = 1;
+            Working.BitsPerSample = 1;
+        } else if (Working.TiffCompression == TiffJpegCompression) {
+            Working.SamplesPerPixel = 3;
+            Working.BitsPerSample = 8;
+        }
+        ComboBox16->SetItemIndex(TiffCompressionToIndex(w.TiffCompression));
+        SelectIfShown(*ComboBox17, TiffSimpleColorIndex(w.SamplesPerPixel, w.BitsPerSample));
+        break;
+    case TQkPreviewPage::GifFull:
+        ShowNumber(*Edit9, *UpDown2, w.GifImageIndex);
+        ComboBox5->SetItemIndex(w.GifBits - 1);
+        CheckBox4->SetChecked(w.GifTransparent);
+        Label34->SetEnabled(w.GifTransparent);
+        Panel3->SetEnabled(w.GifTransparent);
+        Panel3->SetColor(RGBPixelToColor(w.GifTranspColor));
+        CheckBox5->SetChecked(w.GifInterlaced);
+        Panel4->SetColor(RGBPixelToColor(w.GifBackground));
+        ShowNumber(*Edit12, w.GifDelayTime);
+        ShowNumber(*Edit10, w.GifXPos);
+        ShowNumber(*Edit11, w.GifYPos);
+        break;
+    case TQkPreviewPage::GifSimple: ComboBox18->SetItemIndex(w.GifBits - 1); break;
+    case TQkPreviewPage::Bmp:
+        ComboBox6->SetItemIndex(w.BmpCompression != 0 ? 1 : 0);
+        ComboBox7->SetItemIndex(w.BmpColors);
+        break;
+    case TQkPreviewPage::Pcx:
+        ComboBox8->SetItemIndex(w.PcxCompression != 0 ? 1 : 0);
+        ComboBox9->SetItemIndex(w.PcxColors);
+        break;
+    case TQkPreviewPage::Png:
+        ComboBox10->SetItemIndex(w.PngColors);
+        Panel1->SetColor(RGBPixelToColor(w.PngBackground));
+        ComboBox11->SetItemIndex(w.PngFilter);
+        CheckBox6->SetChecked(w.PngInterlaced);
+        ComboBox12->SetItemIndex(w.PngCompression);
+        break;
+    case TQkPreviewPage::Targa:
+        ComboBox14->SetItemIndex(w.TgaColors);
+        Panel5->SetColor(RGBPixelToColor(w.TgaBackground));
+        CheckBox1->SetChecked(w.TgaCompressed);
+        Edit13->SetText(w.TgaJobName);
+        Edit14->SetText(w.TgaImageId);
+        break;
+    case TQkPreviewPage::Jpeg2000: {
+        const auto position = static_cast<int32_t>(std::lround(w.J2000Rate * 1000));
+        TrackBar1->SetPosition(position);
+        ShowNumber(*Edit15, position);
+        ComboBox15->SetItemIndex(w.J2000ColorSpace);
+        break;
+    }
+    }
+}
+
+void TfIOPreviews::ShowTiffParams()
+{
+    const TQkPreviewWorkingCopy& w = Working;
+    ComboBox2->SetItemIndex(TiffCompressionToIndex(w.TiffCompression));
+    ShowNumber(*Edit1, *UpDown1, w.TiffImageIndex);
+    SelectIfShown(*ComboBox4, TiffColorIndex(w.SamplesPerPixel, w.BitsPerSample));
+    ComboBox3->SetItemIndex(w.TiffPhotometric);
+    // The colours follow the photometric interpretation.
+    if (w.TiffPhotometric >= PhotometricCmyk && w.TiffPhotometric <= PhotometricCieLab)
+        ComboBox4->SetItemIndex(TiffTrueColour);
+    else if (w.TiffPhotometric <= PhotometricBlackIsZero)
+        ComboBox4->SetItemIndex(w.BitsPerSample == 1 ? TiffBlackWhite : TiffGray256);
+    else if (ComboBox4->ItemIndex() == TiffBlackWhite)
+        ComboBox4->SetItemIndex(TiffTrueColour);
+    ShowNumber(*Edit2, w.TiffXPos);
+    ShowNumber(*Edit3, w.TiffYPos);
+    Edit4->SetText(w.TiffDocumentName);
+    Edit5->SetText(w.TiffImageDescription);
+    Edit6->SetText(w.TiffPageName);
+    ShowNumber(*Edit7, w.TiffPageNumber);
+    ShowNumber(*Edit8, w.TiffPageCount);
+}
