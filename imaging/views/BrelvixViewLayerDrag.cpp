@@ -177,8 +177,8 @@ void TBrelvixView::StepLayerGrip(TShiftState shift, int32_t x, int32_t y)
     if (!DragSurvivesAutoScroll())
         return;
     DragLayerGrip(x, y, Constrain(shift));
-    SetInteractionHint(std::to_string(layer.GetWidth()) + " x " + std::to_string(layer.GetHeight()), x,
-                       "0000 x 0000", y);
+    SetInteractionHint(std::to_string(layer.GetWidth()) + " x " + std::to_string(layer.GetHeight()), x, "0000 x 0000",
+                       y);
     Update();
     DoLayerNotify(currentLayer_, qklResizing);
 }
@@ -260,8 +260,7 @@ void TBrelvixView::HoverLayerCursor(int32_t x, int32_t y)
         else
             SetTempCursor(y > cy ? crViewRotateRightBelow : crViewRotateRightAbove);
     } else if (mi.Contains(miResizeLayers) || mi.Contains(miMoveLayers)) {
-        const TQkGrip grip =
-            mi.Contains(miResizeLayers) && !layer.Locked ? FindLayerGripAt(x, y) : TQkGrip::qkNone;
+        const TQkGrip grip = mi.Contains(miResizeLayers) && !layer.Locked ? FindLayerGripAt(x, y) : TQkGrip::qkNone;
         if (grip == TQkGrip::qkRotationCenter)
             return;
         if (grip != TQkGrip::qkNone) {

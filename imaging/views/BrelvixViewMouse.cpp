@@ -25,14 +25,14 @@ constexpr std::array<double, 8> ZoomSteps{2, 5, 10, 25, 33, 50, 75, 100};
 TCursor SelectionGripCursor(int32_t grip)
 {
     static constexpr std::array<TCursor, 9> Cursors{crDefault,
-                                                   crViewGripDiagonalDown,
-                                                   crViewGripDiagonalUp,
-                                                   crViewGripDiagonalDown,
-                                                   crViewGripDiagonalUp,
-                                                   crViewGripHorizontal,
-                                                   crViewGripHorizontal,
-                                                   crViewGripVertical,
-                                                   crViewGripVertical};
+                                                    crViewGripDiagonalDown,
+                                                    crViewGripDiagonalUp,
+                                                    crViewGripDiagonalDown,
+                                                    crViewGripDiagonalUp,
+                                                    crViewGripHorizontal,
+                                                    crViewGripHorizontal,
+                                                    crViewGripVertical,
+                                                    crViewGripVertical};
     return Cursors[static_cast<size_t>(std::clamp(grip, 0, 8))];
 }
 
@@ -60,7 +60,7 @@ double ZoomOutStep(double zoom)
 bool AnySelectionMode(TQkMouseInteract mi)
 {
     return mi.Contains(miSelect) || mi.Contains(miSelectPolygon) || mi.Contains(miSelectCircle) ||
-           mi.Contains(miSelectMagicWand) || mi.Contains(miSelectLasso);
+        mi.Contains(miSelectMagicWand) || mi.Contains(miSelectLasso);
 }
 
 } // namespace
@@ -346,7 +346,8 @@ void TBrelvixView::MovingScrollTowards(int32_t x, int32_t y)
     GetMaxViewXY(maxX, maxY);
     const int32_t width = std::max(ClientWidth(), 1);
     const int32_t height = std::max(ClientHeight(), 1);
-    const auto targetX = static_cast<int32_t>(Trunc((double(std::clamp(x, 0, width - 1)) / width - 0.02) * 1.05 * maxX));
+    const auto targetX =
+        static_cast<int32_t>(Trunc((double(std::clamp(x, 0, width - 1)) / width - 0.02) * 1.05 * maxX));
     const auto targetY =
         static_cast<int32_t>(Trunc((double(std::clamp(y, 0, height - 1)) / height - 0.02) * 1.05 * maxY));
     SmoothScrollTo(targetX, targetY);
@@ -458,7 +459,9 @@ void TBrelvixView::MouseUp(TMouseButton button, TShiftState shift, int32_t x, in
             FitSelectionMask();
             ApplySelectionToMask();
         }
-        ReleaseLayerOperations(click, x, y);
+        // The layer's own box clamps the point, and a resize moves that box:
+        // a layer drag compares the raw points.
+        ReleaseLayerOperations(TPoint{x, y} == drag_.PressRaw, x, y);
     }
     const bool polygon = drag_.PolygonInProgress && !drag_.Lasso;
     const TQkSelectionBase savedBase = drag_.SavedSelectionBase;

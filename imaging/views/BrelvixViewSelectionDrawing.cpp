@@ -137,8 +137,8 @@ void TBrelvixView::DrawMaskOutline(TCanvas& canvas)
     const auto& [x, y, w, h] = layer.DrawRect;
     const auto& [sx, sy, sw, sh] = layer.SourceRect;
     const uint32_t start = GetTickCount();
-    selectionMask_.DrawOutline(canvas, {x, y}, nullptr, outline_.Color1, outline_.Color2, Rect(sx, sy, sx + sw, sy + sh),
-                               w, h, outlinePhase_);
+    selectionMask_.DrawOutline(canvas, {x, y}, nullptr, outline_.Color1, outline_.Color2,
+                               Rect(sx, sy, sx + sw, sy + sh), w, h, outlinePhase_);
     const uint32_t elapsed = GetTickCount() - start;
     if (selectionTimer_ && (Owner() || HasParentWindow()))
         selectionTimer_->SetInterval(std::max<uint32_t>(SelectionTimerMs, elapsed * 100 / 20));

@@ -248,8 +248,7 @@ void TBrelvixView::WandFillMask(int32_t x, int32_t y, bool add)
 
 void TBrelvixView::WandTraceOutline(int32_t x, int32_t y, bool add)
 {
-    const std::vector<TPoint> outline =
-        MagicWandOutline(*GetImageBitmap(), x, y, WandTolerance, WandNeighbourFilter);
+    const std::vector<TPoint> outline = MagicWandOutline(*GetImageBitmap(), x, y, WandTolerance, WandNeighbourFilter);
     if (outline.empty())
         return;
     selected_ = true;
@@ -297,10 +296,8 @@ int32_t TBrelvixView::GetSelectionGripAt(int32_t x, int32_t y)
     }
     const TPoint lt = LayerBitmapToScreen({selectionBounds_.Left, selectionBounds_.Top});
     const TPoint rb = LayerBitmapToScreen({selectionBounds_.Right, selectionBounds_.Bottom});
-    const std::array<std::array<int32_t, 4>, 4> sides{{{lt.X, rb.Y, lt.X, lt.Y},
-                                                       {rb.X, rb.Y, rb.X, lt.Y},
-                                                       {lt.X, lt.Y, rb.X, lt.Y},
-                                                       {lt.X, rb.Y, rb.X, rb.Y}}};
+    const std::array<std::array<int32_t, 4>, 4> sides{
+        {{lt.X, rb.Y, lt.X, lt.Y}, {rb.X, rb.Y, rb.X, lt.Y}, {lt.X, lt.Y, rb.X, lt.Y}, {lt.X, rb.Y, rb.X, rb.Y}}};
     for (size_t i = 0; i < sides.size(); ++i) {
         const auto& [x1, y1, x2, y2] = sides[i];
         if (PointToSegmentDistance(x, y, x1, y1, x2, y2) < 3)

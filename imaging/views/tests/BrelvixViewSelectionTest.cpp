@@ -71,8 +71,8 @@ TEST_F(SelectionTest, RectangleDragsFollowConstrainAndRatio)
         view->SelectionShapeRatio = c.Ratio;
         Drag({10, 10}, c.To, c.Alt ? std::vector<uint16_t>{VK_MENU} : std::vector<uint16_t>{});
         EXPECT_EQ(Points(), c.Expected);
-        EXPECT_EQ(view->SelectionPolygonBounds(), Rect(c.Expected[0].X, c.Expected[0].Y, c.Expected[2].X,
-                                                        c.Expected[2].Y));
+        EXPECT_EQ(view->SelectionPolygonBounds(),
+                  Rect(c.Expected[0].X, c.Expected[0].Y, c.Expected[2].X, c.Expected[2].Y));
         EXPECT_TRUE(view->Selected());
     }
 }
@@ -83,8 +83,9 @@ TEST_F(SelectionTest, ShiftAddsASecondRectangleAndKeepsTheMask)
     Drag({10, 10}, {50, 30});
     ASSERT_TRUE(view->SelectionMask().IsPointInside(20, 20));
     Drag({100, 50}, {120, 70}, {VK_SHIFT});
-    EXPECT_EQ(Points(), (std::vector<TPoint>{{10, 10}, {50, 10}, {50, 30}, {10, 30}, Sep, {100, 50}, {120, 50},
-                                             {120, 70}, {100, 70}}));
+    EXPECT_EQ(
+        Points(),
+        (std::vector<TPoint>{{10, 10}, {50, 10}, {50, 30}, {10, 30}, Sep, {100, 50}, {120, 50}, {120, 70}, {100, 70}}));
     EXPECT_TRUE(view->SelectionMask().IsPointInside(20, 20));
     EXPECT_TRUE(view->SelectionMask().IsPointInside(110, 60));
     EXPECT_EQ(view->SelectionPolygonBounds(), Rect(10, 10, 120, 70));

@@ -1,0 +1,311 @@
+// The view's mouse interaction driven by injected input: zoom clicks, drag
+// scrolling, clicks on selections, polygons, layer drags with their hints,
+// and auto-scrolling.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "imaging/views/tests/ViewTestSupport.h"
+#include "platform/ui/ExtCtrls.h"
+
+namespace {
+
+constexpr int32_t Left = 0;
+constexpr int32_t Right = 1;
+
+class MouseTest : public ViewTest {
+protected:
+    MouseTest()
+    {
+        view->SetCenter(false);
+        SetImage(200, 100);
+        Show();
+    }
+    std::vector<TPoint> Points() const
+    {
+        const TPoint* p = view->GetSelectionPolygon();
+        return {p, p + view->GetSelectionPolygonCount()};
+    }
+    void Down(TPoint at, int32_t button = Left) { backend.MouseDown(At(*view, at.X, at.Y), button); }
+    void Move(TPoint at) { backend.MouseMove(At(*view, at.X, at.Y)); }
+    void Up(TPoint at, int32_t button = Left) { backend.MouseUp(At(*view, at.X, at.Y), button); }
+    void Click(TPoint at, int32_t button = Left)
+    {
+        backend.Click(At(*view, at.X, at.Y), button);
+        Pump();
+    }
+    void Drag(TPoint from, TPoint to)
+    {
+        Down(from);
+        Move(to);
+        Up(to);
+        Pump();
+    }
+    // A 100 x 100 layer at (100, 100) of a 400 x 300 image; it is current.
+    TQkLayer& AddSquareLayer()
+    {
+        SetImage(400, 300);
+        auto bitmap = std::make_unique<TQkBitmap>();
+        bitmap->Allocate(100, 100, qk24RGB);
+        bitmap->Fill(0);
+        const int32_t index = view->AddLayer(std::move(bitmap));
+        TQkLayer& layer = view->Layer(index);
+        layer.Left = 100;
+        layer.Top = 100;
+        view->SetCurrentLayer(index);
+        view->Update();
+        Pump();
+        return layer;
+    }
+};
+
+TEST_F(MouseTest, ZoomClicksStepInAndOut)
+{
+    struct TZoomCase {
+        double From;
+        int32_t Button;
+        double To;
+    };
+    view->SetMouseInteract({miZoom});
+    for (const TZoomCase& c : {TZoomCase{60, Left, 75}, TZoomCase{100, Left, 200}, TZoomCase{150, Right, 100},
+                               TZoomCase{250, Right, 150}, TZoomCase{2, Right, 2}, TZoomCase{1, Left, 2}}) {
+        SCOPED_TRACE(c.From);
+        view->ChangeZoom(c.From);
+        Pump();
+        Click({20, 20}, c.Button);
+        EXPECT_EQ(view->ZoomX(), c.To);
+        EXPECT_EQ(view->ZoomY(), c.To);
+    }
+    // A handler that answers the current zoom prevents the step.
+    view->ChangeZoom(100);
+    view->OnZoomIn = [&](TObject*, double& zoom) { zoom = view->ZoomX(); };
+    Click({20, 20});
+    EXPECT_EQ(view->ZoomX(), 100);
+}
+
+TEST_F(MouseTest, ScrollDragOnlyScrolls)
+{
+    SetImage(1000, 1000);
+    Pump();
+    view->SetMouseInteract({miScroll, miSelect, miZoom});
+    Down({200, 200});
+    Move({150, 120});
+    Move({140, 110});
+    Pump();
+    EXPECT_EQ(view->ViewX(), 60);
+    EXPECT_EQ(view->ViewY(), 90);
+    Up({140, 110});
+    Pump();
+    EXPECT_EQ(view->GetSelectionPolygonCount(), 0);
+    EXPECT_FALSE(view->Selected());
+    EXPECT_EQ(view->ZoomX(), 100);
+    // A click still zooms.
+    Click({50, 50});
+    EXPECT_EQ(view->ZoomX(), 200);
+}
+
+TEST_F(MouseTest, ClickDeselectsOrMakesAFixedRectangle)
+{
+    view->SetMouseInteract({miSelect});
+    Drag({10, 10}, {50, 30});
+    ASSERT_TRUE(view->Selected());
+    int32_t changes = 0;
+    view->OnSelectionChange = [&](TObject*) { ++changes; };
+    Click({120, 60});
+    EXPECT_FALSE(view->Selected());
+    EXPECT_EQ(changes, 1);
+    // With ratio 0 the press makes a fixed-size rectangle centred on it.
+    view->SelectionShapeRatio = 0;
+    Click({100, 50});
+    EXPECT_TRUE(view->Selected());
+    EXPECT_EQ(view->SelectionPolygonBounds(), Rect(50, 0, 150, 100));
+    EXPECT_TRUE(view->SelectionMask().IsPointInside(50, 0));
+    EXPECT_TRUE(view->SelectionMask().IsPointInside(149, 99));
+}
+
+TEST_F(MouseTest, DoubleClickClosesAPolygonWithoutItsSecondPress)
+{
+    view->SetMouseInteract({miSelectPolygon});
+    Click({10, 10});
+    Click({60, 10});
+    Click({60, 40});
+    Click({20, 40});
+    Click({20, 40});
+    EXPECT_EQ(Points(), (std::vector<TPoint>{{10, 10}, {60, 10}, {60, 40}, {20, 40}}));
+    EXPECT_TRUE(view->SelectionMask().IsPointInside(30, 20));
+    EXPECT_FALSE(view->SelectionMask().IsPointInside(12, 38));
+    // The polygon has ended: the next press starts a new one.
+    Click({150, 80});
+    EXPECT_EQ(Points(), (std::vector<TPoint>{{150, 80}}));
+}
+
+TEST_F(MouseTest, RotationSnapsByTruncationAndHintsWithAPoint)
+{
+    setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
+    TQkLayer& layer = AddSquareLayer();
+    view->CropLayerBordersOnRotate = false;
+    view->SetMouseInteract({miRotateLayers});
+    Pump();
+    // Left of and below the centre (150, 150): a move right turns by a
+    // quarter of the image pixels moved.
+    Down({50, 250});
+    Move({100, 250});
+    Pump();
+    EXPECT_EQ(view->InteractionHint(), "12.5\u00B0");
+    EXPECT_DOUBLE_EQ(layer.Angle(), 12.5);
+    Up({100, 250});
+    Pump();
+    EXPECT_EQ(view->InteractionHint(), "");
+
+    backend.KeyDown(VK_SHIFT);
+    layer.SetAngle(0);
+    Down({50, 250});
+    Move({229, 250}); // 44.75 degrees
+    Pump();
+    EXPECT_EQ(layer.Angle(), 0);
+    Move({230, 250});
+    Pump();
+    EXPECT_EQ(layer.Angle(), 45);
+    EXPECT_EQ(view->InteractionHint(), "45\u00B0");
+    Up({230, 250});
+    backend.KeyUp(VK_SHIFT);
+    Pump();
+    unsetenv("LC_NUMERIC");
+}
+
+struct TGripCase {
+    int32_t Grip;
+    int32_t AspectMode;
+    TRect Expected; // left, top, width, height
+};
+
+TEST_F(MouseTest, LayerGripsResizeWithTheirAspectModes)
+{
+    // Each grip is dragged by (+20, +10) from its place on the box
+    // (100, 100)-(200, 200).
+    const std::vector<TGripCase> cases{
+        {1, 0, {120, 110, 80, 90}},   {2, 0, {100, 110, 120, 90}},  {3, 0, {100, 100, 120, 110}},
+        {4, 0, {120, 100, 80, 110}},  {5, 0, {120, 100, 80, 100}},  {6, 0, {100, 100, 120, 100}},
+        {7, 0, {100, 110, 100, 90}},  {8, 0, {100, 100, 100, 110}}, {1, 2, {120, 120, 80, 80}},
+        {2, 2, {100, 80, 120, 120}},  {3, 2, {100, 100, 120, 120}}, {4, 2, {120, 100, 80, 80}},
+        {5, 2, {120, 100, 80, 80}},   {6, 2, {100, 100, 120, 120}}, {7, 2, {110, 110, 90, 90}},
+        {8, 2, {100, 100, 110, 110}}, {5, 3, {120, 100, 80, 100}},  {1, 3, {120, 120, 80, 80}},
+    };
+    const std::array<TPoint, 9> places{TPoint{0, 0}, {100, 100}, {200, 100}, {200, 200}, {100, 200},
+                                       {100, 150},   {200, 150}, {150, 100}, {150, 200}};
+    TQkLayer& layer = AddSquareLayer();
+    view->SetMouseInteract({miResizeLayers});
+    std::vector<TQkLayerEvent> events;
+    view->OnLayerNotify = [&](TObject*, int32_t, TQkLayerEvent event) { events.push_back(event); };
+    for (const TGripCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grip " << c.Grip << " mode " << c.AspectMode);
+        layer.Left = layer.Top = 100;
+        layer.DisplayWidth = layer.DisplayHeight = 100;
+        view->Update();
+        Pump();
+        view->LayerResizeAspectMode = c.AspectMode;
+        events.clear();
+        const TPoint at = places[static_cast<size_t>(c.Grip)];
+        Drag(at, {at.X + 20, at.Y + 10});
+        EXPECT_EQ((TRect{layer.Left, layer.Top, layer.GetWidth(), layer.GetHeight()}), c.Expected);
+        EXPECT_EQ(events, (std::vector<TQkLayerEvent>{qklBeginResizing, qklResizing, qklResized}));
+    }
+}
+
+TEST_F(MouseTest, MovingALayerHintsItsPlace)
+{
+    TQkLayer& layer = AddSquareLayer();
+    view->SetMouseInteract({miMoveLayers});
+    std::vector<TQkLayerEvent> events;
+    view->OnLayerNotify = [&](TObject*, int32_t, TQkLayerEvent event) { events.push_back(event); };
+    Down({150, 150});
+    Move({170, 140});
+    Pump();
+    EXPECT_EQ(view->InteractionHint(), "X=120 Y=90");
+    Up({170, 140});
+    Pump();
+    EXPECT_EQ(layer.Left, 120);
+    EXPECT_EQ(layer.Top, 90);
+    EXPECT_EQ(events, (std::vector<TQkLayerEvent>{qklSelected, qklBeginMoving, qklMoving, qklMoved}));
+}
+
+TEST_F(MouseTest, UsersZoomFilterComesBackAfterADrag)
+{
+    view->DelayZoomFilter = true;
+    view->ZoomFilter = rfTriangle;
+    view->SetMouseInteract({miSelect});
+    TResampleFilter during = rfTriangle;
+    view->OnSelectionChanging = [&](TObject*) { during = view->ZoomFilter; };
+    Drag({10, 10}, {50, 30});
+    EXPECT_EQ(during, rfNone);
+    EXPECT_EQ(view->ZoomFilter, rfTriangle);
+}
+
+class AutoScrollTest : public MouseTest {
+protected:
+    AutoScrollTest()
+    {
+        SetImage(1000, 1000);
+        Pump();
+        view->SetMouseInteract({miSelect});
+    }
+    // Press inside, then leave the view on the right: each step scrolls by
+    // the distance past the last shown column.
+    void DragOutRight()
+    {
+        Down({350, 100});
+        Move({450, 150});
+    }
+    int32_t FirstStep() const
+    {
+        const TQkViewGeometry& g = view->Geometry();
+        return 450 - (g.OffsetX() + g.ExtentX()) + 1;
+    }
+};
+
+TEST_F(AutoScrollTest, RunsToTheEdgeWhileTheButtonIsHeld)
+{
+    DragOutRight();
+    Pump();
+    int32_t maxX = 0;
+    int32_t maxY = 0;
+    view->GetMaxViewXY(maxX, maxY);
+    EXPECT_EQ(view->ViewX(), maxX);
+    Up({450, 150});
+    Pump();
+    // The rectangle runs from the press, scrolled away, to the image's end.
+    EXPECT_EQ(view->SelectionPolygonBounds(), Rect(350, 100, 1000, 150));
+}
+
+TEST_F(AutoScrollTest, EndsOnRelease)
+{
+    DragOutRight();
+    Up({450, 150});
+    Pump();
+    EXPECT_EQ(view->ViewX(), FirstStep());
+}
+
+TEST_F(AutoScrollTest, EndsWhenTheCaptureIsLost)
+{
+    view->OnViewChange = [&](TObject*, int32_t) { view->SetMouseCapture(false); };
+    DragOutRight();
+    Pump();
+    EXPECT_EQ(view->ViewX(), FirstStep());
+}
+
+TEST_F(AutoScrollTest, EndsWhenAHandlerDestroysTheView)
+{
+    TTimer killer(nullptr);
+    killer.SetInterval(30);
+    killer.OnTimer = [&](TObject*) {
+        killer.SetEnabled(false);
+        delete view;
+        view = nullptr;
+    };
+    DragOutRight();
+    Pump();
+    EXPECT_EQ(view, nullptr);
+}
+
+} // namespace
