@@ -340,12 +340,19 @@ void TBrelvixView::EndPolygonSelection(bool keepMask, bool dropLastPoint)
 
 void TBrelvixView::ZoomSelection(bool keepAspect, bool fireZoomIn)
 {
-    if (!selected_ || selectionMask_.IsEmpty())
+    if (!selected_)
         return;
-    const int32_t left = selectionMask_.Left();
-    const int32_t top = selectionMask_.Top();
-    const int32_t w = selectionMask_.Right() - left + 1;
-    const int32_t h = selectionMask_.Bottom() - top + 1;
+    // A shape still being dragged has no mask yet: its points decide.
+    TRect box = selectionBounds_;
+    if (selectionPoints_.empty()) {
+        if (selectionMask_.IsEmpty())
+            return;
+        box = Rect(selectionMask_.Left(), selectionMask_.Top(), selectionMask_.Right(), selectionMask_.Bottom());
+    }
+    const int32_t left = box.Left;
+    const int32_t top = box.Top;
+    const int32_t w = box.Right - left + 1;
+    const int32_t h = box.Bottom - top + 1;
     if (left < 0 || top < 0 || w < 2 || h < 2)
         return;
     Deselect();

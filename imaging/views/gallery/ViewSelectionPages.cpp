@@ -119,7 +119,6 @@ const bool polygonRegistered = RegisterGalleryPage({
         Click(form, 300, 270);
         Click(form, 80, 250);
         Click(form, 80, 250);
-
     },
 });
 

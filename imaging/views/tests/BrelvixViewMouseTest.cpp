@@ -140,6 +140,75 @@ TEST_F(MouseTest, DoubleClickClosesAPolygonWithoutItsSecondPress)
     EXPECT_EQ(Points(), (std::vector<TPoint>{{150, 80}}));
 }
 
+TEST_F(MouseTest, HoverCursorsFollowGripsAndTheSelection)
+{
+    view->SetMouseInteract({miSelect});
+    Drag({10, 10}, {50, 30});
+    const std::vector<std::pair<TPoint, TCursor>> cases{{{10, 10}, 1786}, {{50, 10}, 1788}, {{30, 10}, 1787},
+                                                        {{50, 20}, 1789}, {{30, 20}, 1790}, {{120, 70}, 1785}};
+    for (auto [at, cursor] : cases) {
+        Move(at);
+        Pump();
+        EXPECT_EQ(view->Cursor(), cursor) << at.X << "," << at.Y;
+    }
+    backend.KeyDown(VK_SHIFT);
+    Move({121, 70});
+    Pump();
+    EXPECT_EQ(view->Cursor(), 1791);
+    backend.KeyUp(VK_SHIFT);
+    // The top-left grip dragged past the right edge is the top-right one.
+    Drag({10, 10}, {80, 10});
+    EXPECT_EQ(Points(), (std::vector<TPoint>{{50, 10}, {80, 10}, {80, 30}, {50, 30}}));
+    Move({80, 10});
+    Pump();
+    EXPECT_EQ(view->Cursor(), 1788);
+}
+
+TEST_F(MouseTest, WithoutAModeAPressOnlyFocuses)
+{
+    view->SelectionBase = qksbBitmap;
+    view->BuildRectSelection(10, 10, false, false, false, 50, 30);
+    view->ApplySelectionToMask();
+    int32_t inSelection = 0;
+    view->OnMouseInSel = [&](TObject*) {
+        ++inSelection;
+        EXPECT_EQ(view->SelectionBase, qksbBitmap);
+    };
+    Drag({20, 20}, {60, 60});
+    Move({30, 20});
+    Pump();
+    EXPECT_TRUE(view->Focused());
+    EXPECT_EQ(inSelection, 1);
+    EXPECT_EQ(view->SelectionPolygonBounds(), Rect(10, 10, 50, 30));
+    EXPECT_EQ(view->SelectionBase, qksbBitmap);
+}
+
+TEST_F(MouseTest, LassoFollowsTheDragAndAClickDeselects)
+{
+    view->SetMouseInteract({miSelectLasso});
+    Down({10, 10});
+    Move({60, 10});
+    Move({60, 50});
+    Up({60, 50});
+    Pump();
+    EXPECT_EQ(Points(), (std::vector<TPoint>{{10, 10}, {60, 10}, {60, 50}}));
+    EXPECT_TRUE(view->SelectionMask().IsPointInside(55, 20));
+    Click({150, 80});
+    EXPECT_FALSE(view->Selected());
+}
+
+TEST_F(MouseTest, ZoomSelectZoomsToTheRectangleAndKeepsTheSelection)
+{
+    view->SetMouseInteract({miSelect});
+    Drag({100, 60}, {140, 90});
+    view->SetMouseInteract({miSelectZoom});
+    Drag({10, 10}, {50, 30});
+    // 400 x 300 over 41 x 21 pixels: the narrower fit wins.
+    EXPECT_NEAR(view->ZoomX(), 400 / 0.41, 0.01);
+    EXPECT_EQ(view->SelectionPolygonBounds(), Rect(100, 60, 140, 90));
+    EXPECT_TRUE(view->Selected());
+}
+
 TEST_F(MouseTest, RotationSnapsByTruncationAndHintsWithAPoint)
 {
     setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
