@@ -6,42 +6,13 @@
 
 #include <cstdlib>
 
-#include "imaging/views/tests/ViewTestSupport.h"
+#include "imaging/views/tests/ViewMouseTestSupport.h"
 #include "platform/ui/ExtCtrls.h"
 
 namespace {
 
-constexpr int32_t Left = 0;
-constexpr int32_t Right = 1;
-
-class MouseTest : public ViewTest {
+class MouseTest : public MouseViewTest {
 protected:
-    MouseTest()
-    {
-        view->SetCenter(false);
-        SetImage(200, 100);
-        Show();
-    }
-    std::vector<TPoint> Points() const
-    {
-        const TPoint* p = view->GetSelectionPolygon();
-        return {p, p + view->GetSelectionPolygonCount()};
-    }
-    void Down(TPoint at, int32_t button = Left) { backend.MouseDown(At(*view, at.X, at.Y), button); }
-    void Move(TPoint at) { backend.MouseMove(At(*view, at.X, at.Y)); }
-    void Up(TPoint at, int32_t button = Left) { backend.MouseUp(At(*view, at.X, at.Y), button); }
-    void Click(TPoint at, int32_t button = Left)
-    {
-        backend.Click(At(*view, at.X, at.Y), button);
-        Pump();
-    }
-    void Drag(TPoint from, TPoint to)
-    {
-        Down(from);
-        Move(to);
-        Up(to);
-        Pump();
-    }
     // A 100 x 100 layer at (100, 100) of a 400 x 300 image; it is current.
     TQkLayer& AddSquareLayer()
     {
@@ -278,7 +249,7 @@ TEST_F(MouseTest, LayerGripsResizeWithTheirAspectModes)
         const TPoint at = places[static_cast<size_t>(c.Grip)];
         Drag(at, {at.X + 20, at.Y + 10});
         EXPECT_EQ((TRect{layer.Left, layer.Top, layer.GetWidth(), layer.GetHeight()}), c.Expected);
-        EXPECT_EQ(events, (std::vector<TQkLayerEvent>{qklBeginResizing, qklResizing, qklResized}));
+        EXPECT_EQ(events, (std::vector<TQkLayerEvent>{qklBeginResizing, qklResizing, qklResizing, qklResized}));
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imaging/views/tests/ViewTestSupport.h"
+#include "imaging/views/tests/ViewMouseTestSupport.h"
 #include "platform/core/Clock.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/ExtCtrls.h"
@@ -12,31 +12,8 @@ namespace {
 
 constexpr TPoint Sep{MaskPolygonSeparator, SelectionSeparatorY};
 
-class SelectionTest : public ViewTest {
+class SelectionTest : public MouseViewTest {
 protected:
-    SelectionTest()
-    {
-        view->SetCenter(false);
-        SetImage(200, 100);
-        Show();
-    }
-    std::vector<TPoint> Points() const
-    {
-        const TPoint* p = view->GetSelectionPolygon();
-        return {p, p + view->GetSelectionPolygonCount()};
-    }
-    void Drag(TPoint from, TPoint to, const std::vector<uint16_t>& modifiers = {})
-    {
-        for (uint16_t m : modifiers)
-            backend.KeyDown(m);
-        backend.MouseDown(At(*view, from.X, from.Y));
-        backend.MouseMove(At(*view, (from.X + to.X) / 2, (from.Y + to.Y) / 2));
-        backend.MouseMove(At(*view, to.X, to.Y));
-        backend.MouseUp(At(*view, to.X, to.Y));
-        for (uint16_t m : modifiers)
-            backend.KeyUp(m);
-        Pump();
-    }
     void SelectRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     {
         view->SelectionBase = qksbBitmap;
