@@ -27,9 +27,10 @@ bool IsSeparator(const TPoint& p) { return p.X == MaskPolygonSeparator; }
 
 void TBrelvixView::SelectionTimerTick() { DrawSelections(selectionTimer_.get(), true); }
 
-void TBrelvixView::DrawSelections(TObject* sender, bool honourCanvasLock)
+// The platform's canvases are not shared between threads, so none is ever
+// locked and `honourCanvasLock` has nothing to wait for.
+void TBrelvixView::DrawSelections(TObject* sender, [[maybe_unused]] bool honourCanvasLock)
 {
-    (void)honourCanvasLock;
     if (!HasParentWindow() || !HandleAllocated() || !DrawSelectionOnBuffer)
         return;
     bool animated = false;
