@@ -49,6 +49,8 @@ TBrelvixView::TBrelvixView(TComponent* owner) : TQkView(owner)
 
 TBrelvixView::~TBrelvixView()
 {
+    // A loop pumping messages inside this view's handlers stops here.
+    alive_.reset();
     // Components working on the image hear of the end while it exists.
     ReleaseBitmapChangeHandlers();
     DrawDibClose(std::move(drawDib_));

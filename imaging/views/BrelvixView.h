@@ -98,6 +98,32 @@ enum TQkSelectionOption : uint8_t {
 };
 using TQkSelectionOptions = TSet<TQkSelectionOption>;
 
+// The coordinates the selection operations take: the view's client area
+// (converted through the current layer) or the layer's bitmap.
+enum TQkSelectionBase : uint8_t { qksbClientArea, qksbBitmap };
+
+// What happened to a layer under the mouse.
+enum TQkLayerEvent : uint8_t {
+    qklSelected,
+    qklBeginMoving,
+    qklMoving,
+    qklMoved,
+    qklBeginResizing,
+    qklResizing,
+    qklResized,
+    qklRotating,
+    qklRotated,
+};
+using TQkLayerNotify = std::function<void(TObject* sender, int32_t layer, TQkLayerEvent event)>;
+using TQkMouseInResizingGripEvent = std::function<void(TObject* sender, int32_t grip)>;
+// Fired per drawn outline vertex: the record index, the point index, the
+// canvas and the vertex on screen.
+using TQkOnDrawPolygon =
+    std::function<void(TObject* sender, int32_t polygon, int32_t point, TCanvas* canvas, int32_t x, int32_t y)>;
+
+// The separator's y; its x is MaskPolygonSeparator.
+constexpr int32_t SelectionSeparatorY = 0xFFFFF;
+
 // How the parts of the picture outside layer 0 are shown.
 enum TQkLayerOutsideMode : uint8_t {
     qkloNormal,
@@ -382,6 +408,104 @@ public:
     // False on an empty stack.
     bool PopSelection(bool remove, int32_t mode);
 
+    // ---- Selections (BrelvixViewSelections.cpp, BrelvixViewSelectionShapes.cpp) ----
+    // Also gives the outline its animation and grips.
+    void SetSelectionOptions(TQkSelectionOptions value);
+    TQkSelectionBase SelectionBase = qksbClientArea;
+    TColor SelectionDashColor1() const { return outline_.Color1; }
+    void SetSelectionDashColor1(TColor value) { outline_.Color1 = value; }
+    TColor SelectionDashColor2() const { return outline_.Color2; }
+    void SetSelectionDashColor2(TColor value) { outline_.Color2 = value; }
+    TColor SelectionGripOutlineColor = clBlack;
+    TColor SelectionGripFillColor = 0xBAFFFF;
+    TBrushStyle SelectionGripFillStyle = bsSolid;
+    int32_t SelectionGripHalfSize = 5;
+    // 0 square, 1 round; other values draw no grip.
+    uint8_t SelectionGripShape = 1;
+    bool SelectionGripsAtSides = true;
+    // -1 free; 0 a fixed SelectionFixedWidth x SelectionFixedHeight; above 0
+    // the height is the ratio times the width.
+    double SelectionShapeRatio = -1.0;
+    int32_t SelectionFixedWidth = 100;
+    int32_t SelectionFixedHeight = 100;
+    // Act as if Alt were held.
+    bool ConstrainAlways = false;
+    int32_t SelectionGridCells = 1;
+    int32_t WandTolerance = 15;
+    // 0 outline, 1 connected flood fill, 2 global colour match.
+    int32_t WandMode = 0;
+    bool WandNeighbourFilter = false;
+    int32_t WandMaskValue = 1;
+    bool DrawSelectionOnBuffer = true;
+    bool SelectionVisible() const { return outline_.Visible; }
+    int32_t SelectionPhase() const { return outline_.Phase; }
+    // The outline timer, once an animated selection was drawn.
+    TTimer* SelectionTimer() const { return selectionTimer_.get(); }
+    void AddSelectionPoint(int32_t x, int32_t y);
+    void AppendSelectionPoint(int32_t x, int32_t y);
+    void BeginSubPolygon();
+    void BuildRectSelection(int32_t x1, int32_t y1, bool shiftInside, bool constrain, bool add, int32_t x2, int32_t y2);
+    void WandSelect(int32_t x, int32_t y, bool add);
+    void ShiftSelection(int32_t dx, int32_t dy);
+    void ShowSelectionPolygon(bool redraw);
+    void HideSelectionPolygon(bool repaint);
+    void DrawSelections(TObject* sender, bool honourCanvasLock);
+    virtual void DrawSelectionGrid(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    void ClearSelectionPolygon();
+    void RemoveLastSubPolygon();
+    void DropLastSelectionPoint();
+    void AddPolygonSeparator();
+    void AddPolygonPoint(int32_t x, int32_t y);
+    void TranslateSelectionPolygon(int32_t dx, int32_t dy);
+    // True for exactly four points whose edges alternate between horizontal
+    // and vertical.
+    bool SelectionIsRectangle() const;
+    void DragRectSelection(int32_t x, int32_t y, TShiftState shift);
+    void DragCircleSelection(int32_t x, int32_t y, TShiftState shift);
+    // Returns the grip now held (a grip dragged past the opposite edge
+    // becomes its mirror).
+    int32_t DragSelectionGrip(int32_t grip, int32_t x, bool keepRatio, int32_t y);
+    void OffsetSelection(int32_t dx, int32_t dy, bool cutBorders);
+    // 1..4 the corners, 5..8 the left, right, top and bottom sides; 0 none.
+    int32_t GetSelectionGripAt(int32_t x, int32_t y);
+    int32_t FindSelectionGrip(int32_t x, int32_t y, TShiftState shift);
+    // 0 when a press there moves the selection, else -1.
+    int32_t CanMoveSelectionAt(int32_t x, int32_t y, TShiftState shift);
+    void SelectionTimerTick();
+    // Ends a polygon being drawn and fills the mask from it.
+    void EndPolygonSelection(bool keepMask, bool dropLastPoint);
+    void ZoomSelection(bool keepAspect, bool fireZoomIn);
+    TNotifyEvent OnSelectionChange;
+    TNotifyEvent OnSelectionChanging;
+    TNotifyEvent OnBeforeSelectionChange;
+    TNotifyEvent OnMouseInSel;
+    TQkMouseInResizingGripEvent OnMouseInResizingGrip;
+    TQkOnDrawPolygon OnDrawPolygon;
+
+    // ---- Mouse interaction (BrelvixViewMouse.cpp, BrelvixViewLayerDrag.cpp) ----
+    bool SelectZoomUniform = true;
+    double MouseScrollFactor = 1.0;
+    // 1 with Alt or ConstrainAlways, 2 always, 3 on corner grips only.
+    int32_t LayerResizeAspectMode = 1;
+    int32_t LayerRotationStep = 45;
+    bool LayerDragUndo = false;
+    bool EnableInteractionHints = true;
+    TQkLayerNotify OnLayerNotify;
+    void DoLayerNotify(int32_t layer, TQkLayerEvent event);
+    // Stores the hint shown while a layer is dragged; `sizing` is the text
+    // whose size the box takes.
+    void SetInteractionHint(const std::string& text, int32_t x, const std::string& sizing, int32_t y);
+    const std::string& InteractionHint() const { return hint_.Text; }
+    // Scrolls while the pointer lies outside the shown image; true when it
+    // scrolled. Ends on release, capture loss or the view's destruction.
+    bool AutoScrollToCursor();
+    virtual void ShiftInteractionPoints(int32_t dx, int32_t dy);
+    void DragLayerGrip(int32_t x, int32_t y, bool constrain);
+    // The overlays drawn over the copied picture: selection outline,
+    // rubber line and interaction hint.
+    void PaintInteractionOverlays();
+    void DrawPolygonRubberLine();
+
     // ---- Events ----
     TNotifyEvent OnPaint;
     TNotifyEvent OnDrawBackBuffer;
@@ -443,6 +567,9 @@ protected:
     void KeyUp(uint16_t& key, TShiftState shift) override;
     void DoViewChanging(int32_t change, double newValue);
     void DoViewChange(int32_t change);
+    void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
+    void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     // Runs on the freshly rendered back buffer before OnDrawBackBuffer.
     virtual void AfterRenderBackBuffer(TQkBitmap& buffer);
 
@@ -516,6 +643,119 @@ private:
     void ShiftSelectionInside(int32_t width, int32_t height);
     void MoveMaskOntoCurrentLayer(int32_t fromLeft, int32_t fromTop, int32_t width, int32_t height);
 
+    // ---- Selections ----
+    // The outline's own state: colours, animation and visibility.
+    struct TSelectionOutline {
+        TColor Color1 = clBlack;
+        TColor Color2 = clWhite;
+        bool Animated = true;
+        bool Sizeable = true;
+        bool Visible = true;
+        int32_t Phase = 0;
+        int32_t DashCounter = 0;
+    };
+    TRect SelectionToBitmap(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    TPoint ToLayerBitmap(int32_t x, int32_t y, bool clamp);
+    TPoint LayerBitmapToScreen(TPoint point);
+    void IncludeInBounds(TPoint point);
+    void ClampToImage(int32_t& x, int32_t& y);
+    void AppendRectangle(TRect box);
+    // False when the box saved at the press has no height.
+    bool KeepRatioStep(int32_t& grip, int32_t& x, int32_t& y);
+    void FitRatioRectInImage(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, double ratio);
+    bool LimitSelectionOffset(int32_t& dx, int32_t& dy, bool cutBorders);
+    void WandFillMask(int32_t x, int32_t y, bool add);
+    void WandTraceOutline(int32_t x, int32_t y, bool add);
+    bool ShapeBeingDrawn() const { return drag_.RectDrag || drag_.PolygonInProgress || drag_.EllipseDrag; }
+    void DrawSelectionGrips(TCanvas& canvas);
+    void DrawMaskOutline(TCanvas& canvas);
+    void DrawPolygonOutline(TCanvas& canvas);
+    void DrawDashedLine(TCanvas& canvas, TPoint from, TPoint to);
+    void UpdateSelectionTimer(bool animated);
+    void ApplyDragResult(bool add);
+    // Auto-scrolls; false when the drag ended or the view went meanwhile.
+    bool DragSurvivesAutoScroll();
+    // ---- Mouse interaction ----
+    // The drag in progress, kept from the press to the release.
+    struct TDragState {
+        TPoint PressRaw;
+        TPoint PressClamped;
+        TPoint PressInImage;
+        TPoint PreviousRaw;
+        TPoint PreviousClamped;
+        TPoint RubberEnd;
+        TPoint OriginAtPress;
+        int32_t CountAtPress = 0;
+        TRect BoundsAtPress{};
+        bool PolygonInProgress = false;
+        bool Lasso = false;
+        bool RectDrag = false;
+        bool EllipseDrag = false;
+        int32_t Grip = 0;
+        int32_t MoveState = -1;
+        bool RectMoved = false;
+        int32_t MovedLayer = -1;
+        int32_t RotatedLayer = -1;
+        int32_t PivotLayer = -1;
+        int32_t LayerGrip = 0;
+        bool UndoSaved = false;
+        bool LayerMoved = false;
+        double Angle = 0;
+        TRect LayerBox{};
+        std::array<TPoint, 4> LayerCorners{};
+        double LayerRatio = 1;
+        TResampleFilter SavedZoomFilter = rfNone;
+        TQkSelectionBase SavedSelectionBase = qksbClientArea;
+        bool AutoScrolling = false;
+        bool FilterLowered = false;
+    };
+    struct TInteractionHint {
+        std::string Text;
+        std::string Sizing;
+        int32_t X = 0;
+        int32_t Y = 0;
+    };
+    // Runs `handler` with SelectionBase swapped back to the caller's.
+    template <typename Handler>
+    void WithCallerSelectionBase(Handler&& handler);
+    void FireSelectionChanging();
+    void FireBeforeSelectionChange();
+    bool Constrain(TShiftState shift) const { return (shift & ssAlt) != 0 || ConstrainAlways; }
+    bool Adds(TShiftState shift) const { return (shift & ssShift) != 0 && ShiftAddsSelection; }
+    TPoint ClampToLayerScreen(int32_t x, int32_t y);
+    void RecordPress(int32_t x, int32_t y, TPoint clamped);
+    // False when no selection mode takes the press.
+    bool PressSelectionMode(TShiftState shift, int32_t x, int32_t y, TPoint clamped);
+    void PressPolygonPoint(TShiftState shift, TPoint clamped);
+    void PressLayerMode(int32_t x, int32_t y);
+    void MoveCaptured(TShiftState shift, int32_t x, int32_t y, TPoint clamped);
+    void MoveLayerOperation(TShiftState shift, int32_t x, int32_t y);
+    void MoveHover(TShiftState shift, int32_t x, int32_t y);
+    void HoverSelectionCursor(TShiftState shift, int32_t x, int32_t y);
+    void HoverLayerCursor(int32_t x, int32_t y);
+    void MoveRubberLine(TShiftState shift, TPoint clamped);
+    void MovingScrollTowards(int32_t x, int32_t y);
+    void ZoomClick(TMouseButton button, int32_t x, int32_t y);
+    bool ReleaseSelectionMode(TShiftState shift, int32_t x, int32_t y, bool click);
+    void ReleaseLayerOperations(bool click, int32_t x, int32_t y);
+    void StepMovedLayer(int32_t x, int32_t y);
+    void StepPivot(TQkLayer& layer, int32_t x, int32_t y);
+    void StepRotatedLayer(TShiftState shift, int32_t x, int32_t y);
+    void StepLayerGrip(TShiftState shift, int32_t x, int32_t y);
+    void SaveLayerUndo(TQkUndoSource source);
+    bool LayerKeepsAspect(bool constrain) const;
+    void SnapPolygonPoint(TPoint& point);
+
+    TSelectionOutline outline_;
+    TDragState drag_;
+    TInteractionHint hint_;
+    std::unique_ptr<TTimer> selectionTimer_;
+    std::unique_ptr<TBitmap> dashPixel_;
+    TRect selectionScreenRect_{};
+    int32_t outlinePhase_ = 0;
+    // Cleared by the destructor: an auto-scroll loop pumping messages finds
+    // out that a handler destroyed the view.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TQkViewGeometry geometry_;
     std::vector<std::unique_ptr<TQkLayer>> layers_;
     int32_t currentLayer_ = 0;
@@ -559,3 +799,11 @@ private:
     int32_t selectionDelayCount_ = 0;
     std::unique_ptr<TTimer> delayTimer_;
 };
+
+template <typename Handler>
+void TBrelvixView::WithCallerSelectionBase(Handler&& handler)
+{
+    std::swap(SelectionBase, drag_.SavedSelectionBase);
+    handler();
+    std::swap(SelectionBase, drag_.SavedSelectionBase);
+}

@@ -78,6 +78,7 @@ void TBrelvixView::Paint()
                 rect.Bottom = ClientHeight();
             }
             PaintToCanvas(rect);
+            PaintInteractionOverlays();
             if (OnDrawCanvas)
                 OnDrawCanvas(this, &canvas, Rect(0, 0, ClientWidth(), ClientHeight()));
         }

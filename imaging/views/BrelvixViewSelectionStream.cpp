@@ -95,6 +95,9 @@ void TBrelvixView::ApplySelectionToMask()
 
 void TBrelvixView::Deselect()
 {
+    // A polygon being drawn ends with the selection.
+    drag_.PolygonInProgress = false;
+    drag_.Lasso = false;
     selected_ = false;
     selectionPoints_.clear();
     selectionBounds_ = TRect{};

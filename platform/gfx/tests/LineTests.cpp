@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gfx/LineDDA.h"
+
 namespace {
 
 struct TLineCase {
@@ -21,6 +23,17 @@ TEST_P(LineOctants, LeaveOutTheEndPoint)
     bitmap->Canvas()->LineTo(c.To.X, c.To.Y);
     EXPECT_EQ(InkMap(*bitmap, clBlack), c.Expected) << c.Name;
     EXPECT_EQ(bitmap->Canvas()->PenPos(), c.To);
+    // LineDDA walks the same pixels, from the start point on.
+    auto walked = MakeBitmap(5, 5);
+    std::vector<TPoint> order;
+    LineDDA(c.From.X, c.From.Y, c.To.X, c.To.Y, [&](int32_t x, int32_t y) {
+        order.push_back({x, y});
+        walked->Canvas()->SetPixel(x, y, clBlack);
+    });
+    EXPECT_EQ(InkMap(*walked, clBlack), c.Expected) << c.Name;
+    if (!order.empty()) {
+        EXPECT_EQ(order.front(), c.From) << c.Name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,229 @@
+// The selection shapes, moves, the magic wand and the outline drawing, on a
+// view whose image is drawn from its top-left corner at 100 %.
+
+#include <gtest/gtest.h>
+
+#include "imaging/views/tests/ViewMouseTestSupport.h"
+#include "platform/core/Clock.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/ui/ExtCtrls.h"
+
+namespace {
+
+constexpr TPoint Sep{MaskPolygonSeparator, SelectionSeparatorY};
+
+class SelectionTest : public MouseViewTest {
+protected:
+    void SelectRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+    {
+        view->SelectionBase = qksbBitmap;
+        view->BuildRectSelection(x1, y1, false, false, false, x2, y2);
+        view->ApplySelectionToMask();
+    }
+};
+
+struct TRectCase {
+    const char* Name;
+    double Ratio;
+    bool Alt;
+    TPoint To;
+    std::vector<TPoint> Expected;
+};
+
+TEST_F(SelectionTest, RectangleDragsFollowConstrainAndRatio)
+{
+    const std::vector<TRectCase> cases{
+        {"free", -1, false, {50, 30}, {{10, 10}, {50, 10}, {50, 30}, {10, 30}}},
+        {"alt makes a square", -1, true, {50, 30}, {{10, 10}, {50, 10}, {50, 50}, {10, 50}}},
+        {"ratio sets the height", 0.5, false, {50, 90}, {{10, 10}, {50, 10}, {50, 30}, {10, 30}}},
+        // 2 x 40 + 10 passes the height of 100: the width shrinks to fit.
+        {"ratio past the bottom", 2, false, {60, 30}, {{10, 10}, {54, 10}, {54, 100}, {10, 100}}},
+        {"dragged up and left", -1, false, {2, 4}, {{2, 4}, {10, 4}, {10, 10}, {2, 10}}},
+        {"clamped at the image", -1, false, {300, 200}, {{10, 10}, {200, 10}, {200, 100}, {10, 100}}},
+    };
+    view->SetMouseInteract({miSelect});
+    for (const TRectCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        view->Deselect();
+        view->SelectionShapeRatio = c.Ratio;
+        Drag({10, 10}, c.To, c.Alt ? std::vector<uint16_t>{VK_MENU} : std::vector<uint16_t>{});
+        EXPECT_EQ(Points(), c.Expected);
+        EXPECT_EQ(view->SelectionPolygonBounds(),
+                  Rect(c.Expected[0].X, c.Expected[0].Y, c.Expected[2].X, c.Expected[2].Y));
+        EXPECT_TRUE(view->Selected());
+    }
+}
+
+TEST_F(SelectionTest, ShiftAddsASecondRectangleAndKeepsTheMask)
+{
+    view->SetMouseInteract({miSelect});
+    Drag({10, 10}, {50, 30});
+    ASSERT_TRUE(view->SelectionMask().IsPointInside(20, 20));
+    Drag({100, 50}, {120, 70}, {VK_SHIFT});
+    EXPECT_EQ(
+        Points(),
+        (std::vector<TPoint>{{10, 10}, {50, 10}, {50, 30}, {10, 30}, Sep, {100, 50}, {120, 50}, {120, 70}, {100, 70}}));
+    EXPECT_TRUE(view->SelectionMask().IsPointInside(20, 20));
+    EXPECT_TRUE(view->SelectionMask().IsPointInside(110, 60));
+    EXPECT_EQ(view->SelectionPolygonBounds(), Rect(10, 10, 120, 70));
+}
+
+TEST_F(SelectionTest, EllipsePointCountFollowsTheRadius)
+{
+    SetImage(400, 300);
+    Pump();
+    view->SetMouseInteract({miSelectCircle});
+    for (auto [radius, count] : {std::pair{5, 50}, std::pair{100, 628}}) {
+        SCOPED_TRACE(radius);
+        // A press inside a selection would move it.
+        view->Deselect();
+        Drag({150, 150}, {150 + radius, 150}, {VK_MENU});
+        ASSERT_EQ(view->GetSelectionPolygonCount(), count);
+        EXPECT_EQ(Points().front(), (TPoint{150 + radius, 150}));
+        EXPECT_EQ(view->SelectionPolygonBounds(), Rect(150 - radius, 150 - radius, 150 + radius, 150 + radius));
+    }
+    EXPECT_TRUE(view->SelectionMask().IsPointInside(150, 150));
+}
+
+TEST_F(SelectionTest, GripDraggedPastTheOppositeEdgeMirrors)
+{
+    SelectRect(10, 10, 50, 30);
+    view->SelectionBase = qksbClientArea;
+    // Top-left dragged right of the right edge becomes the top-right grip.
+    EXPECT_EQ(view->DragSelectionGrip(1, 70, false, 20), 2);
+    EXPECT_EQ(Points(), (std::vector<TPoint>{{50, 20}, {70, 20}, {70, 30}, {50, 30}}));
+    // Bottom side dragged above the top becomes the top side.
+    EXPECT_EQ(view->DragSelectionGrip(8, 60, false, 5), 7);
+    EXPECT_EQ(Points(), (std::vector<TPoint>{{50, 6}, {70, 6}, {70, 20}, {50, 20}}));
+    // Not a rectangle: nothing changes.
+    view->SetSelectionPolygon({{0, 0}, {10, 0}, {5, 5}});
+    EXPECT_EQ(view->DragSelectionGrip(1, 70, false, 20), 1);
+    EXPECT_EQ(view->GetSelectionPolygonCount(), 3);
+}
+
+TEST_F(SelectionTest, GripHitTestsFindCornersThenSides)
+{
+    SelectRect(10, 10, 50, 30);
+    const std::vector<std::pair<TPoint, int32_t>> cases{{{10, 10}, 1}, {{55, 5}, 2},  {{50, 30}, 3}, {{14, 34}, 4},
+                                                        {{9, 20}, 5},  {{51, 20}, 6}, {{30, 11}, 7}, {{30, 31}, 8},
+                                                        {{30, 20}, 0}, {{30, 34}, 0}};
+    for (auto [at, grip] : cases)
+        EXPECT_EQ(view->GetSelectionGripAt(at.X, at.Y), grip) << at.X << "," << at.Y;
+    EXPECT_EQ(view->FindSelectionGrip(10, 10, ssShift), 0);
+    EXPECT_EQ(view->CanMoveSelectionAt(30, 20, 0), 0);
+    EXPECT_EQ(view->CanMoveSelectionAt(30, 20, ssShift), -1);
+    EXPECT_EQ(view->CanMoveSelectionAt(80, 80, 0), -1);
+}
+
+TEST_F(SelectionTest, MovesStopAtTheEdgeUnlessBordersMayBeCut)
+{
+    struct TMoveCase {
+        const char* Name;
+        bool Cut;
+        int32_t Dx;
+        TRect Expected;
+    };
+    const std::vector<TMoveCase> cases{
+        {"stops at the left edge", false, -30, Rect(0, 10, 40, 30)},
+        {"inside moves freely", false, 20, Rect(30, 10, 70, 30)},
+        {"hangs over the edge, cut", true, -30, Rect(0, 10, 20, 30)},
+        {"never leaves the image", true, -300, Rect(0, 10, 40, 30)},
+    };
+    for (const TMoveCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SelectRect(10, 10, 50, 30);
+        TQkSelectionOptions options = view->SelectionOptions;
+        if (c.Cut)
+            options.Include(qksoCutBorders);
+        else
+            options.Exclude(qksoCutBorders);
+        view->SetSelectionOptions(options);
+        view->ShiftSelection(c.Dx, 0);
+        EXPECT_EQ(view->SelectionPolygonBounds(), c.Expected);
+        EXPECT_TRUE(view->SelectionMask().IsPointInside(c.Expected.Left, c.Expected.Top));
+        EXPECT_FALSE(view->SelectionMask().IsPointInside(c.Expected.Right, c.Expected.Top));
+    }
+}
+
+TEST_F(SelectionTest, WandSelectsByOutlineRegionOrColour)
+{
+    SetImage(40, 30);
+    TCanvas& image = *view->GetLegacyBitmap()->Canvas();
+    image.FillSolidRect(Rect(10, 10, 20, 20), clRed);
+    image.FillSolidRect(Rect(30, 5, 35, 10), clRed);
+    view->Update();
+    view->SelectionBase = qksbBitmap;
+    for (int32_t mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        view->WandMode = mode;
+        view->WandTolerance = 10;
+        view->WandSelect(15, 15, false);
+        const TQkMask& mask = view->SelectionMask();
+        EXPECT_TRUE(view->Selected());
+        EXPECT_TRUE(mask.IsPointInside(10, 10));
+        EXPECT_TRUE(mask.IsPointInside(19, 19));
+        EXPECT_FALSE(mask.IsPointInside(20, 15));
+        EXPECT_EQ(mask.IsPointInside(32, 7), mode == 2);
+        EXPECT_EQ(view->GetSelectionPolygonCount() > 0, mode == 0);
+        if (mode == 0) {
+            EXPECT_EQ(view->SelectionPolygonBounds(), Rect(10, 10, 20, 20));
+        }
+    }
+    // Outside the image nothing changes.
+    view->WandSelect(100, 15, false);
+    EXPECT_TRUE(view->SelectionMask().IsPointInside(32, 7));
+}
+
+TEST_F(SelectionTest, PolygonOutlineIsAFourAndThreeDash)
+{
+    TQkSelectionOptions options = view->SelectionOptions;
+    options.Exclude(qksoSizeable);
+    view->SetSelectionOptions(options);
+    Pump();
+    view->SelectionBase = qksbBitmap;
+    view->BuildRectSelection(10, 10, false, false, false, 60, 30);
+    std::string dashes;
+    for (int32_t x = 10; x < 25; ++x)
+        dashes += ViewPixel(x, 10) == clBlack ? 'B' : ViewPixel(x, 10) == clWhite ? 'W' : '?';
+    EXPECT_EQ(dashes, "BBBBWWWBBBBWWWB");
+    // The right edge runs down the last selected column.
+    EXPECT_EQ(ViewPixel(59, 10), dashes[static_cast<size_t>(49 % 7)] == 'B' ? clBlack : clWhite);
+    EXPECT_EQ(ViewPixel(60, 15), clWhite);
+}
+
+// Every read of the time moves it on: the outline's drawing time.
+class TSteppingClock : public IClock {
+public:
+    explicit TSteppingClock(int64_t stepMs) : stepMs_(stepMs) {}
+    TMicroseconds Monotonic() const override { return (++reads_) * stepMs_ * MicrosecondsPerMillisecond; }
+    TSystemTime LocalTime() const override { return {}; }
+
+private:
+    int64_t stepMs_;
+    mutable int64_t reads_ = 0;
+};
+
+TEST_F(SelectionTest, OutlineTimerStretchesToFiveTimesTheDrawingTime)
+{
+    view->SetMouseInteract({miSelect});
+    Drag({10, 10}, {50, 30});
+    ASSERT_NE(view->SelectionTimer(), nullptr);
+    EXPECT_TRUE(view->SelectionTimer()->Enabled());
+    for (auto [drawMs, interval] : {std::pair{100, 500u}, std::pair{30, 210u}, std::pair{0, 210u}}) {
+        SCOPED_TRACE(drawMs);
+        TSteppingClock clock(drawMs);
+        SetClock(&clock);
+        view->DrawSelections(view->SelectionTimer(), true);
+        SetClock(&backend.TestClock());
+        EXPECT_EQ(view->SelectionTimer()->Interval(), interval);
+    }
+    // The dashes march on the timer.
+    const int32_t phase = view->SelectionPhase();
+    Wait(420);
+    EXPECT_NE(view->SelectionPhase(), phase);
+    view->Deselect();
+    Pump();
+    EXPECT_FALSE(view->SelectionTimer()->Enabled());
+}
+
+} // namespace
