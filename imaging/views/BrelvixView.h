@@ -436,7 +436,6 @@ public:
     int32_t WandMode = 0;
     bool WandNeighbourFilter = false;
     int32_t WandMaskValue = 1;
-    bool DrawSelectionOnBuffer = true;
     bool SelectionVisible() const { return outline_.Visible; }
     int32_t SelectionPhase() const { return outline_.Phase; }
     // The outline timer, once an animated selection was drawn.

@@ -159,7 +159,7 @@ void TBrelvixView::ShadeOutsideLayer(TQkBitmap& bitmap, int32_t index)
 
 void TBrelvixView::DrawSelectionOverlay(TQkBitmap& bitmap)
 {
-    if (!DrawSelectionOnBuffer || !selected_)
+    if (!DrawSelectionOnBuffer || !selected_ || !SelectionVisible())
         return;
     const TQkLayer& layer = Layer(currentLayer_);
     const auto& [x, y, w, h] = layer.DrawRect;

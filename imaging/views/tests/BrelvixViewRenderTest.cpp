@@ -328,14 +328,22 @@ TEST_F(ViewRenderTest, SelectionOverlaysFillOrTintByTheOptions)
         EXPECT_EQ(BufferPixel(x + 100, y + 100), c.OutsideEven);
         EXPECT_EQ(BufferPixel(x + 101, y + 100), c.OutsideOdd);
     }
+    // Neither a hidden selection nor none at all marks the buffer.
     view->SelectionOptions = {qksoFilled, qksoMarkOuter};
     view->DrawSelectionOnBuffer = true;
-    view->Deselect();
-    Repaint();
     const int32_t x = view->Layer(0).DrawRect[0];
     const int32_t y = view->Layer(0).DrawRect[1];
-    EXPECT_EQ(BufferPixel(x + 40, y + 40), image);
-    EXPECT_EQ(BufferPixel(x + 100, y + 100), image);
+    const auto expectUnmarked = [&](const char* name) {
+        SCOPED_TRACE(name);
+        Repaint();
+        EXPECT_EQ(BufferPixel(x + 40, y + 40), image);
+        EXPECT_EQ(BufferPixel(x + 100, y + 100), image);
+    };
+    view->HideSelectionPolygon(false);
+    expectUnmarked("hidden");
+    view->ShowSelectionPolygon(false);
+    view->Deselect();
+    expectUnmarked("deselected");
 }
 
 TEST_F(ViewRenderTest, APaletteChangeRepaintsTheViewWithOrWithoutAMainForm)
