@@ -165,15 +165,9 @@ void TBrelvixVect::SetMUnit(TQkUnits value)
     RecomputeUnitFactors();
 }
 
-void TBrelvixVect::SetFloatDigits(int32_t value)
-{
-    drawSettings_.FloatDigits = value;
-}
+void TBrelvixVect::SetFloatDigits(int32_t value) { drawSettings_.FloatDigits = value; }
 
-void TBrelvixVect::SetFloatPrecision(int32_t value)
-{
-    drawSettings_.FloatPrecision = value;
-}
+void TBrelvixVect::SetFloatPrecision(int32_t value) { drawSettings_.FloatPrecision = value; }
 
 void TBrelvixVect::SetMeasureScale(double value)
 {

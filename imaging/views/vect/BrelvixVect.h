@@ -75,8 +75,7 @@ using TQkVObjectMoveResizeEvent =
     std::function<void(TObject* sender, int32_t hobj, int32_t grip, int32_t& offsetX, int32_t& offsetY)>;
 using TQkVDragLenEndEvent = std::function<void(TObject* sender, double value)>;
 using TQkVMeasureHintEvent = std::function<void(TObject* sender, std::string& text, double value)>;
-using TQkOnPresentMeasure =
-    std::function<void(TObject* sender, std::string& text, double value, TQkVValType valType)>;
+using TQkOnPresentMeasure = std::function<void(TObject* sender, std::string& text, double value, TQkVValType valType)>;
 using TQkVDrawObjectEvent = std::function<void(TObject* sender, int32_t hobj, TBitmap& destination,
                                                const TRect& destRect, bool drawingAlpha, bool& handled)>;
 

@@ -19,10 +19,7 @@ bool Overlaps(const TRect& a, const TRect& b)
     return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
 }
 
-bool HasCornerGripsOnly(TQkVObjKind kind)
-{
-    return kind == qkvkLine || kind == qkvkRuler || kind == qkvkLabelLine;
-}
+bool HasCornerGripsOnly(TQkVObjKind kind) { return kind == qkvkLine || kind == qkvkRuler || kind == qkvkLabelLine; }
 
 } // namespace
 

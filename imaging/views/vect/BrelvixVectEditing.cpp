@@ -24,15 +24,9 @@ void TBrelvixVect::CreateTextEditors()
     memoEdit_->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) { MemoEditKeyDown(key, shift); };
 }
 
-bool TBrelvixVect::IsEditing() const
-{
-    return gesture_->Edited >= 0;
-}
+bool TBrelvixVect::IsEditing() const { return gesture_->Edited >= 0; }
 
-int32_t TBrelvixVect::EditedObject() const
-{
-    return gesture_->Edited;
-}
+int32_t TBrelvixVect::EditedObject() const { return gesture_->Edited; }
 
 void TBrelvixVect::StartTextEdit(int32_t hobj)
 {
@@ -172,12 +166,6 @@ void TBrelvixVect::EndTextEdit()
     DoVectorialChanged();
 }
 
-TNotifyEvent TBrelvixVect::OnTextEditCursorMoved() const
-{
-    return memoEdit_->OnCaretMove;
-}
+TNotifyEvent TBrelvixVect::OnTextEditCursorMoved() const { return memoEdit_->OnCaretMove; }
 
-void TBrelvixVect::SetOnTextEditCursorMoved(TNotifyEvent handler)
-{
-    memoEdit_->OnCaretMove = std::move(handler);
-}
+void TBrelvixVect::SetOnTextEditCursorMoved(TNotifyEvent handler) { memoEdit_->OnCaretMove = std::move(handler); }

@@ -26,19 +26,13 @@ constexpr TCursor CursorMoveGrip = 1790;
 constexpr TCursor CursorSegment = 1791;
 constexpr TCursor CursorDeletePoint = 1792;
 
-const TQkVectInteract CreationAndEditItems{viNewLine,     viNewBox,     viNewEllipse,   viNewBitmap,    viNewText,
-                                           viSelectObjects, viMeasureDrag, viNewRuler,   viNewPolyline,  viNewAngle,
-                                           viNewMemo,     viNewLabelLine, viEditPolyline, viNewUserObject};
+const TQkVectInteract CreationAndEditItems{viNewLine,       viNewBox,       viNewEllipse,   viNewBitmap,    viNewText,
+                                           viSelectObjects, viMeasureDrag,  viNewRuler,     viNewPolyline,  viNewAngle,
+                                           viNewMemo,       viNewLabelLine, viEditPolyline, viNewUserObject};
 
-bool IsTextKind(TQkVObjKind kind)
-{
-    return kind == qkvkText || kind == qkvkMemo;
-}
+bool IsTextKind(TQkVObjKind kind) { return kind == qkvkText || kind == qkvkMemo; }
 
-bool IsLineKind(TQkVObjKind kind)
-{
-    return kind == qkvkLine || kind == qkvkRuler || kind == qkvkLabelLine;
-}
+bool IsLineKind(TQkVObjKind kind) { return kind == qkvkLine || kind == qkvkRuler || kind == qkvkLabelLine; }
 
 void PlaceBox(TQkVObject& record, const TRect& box)
 {
@@ -121,10 +115,7 @@ TPoint TBrelvixVect::ClampToImage(int32_t x, int32_t y) const
             std::clamp(y, area.Top, std::max(area.Top, area.Bottom))};
 }
 
-TPoint TBrelvixVect::ToBitmap(TPoint screen) const
-{
-    return {ScreenToBitmapX(screen.X), ScreenToBitmapY(screen.Y)};
-}
+TPoint TBrelvixVect::ToBitmap(TPoint screen) const { return {ScreenToBitmapX(screen.X), ScreenToBitmapY(screen.Y)}; }
 
 bool TBrelvixVect::IsPointInGrip(int32_t gripX, int32_t gripY, int32_t x, int32_t y) const
 {
@@ -274,8 +265,8 @@ void TBrelvixVect::SelectAt(TShiftState shift, int32_t x, int32_t y, bool atPres
 int32_t TBrelvixVect::CreationKindFor(TQkVectInteract interact) const
 {
     static constexpr std::pair<TQkVectInteractItem, int32_t> order[] = {
-        {viNewLine, qkvkLine},   {viNewLabelLine, qkvkLabelLine}, {viNewRuler, qkvkRuler},  {viNewBox, qkvkBox},
-        {viNewEllipse, qkvkEllipse}, {viNewBitmap, qkvkBitmap},   {viNewText, qkvkText},    {viNewMemo, qkvkMemo},
+        {viNewLine, qkvkLine},       {viNewLabelLine, qkvkLabelLine},  {viNewRuler, qkvkRuler}, {viNewBox, qkvkBox},
+        {viNewEllipse, qkvkEllipse}, {viNewBitmap, qkvkBitmap},        {viNewText, qkvkText},   {viNewMemo, qkvkMemo},
         {viMeasureDrag, qkvkLine},   {viNewUserObject, qkvkUserObject}};
     for (const auto& [item, kind] : order)
         if (interact.Contains(item))
@@ -313,8 +304,7 @@ void TBrelvixVect::MouseDown(TMouseButton button, TShiftState shift, int32_t x, 
         // A measuring drag only comes after every kind but user objects.
         g.Measuring = vectInteract_.Contains(viMeasureDrag) &&
             CreationKindFor(vectInteract_ - TQkVectInteract{viMeasureDrag, viNewUserObject}) == 0;
-    }
-    else if (vectInteract_.Contains(viNewAngle) && !g.DoubleClick)
+    } else if (vectInteract_.Contains(viNewAngle) && !g.DoubleClick)
         AngleClick(shift, clamped);
     else if (vectInteract_.Contains(viNewPolyline))
         PolylineClick(shift, PointsOutsideImage ? TPoint{x, y} : clamped);
@@ -646,8 +636,8 @@ void TBrelvixVect::MouseUp(TMouseButton button, TShiftState shift, int32_t x, in
     g.DoubleClick = (shift & ssDouble) != 0;
     const bool click = ClampToImage(x, y) == g.Press;
     const bool clicking = (g.CreationKind == qkvkPolyline && PolylineMode != 2) || g.CreationKind == qkvkAngle;
-    const bool measuring = vectInteract_ * TQkVectInteract{viSelectObjects, viMeasurePolyLength, viMeasureArea} !=
-        TQkVectInteract{};
+    const bool measuring =
+        vectInteract_ * TQkVectInteract{viSelectObjects, viMeasurePolyLength, viMeasureArea} != TQkVectInteract{};
     if (!clicking && !(click && vectInteract_.Contains(viDragOnly) && !measuring)) {
         if (IsEditing())
             return;
@@ -689,8 +679,9 @@ void TBrelvixVect::FinishCreation(bool click)
     }
     if (g.Measuring) {
         if (OnDragLenEnd)
-            OnDragLenEnd(this, std::hypot(double(model.X2 - model.X1 + 1) * unitFactors_.X,
-                                          double(model.Y2 - model.Y1 + 1) * unitFactors_.Y));
+            OnDragLenEnd(this,
+                         std::hypot(double(model.X2 - model.X1 + 1) * unitFactors_.X,
+                                    double(model.Y2 - model.Y1 + 1) * unitFactors_.Y));
         return;
     }
     model.Kind = TQkVObjKind(g.CreationKind);
@@ -742,8 +733,9 @@ void TBrelvixVect::OrderSelectedCorners()
         TQkVObject& record = *GetObjectRecord(hobj);
         if (IsLineKind(record.Kind) || record.Kind == qkvkPolyline)
             continue;
-        PlaceBox(record, {std::min(record.X1, record.X2), std::min(record.Y1, record.Y2),
-                          std::max(record.X1, record.X2), std::max(record.Y1, record.Y2)});
+        PlaceBox(record,
+                 {std::min(record.X1, record.X2), std::min(record.Y1, record.Y2), std::max(record.X1, record.X2),
+                  std::max(record.Y1, record.Y2)});
     }
 }
 

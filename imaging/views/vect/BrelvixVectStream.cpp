@@ -30,20 +30,11 @@ void WriteOffset(TStream& stream, int64_t offset)
 
 } // namespace
 
-void TBrelvixVect::SaveObjectsToStream(TMemoryStream& stream)
-{
-    SaveObjectsToStream(static_cast<TStream&>(stream));
-}
+void TBrelvixVect::SaveObjectsToStream(TMemoryStream& stream) { SaveObjectsToStream(static_cast<TStream&>(stream)); }
 
-void TBrelvixVect::SaveObjectsToStream(TStream& stream)
-{
-    ::SaveObjectsToStream(objects_, stream);
-}
+void TBrelvixVect::SaveObjectsToStream(TStream& stream) { ::SaveObjectsToStream(objects_, stream); }
 
-bool TBrelvixVect::IsObjectsStream(TStream& stream)
-{
-    return ::IsObjectsStream(stream);
-}
+bool TBrelvixVect::IsObjectsStream(TStream& stream) { return ::IsObjectsStream(stream); }
 
 // A new set is read beside the template: it receives the template's image
 // once the stream has been read whole.

@@ -41,10 +41,7 @@ void TBrelvixVect::DropLastObjUndo()
         undo_.pop_back();
 }
 
-void TBrelvixVect::ClearObjUndo()
-{
-    undo_.clear();
-}
+void TBrelvixVect::ClearObjUndo() { undo_.clear(); }
 
 // A gesture that changed nothing takes back the snapshot its press made.
 void TBrelvixVect::DropUselessSnapshot()

@@ -86,7 +86,8 @@ TEST_F(VectViewStream, TheCombinedStreamStartsWhereItIsWrittenAndLoadsBackFromTh
     stream.WriteBuffer(before.data(), 100);
     view->SaveAllToStream(stream, -1);
     const std::vector<uint8_t> bytes = Bytes(stream);
-    ASSERT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100), before) << "nothing before the start is touched";
+    ASSERT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100), before)
+        << "nothing before the start is touched";
     const int32_t offset = Int32At(bytes, 100);
     EXPECT_EQ(std::string(bytes.begin() + 100 + offset, bytes.begin() + 100 + offset + 3), "QKV")
         << "the offset counts from the combined stream's start";
