@@ -52,6 +52,7 @@ protected:
     // at the other, with `keys` held.
     void Drag(TPoint from, TPoint to, const std::vector<uint16_t>& keys = {})
     {
+        backend.TestClock().AdvanceMs(1000);
         Hold(keys);
         backend.MouseMove(Screen(from.X, from.Y));
         backend.MouseDown(Screen(from.X, from.Y));
@@ -61,11 +62,20 @@ protected:
         Release(keys);
         Pump();
     }
+    // Clicks apart in time, so that two of them make no double click.
     void ClickImage(int32_t x, int32_t y, const std::vector<uint16_t>& keys = {})
     {
+        backend.TestClock().AdvanceMs(1000);
         Hold(keys);
         backend.Click(Screen(x, y));
         Release(keys);
+        Pump();
+    }
+    void DoubleClickImage(int32_t x, int32_t y)
+    {
+        backend.TestClock().AdvanceMs(1000);
+        backend.Click(Screen(x, y));
+        backend.Click(Screen(x, y));
         Pump();
     }
     int32_t AddBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor fill = clNone)
