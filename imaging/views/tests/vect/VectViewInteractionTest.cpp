@@ -194,15 +194,8 @@ TEST_F(VectViewInteraction, MeasuresUseTheUnitAtTheViewsResolution)
     EXPECT_DOUBLE_EQ(view->UnitFactors().X, 2.54 / 300);
     view->SetMUnit(qkuPIXELS);
     // Two 10 x 10 squares, one drawn clockwise and one the other way round.
-    view->SetSelectionPolygon({{0, 0},
-                               {10, 0},
-                               {10, 10},
-                               {0, 10},
-                               {MaskPolygonSeparator, 0},
-                               {50, 50},
-                               {50, 60},
-                               {60, 60},
-                               {60, 50}});
+    view->SetSelectionPolygon(
+        {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {MaskPolygonSeparator, 0}, {50, 50}, {50, 60}, {60, 60}, {60, 50}});
     EXPECT_DOUBLE_EQ(view->MeasureArea(), 200);
     EXPECT_DOUBLE_EQ(view->MeasurePolyLength(), 80);
     view->SetMeasureScale(2);
