@@ -1,6 +1,7 @@
 // The vector view's pages: every kind of object with shadows and
 // transparency; selected objects with their grips and a selection band
-// being dragged; a memo being edited in place; and the measuring objects.
+// being dragged; a memo being edited in place; and the measuring objects
+// with the hint of a selected area.
 
 #include <memory>
 
@@ -202,7 +203,16 @@ std::unique_ptr<TCustomForm> CreateMeasurePage()
     angle.AnglePoints = {TPoint{330, 130}, TPoint{250, 230}, TPoint{370, 250}};
     AngleGaugeBounds(angle);
     view->AddObjectRecord(angle);
+    // A selected area of 80 x 50 pixels: 2.58 square centimetres at 100 dpi.
+    view->SetSelectionPolygon({{40, 100}, {120, 100}, {120, 150}, {40, 150}});
+    view->SetVectInteract({viMeasureArea});
     return form;
+}
+
+// The area hint follows the mouse.
+void PointAtTheSelection(TCustomForm& form)
+{
+    InjectMouse(TInputKind::MouseMove, form.Controls(0)->ClientToScreen({130, 160}));
 }
 
 const bool measureRegistered = RegisterGalleryPage({
@@ -212,6 +222,7 @@ const bool measureRegistered = RegisterGalleryPage({
         {{5, 5}, Paper},
         {{200, 60}, Ink},
     },
+    PointAtTheSelection,
 });
 
 } // namespace

@@ -159,6 +159,13 @@ public:
     // its mask without one), in the measuring unit.
     double MeasureArea();
     double MeasurePolyLength();
+    // Forms the measure at a view point (LastHintPosition: where the hint
+    // last was) and shows it there, while the hint is visible; a measure of
+    // 0 shows the previous one again.
+    static constexpr int32_t LastHintPosition = -1000000;
+    void DrawMeasureHint(int32_t x, int32_t y);
+    void RefreshMeasureHint(int32_t x, int32_t y) { DrawMeasureHint(x, y); }
+    bool MeasureHintVisible() const;
 
     // ---- Drawing (BrelvixVectDrawing.cpp) ----
     bool ShareBitmaps() const { return objects_.ShareBitmaps; }
@@ -305,6 +312,8 @@ private:
     void DrawGrip(TCanvas& canvas, int32_t kind, int32_t x, int32_t y);
     void DrawObjectGrips(TCanvas& canvas, const TQkVObject& record);
     void DrawBands(TBitmap& bitmap);
+    void DrawHint(TBitmap& bitmap);
+    void ShowMeasureHint(bool visible);
     TQkVObject* SingleSelectedPolyline();
     // ---- Undo and copying ----
     void DropUselessSnapshot();

@@ -64,6 +64,7 @@ void TBrelvixVect::DrawObjectsOnBitmap(TBitmap& bitmap)
     if (vectInteract_.Contains(viEditPolyline))
         DrawPolylinePoints(*bitmap.Canvas());
     DrawBands(bitmap);
+    DrawHint(bitmap);
 }
 
 // ---- Bands ----

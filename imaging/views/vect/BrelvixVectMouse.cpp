@@ -467,6 +467,12 @@ void TBrelvixVect::MouseMove(TShiftState shift, int32_t x, int32_t y)
         DragBand(shift, x, y);
     else if (!g.LeftDown)
         Hover(shift, x, y);
+    if ((g.LeftDown && g.Measuring) ||
+        (!g.LeftDown && g.CreationKind == qkvkPolyline && vectInteract_.Contains(viMeasureDrag)) ||
+        ((vectInteract_.Contains(viMeasureArea) || vectInteract_.Contains(viMeasurePolyLength)) &&
+         GetSelectionPolygonCount() > 0))
+        gesture_->HintVisible = true;
+    DrawMeasureHint(x, y);
     if (g.CreationKind == 0)
         TrackUserObject(shift, x, y);
 }
@@ -662,11 +668,19 @@ void TBrelvixVect::MouseUp(TMouseButton button, TShiftState shift, int32_t x, in
     }
     DropUselessSnapshot();
     PassToUserObject(x, y, [&](TQkVUserObject& user) { user.MouseUp(button, shift, x, y); });
+    DrawMeasureHint(x, y);
 }
 
 void TBrelvixVect::FinishCreation(bool click)
 {
     TVectGesture& g = *gesture_;
+    // A measuring drag leaves the template as it was.
+    if (g.Measuring) {
+        ShowMeasureHint(false);
+        if (OnDragLenEnd)
+            OnDragLenEnd(this, g.LastMeasured);
+        return;
+    }
     TQkVObject& model = objects_.Template();
     const TPoint press = ToBitmap(g.Press);
     if (click) {
@@ -676,13 +690,6 @@ void TBrelvixVect::FinishCreation(bool click)
     } else {
         const TPoint current = ToBitmap(g.Current);
         PlaceBox(model, {press.X, press.Y, current.X, current.Y});
-    }
-    if (g.Measuring) {
-        if (OnDragLenEnd)
-            OnDragLenEnd(this,
-                         std::hypot(double(model.X2 - model.X1 + 1) * unitFactors_.X,
-                                    double(model.Y2 - model.Y1 + 1) * unitFactors_.Y));
-        return;
     }
     model.Kind = TQkVObjKind(g.CreationKind);
     DoVectorialChangedOnce();

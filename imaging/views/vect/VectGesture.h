@@ -36,4 +36,9 @@ struct TVectGesture {
     bool PressOnSelected = false;
     bool Moved = false;
     bool BandVisible = false;
+    bool HintVisible = false;
+    // Where the hint was drawn (view) and what it said.
+    TPoint HintAt{};
+    std::string HintText;
+    double LastMeasured = 0;
 };

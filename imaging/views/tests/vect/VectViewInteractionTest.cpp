@@ -202,4 +202,36 @@ TEST_F(VectViewInteraction, MeasuresUseTheUnitAtTheViewsResolution)
     EXPECT_DOUBLE_EQ(view->MeasureArea(), 800);
 }
 
+TEST_F(VectViewInteraction, AMeasuringDragShowsItsLengthAndCreatesNothing)
+{
+    std::vector<std::string> hints;
+    double ended = -1;
+    view->OnMeasureHint = [&](TObject*, std::string& text, double) { hints.push_back(text); };
+    view->OnDragLenEnd = [&](TObject*, double value) { ended = value; };
+    view->SetVectInteract({viMeasureDrag});
+    Drag({10, 10}, {40, 50});
+    EXPECT_EQ(view->ObjectCount(), 0);
+    ASSERT_FALSE(hints.empty());
+    EXPECT_EQ(hints.back(), "51.40 pixels") << "both ends counted: 31 x 41 pixels";
+    EXPECT_DOUBLE_EQ(ended, std::hypot(31.0, 41.0));
+    EXPECT_FALSE(view->MeasureHintVisible());
+}
+
+TEST_F(VectViewInteraction, TheAreaHintShowsThePreviousAreaWhenThereIsNone)
+{
+    std::vector<std::string> hints;
+    view->OnPresentMeasure = [&](TObject*, std::string& text, double, TQkVValType type) {
+        hints.push_back(text + (type == qkvtAREA ? " (area)" : ""));
+    };
+    view->SetVectInteract({viMeasureArea});
+    view->SetSelectionPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    backend.MouseMove(Screen(100, 100));
+    Pump();
+    view->SetSelectionPolygon({});
+    backend.MouseMove(Screen(110, 100));
+    Pump();
+    EXPECT_EQ(hints, (std::vector<std::string>{"100.00 pixels² (area)", "100.00 pixels² (area)"}));
+    EXPECT_TRUE(view->MeasureHintVisible());
+}
+
 } // namespace
