@@ -79,6 +79,10 @@ using TQkOnPresentMeasure = std::function<void(TObject* sender, std::string& tex
 using TQkVDrawObjectEvent = std::function<void(TObject* sender, int32_t hobj, TBitmap& destination,
                                                const TRect& destRect, bool drawingAlpha, bool& handled)>;
 
+// Adds a copy of a record of one set to another; an image it uses gets an
+// entry of its own there.
+int32_t CopyRecordBetweenSets(const TQkVObject& record, TQkVObjectSet& from, TQkVObjectSet& to);
+
 class TBrelvixVect : public TBrelvixView, public IBrelvixVect {
 public:
     explicit TBrelvixVect(TComponent* owner);
@@ -250,6 +254,15 @@ public:
     TMemoryStream* LastObjUndo() { return undo_.empty() ? nullptr : undo_.back().get(); }
     virtual void DoVectorialChanged();
     virtual void DoVectorialChangedOnce();
+
+    // ---- Clipboard (BrelvixVectClipboard.cpp) ----
+    // The selected objects, or all when none is selected, as an object
+    // stream in the "BRELVIX VECT" format.
+    bool CopyObjectsToClipboard();
+    // Adds the objects on the clipboard, or in a stream, and selects them;
+    // false, with nothing added, when there are none or they are damaged.
+    bool PasteObjectsFromClipboard();
+    bool PasteObjectsFromStream(TStream& stream);
 
     // ---- Copying (BrelvixVectUndo.cpp) ----
     void Assign(const TPersistent* source) override;

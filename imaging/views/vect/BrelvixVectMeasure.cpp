@@ -109,10 +109,7 @@ void TBrelvixVect::ShowMeasureHint(bool visible)
         Update();
 }
 
-bool TBrelvixVect::MeasureHintVisible() const
-{
-    return gesture_->HintVisible;
-}
+bool TBrelvixVect::MeasureHintVisible() const { return gesture_->HintVisible; }
 
 // The hint goes over the objects, kept inside the view.
 void TBrelvixVect::DrawHint(TBitmap& bitmap)

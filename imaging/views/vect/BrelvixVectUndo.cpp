@@ -2,6 +2,7 @@
 
 #include "imaging/core/BrelvixProc.h"
 #include "imaging/views/vect/BrelvixVect.h"
+#include "imaging/views/vect/QkVUserObject.h"
 #include "platform/core/Streams.h"
 
 // ---- Undo ----
@@ -113,20 +114,28 @@ int32_t TBrelvixVect::CopyObjectTo(int32_t hobj, TBrelvixVect& destination)
     return copy;
 }
 
-// The copy's image gets an entry of its own in this view's table.
-int32_t TBrelvixVect::AddCopyOf(const TQkVObject& record, TQkVObjectSet& from)
+// The copy's image gets an entry of its own in the destination's table.
+int32_t CopyRecordBetweenSets(const TQkVObject& record, TQkVObjectSet& from, TQkVObjectSet& to)
 {
     TQkVObject source = record;
     TQkBitmap* image = nullptr;
     if (record.Kind == qkvkBitmap || (record.Kind == qkvkMemo && record.MemoHasBitmap))
         image = from.GetSharedBitmap(record.BitmapIndex);
     source.BitmapIndex = -1;
-    const int32_t hobj = AddObjectRecord(source);
+    const int32_t hobj = to.AddObjectRecord(source);
     if (image) {
-        const bool sharing = objects_.ShareBitmaps;
-        objects_.ShareBitmaps = false;
-        objects_.SetObjBitmap(hobj, image);
-        objects_.ShareBitmaps = sharing;
+        const bool sharing = to.ShareBitmaps;
+        to.ShareBitmaps = false;
+        to.SetObjBitmap(hobj, image);
+        to.ShareBitmaps = sharing;
     }
+    return hobj;
+}
+
+int32_t TBrelvixVect::AddCopyOf(const TQkVObject& record, TQkVObjectSet& from)
+{
+    const int32_t hobj = CopyRecordBetweenSets(record, from, objects_);
+    if (TQkVUserObject* user = objects_.GetObjectRecord(hobj)->UserObject.get())
+        user->Owner = this;
     return hobj;
 }

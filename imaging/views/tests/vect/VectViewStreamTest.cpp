@@ -5,7 +5,9 @@
 
 #include "imaging/core/QkBitmap.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
+#include "imaging/views/vect/QkVStartup.h"
 #include "platform/core/Streams.h"
+#include "platform/ui/Clipboard.h"
 
 namespace {
 
@@ -42,6 +44,12 @@ protected:
         auto layer = std::make_unique<TQkBitmap>(30, 20, qk24RGB);
         layer->Fill(clBlue);
         view->AddLayer(std::move(layer));
+    }
+    int32_t AddBoxTo(TBrelvixVect& to)
+    {
+        TQkVObject kept = to.Objects().Template();
+        kept.Kind = qkvkEllipse;
+        return to.AddObjectRecord(kept);
     }
     std::vector<uint8_t> SavedObjects(TBrelvixVect& from)
     {
@@ -113,9 +121,7 @@ TEST_F(VectViewStream, DamagedStreamsAnswerFalseAndChangeNothing)
     const std::vector<uint8_t> objects = SavedObjects(*view);
 
     auto* other = new TBrelvixVect(form.get());
-    TQkVObject kept = other->Objects().Template();
-    kept.Kind = qkvkEllipse;
-    other->AddObjectRecord(kept);
+    AddBoxTo(*other);
     const std::vector<uint8_t> untouched = SavedObjects(*other);
     for (size_t cut = 0; cut < bytes.size(); cut += 7) {
         TMemoryStream part;
@@ -148,6 +154,30 @@ TEST_F(VectViewStream, DamagedStreamsAnswerFalseAndChangeNothing)
     EXPECT_FALSE(other->LoadAllFromStream(farOffset));
     EXPECT_FALSE(other->LoadObjectsFromFile(""));
     EXPECT_FALSE(other->LoadAllFromFile(""));
+}
+
+TEST_F(VectViewStream, CopiedObjectsPasteIntoAnotherViewAndDamagedOnesPasteNothing)
+{
+    BuildScene();
+    Clipboard()->ClearFormats();
+    auto* other = new TBrelvixVect(form.get());
+    EXPECT_FALSE(other->PasteObjectsFromClipboard()) << "nothing on the clipboard";
+    view->AddSelObject(0);
+    view->AddSelObject(2);
+    ASSERT_TRUE(view->CopyObjectsToClipboard());
+    const int32_t kept = AddBoxTo(*other);
+    ASSERT_TRUE(other->PasteObjectsFromClipboard());
+    ASSERT_EQ(other->ObjectCount(), 3);
+    EXPECT_EQ(other->Selection(), (std::vector<int32_t>{1, 2})) << "the pasted objects are selected";
+    EXPECT_EQ(other->GetObjectRecord(1)->Name, "box");
+    EXPECT_EQ(other->GetObjectRecord(2)->Text, "caption");
+    EXPECT_EQ(other->GetObjectRecord(kept)->Kind, qkvkEllipse);
+
+    std::vector<uint8_t> damaged = Clipboard()->FormatData(VectClipboardFormat);
+    damaged.resize(damaged.size() / 2);
+    Clipboard()->SetFormatData(VectClipboardFormat, damaged);
+    EXPECT_FALSE(other->PasteObjectsFromClipboard());
+    EXPECT_EQ(other->ObjectCount(), 3);
 }
 
 } // namespace

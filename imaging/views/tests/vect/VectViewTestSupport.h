@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/core/QkStartup.h"
+#include "imaging/views/BrelvixViewStartup.h"
 #include "imaging/views/vect/BrelvixVect.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
@@ -18,6 +19,7 @@ protected:
 
     VectViewTest()
     {
+        InstallBrelvixViewStartup();
         LibraryStaticInit();
         view = new TBrelvixVect(form.get());
         view->SetBorderStyle(bsNone);
