@@ -10,6 +10,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Pen.h"
+#include "platform/ui/ExtCtrls.h"
 
 namespace {
 

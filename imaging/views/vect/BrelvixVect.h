@@ -195,6 +195,10 @@ public:
     void DrawGrips(TCanvas& canvas);
     // The points of the single selected polyline as red dots.
     void DrawPolylinePoints(TCanvas& canvas);
+    // Objects are drawn roughly while the left button is held.
+    bool FastDrawing() const;
+    void FastDrawTimerTick();
+    static constexpr uint32_t FastDrawTickMs = 50;
     TQkDrawObjectEvent& OnBeforeDrawObject() { return painter_.OnBeforeDrawObject; }
     TQkDrawObjectEvent& OnAfterDrawObject() { return painter_.OnAfterDrawObject; }
 
@@ -290,6 +294,8 @@ public:
 
 protected:
     void AfterRenderBackBuffer(TQkBitmap& buffer) override;
+    void Paint() override;
+    void Dispatch(TMessage& message) override;
     void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     void MouseMove(TShiftState shift, int32_t x, int32_t y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
@@ -373,6 +379,7 @@ private:
     std::unique_ptr<TFont> hintFont_;
     std::unique_ptr<TBrush> hintBrush_;
     std::vector<std::unique_ptr<TMemoryStream>> undo_;
+    std::unique_ptr<TTimer> fastDrawTimer_;
     std::unique_ptr<TVectGesture> gesture_;
     // Children of the view, hidden until an edit starts.
     TQkEdit* textEdit_ = nullptr;

@@ -1,12 +1,14 @@
 #include <algorithm>
 
 #include "imaging/core/QkCanvas.h"
+#include "imaging/core/QkSystem.h"
 #include "imaging/views/vect/BrelvixVect.h"
 #include "imaging/views/vect/VectGesture.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Pen.h"
+#include "platform/ui/ExtCtrls.h"
 
 namespace {
 
@@ -154,6 +156,37 @@ void TBrelvixVect::DrawObjectsIntoImage(bool antiAlias)
         DoImageChange();
     }
 }
+
+// ---- Fast drawing ----
+
+// While the left button is held, objects go straight onto the back buffer,
+// unblended and unsmoothed; the timer brings the full drawing back once the
+// button is up.
+void TBrelvixVect::Paint()
+{
+    const bool timerOff = !fastDrawTimer_ || !fastDrawTimer_->Enabled();
+    if (timerOff && !(painter_.FastDrawing && drawSettings_.FastDrawWhileDragging) && IsLeftButtonDown()) {
+        painter_.FastDrawing = true;
+        if (!fastDrawTimer_) {
+            fastDrawTimer_ = std::make_unique<TTimer>(nullptr);
+            fastDrawTimer_->SetInterval(FastDrawTickMs);
+            fastDrawTimer_->OnTimer = [this](TObject*) { FastDrawTimerTick(); };
+        }
+        fastDrawTimer_->SetEnabled(true);
+    }
+    TBrelvixView::Paint();
+}
+
+void TBrelvixVect::FastDrawTimerTick()
+{
+    if (IsLeftButtonDown())
+        return;
+    fastDrawTimer_->SetEnabled(false);
+    painter_.FastDrawing = false;
+    Update();
+}
+
+bool TBrelvixVect::FastDrawing() const { return painter_.FastDrawing; }
 
 // ---- Grips ----
 

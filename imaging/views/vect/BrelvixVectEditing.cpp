@@ -169,3 +169,29 @@ void TBrelvixVect::EndTextEdit()
 TNotifyEvent TBrelvixVect::OnTextEditCursorMoved() const { return memoEdit_->OnCaretMove; }
 
 void TBrelvixVect::SetOnTextEditCursorMoved(TNotifyEvent handler) { memoEdit_->OnCaretMove = std::move(handler); }
+
+// The view hands its focus on to a visible editor, and a new size ends what
+// the mouse was doing.
+void TBrelvixVect::Dispatch(TMessage& message)
+{
+    TBrelvixView::Dispatch(message);
+    switch (message.Msg) {
+    case WM_GETDLGCODE: message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; break;
+    case WM_SIZE:
+        ResetInteraction();
+        Update();
+        break;
+    case WM_SETFOCUS:
+        if (IsEditing()) {
+            TWinControl* editor = GetObjectRecord(gesture_->Edited)->Kind == qkvkText
+                ? static_cast<TWinControl*>(textEdit_)
+                : static_cast<TWinControl*>(memoEdit_);
+            if (editor->Visible() && editor->CanFocus())
+                editor->SetFocus();
+        }
+        Invalidate();
+        break;
+    case WM_KILLFOCUS: Invalidate(); break;
+    default: break;
+    }
+}

@@ -7,6 +7,7 @@
 #include "imaging/core/QkMask.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
 #include "imaging/views/textedit/QkEdit.h"
+#include "imaging/views/textedit/QkTextControl.h"
 
 namespace {
 
@@ -232,6 +233,53 @@ TEST_F(VectViewInteraction, TheAreaHintShowsThePreviousAreaWhenThereIsNone)
     Pump();
     EXPECT_EQ(hints, (std::vector<std::string>{"100.00 pixels² (area)", "100.00 pixels² (area)"}));
     EXPECT_TRUE(view->MeasureHintVisible());
+}
+
+TEST_F(VectViewInteraction, AMemoIsEditedByTheTextControlAndTakesItsTextBack)
+{
+    TQkVObject memo = view->Objects().Template();
+    memo.Kind = qkvkMemo;
+    memo.X1 = 40;
+    memo.Y1 = 40;
+    memo.X2 = 200;
+    memo.Y2 = 120;
+    memo.Text = "memo";
+    const int32_t hobj = view->AddObjectRecord(memo);
+    view->StartTextEdit(hobj);
+    ASSERT_TRUE(view->MemoEditor().Visible());
+    EXPECT_EQ(view->MemoEditor().Text(), "memo");
+    Focus(view->MemoEditor());
+    Type("!");
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(view->IsEditing());
+    EXPECT_FALSE(view->MemoEditor().Visible());
+    EXPECT_EQ(Record(hobj).Text, "!memo") << "typed at the caret, at the start";
+}
+
+TEST_F(VectViewInteraction, TheViewsMouseInteractionEndsCreatingButNotMeasuring)
+{
+    view->SetVectInteract({viNewBox, viSelectObjects, viMeasureArea, viDragOnly});
+    view->SetMouseInteract({});
+    EXPECT_EQ(view->VectInteract(), (TQkVectInteract{viNewBox, viSelectObjects, viMeasureArea, viDragOnly}));
+    view->SetMouseInteract({miZoom});
+    EXPECT_EQ(view->VectInteract(), (TQkVectInteract{viMeasureArea, viDragOnly}));
+}
+
+TEST_F(VectViewInteraction, ObjectsAreDrawnRoughlyWhileTheButtonIsHeld)
+{
+    AddBox(20, 20, 60, 60, clRed);
+    view->SetVectInteract({viSelectObjects});
+    backend.MouseDown(Screen(40, 40));
+    backend.MouseMove(Screen(50, 50));
+    Pump();
+    view->Repaint();
+    EXPECT_TRUE(view->FastDrawing());
+    Wait(VectViewTest::FastDrawWait);
+    EXPECT_TRUE(view->FastDrawing()) << "the button is still down";
+    backend.MouseUp(Screen(50, 50));
+    Pump();
+    Wait(VectViewTest::FastDrawWait);
+    EXPECT_FALSE(view->FastDrawing());
 }
 
 } // namespace

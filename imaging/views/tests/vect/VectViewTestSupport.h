@@ -16,6 +16,7 @@ class VectViewTest : public UiTest {
 protected:
     static constexpr int32_t ImageLeft = 50;
     static constexpr int32_t ImageTop = 50;
+    static constexpr int64_t FastDrawWait = TBrelvixVect::FastDrawTickMs + 10;
 
     VectViewTest()
     {
