@@ -327,6 +327,7 @@ private:
     // ---- Streams ----
     bool LoadObjectsInto(TStream& stream, TQkVObjectSet& set);
     void TakeObjects(TQkVObjectSet& loaded);
+    bool LoadFromFile(const std::string& fileName, bool (TBrelvixVect::*load)(TStream&));
     // ---- Drawing ----
     void DrawGrip(TCanvas& canvas, int32_t kind, int32_t x, int32_t y);
     void DrawObjectGrips(TCanvas& canvas, const TQkVObject& record);

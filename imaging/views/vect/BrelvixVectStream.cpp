@@ -71,10 +71,16 @@ bool TBrelvixVect::LoadObjectsFromStream(TStream& stream)
 
 bool TBrelvixVect::LoadObjectsFromFile(const std::string& fileName)
 {
+    return LoadFromFile(fileName, &TBrelvixVect::LoadObjectsFromStream);
+}
+
+// An empty name loads nothing; a file that cannot be opened raises.
+bool TBrelvixVect::LoadFromFile(const std::string& fileName, bool (TBrelvixVect::*load)(TStream&))
+{
     if (fileName.empty())
         return false;
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-    return LoadObjectsFromStream(file);
+    return (this->*load)(file);
 }
 
 void TBrelvixVect::SaveAllToStream(TMemoryStream& stream, int32_t imageFormat)
@@ -125,8 +131,5 @@ bool TBrelvixVect::LoadAllFromStream(TStream& stream)
 
 bool TBrelvixVect::LoadAllFromFile(const std::string& fileName)
 {
-    if (fileName.empty())
-        return false;
-    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-    return LoadAllFromStream(file);
+    return LoadFromFile(fileName, &TBrelvixVect::LoadAllFromStream);
 }

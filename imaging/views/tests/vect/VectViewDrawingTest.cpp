@@ -14,21 +14,11 @@ protected:
     void BuildScene()
     {
         AddBox(20, 30, 90, 70, clRed);
-        TQkVObject line = view->Objects().Template();
-        line.Kind = qkvkLine;
-        line.X1 = 100;
-        line.Y1 = 150;
-        line.X2 = 250;
-        line.Y2 = 20;
+        TQkVObject line = Shaped(qkvkLine, 100, 150, 250, 20);
         line.PenWidth = 4;
         line.PenColor = clBlue;
         view->AddObjectRecord(line);
-        TQkVObject text = view->Objects().Template();
-        text.Kind = qkvkText;
-        text.X1 = 150;
-        text.Y1 = 120;
-        text.X2 = 280;
-        text.Y2 = 160;
+        TQkVObject text = Shaped(qkvkText, 150, 120, 280, 160);
         text.Text = "Label";
         text.Transparency = 128;
         view->AddObjectRecord(text);

@@ -29,12 +29,7 @@ protected:
     }
     int32_t AddText(const std::string& text)
     {
-        TQkVObject record = view->Objects().Template();
-        record.Kind = qkvkText;
-        record.X1 = 40;
-        record.Y1 = 40;
-        record.X2 = 200;
-        record.Y2 = 70;
+        TQkVObject record = Shaped(qkvkText, 40, 40, 200, 70);
         record.Text = text;
         return view->AddObjectRecord(record);
     }
@@ -237,12 +232,7 @@ TEST_F(VectViewInteraction, TheAreaHintShowsThePreviousAreaWhenThereIsNone)
 
 TEST_F(VectViewInteraction, AMemoIsEditedByTheTextControlAndTakesItsTextBack)
 {
-    TQkVObject memo = view->Objects().Template();
-    memo.Kind = qkvkMemo;
-    memo.X1 = 40;
-    memo.Y1 = 40;
-    memo.X2 = 200;
-    memo.Y2 = 120;
+    TQkVObject memo = Shaped(qkvkMemo, 40, 40, 200, 120);
     memo.Text = "memo";
     const int32_t hobj = view->AddObjectRecord(memo);
     view->StartTextEdit(hobj);

@@ -30,13 +30,7 @@ protected:
     {
         const int32_t box = AddBox(10, 20, 60, 80, clRed);
         view->GetObjectRecord(box)->Name = "box";
-        TQkVObject line = view->Objects().Template();
-        line.Kind = qkvkLine;
-        line.X1 = 100;
-        line.Y1 = 90;
-        line.X2 = 20;
-        line.Y2 = 10;
-        view->AddObjectRecord(line);
+        view->AddObjectRecord(Shaped(qkvkLine, 100, 90, 20, 10));
         TQkVObject text = view->Objects().Template();
         text.Kind = qkvkText;
         text.Text = "caption";

@@ -81,14 +81,20 @@ protected:
         backend.Click(Screen(x, y));
         Pump();
     }
+    // A record of the view's template with a kind and a box.
+    TQkVObject Shaped(TQkVObjKind kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+    {
+        TQkVObject record = view->Objects().Template();
+        record.Kind = kind;
+        record.X1 = x1;
+        record.Y1 = y1;
+        record.X2 = x2;
+        record.Y2 = y2;
+        return record;
+    }
     int32_t AddBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor fill = clNone)
     {
-        TQkVObject box = view->Objects().Template();
-        box.Kind = qkvkBox;
-        box.X1 = x1;
-        box.Y1 = y1;
-        box.X2 = x2;
-        box.Y2 = y2;
+        TQkVObject box = Shaped(qkvkBox, x1, y1, x2, y2);
         if (fill != clNone) {
             box.BrushColor = fill;
             box.BrushStyle = bsSolid;
