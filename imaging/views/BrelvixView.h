@@ -332,7 +332,7 @@ public:
     TQkMouseInteract MouseInteract() const { return mouseInteract_; }
     // Items that cannot work together are dropped; leaving layer rotation
     // bakes every layer's angle into its bitmap.
-    void SetMouseInteract(TQkMouseInteract value);
+    virtual void SetMouseInteract(TQkMouseInteract value);
     bool CropLayerBordersOnRotate = true;
     bool ShiftAddsSelection = true;
     // Runs OnSetCursor, remembers the cursor and shows it.

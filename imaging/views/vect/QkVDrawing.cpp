@@ -11,6 +11,7 @@
 #include "imaging/core/QkSoftShadow.h"
 #include "imaging/views/vect/QkVPainterFrame.h"
 #include "imaging/views/vect/QkVUserObject.h"
+#include "platform/core/Strings.h"
 #include "platform/gfx/Bitmap.h"
 
 namespace {
@@ -38,6 +39,11 @@ std::string UnitAbbreviation(TQkUnits unit)
     static const char* const names[] = {"pixels",  "inches",     "km",   "mt",    "cm",   "mm",
                                         "microns", "nanometers", "feet", "yards", "miles"};
     return unit < std::size(names) ? names[unit] : "";
+}
+
+std::string MeasureText(double value, TQkUnits unit, const TQkVDrawSettings& settings)
+{
+    return FloatToStrF(value, ffFixed, settings.FloatPrecision, settings.FloatDigits) + " " + UnitAbbreviation(unit);
 }
 
 TQkVMapping::TQkVMapping(std::function<int32_t(int32_t)> toX, std::function<int32_t(int32_t)> toY, double zoomX,

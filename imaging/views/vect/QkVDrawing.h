@@ -51,6 +51,11 @@ private:
     int32_t scale_ = 1;
 };
 
+struct TQkVDrawSettings;
+// A measured length as measurements read: the value with the settings'
+// digits, a space and the unit's abbreviation.
+std::string MeasureText(double value, TQkUnits unit, const TQkVDrawSettings& settings);
+
 // The view's published drawing settings.
 struct TQkVDrawSettings {
     bool ZoomObjectsWidth = true;

@@ -112,8 +112,7 @@ void TQkVObjectPainter::DrawRuler(TObjectFrame& frame)
     SelectMeasureFont(*plain.Font(), record, frame.ZoomY, Trunc(-q * 180 / Pi * 10));
     const double value =
         std::hypot(std::abs(record.X2 - record.X1) * units.X, std::abs(record.Y2 - record.Y1) * units.Y);
-    std::string text = FloatToStrF(value, ffFixed, settings_.FloatPrecision, settings_.FloatDigits) + " " +
-        UnitAbbreviation(record.RulerUnit);
+    std::string text = MeasureText(value, record.RulerUnit, settings_);
     if (OnPresentMeasure)
         OnPresentMeasure(text, value);
     const bool turned = settings_.KeepRulerTextUpright && direction >= Pi / 2 - 0.000001 && direction <= 3 * Pi / 2;

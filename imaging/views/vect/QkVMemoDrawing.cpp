@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "imaging/views/textedit/QkTextControl.h"
+#include "imaging/views/vect/QkVMemoContent.h"
 #include "imaging/views/vect/QkVPainterFrame.h"
 #include "platform/gfx/LogFont.h"
 
@@ -35,7 +36,9 @@ std::vector<int32_t> RunsByByte(const std::string& text, const std::vector<int32
     return runs;
 }
 
-TQkTextContent ContentOf(const TQkVObject& record)
+} // namespace
+
+TQkTextContent MemoContentOf(const TQkVObject& record)
 {
     TQkTextContent content;
     content.Text = record.Text.value_or(std::string());
@@ -46,7 +49,7 @@ TQkTextContent ContentOf(const TQkVObject& record)
     return content;
 }
 
-void GiveBack(TQkVObject& record, TQkTextContent content)
+void GiveMemoContentBack(TQkVObject& record, TQkTextContent content)
 {
     record.FontRuns.clear();
     for (const TQkFormatRun& run : content.Runs)
@@ -55,7 +58,7 @@ void GiveBack(TQkVObject& record, TQkTextContent content)
         record.CharRuns = RunsByByte(content.Text, content.CharRuns);
 }
 
-void StyleControl(TQkTextControl& control, const TQkVObject& record, double zoom, bool alphaPass)
+void StyleMemoControl(TQkTextControl& control, const TQkVObject& record, double zoom, bool alphaPass)
 {
     control.SetZoom(zoom);
     control.SetMargins(record.MemoMargins[0], record.MemoMargins[1], record.MemoMargins[2], record.MemoMargins[3]);
@@ -78,8 +81,6 @@ void StyleControl(TQkTextControl& control, const TQkVObject& record, double zoom
     control.SetBackgroundBitmap(nullptr);
 }
 
-} // namespace
-
 void TQkVObjectPainter::DrawMemo(TObjectFrame& frame)
 {
     TQkVObject& record = frame.Record;
@@ -89,10 +90,10 @@ void TQkVObjectPainter::DrawMemo(TObjectFrame& frame)
         return;
     const TRect box = frame.OrderedBox();
     TQkTextControl control(nullptr);
-    StyleControl(control, record, frame.ZoomY, frame.AlphaPass);
-    control.SetContent(ContentOf(record));
+    StyleMemoControl(control, record, frame.ZoomY, frame.AlphaPass);
+    control.SetContent(MemoContentOf(record));
     control.RenderText(frame.Canvas, box.Left, box.Top, std::abs(record.X2 - record.X1) + 1,
                        std::abs(record.Y2 - record.Y1) + 1);
-    GiveBack(record, control.TakeContent());
+    GiveMemoContentBack(record, control.TakeContent());
     frame.Include(box);
 }

@@ -1,0 +1,60 @@
+// libFuzzer target: a first byte choosing the load (even: layers and objects
+// together, odd: pasted objects), then the stream. Any input loads, or is
+// refused with the view's layers and objects as they were.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "imaging/core/QkStartup.h"
+#include "imaging/formats/fuzz/FuzzStart.h"
+#include "imaging/views/BrelvixViewStartup.h"
+#include "imaging/views/vect/BrelvixVect.h"
+#include "platform/backend/HeadlessBackend.h"
+
+namespace {
+
+struct TFuzzView {
+    THeadlessDesktop Desktop;
+    std::unique_ptr<TBrelvixVect> View;
+
+    TFuzzView()
+    {
+        InstallBrelvixViewStartup();
+        LibraryStaticInit();
+        StartFormatsForFuzzing(1 << 20);
+        View = std::make_unique<TBrelvixVect>(nullptr);
+        View->GetImageBitmap()->Allocate(24, 16, qk24RGB);
+        View->Update();
+    }
+};
+
+std::vector<uint8_t> SavedObjects(TBrelvixVect& view)
+{
+    TMemoryStream stream;
+    view.SaveObjectsToStream(stream);
+    const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
+    return {bytes, bytes + stream.Size()};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static TFuzzView fuzz;
+    if (size == 0)
+        return 0;
+    TBrelvixVect& view = *fuzz.View;
+    view.RemoveAllObjects();
+    const std::vector<uint8_t> before = SavedObjects(view);
+    const int32_t layers = view.GetLayerCount();
+    TMemoryStream input;
+    input.WriteBuffer(data + 1, static_cast<int64_t>(size - 1));
+    input.SetPosition(0);
+    const bool loaded = data[0] % 2 == 0 ? view.LoadAllFromStream(input) : view.PasteObjectsFromStream(input);
+    if (!loaded && (SavedObjects(view) != before || view.GetLayerCount() != layers))
+        std::abort();
+    return 0;
+}

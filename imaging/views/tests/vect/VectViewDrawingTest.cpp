@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "imaging/core/QkBitmap.h"
+#include "imaging/views/tests/vect/VectViewTestSupport.h"
+#include "platform/gfx/Bitmap.h"
+
+namespace {
+
+class VectViewDrawing : public VectViewTest {
+protected:
+    // A filled box, a thick line and a half-transparent text.
+    void BuildScene()
+    {
+        AddBox(20, 30, 90, 70, clRed);
+        TQkVObject line = Shaped(qkvkLine, 100, 150, 250, 20);
+        line.PenWidth = 4;
+        line.PenColor = clBlue;
+        view->AddObjectRecord(line);
+        TQkVObject text = Shaped(qkvkText, 150, 120, 280, 160);
+        text.Text = "Label";
+        text.Transparency = 128;
+        view->AddObjectRecord(text);
+    }
+    std::unique_ptr<TQkBitmap> Copy(TQkBitmap& source)
+    {
+        auto copy = std::make_unique<TQkBitmap>();
+        copy->Assign(&source);
+        return copy;
+    }
+    int32_t Differences(TQkBitmap& a, TQkBitmap& b)
+    {
+        int32_t count = 0;
+        for (int32_t y = 0; y < a.GetHeight(); ++y)
+            for (int32_t x = 0; x < a.GetWidth(); ++x) {
+                const TRGBPixel p = a.GetPixel24(x, y), q = b.GetPixel24(x, y);
+                count += p.r != q.r || p.g != q.g || p.b != q.b;
+            }
+        return count;
+    }
+};
+
+// The view's pass draws what its painter draws onto the rendered image at
+// the image's place in the view.
+TEST_F(VectViewDrawing, TheBackBufferHoldsWhatThePainterDrawsOverTheImage)
+{
+    BuildScene();
+    view->NoObjectRendering = true;
+    auto expected = Copy(Rendered());
+    auto plain = Copy(*expected);
+    view->NoObjectRendering = false;
+    TQkVObjectPainter painter(view->Objects(), view->DrawSettings());
+    const TQkVMapping mapping([](int32_t x) { return x + ImageLeft; }, [](int32_t y) { return y + ImageTop; }, 1, 1);
+    const TRect area{ImageLeft, ImageTop, ImageLeft + 299, ImageTop + 199};
+    TBitmap& target = *expected->GetVclBitmap();
+    painter.DrawObjects(qkvAllObjects, true, mapping, &area, target);
+    TQkBitmap& shown = Rendered();
+    EXPECT_EQ(Differences(shown, *expected), 0);
+    EXPECT_GT(Differences(shown, *plain), 1000);
+}
+
+TEST_F(VectViewDrawing, HiddenObjectsLeaveTheRenderedImage)
+{
+    BuildScene();
+    view->NoObjectRendering = true;
+    auto plain = Copy(Rendered());
+    view->NoObjectRendering = false;
+    view->DrawSettings().HideObjects = true;
+    EXPECT_EQ(Differences(Rendered(), *plain), 0);
+    view->DrawObjectsIntoImage(true);
+    TQkBitmap& image = *view->GetImageBitmap();
+    for (int32_t y = 0; y < 200; y += 7)
+        for (int32_t x = 0; x < 300; x += 7)
+            ASSERT_EQ(image.GetPixel24(x, y).r, 255) << x << "," << y;
+}
+
+TEST_F(VectViewDrawing, DrawingIntoTheImageChangesOnlyThePixelsUnderObjects)
+{
+    AddBox(20, 30, 90, 70, clRed);
+    view->DrawObjectsIntoImage(true);
+    TQkBitmap& image = *view->GetImageBitmap();
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 300; ++x) {
+            const TRGBPixel p = image.GetPixel24(x, y);
+            const bool inside = x >= 20 && x <= 90 && y >= 30 && y <= 70;
+            ASSERT_EQ(p.g == 255 && p.b == 255, !inside) << x << "," << y;
+        }
+    EXPECT_EQ(image.GetPixel24(50, 50).r, 255);
+}
+
+TEST_F(VectViewDrawing, SelectedObjectsShowGripsAtTheirCornersAndSides)
+{
+    const int32_t box = AddBox(20, 30, 90, 70);
+    auto unselected = Copy(Rendered());
+    view->SelectObjectAndNotify(box);
+    TQkBitmap& selected = Rendered();
+    const TPoint grips[] = {{20, 30}, {90, 70}, {90, 30}, {20, 70}, {20, 50}, {90, 50}, {55, 30}, {55, 70}};
+    for (const TPoint& grip : grips) {
+        const TRGBPixel p = selected.GetPixel24(grip.X + ImageLeft + 2, grip.Y + ImageTop + 2);
+        EXPECT_GT(p.r, p.b) << "the grip's yellow at " << grip.X << "," << grip.Y;
+    }
+    const TRGBPixel middle = selected.GetPixel24(55 + ImageLeft, 50 + ImageTop);
+    const TRGBPixel before = unselected->GetPixel24(55 + ImageLeft, 50 + ImageTop);
+    EXPECT_EQ(middle.b, before.b) << "no grip in the middle";
+}
+
+} // namespace

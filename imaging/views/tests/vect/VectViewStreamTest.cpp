@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "imaging/core/QkBitmap.h"
+#include "imaging/views/tests/vect/VectViewTestSupport.h"
+#include "imaging/views/vect/QkVStartup.h"
+#include "platform/core/Streams.h"
+#include "platform/ui/Clipboard.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(TMemoryStream& stream)
+{
+    const auto* data = static_cast<const uint8_t*>(stream.Memory());
+    return {data, data + stream.Size()};
+}
+
+int32_t Int32At(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return int32_t(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+                   uint32_t(bytes[at + 3]) << 24);
+}
+
+class VectViewStream : public VectViewTest {
+protected:
+    // A box, a line and a text with its name, and a second layer.
+    void BuildScene()
+    {
+        const int32_t box = AddBox(10, 20, 60, 80, clRed);
+        view->GetObjectRecord(box)->Name = "box";
+        view->AddObjectRecord(Shaped(qkvkLine, 100, 90, 20, 10));
+        TQkVObject text = view->Objects().Template();
+        text.Kind = qkvkText;
+        text.Text = "caption";
+        view->AddObjectRecord(text);
+        auto layer = std::make_unique<TQkBitmap>(30, 20, qk24RGB);
+        layer->Fill(clBlue);
+        view->AddLayer(std::move(layer));
+    }
+    int32_t AddBoxTo(TBrelvixVect& to)
+    {
+        TQkVObject kept = to.Objects().Template();
+        kept.Kind = qkvkEllipse;
+        return to.AddObjectRecord(kept);
+    }
+    std::vector<uint8_t> SavedObjects(TBrelvixVect& from)
+    {
+        TMemoryStream stream;
+        from.SaveObjectsToStream(stream);
+        return Bytes(stream);
+    }
+};
+
+TEST_F(VectViewStream, AFreshViewWritesOnlyTheTemplateImageEntry)
+{
+    const std::vector<uint8_t> bytes = SavedObjects(*view);
+    ASSERT_GE(bytes.size(), 24u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "QKVR");
+    EXPECT_EQ(Int32At(bytes, 4), int32_t(bytes.size()));
+    EXPECT_EQ(Int32At(bytes, 16), 1) << "one image entry: the template's stop icon";
+    EXPECT_EQ(Int32At(bytes, 20), 0) << "the template's own use is not counted, so no image follows";
+    TQkBitmap* icon = view->Objects().GetSharedBitmap(view->Objects().Template().BitmapIndex);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->GetWidth(), 64);
+}
+
+TEST_F(VectViewStream, ObjectsGoToAnotherViewAndWriteTheSameBytes)
+{
+    BuildScene();
+    const std::vector<uint8_t> first = SavedObjects(*view);
+    auto* other = new TBrelvixVect(form.get());
+    TMemoryStream stream;
+    stream.WriteBuffer(first.data(), int64_t(first.size()));
+    stream.SetPosition(0);
+    ASSERT_TRUE(other->LoadObjectsFromStream(stream));
+    EXPECT_EQ(other->ObjectCount(), 3);
+    EXPECT_EQ(SavedObjects(*other), first);
+    EXPECT_EQ(other->GetObjectsExtent(), (TRect{0, 0, 101, 91}));
+}
+
+TEST_F(VectViewStream, TheCombinedStreamStartsWhereItIsWrittenAndLoadsBackFromThere)
+{
+    BuildScene();
+    TMemoryStream stream;
+    const std::vector<uint8_t> before(100, 0xA5);
+    stream.WriteBuffer(before.data(), 100);
+    view->SaveAllToStream(stream, -1);
+    const std::vector<uint8_t> bytes = Bytes(stream);
+    ASSERT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100), before)
+        << "nothing before the start is touched";
+    const int32_t offset = Int32At(bytes, 100);
+    EXPECT_EQ(std::string(bytes.begin() + 100 + offset, bytes.begin() + 100 + offset + 3), "QKV")
+        << "the offset counts from the combined stream's start";
+
+    auto* other = new TBrelvixVect(form.get());
+    stream.SetPosition(100);
+    ASSERT_TRUE(other->IsAllStream(stream));
+    EXPECT_EQ(stream.Position(), 100);
+    ASSERT_TRUE(other->LoadAllFromStream(stream));
+    EXPECT_EQ(other->ObjectCount(), 3);
+    EXPECT_EQ(other->GetLayerCount(), 2);
+    EXPECT_EQ(other->Layer(1).Bitmap()->GetWidth(), 30);
+}
+
+// Each cut of a combined stream, and damage inside its objects, leaves both
+// the layers and the objects as they were.
+TEST_F(VectViewStream, DamagedStreamsAnswerFalseAndChangeNothing)
+{
+    BuildScene();
+    TMemoryStream whole;
+    view->SaveAllToStream(whole, -1);
+    const std::vector<uint8_t> bytes = Bytes(whole);
+    const std::vector<uint8_t> objects = SavedObjects(*view);
+
+    auto* other = new TBrelvixVect(form.get());
+    AddBoxTo(*other);
+    const std::vector<uint8_t> untouched = SavedObjects(*other);
+    for (size_t cut = 0; cut < bytes.size(); cut += 7) {
+        TMemoryStream part;
+        part.WriteBuffer(bytes.data(), int64_t(cut));
+        part.SetPosition(0);
+        EXPECT_FALSE(other->LoadAllFromStream(part)) << "cut at " << cut;
+    }
+    // The records end before the deflated part's 4-byte checksum, which the
+    // reader does not need.
+    for (size_t cut = 0; cut + 4 < objects.size(); ++cut) {
+        TMemoryStream part;
+        part.WriteBuffer(objects.data(), int64_t(cut));
+        part.SetPosition(0);
+        EXPECT_FALSE(other->LoadObjectsFromStream(part)) << "cut at " << cut;
+    }
+    std::vector<uint8_t> corrupt = objects;
+    std::memset(corrupt.data() + 24, 0xFF, 8);
+    TMemoryStream bad;
+    bad.WriteBuffer(corrupt.data(), int64_t(corrupt.size()));
+    bad.SetPosition(0);
+    EXPECT_FALSE(other->LoadObjectsFromStream(bad));
+    EXPECT_EQ(SavedObjects(*other), untouched);
+    EXPECT_EQ(other->GetLayerCount(), 1);
+
+    TMemoryStream farOffset;
+    const int32_t huge = 1 << 30;
+    farOffset.WriteBuffer(&huge, 4);
+    farOffset.SetPosition(0);
+    EXPECT_FALSE(other->IsAllStream(farOffset));
+    EXPECT_FALSE(other->LoadAllFromStream(farOffset));
+    EXPECT_FALSE(other->LoadObjectsFromFile(""));
+    EXPECT_FALSE(other->LoadAllFromFile(""));
+}
+
+TEST_F(VectViewStream, CopiedObjectsPasteIntoAnotherViewAndDamagedOnesPasteNothing)
+{
+    BuildScene();
+    Clipboard()->ClearFormats();
+    auto* other = new TBrelvixVect(form.get());
+    EXPECT_FALSE(other->PasteObjectsFromClipboard()) << "nothing on the clipboard";
+    view->AddSelObject(0);
+    view->AddSelObject(2);
+    ASSERT_TRUE(view->CopyObjectsToClipboard());
+    const int32_t kept = AddBoxTo(*other);
+    ASSERT_TRUE(other->PasteObjectsFromClipboard());
+    ASSERT_EQ(other->ObjectCount(), 3);
+    EXPECT_EQ(other->Selection(), (std::vector<int32_t>{1, 2})) << "the pasted objects are selected";
+    EXPECT_EQ(other->GetObjectRecord(1)->Name, "box");
+    EXPECT_EQ(other->GetObjectRecord(2)->Text, "caption");
+    EXPECT_EQ(other->GetObjectRecord(kept)->Kind, qkvkEllipse);
+
+    std::vector<uint8_t> damaged = Clipboard()->FormatData(VectClipboardFormat);
+    damaged.resize(damaged.size() / 2);
+    Clipboard()->SetFormatData(VectClipboardFormat, damaged);
+    EXPECT_FALSE(other->PasteObjectsFromClipboard());
+    EXPECT_EQ(other->ObjectCount(), 3);
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "imaging/views/vect/BrelvixVect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "imaging/views/vect/QkVDrawing.h"
+#include "imaging/views/vect/QkVUserObject.h"
+#include "imaging/views/vect/VectGesture.h"
+#include "platform/gfx/Brush.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/Pen.h"
+#include "platform/ui/ExtCtrls.h"
+
+namespace {
+
+// The stop icon's number among the system icons: new bitmap objects show it
+// until they are given an image.
+constexpr int32_t StopIcon = 32513;
+constexpr int32_t DefaultImageSide = 64;
+
+} // namespace
+
+TBrelvixVect::TBrelvixVect(TComponent* owner)
+    : TBrelvixView(owner), gripPen_(std::make_unique<TPen>()), gripBrush_(std::make_unique<TBrush>()),
+      dragPen_(std::make_unique<TPen>()), hintFont_(std::make_unique<TFont>()), hintBrush_(std::make_unique<TBrush>()),
+      gesture_(std::make_unique<TVectGesture>())
+{
+    gripBrush_->SetColor(0xBAFFFF);
+    dragPen_->SetMode(pmNot);
+    hintFont_->SetColor(clBlack);
+    hintFont_->SetStyle(TFontStyles{fsBold});
+    hintBrush_->SetColor(0x60FFFF);
+
+    // The template writes in the view's font, in Arial.
+    TQkVObject& model = objects_.Template();
+    TFont& viewFont = *Canvas()->Font();
+    model.PenColor = viewFont.Color();
+    TLogFont font = FontToLogFont(viewFont);
+    font.lfFaceName = "Arial";
+    model.Font = font;
+    model.RulerUnit = mUnit_;
+    objects_.SetObjBitmapIcon(qkvTemplate, StopIcon, DefaultImageSide, DefaultImageSide);
+
+    painter_.OnPresentMeasure = [this](std::string& text, double value) {
+        if (OnPresentMeasure)
+            OnPresentMeasure(this, text, value, qkvtLENGTH);
+    };
+    RecomputeUnitFactors();
+    CreateTextEditors();
+}
+
+TBrelvixVect::~TBrelvixVect()
+{
+    destroying_ = true;
+    EndTextEdit();
+}
+
+// ---- Object storage ----
+
+int32_t TBrelvixVect::AddObjectRecord(const TQkVObject& source)
+{
+    const int32_t hobj = objects_.AddObjectRecord(source);
+    if (TQkVUserObject* user = objects_.GetObjectRecord(hobj)->UserObject.get())
+        user->Owner = this;
+    return hobj;
+}
+
+void TBrelvixVect::RemoveAllObjects()
+{
+    SaveUndoAuto();
+    objects_.RemoveAllObjects();
+}
+
+void TBrelvixVect::SetObjFont(int32_t hobj, const TLogFont& font)
+{
+    if (TQkVObject* record = GetObjectRecord(hobj))
+        record->Font = font;
+}
+
+TRect TBrelvixVect::GetObjectsExtent()
+{
+    TRect extent{0, 0, 0, 0};
+    for (const int32_t hobj : objects_.ZOrder()) {
+        const TQkVObject& record = *GetObjectRecord(hobj);
+        extent.Right = std::max({extent.Right, record.X1 + 1, record.X2 + 1});
+        extent.Bottom = std::max({extent.Bottom, record.Y1 + 1, record.Y2 + 1});
+    }
+    return extent;
+}
+
+// ---- Selection ----
+
+void TBrelvixVect::FireSelectObject()
+{
+    if (OnSelectObject)
+        OnSelectObject(this);
+}
+
+void TBrelvixVect::SelectObjectAndNotify(int32_t hobj)
+{
+    AddSelObject(hobj);
+    FireSelectObject();
+}
+
+void TBrelvixVect::UnSelObject(int32_t hobj)
+{
+    ::UnSelObject(objects_, ResolveHandle(hobj));
+    FireSelectObject();
+}
+
+void TBrelvixVect::UnSelAllObjects()
+{
+    objects_.Selection().clear();
+    FireSelectObject();
+}
+
+void TBrelvixVect::UnSelAllObjectsAndRefresh()
+{
+    UnSelAllObjects();
+    Update();
+}
+
+TRect TBrelvixVect::GetSelectionBounds()
+{
+    TQkBitmap* image = GetImageBitmap();
+    return ::GetSelectionBounds(objects_, image ? image->GetWidth() : 0, image ? image->GetHeight() : 0);
+}
+
+// ---- Hit testing ----
+
+int32_t TBrelvixVect::FindObjectAt(int32_t x, int32_t y, bool selectableOnly, double& distance)
+{
+    const TQkViewGeometry& g = Geometry();
+    const int32_t left = ScreenToBitmapX(g.OffsetX());
+    const int32_t top = ScreenToBitmapY(g.OffsetY());
+    const TRect visible{left, top, left + g.VisibleWidth(), top + g.VisibleHeight()};
+    return ::FindObjectAt(objects_, x, y, selectableOnly, distance, visible, ZoomX() / 100, hitSettings_);
+}
+
+int32_t TBrelvixVect::ObjectAtScreen(int32_t x, int32_t y, double& distance)
+{
+    return FindObjectAt(ScreenToBitmapX(x), ScreenToBitmapY(y), false, distance);
+}
+
+void TBrelvixVect::MoveObject(int32_t hobj, int32_t dx, int32_t dy)
+{
+    if (TQkVObject* record = GetObjectRecord(hobj))
+        ::MoveObject(*record, dx, dy);
+}
+
+// ---- Measuring ----
+
+void TBrelvixVect::RecomputeUnitFactors()
+{
+    drawSettings_.DpiX = DpiX();
+    drawSettings_.DpiY = DpiY();
+    drawSettings_.MeasureScale = objects_.MeasureScale;
+    unitFactors_ = ComputeUnitFactors(mUnit_, DpiX(), DpiY(), objects_.MeasureScale);
+}
+
+void TBrelvixVect::SetMUnit(TQkUnits value)
+{
+    mUnit_ = value;
+    objects_.Template().RulerUnit = value;
+    RecomputeUnitFactors();
+}
+
+void TBrelvixVect::SetFloatDigits(int32_t value) { drawSettings_.FloatDigits = value; }
+
+void TBrelvixVect::SetFloatPrecision(int32_t value) { drawSettings_.FloatPrecision = value; }
+
+void TBrelvixVect::SetMeasureScale(double value)
+{
+    objects_.MeasureScale = value;
+    RecomputeUnitFactors();
+    Update();
+}
+
+void TBrelvixVect::SetDpiX(int32_t value)
+{
+    TBrelvixView::SetDpiX(value);
+    RecomputeUnitFactors();
+    Update();
+}
+
+void TBrelvixVect::SetDpiY(int32_t value)
+{
+    TBrelvixView::SetDpiY(value);
+    RecomputeUnitFactors();
+    Update();
+}

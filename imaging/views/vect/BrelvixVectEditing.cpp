@@ -1,0 +1,197 @@
+// In-place editing: a one-line edit over a text object, the text control
+// over a memo. The object shows only its outline while its editor is up.
+
+#include <algorithm>
+
+#include "imaging/views/textedit/QkEdit.h"
+#include "imaging/views/textedit/QkTextControl.h"
+#include "imaging/views/vect/BrelvixVect.h"
+#include "imaging/views/vect/QkVMemoContent.h"
+#include "imaging/views/vect/VectGesture.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Font.h"
+#include "platform/gfx/LogFont.h"
+
+void TBrelvixVect::CreateTextEditors()
+{
+    textEdit_ = new TQkEdit(this);
+    textEdit_->SetVisible(false);
+    textEdit_->SetBorderStyle(bsNone);
+    textEdit_->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) { TextEditKeyDown(key, shift); };
+    textEdit_->OnChange = [this](TObject*) { TextEditChange(); };
+    memoEdit_ = new TQkTextControl(this);
+    memoEdit_->SetVisible(false);
+    memoEdit_->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) { MemoEditKeyDown(key, shift); };
+}
+
+bool TBrelvixVect::IsEditing() const { return gesture_->Edited >= 0; }
+
+int32_t TBrelvixVect::EditedObject() const { return gesture_->Edited; }
+
+void TBrelvixVect::StartTextEdit(int32_t hobj)
+{
+    TQkVObject* record = GetObjectRecord(hobj);
+    if (!record || !record->TextEditable || (record->Kind != qkvkText && record->Kind != qkvkMemo))
+        return;
+    if (IsEditing())
+        EndTextEdit();
+    TVectGesture& g = *gesture_;
+    g.Edited = hobj;
+    g.TextBeforeEdit = record->Text.value_or(std::string());
+    painter_.EditedObject = hobj;
+    if (record->Kind == qkvkText) {
+        textEdit_->SetParent(this);
+        PlaceTextEditor();
+        textEdit_->SetText(g.TextBeforeEdit);
+        textEdit_->Show();
+        if (textEdit_->CanFocus())
+            textEdit_->SetFocus();
+    } else {
+        memoEdit_->SetParent(this);
+        memoEdit_->SetBackgroundBitmap(BackBuffer().GetVclBitmap());
+        PlaceTextEditor();
+        memoEdit_->SetContent(MemoContentOf(*record));
+        memoEdit_->Show();
+        if (memoEdit_->CanFocus())
+            memoEdit_->SetFocus();
+    }
+    Update();
+    if (OnActivateTextEdit)
+        OnActivateTextEdit(this);
+}
+
+// The editor covers the object's box on the screen, in its font and colours.
+void TBrelvixVect::PlaceTextEditor()
+{
+    TQkVObject* record = IsEditing() ? GetObjectRecord(gesture_->Edited) : nullptr;
+    if (!record)
+        return;
+    const TRect box = MappedBox(*record);
+    const int32_t left = std::min(box.Left, box.Right), top = std::min(box.Top, box.Bottom);
+    const int32_t width = std::abs(box.Right - box.Left), height = std::abs(box.Bottom - box.Top);
+    const double zoom = ZoomY() / 100;
+    if (record->Kind == qkvkMemo) {
+        StyleMemoControl(*memoEdit_, *record, zoom, false);
+        memoEdit_->SetBounds(left, top, width + 1, height + 1);
+        return;
+    }
+    TFont& font = *textEdit_->Font();
+    if (record->Font) {
+        LogFontToFont(*record->Font, font);
+        font.SetHeight(record->Font->lfHeight != 0 ? int32_t(record->Font->lfHeight * zoom) : height);
+    }
+    font.SetColor(record->PenColor);
+    textEdit_->SetColor(record->BrushStyle == bsSolid ? record->BrushColor : Background());
+    textEdit_->SetBounds(left, top, width, height);
+}
+
+void TBrelvixVect::Update()
+{
+    TBrelvixView::Update();
+    if (IsEditing())
+        PlaceTextEditor();
+}
+
+// An auto-sized text grows with what is typed.
+void TBrelvixVect::TextEditChange()
+{
+    TQkVObject* record = IsEditing() ? GetObjectRecord(gesture_->Edited) : nullptr;
+    if (!record || !record->TextAutoSize)
+        return;
+    TCanvas& canvas = *Canvas();
+    canvas.Font()->Assign(textEdit_->Font());
+    const int32_t width = canvas.TextWidth(textEdit_->Text());
+    textEdit_->SetWidth(width);
+    record->X2 = record->X1 + int32_t((width + canvas.TextWidth("M")) / (ZoomX() / 100));
+    Update();
+}
+
+void TBrelvixVect::TextEditKeyDown(uint16_t& key, TShiftState shift)
+{
+    if (OnTextKeyDown)
+        OnTextKeyDown(textEdit_, key, shift);
+    if (key == VK_RETURN) {
+        key = 0;
+        ResetInteraction();
+        DoVectorialChanged();
+    } else if (key == VK_ESCAPE) {
+        key = 0;
+        textEdit_->SetText(gesture_->TextBeforeEdit);
+        ResetInteraction();
+    }
+}
+
+void TBrelvixVect::MemoEditKeyDown(uint16_t& key, TShiftState shift)
+{
+    if (OnTextKeyDown)
+        OnTextKeyDown(memoEdit_, key, shift);
+    if (key == VK_ESCAPE) {
+        key = 0;
+        ResetInteraction();
+    }
+}
+
+void TBrelvixVect::EndTextEdit()
+{
+    TVectGesture& g = *gesture_;
+    TQkVObject* record = IsEditing() ? GetObjectRecord(g.Edited) : nullptr;
+    g.Edited = -1;
+    painter_.EditedObject = -1;
+    if (!record)
+        return;
+    const double zoomX = ZoomX() / 100, zoomY = ZoomY() / 100;
+    if (record->Kind == qkvkText) {
+        record->Text = textEdit_->Text();
+        if (record->TextAutoSize && !destroying_) {
+            Canvas()->Font()->Assign(textEdit_->Font());
+            record->X2 = record->X1 + int32_t(Canvas()->TextWidth(*record->Text) / zoomX);
+        }
+        textEdit_->Hide();
+    } else {
+        if (record->TextAutoSize && !destroying_)
+            record->Y2 = record->Y1 + int32_t(memoEdit_->ClientHeight() / zoomY);
+        TQkTextContent content = memoEdit_->TakeContent();
+        record->Text = content.Text;
+        if (!record->CharRuns)
+            record->CharRuns.emplace();
+        GiveMemoContentBack(*record, std::move(content));
+        memoEdit_->Hide();
+    }
+    if (OnDeactivateTextEdit)
+        OnDeactivateTextEdit(this);
+    if (destroying_)
+        return;
+    if (CanFocus())
+        SetFocus();
+    DoVectorialChanged();
+}
+
+TNotifyEvent TBrelvixVect::OnTextEditCursorMoved() const { return memoEdit_->OnCaretMove; }
+
+void TBrelvixVect::SetOnTextEditCursorMoved(TNotifyEvent handler) { memoEdit_->OnCaretMove = std::move(handler); }
+
+// The view hands its focus on to a visible editor, and a new size ends what
+// the mouse was doing.
+void TBrelvixVect::Dispatch(TMessage& message)
+{
+    TBrelvixView::Dispatch(message);
+    switch (message.Msg) {
+    case WM_GETDLGCODE: message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; break;
+    case WM_SIZE:
+        ResetInteraction();
+        Update();
+        break;
+    case WM_SETFOCUS:
+        if (IsEditing()) {
+            TWinControl* editor = GetObjectRecord(gesture_->Edited)->Kind == qkvkText
+                ? static_cast<TWinControl*>(textEdit_)
+                : static_cast<TWinControl*>(memoEdit_);
+            if (editor->Visible() && editor->CanFocus())
+                editor->SetFocus();
+        }
+        Invalidate();
+        break;
+    case WM_KILLFOCUS: Invalidate(); break;
+    default: break;
+    }
+}
