@@ -212,4 +212,10 @@ public:
     virtual bool LoadObjectsFromStream(TStream& stream) = 0;
     virtual void SaveAllToStream(TMemoryStream& stream, int32_t imageFormat) = 0;
     virtual bool LoadAllFromStream(TStream& stream) = 0;
+    // False, with the view unchanged, for a file that cannot be read whole.
+    virtual bool LoadObjectsFromFile(const std::string& fileName) = 0;
+    virtual bool LoadAllFromFile(const std::string& fileName) = 0;
+    // (0, 0, one past the largest x, one past the largest y) of the objects.
+    virtual TRect GetObjectsExtent() = 0;
+    virtual void DrawObjectsIntoImage(bool antiAlias) = 0;
 };

@@ -228,9 +228,10 @@ public:
     void SaveHdpToStream(TStream& stream) { SaveFormatToStream(stream, ioHDP); }
     // Vector objects, layers, and both (ids 25 to 27): into the attached
     // image view, else (files only) through a temporary view whose
-    // flattened layers become the image. Vector objects are not supported.
+    // flattened layers, with the objects drawn in, become the image.
     void LoadLayeredFromFile(const std::string& fileName, int32_t fileType);
-    // Without an attached image view nothing loads and Aborting is set.
+    // Without an attached view of the type's class nothing loads and Aborting
+    // is set.
     void LoadLayeredFromStream(TStream& stream, int32_t fileType);
 
     // Parameters only: no pixels, no progress, never handed to a worker,
@@ -364,6 +365,9 @@ private:
 
     // The attached view's image-view interface, or nullptr.
     IBrelvixView* AttachedImageView() const;
+    TQkView* LayeredFileView(int32_t fileType) const;
+    bool LoadLayeredFileInto(TQkView& view, const std::string& fileName, int32_t fileType);
+    void FlattenTemporaryView(TQkView& view, int32_t fileType);
     // Photoshop documents with an attached image view: the layers go into
     // the view, and a save writes the view's layers over their flattening.
     void ReadPsd(TQkReadRequest& request);

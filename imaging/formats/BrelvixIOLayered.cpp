@@ -78,27 +78,36 @@ void TBrelvixIO::WritePsd(TQkWriteRequest& request)
     WritePsdImage(flattened, layers);
 }
 
-// Vector objects (25) and layers and objects (27) need the vector-object
-// view, which is not part of the library yet: they stay unsupported.
+// The view a layered file of this type loads into: the attached one when it
+// is of the right class, else nullptr.
+TQkView* TBrelvixIO::LayeredFileView(int32_t fileType) const
+{
+    if (attachedView_ == nullptr)
+        return nullptr;
+    const bool objects = fileType != ioLYR;
+    return (objects ? attachedView_->AsBrelvixVect() != nullptr : attachedView_->AsBrelvixView() != nullptr)
+        ? attachedView_
+        : nullptr;
+}
+
 // A file that cannot be opened still finishes the operation once before the
 // error goes to the caller.
 void TBrelvixIO::LoadLayeredFromFile(const std::string& fileName, int32_t fileType)
 {
-    if (fileType != ioLYR)
+    TQkView* attached = LayeredFileView(fileType);
+    const std::unique_ptr<TQkView> temporary = attached ? nullptr : CreateTemporaryView();
+    TQkView* view = attached ? attached : temporary.get();
+    if (view == nullptr || view->AsBrelvixView() == nullptr || (fileType != ioLYR && view->AsBrelvixVect() == nullptr))
         NotSupported(fileType, true);
-    IBrelvixView* view = AttachedImageView();
-    const std::unique_ptr<TQkView> temporary = view ? nullptr : CreateTemporaryView();
-    if (!view && (!temporary || !temporary->AsBrelvixView()))
-        NotSupported(fileType, true);
-    if (!view && !PrepareBitmap()) {
+    if (!attached && !PrepareBitmap()) {
         Fail();
         return;
     }
     try {
-        aborting_ = !(view ? view : temporary->AsBrelvixView())->LoadLayersFromFile(fileName);
+        aborting_ = !LoadLayeredFileInto(*view, fileName, fileType);
         if (temporary && !aborting_) {
-            temporary->AsBrelvixView()->FlattenLayers();
-            bitmap_->Assign(temporary->GetImageBitmap());
+            FlattenTemporaryView(*view, fileType);
+            bitmap_->Assign(view->GetImageBitmap());
             RefreshAttachedImage();
         }
     } catch (...) {
@@ -109,11 +118,53 @@ void TBrelvixIO::LoadLayeredFromFile(const std::string& fileName, int32_t fileTy
     DoFinishWork();
 }
 
+// Objects alone get an image of their extent, white and fully transparent,
+// so that only the objects show.
+bool TBrelvixIO::LoadLayeredFileInto(TQkView& view, const std::string& fileName, int32_t fileType)
+{
+    if (fileType == ioLYR)
+        return view.AsBrelvixView()->LoadLayersFromFile(fileName);
+    IBrelvixVect& objects = *view.AsBrelvixVect();
+    if (fileType == ioALL)
+        return objects.LoadAllFromFile(fileName);
+    if (!objects.LoadObjectsFromFile(fileName))
+        return false;
+    const TRect extent = objects.GetObjectsExtent();
+    TQkBitmap& image = *view.GetImageBitmap();
+    image.Allocate(std::max(extent.Right, 1), std::max(extent.Bottom, 1), qk24RGB);
+    image.Fill(0xFFFFFF);
+    image.GetAlphaChannel()->Fill(0);
+    view.Update();
+    return true;
+}
+
+// A temporary view's result is one picture: its layers merged and its
+// objects drawn in. Drawing leaves the alpha channel alone, so the
+// transparent page that objects alone are loaded onto would hide them: that
+// picture is made opaque, objects on white.
+void TBrelvixIO::FlattenTemporaryView(TQkView& view, int32_t fileType)
+{
+    if (fileType != ioQKV)
+        view.AsBrelvixView()->FlattenLayers();
+    if (fileType == ioLYR)
+        return;
+    view.AsBrelvixVect()->DrawObjectsIntoImage(true);
+    if (fileType == ioQKV)
+        view.GetImageBitmap()->RemoveAlphaChannel(false, clWhite);
+}
+
 // Only an attached view of the right kind takes a stream; anything else
 // loads nothing and says so.
 void TBrelvixIO::LoadLayeredFromStream(TStream& stream, int32_t fileType)
 {
-    IBrelvixView* view = AttachedImageView();
-    aborting_ = fileType != ioLYR || view == nullptr || !view->LoadLayersFromStream(stream);
+    TQkView* view = LayeredFileView(fileType);
+    if (view == nullptr)
+        aborting_ = true;
+    else if (fileType == ioLYR)
+        aborting_ = !view->AsBrelvixView()->LoadLayersFromStream(stream);
+    else if (fileType == ioQKV)
+        aborting_ = !view->AsBrelvixVect()->LoadObjectsFromStream(stream);
+    else
+        aborting_ = !view->AsBrelvixVect()->LoadAllFromStream(stream);
     params_->FileType = fileType;
 }

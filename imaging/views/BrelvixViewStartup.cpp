@@ -10,15 +10,18 @@
 #include "imaging/views/previews/QkIOPreviewsFactory.h"
 #include "imaging/views/textedit/QkTextControl.h"
 #include "imaging/views/transitions/QkTransitionEffects.h"
+#include "imaging/views/vect/BrelvixVect.h"
 #include "imaging/views/vect/QkVStartup.h"
+#include "imaging/views/vect/QkVStream.h"
 
 namespace {
 
 // The view a layered file is loaded into when the input/output component
-// has none attached: no window, and its images in memory.
+// has none attached: no window, and its images in memory. A vector view
+// serves every layered type, since it is an image view too.
 std::unique_ptr<TQkView> NewTemporaryView()
 {
-    auto view = std::make_unique<TBrelvixView>(nullptr);
+    auto view = std::make_unique<TBrelvixVect>(nullptr);
     view->SetLegacyBitmap(false);
     return view;
 }
@@ -42,14 +45,18 @@ void BrelvixViewStaticInit()
     BrelvixViewSettingsInit();
     RegisterTransitionEffects();
     SetTemporaryViewFactory(NewTemporaryView);
+    FormatRow(ioQKV).Probe = IsObjectsStream;
     FormatRow(ioLYR).Probe = IsLayersStream;
+    FormatRow(ioALL).Probe = IsAllStream;
     RegisterIOPreviewsDialog();
 }
 
 void BrelvixViewStaticFinal()
 {
     UnregisterIOPreviewsDialog();
+    FormatRow(ioQKV).Probe = nullptr;
     FormatRow(ioLYR).Probe = nullptr;
+    FormatRow(ioALL).Probe = nullptr;
     SetTemporaryViewFactory(nullptr);
     UnregisterTransitionEffects();
 }

@@ -83,6 +83,10 @@ using TQkVDrawObjectEvent = std::function<void(TObject* sender, int32_t hobj, TB
 // entry of its own there.
 int32_t CopyRecordBetweenSets(const TQkVObject& record, TQkVObjectSet& from, TQkVObjectSet& to);
 
+// True when the position holds a combined layers-and-objects stream; the
+// position is restored.
+bool IsAllStream(TStream& stream);
+
 class TBrelvixVect : public TBrelvixView, public IBrelvixVect {
 public:
     explicit TBrelvixVect(TComponent* owner);
@@ -104,7 +108,7 @@ public:
     void SetObjBitmap(int32_t hobj, TQkBitmap* bitmap) { objects_.SetObjBitmap(hobj, bitmap); }
     void SetObjFont(int32_t hobj, const TLogFont& font);
     // (0, 0, one past the largest x, one past the largest y) of the objects.
-    TRect GetObjectsExtent();
+    TRect GetObjectsExtent() override;
 
     // ---- Streams (BrelvixVectStream.cpp) ----
     void SaveObjectsToStream(TMemoryStream& stream) override;
@@ -113,14 +117,14 @@ public:
     // stream or that is damaged.
     bool LoadObjectsFromStream(TStream& stream) override;
     bool IsObjectsStream(TStream& stream);
-    bool LoadObjectsFromFile(const std::string& fileName);
+    bool LoadObjectsFromFile(const std::string& fileName) override;
     // The layers and the objects: the object stream's offset from the start
     // position, the layers stream, then the object stream.
     void SaveAllToStream(TMemoryStream& stream, int32_t imageFormat) override;
     // Layers and objects change together or not at all.
     bool LoadAllFromStream(TStream& stream) override;
     bool IsAllStream(TStream& stream);
-    bool LoadAllFromFile(const std::string& fileName);
+    bool LoadAllFromFile(const std::string& fileName) override;
 
     // ---- Selection (BrelvixVect.cpp) ----
     const std::vector<int32_t>& Selection() { return objects_.Selection(); }
@@ -190,7 +194,7 @@ public:
     // points onto a bitmap of the view's size.
     void DrawObjectsOnBitmap(TBitmap& bitmap);
     // Draws the objects permanently into the image.
-    void DrawObjectsIntoImage(bool antiAlias);
+    void DrawObjectsIntoImage(bool antiAlias) override;
     void DrawObjectsToBitmap(TQkBitmap& bitmap, bool antiAlias, int32_t hobj);
     void DrawGrips(TCanvas& canvas);
     // The points of the single selected polyline as red dots.

@@ -95,7 +95,9 @@ void TBrelvixVect::SaveAllToStream(TMemoryStream& stream, int32_t imageFormat)
     SaveObjectsToStream(stream);
 }
 
-bool TBrelvixVect::IsAllStream(TStream& stream)
+bool TBrelvixVect::IsAllStream(TStream& stream) { return ::IsAllStream(stream); }
+
+bool IsAllStream(TStream& stream)
 {
     const int64_t start = stream.Position();
     int64_t offset = 0;

@@ -252,9 +252,10 @@ TEST_F(LayeredViewSteps, PhotoshopSaveWritesTheFlattenedLayers)
     EXPECT_EQ(read[1]->Name(), "top");
 }
 
-// Vector objects and layers with objects need the vector-object view; the
-// layers file goes into the attached view, else into the registered
-// temporary view, else it is not supported.
+// Vector objects and layers with objects need a vector-object view, which
+// neither the fake nor a missing factory gives; the layers file goes into
+// the attached view, else into the registered temporary view, else it is
+// not supported.
 TEST_F(LayeredViewSteps, LayeredFilesGoThroughTheViews)
 {
     for (const int32_t id : {ioQKV, ioALL})

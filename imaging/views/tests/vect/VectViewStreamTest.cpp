@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "imaging/core/QkBitmap.h"
+#include "imaging/formats/BrelvixIO.h"
+#include "imaging/formats/QkFileFormats.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
 #include "imaging/views/vect/QkVStartup.h"
 #include "platform/core/Streams.h"
@@ -175,3 +182,61 @@ TEST_F(VectViewStream, CopiedObjectsPasteIntoAnotherViewAndDamagedOnesPasteNothi
 }
 
 } // namespace
+
+// Files of objects, and of layers with objects, open through the input and
+// output component: into an attached vector view, or through a temporary
+// one whose picture becomes the component's image.
+TEST_F(VectViewStream, LayeredFilesOpenThroughTheInputOutputComponent)
+{
+    BuildScene();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vect-files-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const auto save = [&folder](const std::string& name, TMemoryStream& stream) {
+        std::ofstream(folder / name, std::ios::binary)
+            .write(static_cast<const char*>(stream.Memory()), std::streamsize(stream.Size()));
+        return (folder / name).string();
+    };
+    TMemoryStream objects;
+    view->SaveObjectsToStream(objects);
+    TMemoryStream all;
+    view->SaveAllToStream(all, -1);
+    const std::string objectsFile = save("scene.qkv", objects);
+    const std::string allFile = save("scene.all", all);
+    const std::string damagedFile = save("damaged.qkv", objects);
+    std::filesystem::resize_file(damagedFile, std::filesystem::file_size(damagedFile) / 2);
+
+    TBrelvixIO alone(nullptr);
+    alone.LoadFromFile(objectsFile);
+    ASSERT_FALSE(alone.Aborting());
+    EXPECT_EQ(alone.Params().FileType, ioQKV);
+    EXPECT_EQ(alone.Bitmap()->GetWidth(), 101) << "the objects' extent";
+    EXPECT_EQ(alone.Bitmap()->GetHeight(), 91);
+    EXPECT_EQ(RGBPixelToColor(alone.Bitmap()->GetPixelRGB(30, 50)), clRed) << "inside the red box";
+    EXPECT_EQ(RGBPixelToColor(alone.Bitmap()->GetPixelRGB(95, 30)), clWhite);
+    EXPECT_FALSE(alone.Bitmap()->HasAlphaChannel()) << "the objects show, on white";
+
+    alone.LoadFromFile(allFile);
+    ASSERT_FALSE(alone.Aborting());
+    EXPECT_EQ(alone.Params().FileType, ioALL);
+    EXPECT_EQ(alone.Bitmap()->GetWidth(), 300) << "the layers flattened";
+    EXPECT_EQ(RGBPixelToColor(alone.Bitmap()->GetPixelRGB(5, 5)), clBlue) << "the blue layer";
+    EXPECT_EQ(RGBPixelToColor(alone.Bitmap()->GetPixelRGB(30, 50)), clRed) << "the box drawn in";
+
+    auto* other = new TBrelvixVect(form.get());
+    TBrelvixIO attached(nullptr);
+    attached.SetAttachedBrelvix(other);
+    attached.LoadLayeredFromFile(objectsFile, ioQKV);
+    ASSERT_FALSE(attached.Aborting());
+    EXPECT_EQ(other->ObjectCount(), 3);
+    EXPECT_EQ(other->GetImageBitmap()->GetWidth(), 101);
+    EXPECT_EQ(other->GetImageBitmap()->GetAlpha(30, 50), 0) << "the view draws the objects over a clear page";
+    attached.LoadLayeredFromFile(damagedFile, ioQKV);
+    EXPECT_TRUE(attached.Aborting());
+    EXPECT_EQ(other->ObjectCount(), 3) << "a damaged file changes nothing";
+    all.SetPosition(0);
+    attached.LoadLayeredFromStream(all, ioALL);
+    ASSERT_FALSE(attached.Aborting());
+    EXPECT_EQ(other->GetLayerCount(), 2);
+    std::filesystem::remove_all(folder);
+}

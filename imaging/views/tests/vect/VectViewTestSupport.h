@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/core/QkStartup.h"
+#include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/views/BrelvixViewStartup.h"
 #include "imaging/views/vect/BrelvixVect.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -20,6 +21,7 @@ protected:
 
     VectViewTest()
     {
+        InstallBrelvixIOStartup();
         InstallBrelvixViewStartup();
         LibraryStaticInit();
         view = new TBrelvixVect(form.get());
