@@ -11,6 +11,7 @@
 #include "imaging/core/QkBitmap.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/QkFormatDetection.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
 #include "imaging/views/vect/QkVStartup.h"
 #include "platform/core/Streams.h"
@@ -205,6 +206,9 @@ TEST_F(VectViewStream, LayeredFilesOpenThroughTheInputOutputComponent)
     const std::string allFile = save("scene.all", all);
     const std::string damagedFile = save("damaged.qkv", objects);
     std::filesystem::resize_file(damagedFile, std::filesystem::file_size(damagedFile) / 2);
+
+    EXPECT_EQ(DetectFileFormat(objectsFile, false), ioQKV);
+    EXPECT_EQ(DetectFileFormat(allFile, false), ioALL);
 
     TBrelvixIO alone(nullptr);
     alone.LoadFromFile(objectsFile);
