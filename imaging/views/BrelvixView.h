@@ -28,7 +28,7 @@
 class TBitmap;
 class TBrelvixIO;
 class TBrelvixProc;
-class TDrawDib;
+struct TDrawDib;
 class TQkDirectShow;
 class TQkTransitionEffects;
 class TPen;

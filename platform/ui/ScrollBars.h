@@ -86,7 +86,6 @@ private:
     TScrollInfo info_;
     bool enabled_ = true;
     TScrollPart pressed_ = TScrollPart::None;
-    bool pressedInside_ = false;
     TPoint lastPoint_;
     int32_t dragGrab_ = 0;
 };

@@ -5,41 +5,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
-#include "imaging/core/QkStartup.h"
 #include "imaging/views/BrelvixView.h"
-#include "platform/backend/HeadlessBackend.h"
+#include "imaging/views/fuzz/FuzzView.h"
 
 namespace {
 
-struct TFuzzView {
-    THeadlessDesktop Desktop;
-    std::unique_ptr<TBrelvixView> View;
-
-    TFuzzView()
-    {
-        LibraryStaticInit();
-        View = std::make_unique<TBrelvixView>(nullptr);
-        View->GetImageBitmap()->Allocate(24, 16, qk24RGB);
-        View->Update();
-    }
-};
-
 std::vector<uint8_t> Saved(TBrelvixView& view)
 {
-    TMemoryStream stream;
-    view.SaveSelectionToStream(stream);
-    const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
-    return {bytes, bytes + stream.Size()};
+    return SavedBytes([&view](TMemoryStream& stream) { view.SaveSelectionToStream(stream); });
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static TFuzzView fuzz;
+    static TFuzzView<TBrelvixView> fuzz;
     if (size == 0)
         return 0;
     TBrelvixView& view = *fuzz.View;

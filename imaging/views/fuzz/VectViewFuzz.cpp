@@ -5,45 +5,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
-#include "imaging/core/QkStartup.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
 #include "imaging/views/BrelvixViewStartup.h"
+#include "imaging/views/fuzz/FuzzView.h"
 #include "imaging/views/vect/BrelvixVect.h"
-#include "platform/backend/HeadlessBackend.h"
 
 namespace {
 
-struct TFuzzView {
-    THeadlessDesktop Desktop;
-    std::unique_ptr<TBrelvixVect> View;
-
-    TFuzzView()
-    {
-        InstallBrelvixViewStartup();
-        LibraryStaticInit();
-        StartFormatsForFuzzing(1 << 20);
-        View = std::make_unique<TBrelvixVect>(nullptr);
-        View->GetImageBitmap()->Allocate(24, 16, qk24RGB);
-        View->Update();
-    }
-};
-
 std::vector<uint8_t> SavedObjects(TBrelvixVect& view)
 {
-    TMemoryStream stream;
-    view.SaveObjectsToStream(stream);
-    const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
-    return {bytes, bytes + stream.Size()};
+    return SavedBytes([&view](TMemoryStream& stream) { view.SaveObjectsToStream(stream); });
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static TFuzzView fuzz;
+    static TFuzzView<TBrelvixVect> fuzz(InstallBrelvixViewStartup, [] { StartFormatsForFuzzing(1 << 20); });
     if (size == 0)
         return 0;
     TBrelvixVect& view = *fuzz.View;

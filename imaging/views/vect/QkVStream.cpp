@@ -24,7 +24,6 @@
 namespace {
 
 constexpr char Signature[3] = {'Q', 'K', 'V'};
-constexpr size_t LogFontSize = 60;
 constexpr size_t FaceNameSize = 32;
 constexpr int MaxContainerDepth = 16;
 constexpr size_t ReadChunk = 65536;
