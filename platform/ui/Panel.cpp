@@ -1,5 +1,7 @@
 #include "platform/ui/Panel.h"
 
+#include <algorithm>
+
 #include "platform/gfx/DrawText.h"
 #include "platform/gfx/Frames.h"
 
@@ -71,7 +73,10 @@ void TCustomPanel::SetAlignment(TAlignment value)
 void TCustomPanel::AdjustClientRect(TRect& rect)
 {
     TCustomControl::AdjustClientRect(rect);
-    const int32_t depth = BevelDepth(bevelOuter_, bevelWidth_) + BevelDepth(bevelInner_, bevelWidth_);
+    // Two bevels of a huge width from a form would overflow; no inset needs
+    // to be deeper than the rectangle is wide or high.
+    const int64_t bevels = int64_t(BevelDepth(bevelOuter_, bevelWidth_)) + BevelDepth(bevelInner_, bevelWidth_);
+    const auto depth = int32_t(std::min<int64_t>(bevels, std::max(rect.Width(), rect.Height())));
     rect = InflateRect(rect, -depth, -depth);
 }
 

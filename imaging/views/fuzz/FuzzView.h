@@ -13,7 +13,8 @@
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/core/Streams.h"
 
-template <class TView> struct TFuzzView {
+template <class TView>
+struct TFuzzView {
     THeadlessDesktop Desktop;
     std::unique_ptr<TView> View;
 
