@@ -1,9 +1,13 @@
 // The image view's repaint of a 24-megapixel test card in a 1280 x 800
-// view at fit, 100 % and 400 %: one full re-render of the back buffer
-// against pixman scaling the same source rectangle into a 24-bit image,
-// unfiltered (nearest) and filtered (bilinear); a clean repaint (copy only)
-// against a pixman copy; and a turned layer's second rendering against the
-// same layer unturned. Times are this thread's processor milliseconds.
+// view at fit, 100 % and 400 %: one full re-render of the back buffer and
+// its copy to the window, against pixman scaling the same source rectangle
+// into an image of the window's 32-bit format, unfiltered (nearest) and
+// filtered (bilinear); a clean repaint (copy only) against a pixman copy
+// into that format; and a turned layer's second rendering against the same
+// layer unturned. Times are this thread's processor milliseconds.
+//
+// The peer ends in the window's format because a repaint does: a 24-bit
+// destination would leave out the widening every repaint pays.
 
 #include <pixman.h>
 
@@ -45,7 +49,7 @@ void FillCard(TQkBitmap& card, std::vector<uint8_t>& packed, int32_t stride)
 
 struct TPixmanPair {
     std::vector<uint8_t> SourceBits;
-    std::vector<uint8_t> DestBits = std::vector<uint8_t>(size_t(ViewWidth * 3 + 1) / 4 * 4 * ViewHeight + 16);
+    std::vector<uint32_t> DestBits = std::vector<uint32_t>(size_t(ViewWidth) * ViewHeight);
     pixman_image_t* Source = nullptr;
     pixman_image_t* Dest = nullptr;
     int32_t SourceStride = (CardWidth * 3 + 3) / 4 * 4;
@@ -53,9 +57,7 @@ struct TPixmanPair {
     TPixmanPair()
     {
         SourceBits.resize(size_t(SourceStride) * CardHeight);
-        const int32_t destStride = (ViewWidth * 3 + 3) / 4 * 4;
-        Dest = pixman_image_create_bits(PIXMAN_r8g8b8, ViewWidth, ViewHeight,
-                                        reinterpret_cast<uint32_t*>(DestBits.data()), destStride);
+        Dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, ViewWidth, ViewHeight, DestBits.data(), ViewWidth * 4);
     }
     ~TPixmanPair()
     {

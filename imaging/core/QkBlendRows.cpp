@@ -31,6 +31,13 @@ __m128i BlendBytes(__m128i destination, __m128i source, __m128i weights)
     return _mm_packus_epi16(low, high);
 }
 
+// Full weight: d + ((s - d) x 255) >> 8 is s - 1 where s > d and s
+// elsewhere, so the opaque inside of a turned layer needs no products.
+__m128i BlendBytesFully(__m128i destination, __m128i source)
+{
+    return _mm_sub_epi8(source, _mm_min_epu8(_mm_subs_epu8(source, destination), _mm_set1_epi8(1)));
+}
+
 // Sixteen pixels (48 bytes) at a time: each pixel's weight is spread over
 // its three bytes by a byte shuffle. Returns the pixels done.
 __attribute__((target("ssse3"))) int32_t BlendRgbPixelsShuffled(uint8_t* destination, const uint8_t* source,
@@ -48,11 +55,18 @@ __attribute__((target("ssse3"))) int32_t BlendRgbPixelsShuffled(uint8_t* destina
         // layer cost nothing.
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(weights, _mm_setzero_si128())) == 0xFFFF)
             continue;
+        const bool full = _mm_movemask_epi8(_mm_cmpeq_epi8(weights, _mm_set1_epi8(-1))) == 0xFFFF;
         for (int32_t part = 0; part < 3; ++part) {
             auto* to = reinterpret_cast<__m128i*>(destination + 3 * i + 16 * part);
             const auto* from = reinterpret_cast<const __m128i*>(source + 3 * i + 16 * part);
+            const __m128i target = _mm_loadu_si128(to);
+            const __m128i pixels = _mm_loadu_si128(from);
+            if (full) {
+                _mm_storeu_si128(to, BlendBytesFully(target, pixels));
+                continue;
+            }
             const __m128i spreadWeights = alpha ? _mm_shuffle_epi8(weights, spread[part]) : ceiling;
-            _mm_storeu_si128(to, BlendBytes(_mm_loadu_si128(to), _mm_loadu_si128(from), spreadWeights));
+            _mm_storeu_si128(to, BlendBytes(target, pixels, spreadWeights));
         }
     }
     return i;
