@@ -7,7 +7,8 @@
 // layer unturned. Times are this thread's processor milliseconds.
 //
 // The peer ends in the window's format because a repaint does: a 24-bit
-// destination would leave out the widening every repaint pays.
+// destination would leave out the widening every repaint pays. The time
+// pixman takes into a 24-bit image is printed beside it, for reference.
 
 #include <pixman.h>
 
@@ -50,18 +51,23 @@ void FillCard(TQkBitmap& card, std::vector<uint8_t>& packed, int32_t stride)
 struct TPixmanPair {
     std::vector<uint8_t> SourceBits;
     std::vector<uint32_t> DestBits = std::vector<uint32_t>(size_t(ViewWidth) * ViewHeight);
+    std::vector<uint32_t> PackedBits = std::vector<uint32_t>(size_t(ViewWidth) * ViewHeight);
     pixman_image_t* Source = nullptr;
     pixman_image_t* Dest = nullptr;
+    pixman_image_t* PackedDest = nullptr;
     int32_t SourceStride = (CardWidth * 3 + 3) / 4 * 4;
 
     TPixmanPair()
     {
         SourceBits.resize(size_t(SourceStride) * CardHeight);
         Dest = pixman_image_create_bits(PIXMAN_x8r8g8b8, ViewWidth, ViewHeight, DestBits.data(), ViewWidth * 4);
+        PackedDest = pixman_image_create_bits(PIXMAN_r8g8b8, ViewWidth, ViewHeight, PackedBits.data(),
+                                              (ViewWidth * 3 + 3) / 4 * 4);
     }
     ~TPixmanPair()
     {
         pixman_image_unref(Dest);
+        pixman_image_unref(PackedDest);
         if (Source)
             pixman_image_unref(Source);
     }
@@ -71,7 +77,7 @@ struct TPixmanPair {
                                           reinterpret_cast<uint32_t*>(SourceBits.data()), SourceStride);
     }
     // The visible source rectangle from (sx, sy) scaled by zoom into the view.
-    void Scale(double zoom, int32_t sx, int32_t sy, pixman_filter_t filter)
+    void Scale(double zoom, int32_t sx, int32_t sy, pixman_filter_t filter, pixman_image_t* dest)
     {
         pixman_transform_t transform;
         pixman_transform_init_scale(&transform, pixman_double_to_fixed(100 / zoom), pixman_double_to_fixed(100 / zoom));
@@ -80,20 +86,20 @@ struct TPixmanPair {
         pixman_image_set_filter(Source, filter, nullptr, 0);
         const int32_t w = std::min(ViewWidth, int32_t(CardWidth * zoom / 100));
         const int32_t h = std::min(ViewHeight, int32_t(CardHeight * zoom / 100));
-        pixman_image_composite32(PIXMAN_OP_SRC, Source, nullptr, Dest, 0, 0, 0, 0, 0, 0, w, h);
+        pixman_image_composite32(PIXMAN_OP_SRC, Source, nullptr, dest, 0, 0, 0, 0, 0, 0, w, h);
     }
-    void Copy()
+    void Copy(pixman_image_t* dest)
     {
         pixman_image_set_transform(Source, nullptr);
         pixman_image_set_filter(Source, PIXMAN_FILTER_NEAREST, nullptr, 0);
-        pixman_image_composite32(PIXMAN_OP_SRC, Source, nullptr, Dest, 0, 0, 0, 0, 0, 0, ViewWidth, ViewHeight);
+        pixman_image_composite32(PIXMAN_OP_SRC, Source, nullptr, dest, 0, 0, 0, 0, 0, 0, ViewWidth, ViewHeight);
     }
 };
 
-void Row(const char* name, double ours, double peer, double goal)
+void Row(const char* name, double ours, double peer, double packedPeer, double goal)
 {
-    std::printf("%-34s %9.2f ms  %-8s %9.2f ms  ratio %5.2f (goal <= %.1f)\n", name, ours * 1000, "pixman", peer * 1000,
-                ours / peer, goal);
+    std::printf("%-34s %9.2f ms  %-8s %9.2f ms  ratio %5.2f (goal <= %.1f)  pixman 24-bit %6.2f ms\n", name,
+                ours * 1000, "pixman", peer * 1000, ours / peer, goal, packedPeer * 1000);
 }
 
 } // namespace
@@ -142,17 +148,19 @@ int main()
               std::tuple{rfFastLinear, PIXMAN_FILTER_BILINEAR, "filtered", 2.0}}) {
             view->ZoomFilter = filter;
             const double ours = SecondsPerCall(rerender);
-            const double peer =
-                SecondsPerCall([&] { pixman.Scale(zoom.Zoom, g.VisibleX(), g.VisibleY(), pixmanFilter); });
+            auto peer = [&](pixman_image_t* dest) {
+                return SecondsPerCall([&] { pixman.Scale(zoom.Zoom, g.VisibleX(), g.VisibleY(), pixmanFilter, dest); });
+            };
             const std::string name = std::string("re-render ") + zoom.Name + " " + label;
-            Row(name.c_str(), ours, peer, goal);
+            Row(name.c_str(), ours, peer(pixman.Dest), peer(pixman.PackedDest), goal);
         }
     }
     view->ZoomFilter = rfNone;
     view->ChangeZoom(100);
     desktop.Pump();
     Row("clean repaint (copy only)", SecondsPerCall([&] { view->PaintToCanvas(whole); }),
-        SecondsPerCall([&] { pixman.Copy(); }), 1.2);
+        SecondsPerCall([&] { pixman.Copy(pixman.Dest); }), SecondsPerCall([&] { pixman.Copy(pixman.PackedDest); }),
+        1.2);
 
     auto layer = std::make_unique<TQkBitmap>(1000, 700, qk24RGB);
     layer->Fill(clRed);
