@@ -12,6 +12,7 @@
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatDetection.h"
+#include "imaging/formats/zstreams/QkZStreams.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
 #include "imaging/views/vect/QkVStartup.h"
 #include "platform/core/Streams.h"
@@ -67,8 +68,13 @@ TEST_F(VectViewStream, AFreshViewWritesOnlyTheTemplateImageEntry)
     ASSERT_GE(bytes.size(), 24u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "QKVR");
     EXPECT_EQ(Int32At(bytes, 4), int32_t(bytes.size()));
+    double scale = 0;
+    std::memcpy(&scale, bytes.data() + 8, 8);
+    EXPECT_EQ(scale, 1.0);
     EXPECT_EQ(Int32At(bytes, 16), 1) << "one image entry: the template's stop icon";
     EXPECT_EQ(Int32At(bytes, 20), 0) << "the template's own use is not counted, so no image follows";
+    EXPECT_EQ(InflateBuffer(bytes.data() + 24, bytes.size() - 24), (std::vector<uint8_t>{0, 0, 0, 0}))
+        << "the body holds an object count of 0";
     TQkBitmap* icon = view->Objects().GetSharedBitmap(view->Objects().Template().BitmapIndex);
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->GetWidth(), 64);
