@@ -571,6 +571,10 @@ protected:
     void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     // Runs on the freshly rendered back buffer before OnDrawBackBuffer.
     virtual void AfterRenderBackBuffer(TQkBitmap& buffer);
+    // Auto-scrolls; false when the drag ended or the view went meanwhile.
+    bool DragSurvivesAutoScroll();
+    // A polygon or lasso selection whose last sub-polygon is not closed yet.
+    bool SelectionStillDrawn() const { return drag_.PolygonInProgress; }
 
 private:
     // ---- Layout (BrelvixViewLayout.cpp) ----
@@ -672,8 +676,6 @@ private:
     void DrawDashedLine(TCanvas& canvas, TPoint from, TPoint to);
     void UpdateSelectionTimer(bool animated);
     void ApplyDragResult(bool add);
-    // Auto-scrolls; false when the drag ended or the view went meanwhile.
-    bool DragSurvivesAutoScroll();
     // ---- Mouse interaction ----
     // The drag in progress, kept from the press to the release.
     struct TDragState {

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
+#include "imaging/core/QkTextRoutines.h"
 #include "imaging/views/vect/QkVDrawing.h"
 #include "imaging/views/vect/QkVUserObject.h"
 #include "imaging/views/vect/VectGesture.h"
+#include "platform/core/Exceptions.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Font.h"
 #include "platform/gfx/Pen.h"
+#include "platform/gfx/Picture.h"
 #include "platform/ui/ExtCtrls.h"
 
 namespace {
@@ -23,7 +27,8 @@ constexpr int32_t DefaultImageSide = 64;
 
 TBrelvixVect::TBrelvixVect(TComponent* owner)
     : TBrelvixView(owner), gripPen_(std::make_unique<TPen>()), gripBrush_(std::make_unique<TBrush>()),
-      dragPen_(std::make_unique<TPen>()), hintFont_(std::make_unique<TFont>()), hintBrush_(std::make_unique<TBrush>()),
+      gripImage_(std::make_unique<TPicture>()), dragPen_(std::make_unique<TPen>()),
+      hintFont_(std::make_unique<TFont>()), hintBrush_(std::make_unique<TBrush>()),
       gesture_(std::make_unique<TVectGesture>())
 {
     gripBrush_->SetColor(0xBAFFFF);
@@ -31,6 +36,10 @@ TBrelvixVect::TBrelvixVect(TComponent* owner)
     hintFont_->SetColor(clBlack);
     hintFont_->SetStyle(TFontStyles{fsBold});
     hintBrush_->SetColor(0x60FFFF);
+    gripImage_->OnChange = [this](TObject*) {
+        FitGripSizeToImage();
+        Update();
+    };
 
     // The template writes in the view's font, in Arial.
     TQkVObject& model = objects_.Template();
@@ -76,6 +85,30 @@ void TBrelvixVect::SetObjFont(int32_t hobj, const TLogFont& font)
 {
     if (TQkVObject* record = GetObjectRecord(hobj))
         record->Font = font;
+}
+
+TFontStyles TBrelvixVect::GetObjFontStyles(int32_t hobj)
+{
+    const TQkVObject* record = GetObjectRecord(hobj);
+    return record && record->Font ? LogFontToFontStyles(*record->Font) : TFontStyles{};
+}
+
+void TBrelvixVect::SetObjUserData(int32_t hobj, std::vector<uint8_t> data)
+{
+    if (TQkVObject* record = GetObjectRecord(hobj))
+        record->UserData = std::move(data);
+    if (hobj != qkvTemplate)
+        Update();
+}
+
+void TBrelvixVect::SetObjUserDataLen(int32_t hobj, int32_t length)
+{
+    if (length < 0)
+        throw EInvalidArgument("A user data length cannot be negative");
+    if (TQkVObject* record = GetObjectRecord(hobj))
+        record->UserData.resize(size_t(length));
+    if (hobj != qkvTemplate)
+        Update();
 }
 
 TRect TBrelvixVect::GetObjectsExtent()

@@ -18,6 +18,7 @@
 
 class TBrush;
 class TFont;
+class TPicture;
 class TQkEdit;
 class TQkTextControl;
 class TQkVUserObject;
@@ -107,6 +108,14 @@ public:
     void RemoveAllObjects();
     void SetObjBitmap(int32_t hobj, TQkBitmap* bitmap) { objects_.SetObjBitmap(hobj, bitmap); }
     void SetObjFont(int32_t hobj, const TLogFont& font);
+    // The styles of the object's font; none without a font.
+    TFontStyles GetObjFontStyles(int32_t hobj);
+    // The caller's data kept with an object and saved with it: the bytes are
+    // copied. A new length cuts the block or pads it with zero bytes
+    // (EInvalidArgument when negative). Both refresh unless the handle is
+    // the template.
+    void SetObjUserData(int32_t hobj, std::vector<uint8_t> data);
+    void SetObjUserDataLen(int32_t hobj, int32_t length);
     // (0, 0, one past the largest x, one past the largest y) of the objects.
     TRect GetObjectsExtent() override;
 
@@ -211,6 +220,11 @@ public:
     // 0 square, 1 round.
     uint8_t GripShape = 1;
     TPen& GripPen() { return *gripPen_; }
+    // A picture drawn centred as each grip instead of the square or circle;
+    // while it holds a graphic, GripSize is half its larger side. Changing
+    // it redraws.
+    TPicture& ObjGripImage() { return *gripImage_; }
+    void SetObjGripImage(const TPicture* picture);
     TBrush& GripBrush() { return *gripBrush_; }
     TPen& DragPen() { return *dragPen_; }
     TFont& HintFont() { return *hintFont_; }
@@ -234,6 +248,8 @@ public:
     // Any mouse interaction of the image view ends the vector creation and
     // editing modes.
     void SetMouseInteract(TQkMouseInteract value) override;
+    // Creation bands keep to their image pixels while the view auto-scrolls.
+    void ShiftInteractionPoints(int32_t dx, int32_t dy) override;
     void ResetInteraction();
 
     // ---- In-place editing (BrelvixVectEditing.cpp) ----
@@ -334,6 +350,7 @@ private:
     bool LoadFromFile(const std::string& fileName, bool (TBrelvixVect::*load)(TStream&));
     // ---- Drawing ----
     void DrawGrip(TCanvas& canvas, int32_t kind, int32_t x, int32_t y);
+    void FitGripSizeToImage();
     void DrawObjectGrips(TCanvas& canvas, const TQkVObject& record);
     void DrawBands(TBitmap& bitmap);
     void DrawHint(TBitmap& bitmap);
@@ -380,6 +397,7 @@ private:
     TQkVectInteract vectInteract_;
     std::unique_ptr<TPen> gripPen_;
     std::unique_ptr<TBrush> gripBrush_;
+    std::unique_ptr<TPicture> gripImage_;
     std::unique_ptr<TPen> dragPen_;
     std::unique_ptr<TFont> hintFont_;
     std::unique_ptr<TBrush> hintBrush_;

@@ -8,6 +8,7 @@
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Pen.h"
+#include "platform/gfx/Picture.h"
 #include "platform/ui/ExtCtrls.h"
 
 namespace {
@@ -190,8 +191,21 @@ bool TBrelvixVect::FastDrawing() const { return painter_.FastDrawing; }
 
 // ---- Grips ----
 
+void TBrelvixVect::SetObjGripImage(const TPicture* picture) { gripImage_->Assign(picture); }
+
+void TBrelvixVect::FitGripSizeToImage()
+{
+    if (gripImage_->Graphic())
+        GripSize = std::max(gripImage_->Width(), gripImage_->Height()) / 2;
+}
+
 void TBrelvixVect::DrawGrip(TCanvas& canvas, int32_t kind, int32_t x, int32_t y)
 {
+    if (TGraphic* image = gripImage_->Graphic()) {
+        canvas.Draw(x - gripImage_->Width() / 2, y - gripImage_->Height() / 2, image);
+        FitGripSizeToImage();
+        return;
+    }
     TQkCanvas grip(canvas, true, true);
     grip.Pen().SetColor(gripPen_->Color());
     grip.Pen().SetWidth(float(gripPen_->Width()));

@@ -45,12 +45,13 @@ double TBrelvixVect::MeasureArea()
     return total;
 }
 
+// A selection still being drawn is open: its last polygon is not closed,
+// and with IncludeLiveSegment the segment on to the mouse counts.
 double TBrelvixVect::MeasurePolyLength()
 {
     const TPoint* points = GetSelectionPolygon();
     const int32_t count = GetSelectionPolygonCount();
-    if (count < 2)
-        return 0;
+    const bool stillDrawn = SelectionStillDrawn();
     const auto length = [this](const TPoint& a, const TPoint& b) {
         return std::hypot(std::abs(b.X - a.X) * unitFactors_.X, std::abs(b.Y - a.Y) * unitFactors_.Y);
     };
@@ -66,8 +67,11 @@ double TBrelvixVect::MeasurePolyLength()
             total += length(points[i], points[i + 1]);
         }
     }
-    if (count > 2 && points[count - 1].X != MaskPolygonSeparator)
+    const bool lastIsPoint = count > 0 && points[count - 1].X != MaskPolygonSeparator;
+    if (!stillDrawn && count > 2 && lastIsPoint)
         total += length(points[count - 1], points[polygonStart]);
+    if (stillDrawn && IncludeLiveSegment && lastIsPoint)
+        total += length(points[count - 1], ToBitmap(gesture_->LastMouse));
     return total;
 }
 

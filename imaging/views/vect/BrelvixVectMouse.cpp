@@ -457,7 +457,7 @@ void TBrelvixVect::MouseMove(TShiftState shift, int32_t x, int32_t y)
     const TPoint clamped = ClampToImage(x, y);
     if (g.LeftDown && g.Press != clamped)
         g.Moved = true;
-    if (g.LeftDown && g.CreationKind != 0 && g.CreationKind != qkvkAngle)
+    if (g.LeftDown && g.CreationKind != 0)
         DragCreation(shift, x, y);
     else if (g.LeftDown && g.Grip != qkvgNone)
         DragGrip(shift, clamped.X, clamped.Y);
@@ -482,8 +482,18 @@ void TBrelvixVect::DragCreation(TShiftState shift, int32_t x, int32_t y)
     TVectGesture& g = *gesture_;
     const TQkVObject& model = objects_.Template();
     painter_.FastDrawStep = 1;
-    TPoint p = ClampToImage(x, y);
     const int32_t kind = g.CreationKind;
+    // The release, or a handler destroying the view, may come while it
+    // scrolls.
+    if (!DragSurvivesAutoScroll() || !g.LeftDown || g.CreationKind != kind)
+        return;
+    TPoint p = ClampToImage(x, y);
+    if (kind == qkvkAngle) {
+        g.Current = p;
+        g.BandVisible = true;
+        Update();
+        return;
+    }
     if (kind == qkvkPolyline) {
         const TPoint point = PointsOutsideImage ? TPoint{x, y} : p;
         const TPoint at = ToBitmap(point);
@@ -512,6 +522,16 @@ void TBrelvixVect::DragCreation(TShiftState shift, int32_t x, int32_t y)
     g.Current = p;
     g.BandVisible = true;
     Update();
+}
+
+// The press and the band's points stay on their image pixels while the view
+// scrolls under them.
+void TBrelvixVect::ShiftInteractionPoints(int32_t dx, int32_t dy)
+{
+    TBrelvixView::ShiftInteractionPoints(dx, dy);
+    TVectGesture& g = *gesture_;
+    for (TPoint* point : {&g.Press, &g.Current, &g.LastPoint})
+        *point = {point->X - dx, point->Y - dy};
 }
 
 // The step since the previous move, in bitmap pixels, from the offset since

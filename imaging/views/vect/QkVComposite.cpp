@@ -54,12 +54,12 @@ void TQkVObjectPainter::DrawObjects(int32_t hobj, bool antiAlias, const TQkVMapp
     const int32_t supersample = offscreen && antiAlias ? 2 : 1;
     for (const int32_t handle : handles) {
         TQkVObject& record = *objects_.GetObjectRecord(handle);
-        if (offscreen)
-            CompositeObject(record, handle, mapping, imageArea, destination, supersample);
-        else if (DrawnDirectly(record))
+        const bool direct = !offscreen && DrawnDirectly(record);
+        ++(direct ? DirectPaths : CompositedPaths);
+        if (direct)
             DrawObject(record, handle, false, mapping, nullptr, imageArea, destination);
         else
-            CompositeObject(record, handle, mapping, imageArea, destination, 1);
+            CompositeObject(record, handle, mapping, imageArea, destination, offscreen ? supersample : 1);
     }
 }
 

@@ -95,6 +95,10 @@ public:
     // Set by moves that change objects: bitmap objects then skip resampling.
     int32_t FastDrawStep = 0;
     int32_t DrawnObjects = 0;
+    // How many objects went straight onto the destination and how many
+    // through the off-screen buffer, for tests that check the path taken.
+    int32_t DirectPaths = 0;
+    int32_t CompositedPaths = 0;
     // The object being edited in place; its text is the editor's to show.
     int32_t EditedObject = -1;
 

@@ -5,6 +5,8 @@
 #include "imaging/core/QkBitmap.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Picture.h"
 
 namespace {
 
@@ -103,6 +105,36 @@ TEST_F(VectViewDrawing, SelectedObjectsShowGripsAtTheirCornersAndSides)
     const TRGBPixel middle = selected.GetPixel24(55 + ImageLeft, 50 + ImageTop);
     const TRGBPixel before = unselected->GetPixel24(55 + ImageLeft, 50 + ImageTop);
     EXPECT_EQ(middle.b, before.b) << "no grip in the middle";
+}
+
+TEST_F(VectViewDrawing, AGripPictureIsDrawnCentredOnEachGripAndSetsTheGripSize)
+{
+    const int32_t box = AddBox(20, 30, 90, 70);
+    view->SelectObjectAndNotify(box);
+    TPicture picture;
+    picture.Bitmap()->SetSize(20, 12);
+    picture.Bitmap()->Canvas()->FillSolidRect(Rect(0, 0, 20, 12), clLime);
+    view->SetObjGripImage(&picture);
+    EXPECT_EQ(view->GripSize, 10) << "half the larger side";
+    TQkBitmap& shown = Rendered();
+    const auto green = [&](int32_t x, int32_t y) {
+        const TRGBPixel p = shown.GetPixel24(x + ImageLeft, y + ImageTop);
+        return p.g == 255 && p.r == 0 && p.b == 0;
+    };
+    EXPECT_TRUE(green(20, 30)) << "first corner";
+    EXPECT_TRUE(green(90 + 9, 70 + 5)) << "second corner, picture's last pixel";
+    EXPECT_FALSE(green(90 + 9, 70 + 7)) << "below the picture";
+    EXPECT_TRUE(green(55 - 10, 30 - 6)) << "top side's grip, picture's first pixel";
+    int32_t grip = 0;
+    EXPECT_EQ(view->GetGripAt(20 + ImageLeft + 8, 30 + ImageTop + 8, grip), 0) << "picked within the new size";
+    EXPECT_EQ(grip, qkvgFirstCorner);
+
+    view->GripSize = 3;
+    Rendered();
+    EXPECT_EQ(view->GripSize, 10) << "drawing fits the size to the picture again";
+    view->SetObjGripImage(nullptr);
+    Pump();
+    EXPECT_FALSE(green(20, 30)) << "the setter redraws, with the plain grips";
 }
 
 } // namespace

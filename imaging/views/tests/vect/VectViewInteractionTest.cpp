@@ -198,6 +198,24 @@ TEST_F(VectViewInteraction, MeasuresUseTheUnitAtTheViewsResolution)
     EXPECT_DOUBLE_EQ(view->MeasureArea(), 800);
 }
 
+// Three sides of a 30 x 40 rectangle clicked, the mouse on the fourth
+// corner: the path is open until the polygon is finished.
+TEST_F(VectViewInteraction, APolygonStillBeingDrawnIsMeasuredOpenWithItsLiveSegment)
+{
+    view->SetMouseInteract({miSelectPolygon});
+    view->SetVectInteract({viMeasurePolyLength});
+    ClickImage(10, 10);
+    ClickImage(40, 10);
+    ClickImage(40, 50);
+    backend.MouseMove(Screen(10, 50));
+    Pump();
+    EXPECT_DOUBLE_EQ(view->MeasurePolyLength(), 30 + 40 + 30) << "on to the mouse, not back to the start";
+    view->IncludeLiveSegment = false;
+    EXPECT_DOUBLE_EQ(view->MeasurePolyLength(), 30 + 40);
+    DoubleClickImage(10, 50);
+    EXPECT_DOUBLE_EQ(view->MeasurePolyLength(), 30 + 40 + 30 + 40) << "finished, so closed";
+}
+
 TEST_F(VectViewInteraction, AMeasuringDragShowsItsLengthAndCreatesNothing)
 {
     std::vector<std::string> hints;
@@ -270,6 +288,36 @@ TEST_F(VectViewInteraction, ObjectsAreDrawnRoughlyWhileTheButtonIsHeld)
     Pump();
     Wait(VectViewTest::FastDrawWait);
     EXPECT_FALSE(view->FastDrawing());
+}
+
+// A band dragged past the shown part of a large image scrolls the view; the
+// press keeps its image pixel and the box ends under the mouse.
+TEST_F(VectViewInteraction, ACreationDragLeavingTheViewScrollsItAndEndsUnderTheMouse)
+{
+    TBitmap& image = *view->GetLegacyBitmap();
+    image.SetSize(1000, 1000);
+    image.Canvas()->FillSolidRect(Rect(0, 0, 1000, 1000), clWhite);
+    view->Update();
+    Pump();
+    view->SetVectInteract({viNewBox});
+    backend.TestClock().AdvanceMs(1000);
+    backend.MouseMove(At(*view, 350, 100));
+    backend.MouseDown(At(*view, 350, 100));
+    backend.MouseMove(At(*view, 450, 150));
+    Pump();
+    int32_t maxX = 0, maxY = 0;
+    view->GetMaxViewXY(maxX, maxY);
+    ASSERT_GT(maxX, 0);
+    EXPECT_EQ(view->ViewX(), maxX);
+    EXPECT_EQ(view->ViewY(), 0);
+    backend.MouseUp(At(*view, 450, 150));
+    Pump();
+    ASSERT_EQ(view->ObjectCount(), 1);
+    const TRect box = Box(0);
+    EXPECT_EQ(box.Left, 350);
+    EXPECT_EQ(box.Top, 100);
+    EXPECT_EQ(box.Right, view->ScreenToBitmapX(view->ClientWidth() - 1)) << "the last shown column";
+    EXPECT_EQ(box.Bottom, 150);
 }
 
 } // namespace

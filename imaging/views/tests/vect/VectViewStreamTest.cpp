@@ -12,6 +12,7 @@
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatDetection.h"
+#include "imaging/formats/zstreams/QkZStreams.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
 #include "imaging/views/vect/QkVStartup.h"
 #include "platform/core/Streams.h"
@@ -67,8 +68,13 @@ TEST_F(VectViewStream, AFreshViewWritesOnlyTheTemplateImageEntry)
     ASSERT_GE(bytes.size(), 24u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "QKVR");
     EXPECT_EQ(Int32At(bytes, 4), int32_t(bytes.size()));
+    double scale = 0;
+    std::memcpy(&scale, bytes.data() + 8, 8);
+    EXPECT_EQ(scale, 1.0);
     EXPECT_EQ(Int32At(bytes, 16), 1) << "one image entry: the template's stop icon";
     EXPECT_EQ(Int32At(bytes, 20), 0) << "the template's own use is not counted, so no image follows";
+    EXPECT_EQ(InflateBuffer(bytes.data() + 24, bytes.size() - 24), (std::vector<uint8_t>{0, 0, 0, 0}))
+        << "the body holds an object count of 0";
     TQkBitmap* icon = view->Objects().GetSharedBitmap(view->Objects().Template().BitmapIndex);
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->GetWidth(), 64);
@@ -114,6 +120,46 @@ TEST_F(VectViewStream, TheCombinedStreamStartsWhereItIsWrittenAndLoadsBackFromTh
 
 // Each cut of a combined stream, and damage inside its objects, leaves both
 // the layers and the objects as they were.
+// The caller's bytes are copied; a longer length pads with zeros instead of
+// reading past them; the block is saved with its object.
+TEST_F(VectViewStream, UserDataIsCopiedResizedWithZerosAndSaved)
+{
+    const int32_t box = AddBox(10, 10, 40, 40);
+    std::vector<uint8_t> data{1, 2, 3};
+    view->SetObjUserData(box, data);
+    data[0] = 9;
+    EXPECT_EQ(Record(box).UserData, (std::vector<uint8_t>{1, 2, 3}));
+    view->SetObjUserDataLen(box, 5);
+    EXPECT_EQ(Record(box).UserData, (std::vector<uint8_t>{1, 2, 3, 0, 0}));
+    view->SetObjUserDataLen(box, 2);
+    EXPECT_THROW(view->SetObjUserDataLen(box, -1), EInvalidArgument);
+    EXPECT_EQ(Record(box).UserDataLen(), 2);
+    view->SetObjUserData(123, {7});
+    view->SetObjUserDataLen(qkvTemplate, 1);
+    EXPECT_EQ(view->Objects().Template().UserData, (std::vector<uint8_t>{0}));
+
+    TMemoryStream stream;
+    view->SaveObjectsToStream(stream);
+    auto other = std::make_unique<TBrelvixVect>(form.get());
+    stream.SetPosition(0);
+    ASSERT_TRUE(other->LoadObjectsFromStream(stream));
+    EXPECT_EQ(other->GetObjectRecord(0)->UserData, (std::vector<uint8_t>{1, 2}));
+}
+
+TEST_F(VectViewStream, FontStylesComeFromTheObjectsFont)
+{
+    TQkVObject text = Shaped(qkvkText, 10, 10, 80, 30);
+    text.Font->lfWeight = 700;
+    text.Font->lfItalic = 1;
+    const int32_t styled = view->AddObjectRecord(text);
+    const int32_t box = AddBox(10, 40, 40, 60);
+    view->GetObjectRecord(box)->Font.reset();
+    EXPECT_EQ(view->GetObjFontStyles(styled), (TFontStyles{fsBold, fsItalic}));
+    EXPECT_EQ(view->GetObjFontStyles(box), TFontStyles{});
+    EXPECT_EQ(view->GetObjFontStyles(qkvTemplate), TFontStyles{});
+    EXPECT_EQ(view->GetObjFontStyles(99), TFontStyles{});
+}
+
 TEST_F(VectViewStream, DamagedStreamsAnswerFalseAndChangeNothing)
 {
     BuildScene();

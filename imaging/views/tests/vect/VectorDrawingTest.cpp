@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,8 @@ TEST_F(VectorDrawing, HalfTransparentObjectsBlendWithWhatIsUnder)
     auto second = White(20, 20);
     painter.DrawObjects(text, true, TQkVMapping(), nullptr, *second);
     EXPECT_TRUE(Untouched(*second, 255)) << "a fully transparent text leaves the picture";
+    EXPECT_EQ(painter.DirectPaths, 1) << "the box blends as it draws";
+    EXPECT_EQ(painter.CompositedPaths, 1) << "the text goes through the buffer";
 }
 
 TEST_F(VectorDrawing, AShadowFallsBesideTheObject)
@@ -243,4 +246,68 @@ TEST_F(VectorDrawing, MemosAreLaidOutByATextControlUnlessBeingEdited)
     EXPECT_EQ(Pixel(*destination, 2, 15)[0], 0) << "the frame";
     EXPECT_EQ(Record(memo).Text, "Wide\nWWW") << "the text is handed back";
     EXPECT_FALSE(Record(memo).FontRuns.empty()) << "with the runs the control made of it";
+}
+
+// Without the anti-aliasing library, smoothing objects drawn into an image
+// draws them at twice the size off-screen.
+TEST_F(VectorDrawing, WithoutTheDrawingLibrarySmoothImagesAreSupersampled)
+{
+    struct TLibraryMissing {
+        TLibraryMissing()
+        {
+            UnloadGdiPlus();
+            SetGdiPlusLoadFails(true);
+            LoadGdiPlus();
+        }
+        ~TLibraryMissing()
+        {
+            UnloadGdiPlus();
+            SetGdiPlusLoadFails(false);
+            LoadGdiPlus();
+        }
+    } missing;
+    ASSERT_FALSE(IsGdiPlusActive());
+    Add(qkvkLine, 0, 0, 19, 7);
+    const auto partlyCovered = [&](bool antiAlias) {
+        TQkBitmap image(20, 10, qk24RGB);
+        image.Fill(0xFFFFFF);
+        painter.DrawObjectsToBitmap(image, antiAlias, qkvAllObjects);
+        int32_t count = 0;
+        for (int32_t y = 0; y < 10; ++y)
+            for (int32_t x = 0; x < 20; ++x)
+                count += image.GetScanline(y)[3 * x] % 255 != 0;
+        return count;
+    };
+    EXPECT_GT(partlyCovered(true), 10) << "grays along the line";
+    EXPECT_EQ(painter.CompositedPaths, 1);
+    EXPECT_EQ(partlyCovered(false), 0);
+    EXPECT_EQ(painter.DirectPaths, 1);
+}
+
+// Legs up and to the left of the vertex: 90 degrees from up to left, 270
+// from left to up, which AngleAbove180 shows as the 90 degrees.
+TEST_F(VectorDrawing, AngleAbove180ShowsTheSmallerSideOfAGauge)
+{
+    const int32_t gauge = Add(qkvkAngle, 0, 0, 60, 60);
+    Record(gauge).Font = TLogFont{};
+    const TPoint up{40, 4}, vertex{40, 40}, left{4, 40};
+    const auto drawn = [&](TPoint first, TPoint third, bool above180) {
+        Record(gauge).AnglePoints = {first, vertex, third};
+        settings.AngleAbove180 = above180;
+        auto bitmap = White(80, 70);
+        DrawAll(*bitmap);
+        return bitmap;
+    };
+    const auto same = [](TBitmap& a, TBitmap& b) {
+        for (int32_t y = 0; y < a.Height(); ++y)
+            if (!std::equal(a.ScanLine(y), a.ScanLine(y) + 3 * a.Width(), b.ScanLine(y)))
+                return false;
+        return true;
+    };
+    const auto ninety = drawn(up, left, false);
+    const auto twoSeventy = drawn(left, up, false);
+    const auto shownAsNinety = drawn(left, up, true);
+    EXPECT_FALSE(same(*twoSeventy, *ninety));
+    EXPECT_TRUE(same(*shownAsNinety, *ninety)) << "the same text and arc as the 90 degree gauge";
+    EXPECT_TRUE(same(*drawn(up, left, true), *ninety)) << "below 180 nothing changes";
 }

@@ -113,6 +113,57 @@ TBytes& OldCommonFields(TBytes& bytes, TQkVObjKind kind, const std::string& name
     return bytes.Int32(0x0000FF).Byte(0).Int32(3).Int32(0xFFFFFF).Byte(1).Byte(15);
 }
 
+// A font as records hold it: the presence flag, then the 60 bytes.
+TBytes& StoredFont(TBytes& bytes, int32_t height, const std::string& face)
+{
+    bytes.Byte(1).Int32(height).Int32(0).Int32(0).Int32(0).Int32(400);
+    for (int i = 0; i < 8; ++i)
+        bytes.Byte(0);
+    for (size_t i = 0; i < 32; ++i)
+        bytes.Byte(i < face.size() ? uint8_t(face[i]) : 0);
+    return bytes;
+}
+
+// A box, ruler or angle gauge as `version` writes it, with the handle it had
+// and, for rulers and gauges from the versions that store one, a font.
+TBytes& RecordOfVersion(TBytes& bytes, uint8_t version, TQkVObjKind kind, const std::string& name, int32_t handle)
+{
+    const auto has = [version](uint8_t code) { return version >= code; };
+    if (has(0x3C))
+        bytes.Int32(handle);
+    bytes.Int32(1).Int32(2).Int32(30).Int32(40).Byte(kind);
+    if (has(0x4D))
+        bytes.Byte(0);
+    if (has(0x52))
+        bytes.Byte(0);
+    if (has(0x3D))
+        bytes.Byte(0).Double(3).Int32(2).Int32(2);
+    if (has(0x4F))
+        bytes.Int32(100).Byte(0).Byte(0).Byte(0);
+    bytes.Text(name).Int32(7).Int32(0x0000FF).Byte(0).Int32(3).Int32(0xFFFFFF).Byte(1).Byte(15);
+    if (has(0x3D))
+        bytes.Int32(255);
+    if (has(0x40))
+        bytes.Byte(0);
+    if (has(0x51))
+        bytes.Byte(0);
+    if (has(0x49))
+        bytes.Int32(0);
+    if (has(0x4A))
+        bytes.Byte(1);
+    if (kind == qkvkRuler) {
+        bytes.Byte(qkuPIXELS).Byte(1);
+        if (has(0x41))
+            StoredFont(bytes, -20, "Serif");
+    }
+    if (kind == qkvkAngle) {
+        bytes.Int32(0).Int32(0).Int32(10).Int32(10).Int32(20).Int32(0);
+        if (has(0x4B))
+            StoredFont(bytes, -20, "Serif");
+    }
+    return bytes;
+}
+
 class VectorObjectStream : public ::testing::Test {
 protected:
     VectorObjectStream()
@@ -298,6 +349,43 @@ TEST_F(VectorObjectStream, FirstVersionRecordsGetTheDefaultsOfLaterFields)
     EXPECT_TRUE(set.GetObjectRecord(3)->TextEditable);
 }
 
+// From 0x3C each record starts with the handle it had, which the reader
+// skips: the objects are numbered afresh. Rulers store their font from 0x41
+// and angle gauges from 0x4B; before, they take a default Arial.
+TEST_F(VectorObjectStream, LaterVersionsAddTheOldHandleAndTheMeasuringFonts)
+{
+    const struct {
+        uint8_t Version;
+        TQkVObjKind Kind;
+        int32_t Height;
+        const char* Face;
+    } cases[] = {{0x3C, qkvkRuler, 12, "Arial"}, {0x40, qkvkRuler, 12, "Arial"},  {0x41, qkvkRuler, -20, "Serif"},
+                 {0x4A, qkvkAngle, 10, "Arial"}, {0x4B, qkvkAngle, -20, "Serif"}, {0x52, qkvkRuler, -20, "Serif"}};
+    for (const auto& c : cases) {
+        TBytes records;
+        records.Int32(3);
+        RecordOfVersion(records, c.Version, qkvkBox, "first", 7);
+        RecordOfVersion(records, c.Version, c.Kind, "measure", 3);
+        RecordOfVersion(records, c.Version, qkvkBox, "last", 12);
+        TBytes stream;
+        stream.Byte('Q').Byte('K').Byte('V').Byte(c.Version).Int32(0).Double(1).Int32(0);
+        stream.Append(Deflated(records.Data()));
+
+        TQkVObjectSet set;
+        const std::string version = "version " + std::to_string(c.Version);
+        ASSERT_TRUE(Load(set, stream.Data())) << version;
+        ASSERT_EQ(set.ObjectCount(), 3) << version;
+        EXPECT_EQ(set.GetObjectRecord(0)->Name, "first") << version;
+        EXPECT_EQ(set.GetObjectRecord(2)->Name, "last") << version;
+        EXPECT_EQ(set.GetObjectRecord(2)->X2, 30) << version;
+        const TQkVObject& measure = *set.GetObjectRecord(1);
+        EXPECT_EQ(measure.Kind, c.Kind) << version;
+        ASSERT_TRUE(measure.Font) << version;
+        EXPECT_EQ(measure.Font->lfHeight, c.Height) << version;
+        EXPECT_EQ(measure.Font->lfFaceName, c.Face) << version;
+    }
+}
+
 TEST_F(VectorObjectStream, SeventhVersionImagesCarryTheirAlphaRowsBottomUp)
 {
     TQkBitmap image(4, 3, qk24RGB);
@@ -318,6 +406,20 @@ TEST_F(VectorObjectStream, SeventhVersionImagesCarryTheirAlphaRowsBottomUp)
     ASSERT_TRUE(loaded->HasAlphaChannel());
     EXPECT_EQ(loaded->GetAlphaChannel()->GetScanline(0)[0], 10);
     EXPECT_EQ(loaded->GetAlphaChannel()->GetScanline(2)[1], 31);
+
+    // Version '6' has no alpha block: the records follow the image.
+    TBytes sixth;
+    sixth.Byte('Q').Byte('K').Byte('V').Byte('6').Int32(0).Double(1).Int32(1).Int32(1).Append(Bytes(png));
+    TBytes records;
+    records.Int32(1);
+    RecordOfVersion(records, '6', qkvkBox, "box", 0);
+    sixth.Append(Deflated(records.Data()));
+    TQkVObjectSet older;
+    ASSERT_TRUE(Load(older, sixth.Data()));
+    ASSERT_NE(older.GetSharedBitmap(0), nullptr);
+    EXPECT_FALSE(older.GetSharedBitmap(0)->HasAlphaChannel());
+    ASSERT_EQ(older.ObjectCount(), 1);
+    EXPECT_EQ(older.GetObjectRecord(0)->Name, "box");
 }
 
 TEST_F(VectorObjectStream, OnlyKnownSignaturesAndVersionsAreObjectStreams)
