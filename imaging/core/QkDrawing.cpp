@@ -145,10 +145,21 @@ void ShadeOutsideRect(TCanvas& canvas, const TRect& outer, const TRect& inner)
     shade.Brush().SetColor(clBlack);
     shade.Brush().SetStyle(bsSolid);
     shade.Brush().SetOpacity(ShadeOpacity);
-    shade.FillRect(Rect(outer.Left, outer.Top, outer.Right, inner.Top));
-    shade.FillRect(Rect(outer.Left, inner.Bottom, outer.Right, outer.Bottom));
-    shade.FillRect(Rect(outer.Left, inner.Top, inner.Left, inner.Bottom));
-    shade.FillRect(Rect(inner.Right, inner.Top, outer.Right, inner.Bottom));
+    // The anti-aliased canvas fills a rectangle short of its right and
+    // bottom edges: each band is given one more so that the bands meet, and
+    // an inner rectangle reaching past the outer one darkens nothing beyond.
+    const int32_t left = std::clamp(inner.Left, outer.Left, outer.Right);
+    const int32_t top = std::clamp(inner.Top, outer.Top, outer.Bottom);
+    const int32_t right = std::clamp(inner.Right, left, outer.Right);
+    const int32_t bottom = std::clamp(inner.Bottom, top, outer.Bottom);
+    auto band = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+        if (x2 > x1 && y2 > y1)
+            shade.FillRect(Rect(x1, y1, x2 + 1, y2 + 1));
+    };
+    band(outer.Left, outer.Top, outer.Right, top);
+    band(outer.Left, bottom, outer.Right, outer.Bottom);
+    band(outer.Left, top, left, bottom);
+    band(right, top, outer.Right, bottom);
 }
 
 void DrawRightShadow(TCanvas& canvas, TBitmap* image, int32_t left, int32_t top, int32_t right, int32_t bottom,

@@ -66,8 +66,23 @@ TEST_F(DrawingTest, ShadeOutsideRectDarkensOnlyTheBands)
     for (int32_t y = 12; y < 28; ++y)
         for (int32_t x = 10; x < 30; ++x)
             ASSERT_EQ(c.Pixels(x, y), clWhite) << x << "," << y;
-    for (const TPoint p : {Point(3, 3), Point(20, 5), Point(5, 20), Point(35, 20), Point(20, 33)})
-        EXPECT_EQ(c.Pixels(p.X, p.Y), RGB(105, 105, 105)) << p.X << "," << p.Y;
+    // Every pixel around the inner rectangle, the bands' meeting rows and
+    // columns and the outer rectangle's last ones included, once.
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            if (x < 10 || x >= 30 || y < 12 || y >= 28) {
+                ASSERT_EQ(c.Pixels(x, y), RGB(105, 105, 105)) << x << "," << y;
+            }
+
+    // An inner rectangle reaching past the outer one darkens only inside it.
+    auto past = Filled(clWhite, 40, 40);
+    ShadeOutsideRect(*past->Canvas(), Rect(5, 5, 35, 35), Rect(20, 20, 60, 60));
+    TCanvas& p = *past->Canvas();
+    EXPECT_EQ(p.Pixels(10, 30), RGB(105, 105, 105));
+    EXPECT_EQ(p.Pixels(34, 10), RGB(105, 105, 105));
+    EXPECT_EQ(p.Pixels(30, 30), clWhite);
+    EXPECT_EQ(p.Pixels(37, 10), clWhite);
+    EXPECT_EQ(p.Pixels(10, 37), clWhite);
 
     auto untouched = Filled(clWhite, 40, 40);
     ShadeOutsideRect(*untouched->Canvas(), Rect(0, 0, 40, 40), Rect(10, 10, 10, 30));
