@@ -51,6 +51,11 @@ TBrelvixView::~TBrelvixView()
 {
     // A loop pumping messages inside this view's handlers stops here.
     alive_.reset();
+    // Neither view of a navigator pair keeps a link to the one that goes.
+    if (navigator_)
+        ReleaseNavigator();
+    if (navigatorMaster_)
+        navigatorMaster_->ForgetNavigator();
     // Components working on the image hear of the end while it exists.
     ReleaseBitmapChangeHandlers();
     DrawDibClose(std::move(drawDib_));

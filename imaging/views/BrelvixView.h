@@ -474,12 +474,39 @@ public:
     // Ends a polygon being drawn and fills the mask from it.
     void EndPolygonSelection(bool keepMask, bool dropLastPoint);
     void ZoomSelection(bool keepAspect, bool fireZoomIn);
+    // A rectangle in SelectionBase coordinates; without `add` it replaces
+    // the selection.
+    void SelectRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool add);
+    // 0 makes the selection a fixed-size frame that can move but not be
+    // resized; any other ratio lets it be resized again.
+    void SetSelectionShapeRatio(double ratio);
+    // The selection's box in the current layer's pixels: the polygon's
+    // while a shape is drawn, moved or resized, else the mask's.
+    int32_t GetSelectionLeft() const { return SelectionBox().Left; }
+    int32_t GetSelectionTop() const { return SelectionBox().Top; }
+    int32_t GetSelectionRight() const { return SelectionBox().Right; }
+    int32_t GetSelectionBottom() const { return SelectionBox().Bottom; }
     TNotifyEvent OnSelectionChange;
     TNotifyEvent OnSelectionChanging;
     TNotifyEvent OnBeforeSelectionChange;
     TNotifyEvent OnMouseInSel;
     TQkMouseInResizingGripEvent OnMouseInResizingGrip;
     TQkOnDrawPolygon OnDrawPolygon;
+
+    // ---- Navigator (BrelvixViewNavigator.cpp) ----
+    // `view` shows this view's image whole, with a frame over the part this
+    // view shows; moving the frame scrolls this view. Options: 1 the
+    // navigator's wheel zooms this view, 2 the navigator darkens the image
+    // outside its frame. nullptr detaches the navigator, which is never
+    // owned: whichever of the two views goes first, the other forgets it.
+    void SetNavigator(TBrelvixView* view, uint8_t options);
+    TBrelvixView* Navigator() const { return navigator_.Get(); }
+    bool IsNavigator() const { return navigatorFlag_; }
+    uint8_t NavigatorOptions() const { return navigatorOptions_; }
+    // Places the navigator's frame over the part of the image shown here.
+    void UpdateNavigatorFrame();
+    // The frame on a navigator's screen; empty without a selection.
+    TRect NavigatorFrameRect();
 
     // ---- Mouse interaction (BrelvixViewMouse.cpp, BrelvixViewLayerDrag.cpp) ----
     bool SelectZoomUniform = true;
@@ -571,6 +598,7 @@ protected:
     void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) override;
     // Runs on the freshly rendered back buffer before OnDrawBackBuffer.
     virtual void AfterRenderBackBuffer(TQkBitmap& buffer);
+    void Notification(TComponent* component, TOperation operation) override;
     // Auto-scrolls; false when the drag ended or the view went meanwhile.
     bool DragSurvivesAutoScroll();
     // A polygon or lasso selection whose last sub-polygon is not closed yet.
@@ -600,6 +628,9 @@ private:
     void Relayout(TQkUpdateReason reason);
     // ---- Input (BrelvixViewInput.cpp) ----
     void ScrollMessage(TMessage& message, bool vertical);
+    // The zoom a wheel turn with `wheel`'s settings asks for, through the
+    // zoom events, about (x, y) when the settings say so.
+    void ApplyWheelZoom(const TQkMouseWheelParams& wheel, int32_t delta, int32_t x, int32_t y);
     bool KeyMessage(TMessage& message);
     // ---- Painting ----
     template <typename T>
@@ -624,6 +655,19 @@ private:
     void ShadeOutsideLayerZero(TQkBitmap& dest);
     void DrawLayerOverlays(TQkBitmap& dest, int32_t index);
     void CopyBackBuffer(const TRect& rect);
+    // ---- Navigator (BrelvixViewNavigator.cpp) ----
+    void ReleaseNavigator();
+    // Drops the link to a navigator that is going, without touching it.
+    void ForgetNavigator();
+    // The navigator shows the image this view shows now.
+    void FollowImageInNavigator();
+    void NavigatorFrameMoved();
+    void NavigatorMouseWheel(int32_t delta, TPoint mousePos);
+    // On a navigator: the back buffer with the outside of the frame darkened.
+    void PaintNavigatorFrame(const TRect& rect);
+    // After the mouse changed the selection: a navigator, whose picture
+    // stays, only repaints; any other view lays itself out again.
+    void RefreshAfterSelectionChange();
     TResampleFilter LayerFilter(const TQkLayer& layer) const;
     // The bitmap a rotated layer shows, kept until the next layout pass.
     TQkBitmap& RotatedLayerBitmap(TQkLayer& layer);
@@ -670,6 +714,9 @@ private:
     void WandFillMask(int32_t x, int32_t y, bool add);
     void WandTraceOutline(int32_t x, int32_t y, bool add);
     bool ShapeBeingDrawn() const { return drag_.RectDrag || drag_.PolygonInProgress || drag_.EllipseDrag; }
+    // A shape is being drawn, resized by a grip or moved.
+    bool SelectionBeingChanged() const { return ShapeBeingDrawn() || drag_.Grip != 0 || drag_.MoveState == 0; }
+    TRect SelectionBox() const;
     void DrawSelectionGrips(TCanvas& canvas);
     void DrawMaskOutline(TCanvas& canvas);
     void DrawPolygonOutline(TCanvas& canvas);
@@ -799,6 +846,15 @@ private:
     int32_t zoomFilterDelayCount_ = 0;
     int32_t selectionDelayCount_ = 0;
     std::unique_ptr<TTimer> delayTimer_;
+    // The navigator this view drives, and on a navigator the view it serves.
+    TComponentRef<TBrelvixView> navigator_{this};
+    TBrelvixView* navigatorMaster_ = nullptr;
+    TBitmapChangeHandle navigatorImageHandle_ = 0;
+    bool navigatorFlag_ = false;
+    uint8_t navigatorOptions_ = 0;
+    // Set while the frame is placed or followed, so neither runs the other.
+    bool navigatorBusy_ = false;
+    std::unique_ptr<TQkBitmap> navigatorBuffer_;
 };
 
 template <typename Handler>

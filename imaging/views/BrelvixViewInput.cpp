@@ -99,12 +99,17 @@ void TBrelvixView::DoMouseWheel(int32_t delta, int32_t x, int32_t y, bool ctrlDo
             SetViewY(ViewY() + WheelScrollStep(ZoomY(), ClientHeight(), delta, MouseWheel));
         return;
     }
-    double zoom = WheelZoom(ZoomX(), delta, MouseWheel);
+    ApplyWheelZoom(MouseWheel, delta, x, y);
+}
+
+void TBrelvixView::ApplyWheelZoom(const TQkMouseWheelParams& wheel, int32_t delta, int32_t x, int32_t y)
+{
+    double zoom = WheelZoom(ZoomX(), delta, wheel);
     if (zoom > ZoomX() && OnZoomIn)
         OnZoomIn(this, zoom);
     else if (zoom < ZoomX() && OnZoomOut)
         OnZoomOut(this, zoom);
-    if (MouseWheel.ZoomPosition == 0)
+    if (wheel.ZoomPosition == 0)
         ChangeZoom(zoom);
     else
         ZoomAt(x, y, false, zoom);

@@ -65,6 +65,11 @@ void TBrelvixView::RunLayout()
     geometry_.UpdateZoomedSize();
     if (HasParentWindow())
         Invalidate();
+    if (navigator_ && navigator_->PaintLock() == 0) {
+        if (UpdateReason == qkurGeneral)
+            navigator_->Update();
+        UpdateNavigatorFrame();
+    }
 }
 
 void TBrelvixView::TakeClientSizes()

@@ -431,8 +431,7 @@ bool TBrelvixView::ReleaseSelectionMode(TShiftState shift, int32_t x, int32_t y,
     } else {
         return false;
     }
-    UpdateReason = qkurSelection;
-    Update();
+    RefreshAfterSelectionChange();
     return true;
 }
 

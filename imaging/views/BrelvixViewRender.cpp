@@ -140,6 +140,8 @@ void TBrelvixView::CopyBackBuffer(const TRect& rect)
     } else if (display.BitsPerPixel <= 23 && !display.Remote) {
         canvas.SetStretchMode(HALFTONE);
         canvas.StretchBlt(rect.Left, rect.Top, w, h, buffer.Canvas(), rect.Left, rect.Top, w, h, SRCCOPY);
+    } else if (navigatorFlag_ && navigatorOptions_ == 2) {
+        PaintNavigatorFrame(rect);
     } else {
         canvas.BitBlt(rect.Left, rect.Top, w, h, buffer.Canvas(), rect.Left, rect.Top, SRCCOPY);
     }

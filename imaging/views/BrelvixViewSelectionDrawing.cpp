@@ -47,8 +47,7 @@ void TBrelvixView::DrawSelections(TObject* sender, [[maybe_unused]] bool honourC
         if (drawable && !drag_.AutoScrolling) {
             if (outline_.Sizeable && SelectionIsRectangle() && !drag_.RectDrag && drag_.MoveState != 0)
                 DrawSelectionGrips(canvas);
-            const bool busy = ShapeBeingDrawn() || drag_.Grip != 0 || drag_.MoveState == 0;
-            if (!selectionMask_.IsEmpty() && !busy)
+            if (!selectionMask_.IsEmpty() && !SelectionBeingChanged())
                 DrawMaskOutline(canvas);
             else
                 DrawPolygonOutline(canvas);

@@ -94,6 +94,35 @@ void TBrelvixView::BuildRectSelection(int32_t x1, int32_t y1, bool shiftInside, 
     ShowSelectionPolygon(true);
 }
 
+void TBrelvixView::SelectRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool add)
+{
+    // A navigator's picture stays as it is: only its frame is drawn anew,
+    // once, when the rectangle is whole.
+    if (navigatorFlag_)
+        BeginPaintLock();
+    BuildRectSelection(x1, y1, false, false, add, x2, y2);
+    ApplyDragResult(add);
+    if (navigatorFlag_)
+        EndPaintLockNoRefresh();
+    else
+        BackBufferDirty = true;
+    if (PaintLock() == 0)
+        Repaint();
+}
+
+void TBrelvixView::SetSelectionShapeRatio(double ratio)
+{
+    if (ratio == SelectionShapeRatio)
+        return;
+    SelectionShapeRatio = ratio;
+    TQkSelectionOptions options = SelectionOptions;
+    if (ratio == 0)
+        options.Exclude(qksoSizeable);
+    else
+        options.Include(qksoSizeable);
+    SetSelectionOptions(options);
+}
+
 void TBrelvixView::DragRectSelection(int32_t x, int32_t y, TShiftState shift)
 {
     if (!DragSurvivesAutoScroll())

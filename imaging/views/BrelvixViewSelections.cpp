@@ -52,6 +52,15 @@ void TBrelvixView::ClampToImage(int32_t& x, int32_t& y)
     y = std::clamp(y, 0, image.GetHeight());
 }
 
+TRect TBrelvixView::SelectionBox() const
+{
+    if (SelectionBeingChanged())
+        return Rect(selectionBounds_.Left, selectionBounds_.Top, selectionBounds_.Right - 1,
+                    selectionBounds_.Bottom - 1);
+    const TQkMask& mask = selectionMask_;
+    return Rect(mask.Left(), mask.Top(), mask.Right(), mask.Bottom());
+}
+
 // ---- The point list ----
 
 bool TBrelvixView::SelectionIsRectangle() const
@@ -217,6 +226,9 @@ void TBrelvixView::OffsetSelection(int32_t dx, int32_t dy, bool cutBorders)
     if (!LimitSelectionOffset(dx, dy, cutBorders))
         return;
     TranslateSelectionPolygon(dx, dy);
+    // A navigator's darkening follows its frame.
+    if (navigatorFlag_ && PaintLock() == 0)
+        Repaint();
     DrawSelections(this, true);
 }
 

@@ -23,6 +23,7 @@ void TBrelvixView::DoViewChange(int32_t change)
 {
     if (OnViewChange)
         OnViewChange(this, change);
+    UpdateNavigatorFrame();
 }
 
 void TBrelvixView::ChangeZoom(double zoom) { ChangeZoomOf(zoom, true, true); }
@@ -42,6 +43,10 @@ void TBrelvixView::ChangeZoomOf(double zoom, bool x, bool y)
     if (DelayZoomFilter && ZoomFilter != rfNone && ((x && ZoomX() != 100) || (y && ZoomY() != 100)))
         zoomFilterDelayCount_ = ZoomFilterDelay;
     ArmDelays();
+    // Only a change of both axes concerns the navigator's frame.
+    TBrelvixView* navigator = x && y ? navigator_.Get() : nullptr;
+    if (navigator)
+        navigator->BeginPaintLock();
     BeginPaintLock();
     if (x && y)
         geometry_.SetZoom(zoom);
@@ -55,6 +60,8 @@ void TBrelvixView::ChangeZoomOf(double zoom, bool x, bool y)
     geometry_.UpdateVisibleArea();
     geometry_.UpdateCoordinateTables();
     EndPaintLockNoRefresh();
+    if (navigator)
+        navigator->EndPaintLockNoRefresh();
     BackBufferDirty = true;
     Invalidate();
     DoViewChange(1);
@@ -62,6 +69,10 @@ void TBrelvixView::ChangeZoomOf(double zoom, bool x, bool y)
 
 void TBrelvixView::ZoomAt(int32_t x, int32_t y, bool centerOnPoint, double zoom)
 {
+    // The frame moves once, at the end.
+    TBrelvixView* navigator = navigator_.Get();
+    if (navigator)
+        navigator->BeginPaintLock();
     DoViewChanging(2, x);
     DoViewChanging(2, y);
     BeginPaintLock();
@@ -77,6 +88,10 @@ void TBrelvixView::ZoomAt(int32_t x, int32_t y, bool centerOnPoint, double zoom)
     EndPaintLock();
     geometry_.UpdateVisibleArea();
     geometry_.UpdateCoordinateTables();
+    if (navigator) {
+        navigator->EndPaintLockNoRefresh();
+        UpdateNavigatorFrame();
+    }
 }
 
 void TBrelvixView::SetViewXY(int32_t x, int32_t y)
