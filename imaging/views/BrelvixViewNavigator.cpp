@@ -158,8 +158,8 @@ void TBrelvixView::PaintNavigatorFrame(const TRect& rect)
         navigatorBuffer_->SetLocation(qkTBitmap);
         navigatorBuffer_->Allocate(width, height, qk24RGB);
     }
-    const TRect area = Rect(std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, width),
-                            std::min(rect.Bottom, height));
+    const TRect area =
+        Rect(std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, width), std::min(rect.Bottom, height));
     if (area.Right <= area.Left || area.Bottom <= area.Top)
         return;
     const int32_t w = area.Right - area.Left;

@@ -4,6 +4,7 @@
 
 #include "imaging/core/QkBitmap.h"
 #include "imaging/views/BrelvixView.h"
+#include "imaging/views/gallery/ViewPageParts.h"
 #include "platform/backend/Gallery.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -14,30 +15,9 @@ constexpr int32_t PageWidth = 400;
 constexpr int32_t PageHeight = 300;
 constexpr TColor CardLeft = RGB(40, 70, 200);
 constexpr TColor CardRight = RGB(230, 200, 40);
-constexpr TColor Stripe = RGB(255, 255, 255);
 constexpr TColor BoxLayer = RGB(200, 30, 30);
 constexpr TColor TurnedLayer = RGB(30, 160, 60);
 constexpr TPoint BoxCorner{40, 40};
-
-TBrelvixView* NewPageView(TCustomForm& form)
-{
-    auto* view = new TBrelvixView(&form);
-    view->SetBorderStyle(bsNone);
-    view->SetParent(&form);
-    view->SetBounds(0, 0, PageWidth, PageHeight);
-    return view;
-}
-
-// Two halves with white stripes every 20 pixels, so a lens shows its zoom.
-void DrawCard(TBitmap& card)
-{
-    card.SetSize(PageWidth, PageHeight);
-    TCanvas& canvas = *card.Canvas();
-    canvas.FillSolidRect(Rect(0, 0, PageWidth / 2, PageHeight), CardLeft);
-    canvas.FillSolidRect(Rect(PageWidth / 2, 0, PageWidth, PageHeight), CardRight);
-    for (int32_t x = 0; x < PageWidth; x += 20)
-        canvas.FillSolidRect(Rect(x, 0, x + 2, PageHeight), Stripe);
-}
 
 std::unique_ptr<TQkBitmap> Solid(int32_t width, int32_t height, TColor colour)
 {
@@ -49,8 +29,8 @@ std::unique_ptr<TQkBitmap> Solid(int32_t width, int32_t height, TColor colour)
 std::unique_ptr<TCustomForm> CreateLayersPage()
 {
     auto form = NewGalleryForm(PageWidth, PageHeight);
-    TBrelvixView* view = NewPageView(*form);
-    DrawCard(*view->GetLegacyBitmap());
+    TBrelvixView* view = NewBorderlessView(*form, Rect(0, 0, PageWidth, PageHeight));
+    DrawStripedCard(*view->GetLegacyBitmap(), PageWidth, PageHeight, CardLeft, CardRight);
     view->Update();
     const int32_t boxed = view->AddLayer(Solid(80, 60, BoxLayer));
     view->Layer(boxed).Left = BoxCorner.X;
@@ -90,7 +70,7 @@ constexpr TColor LegacyImage = RGB(60, 90, 150);
 std::unique_ptr<TCustomForm> CreateLegacyPage()
 {
     auto form = NewGalleryForm(PageWidth, PageHeight);
-    TBrelvixView* view = NewPageView(*form);
+    TBrelvixView* view = NewBorderlessView(*form, Rect(0, 0, PageWidth, PageHeight));
     TBitmap& image = *view->GetLegacyBitmap();
     image.SetSize(PageWidth, PageHeight);
     image.Canvas()->FillSolidRect(Rect(0, 0, PageWidth, PageHeight), LegacyImage);

@@ -3,9 +3,8 @@
 // the part the view shows.
 
 #include "imaging/views/BrelvixView.h"
+#include "imaging/views/gallery/ViewPageParts.h"
 #include "platform/backend/Gallery.h"
-#include "platform/gfx/Bitmap.h"
-#include "platform/gfx/Canvas.h"
 
 namespace {
 
@@ -15,7 +14,6 @@ constexpr int32_t CardWidth = 600;
 constexpr int32_t CardHeight = 450;
 constexpr TColor CardLeft = RGB(40, 70, 200);
 constexpr TColor CardRight = RGB(230, 200, 40);
-constexpr TColor Stripe = RGB(255, 255, 255);
 // Black at 150 of 255 over the card leaves 105 / 255 of each channel.
 constexpr TColor ShadedLeft = RGB(16, 29, 82);
 constexpr TColor ShadedRight = RGB(95, 82, 16);
@@ -23,34 +21,14 @@ constexpr TColor ShadedRight = RGB(95, 82, 16);
 constexpr TRect NavigatorBounds{270, 10, 390, 100};
 constexpr TPoint ViewOrigin{200, 100};
 
-TBrelvixView* NewPageView(TCustomForm& form, const TRect& bounds)
-{
-    auto* view = new TBrelvixView(&form);
-    view->SetBorderStyle(bsNone);
-    view->SetParent(&form);
-    view->SetBounds(bounds.Left, bounds.Top, bounds.Right - bounds.Left, bounds.Bottom - bounds.Top);
-    return view;
-}
-
-// Two halves with white stripes every 20 pixels.
-void DrawCard(TBitmap& card)
-{
-    card.SetSize(CardWidth, CardHeight);
-    TCanvas& canvas = *card.Canvas();
-    canvas.FillSolidRect(Rect(0, 0, CardWidth / 2, CardHeight), CardLeft);
-    canvas.FillSolidRect(Rect(CardWidth / 2, 0, CardWidth, CardHeight), CardRight);
-    for (int32_t x = 0; x < CardWidth; x += 20)
-        canvas.FillSolidRect(Rect(x, 0, x + 2, CardHeight), Stripe);
-}
-
 std::unique_ptr<TCustomForm> CreateNavigatorPage()
 {
     auto form = NewGalleryForm(PageWidth, PageHeight);
-    TBrelvixView* view = NewPageView(*form, Rect(0, 0, 260, PageHeight));
+    TBrelvixView* view = NewBorderlessView(*form, Rect(0, 0, 260, PageHeight));
     view->SetScrollBars(ssNone);
-    DrawCard(*view->GetLegacyBitmap());
+    DrawStripedCard(*view->GetLegacyBitmap(), CardWidth, CardHeight, CardLeft, CardRight);
     view->Update();
-    TBrelvixView* navigator = NewPageView(*form, NavigatorBounds);
+    TBrelvixView* navigator = NewBorderlessView(*form, NavigatorBounds);
     view->SetNavigator(navigator, 2);
     view->SetViewXY(ViewOrigin.X, ViewOrigin.Y);
     return form;

@@ -61,10 +61,12 @@ TEST_F(NavigatorTest, TheFrameCoversWhatTheViewShows)
         // The centre (200, 150) stays where it was.
         {"zoomed in", [&] { view->ChangeZoom(200); }, Rect(100, 75, 300, 225)},
         {"zoomed out at a point", [&] { view->ZoomAt(10, 10, false, 50); }, Rect(0, 0, 800, 600)},
-        {"a smooth scroll", [&] {
+        {"a smooth scroll",
+         [&] {
              view->SmoothScrollDivisor = 0;
              view->SmoothScrollTo(400, 300);
-         }, Rect(400, 300, 800, 600)},
+         },
+         Rect(400, 300, 800, 600)},
     };
     Show();
     view->SetNavigator(navigator, 0);

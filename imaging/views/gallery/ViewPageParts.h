@@ -1,0 +1,28 @@
+#pragma once
+// Parts the image view's gallery pages share: a view without a frame on
+// the page, and a card whose two halves and stripes show zoom and position.
+
+#include "imaging/views/BrelvixView.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/ui/Form.h"
+
+inline TBrelvixView* NewBorderlessView(TCustomForm& form, const TRect& bounds)
+{
+    auto* view = new TBrelvixView(&form);
+    view->SetBorderStyle(bsNone);
+    view->SetParent(&form);
+    view->SetBounds(bounds.Left, bounds.Top, bounds.Right - bounds.Left, bounds.Bottom - bounds.Top);
+    return view;
+}
+
+// Two halves with white stripes, 2 pixels wide, every 20 pixels.
+inline void DrawStripedCard(TBitmap& card, int32_t width, int32_t height, TColor left, TColor right)
+{
+    card.SetSize(width, height);
+    TCanvas& canvas = *card.Canvas();
+    canvas.FillSolidRect(Rect(0, 0, width / 2, height), left);
+    canvas.FillSolidRect(Rect(width / 2, 0, width, height), right);
+    for (int32_t x = 0; x < width; x += 20)
+        canvas.FillSolidRect(Rect(x, 0, x + 2, height), clWhite);
+}
