@@ -97,15 +97,17 @@ void TBrelvixView::BuildRectSelection(int32_t x1, int32_t y1, bool shiftInside, 
 void TBrelvixView::SelectRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool add)
 {
     // A navigator's picture stays as it is: only its frame is drawn anew,
-    // once, when the rectangle is whole.
+    // once, when the rectangle is whole. A repaint would lay it out again.
     if (navigatorFlag_)
         BeginPaintLock();
     BuildRectSelection(x1, y1, false, false, add, x2, y2);
     ApplyDragResult(add);
-    if (navigatorFlag_)
+    if (navigatorFlag_) {
         EndPaintLockNoRefresh();
-    else
-        BackBufferDirty = true;
+        Invalidate();
+        return;
+    }
+    BackBufferDirty = true;
     if (PaintLock() == 0)
         Repaint();
 }

@@ -226,9 +226,9 @@ void TBrelvixView::OffsetSelection(int32_t dx, int32_t dy, bool cutBorders)
     if (!LimitSelectionOffset(dx, dy, cutBorders))
         return;
     TranslateSelectionPolygon(dx, dy);
-    // A navigator's darkening follows its frame.
-    if (navigatorFlag_ && PaintLock() == 0)
-        Repaint();
+    // A navigator's darkening follows its frame; its picture stays.
+    if (navigatorFlag_)
+        Invalidate();
     DrawSelections(this, true);
 }
 

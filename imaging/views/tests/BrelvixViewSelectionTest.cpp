@@ -17,8 +17,7 @@ protected:
     void SelectRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     {
         view->SelectionBase = qksbBitmap;
-        view->BuildRectSelection(x1, y1, false, false, false, x2, y2);
-        view->ApplySelectionToMask();
+        view->SelectRect(x1, y1, x2, y2, false);
     }
 };
 
