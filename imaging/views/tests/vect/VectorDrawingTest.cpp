@@ -248,6 +248,37 @@ TEST_F(VectorDrawing, MemosAreLaidOutByATextControlUnlessBeingEdited)
     EXPECT_FALSE(Record(memo).FontRuns.empty()) << "with the runs the control made of it";
 }
 
+// A half-transparent memo shows its text half-way between the opaque text
+// and the page, whatever colour its text is.
+TEST_F(VectorDrawing, AHalfTransparentMemoShowsItsTextHalfCovered)
+{
+    const int32_t memo = Add(qkvkMemo, 2, 2, 61, 31);
+    Record(memo).Text = "Wide\nWWW";
+    Record(memo).Font = TLogFont{};
+    Record(memo).Font->lfHeight = -12;
+    Record(memo).Font->lfFaceName = "DejaVu Sans";
+    Record(memo).PenColor = clRed;
+    const auto drawn = [&](int32_t transparency) {
+        Record(memo).Transparency = transparency;
+        auto destination = White(64, 34);
+        DrawAll(*destination);
+        return destination;
+    };
+    const auto opaque = drawn(255);
+    const auto half = drawn(128);
+    int32_t checked = 0;
+    for (int32_t y = 5; y < 28; ++y)
+        for (int32_t x = 5; x < 58; ++x) {
+            const int green = Pixel(*opaque, x, y)[1];
+            if (green > 64)
+                continue;
+            ++checked;
+            EXPECT_NEAR(Pixel(*half, x, y)[1], (green + 255) / 2, 12) << "at " << x << "," << y;
+            EXPECT_EQ(Pixel(*half, x, y)[2], 255) << "red text at " << x << "," << y;
+        }
+    EXPECT_GT(checked, 20) << "the opaque text's strokes";
+}
+
 // Without the anti-aliasing library, smoothing objects drawn into an image
 // draws them at twice the size off-screen.
 TEST_F(VectorDrawing, WithoutTheDrawingLibrarySmoothImagesAreSupersampled)
@@ -310,4 +341,16 @@ TEST_F(VectorDrawing, AngleAbove180ShowsTheSmallerSideOfAGauge)
     EXPECT_FALSE(same(*twoSeventy, *ninety));
     EXPECT_TRUE(same(*shownAsNinety, *ninety)) << "the same text and arc as the 90 degree gauge";
     EXPECT_TRUE(same(*drawn(up, left, true), *ninety)) << "below 180 nothing changes";
+    // The arc spans the angle written: the quarter between the legs, radius 9.
+    // Whether the arc crosses the 4 x 4 pixels about a point.
+    const auto dark = [](TBitmap& bitmap, int32_t x, int32_t y) {
+        for (int32_t dy = -2; dy < 2; ++dy)
+            for (int32_t dx = -2; dx < 2; ++dx)
+                if (bitmap.ScanLine(y + dy)[3 * (x + dx)] < 160)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(dark(*ninety, 40 - 6, 40 - 6)) << "between the legs";
+    EXPECT_FALSE(dark(*ninety, 40 - 6, 40 + 6)) << "not round the outside";
+    EXPECT_TRUE(dark(*twoSeventy, 40 - 6, 40 + 6)) << "270 degrees go round the outside";
 }
