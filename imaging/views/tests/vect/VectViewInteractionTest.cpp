@@ -376,20 +376,11 @@ TEST_F(VectViewInteraction, UserObjectsGetPressesOnlyWhenObjectsAreSelected)
 TEST_F(VectViewInteraction, MeasuringSettingsAndFontsRedrawTheView)
 {
     const int32_t ruler = view->AddObjectRecord(Shaped(qkvkRuler, 20, 100, 220, 100));
-    const auto pixels = [](TQkBitmap& bitmap) {
-        std::vector<uint8_t> bytes;
-        for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
-            for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
-                const TRGBPixel p = bitmap.GetPixel24(x, y);
-                bytes.insert(bytes.end(), {p.r, p.g, p.b});
-            }
-        return bytes;
-    };
-    const std::vector<uint8_t> before = pixels(Rendered());
+    const std::vector<uint8_t> before = Pixels(Rendered());
     // Only what the setter asked for is shown: nothing renders here.
     const auto changed = [&] {
         Pump();
-        return pixels(view->BackBuffer()) != before;
+        return Pixels(view->BackBuffer()) != before;
     };
     view->SetFloatDigits(0);
     EXPECT_TRUE(changed()) << "the label loses its decimals";

@@ -373,17 +373,8 @@ TEST_F(VectViewStream, EveryKindLooksTheSameAfterAFileRoundTrip)
     layer->Fill(clBlue);
     view->AddLayer(std::move(layer));
 
-    const auto pixels = [](TQkBitmap& picture) {
-        std::vector<uint8_t> bytes;
-        for (int32_t y = 0; y < picture.GetHeight(); ++y)
-            for (int32_t x = 0; x < picture.GetWidth(); ++x) {
-                const TRGBPixel p = picture.GetPixel24(x, y);
-                bytes.insert(bytes.end(), {p.r, p.g, p.b});
-            }
-        return bytes;
-    };
     TQkBitmap& shown = Rendered();
-    const std::vector<uint8_t> before = pixels(shown);
+    const std::vector<uint8_t> before = Pixels(shown);
     const auto colour = [&](int32_t x, int32_t y) {
         return RGBPixelToColor(shown.GetPixel24(x + ImageLeft, y + ImageTop));
     };
@@ -411,7 +402,7 @@ TEST_F(VectViewStream, EveryKindLooksTheSameAfterAFileRoundTrip)
     EXPECT_EQ(other->ObjectCount(), view->ObjectCount());
     other->Update();
     other->PaintToCanvas(Rect(0, 0, 400, 300));
-    const std::vector<uint8_t> after = pixels(other->BackBuffer());
+    const std::vector<uint8_t> after = Pixels(other->BackBuffer());
     ASSERT_EQ(after.size(), before.size());
     size_t differ = 0;
     for (size_t i = 0; i < before.size(); ++i)

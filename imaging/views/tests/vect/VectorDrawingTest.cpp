@@ -56,6 +56,16 @@ protected:
         return objects.AddObjectRecord(OfKind(kind, x1, y1, x2, y2));
     }
     TQkVObject& Record(int32_t handle) { return *objects.GetObjectRecord(handle); }
+    // Two lines of 12-pixel text in a 60 x 30 box.
+    int32_t AddMemo()
+    {
+        const int32_t memo = Add(qkvkMemo, 2, 2, 61, 31);
+        Record(memo).Text = "Wide\nWWW";
+        Record(memo).Font = TLogFont{};
+        Record(memo).Font->lfHeight = -12;
+        Record(memo).Font->lfFaceName = "DejaVu Sans";
+        return memo;
+    }
     void DrawAll(TBitmap& destination)
     {
         painter.DrawObjects(qkvAllObjects, true, TQkVMapping(), nullptr, destination);
@@ -221,11 +231,7 @@ TEST_F(VectorDrawing, RulersLabelTheirLengthInTheirUnit)
 
 TEST_F(VectorDrawing, MemosAreLaidOutByATextControlUnlessBeingEdited)
 {
-    const int32_t memo = Add(qkvkMemo, 2, 2, 61, 31);
-    Record(memo).Text = "Wide\nWWW";
-    Record(memo).Font = TLogFont{};
-    Record(memo).Font->lfHeight = -12;
-    Record(memo).Font->lfFaceName = "DejaVu Sans";
+    const int32_t memo = AddMemo();
     Record(memo).MemoBorderColor = clBlack;
     const auto darkPixels = [](TBitmap& bitmap, const TRect& area) {
         int count = 0;
@@ -252,11 +258,7 @@ TEST_F(VectorDrawing, MemosAreLaidOutByATextControlUnlessBeingEdited)
 // and the page, whatever colour its text is.
 TEST_F(VectorDrawing, AHalfTransparentMemoShowsItsTextHalfCovered)
 {
-    const int32_t memo = Add(qkvkMemo, 2, 2, 61, 31);
-    Record(memo).Text = "Wide\nWWW";
-    Record(memo).Font = TLogFont{};
-    Record(memo).Font->lfHeight = -12;
-    Record(memo).Font->lfFaceName = "DejaVu Sans";
+    const int32_t memo = AddMemo();
     Record(memo).PenColor = clRed;
     const auto drawn = [&](int32_t transparency) {
         Record(memo).Transparency = transparency;
