@@ -81,10 +81,26 @@ void TBrelvixVect::RemoveAllObjects()
     objects_.RemoveAllObjects();
 }
 
+void TBrelvixVect::SetObjBitmapIcon(int32_t hobj, int32_t iconId, int32_t width, int32_t height)
+{
+    objects_.SetObjBitmapIcon(hobj, iconId, width, height);
+    if (hobj != qkvTemplate)
+        Update();
+}
+
 void TBrelvixVect::SetObjFont(int32_t hobj, const TLogFont& font)
 {
     if (TQkVObject* record = GetObjectRecord(hobj))
         record->Font = font;
+    if (hobj != qkvTemplate)
+        Update();
+}
+
+void TBrelvixVect::SetObjFont(int32_t hobj, const TFont& font)
+{
+    if (TQkVObject* record = GetObjectRecord(hobj))
+        record->PenColor = font.Color();
+    SetObjFont(hobj, FontToLogFont(font));
 }
 
 TFontStyles TBrelvixVect::GetObjFontStyles(int32_t hobj)
@@ -197,11 +213,21 @@ void TBrelvixVect::SetMUnit(TQkUnits value)
     mUnit_ = value;
     objects_.Template().RulerUnit = value;
     RecomputeUnitFactors();
+    Update();
 }
 
-void TBrelvixVect::SetFloatDigits(int32_t value) { drawSettings_.FloatDigits = value; }
+// The hint and the ruler labels are formed again by the redraw.
+void TBrelvixVect::SetFloatDigits(int32_t value)
+{
+    drawSettings_.FloatDigits = value;
+    Update();
+}
 
-void TBrelvixVect::SetFloatPrecision(int32_t value) { drawSettings_.FloatPrecision = value; }
+void TBrelvixVect::SetFloatPrecision(int32_t value)
+{
+    drawSettings_.FloatPrecision = value;
+    Update();
+}
 
 void TBrelvixVect::SetMeasureScale(double value)
 {

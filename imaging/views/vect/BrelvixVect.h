@@ -107,7 +107,13 @@ public:
     // Takes an undo snapshot first when automatic undo is on.
     void RemoveAllObjects();
     void SetObjBitmap(int32_t hobj, TQkBitmap* bitmap) { objects_.SetObjBitmap(hobj, bitmap); }
+    void SetObjBitmapIndex(int32_t hobj, int32_t index) { objects_.SetObjBitmapIndex(hobj, index); }
+    // A system icon drawn at that size becomes the object's image.
+    void SetObjBitmapIcon(int32_t hobj, int32_t iconId, int32_t width, int32_t height);
+    // The font, and with a TFont its colour as the pen colour. Both refresh
+    // unless the handle is the template.
     void SetObjFont(int32_t hobj, const TLogFont& font);
+    void SetObjFont(int32_t hobj, const TFont& font);
     // The styles of the object's font; none without a font.
     TFontStyles GetObjFontStyles(int32_t hobj);
     // The caller's data kept with an object and saved with it: the bytes are
@@ -361,6 +367,8 @@ private:
     int32_t AddCopyOf(const TQkVObject& record, TQkVObjectSet& from);
     // ---- Mouse ----
     int32_t CreationKindFor(TQkVectInteract interact) const;
+    // Alt, or the view's ConstrainAlways, keeps a box's proportions.
+    bool KeepsAspect(TShiftState shift) const { return (shift & ssAlt) != 0 || ConstrainAlways; }
     int32_t GripOf(const TQkVObject& record, int32_t x, int32_t y);
     void DeselectOthers(int32_t keep);
     void SelectOnly(int32_t hobj);

@@ -313,9 +313,10 @@ void TBrelvixVect::MouseDown(TMouseButton button, TShiftState shift, int32_t x, 
         g.PickedPoint = PolylinePointAt(at.X, at.Y);
         if (g.PickedPoint < 0)
             g.PickedSegment = PolylineSegmentAt(at.X, at.Y);
-    } else if (vectInteract_.Contains(viSelectObjects))
+    } else if (vectInteract_.Contains(viSelectObjects)) {
         SelectPress(shift, x, y);
-    PassToUserObject(x, y, [&](TQkVUserObject& user) { user.MouseDown(button, shift, x, y); });
+        PassToUserObject(x, y, [&](TQkVUserObject& user) { user.MouseDown(button, shift, x, y); });
+    }
     g.Current = clamped;
     g.MovedSoFar = {0, 0};
 }
@@ -515,7 +516,7 @@ void TBrelvixVect::DragCreation(TShiftState shift, int32_t x, int32_t y)
     } else if ((kind == qkvkBox || kind == qkvkEllipse || kind == qkvkUserObject) && (shift & ssCtrl)) {
         const int32_t d = std::abs(dy) < std::abs(dx) ? dx : dy;
         p = {g.Press.X + d, g.Press.Y + d};
-    } else if (kind == qkvkBitmap && ((shift & ssAlt) || model.KeepAspect)) {
+    } else if (kind == qkvkBitmap && (KeepsAspect(shift) || model.KeepAspect)) {
         if (TQkBitmap* image = objects_.GetSharedBitmap(model.BitmapIndex); image && image->GetWidth() > 0)
             p.Y = g.Press.Y + int32_t(dx * (double(image->GetHeight()) / image->GetWidth()));
     }
@@ -572,7 +573,7 @@ void TBrelvixVect::DragGrip(TShiftState shift, int32_t x, int32_t y)
     const TPoint step = StepOffset(x, y);
     for (const int32_t hobj : selection) {
         TQkVObject& record = *GetObjectRecord(hobj);
-        const bool keepAspect = (shift & ssAlt) || record.KeepAspect;
+        const bool keepAspect = KeepsAspect(shift) || record.KeepAspect;
         int32_t dx = step.X, dy = step.Y;
         DoObjectMoveResize(hobj, g.Grip, dx, dy);
         const auto moves = GripMoves(g.Grip);
@@ -598,6 +599,8 @@ void TBrelvixVect::DragPolylinePoint(int32_t x, int32_t y)
     point = {point.X + step.X, point.Y + step.Y};
     NormalizePolyline(*record);
     DoVectorialChangedOnce();
+    // The press's snapshot is the only way back to where the point was.
+    changed_ = true;
     Update();
 }
 
@@ -667,9 +670,12 @@ void TBrelvixVect::MouseUp(TMouseButton button, TShiftState shift, int32_t x, in
     if (!clicking && !(click && vectInteract_.Contains(viDragOnly) && !measuring)) {
         if (IsEditing())
             return;
-        if (g.CreationKind == qkvkPolyline)
+        if (g.CreationKind == qkvkPolyline) {
             FinishPolyline();
-        else if (g.CreationKind != 0)
+            // A freehand polyline was started by this gesture's own press,
+            // whose snapshot undoes it.
+            changed_ = true;
+        } else if (g.CreationKind != 0)
             FinishCreation(click);
         else
             FinishGesture(shift, x, y, click);

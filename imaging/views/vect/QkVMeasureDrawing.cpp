@@ -168,9 +168,12 @@ void TQkVObjectPainter::DrawAngleGauge(TObjectFrame& frame)
     const int32_t radius = std::min(Trunc(std::hypot(vertex.X - third.X, vertex.Y - third.Y)) / 4,
                                     Trunc(std::hypot(vertex.X - first.X, vertex.Y - first.Y)) / 4);
     const TRect arc{vertex.X - radius, vertex.Y - radius, vertex.X + radius, vertex.Y + radius};
+    // An arc runs counter-clockwise from its start leg, and the vertex angle
+    // turns the other way round: starting from the first leg, the arc spans
+    // the angle that is written.
     if (other)
-        canvas.Arc(arc.Left, arc.Top, arc.Right, arc.Bottom, first.X, first.Y, third.X, third.Y);
-    else
         canvas.Arc(arc.Left, arc.Top, arc.Right, arc.Bottom, third.X, third.Y, first.X, first.Y);
+    else
+        canvas.Arc(arc.Left, arc.Top, arc.Right, arc.Bottom, first.X, first.Y, third.X, third.Y);
     frame.Include(arc);
 }

@@ -6,6 +6,9 @@
 #include "imaging/views/textedit/QkTextControl.h"
 #include "imaging/views/vect/QkVMemoContent.h"
 #include "imaging/views/vect/QkVPainterFrame.h"
+#include "platform/gfx/Brush.h"
+#include "platform/gfx/Canvas.h"
+#include "platform/gfx/Font.h"
 #include "platform/gfx/LogFont.h"
 
 namespace {
@@ -91,6 +94,12 @@ void TQkVObjectPainter::DrawMemo(TObjectFrame& frame)
     const TRect box = frame.OrderedBox();
     TQkTextControl control(nullptr);
     StyleMemoControl(control, record, frame.ZoomY, frame.AlphaPass);
+    // In the coverage pass the control writes every run in the canvas's own
+    // colours: those are the gray of the memo's opacity.
+    if (frame.AlphaPass) {
+        frame.Canvas.GetHandle()->Font()->SetColor(record.PenColor);
+        frame.Canvas.GetHandle()->Brush()->SetColor(record.BrushColor);
+    }
     control.SetContent(MemoContentOf(record));
     control.RenderText(frame.Canvas, box.Left, box.Top, std::abs(record.X2 - record.X1) + 1,
                        std::abs(record.Y2 - record.Y1) + 1);

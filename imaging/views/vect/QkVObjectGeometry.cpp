@@ -215,7 +215,8 @@ void AddSelObject(TQkVObjectSet& objects, int32_t hobj)
     if (hobj == qkvLastObject)
         hobj = objects.ObjectCount() - 1;
     const TQkVObject* record = objects.GetObjectRecord(hobj);
-    if (record && hobj >= 0 && (record->Flags & qkvfSelectable))
+    // Twice in the list, an object would move twice as far.
+    if (record && hobj >= 0 && (record->Flags & qkvfSelectable) && !IsSelObject(objects, hobj))
         objects.Selection().push_back(hobj);
 }
 

@@ -8,8 +8,28 @@
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
 #include "imaging/views/textedit/QkEdit.h"
 #include "imaging/views/textedit/QkTextControl.h"
+#include "imaging/views/vect/QkVUserObject.h"
 
 namespace {
+
+// A user object that counts the mouse calls it receives; its copies count
+// into the same tally.
+class TTallyObject : public TQkVUserObject {
+public:
+    struct TTally {
+        int32_t Downs = 0, Ups = 0;
+    };
+    explicit TTallyObject(std::shared_ptr<TTally> tally) : tally_(std::move(tally)) {}
+    void SaveToStream(TStream&) override {}
+    void LoadFromStream(TStream&) override {}
+    std::unique_ptr<TQkVUserObject> Clone() const override { return std::make_unique<TTallyObject>(*this); }
+    void MouseDown(TMouseButton, TShiftState, int32_t, int32_t) override { ++tally_->Downs; }
+    void MouseUp(TMouseButton, TShiftState, int32_t, int32_t) override { ++tally_->Ups; }
+    void Draw(TBitmap&, int32_t, int32_t, int32_t, int32_t, double, double, bool) override {}
+
+private:
+    std::shared_ptr<TTally> tally_;
+};
 
 class VectViewInteraction : public VectViewTest {
 protected:
@@ -318,6 +338,63 @@ TEST_F(VectViewInteraction, ACreationDragLeavingTheViewScrollsItAndEndsUnderTheM
     EXPECT_EQ(box.Top, 100);
     EXPECT_EQ(box.Right, view->ScreenToBitmapX(view->ClientWidth() - 1)) << "the last shown column";
     EXPECT_EQ(box.Bottom, 150);
+}
+
+TEST_F(VectViewInteraction, ConstrainAlwaysKeepsProportionsAsAltDoes)
+{
+    view->ConstrainAlways = true;
+    view->SetVectInteract({viNewBitmap});
+    Drag({10, 10}, {70, 30});
+    const int32_t bitmap = view->ObjectCount() - 1;
+    EXPECT_EQ(Box(bitmap), (TRect{10, 10, 70, 70})) << "the band follows the square stop icon";
+
+    view->SetVectInteract({viSelectObjects});
+    view->AddSelObject(bitmap);
+    EXPECT_EQ(view->Selection().size(), 1u) << "the new object was selected already: it is not added twice";
+    Drag({70, 70}, {90, 75});
+    EXPECT_EQ(Box(bitmap), (TRect{10, 10, 90, 90})) << "the height follows the width of a resize";
+}
+
+TEST_F(VectViewInteraction, UserObjectsGetPressesOnlyWhenObjectsAreSelected)
+{
+    auto tally = std::make_shared<TTallyObject::TTally>();
+    TQkVObject user = Shaped(qkvkUserObject, 20, 20, 100, 100);
+    user.UserObject = TQkVUserObjectHolder(std::make_unique<TTallyObject>(tally));
+    view->AddObjectRecord(user);
+
+    view->SetVectInteract({viNewBox});
+    Drag({40, 40}, {60, 60});
+    EXPECT_EQ(tally->Downs, 0) << "a press that creates a box is the box's";
+    EXPECT_EQ(tally->Ups, 0) << "the release is on the new box";
+
+    view->SetVectInteract({viSelectObjects});
+    ClickImage(50, 50);
+    EXPECT_EQ(tally->Downs, 1);
+    EXPECT_EQ(tally->Ups, 1);
+}
+
+TEST_F(VectViewInteraction, MeasuringSettingsAndFontsRedrawTheView)
+{
+    const int32_t ruler = view->AddObjectRecord(Shaped(qkvkRuler, 20, 100, 220, 100));
+    const std::vector<uint8_t> before = Pixels(Rendered());
+    // Only what the setter asked for is shown: nothing renders here.
+    const auto changed = [&] {
+        Pump();
+        return Pixels(view->BackBuffer()) != before;
+    };
+    view->SetFloatDigits(0);
+    EXPECT_TRUE(changed()) << "the label loses its decimals";
+    view->SetFloatDigits(2);
+    view->SetFloatPrecision(15);
+    view->SetMUnit(qkuINCHES);
+    EXPECT_EQ(view->Objects().Template().RulerUnit, qkuINCHES);
+
+    TFont font;
+    font.SetName("Arial");
+    font.SetColor(clRed);
+    view->SetObjFont(ruler, font);
+    EXPECT_EQ(Record(ruler).PenColor, clRed) << "the font's colour is the pen's";
+    EXPECT_EQ(Record(ruler).Font->lfFaceName, "Arial");
 }
 
 } // namespace

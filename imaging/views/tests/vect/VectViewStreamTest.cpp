@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@
 #include "imaging/formats/zstreams/QkZStreams.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
 #include "imaging/views/vect/QkVStartup.h"
+#include "imaging/views/vect/QkVUserObject.h"
 #include "platform/core/Streams.h"
+#include "platform/gfx/Canvas.h"
 #include "platform/ui/Clipboard.h"
 
 namespace {
@@ -31,6 +34,19 @@ int32_t Int32At(const std::vector<uint8_t>& bytes, size_t at)
     return int32_t(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
                    uint32_t(bytes[at + 3]) << 24);
 }
+
+// A user object that paints its box magenta and keeps no data of its own.
+class TMagentaObject : public TQkVUserObject {
+public:
+    void SaveToStream(TStream&) override {}
+    void LoadFromStream(TStream&) override {}
+    std::unique_ptr<TQkVUserObject> Clone() const override { return std::make_unique<TMagentaObject>(*this); }
+    void Draw(TBitmap& destination, int32_t left, int32_t top, int32_t right, int32_t bottom, double, double,
+              bool) override
+    {
+        destination.Canvas()->FillSolidRect(Rect(left, top, right + 1, bottom + 1), clFuchsia);
+    }
+};
 
 class VectViewStream : public VectViewTest {
 protected:
@@ -289,4 +305,107 @@ TEST_F(VectViewStream, LayeredFilesOpenThroughTheInputOutputComponent)
     ASSERT_FALSE(attached.Aborting());
     EXPECT_EQ(other->GetLayerCount(), 2);
     std::filesystem::remove_all(folder);
+}
+
+// A scene of every kind, laid side by side with shadows, transparency and
+// arrows, is saved to a file with its layers and opened in a new view, which
+// shows exactly the same picture.
+TEST_F(VectViewStream, EveryKindLooksTheSameAfterAFileRoundTrip)
+{
+    RegisterUserObjectClass<TMagentaObject>("TMagentaObject");
+    TLogFont font = *view->Objects().Template().Font;
+    font.lfHeight = -14;
+    const auto add = [&](TQkVObjKind kind, TRect box, const std::function<void(TQkVObject&)>& adjust) {
+        TQkVObject record = Shaped(kind, box.Left, box.Top, box.Right, box.Bottom);
+        record.Font = font;
+        adjust(record);
+        return view->AddObjectRecord(record);
+    };
+    add(qkvkLine, {10, 10, 90, 40}, [](TQkVObject& r) {
+        r.PenWidth = 3;
+        r.PenColor = clRed;
+        r.BeginShape = 1;
+        r.EndShape = 2;
+    });
+    add(qkvkBox, {100, 10, 140, 50}, [](TQkVObject& r) {
+        r.BrushColor = clBlue;
+        r.BrushStyle = bsSolid;
+        r.Transparency = 128;
+        r.SoftShadow = {true, 3.0, 4, 4, 80, {0, 0, 0}};
+    });
+    add(qkvkEllipse, {150, 10, 200, 50}, [](TQkVObject& r) {
+        r.BrushColor = clLime;
+        r.BrushStyle = bsSolid;
+    });
+    add(qkvkArc, {210, 10, 260, 50}, [](TQkVObject& r) { r.EndAngle = std::numbers::pi; });
+    const int32_t bitmap = add(qkvkBitmap, {10, 60, 50, 100}, [](TQkVObject& r) {
+        r.BitmapBorder = true;
+        r.PenWidth = 2;
+    });
+    view->SetObjBitmapIndex(bitmap, view->Objects().Template().BitmapIndex);
+    add(qkvkText, {60, 60, 160, 85}, [](TQkVObject& r) {
+        r.Text = "round trip";
+        r.BrushColor = clYellow;
+        r.BrushStyle = bsSolid;
+    });
+    add(qkvkRuler, {170, 70, 280, 70}, [](TQkVObject& r) { r.RulerUnit = qkuMILLIMETERS; });
+    const int32_t polyline = add(qkvkPolyline, {0, 0, 0, 0}, [](TQkVObject& r) {
+        r.Closed = true;
+        r.BrushColor = clAqua;
+        r.BrushStyle = bsSolid;
+    });
+    for (const TPoint& p : {TPoint{170, 100}, TPoint{200, 130}, TPoint{150, 140}})
+        view->Objects().AddPolylinePoint(polyline, p.X, p.Y);
+    add(qkvkAngle, {10, 120, 110, 170}, [](TQkVObject& r) {
+        r.AnglePoints = {TPoint{10, 120}, TPoint{60, 170}, TPoint{110, 120}};
+    });
+    add(qkvkMemo, {120, 150, 200, 195}, [](TQkVObject& r) {
+        r.Text = "two\nlines";
+        r.Transparency = 200;
+    });
+    add(qkvkLabelLine, {210, 100, 260, 140}, [](TQkVObject& r) {
+        r.Text = "lbl";
+        r.EndShape = 1;
+    });
+    add(qkvkUserObject, {220, 150, 280, 190},
+        [](TQkVObject& r) { r.UserObject = TQkVUserObjectHolder(std::make_unique<TMagentaObject>()); });
+    auto layer = std::make_unique<TQkBitmap>(30, 20, qk24RGB);
+    layer->Fill(clBlue);
+    view->AddLayer(std::move(layer));
+
+    TQkBitmap& shown = Rendered();
+    const std::vector<uint8_t> before = Pixels(shown);
+    const auto colour = [&](int32_t x, int32_t y) {
+        return RGBPixelToColor(shown.GetPixel24(x + ImageLeft, y + ImageTop));
+    };
+    // The scene is really there: the edges of a few objects.
+    EXPECT_EQ(colour(175, 30), clLime) << "the ellipse";
+    EXPECT_EQ(colour(175, 8), clWhite) << "above the ellipse";
+    EXPECT_EQ(colour(249, 170), clFuchsia) << "the user object";
+    EXPECT_NE(colour(145, 54), clWhite) << "the box's shadow";
+    EXPECT_EQ(colour(10, 60), clBlack) << "the bitmap's frame, first corner";
+    EXPECT_EQ(colour(50, 100), clBlack) << "the bitmap's frame, last corner";
+    EXPECT_EQ(colour(51, 101), clWhite) << "past the frame";
+
+    TMemoryStream all;
+    view->SaveAllToStream(all, -1);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("vect-round-trip-" + std::to_string(getpid()) + ".all");
+    std::ofstream(file, std::ios::binary).write(static_cast<const char*>(all.Memory()), std::streamsize(all.Size()));
+    auto* other = new TBrelvixVect(form.get());
+    other->SetBorderStyle(bsNone);
+    other->SetParent(form.get());
+    other->SetBounds(0, 0, 400, 300);
+    const bool loaded = other->LoadAllFromFile(file.string());
+    std::filesystem::remove(file);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(other->ObjectCount(), view->ObjectCount());
+    other->Update();
+    other->PaintToCanvas(Rect(0, 0, 400, 300));
+    const std::vector<uint8_t> after = Pixels(other->BackBuffer());
+    ASSERT_EQ(after.size(), before.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        differ += before[i] != after[i];
+    EXPECT_EQ(differ, 0u) << "the loaded scene shows the same pixels";
 }

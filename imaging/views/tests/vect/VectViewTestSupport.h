@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkStartup.h"
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/views/BrelvixViewStartup.h"
@@ -104,6 +105,17 @@ protected:
         return view->AddObjectRecord(box);
     }
     const TQkVObject& Record(int32_t hobj) { return *view->GetObjectRecord(hobj); }
+    // Every pixel's red, green and blue, row by row.
+    static std::vector<uint8_t> Pixels(TQkBitmap& picture)
+    {
+        std::vector<uint8_t> bytes;
+        for (int32_t y = 0; y < picture.GetHeight(); ++y)
+            for (int32_t x = 0; x < picture.GetWidth(); ++x) {
+                const TRGBPixel p = picture.GetPixel24(x, y);
+                bytes.insert(bytes.end(), {p.r, p.g, p.b});
+            }
+        return bytes;
+    }
     // The back buffer as the view shows it now.
     TQkBitmap& Rendered()
     {

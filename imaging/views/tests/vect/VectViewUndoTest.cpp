@@ -87,4 +87,26 @@ TEST_F(VectViewUndo, AssignGivesEachCopiedBitmapObjectAnImageOfItsOwn)
     EXPECT_EQ(copy->MeasureScale(), 2.5);
 }
 
+TEST_F(VectViewUndo, AMovedPolylinePointAndAFreehandPolylineKeepTheirSnapshots)
+{
+    TQkVObject model = view->Objects().Template();
+    model.Kind = qkvkPolyline;
+    const int32_t polyline = view->AddObjectRecord(model);
+    for (const TPoint& p : {TPoint{20, 100}, TPoint{120, 100}, TPoint{120, 180}})
+        view->Objects().AddPolylinePoint(polyline, p.X, p.Y);
+    view->SetVectInteract({viEditPolyline});
+    view->AddSelObject(polyline);
+    Rendered();
+    Drag({120, 100}, {140, 90});
+    EXPECT_EQ(Record(polyline).X2, 140) << "the point moved";
+    EXPECT_EQ(view->ObjUndoCount(), 1) << "the move can be undone";
+
+    view->ObjUndoLimit = 3;
+    view->PolylineMode = 2;
+    view->SetVectInteract({viNewPolyline});
+    Drag({200, 20}, {260, 60});
+    EXPECT_EQ(view->ObjectCount(), 3);
+    EXPECT_EQ(view->ObjUndoCount(), 2) << "the drawn polyline can be undone";
+}
+
 } // namespace

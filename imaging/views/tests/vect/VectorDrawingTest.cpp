@@ -56,6 +56,16 @@ protected:
         return objects.AddObjectRecord(OfKind(kind, x1, y1, x2, y2));
     }
     TQkVObject& Record(int32_t handle) { return *objects.GetObjectRecord(handle); }
+    // Two lines of 12-pixel text in a 60 x 30 box.
+    int32_t AddMemo()
+    {
+        const int32_t memo = Add(qkvkMemo, 2, 2, 61, 31);
+        Record(memo).Text = "Wide\nWWW";
+        Record(memo).Font = TLogFont{};
+        Record(memo).Font->lfHeight = -12;
+        Record(memo).Font->lfFaceName = "DejaVu Sans";
+        return memo;
+    }
     void DrawAll(TBitmap& destination)
     {
         painter.DrawObjects(qkvAllObjects, true, TQkVMapping(), nullptr, destination);
@@ -221,11 +231,7 @@ TEST_F(VectorDrawing, RulersLabelTheirLengthInTheirUnit)
 
 TEST_F(VectorDrawing, MemosAreLaidOutByATextControlUnlessBeingEdited)
 {
-    const int32_t memo = Add(qkvkMemo, 2, 2, 61, 31);
-    Record(memo).Text = "Wide\nWWW";
-    Record(memo).Font = TLogFont{};
-    Record(memo).Font->lfHeight = -12;
-    Record(memo).Font->lfFaceName = "DejaVu Sans";
+    const int32_t memo = AddMemo();
     Record(memo).MemoBorderColor = clBlack;
     const auto darkPixels = [](TBitmap& bitmap, const TRect& area) {
         int count = 0;
@@ -246,6 +252,33 @@ TEST_F(VectorDrawing, MemosAreLaidOutByATextControlUnlessBeingEdited)
     EXPECT_EQ(Pixel(*destination, 2, 15)[0], 0) << "the frame";
     EXPECT_EQ(Record(memo).Text, "Wide\nWWW") << "the text is handed back";
     EXPECT_FALSE(Record(memo).FontRuns.empty()) << "with the runs the control made of it";
+}
+
+// A half-transparent memo shows its text half-way between the opaque text
+// and the page, whatever colour its text is.
+TEST_F(VectorDrawing, AHalfTransparentMemoShowsItsTextHalfCovered)
+{
+    const int32_t memo = AddMemo();
+    Record(memo).PenColor = clRed;
+    const auto drawn = [&](int32_t transparency) {
+        Record(memo).Transparency = transparency;
+        auto destination = White(64, 34);
+        DrawAll(*destination);
+        return destination;
+    };
+    const auto opaque = drawn(255);
+    const auto half = drawn(128);
+    int32_t checked = 0;
+    for (int32_t y = 5; y < 28; ++y)
+        for (int32_t x = 5; x < 58; ++x) {
+            const int green = Pixel(*opaque, x, y)[1];
+            if (green > 64)
+                continue;
+            ++checked;
+            EXPECT_NEAR(Pixel(*half, x, y)[1], (green + 255) / 2, 12) << "at " << x << "," << y;
+            EXPECT_EQ(Pixel(*half, x, y)[2], 255) << "red text at " << x << "," << y;
+        }
+    EXPECT_GT(checked, 20) << "the opaque text's strokes";
 }
 
 // Without the anti-aliasing library, smoothing objects drawn into an image
@@ -310,4 +343,16 @@ TEST_F(VectorDrawing, AngleAbove180ShowsTheSmallerSideOfAGauge)
     EXPECT_FALSE(same(*twoSeventy, *ninety));
     EXPECT_TRUE(same(*shownAsNinety, *ninety)) << "the same text and arc as the 90 degree gauge";
     EXPECT_TRUE(same(*drawn(up, left, true), *ninety)) << "below 180 nothing changes";
+    // The arc spans the angle written: the quarter between the legs, radius 9.
+    // Whether the arc crosses the 4 x 4 pixels about a point.
+    const auto dark = [](TBitmap& bitmap, int32_t x, int32_t y) {
+        for (int32_t dy = -2; dy < 2; ++dy)
+            for (int32_t dx = -2; dx < 2; ++dx)
+                if (bitmap.ScanLine(y + dy)[3 * (x + dx)] < 160)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(dark(*ninety, 40 - 6, 40 - 6)) << "between the legs";
+    EXPECT_FALSE(dark(*ninety, 40 - 6, 40 + 6)) << "not round the outside";
+    EXPECT_TRUE(dark(*twoSeventy, 40 - 6, 40 + 6)) << "270 degrees go round the outside";
 }
