@@ -342,6 +342,14 @@ public:
     void RestoreCursor();
     TQkSetCursorEvent OnSetCursor;
 
+    // ---- Settings that repaint (BrelvixViewSettings.cpp) ----
+    // Also what a mouse interaction that lowered the filter puts back at its
+    // end; a change re-renders.
+    void SetZoomFilter(TResampleFilter value);
+    void SetChessboardStyle(int32_t size, TBrushStyle brushStyle);
+    // Re-renders and repaints `rect` of the view, without erasing.
+    void InvalidateViewRect(const TRect& rect);
+
     // ---- Attachments (BrelvixViewAttachments.cpp) ----
     // The view's own components, made on first use with the view's
     // progress and finishing handlers.
@@ -678,6 +686,9 @@ private:
     TQkDirectShow* ActiveVideo();
     void VideoMessage(const TMessage& message, bool newFrame);
     void PlaceVideo(TQkDirectShow& video);
+    // A window made again gets the video object's messages from then on.
+    void FollowWindowForVideo();
+    HWND lastPaintedWindow_ = 0;
     // ---- Cursors ----
     bool ShowOwnCursor();
     // The cursor set before the first paint shows once the view paints.

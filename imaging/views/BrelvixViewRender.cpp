@@ -122,6 +122,7 @@ void TBrelvixView::PaintToCanvas(const TRect& rect)
         Canvas()->ExcludeClipRect(x, y, x + w, y + h);
     }
     CopyBackBuffer(rect);
+    FollowWindowForVideo();
 }
 
 void TBrelvixView::CopyBackBuffer(const TRect& rect)
