@@ -535,9 +535,8 @@ public:
     bool AutoScrollToCursor();
     virtual void ShiftInteractionPoints(int32_t dx, int32_t dy);
     void DragLayerGrip(int32_t x, int32_t y, bool constrain);
-    // The overlays drawn over the copied picture: selection outline,
-    // rubber line and interaction hint.
-    void PaintInteractionOverlays();
+    // Drawn on the window last, over the version banner.
+    void DrawInteractionHint();
     void DrawPolygonRubberLine();
 
     // ---- Events ----
