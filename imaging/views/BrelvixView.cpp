@@ -146,6 +146,7 @@ void TBrelvixView::SetBackground(TColor value)
 {
     TQkView::SetBackground(value);
     SetBackgroundOption(&TQkBackgroundOptions::Background, value);
+    DoImageChange();
 }
 
 void TBrelvixView::SetBackgroundStyle(TQkBackgroundStyle value)

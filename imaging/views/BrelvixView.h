@@ -342,6 +342,14 @@ public:
     void RestoreCursor();
     TQkSetCursorEvent OnSetCursor;
 
+    // ---- Settings that repaint (BrelvixViewSettings.cpp) ----
+    // Also what a mouse interaction that lowered the filter puts back at its
+    // end; a change re-renders.
+    void SetZoomFilter(TResampleFilter value);
+    void SetChessboardStyle(int32_t size, TBrushStyle brushStyle);
+    // Re-renders and repaints `rect` of the view, without erasing.
+    void InvalidateViewRect(const TRect& rect);
+
     // ---- Attachments (BrelvixViewAttachments.cpp) ----
     // The view's own components, made on first use with the view's
     // progress and finishing handlers.
@@ -527,9 +535,8 @@ public:
     bool AutoScrollToCursor();
     virtual void ShiftInteractionPoints(int32_t dx, int32_t dy);
     void DragLayerGrip(int32_t x, int32_t y, bool constrain);
-    // The overlays drawn over the copied picture: selection outline,
-    // rubber line and interaction hint.
-    void PaintInteractionOverlays();
+    // Drawn on the window last, over the version banner.
+    void DrawInteractionHint();
     void DrawPolygonRubberLine();
 
     // ---- Events ----
@@ -678,6 +685,9 @@ private:
     TQkDirectShow* ActiveVideo();
     void VideoMessage(const TMessage& message, bool newFrame);
     void PlaceVideo(TQkDirectShow& video);
+    // A window made again gets the video object's messages from then on.
+    void FollowWindowForVideo();
+    HWND lastPaintedWindow_ = 0;
     // ---- Cursors ----
     bool ShowOwnCursor();
     // The cursor set before the first paint shows once the view paints.

@@ -4,6 +4,7 @@
 #include "imaging/core/BrelvixProc.h"
 #include "imaging/core/QkTransitions.h"
 #include "imaging/formats/BrelvixIO.h"
+#include "imaging/formats/async/QkIOWorkers.h"
 #include "imaging/formats/media/QkDirectShow.h"
 #include "imaging/views/BrelvixView.h"
 
@@ -87,6 +88,15 @@ void TBrelvixView::VideoMessage(const TMessage& message, bool newFrame)
     } else if (own->HasGraph() && OnDShowEvent) {
         OnDShowEvent(this);
     }
+}
+
+void TBrelvixView::FollowWindowForVideo()
+{
+    const HWND window = Handle();
+    TQkDirectShow* video = io_ ? io_->ExistingDirectShow() : nullptr;
+    if (video && lastPaintedWindow_ != 0 && lastPaintedWindow_ != window)
+        video->SetNotifyWindow(window, QKM_DSHOWNEWFRAME, QKM_DSHOWEVENT);
+    lastPaintedWindow_ = window;
 }
 
 // The video covers exactly the current layer's place.

@@ -2,6 +2,7 @@
 // what asynchronous loads post from their workers.
 
 #include "imaging/formats/async/QkIOWorkers.h"
+#include "imaging/formats/media/QkDirectShow.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/QkViewArithmetic.h"
 #include "platform/core/Types.h"
@@ -20,6 +21,11 @@ void TBrelvixView::Dispatch(TMessage& message)
             message.Result = 1;
             return;
         }
+        break;
+    case WM_PAINT:
+        // The video is drawn by its renderer; the copy of the buffer leaves its place alone.
+        if (TQkDirectShow* video = ActiveVideo())
+            video->RepaintVideo(*Canvas());
         break;
     case QKM_IOREFRESH: Update(); return;
     case QKM_DSHOWNEWFRAME: VideoMessage(message, true); return;

@@ -42,15 +42,13 @@ void TBrelvixView::SetInteractionHint(const std::string& text, int32_t x, const 
     hint_ = {text, sizing, x, y};
 }
 
-void TBrelvixView::PaintInteractionOverlays()
+void TBrelvixView::DrawInteractionHint()
 {
-    DrawSelections(this, false);
     if (!hint_.Text.empty() && EnableInteractionHints) {
         int32_t x = hint_.X;
         int32_t y = hint_.Y;
         DrawAlphaHintBox(*Canvas(), x, y, hint_.Sizing, hint_.Text);
     }
-    DrawPolygonRubberLine();
 }
 
 bool TBrelvixView::LayerKeepsAspect(bool constrain) const

@@ -4,6 +4,7 @@
 
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkGeometry.h"
+#include "imaging/core/QkTransitions.h"
 #include "imaging/views/BrelvixView.h"
 
 TQkBitmap* TBrelvixView::GetImageBitmap() { return layers_[static_cast<size_t>(currentLayer_)]->Bitmap(); }
@@ -134,6 +135,9 @@ void TBrelvixView::ClearImage()
 
 void TBrelvixView::ResetImage()
 {
+    // A running transition would paint its frames over the cleared image.
+    if (transitions_)
+        transitions_->Stop();
     TQkBitmap& image = *GetImageBitmap();
     image.Allocate(1, 1, image.IsEmpty() ? qk24RGB : image.GetPixelFormat());
     ClearImage();

@@ -17,7 +17,9 @@ void TBrelvixView::Assign(const TPersistent* source)
     if (const auto* view = dynamic_cast<const TBrelvixView*>(source)) {
         auto& other = const_cast<TBrelvixView&>(*view);
         image.Assign(other.GetImageBitmap());
-        SetBackground(other.Background());
+        // Stored without SetBackground's own change event: one event follows.
+        TQkView::SetBackground(other.Background());
+        background_.Background = other.Background();
         SetDpi(other.DpiX(), other.DpiY());
     } else if (const auto* bitmap = dynamic_cast<const TBitmap*>(source)) {
         image.CopyFromTBitmap(const_cast<TBitmap&>(*bitmap));
@@ -77,6 +79,13 @@ void TBrelvixView::SetMouseInteract(TQkMouseInteract value)
 {
     if (value == mouseInteract_)
         return;
+    // A polygon left open by the old mode would go on growing in the new one.
+    if (drag_.PolygonInProgress && !drag_.Lasso && mouseInteract_.Contains(miSelectPolygon)) {
+        DropLastSelectionPoint();
+        selectionMask_.Empty();
+        ApplySelectionToMask();
+        drag_.PolygonInProgress = false;
+    }
     const TQkMouseInteract reduced = ReduceInteract(value, mouseInteract_);
     if (!reduced.Contains(miRotateLayers))
         BakeLayerRotations(-1);

@@ -78,11 +78,12 @@ void TBrelvixView::Paint()
                 rect.Bottom = ClientHeight();
             }
             PaintToCanvas(rect);
-            PaintInteractionOverlays();
             if (OnDrawCanvas)
                 OnDrawCanvas(this, &canvas, Rect(0, 0, ClientWidth(), ClientHeight()));
         }
         FullRepaint = false;
+        // Over what the handler drew, so the selection stays visible.
+        DrawSelections(this, false);
         if (OnPaint)
             OnPaint(this);
     } catch (const std::exception&) {
@@ -90,6 +91,7 @@ void TBrelvixView::Paint()
     }
     if (drawVersion_)
         DrawVersionBanner();
+    DrawInteractionHint();
     if (TQkDirectShow* video = ActiveVideo())
         PlaceVideo(*video);
     ApplyPendingCursor();
@@ -122,6 +124,8 @@ void TBrelvixView::PaintToCanvas(const TRect& rect)
         Canvas()->ExcludeClipRect(x, y, x + w, y + h);
     }
     CopyBackBuffer(rect);
+    DrawPolygonRubberLine();
+    FollowWindowForVideo();
 }
 
 void TBrelvixView::CopyBackBuffer(const TRect& rect)

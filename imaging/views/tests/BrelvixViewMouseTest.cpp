@@ -282,6 +282,35 @@ TEST_F(MouseTest, UsersZoomFilterComesBackAfterADrag)
     EXPECT_EQ(view->ZoomFilter, rfTriangle);
 }
 
+TEST_F(MouseTest, AFilterChosenDuringADragStaysAfterIt)
+{
+    view->DelayZoomFilter = true;
+    view->SetMouseInteract({miSelect});
+    Down({10, 10});
+    Move({30, 20});
+    Pump();
+    view->SetZoomFilter(rfBicubic);
+    EXPECT_EQ(view->ZoomFilter, rfNone);
+    Up({30, 20});
+    Pump();
+    EXPECT_EQ(view->ZoomFilter, rfBicubic);
+}
+
+TEST_F(MouseTest, LeavingPolygonModeClosesTheOpenPolygon)
+{
+    view->SetMouseInteract({miSelectPolygon});
+    for (TPoint at : {TPoint{10, 10}, TPoint{60, 10}, TPoint{60, 40}, TPoint{20, 40}, TPoint{90, 90}})
+        Click(at);
+    view->SetMouseInteract({miSelect});
+    EXPECT_EQ(Points(), (std::vector<TPoint>{{10, 10}, {60, 10}, {60, 40}, {20, 40}}));
+    EXPECT_TRUE(view->SelectionMask().IsPointInside(30, 20));
+    EXPECT_FALSE(view->SelectionMask().IsPointInside(80, 80));
+    // Back in polygon mode a press starts a new polygon.
+    view->SetMouseInteract({miSelectPolygon});
+    Click({150, 80});
+    EXPECT_EQ(Points(), (std::vector<TPoint>{{150, 80}}));
+}
+
 class AutoScrollTest : public MouseTest {
 protected:
     AutoScrollTest()

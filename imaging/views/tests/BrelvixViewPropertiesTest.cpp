@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "imaging/core/QkTransitions.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/async/QkIOWorkers.h"
 #include "imaging/formats/media/QkDirectShow.h"
@@ -36,6 +37,29 @@ TEST_F(ViewTest, AssigningABitmapKeepsOneBitAndWidensTheRest)
         EXPECT_EQ(view->GetImageBitmap()->GetWidth(), 12);
         EXPECT_EQ(changes, 1);
     }
+}
+
+TEST_F(ViewTest, ABackgroundChangeIsAnImageChangeAndAssigningAViewOneOnly)
+{
+    int32_t changes = 0;
+    view->OnImageChange = [&](TObject*) { ++changes; };
+    view->SetBackground(clRed);
+    EXPECT_EQ(changes, 1);
+    TBrelvixView other(form.get());
+    other.SetBackground(clBlue);
+    view->Assign(&other);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(view->Background(), clBlue);
+}
+
+TEST_F(ViewTest, ResettingTheImageStopsARunningTransition)
+{
+    SetImage(40, 30);
+    TBitmap from(40, 30, pf24bit), to(40, 30, pf24bit);
+    ASSERT_TRUE(view->Transitions().Start(from, to, 1, 5000, tpLinear, false));
+    view->ResetImage();
+    EXPECT_FALSE(view->Transitions().Running());
+    EXPECT_EQ(view->GetImageBitmap()->GetWidth(), 1);
 }
 
 TEST_F(ViewTest, TheInteractionSetIsReducedByItsFirstMatchingRule)
@@ -138,6 +162,62 @@ TEST_F(ViewTest, VideoMessagesAreTakenOnlyFromTheViewsOwnVideo)
     post(QKM_DSHOWEVENT, &own);
     EXPECT_EQ(frames, 1);
     EXPECT_EQ(events, 1);
+}
+
+// A playing graph whose frames are plain red.
+class TRedGraph : public TIdleGraph {
+public:
+    TQkGraphState State(int32_t) override { return gsRunning; }
+    bool NativeVideoSize(int32_t& width, int32_t& height) override
+    {
+        width = 40;
+        height = 30;
+        return true;
+    }
+    bool CopyCurrentFrame(TBitmap& bitmap) override
+    {
+        bitmap.SetSize(40, 30);
+        bitmap.Canvas()->FillSolidRect(Rect(0, 0, 40, 30), clRed);
+        return true;
+    }
+};
+
+TEST_F(ViewTest, APlayingVideoIsRepaintedInItsLayersPlace)
+{
+    SetImage(40, 30, clWhite);
+    view->ChangeZoom(200);
+    TQkDirectShow& video = *view->GetIO().GetDirectShow();
+    video.AttachGraph(std::make_unique<TRedGraph>());
+    Show();
+    view->Invalidate();
+    Pump();
+    const auto& [x, y, w, h] = view->CurrentLayer().DrawRect;
+    ASSERT_GT(w, 0);
+    EXPECT_EQ(ViewPixel(x + 1, y + 1), clRed);
+    EXPECT_EQ(ViewPixel(x + w - 1, y + h - 1), clRed);
+}
+
+// Keeps the video object's side so a test can announce frames.
+class TSinkGraph : public TIdleGraph {
+public:
+    void SetEventSink(IQkMediaGraphSink* sink) override { Sink = sink; }
+    IQkMediaGraphSink* Sink = nullptr;
+};
+
+TEST_F(ViewTest, VideoMessagesFollowTheViewToItsNewWindow)
+{
+    Show();
+    int32_t frames = 0;
+    view->OnDShowNewFrame = [&](TObject*) { ++frames; };
+    auto graph = std::make_unique<TSinkGraph>();
+    TSinkGraph& sink = *graph;
+    view->GetIO().GetDirectShow()->AttachGraph(std::move(graph));
+    view->RecreateWnd();
+    view->Invalidate();
+    Pump();
+    sink.Sink->NewFrame();
+    Pump();
+    EXPECT_EQ(frames, 1);
 }
 
 // ---- Selection stream ----

@@ -63,6 +63,28 @@ TEST_F(ViewRenderTest, OneLayerAtFullSizeIsAnExactCopyEvenWithAZoomFilter)
     EXPECT_EQ(ViewPixel(399, 299), Colour(NoiseAt(399, 299)));
 }
 
+TEST_F(ViewRenderTest, ChoosingAZoomFilterOrInvalidatingARectRendersAgain)
+{
+    ShowNoise();
+    view->ChangeZoom(250);
+    Pump();
+    auto row = [&] {
+        std::vector<TColor> pixels;
+        for (int32_t x = 0; x < 60; ++x)
+            pixels.push_back(BufferPixel(x, 100));
+        return pixels;
+    };
+    const std::vector<TColor> unfiltered = row();
+    view->SetZoomFilter(rfTriangle);
+    Pump();
+    EXPECT_NE(row(), unfiltered);
+    EXPECT_FALSE(view->BackBufferDirty);
+    view->InvalidateViewRect(Rect(10, 10, 20, 20));
+    EXPECT_TRUE(view->BackBufferDirty);
+    Pump();
+    EXPECT_FALSE(view->BackBufferDirty);
+}
+
 TEST_F(ViewRenderTest, AnOpaqueImageFillingTheViewPaintsNoBackground)
 {
     int32_t backgrounds = 0;

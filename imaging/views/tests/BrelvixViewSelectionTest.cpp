@@ -190,6 +190,17 @@ TEST_F(SelectionTest, PolygonOutlineIsAFourAndThreeDash)
     EXPECT_EQ(ViewPixel(60, 15), clWhite);
 }
 
+TEST_F(SelectionTest, TheOutlineIsDrawnOverWhatOnDrawCanvasPaints)
+{
+    view->OnDrawCanvas = [](TObject*, TCanvas* canvas, const TRect& rect) { canvas->FillSolidRect(rect, clLime); };
+    SelectRect(10, 10, 60, 30);
+    view->Invalidate();
+    Pump();
+    EXPECT_EQ(ViewPixel(100, 80), clLime);
+    EXPECT_NE(ViewPixel(10, 10), clLime);
+    EXPECT_NE(ViewPixel(10, 20), clLime);
+}
+
 // Every read of the time moves it on: the outline's drawing time.
 class TSteppingClock : public IClock {
 public:
