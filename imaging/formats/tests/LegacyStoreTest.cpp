@@ -95,24 +95,30 @@ protected:
 
 TEST_F(LegacyStore, GrayPaletteFilesLoadAndSaveAsInMemory)
 {
+    // Each file is made from the one named, in table order. ImageMagick keeps
+    // the ramp palette of a bitmap file in GIF and icon files.
     const struct {
+        const char* Name;
         const char* Source;
-        const char* Output;
-        const char* Extension;
+        const char* Type;
     } cases[] = {
-        {"ramp", "BMP3", "bmp"},   {"low", "BMP3", "bmp"},   {"bilevel", "BMP3", "bmp"}, {"ramp", "PCX", "pcx"},
-        {"low", "PCX", "pcx"},     {"bilevel", "PCX", "pcx"}, {"ramp", "GIF", "gif"},     {"low", "GIF", "gif"},
-        {"bilevel", "GIF", "gif"}, {"ramp", "PNG8", "png"},  {"low", "PNG8", "png"},     {"bilevel", "PNG8", "png"},
-        {"ramp", "TIFF", "tif"},   {"low", "TIFF", "tif"},   {"bilevel", "TIFF", "tif"}, {"ramp", "TGA", "tga"},
-        {"ramp", "ICO", "ico"},    {"low", "ICO", "ico"},    {"ramp", "PSD", "psd"},     {"ramp", "PGM", "pgm"},
-        {"bilevel", "PBM", "pbm"}, {"bilevel", "WBMP", "wbmp"},
+        {"ramp.bmp", "ramp.pgm", "BMP3"},       {"low.bmp", "low.pgm", "BMP3"},
+        {"bilevel.bmp", "bilevel.pgm", "BMP3"}, {"ramp.pcx", "ramp.pgm", "PCX"},
+        {"low.pcx", "low.pgm", "PCX"},          {"bilevel.pcx", "bilevel.pgm", "PCX"},
+        {"ramp.gif", "ramp.bmp", "GIF"},        {"low.gif", "low.bmp", "GIF"},
+        {"bilevel.gif", "bilevel.pgm", "GIF"},  {"ramp.png", "ramp.pgm", "PNG8"},
+        {"low.png", "low.pgm", "PNG8"},         {"bilevel.png", "bilevel.pgm", "PNG8"},
+        {"ramp.tif", "ramp.pgm", "TIFF"},       {"low.tif", "low.pgm", "TIFF"},
+        {"bilevel.tif", "bilevel.pgm", "TIFF"}, {"ramp.tga", "ramp.pgm", "TGA"},
+        {"ramp.ico", "ramp.bmp", "ICO"},        {"low.ico", "low.bmp", "ICO"},
+        {"ramp.psd", "ramp.pgm", "PSD"},        {"ramp.pnm", "ramp.pgm", "PGM"},
+        {"bilevel.pnm", "bilevel.pgm", "PBM"},  {"bilevel.wbmp", "bilevel.pgm", "WBMP"},
     };
     for (const auto& c : cases)
-        CommandOutput("convert " + folder.File(std::string(c.Source) + ".pgm") + " -type Palette " + c.Output + ":" +
-                      folder.File(std::string(c.Source) + "." + c.Extension));
+        CommandOutput("convert " + folder.File(c.Source) + " -type Palette " + c.Type + ":" + folder.File(c.Name));
     for (const bool native : {true, false}) {
         for (const auto& c : cases) {
-            const std::string name = std::string(c.Source) + "." + c.Extension;
+            const std::string name = c.Name;
             SCOPED_TRACE(name + (native ? " native" : ""));
             const std::string file = folder.File(name);
             Load(memory, file, native);
