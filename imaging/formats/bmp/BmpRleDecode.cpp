@@ -8,10 +8,10 @@ enum class TRleKind { Rle8, Rle4 };
 // read is checked against the data's end.
 class TBmpRleDecoder {
 public:
-    TBmpRleDecoder(TQkBitmap& bitmap, std::span<const uint8_t> data, bool topDown, TQkFilterProgress& progress,
-                   std::span<const TRGBPixel> colorMap, TRleKind kind)
+    TBmpRleDecoder(TQkBitmap& bitmap, bool indexForm, std::span<const uint8_t> data, bool topDown,
+                   TQkFilterProgress& progress, std::span<const TRGBPixel> colorMap, TRleKind kind)
         : bitmap_(bitmap), data_(data), topDown_(topDown), progress_(progress), colorMap_(colorMap), kind_(kind),
-          width_(bitmap.GetWidth()), height_(bitmap.GetHeight()), indexForm_(bitmap.GetPixelFormat() == qk8p)
+          width_(bitmap.GetWidth()), height_(bitmap.GetHeight()), indexForm_(indexForm)
     {}
 
     void Run()
@@ -137,30 +137,40 @@ private:
     uint8_t* row_ = nullptr;
 };
 
-bool Decode(TQkBitmap& bitmap, std::span<const uint8_t> data, bool topDown, TQkFilterProgress& progress,
-            std::span<const TRGBPixel> colorMap, TRleKind kind)
+// The bit count is what bounds the rows, and it stays 8 when a TBitmap-held
+// qk8p bitmap starts reporting qk8g.
+bool FormatFitsRows(TQkBitmap& bitmap, TQkPixelFormat format)
 {
-    const TQkPixelFormat format = bitmap.GetPixelFormat();
-    if (format != qk8p && format != qk24RGB)
+    switch (format) {
+    case qk8p: return bitmap.GetBitCount() == 8;
+    case qk24RGB: return bitmap.GetBitCount() == 24;
+    default: return false;
+    }
+}
+
+bool Decode(TQkBitmap& bitmap, TQkPixelFormat format, std::span<const uint8_t> data, bool topDown,
+            TQkFilterProgress& progress, std::span<const TRGBPixel> colorMap, TRleKind kind)
+{
+    if (!FormatFitsRows(bitmap, format))
         return false;
     if (bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0)
         return true;
     if (format == qk8p)
         bitmap.SetPaletteColors(kind == TRleKind::Rle8 ? 256 : 16);
-    TBmpRleDecoder(bitmap, data, topDown, progress, colorMap, kind).Run();
+    TBmpRleDecoder(bitmap, format == qk8p, data, topDown, progress, colorMap, kind).Run();
     return true;
 }
 
 } // namespace
 
-bool DecodeBmpRle8(TQkBitmap& bitmap, std::span<const uint8_t> data, bool topDown, TQkFilterProgress& progress,
-                   std::span<const TRGBPixel> colorMap)
+bool DecodeBmpRle8(TQkBitmap& bitmap, TQkPixelFormat format, std::span<const uint8_t> data, bool topDown,
+                   TQkFilterProgress& progress, std::span<const TRGBPixel> colorMap)
 {
-    return Decode(bitmap, data, topDown, progress, colorMap, TRleKind::Rle8);
+    return Decode(bitmap, format, data, topDown, progress, colorMap, TRleKind::Rle8);
 }
 
-bool DecodeBmpRle4(TQkBitmap& bitmap, std::span<const uint8_t> data, bool topDown, TQkFilterProgress& progress,
-                   std::span<const TRGBPixel> colorMap)
+bool DecodeBmpRle4(TQkBitmap& bitmap, TQkPixelFormat format, std::span<const uint8_t> data, bool topDown,
+                   TQkFilterProgress& progress, std::span<const TRGBPixel> colorMap)
 {
-    return Decode(bitmap, data, topDown, progress, colorMap, TRleKind::Rle4);
+    return Decode(bitmap, format, data, topDown, progress, colorMap, TRleKind::Rle4);
 }

@@ -234,11 +234,10 @@ void ReadBmpImage(TQkReadRequest& request, bool noFileHeader)
         stream.SetPosition(header.Start + header.PixelOffset);
     if (request.ParamsOnly || header.Width == 0 || header.Height == 0)
         return;
-    if (!SupportedEncoding(header) ||
-        !request.Bitmap.Allocate(int32_t(header.Width), int32_t(header.Height),
-                                 PixelFormatOf(header, params.NativePixelFormat))) {
+    const TQkPixelFormat format = PixelFormatOf(header, params.NativePixelFormat);
+    if (!SupportedEncoding(header) || !request.Bitmap.Allocate(int32_t(header.Width), int32_t(header.Height), format)) {
         SetAborting(request.Progress);
         return;
     }
-    ReadBmpPixels(request, header, CompressedLength(stream, header, budget));
+    ReadBmpPixels(request, header, format, CompressedLength(stream, header, budget));
 }

@@ -47,9 +47,9 @@ private:
 
 class TBmpRowReader {
 public:
-    TBmpRowReader(TQkReadRequest& request, const TQkBmpHeader& header)
+    TBmpRowReader(TQkReadRequest& request, const TQkBmpHeader& header, bool indexForm)
         : request_(request), header_(header), bitmap_(request.Bitmap), palette_(request.Params.ColorMap),
-          width_(int32_t(header.Width)), height_(int32_t(header.Height)),
+          indexForm_(indexForm), width_(int32_t(header.Width)), height_(int32_t(header.Height)),
           alpha_(request.AlphaMask, width_, height_, header.BitCount == 32 && !request.IgnoreAlpha),
           row_(size_t(header.RowLength()))
     {}
@@ -74,9 +74,7 @@ private:
         switch (header_.BitCount) {
         case 1: std::memcpy(line, row_.data(), std::min<size_t>(row_.size(), size_t(bitmap_.GetRowLen()))); break;
         case 4:
-        case 8:
-            ExpandIndexRow(row_.data(), header_.BitCount, width_, palette_, bitmap_.GetPixelFormat() == qk8p, line);
-            break;
+        case 8: ExpandIndexRow(row_.data(), header_.BitCount, width_, palette_, indexForm_, line); break;
         case 16: ExpandMasked16(line); break;
         case 24: std::memcpy(line, row_.data(), size_t(width_) * 3); break;
         default: Expand32(line, alpha_.Row(y)); break;
@@ -117,6 +115,7 @@ private:
     const TQkBmpHeader& header_;
     TQkBitmap& bitmap_;
     const std::vector<TRGBPixel>& palette_;
+    bool indexForm_;
     int32_t width_;
     int32_t height_;
     TAlphaPlane alpha_;
@@ -131,7 +130,8 @@ void CopyPaletteIntoBitmap(TQkBitmap& bitmap, const std::vector<TRGBPixel>& pale
     bitmap.SetPaletteColors(used);
 }
 
-void DecodeRunLengths(TQkReadRequest& request, const TQkBmpHeader& header, int64_t compressedLength)
+void DecodeRunLengths(TQkReadRequest& request, const TQkBmpHeader& header, TQkPixelFormat format,
+                      int64_t compressedLength)
 {
     std::vector<uint8_t> data(static_cast<size_t>(compressedLength));
     ReadZeroFilled(request.Stream, data.data(), compressedLength);
@@ -140,9 +140,9 @@ void DecodeRunLengths(TQkReadRequest& request, const TQkBmpHeader& header, int64
     const TQkRowProgress progress(request.Progress, int32_t(header.Height));
     const std::span<const TRGBPixel> palette(request.Params.ColorMap);
     if (header.Compression == BmpRle8)
-        DecodeBmpRle8(request.Bitmap, data, header.TopDown, request.Progress, palette);
+        DecodeBmpRle8(request.Bitmap, format, data, header.TopDown, request.Progress, palette);
     else
-        DecodeBmpRle4(request.Bitmap, data, header.TopDown, request.Progress, palette);
+        DecodeBmpRle4(request.Bitmap, format, data, header.TopDown, request.Progress, palette);
 }
 
 // A 1-bit palette of white then black is stored inverted, so that a set
@@ -158,16 +158,16 @@ bool WhiteThenBlack(const TIOParamsVals& params)
 
 } // namespace
 
-void ReadBmpPixels(TQkReadRequest& request, const TQkBmpHeader& header, int64_t compressedLength)
+void ReadBmpPixels(TQkReadRequest& request, const TQkBmpHeader& header, TQkPixelFormat format, int64_t compressedLength)
 {
     TQkBitmap& bitmap = request.Bitmap;
-    if (bitmap.GetPixelFormat() == qk8p)
+    if (format == qk8p)
         CopyPaletteIntoBitmap(bitmap, request.Params.ColorMap, 1 << header.BitCount);
     if (header.Compression == BmpRle8 || header.Compression == BmpRle4) {
-        DecodeRunLengths(request, header, compressedLength);
+        DecodeRunLengths(request, header, format, compressedLength);
         return;
     }
-    TBmpRowReader(request, header).Run();
+    TBmpRowReader(request, header, format == qk8p).Run();
     if (header.BitCount == 1 && WhiteThenBlack(request.Params))
         InvertBitmapBits(bitmap);
 }

@@ -4,11 +4,15 @@
 
 #include <memory>
 
+#include "imaging/core/QkBaseBitmap.h"
 #include "imaging/core/QkMask.h"
 #include "imaging/formats/QkFormatRows.h"
 #include "imaging/formats/bmp/QkBmpHeader.h"
 
-// Fills the allocated bitmap from the stream's position. The alpha mask is
-// created for 32-bit images unless ignored, and dropped again when every
+// Fills the bitmap, just allocated in `format`, from the stream's position.
+// The format is taken as given rather than asked of the bitmap: a bitmap held
+// by a TBitmap reports qk8g once its palette is the gray ramp. The alpha mask
+// is created for 32-bit images unless ignored, and dropped again when every
 // alpha byte was 0 or every one 255.
-void ReadBmpPixels(TQkReadRequest& request, const TQkBmpHeader& header, int64_t compressedLength);
+void ReadBmpPixels(TQkReadRequest& request, const TQkBmpHeader& header, TQkPixelFormat format,
+                   int64_t compressedLength);

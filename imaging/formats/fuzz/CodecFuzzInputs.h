@@ -94,10 +94,11 @@ inline void FuzzBmpRleDecode(const uint8_t* data, size_t size)
     const std::vector<uint8_t> codes(data + 3, data + size);
     TQkBitmap bitmap;
     bitmap.SetLocation(qkMemory);
-    bitmap.Allocate(width, height, indexForm ? qk8p : qk24RGB);
+    const TQkPixelFormat format = indexForm ? qk8p : qk24RGB;
+    bitmap.Allocate(width, height, format);
     TQkFilterProgress progress;
     if (rle4)
-        DecodeBmpRle4(bitmap, codes, topDown, progress, palette);
+        DecodeBmpRle4(bitmap, format, codes, topDown, progress, palette);
     else
-        DecodeBmpRle8(bitmap, codes, topDown, progress, palette);
+        DecodeBmpRle8(bitmap, format, codes, topDown, progress, palette);
 }

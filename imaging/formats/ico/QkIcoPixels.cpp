@@ -56,9 +56,7 @@ private:
         switch (layout_.Bits) {
         case 1: std::memcpy(line, row, size_t(std::min<int64_t>(xorLength_, bitmap_.GetRowLen()))); break;
         case 24: std::memcpy(line, row, size_t(layout_.Width) * 3); break;
-        default:
-            ExpandIndexRow(row, layout_.Bits, layout_.Width, palette_, bitmap_.GetPixelFormat() == qk8p, line);
-            break;
+        default: ExpandIndexRow(row, layout_.Bits, layout_.Width, palette_, layout_.Format == qk8p, line); break;
         }
     }
 
@@ -103,7 +101,7 @@ private:
         if (mask_)
             mask_->GetScanline(y)[x] = 0;
         uint8_t* line = bitmap_.GetScanline(y);
-        switch (bitmap_.GetPixelFormat()) {
+        switch (layout_.Format) {
         case qk1g:
             // Transparent pixels show the background: white on white, black
             // otherwise; screen-inverting pixels the opposite.

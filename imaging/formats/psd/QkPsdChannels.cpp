@@ -99,10 +99,10 @@ TPsdChannelData LayerChannelData(uint16_t compression, std::span<const uint8_t> 
     return channel;
 }
 
-TPsdChannelSink::TPsdChannelSink(TQkBitmap& bitmap, int32_t depth, int32_t transparentIndex)
-    : bitmap_(bitmap), depth_(depth), transparentIndex_(transparentIndex), width_(bitmap.GetWidth())
+TPsdChannelSink::TPsdChannelSink(TQkBitmap& bitmap, TQkPixelFormat format, int32_t depth, int32_t transparentIndex)
+    : bitmap_(bitmap), format_(format), depth_(depth), transparentIndex_(transparentIndex), width_(bitmap.GetWidth())
 {
-    switch (bitmap.GetPixelFormat()) {
+    switch (format) {
     case qk24RGB:
     case qkRGB48:
     case qkCIELab: colourChannels_ = 3; break;
@@ -122,14 +122,14 @@ void TPsdChannelSink::PlaceRow(int32_t channelId, int32_t row, const uint8_t* sa
     if (channelId < 0 || channelId > colourChannels_)
         return;
     PlaceColour(channelId, bitmap_.GetScanline(row), samples);
-    if (bitmap_.GetPixelFormat() == qk8p && transparentIndex_ >= 0)
+    if (format_ == qk8p && transparentIndex_ >= 0)
         PlaceTransparency(row, samples);
 }
 
 void TPsdChannelSink::PlaceColour(int32_t channel, uint8_t* pixels, const uint8_t* samples) const
 {
     const int32_t w = width_;
-    switch (bitmap_.GetPixelFormat()) {
+    switch (format_) {
     case qk1g:
         // Photoshop's bitmap mode stores 1 for black.
         for (int32_t i = 0; i < (w + 7) / 8; ++i)
@@ -142,7 +142,7 @@ void TPsdChannelSink::PlaceColour(int32_t channel, uint8_t* pixels, const uint8_
         break;
     case qk16g:
     case qkRGB48: {
-        const int32_t stride = bitmap_.GetPixelFormat() == qk16g ? 1 : 3;
+        const int32_t stride = format_ == qk16g ? 1 : 3;
         for (int32_t x = 0; x < w; ++x) {
             uint8_t* word = pixels + 2 * (x * stride + channel);
             word[0] = samples[2 * x + 1];

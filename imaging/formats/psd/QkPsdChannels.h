@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "imaging/core/QkBaseBitmap.h"
+
 class TQkBitmap;
 
 // One channel's data as stored after its compression field.
@@ -35,7 +37,8 @@ TPsdChannelData LayerChannelData(uint16_t compression, std::span<const uint8_t> 
 // with a transparent index gets its alpha from the index row.
 class TPsdChannelSink {
 public:
-    TPsdChannelSink(TQkBitmap& bitmap, int32_t depth, int32_t transparentIndex = -1);
+    // `format` is the one the rows hold, as AllocatedFormat gave it.
+    TPsdChannelSink(TQkBitmap& bitmap, TQkPixelFormat format, int32_t depth, int32_t transparentIndex = -1);
 
     void PlaceRow(int32_t channelId, int32_t row, const uint8_t* samples);
 
@@ -46,6 +49,7 @@ private:
     uint8_t HighByte(const uint8_t* samples, int32_t x) const { return samples[x * (depth_ / 8)]; }
 
     TQkBitmap& bitmap_;
+    TQkPixelFormat format_;
     int32_t depth_;
     int32_t transparentIndex_;
     int32_t width_;

@@ -7,6 +7,7 @@
 
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkProgressReporter.h"
+#include "imaging/formats/QkAllocatedFormat.h"
 #include "imaging/formats/psd/QkLayerData.h"
 #include "imaging/formats/psd/QkPsdChannels.h"
 #include "imaging/formats/psd/QkPsdInput.h"
@@ -159,9 +160,9 @@ private:
             if (entry.Id == PsdMaskId && !mask) {
                 mask = MaskLayerOf(record);
                 if (Allocate(*mask->Bitmap(), record.Mask, qk8g))
-                    complete &= DecodeInto(*mask->Bitmap(), 0, entry, record.Mask.Height());
+                    complete &= DecodeInto(*mask->Bitmap(), qk8g, 0, entry, record.Mask.Height());
             } else if (entry.Id != PsdMaskId && allocated) {
-                complete &= DecodeInto(*layer->Bitmap(), entry.Id, entry, record.Bounds.Height());
+                complete &= DecodeInto(*layer->Bitmap(), DocumentFormat(), entry.Id, entry, record.Bounds.Height());
             }
             input_.Seek(start + entry.Length);
         }
@@ -190,7 +191,7 @@ private:
         return true;
     }
 
-    bool DecodeInto(TQkBitmap& bitmap, int32_t id, const TPsdChannelEntry& entry, int64_t height)
+    bool DecodeInto(TQkBitmap& bitmap, TQkPixelFormat format, int32_t id, const TPsdChannelEntry& entry, int64_t height)
     {
         if (entry.Length < 2)
             return true;
@@ -198,7 +199,7 @@ private:
         const std::vector<uint8_t> block = input_.Bytes(entry.Length - 2);
         const TPsdChannelData channel = LayerChannelData(compression, block, int32_t(height));
         const int32_t depth = section_.Header.Depth;
-        TPsdChannelSink sink(bitmap, depth, section_.TransparentIndex);
+        TPsdChannelSink sink(bitmap, AllocatedFormat(bitmap, format), depth, section_.TransparentIndex);
         return DecodePsdChannel(channel, PsdRowBytes(bitmap.GetWidth(), depth), int32_t(height), depth,
                                 [&](int32_t row, const uint8_t* samples) { sink.PlaceRow(id, row, samples); });
     }

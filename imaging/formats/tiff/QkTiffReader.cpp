@@ -3,6 +3,7 @@
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkExifOrientation.h"
 #include "imaging/core/QkIOParams.h"
+#include "imaging/formats/QkAllocatedFormat.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/tiff/QkTiff.h"
 #include "imaging/formats/tiff/TiffDirectory.h"
@@ -147,6 +148,7 @@ void DecodePage(const TTiffDirectory& directory, const TTiffPage& page, TQkReadR
         SetAborting(progress);
         return;
     }
+    const TQkPixelFormat rows = AllocatedFormat(request.Bitmap, format);
     if (format == qk8p)
         request.Bitmap.AssignPalette(page.ColorMap);
     if (page.Compression == tcOldJpeg) {
@@ -154,7 +156,7 @@ void DecodePage(const TTiffDirectory& directory, const TTiffPage& page, TQkReadR
     } else {
         const bool alpha = !request.IgnoreAlpha && TiffAlphaSample(page) >= 0 && page.Compression != tcJpeg;
         TTiffDecodeTarget target{
-            request.Bitmap,      alpha ? request.Bitmap.GetAlphaChannel() : nullptr, params, progress, lzw,
+            request.Bitmap,      rows, alpha ? request.Bitmap.GetAlphaChannel() : nullptr, params, progress, lzw,
             params.TiffTileIndex};
         DecodeTiffPixels(directory, page, target);
     }

@@ -46,8 +46,8 @@ TBlockGrid GridOf(const TTiffPage& page)
 class TPageDecoder {
 public:
     TPageDecoder(const TTiffDirectory& directory, const TTiffPage& page, TTiffDecodeTarget& target)
-        : directory_(directory), page_(page), target_(target), grid_(GridOf(page)),
-          format_(target.Bitmap.GetPixelFormat()), converter_(page, format_, &target.Params, target.Alpha != nullptr),
+        : directory_(directory), page_(page), target_(target), grid_(GridOf(page)), format_(target.Format),
+          converter_(page, format_, &target.Params, target.Alpha != nullptr),
           progress_(target.Progress, int32_t(std::min<int64_t>(page.Length, INT32_MAX)))
     {}
 

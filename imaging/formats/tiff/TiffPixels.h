@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "imaging/core/QkBaseBitmap.h"
 #include "imaging/core/QkLzwHooks.h"
 
 struct TTiffPage;
@@ -14,6 +15,8 @@ struct TQkFilterProgress;
 
 struct TTiffDecodeTarget {
     TQkBitmap& Bitmap;
+    // The format the rows hold, as AllocatedFormat gave it.
+    TQkPixelFormat Format;
     // The alpha channel's bitmap, or null.
     TQkBitmap* Alpha;
     TIOParamsVals& Params;

@@ -173,6 +173,53 @@ TEST_F(BmpReading, NativeFormatKeepsIndexesAndPalette)
     EXPECT_EQ(Loaded().substr(0, 3), Rgb({30, 20, 10}));
 }
 
+// A TBitmap-held bitmap reports qk8g as soon as its palette is the gray
+// ramp; the indexes must still land one byte a pixel, within their rows.
+TEST_F(BmpReading, LegacyStoreWithGrayPaletteKeepsIndexes)
+{
+    std::vector<std::array<uint8_t, 3>> ramp(256);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = {uint8_t(i), uint8_t(i), uint8_t(i)};
+    const struct {
+        const char* Name;
+        uint16_t Bits;
+        uint32_t Compression;
+        size_t PaletteSize;
+        std::string Pixels;
+        std::string Rows;
+    } cases[] = {
+        {"8-bit rows", 8, 0, 256, Bytes({1, 2, 3, 0, 200, 207, 214, 0}), Bytes({200, 207, 214, 1, 2, 3})},
+        // Read after a gray image, whose palette the store keeps: the first
+        // sixteen entries of the ramp leave it gray.
+        {"4-bit rows", 4, 0, 16, Bytes({0x12, 0x30, 0, 0, 0xFE, 0xD0, 0, 0}), Bytes({15, 14, 13, 1, 2, 3})},
+        {"RLE8", 8, 1, 256, Bytes({0, 3, 1, 2, 3, 0, 0, 0, 0, 3, 200, 207, 214, 0, 0, 1}),
+         Bytes({200, 207, 214, 1, 2, 3})},
+        {"RLE4", 4, 2, 16, Bytes({3, 0x12, 0, 0, 0, 3, 0xFE, 0xD0, 0, 1}), Bytes({15, 14, 13, 1, 2, 1})},
+    };
+    bitmap.SetLocation(qkTBitmap);
+    params.NativePixelFormat = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBmpFixture bmp;
+        bmp.Width = 3;
+        bmp.Height = 2;
+        bmp.Bits = c.Bits;
+        bmp.Compression = c.Compression;
+        bmp.Palette.assign(ramp.begin(), ramp.begin() + std::ptrdiff_t(c.PaletteSize));
+        bmp.Pixels = c.Pixels;
+        ASSERT_TRUE(Read(bmp.File()));
+        ASSERT_EQ(bitmap.GetBitCount(), 8);
+        std::string rows;
+        for (int32_t y = 0; y < 2; ++y) {
+            const uint8_t* line = bitmap.GetScanline(y);
+            rows.append(line, line + 3);
+            // The row's padding byte stays clear.
+            EXPECT_EQ(line[3], 0) << y;
+        }
+        EXPECT_EQ(rows, c.Rows);
+    }
+}
+
 TEST_F(BmpReading, ResolutionRoundsHalvesToEven)
 {
     // 2500 and 7500 pixels per metre are 63.5 and 190.5 dots per inch.

@@ -35,8 +35,8 @@ TBytes DecodeIndexes(bool rle4, int32_t width, int32_t height, const TBytes& dat
 {
     auto bitmap = MakeBitmap(width, height, qk8p, 0x77);
     TQkFilterProgress progress;
-    const bool decoded = rle4 ? DecodeBmpRle4(*bitmap, data, topDown, progress, {})
-                              : DecodeBmpRle8(*bitmap, data, topDown, progress, {});
+    const bool decoded = rle4 ? DecodeBmpRle4(*bitmap, qk8p, data, topDown, progress, {})
+                              : DecodeBmpRle8(*bitmap, qk8p, data, topDown, progress, {});
     EXPECT_TRUE(decoded);
     return Pixels(*bitmap);
 }
@@ -135,11 +135,13 @@ TEST(BmpRle, ExpandingFormBoundsThePalette)
     auto bitmap = MakeBitmap(3, 1, qk24RGB, 0x77);
     const std::vector<TRGBPixel> palette{{10, 20, 30}, {40, 50, 60}};
     TQkFilterProgress progress;
-    ASSERT_TRUE(DecodeBmpRle8(*bitmap, TBytes{0, 3, 1, 0, 200, 0}, true, progress, palette));
+    ASSERT_TRUE(DecodeBmpRle8(*bitmap, qk24RGB, TBytes{0, 3, 1, 0, 200, 0}, true, progress, palette));
     EXPECT_EQ(Pixels(*bitmap), (TBytes{40, 50, 60, 10, 20, 30, 0, 0, 0}));
 
     auto gray = MakeBitmap(3, 1, qk8g, 0x77);
-    EXPECT_FALSE(DecodeBmpRle8(*gray, TBytes{3, 1}, true, progress, palette));
+    EXPECT_FALSE(DecodeBmpRle8(*gray, qk8g, TBytes{3, 1}, true, progress, palette));
+    // A named format the rows are too narrow for is refused too.
+    EXPECT_FALSE(DecodeBmpRle8(*gray, qk24RGB, TBytes{3, 1}, true, progress, palette));
     EXPECT_EQ(Pixels(*gray)[0], 0x77);
 }
 
@@ -156,7 +158,7 @@ TEST(BmpRle, RowsReportProgressAndStopOnAbort)
         aborting = percent >= 50;
     };
     const TBytes data{2, 1, 0, 0, 2, 2, 0, 0, 2, 3, 0, 0, 2, 4, 0, 1};
-    DecodeBmpRle8(*bitmap, data, true, progress, {});
+    DecodeBmpRle8(*bitmap, qk8p, data, true, progress, {});
     EXPECT_EQ(reported, (std::vector<int32_t>{25, 50}));
     EXPECT_EQ(Pixels(*bitmap), (TBytes{1, 1, 2, 2, 0, 0, 0, 0}));
     EXPECT_EQ(bitmap->PaletteColors(), 256);
@@ -182,8 +184,9 @@ TEST(BmpRle, RandomRowsRoundTrip)
         for (int32_t i = 0; i < 256; ++i)
             palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2)};
         TQkFilterProgress progress;
-        ASSERT_TRUE(rle4 ? DecodeBmpRle4(*bitmap, data, false, progress, palette)
-                         : DecodeBmpRle8(*bitmap, data, false, progress, palette));
+        const TQkPixelFormat format = indexForm ? qk8p : qk24RGB;
+        ASSERT_TRUE(rle4 ? DecodeBmpRle4(*bitmap, format, data, false, progress, palette)
+                         : DecodeBmpRle8(*bitmap, format, data, false, progress, palette));
         TBytes expected;
         for (uint8_t i : row) {
             if (indexForm)
@@ -281,7 +284,7 @@ TEST(BmpRle, DecodesImageMagickRle8)
     }
     auto bitmap = MakeBitmap(width, height, qk24RGB, 0);
     TQkFilterProgress progress;
-    ASSERT_TRUE(DecodeBmpRle8(*bitmap, std::span(bmp).subspan(Le32(bmp, 10)), false, progress, palette));
+    ASSERT_TRUE(DecodeBmpRle8(*bitmap, qk24RGB, std::span(bmp).subspan(Le32(bmp, 10)), false, progress, palette));
     const std::string output = CommandOutput("convert " + file + " -depth 8 bgr:-");
     const TBytes bgr(output.begin(), output.end());
     const TBytes pixels = Pixels(*bitmap);

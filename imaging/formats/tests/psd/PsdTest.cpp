@@ -301,6 +301,35 @@ TEST_F(PsdTest, IndexedTransparencyAndBitmapAndLabModes)
     EXPECT_EQ(Row(bitmap, 0, 3), std::string({char(200), char(20), char(-30)}));
 }
 
+// A TBitmap-held bitmap reports qk8p as qk8g once its palette is the gray
+// ramp, and keeps 16-bit gray as 8-bit gray.
+TEST_F(PsdTest, LegacyStoreKeepsIndexesTransparencyAndRowWidths)
+{
+    bitmap.SetLocation(qkTBitmap);
+    params.NativePixelFormat = true;
+    TPsdBuilder indexed;
+    indexed.Mode = 2;
+    indexed.Channels = 1;
+    for (int plane = 0; plane < 3; ++plane)
+        for (int i = 0; i < 256; ++i)
+            indexed.ColourData.push_back(uint8_t(i));
+    indexed.Resources = Resource(1047, {0, 3});
+    indexed.Merged = {3, 1, 3, 0, 255, 3, 2, 1};
+    ASSERT_TRUE(Read(indexed.Bytes()));
+    EXPECT_EQ(Row(bitmap, 0, 4) + Row(bitmap, 1, 4), std::string("\3\1\3\0\xff\3\2\1", 8));
+    ASSERT_TRUE(bitmap.HasAlphaChannel());
+    EXPECT_EQ(Row(*bitmap.GetAlphaChannel(), 0, 4), std::string("\0\xff\0\xff", 4));
+
+    TPsdBuilder wide;
+    wide.Mode = 1;
+    wide.Depth = 16;
+    wide.Channels = 1;
+    wide.Merged = {10, 1, 20, 2, 30, 3, 40, 4, 50, 5, 60, 6, 70, 7, 80, 8};
+    ASSERT_TRUE(Read(wide.Bytes()));
+    ASSERT_EQ(bitmap.GetBitCount(), 8);
+    EXPECT_EQ(Row(bitmap, 0, 4) + Row(bitmap, 1, 4), std::string("\x0a\x14\x1e\x28\x32\x3c\x46\x50", 8));
+}
+
 TEST_F(PsdTest, HeadersAndDepthsTheReaderRefuses)
 {
     const struct {

@@ -202,6 +202,33 @@ TEST_F(TiffBytes, SixteenBitGrayTakesTheHighByteOrTheOldWritersNibbleShift)
     EXPECT_EQ(GrayRow(0), std::string(8, '\xAB'));
 }
 
+// A TBitmap-held bitmap reports qk8p as qk8g once its palette is the gray
+// ramp, and keeps 16-bit gray as 8-bit gray: rows stay one byte a pixel.
+TEST_F(TiffBytes, LegacyStoreRowsKeepTheirWidth)
+{
+    bitmap.SetLocation(qkTBitmap);
+    params.NativePixelFormat = true;
+    std::string colourMap;
+    for (int channel = 0; channel < 3; ++channel)
+        for (uint32_t i = 0; i < 256; ++i)
+            colourMap += Word(i * 257, true);
+    std::string page = GrayPage(Ramp, {{262, Short, 1, 3}, {320, Short, 768, 0}});
+    page = GrayPage(Ramp, {{262, Short, 1, 3}, {320, Short, 768, uint32_t(page.size())}}) + colourMap;
+    std::string words;
+    for (int i = 0; i < 16; ++i)
+        words += Word(uint32_t(Ramp[size_t(i)]) << 8, true);
+    for (const auto& [name, file] :
+         {std::pair{"gray palette", page}, std::pair{"16-bit gray", GrayPage(words, {{258, Short, 1, 16}})}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(ReadWith(ReadTiffImage, file));
+        ASSERT_EQ(bitmap.GetBitCount(), 8);
+        std::string rows;
+        for (int32_t y = 0; y < 2; ++y)
+            rows.append(reinterpret_cast<const char*>(bitmap.GetScanline(y)), 8);
+        EXPECT_EQ(rows, Ramp);
+    }
+}
+
 TEST_F(TiffBytes, WhiteIsZeroAndFourBitGray)
 {
     ASSERT_TRUE(ReadWith(ReadTiffImage, GrayPage(Ramp, {{262, Short, 1, 0}})));
