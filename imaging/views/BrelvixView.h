@@ -320,10 +320,10 @@ public:
     bool MagnifierResizing = false;
 
     // ---- Palette change (BrelvixViewRender.cpp) ----
-    // The class library's palette-change notification: the DrawDib palette
-    // is realised on the main form's canvas, when there is one, and the view
-    // repaints. Always answers that the notification was handled.
-    bool PaletteChanged(bool foreground);
+    // The DrawDib palette is realised on the main form's canvas, when there
+    // is one, and the view repaints. Always answers that the notification
+    // was handled.
+    bool PaletteChanged(bool foreground) override;
 
     // ---- Properties (BrelvixViewProperties.cpp) ----
     // Nil clears the image; another view's image or a platform bitmap is

@@ -492,6 +492,8 @@ void TControl::Repaint()
     parent_->Update();
 }
 
+bool TControl::PaletteChanged(bool) { return false; }
+
 // ---- Mouse ------------------------------------------------------------------------------------------
 
 void TControl::Click()

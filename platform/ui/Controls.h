@@ -271,6 +271,10 @@ public:
     virtual void Update();
     virtual void Repaint();
     void Refresh() { Repaint(); }
+    // The palette-change notification, which a form passes down when it
+    // becomes the active one (foreground): a control that draws through a
+    // palette realises it. Answers whether the control handled it.
+    virtual bool PaletteChanged(bool foreground);
 
     // ---- Actions ----
     // The action the control follows: its caption, enabled, hint and visible
@@ -431,6 +435,9 @@ public:
     TControl* Controls(int32_t index) const { return controls_[index]; }
     // Sends the message to every child in turn until one answers non-zero.
     void Broadcast(TMessage& message);
+    // Asks the children from the topmost down; in the foreground the first
+    // that handles the change is enough.
+    bool PaletteChanged(bool foreground) override;
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
     bool ContainsControl(const TControl* control) const;

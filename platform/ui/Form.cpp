@@ -213,6 +213,7 @@ void TCustomForm::WMActivate(TMessage& message)
         Screen()->SetActiveForm(this);
         SetWindowFocus();
         Activate();
+        PaletteChanged(true);
     } else {
         Deactivate();
     }

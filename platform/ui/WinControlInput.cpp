@@ -137,6 +137,16 @@ void TWinControl::NotifyChildren(uint32_t msg)
             child->Perform(msg);
 }
 
+bool TWinControl::PaletteChanged(bool foreground)
+{
+    const std::vector<TControl*> children = controls_;
+    bool handled = false;
+    for (auto child = children.rbegin(); child != children.rend() && !(foreground && handled); ++child)
+        if (ContainsControl(*child))
+            handled = (*child)->PaletteChanged(foreground) || handled;
+    return handled;
+}
+
 void TWinControl::Broadcast(TMessage& message)
 {
     std::vector<TControl*> children = controls_;

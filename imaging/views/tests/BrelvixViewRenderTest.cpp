@@ -383,6 +383,12 @@ TEST_F(ViewRenderTest, APaletteChangeRepaintsTheViewWithOrWithoutAMainForm)
         EXPECT_EQ(paints, before + 1);
     }
     Application()->SetMainForm(savedMain);
+    // The form tells its controls when it becomes the active one.
+    const int32_t before = paints;
+    form->Perform(WM_ACTIVATE, WA_INACTIVE, 0);
+    form->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
+    Pump();
+    EXPECT_EQ(paints, before + 1);
 }
 
 TEST_F(ViewRenderTest, AZoomedFilteredPictureMatchesTheRendererAtItsEdges)

@@ -17,6 +17,25 @@ public:
     }
 };
 
+// Records the palette notifications it gets and answers whether it realised
+// a palette.
+class TPaletteUser : public TCustomControl {
+public:
+    TPaletteUser(TComponent* owner, std::vector<std::string>& log, std::string name, bool realises)
+        : TCustomControl(owner), log_(log), name_(std::move(name)), realises_(realises)
+    {}
+    bool PaletteChanged(bool foreground) override
+    {
+        log_.push_back(name_ + (foreground ? " foreground" : " background"));
+        return realises_;
+    }
+
+private:
+    std::vector<std::string>& log_;
+    std::string name_;
+    bool realises_;
+};
+
 THeadlessWindow* NativeOf(TWinControl& top) { return static_cast<THeadlessWindow*>(top.NativeWindow()); }
 
 uint8_t AlphaAt(const TBitmap& image, int32_t x, int32_t y) { return image.ScanLine(y)[4 * x + 3]; }
@@ -211,6 +230,21 @@ TEST_F(FormTest, ActivatingAFormFocusesItsActiveControlAndDestroyingItClearsFocu
     delete edit;
     EXPECT_EQ(form->ActiveControl(), nullptr);
     EXPECT_EQ(GetFocus(), form->Handle());
+}
+
+// Activation is when a form's controls may realise their palettes: the
+// topmost first, and in the foreground the first that does is enough.
+TEST_F(FormTest, ActivatingAFormTellsItsControlsOfThePaletteTopmostFirst)
+{
+    auto form = MakeForm();
+    std::vector<std::string> log;
+    for (const auto& [name, realises] : {std::pair{"bottom", true}, {"middle", true}, {"top", false}})
+        (new TPaletteUser(form.get(), log, name, realises))->SetParent(form.get());
+    form->Show();
+    EXPECT_EQ(log, (std::vector<std::string>{"top foreground", "middle foreground"}));
+    log.clear();
+    EXPECT_TRUE(form->PaletteChanged(false));
+    EXPECT_EQ(log, (std::vector<std::string>{"top background", "middle background", "bottom background"}));
 }
 
 TEST_F(FormTest, MinimisedByTheDesktopTheFormLearnsItsNewState)
