@@ -11,6 +11,7 @@
 #include "imaging/core/QkStartup.h"
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/views/BrelvixViewStartup.h"
+#include "imaging/views/tests/vect/VectorTestSupport.h"
 #include "imaging/views/vect/BrelvixVect.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
@@ -87,13 +88,7 @@ protected:
     // A record of the view's template with a kind and a box.
     TQkVObject Shaped(TQkVObjKind kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     {
-        TQkVObject record = view->Objects().Template();
-        record.Kind = kind;
-        record.X1 = x1;
-        record.Y1 = y1;
-        record.X2 = x2;
-        record.Y2 = y2;
-        return record;
+        return OfKind(kind, x1, y1, x2, y2, view->Objects().Template());
     }
     int32_t AddBox(int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor fill = clNone)
     {

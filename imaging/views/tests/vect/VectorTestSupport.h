@@ -3,9 +3,9 @@
 
 #include "imaging/views/vect/QkVObject.h"
 
-inline TQkVObject OfKind(TQkVObjKind kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+// `record` supplies every other field: a default record, or a template.
+inline TQkVObject OfKind(TQkVObjKind kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TQkVObject record = {})
 {
-    TQkVObject record;
     record.Kind = kind;
     record.X1 = x1;
     record.Y1 = y1;
