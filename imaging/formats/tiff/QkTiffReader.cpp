@@ -129,9 +129,12 @@ bool FindPage(TTiffDirectory& directory, uint32_t firstOffset, TQkReadRequest& r
     return subOffset <= 0 || directory.Load(uint32_t(subOffset));
 }
 
+// A tile is decoded whole before its pixels inside the page are kept, so a
+// small page may still name a huge tile: the tile is held to the limit too.
 bool Decodable(const TTiffPage& page)
 {
     return page.Width > 0 && page.Length > 0 && WithinDecodeLimit(page.Width, page.Length) &&
+        (!page.Tiled() || WithinDecodeLimit(page.TileWidth, page.TileLength)) &&
         (page.Compression == tcOldJpeg || TiffLayoutSupported(page));
 }
 

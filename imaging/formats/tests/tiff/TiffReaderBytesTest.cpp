@@ -159,6 +159,7 @@ TEST_F(TiffBytes, DamagedPagesFailCleanly)
         {"strip count beyond the stream", {{273, Long, 0x40000000, 8}}},
         {"strip offset past the end", {{273, Long, 1, 0x7FFFFFF0}}},
         {"width beyond the decode limit", {{256, Long, 1, 0x40000000}, {257, Long, 1, 0x40000000}}},
+        {"tile beyond the decode limit", {{322, Long, 1, 0x10000}, {323, Long, 1, 0x10000}}},
         {"mixed bits per sample", {{258, Short, 2, 0x00100008}, {277, Short, 1, 2}}},
         {"palette without a colour map", {{262, Short, 1, 3}}},
         {"unknown compression", {{259, Short, 1, 12345}}},
