@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,22 @@ std::vector<std::unique_ptr<TBitmap>> PictureRun(int32_t effect, TBitmap& prev, 
     return frames;
 }
 
-class EveryPainter : public TransitionTableTest, public testing::WithParamInterface<int32_t> {};
+// The painters of the table from 31 on, in blocks of eight: a test process
+// per painter would cost more in start-up than the painter takes.
+constexpr int32_t FirstPainter = 31;
+constexpr int32_t LastPainter = 214;
+constexpr int32_t BlockSize = 8;
+
+class EveryPainter : public TransitionTableTest, public testing::WithParamInterface<int32_t> {
+protected:
+    static std::vector<int32_t> Block()
+    {
+        std::vector<int32_t> effects;
+        for (int32_t effect = GetParam(); effect < GetParam() + BlockSize && effect <= LastPainter; ++effect)
+            effects.push_back(effect);
+        return effects;
+    }
+};
 
 } // namespace
 
@@ -122,48 +138,56 @@ class EveryPainter : public TransitionTableTest, public testing::WithParamInterf
 // canvas. Both give the same pictures.
 TEST_P(EveryPainter, DirectAndClippedCanvasesGiveTheSameFrames)
 {
-    const int32_t effect = GetParam();
-    for (const auto& [w, h] : {std::pair{61, 47}, {130, 70}}) {
-        const auto prev = Picture(w, h, 1), next = Picture(w, h, 2);
-        const auto direct = PictureRun(effect, *prev, *next, 0), clipped = PictureRun(effect, *prev, *next, 5);
-        for (size_t i = 0; i < direct.size(); ++i)
-            EXPECT_TRUE(SamePixels(*direct[i], *clipped[i])) << w << "x" << h << " frame " << i * 10 << " differs";
+    for (const int32_t effect : Block()) {
+        SCOPED_TRACE("painter " + std::to_string(effect));
+        for (const auto& [w, h] : {std::pair{61, 47}, {130, 70}}) {
+            const auto prev = Picture(w, h, 1), next = Picture(w, h, 2);
+            const auto direct = PictureRun(effect, *prev, *next, 0), clipped = PictureRun(effect, *prev, *next, 5);
+            for (size_t i = 0; i < direct.size(); ++i)
+                EXPECT_TRUE(SamePixels(*direct[i], *clipped[i])) << w << "x" << h << " frame " << i * 10 << " differs";
+        }
     }
 }
 
 TEST_P(EveryPainter, DrawsOnlyTheImagesInsideTheRectangleAndRepeats)
 {
-    const int32_t effect = GetParam();
-    for (const auto& [w, h] : {std::pair{400, 300}, {399, 301}, {19, 19}, {1, 1}, {1, 7}, {7, 1}}) {
-        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        SetRandSeed(7);
-        const TRandomState before = SaveRandomState();
-        const auto first = PaintRun(effect, w, h);
-        // The shredded and speckled edges draw new numbers in every frame.
-        if (!Shredded(effect)) {
-            EXPECT_TRUE(SaveRandomState() == before) << "moved the generator";
+    for (const int32_t effect : Block()) {
+        for (const auto& [w, h] : {std::pair{400, 300}, {399, 301}, {19, 19}, {1, 1}, {1, 7}, {7, 1}}) {
+            SCOPED_TRACE("painter " + std::to_string(effect) + ", " + std::to_string(w) + "x" + std::to_string(h));
+            SetRandSeed(7);
+            const TRandomState before = SaveRandomState();
+            const auto first = PaintRun(effect, w, h);
+            // The shredded and speckled edges draw new numbers in every frame.
+            if (!Shredded(effect)) {
+                EXPECT_TRUE(SaveRandomState() == before) << "moved the generator";
+            }
+            SetRandSeed(7);
+            const auto second = PaintRun(effect, w, h);
+            for (size_t i = 0; i < first.size(); ++i)
+                EXPECT_TRUE(SamePixels(*first[i], *second[i])) << "frame " << i * 10 << " differs";
         }
-        SetRandSeed(7);
-        const auto second = PaintRun(effect, w, h);
-        for (size_t i = 0; i < first.size(); ++i)
-            EXPECT_TRUE(SamePixels(*first[i], *second[i])) << "frame " << i * 10 << " differs";
     }
 }
 
 TEST_P(EveryPainter, EmptyRectanglesAndSmallImagesDrawNothing)
 {
-    const int32_t effect = GetParam();
     const auto prev = Solid(20, 20, clRed), next = Solid(20, 20, clBlue), small = Solid(10, 20, clBlue);
-    const auto canvas = Solid(20, 20, clRed), before = Solid(20, 20, clRed);
-    const TEffectPainter paint = Effects()[size_t(effect - 1)].Painter;
-    for (const int32_t progress : {0, 50, 100}) {
-        for (const TRect& rect : {TRect{}, TRect{0, 0, 0, 20}, TRect{0, 0, 20, 0}, TRect{0, 0, -5, 10}})
-            paint(*canvas->Canvas(), *prev, *next, progress, 1, rect);
-        paint(*canvas->Canvas(), *prev, *small, progress, 1, TRect{0, 0, 20, 20});
-        paint(*canvas->Canvas(), *small, *next, progress, 1, TRect{0, 0, 20, 20});
+    const auto before = Solid(20, 20, clRed);
+    for (const int32_t effect : Block()) {
+        const auto canvas = Solid(20, 20, clRed);
+        const TEffectPainter paint = Effects()[size_t(effect - 1)].Painter;
+        for (const int32_t progress : {0, 50, 100}) {
+            for (const TRect& rect : {TRect{}, TRect{0, 0, 0, 20}, TRect{0, 0, 20, 0}, TRect{0, 0, -5, 10}})
+                paint(*canvas->Canvas(), *prev, *next, progress, 1, rect);
+            paint(*canvas->Canvas(), *prev, *small, progress, 1, TRect{0, 0, 20, 20});
+            paint(*canvas->Canvas(), *small, *next, progress, 1, TRect{0, 0, 20, 20});
+        }
+        EXPECT_TRUE(SamePixels(*canvas, *before)) << "painter " << effect;
     }
-    EXPECT_TRUE(SamePixels(*canvas, *before));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, EveryPainter, testing::Range(31, 215),
-                         [](const testing::TestParamInfo<int32_t>& row) { return std::to_string(row.param); });
+INSTANTIATE_TEST_SUITE_P(Rows, EveryPainter, testing::Range(FirstPainter, LastPainter + 1, BlockSize),
+                         [](const testing::TestParamInfo<int32_t>& row) {
+                             const int32_t last = std::min(row.param + BlockSize - 1, LastPainter);
+                             return std::to_string(row.param) + "to" + std::to_string(last);
+                         });
