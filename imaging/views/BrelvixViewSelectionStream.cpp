@@ -7,6 +7,7 @@
 
 #include "imaging/core/QkBitmap.h"
 #include "imaging/views/BrelvixView.h"
+#include "imaging/views/QkViewArithmetic.h"
 
 namespace {
 
@@ -257,8 +258,8 @@ void TBrelvixView::ShiftSelectionInside(int32_t width, int32_t height)
     selectionMask_.Translate(dx, dy, false);
     for (TPoint& p : selectionPoints_)
         if (p.X != MaskPolygonSeparator) {
-            p.X += dx;
-            p.Y += dy;
+            p.X = SaturateToInt32(int64_t(p.X) + dx);
+            p.Y = SaturateToInt32(int64_t(p.Y) + dy);
         }
     SetSelectionPolygon(std::move(selectionPoints_));
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "imaging/core/QkBitmap.h"
@@ -129,12 +130,22 @@ bool FindPage(TTiffDirectory& directory, uint32_t firstOffset, TQkReadRequest& r
     return subOffset <= 0 || directory.Load(uint32_t(subOffset));
 }
 
-// A tile is decoded whole before its pixels inside the page are kept, so a
-// small page may still name a huge tile: the tile is held to the limit too.
+// A block (a tile or a strip) is decoded whole, with all its samples, before
+// its pixels inside the page are kept. A small page may still name a huge
+// tile or thousands of samples a pixel, so the block is held to the limit
+// too, a pixel counting once for every four samples.
+bool BlockWithinLimit(const TTiffPage& page)
+{
+    const int64_t width = page.Tiled() ? page.TileWidth : page.Width;
+    const int64_t rows = page.Tiled()
+        ? page.TileLength
+        : (page.RowsPerStrip > 0 ? std::min(page.RowsPerStrip, page.Length) : page.Length);
+    return WithinDecodeLimit(width, rows) && WithinDecodeLimit(width * std::max<int64_t>(1, page.Samples / 4), rows);
+}
+
 bool Decodable(const TTiffPage& page)
 {
-    return page.Width > 0 && page.Length > 0 && WithinDecodeLimit(page.Width, page.Length) &&
-        (!page.Tiled() || WithinDecodeLimit(page.TileWidth, page.TileLength)) &&
+    return page.Width > 0 && page.Length > 0 && WithinDecodeLimit(page.Width, page.Length) && BlockWithinLimit(page) &&
         (page.Compression == tcOldJpeg || TiffLayoutSupported(page));
 }
 

@@ -160,6 +160,7 @@ TEST_F(TiffBytes, DamagedPagesFailCleanly)
         {"strip offset past the end", {{273, Long, 1, 0x7FFFFFF0}}},
         {"width beyond the decode limit", {{256, Long, 1, 0x40000000}, {257, Long, 1, 0x40000000}}},
         {"tile beyond the decode limit", {{322, Long, 1, 0x10000}, {323, Long, 1, 0x10000}}},
+        {"tile samples beyond the decode limit", {{277, Short, 1, 255}, {322, Long, 1, 4096}, {323, Long, 1, 4096}}},
         {"mixed bits per sample", {{258, Short, 2, 0x00100008}, {277, Short, 1, 2}}},
         {"palette without a colour map", {{262, Short, 1, 3}}},
         {"unknown compression", {{259, Short, 1, 12345}}},
