@@ -1,5 +1,6 @@
 #include "imaging/core/QkSettings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Types.h"
@@ -34,6 +35,11 @@ int64_t DecodePixelLimit = DefaultDecodePixelLimit;
 bool WithinDecodeLimit(int64_t width, int64_t height)
 {
     return width >= 0 && height >= 0 && (height == 0 || width <= DecodePixelLimit / height);
+}
+
+bool WithinDecodeLimitForSamples(int64_t width, int64_t height, int64_t samples)
+{
+    return WithinDecodeLimit(width, height) && WithinDecodeLimit(width * std::max<int64_t>(1, samples / 4), height);
 }
 
 int32_t DefaultDpiX = 300;

@@ -101,6 +101,9 @@ constexpr int64_t DefaultDecodePixelLimit = int64_t(1) << 28;
 extern int64_t DecodePixelLimit;
 // True when a width x height image stays within DecodePixelLimit.
 bool WithinDecodeLimit(int64_t width, int64_t height);
+// The same for images whose samples are all decoded whole before they are
+// converted: more than four a pixel count as that many four-channel images.
+bool WithinDecodeLimitForSamples(int64_t width, int64_t height, int64_t samples);
 
 // The library's default resolution and the screen's, set at start-up.
 extern int32_t DefaultDpiX;

@@ -45,13 +45,6 @@ std::optional<TJ2kColour> ColourOf(const opj_image_t& image)
     }
 }
 
-// Every component is decoded whole, so images with more than four count
-// against the limit as that many four-channel images.
-bool WithinLimitForComponents(int64_t width, int64_t height, uint32_t components)
-{
-    return WithinDecodeLimit(width, height) && WithinDecodeLimit(width * std::max<int64_t>(1, components / 4), height);
-}
-
 class TJ2kReader {
 public:
     explicit TJ2kReader(TQkReadRequest& request) : request_(request), params_(request.Params) {}
@@ -68,7 +61,7 @@ public:
             return Abort();
         if (!TakeHeader() || request_.ParamsOnly)
             return;
-        if (!WithinLimitForComponents(width_, height_, image_->numcomps) || !Decode(input.get()))
+        if (!WithinDecodeLimitForSamples(width_, height_, image_->numcomps) || !Decode(input.get()))
             return Abort();
         // A JP2 palette or channel definition changes the components, and
         // the colour space may only be known now.

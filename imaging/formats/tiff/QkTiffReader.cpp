@@ -133,14 +133,14 @@ bool FindPage(TTiffDirectory& directory, uint32_t firstOffset, TQkReadRequest& r
 // A block (a tile or a strip) is decoded whole, with all its samples, before
 // its pixels inside the page are kept. A small page may still name a huge
 // tile or thousands of samples a pixel, so the block is held to the limit
-// too, a pixel counting once for every four samples.
+// too.
 bool BlockWithinLimit(const TTiffPage& page)
 {
     const int64_t width = page.Tiled() ? page.TileWidth : page.Width;
     const int64_t rows = page.Tiled()
         ? page.TileLength
         : (page.RowsPerStrip > 0 ? std::min(page.RowsPerStrip, page.Length) : page.Length);
-    return WithinDecodeLimit(width, rows) && WithinDecodeLimit(width * std::max<int64_t>(1, page.Samples / 4), rows);
+    return WithinDecodeLimitForSamples(width, rows, page.Samples);
 }
 
 bool Decodable(const TTiffPage& page)
