@@ -30,6 +30,35 @@ if(SANITIZE)
   add_link_options(-fsanitize=${SANITIZE})
 endif()
 
+# GNU ld took minutes over the test programs' debug information; lld links them in seconds.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld PROJECT_HAS_LLD)
+if(PROJECT_HAS_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# With clang, LIBFUZZER=ON instruments every library for coverage and adds the libFuzzer targets
+# (scripts/fuzz builds and runs them). The same tree serves the sanitizer tests: a program
+# linked without libFuzzer takes the coverage hooks' empty defaults from the sanitizer runtime.
+option(LIBFUZZER "Build the libFuzzer targets and instrument the libraries for them (clang only)" OFF)
+if(LIBFUZZER)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  add_custom_target(fuzz_targets)
+endif()
+
+# project_fuzz_target(<name> <source> <libraries...>): a libFuzzer target, built with
+# `fuzz_targets` when LIBFUZZER is on.
+function(project_fuzz_target name source)
+  if(NOT LIBFUZZER)
+    return()
+  endif()
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz_targets ${name})
+endfunction()
+
 # project_library(<name> LABEL <label> [DEPENDS <targets...>])
 function(project_library name)
   cmake_parse_arguments(ARG "" "LABEL" "DEPENDS" ${ARGN})
@@ -61,7 +90,10 @@ function(project_tests library)
   target_compile_definitions(${library}_tests PRIVATE
     TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
     TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  # A parameter's value is no part of a test's name: values printed as raw bytes (pointers
+  # included) would name the test differently in every build.
   gtest_discover_tests(${library}_tests
+    NO_PRETTY_VALUES
     PROPERTIES LABELS "${ARG_LABEL}"
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

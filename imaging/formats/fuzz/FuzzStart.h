@@ -10,7 +10,7 @@
 #include "platform/gfx/FontLookup.h"
 
 // fontconfig keeps allocations for the life of the process, some of them made
-// while matching the family names an input asks for; scripts/fuzz-imaging
+// while matching the family names an input asks for; scripts/fuzz
 // suppresses them through scripts/lsan-suppressions.txt, as the sanitizer
 // tests do. Loading the configuration before the first input keeps its cost
 // out of the first run's timing.
