@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr double counterClockwise = 90;
-constexpr double clockwise = -90;
+constexpr double CounterClockwiseAngle = 90;
+constexpr double ClockwiseAngle = -90;
 
 // A quarter turn of the pixels and of the alpha channel with them.
 void TurnQuarter(TQkBitmap& bitmap, double angle)
@@ -38,15 +38,15 @@ void ApplyEXIFOrientation(TQkBitmap& bitmap, int32_t orientation)
     // The transpose: mirrored, then turned counter-clockwise.
     case 5:
         FlipBitmap(bitmap, qkFlipHorizontal);
-        TurnQuarter(bitmap, counterClockwise);
+        TurnQuarter(bitmap, CounterClockwiseAngle);
         break;
-    case 6: TurnQuarter(bitmap, clockwise); break;
+    case 6: TurnQuarter(bitmap, ClockwiseAngle); break;
     // The transverse: mirrored, then turned clockwise.
     case 7:
         FlipBitmap(bitmap, qkFlipHorizontal);
-        TurnQuarter(bitmap, clockwise);
+        TurnQuarter(bitmap, ClockwiseAngle);
         break;
-    case 8: TurnQuarter(bitmap, counterClockwise); break;
+    case 8: TurnQuarter(bitmap, CounterClockwiseAngle); break;
     default: break;
     }
 }

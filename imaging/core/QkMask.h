@@ -15,6 +15,7 @@ class TQkBitmap;
 
 // Separates the polygons of one point list.
 constexpr int32_t MaskPolygonSeparator = 0xFFFFF;
+inline bool IsMaskPolygonSeparator(const TPoint& point) { return point.X == MaskPolygonSeparator; }
 
 class TQkMask : public TObject {
 public:

@@ -19,7 +19,9 @@ uint8_t BlendColourChannel(uint8_t destination, uint8_t source, int32_t strength
     return static_cast<uint8_t>(destination + (((source - destination) * strength * 1024) >> 18));
 }
 
-uint8_t BlendByte(uint8_t destination, uint8_t source, int32_t strength)
+// A one-byte pixel's blend divides, rounding towards zero, where the colour
+// channels' shift rounds down.
+uint8_t BlendOneBytePixel(uint8_t destination, uint8_t source, int32_t strength)
 {
     return static_cast<uint8_t>(destination + (source - destination) * strength / 256);
 }
@@ -44,7 +46,7 @@ void CopySelectedPixel(TQkBitmap& destination, int32_t dx, int32_t dy, TQkBitmap
         for (int32_t channel = 0; channel < 3; ++channel)
             to[dx * 3 + channel] = BlendColourChannel(to[dx * 3 + channel], from[sx * 3 + channel], strength);
     } else if (bytes == 1) {
-        to[dx] = BlendByte(to[dx], from[sx], strength);
+        to[dx] = BlendOneBytePixel(to[dx], from[sx], strength);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "imaging/core/QkSettings.h"
+#include "platform/core/Types.h"
 
 // base^exponent by repeated squaring; the reciprocal for a negative exponent.
 long double QkIntPower(long double base, int32_t exponent);
@@ -17,6 +18,9 @@ double QkArcCos(double x);
 // the numerator. Very small values give +-1/999999999, very large ones
 // +-999999999/1 (every value beyond the 32-bit range of the parts).
 int32_t FloatToRational(int32_t& numerator, int32_t& denominator, double tolerance, double value);
+
+// Round's nearest integer (halves to even), kept to its low 32 bits.
+inline int32_t RoundTo32(long double value) { return static_cast<int32_t>(Round(value)); }
 
 inline int32_t IfThenInt(bool condition, int32_t a, int32_t b) { return condition ? a : b; }
 inline double IfThenDouble(bool condition, double a, double b) { return condition ? a : b; }

@@ -46,6 +46,7 @@ int32_t FloorInt(double x);
 
 inline TCMYKPixel MakeCMYKPixel(uint8_t c, uint8_t m, uint8_t y, uint8_t k) { return {c, m, y, k}; }
 inline TRGBPixel MakeRGBPixel(uint8_t r, uint8_t g, uint8_t b) { return {b, g, r}; }
+inline TRGBPixel MakeGrayRGBPixel(uint8_t level) { return {level, level, level}; }
 // Gray level through the library's gray weights.
 uint8_t RGBPixelToGray(const TRGBPixel& pixel);
 inline TColor RGBPixelToColor(const TRGBPixel& pixel)

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct TRegion {
+struct TClippedArea {
     int32_t Left;
     int32_t Top;
     int32_t Right; // exclusive
@@ -14,7 +14,7 @@ struct TRegion {
     bool Empty() const { return Right <= Left || Bottom <= Top; }
 };
 
-TRegion Limited(TQkBitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+TClippedArea Limited(TQkBitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     return {std::max(x1, 0), std::max(y1, 0), std::min(x2, bitmap.GetWidth()), std::min(y2, bitmap.GetHeight())};
 }
@@ -27,7 +27,7 @@ TRGBPixel Unpacked(uint32_t colour)
 
 // Calls work(row) for each row of the region, reporting progress after it.
 template <class Work>
-void ForEachRow(TQkBitmap& bitmap, const TRegion& region, TObject* sender, const TQkProgressEvent& onProgress,
+void ForEachRow(TQkBitmap& bitmap, const TClippedArea& region, TObject* sender, const TQkProgressEvent& onProgress,
                 Work work)
 {
     const TQkAccessGuard access(bitmap, qkaRead | qkaWrite);
@@ -44,7 +44,7 @@ void ForEachRow(TQkBitmap& bitmap, const TRegion& region, TObject* sender, const
 void ConvertRegionToGray(TQkBitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TObject* sender,
                          const TQkProgressEvent& onProgress)
 {
-    const TRegion region = Limited(bitmap, x1, y1, x2, y2);
+    const TClippedArea region = Limited(bitmap, x1, y1, x2, y2);
     if (bitmap.GetPixelFormat() != qk24RGB || region.Empty())
         return;
     ForEachRow(bitmap, region, sender, onProgress, [&](uint8_t* row) {
@@ -59,7 +59,7 @@ void ConvertRegionToGray(TQkBitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, 
 void FillRegion(TQkBitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, TObject* sender,
                 const TQkProgressEvent& onProgress)
 {
-    const TRegion region = Limited(bitmap, x1, y1, x2, y2);
+    const TClippedArea region = Limited(bitmap, x1, y1, x2, y2);
     if (region.Empty())
         return;
     const TRGBPixel pixel = Unpacked(colour);

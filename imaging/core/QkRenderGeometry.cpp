@@ -42,11 +42,6 @@ void LimitSource(TAxis& axis, int32_t sourceSize)
     axis.SourceSize = std::clamp(axis.SourceSize, 0, sourceSize);
 }
 
-int32_t Step(int32_t sourceSize, int32_t destSize)
-{
-    return static_cast<int32_t>(double(sourceSize) / destSize * RenderUnitStep);
-}
-
 void BuildMap(int32_t first, int32_t last, int32_t destStart, int32_t sourceStart, double ratio, int32_t sourceSize,
               std::vector<int32_t>& map)
 {
@@ -58,6 +53,11 @@ void BuildMap(int32_t first, int32_t last, int32_t destStart, int32_t sourceStar
 }
 
 } // namespace
+
+int32_t RenderStep(int32_t sourceSize, int32_t destSize)
+{
+    return static_cast<int32_t>(double(sourceSize) / destSize * RenderUnitStep);
+}
 
 std::optional<TQkRenderArea> PlanRenderArea(int32_t destWidth, int32_t destHeight, int32_t sourceWidth,
                                             int32_t sourceHeight, TQkRenderRect destination, TQkRenderRect source,
@@ -80,8 +80,8 @@ std::optional<TQkRenderArea> PlanRenderArea(int32_t destWidth, int32_t destHeigh
         return std::nullopt;
     area.Destination = {x.Start, y.Start, x.Size, y.Size};
     area.Source = {x.SourceStart, y.SourceStart, x.SourceSize, y.SourceSize};
-    area.StepX = Step(x.SourceSize, x.Size);
-    area.StepY = Step(y.SourceSize, y.Size);
+    area.StepX = RenderStep(x.SourceSize, x.Size);
+    area.StepY = RenderStep(y.SourceSize, y.Size);
     area.OneToOne = area.StepX == RenderUnitStep && area.StepY == RenderUnitStep &&
         int64_t{x.SourceStart} + x.SourceSize <= sourceWidth && int64_t{y.SourceStart} + y.SourceSize <= sourceHeight;
 

@@ -12,6 +12,10 @@
 // 16,384 is one source pixel per destination pixel.
 constexpr int32_t RenderUnitStep = 16384;
 
+// The fixed-point step of sourceSize source pixels drawn over destSize
+// destination pixels, cut towards zero.
+int32_t RenderStep(int32_t sourceSize, int32_t destSize);
+
 struct TQkRenderRect {
     int32_t X = 0;
     int32_t Y = 0;

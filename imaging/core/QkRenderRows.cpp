@@ -151,8 +151,6 @@ void RenderRowsWith(TQkBitmap& source, const TQkRowRenderJob& job, TRowStyle sty
     }
 }
 
-TRGBPixel Gray(uint8_t value) { return MakeRGBPixel(value, value, value); }
-
 // Real values shown black to white between low and high.
 uint8_t GrayInRange(double value, double low, double high)
 {
@@ -307,7 +305,7 @@ void Render1g(TQkBitmap& source, const TQkRowRenderJob& job, bool blend)
 {
     RenderRowsWith(source, job, {0, blend, !blend && job.DuplicateRows},
                    [](const uint8_t* row, int32_t column, TRGBPixel& colour) {
-                       colour = Gray(GetBit(row, column) ? 255 : 0);
+                       colour = MakeGrayRGBPixel(GetBit(row, column) ? 255 : 0);
                        return true;
                    });
 }
@@ -318,7 +316,7 @@ void Render8g(TQkBitmap& source, const TQkRowRenderJob& job, bool blend)
     const double low = source.RangeMin();
     const double high = source.RangeMax();
     RenderRowsWith(source, job, {0, blend, false}, [&](const uint8_t* row, int32_t column, TRGBPixel& colour) {
-        colour = Gray(range ? IntegerGrayInRange(row[column], low, high) : row[column]);
+        colour = MakeGrayRGBPixel(range ? IntegerGrayInRange(row[column], low, high) : row[column]);
         return true;
     });
 }
@@ -331,7 +329,7 @@ void Render16g(TQkBitmap& source, const TQkRowRenderJob& job, bool blend)
     RenderRowsWith(source, job, {0, blend, false}, [&](const uint8_t* row, int32_t column, TRGBPixel& colour) {
         uint16_t value;
         std::memcpy(&value, row + 2 * size_t(column), 2);
-        colour = Gray(range ? IntegerGrayInRange(value, low, high) : uint8_t(value >> 8));
+        colour = MakeGrayRGBPixel(range ? IntegerGrayInRange(value, low, high) : uint8_t(value >> 8));
         return true;
     });
 }
@@ -344,7 +342,8 @@ void Render32f(TQkBitmap& source, const TQkRowRenderJob& job, bool blend)
     RenderRowsWith(source, job, {0, blend, false}, [&](const uint8_t* row, int32_t column, TRGBPixel& colour) {
         float value;
         std::memcpy(&value, row + 4 * size_t(column), 4);
-        colour = Gray(GrayInRange(range ? std::fmax(low, std::fmin(double(value), high)) : value, low, high));
+        colour =
+            MakeGrayRGBPixel(GrayInRange(range ? std::fmax(low, std::fmin(double(value), high)) : value, low, high));
         return true;
     });
 }

@@ -23,11 +23,6 @@ struct TStretchMaps {
     bool RowPieces = false;
 };
 
-int32_t Step(int32_t sourceSize, int32_t destSize)
-{
-    return static_cast<int32_t>(double(sourceSize) / destSize * RenderUnitStep);
-}
-
 // Source positions from the unclipped start: start + ((i - destStart) * step) shr 14,
 // limited to the source, since the rectangle may reach beyond it.
 std::vector<int32_t> BuildMap(int32_t first, int32_t last, int32_t destStart, int32_t sourceStart, int32_t step,
@@ -55,8 +50,8 @@ bool PlanStretch(TQkBitmap& source, TQkBitmap& destination, const TQkRenderRect&
     maps.FirstRow = std::max(to.Y, 0);
     if (maps.FirstColumn > lastColumn || maps.FirstRow > lastRow)
         return false;
-    const int32_t stepX = Step(from.Width, to.Width);
-    const int32_t stepY = Step(from.Height, to.Height);
+    const int32_t stepX = RenderStep(from.Width, to.Width);
+    const int32_t stepY = RenderStep(from.Height, to.Height);
     maps.Columns = BuildMap(maps.FirstColumn, int32_t(lastColumn), to.X, from.X, stepX, source.GetWidth());
     maps.Rows = BuildMap(maps.FirstRow, int32_t(lastRow), to.Y, from.Y, stepY, source.GetHeight());
     const int64_t firstSourceColumn = int64_t{from.X} + maps.FirstColumn - to.X;

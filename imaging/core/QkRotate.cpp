@@ -196,8 +196,6 @@ void TurnInto(TQkBitmap& source, TQkBitmap& destination, TTurn turn)
     }
 }
 
-bool IsGray(TQkBitmap& bitmap) { return bitmap.GetPixelFormat() == qk8g || bitmap.GetPixelFormat() == qk8p; }
-
 // The inverse mapping of the general angle, as per-column tables and a
 // per-row shift: the source pixel of destination (x, y) is column
 // Columns[x] - Shift(y).Column, row Rows[x] + Shift(y).Row.
@@ -281,6 +279,8 @@ void RotateGeneral(TQkBitmap& source, TQkBitmap& destination, TColor background,
 
 } // namespace
 
+bool RotatesAsGray(TQkBitmap& bitmap) { return bitmap.GetPixelFormat() == qk8g || bitmap.GetPixelFormat() == qk8p; }
+
 bool IsMultipleOf90(double angle)
 {
     return std::isfinite(angle) && angle == std::trunc(angle) && std::fmod(angle, 90.0) == 0;
@@ -300,13 +300,13 @@ void RotateRGB90CW(TQkBitmap& source, TQkBitmap& destination)
 
 void RotateGray90CCW(TQkBitmap& source, TQkBitmap& destination)
 {
-    if (IsGray(source))
+    if (RotatesAsGray(source))
         TurnInto(source, destination, TTurn::CounterClockwise);
 }
 
 void RotateGray90CW(TQkBitmap& source, TQkBitmap& destination)
 {
-    if (IsGray(source))
+    if (RotatesAsGray(source))
         TurnInto(source, destination, TTurn::Clockwise);
 }
 

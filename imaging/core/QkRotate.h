@@ -7,6 +7,9 @@
 
 // True when the angle is a whole number divisible by 90.
 bool IsMultipleOf90(double angle);
+// True for the formats the gray variants rotate, a byte a pixel: qk8g and
+// qk8p.
+bool RotatesAsGray(TQkBitmap& bitmap);
 
 // The destination is re-allocated as H x W in the source's format (with its
 // palette): counter-clockwise (x, y) -> (y, W - 1 - x), clockwise

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t Border = 3;
+constexpr int32_t BackgroundBorder = 3;
 
 // The source with its border: pixel (x, y) of the padded image, the
 // background outside the image (and outside the border).
@@ -25,8 +25,8 @@ public:
     {}
     const uint8_t* Pixel(int32_t x, int32_t y) const
     {
-        x -= Border;
-        y -= Border;
+        x -= BackgroundBorder;
+        y -= BackgroundBorder;
         if (x < 0 || y < 0 || x >= FWidth || y >= FHeight)
             return FBackground;
         return FRows[y] + static_cast<ptrdiff_t>(x) * Bytes;
@@ -92,8 +92,8 @@ void RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
         return;
     const int32_t width = bitmap.GetWidth();
     const int32_t height = bitmap.GetHeight();
-    const double paddedWidth = width + 2 * Border;
-    const double paddedHeight = height + 2 * Border;
+    const double paddedWidth = width + 2 * BackgroundBorder;
+    const double paddedHeight = height + 2 * BackgroundBorder;
     const double theta = angle * std::numbers::pi / 180;
     const double cosine = std::cos(theta);
     const double sine = std::sin(theta);
@@ -101,7 +101,7 @@ void RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
         static_cast<int32_t>(Round(std::fabs(sine) * (paddedHeight - 1) + std::fabs(cosine) * (paddedWidth - 1)));
     const auto turnedHeight =
         static_cast<int32_t>(Round(std::fabs(cosine) * (paddedHeight - 1) + std::fabs(sine) * (paddedWidth - 1)));
-    TQkBitmap rotated(std::max(turnedWidth - 2 * Border, 1), std::max(turnedHeight - 2 * Border, 1),
+    TQkBitmap rotated(std::max(turnedWidth - 2 * BackgroundBorder, 1), std::max(turnedHeight - 2 * BackgroundBorder, 1),
                       bitmap.GetPixelFormat());
     if (rotated.IsEmpty())
         return;
@@ -116,10 +116,10 @@ void RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
         const double turnedCentreY = (turnedHeight - 1) / 2.0;
         TQkProgressReporter progress(sender, onProgress);
         for (int32_t y = 0; y < rotated.GetHeight(); ++y) {
-            const double dy = y + Border - turnedCentreY;
+            const double dy = y + BackgroundBorder - turnedCentreY;
             uint8_t* out = to[y];
             for (int32_t x = 0; x < rotated.GetWidth(); ++x, out += Bytes) {
-                const double dx = x + Border - turnedCentreX;
+                const double dx = x + BackgroundBorder - turnedCentreX;
                 const double sx = dx * cosine - dy * sine + centreX;
                 const double sy = dx * sine + dy * cosine + centreY;
                 if (mode == 1)
@@ -127,7 +127,7 @@ void RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
                 else
                     SampleBicubic(source, sx, sy, out);
             }
-            progress.Report((y + Border) * 100.0 / turnedHeight);
+            progress.Report((y + BackgroundBorder) * 100.0 / turnedHeight);
         }
     }
     bitmap.AssignImage(rotated);

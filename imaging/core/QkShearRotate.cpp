@@ -236,8 +236,6 @@ void RotateByShears(TQkBitmap& bitmap, bool antialias, const TPixel<Bytes>& back
     TShearRotation<Bytes>(turned, antialias, background, sender, onProgress, rest).Run(bitmap);
 }
 
-bool IsGray(TQkBitmap& bitmap) { return bitmap.GetPixelFormat() == qk8g || bitmap.GetPixelFormat() == qk8p; }
-
 } // namespace
 
 void RotateByShear(TQkBitmap& bitmap, bool antialias, TObject* sender, const TQkProgressEvent& onProgress,
@@ -264,7 +262,7 @@ void RotateByShear(TQkBitmap& bitmap, bool antialias, TObject* sender, const TQk
 void RotateGrayByShear(TQkBitmap& bitmap, bool antialias, uint8_t background, TObject* sender,
                        const TQkProgressEvent& onProgress, double angle)
 {
-    if (angle == 0 || !IsGray(bitmap))
+    if (angle == 0 || !RotatesAsGray(bitmap))
         return;
     RotateByShears<1>(bitmap, antialias, {background}, sender, onProgress, angle, RotateGray90CCW, RotateGray90CW,
                       [](TQkBitmap& to, TQkBitmap& from) { to.TakeOver(from); });

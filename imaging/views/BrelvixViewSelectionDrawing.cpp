@@ -21,8 +21,6 @@ constexpr uint32_t SelectionTimerMs = 210;
 constexpr int32_t DashFirstLength = 4;
 constexpr int32_t DashPeriodEnd = 6;
 
-bool IsSeparator(const TPoint& p) { return p.X == MaskPolygonSeparator; }
-
 } // namespace
 
 void TBrelvixView::SelectionTimerTick() { DrawSelections(selectionTimer_.get(), true); }
@@ -179,7 +177,7 @@ void TBrelvixView::DrawPolygonOutline(TCanvas& canvas)
     }
     size_t first = 0;
     for (size_t i = 1; i <= selectionPoints_.size(); ++i) {
-        const bool ends = i == selectionPoints_.size() || IsSeparator(selectionPoints_[i]);
+        const bool ends = i == selectionPoints_.size() || IsMaskPolygonSeparator(selectionPoints_[i]);
         if (!ends) {
             DrawDashedLine(canvas, LayerBitmapToScreen(selectionPoints_[i - 1]),
                            LayerBitmapToScreen(selectionPoints_[i]));

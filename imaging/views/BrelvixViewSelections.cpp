@@ -10,12 +10,6 @@
 #include "imaging/views/BrelvixView.h"
 #include "platform/core/Types.h"
 
-namespace {
-
-bool IsSeparator(const TPoint& p) { return p.X == MaskPolygonSeparator; }
-
-} // namespace
-
 void TBrelvixView::SetSelectionOptions(TQkSelectionOptions value)
 {
     SelectionOptions = value;
@@ -77,7 +71,7 @@ bool TBrelvixView::SelectionIsRectangle() const
 void TBrelvixView::IncludeInBounds(TPoint point)
 {
     const bool first = std::none_of(selectionPoints_.begin(), selectionPoints_.end() - 1,
-                                    [](const TPoint& p) { return !IsSeparator(p); });
+                                    [](const TPoint& p) { return !IsMaskPolygonSeparator(p); });
     if (first) {
         selectionBounds_ = Rect(point.X, point.Y, point.X, point.Y);
         return;
@@ -97,7 +91,7 @@ void TBrelvixView::AddPolygonPoint(int32_t x, int32_t y)
 
 void TBrelvixView::AddPolygonSeparator()
 {
-    if (!selectionPoints_.empty() && IsSeparator(selectionPoints_.back()))
+    if (!selectionPoints_.empty() && IsMaskPolygonSeparator(selectionPoints_.back()))
         return;
     selectionPoints_.push_back({MaskPolygonSeparator, SelectionSeparatorY});
     selected_ = true;
@@ -136,7 +130,7 @@ void TBrelvixView::ClearSelectionPolygon()
 
 void TBrelvixView::RemoveLastSubPolygon()
 {
-    const auto last = std::find_if(selectionPoints_.rbegin(), selectionPoints_.rend(), IsSeparator);
+    const auto last = std::find_if(selectionPoints_.rbegin(), selectionPoints_.rend(), IsMaskPolygonSeparator);
     if (last == selectionPoints_.rend()) {
         ClearSelectionPolygon();
         return;
@@ -152,7 +146,7 @@ void TBrelvixView::DropLastSelectionPoint()
     if (selectionPoints_.empty())
         return;
     selectionPoints_.pop_back();
-    while (!selectionPoints_.empty() && IsSeparator(selectionPoints_.back()))
+    while (!selectionPoints_.empty() && IsMaskPolygonSeparator(selectionPoints_.back()))
         selectionPoints_.pop_back();
     SetSelectionPolygon(std::move(selectionPoints_));
 }
@@ -160,7 +154,7 @@ void TBrelvixView::DropLastSelectionPoint()
 void TBrelvixView::TranslateSelectionPolygon(int32_t dx, int32_t dy)
 {
     for (TPoint& p : selectionPoints_) {
-        if (IsSeparator(p))
+        if (IsMaskPolygonSeparator(p))
             continue;
         p.X += dx;
         p.Y += dy;

@@ -376,8 +376,6 @@ TEST_F(BrelvixProcTest, WithoutAutoUndoNoFileAppears)
     EXPECT_EQ(work.GetWidth(), 18);
 }
 
-} // namespace
-
 // Resampling and turning a bitmap kept in a TBitmap store hand the new rows
 // to the store; the image must be the one a bitmap in memory gets.
 TEST_F(BrelvixProcTest, StoredAndMemoryImagesResampleAndTurnAlike)
@@ -428,3 +426,5 @@ TEST_F(BrelvixProcTest, StoredAndMemoryImagesResampleAndTurnAlike)
         }
     }
 }
+
+} // namespace

@@ -10,12 +10,10 @@
 
 namespace {
 
-TRGBPixel Gray(uint8_t value) { return MakeRGBPixel(value, value, value); }
-
 uint8_t CombineGray(uint8_t source, uint8_t destination, TQkRenderOperation operation)
 {
-    TRGBPixel pixel = Gray(destination);
-    CombinePixel(Gray(source), pixel, operation, 0);
+    TRGBPixel pixel = MakeGrayRGBPixel(destination);
+    CombinePixel(MakeGrayRGBPixel(source), pixel, operation, 0);
     EXPECT_EQ(pixel.r, pixel.g);
     EXPECT_EQ(pixel.r, pixel.b);
     return pixel.r;

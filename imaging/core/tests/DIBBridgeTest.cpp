@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "QkBitmapTestSupport.h"
+#include "QkFileBytes.h"
 #include "QkTestFolder.h"
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkDIBBridge.h"
@@ -41,12 +41,6 @@ std::vector<uint8_t> InfoHeader(int32_t width, int32_t height, uint16_t bitCount
     Put32(dib, 16, compression);
     Put32(dib, 32, coloursUsed);
     return dib;
-}
-
-std::vector<uint8_t> FileBytes(const std::string& name)
-{
-    std::ifstream file(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // A DIB behind a 14-byte file header is a .bmp file.

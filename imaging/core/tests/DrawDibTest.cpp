@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,17 +10,12 @@
 #include "imaging/core/QkDibbitmap.h"
 #include "imaging/core/QkDrawDib.h"
 #include "imaging/core/tests/QkBitmapTestSupport.h"
+#include "imaging/core/tests/QkFileBytes.h"
 #include "imaging/core/tests/QkTestFolder.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 
 namespace {
-
-std::vector<uint8_t> FileBytes(const std::string& fileName)
-{
-    std::ifstream in(fileName, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A 19x7 BMP of ImageMagick's (`options` pick its depth) as a packed DIB,
 // and ImageMagick's own reading of that file.
@@ -77,8 +70,6 @@ const TDepth Depths[] = {{1, "-type Bilevel"},
                          {4, "-colors 12 -type Palette"},
                          {8, "-colors 40 -type Palette"},
                          {24, "-type TrueColor"}};
-
-} // namespace
 
 // One ImageMagick BMP per depth, made for each test.
 class DrawDibMagick : public ::testing::TestWithParam<TDepth> {
@@ -137,3 +128,5 @@ TEST(DrawDib, DIBsThatDoNotFitDrawNothing)
     EXPECT_FALSE(DrawDibDraw(handle.get(), canvasBitmap.Canvas(), 0, 0, 4, 4,
                              TDIBBytes{magick.Dib.data(), int64_t(magick.Dib.size()) - 1}, {}, 0, 0, 4, 4, 0));
 }
+
+} // namespace

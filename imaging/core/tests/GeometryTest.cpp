@@ -11,7 +11,7 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-struct Example {
+struct NumericExample {
     std::string what;
     double actual;
     double expected;
@@ -37,9 +37,9 @@ std::string Rotated(std::vector<TPoint> points, double angle)
     return text;
 }
 
-TEST(Geometry, NumericExamples)
+TEST(Geometry, Examples)
 {
-    const Example examples[] = {
+    const NumericExample examples[] = {
         {"segment beside its start", PointToSegmentDistance(0, 0, 10, 0, 20, 0), 10},
         {"segment above the point", PointToSegmentDistance(0, 0, -5, 5, 5, 5), 5},
         {"segment beyond its end", PointToSegmentDistance(0, 0, 10, 0, 5, 0), 5},
@@ -73,7 +73,7 @@ TEST(Geometry, NumericExamples)
         {"ellipse centre filled", DistanceToEllipse(50, 50, 0, 0, 100, 100, 1, true), 0},
         {"ellipse nothing tested", DistanceToEllipse(50, 50, 0, 0, 100, 100, -2, false), ShapeFarAway},
     };
-    for (const Example& e : examples)
+    for (const NumericExample& e : examples)
         EXPECT_NEAR(e.actual, e.expected, 1e-9) << e.what;
     // The outline's chords cut inside the circle by a pixel or two.
     EXPECT_NEAR(DistanceToEllipse(50, 50, 0, 0, 100, 100, 1, false), 50, 2);

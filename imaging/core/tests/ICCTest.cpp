@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "QkCommand.h"
+#include "QkFileBytes.h"
 #include "QkTestFolder.h"
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkColorRoutines.h"
@@ -20,12 +20,6 @@
 namespace {
 
 constexpr const char* IccFolder = "/usr/share/color/icc/";
-
-std::vector<uint8_t> FileBytes(const std::string& name)
-{
-    std::ifstream file(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 void LoadFile(TQkICC& icc, const std::string& name)
 {

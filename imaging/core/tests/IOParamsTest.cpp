@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "QkFileBytes.h"
 #include "imaging/core/QkBrelvixIOInterface.h"
 #include "imaging/core/QkColorRoutines.h"
 #include "imaging/core/QkExifBlocks.h"
@@ -37,12 +36,6 @@ bool HasTag(const TIOParamsVals& params, int32_t tag)
 void AddMarker(TQkMarkerList& list, const std::string& payload)
 {
     list.AddMarker(qkMarkerAPP1, reinterpret_cast<const uint8_t*>(payload.data()), uint16_t(payload.size()));
-}
-
-std::vector<uint8_t> FileBytes(const std::string& name)
-{
-    std::ifstream file(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 } // namespace

@@ -85,17 +85,6 @@ TEST(KernelResampleTest, EveryKernelMatchesTheReference)
     }
 }
 
-// PSNR over whole images of the same size.
-double Psnr(TQkBitmap& a, TQkBitmap& b)
-{
-    const std::vector<uint8_t> x = RowBytes(a);
-    const std::vector<uint8_t> y = RowBytes(b);
-    double squares = 0;
-    for (size_t i = 0; i < x.size(); ++i)
-        squares += (x[i] - y[i]) * (x[i] - y[i]);
-    return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * x.size() / squares);
-}
-
 // The peers sample pixel centres, the resampler corner-aligned positions:
 // on a smooth image they still agree closely.
 TEST(KernelResampleTest, LanczosAgreesWithThePeersOnASmoothImage)

@@ -2,6 +2,7 @@
 // Helpers of the bitmap tests: pixels in and out of bitmaps, and running
 // the peer tools on PPM files.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,18 @@ inline std::vector<uint8_t> RowBytes(TQkBitmap& bitmap)
         bytes.insert(bytes.end(), row, row + used);
     }
     return bytes;
+}
+
+// Peak signal-to-noise ratio of two images of one size and format, in dB;
+// 99 for equal images.
+inline double Psnr(TQkBitmap& a, TQkBitmap& b)
+{
+    const std::vector<uint8_t> x = RowBytes(a);
+    const std::vector<uint8_t> y = RowBytes(b);
+    double squares = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        squares += (x[i] - y[i]) * (x[i] - y[i]);
+    return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * x.size() / squares);
 }
 
 // A qk24RGB image whose pixel (x, y) is blue x * 7 + y, green x + y * 5,

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "QkBitmapTestSupport.h"
@@ -10,20 +9,6 @@
 #include "imaging/core/QkStartup.h"
 
 namespace {
-
-// Peak signal-to-noise ratio of two qk24RGB images of one size, in dB.
-double Psnr(TQkBitmap& a, TQkBitmap& b)
-{
-    double squares = 0;
-    for (int32_t y = 0; y < a.GetHeight(); ++y) {
-        const uint8_t* rowA = a.GetScanline(y);
-        const uint8_t* rowB = b.GetScanline(y);
-        for (int32_t i = 0; i < a.GetWidth() * 3; ++i)
-            squares += (rowA[i] - rowB[i]) * (rowA[i] - rowB[i]);
-    }
-    const double mean = squares / (3.0 * a.GetWidth() * a.GetHeight());
-    return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
-}
 
 // The PSNR of the peer's 256-colour version of `input` (a PPM written by
 // `command` to `output`), or -1 when the peer fails.

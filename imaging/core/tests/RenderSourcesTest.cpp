@@ -19,8 +19,6 @@ struct TSourceCase {
     std::vector<TRGBPixel> Expected;
 };
 
-TRGBPixel Gray(uint8_t value) { return MakeRGBPixel(value, value, value); }
-
 template <typename T>
 void WriteRow(TQkBitmap& bitmap, std::initializer_list<T> values)
 {
@@ -82,14 +80,15 @@ TEST(RenderSources, EveryFormatDrawsItsColour)
          [](TQkBitmap& b) {
              WriteRow<uint8_t>(b, {0xA0, 0x40});
          },
-         {Gray(255), Gray(0), Gray(255), Gray(0), Gray(0), Gray(0), Gray(0), Gray(0), Gray(0), Gray(255)}},
+         {MakeGrayRGBPixel(255), MakeGrayRGBPixel(0), MakeGrayRGBPixel(255), MakeGrayRGBPixel(0), MakeGrayRGBPixel(0),
+          MakeGrayRGBPixel(0), MakeGrayRGBPixel(0), MakeGrayRGBPixel(0), MakeGrayRGBPixel(0), MakeGrayRGBPixel(255)}},
         {"qk8g",
          qk8g,
          3,
          [](TQkBitmap& b) {
              WriteRow<uint8_t>(b, {0, 77, 255});
          },
-         {Gray(0), Gray(77), Gray(255)}},
+         {MakeGrayRGBPixel(0), MakeGrayRGBPixel(77), MakeGrayRGBPixel(255)}},
         {"qk8g range 50..150",
          qk8g,
          3,
@@ -97,14 +96,14 @@ TEST(RenderSources, EveryFormatDrawsItsColour)
              WriteRow<uint8_t>(b, {10, 100, 200});
              b.SetRange(50, 150);
          },
-         {Gray(0), Gray(127), Gray(255)}},
+         {MakeGrayRGBPixel(0), MakeGrayRGBPixel(127), MakeGrayRGBPixel(255)}},
         {"qk16g high byte",
          qk16g,
          2,
          [](TQkBitmap& b) {
              WriteRow<uint16_t>(b, {0x1234, 0xFFFF});
          },
-         {Gray(0x12), Gray(255)}},
+         {MakeGrayRGBPixel(0x12), MakeGrayRGBPixel(255)}},
         {"qk16g range 1000..2000",
          qk16g,
          3,
@@ -112,14 +111,14 @@ TEST(RenderSources, EveryFormatDrawsItsColour)
              WriteRow<uint16_t>(b, {999, 1500, 60000});
              b.SetRange(1000, 2000);
          },
-         {Gray(0), Gray(127), Gray(255)}},
+         {MakeGrayRGBPixel(0), MakeGrayRGBPixel(127), MakeGrayRGBPixel(255)}},
         {"qk32f",
          qk32f,
          4,
          [](TQkBitmap& b) {
              WriteRow<float>(b, {0.5f, -1.0f, 3.0f, 1.0f});
          },
-         {Gray(127), Gray(0), Gray(255), Gray(255)}},
+         {MakeGrayRGBPixel(127), MakeGrayRGBPixel(0), MakeGrayRGBPixel(255), MakeGrayRGBPixel(255)}},
         {"qk32f range 0..2",
          qk32f,
          3,
@@ -127,7 +126,7 @@ TEST(RenderSources, EveryFormatDrawsItsColour)
              WriteRow<float>(b, {1.0f, 3.0f, -5.0f});
              b.SetRange(0, 2);
          },
-         {Gray(127), Gray(255), Gray(0)}},
+         {MakeGrayRGBPixel(127), MakeGrayRGBPixel(255), MakeGrayRGBPixel(0)}},
         {"qk8p, an index beyond the palette draws nothing",
          qk8p,
          3,
@@ -234,10 +233,10 @@ TEST(RenderSources, TransparencyAndAlphaChannel)
     ExpectPixels(Drawn(layered), {MakeRGBPixel(64, 65, 66), MakeRGBPixel(199, 199, 199)}, "alpha");
     ExpectPixels(Drawn(layered, 100), {MakeRGBPixel(64, 65, 66), MakeRGBPixel(100, 100, 101)},
                  "alpha and transparency");
-    ExpectPixels(Drawn(layered, 255, false), {Gray(255), Gray(255)}, "alpha not used");
+    ExpectPixels(Drawn(layered, 255, false), {MakeGrayRGBPixel(255), MakeGrayRGBPixel(255)}, "alpha not used");
     // A channel marked wholly opaque is not read.
     alpha.SetFull(true);
-    ExpectPixels(Drawn(layered), {Gray(255), Gray(255)}, "full alpha");
+    ExpectPixels(Drawn(layered), {MakeGrayRGBPixel(255), MakeGrayRGBPixel(255)}, "full alpha");
 
     // Bilevel sources blend white or black; moving down rounds down too.
     TQkBitmap bilevel(2, 1, qk1g);

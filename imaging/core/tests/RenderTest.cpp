@@ -28,14 +28,14 @@ TQkRenderOptions Options(const TRect* clip, bool duplicateRows, bool freeTables)
     return options;
 }
 
-struct TDraw {
+struct TRenderCase {
     const char* Name;
     int32_t SourceSize;
     TQkRenderRect Destination, Source;
     std::optional<TRect> Clip;
 };
 
-const TDraw Draws[] = {
+const TRenderCase Draws[] = {
     {"one to one", 30, {0, 0, 30, 30}, {0, 0, 30, 30}, std::nullopt},
     {"shifted", 30, {-4, 7, 30, 30}, {0, 0, 30, 30}, std::nullopt},
     {"enlarged", 10, {0, 0, 40, 37}, {0, 0, 10, 10}, std::nullopt},
@@ -43,7 +43,7 @@ const TDraw Draws[] = {
 };
 
 // Draws onto a 33x31 destination of the given storage.
-std::vector<uint8_t> Draw(const TDraw& draw, bool duplicateRows, TQkLocation location = qkMemory,
+std::vector<uint8_t> Draw(const TRenderCase& draw, bool duplicateRows, TQkLocation location = qkMemory,
                           TQkRenderTables* kept = nullptr)
 {
     TQkBitmap source;
@@ -87,7 +87,7 @@ TEST(Render, SourceColumnsLandWhereTheGeometrySays)
 
 TEST(Render, SamePixelsWhicheverWayTheyAreDrawn)
 {
-    for (const TDraw& draw : Draws) {
+    for (const TRenderCase& draw : Draws) {
         SCOPED_TRACE(draw.Name);
         const std::vector<uint8_t> plain = Draw(draw, false);
         EXPECT_EQ(Draw(draw, true), plain);
@@ -102,7 +102,7 @@ TEST(Render, SamePixelsWhicheverWayTheyAreDrawn)
 
 TEST(Render, OneToOneFastPathEqualsTheMappedPath)
 {
-    const TDraw& draw = Draws[1];
+    const TRenderCase& draw = Draws[1];
     const std::vector<uint8_t> fast = Draw(draw, false);
     TQkBitmap source;
     MakeSource(source, 30, 30);

@@ -1,25 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "QkCommand.h"
+#include "QkFileBytes.h"
 #include "QkTestFolder.h"
 #include "imaging/core/QkStreams.h"
 #include "imaging/core/QkTIFFHandler.h"
 
 namespace {
-
-std::vector<uint8_t> FileBytes(const std::string& name)
-{
-    std::ifstream file(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // One directory of a tiffdump listing: tag number to the line after it.
 using TDumpDirectory = std::map<int, std::string>;

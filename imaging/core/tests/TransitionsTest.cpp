@@ -154,8 +154,6 @@ protected:
     TQkTransitionEffects engine{view};
 };
 
-} // namespace
-
 TEST(TransitionPosition, ProfilesFollowTheElapsedTime)
 {
     struct TCase {
@@ -371,8 +369,6 @@ TEST_F(TransitionsTest, ZoomRendersTheInterpolatedRectangle)
     }
 }
 
-namespace {
-
 struct TPainterCall {
     TCanvas* Canvas;
     TBitmap* Start;
@@ -389,8 +385,6 @@ void RecordingPainter(TCanvas& canvas, TBitmap& start, TBitmap& target, int32_t 
 {
     painterCalls.push_back({&canvas, &start, &target, percent, step, rect, canvas.StretchMode()});
 }
-
-} // namespace
 
 // Effect n of the named table paints through row n - 1: the start image at
 // position 0, the painter with the percentage after.
@@ -534,3 +528,5 @@ TEST_F(TransitionsTest, HandlersMayStopOrRestartDuringAStep)
     EXPECT_EQ(engine.Effect(), 21);
     EXPECT_EQ(view.PaintLock(), 1);
 }
+
+} // namespace

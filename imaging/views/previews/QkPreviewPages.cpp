@@ -6,7 +6,7 @@
 
 namespace {
 
-using P = TfIOPreviews;
+using TDialog = TfIOPreviews;
 
 constexpr uint16_t JpegBit = 4;
 constexpr uint16_t TiffBit = 8;
@@ -18,17 +18,17 @@ constexpr uint16_t TargaBit = 256;
 constexpr uint16_t Jpeg2000Bit = 512;
 
 const std::array<TQkPreviewPageInfo, 11> Pages{{
-    {TQkPreviewPage::JpegFull, &P::TabSheetJPEG1, JpegBit, &P::Label4, &P::Label25},
-    {TQkPreviewPage::JpegSimple, &P::TabSheetJPEG2, JpegBit, &P::Label74, &P::Label76},
-    {TQkPreviewPage::TiffFull, &P::TabSheetTIFF1, TiffBit, &P::Label11, &P::Label18},
-    {TQkPreviewPage::TiffSimple, &P::TabSheetTIFF2, TiffBit, &P::Label78, &P::Label80},
-    {TQkPreviewPage::GifFull, &P::TabSheetGIF1, GifBit, &P::Label28, &P::Label30},
-    {TQkPreviewPage::GifSimple, &P::TabSheetGIF2, GifBit, &P::Label84, &P::Label86},
-    {TQkPreviewPage::Bmp, &P::TabSheetBMP1, BmpBit, &P::Label40, &P::Label42},
-    {TQkPreviewPage::Pcx, &P::TabSheetPCX1, PcxBit, &P::Label46, &P::Label48},
-    {TQkPreviewPage::Png, &P::TabSheetPNG1, PngBit, &P::Label51, &P::Label53},
-    {TQkPreviewPage::Targa, &P::TabSheetTGA1, TargaBit, &P::Label59, &P::Label61},
-    {TQkPreviewPage::Jpeg2000, &P::TabSheetJ20001, Jpeg2000Bit, &P::Label68, &P::Label70},
+    {TQkPreviewPage::JpegFull, &TDialog::TabSheetJPEG1, JpegBit, &TDialog::Label4, &TDialog::Label25},
+    {TQkPreviewPage::JpegSimple, &TDialog::TabSheetJPEG2, JpegBit, &TDialog::Label74, &TDialog::Label76},
+    {TQkPreviewPage::TiffFull, &TDialog::TabSheetTIFF1, TiffBit, &TDialog::Label11, &TDialog::Label18},
+    {TQkPreviewPage::TiffSimple, &TDialog::TabSheetTIFF2, TiffBit, &TDialog::Label78, &TDialog::Label80},
+    {TQkPreviewPage::GifFull, &TDialog::TabSheetGIF1, GifBit, &TDialog::Label28, &TDialog::Label30},
+    {TQkPreviewPage::GifSimple, &TDialog::TabSheetGIF2, GifBit, &TDialog::Label84, &TDialog::Label86},
+    {TQkPreviewPage::Bmp, &TDialog::TabSheetBMP1, BmpBit, &TDialog::Label40, &TDialog::Label42},
+    {TQkPreviewPage::Pcx, &TDialog::TabSheetPCX1, PcxBit, &TDialog::Label46, &TDialog::Label48},
+    {TQkPreviewPage::Png, &TDialog::TabSheetPNG1, PngBit, &TDialog::Label51, &TDialog::Label53},
+    {TQkPreviewPage::Targa, &TDialog::TabSheetTGA1, TargaBit, &TDialog::Label59, &TDialog::Label61},
+    {TQkPreviewPage::Jpeg2000, &TDialog::TabSheetJ20001, Jpeg2000Bit, &TDialog::Label68, &TDialog::Label70},
 }};
 
 const std::array<TQkPreviewPageInfo, 8> FullPages{Pages[0], Pages[2], Pages[4], Pages[6],

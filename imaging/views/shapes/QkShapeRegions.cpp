@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/core/Types.h"
+#include "imaging/core/QkMath.h"
 
 namespace {
 
@@ -44,8 +44,6 @@ constexpr TUnitPoint ExplosionPoints[] = {
     {0.22L, 0.34L}, {0.16L, 0.2L},  {0.35L, 0.25L}, {0.33L, 0.01L}};
 
 constexpr int32_t MirrorLeftRight = 1, MirrorTopBottom = 2;
-
-int32_t RoundTo32(long double value) { return static_cast<int32_t>(Round(value)); }
 
 // The table mapped into the box (1.0 lands on the last column or row).
 TRegion TableRegion(std::span<const TUnitPoint> table, int32_t left, int32_t top, int32_t width, int32_t height,

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::unique_ptr<TQkBitmap> Solid(int32_t side, TColor colour)
+std::unique_ptr<TQkBitmap> SolidSquare(int32_t side, TColor colour)
 {
     auto bitmap = std::make_unique<TQkBitmap>(side, side, qk24RGB);
     bitmap->Fill(colour);
@@ -23,7 +23,7 @@ protected:
     {
         SetImage(100, 100, clWhite);
         for (int32_t i = 1; i <= count; ++i)
-            view->AddLayer(Solid(10, RGB(i, 0, 0)));
+            view->AddLayer(SolidSquare(10, RGB(i, 0, 0)));
     }
     // Which of the layers added by AddLayers the image is.
     int32_t ImageTag() { return view->GetImageBitmap()->GetPixel24(0, 0).r; }
@@ -92,7 +92,7 @@ TEST_F(LayerListTest, AnOutsideBitmapIsShownButNotTaken)
     SetImage(20, 20);
     int32_t changes = 0;
     const TBitmapChangeHandle handle = view->RegisterBitmapChangeHandler([&](TObject*, bool) { ++changes; });
-    auto outside = Solid(16, clGreen);
+    auto outside = SolidSquare(16, clGreen);
     view->AttachBitmap(outside.get());
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(view->GetImageBitmap(), outside.get());
@@ -109,7 +109,7 @@ TEST_F(LayerListTest, AnOutsideBitmapIsShownButNotTaken)
 TEST_F(LayerListTest, FindingALayerSkipsItsTransparentPixels)
 {
     SetImage(400, 300);
-    auto top = Solid(20, clRed);
+    auto top = SolidSquare(20, clRed);
     TQkBitmap& alpha = *top->GetAlphaChannel();
     alpha.FillRect(0, 0, 9, 19, 0);
     const int32_t index = view->AddLayer(std::move(top));

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr TColor Picture = RGB(200, 180, 160);
+constexpr TColor ImageColour = RGB(200, 180, 160);
 constexpr TColor NavigatorBackground = RGB(0, 0, 255);
 
 class NavigatorTest : public ViewTest {
@@ -18,7 +18,7 @@ protected:
     NavigatorTest()
     {
         view->SetScrollBars(ssNone);
-        SetImage(800, 600, Picture);
+        SetImage(800, 600, ImageColour);
         navigator = new TBrelvixView(form.get());
         navigator->SetBorderStyle(bsNone);
         navigator->SetScrollBars(ssNone);
@@ -174,19 +174,19 @@ TEST_F(NavigatorTest, TheNavigatorDarkensTheImageOutsideItsFrame)
     Show();
     const TColor inside = StorePixel(*form, 400 + 20, 20);
     const TColor outside = StorePixel(*form, 400 + 80, 70);
-    EXPECT_EQ(inside, Picture);
-    EXPECT_LT(GetRValue(outside), GetRValue(Picture));
-    EXPECT_LT(GetBValue(outside), GetBValue(Picture));
+    EXPECT_EQ(inside, ImageColour);
+    EXPECT_LT(GetRValue(outside), GetRValue(ImageColour));
+    EXPECT_LT(GetBValue(outside), GetBValue(ImageColour));
     // Only the image darkens, not the background around it.
     EXPECT_EQ(StorePixel(*form, 400 + 80, 5), NavigatorBackground);
     // The darkening follows the frame.
     DragNavigator({25, 30}, {75, 70});
-    EXPECT_EQ(StorePixel(*form, 400 + 80, 70), Picture);
+    EXPECT_EQ(StorePixel(*form, 400 + 80, 70), ImageColour);
     EXPECT_EQ(StorePixel(*form, 400 + 20, 20), outside);
     // Without option 2 the picture is plain.
     view->SetNavigator(navigator, 0);
     Pump();
-    EXPECT_EQ(StorePixel(*form, 400 + 20, 20), Picture);
+    EXPECT_EQ(StorePixel(*form, 400 + 20, 20), ImageColour);
 }
 
 TEST_F(NavigatorTest, TheNavigatorFollowsTheViewsCurrentImage)
@@ -203,7 +203,7 @@ TEST_F(NavigatorTest, TheNavigatorFollowsTheViewsCurrentImage)
     EXPECT_EQ(navigator->GetImageBitmap(), view->GetImageBitmap());
     navigator->Repaint();
     Pump();
-    EXPECT_EQ(StorePixel(*form, 400 + 20, 20), Picture);
+    EXPECT_EQ(StorePixel(*form, 400 + 20, 20), ImageColour);
 }
 
 TEST_F(NavigatorTest, AViewServesOneViewAtATime)

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "imaging/core/QkTransitions.h"
 #include "imaging/formats/BrelvixIO.h"
@@ -13,6 +11,7 @@
 #include "imaging/formats/media/QkDirectShow.h"
 #include "imaging/formats/media/QkMediaGraph.h"
 #include "imaging/views/cursors/QkViewCursors.h"
+#include "imaging/views/tests/StoredBytes.h"
 #include "imaging/views/tests/ViewTestSupport.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/gfx/Bitmap.h"
@@ -235,14 +234,12 @@ protected:
     {
         TMemoryStream stream;
         view->SaveSelectionToStream(stream);
-        const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
-        return {bytes, bytes + stream.Size()};
+        return StreamBytes(stream);
     }
     static bool Load(TBrelvixView& target, const std::vector<uint8_t>& bytes, int32_t mode)
     {
         TMemoryStream stream;
-        stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
-        stream.SetPosition(0);
+        RefillStream(stream, bytes);
         return target.LoadSelectionFromStream(stream, mode);
     }
 };
@@ -340,8 +337,7 @@ TEST_F(SelectionStreamTest, MalformedRecordsAreHandled)
         if (file.path().filename().string().rfind("selection-", 0) != 0)
             continue;
         SCOPED_TRACE(file.path().filename().string());
-        std::ifstream in(file.path(), std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<uint8_t> bytes = FileBytes(file.path());
         ASSERT_FALSE(bytes.empty());
         Load(*view, {bytes.begin() + 1, bytes.end()}, bytes[0] % 3);
         EXPECT_EQ(view->SelectionMask().Width(), 40);

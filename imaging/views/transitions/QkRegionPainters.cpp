@@ -7,14 +7,13 @@
 #include <numbers>
 #include <vector>
 
+#include "imaging/core/QkMath.h"
 #include "imaging/views/transitions/QkTransitionFamilies.h"
 #include "platform/core/Types.h"
 
 namespace {
 
 using TPolygon = std::vector<TPoint>;
-
-int32_t RoundTo32(long double value) { return static_cast<int32_t>(Round(value)); }
 
 // ---- Curved wipes: one rounded rectangle ---------------------------------
 

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 // The empty rectangle that the first included point replaces.
 constexpr TRect NothingDrawn{2000000000, 2000000000, -2000000000, -2000000000};
 
@@ -66,11 +64,11 @@ std::vector<TPoint> ArrowTriangle(int32_t shape, int32_t ex, int32_t ey, int32_t
     const double halfWidth = width / 2;
     double a = VectorAngle(ex, ey, ox, oy, ex, oy);
     if (ex == ox)
-        a = oy > ey ? -Pi / 2 : Pi / 2;
+        a = oy > ey ? -std::numbers::pi / 2 : std::numbers::pi / 2;
     const bool across = (ex > ox && ey > oy) || (ex < ox && oy > ey);
-    const double q = across ? 2 * Pi - a + Pi / 2 : Pi / 2 + a;
+    const double q = across ? 2 * std::numbers::pi - a + std::numbers::pi / 2 : std::numbers::pi / 2 + a;
     const bool backwards = (ex > ox && ey != oy) || (ex < ox && ey == oy);
-    const double toM = backwards ? q - Pi / 2 : q + Pi / 2;
+    const double toM = backwards ? q - std::numbers::pi / 2 : q + std::numbers::pi / 2;
     const TPoint end{ex, ey};
     const TPoint middle{ex + int32_t(std::trunc(length * std::cos(toM))),
                         ey + int32_t(std::trunc(length * std::sin(toM)))};
@@ -79,8 +77,8 @@ std::vector<TPoint> ArrowTriangle(int32_t shape, int32_t ex, int32_t ey, int32_t
                       at.Y + int32_t(std::trunc(halfWidth * std::sin(angle)))};
     };
     if (shape == 1)
-        return {side(end, q), side(end, q + Pi), middle};
-    return {side(middle, q), side(middle, q + Pi), end};
+        return {side(end, q), side(end, q + std::numbers::pi), middle};
+    return {side(middle, q), side(middle, q + std::numbers::pi), end};
 }
 
 void FillRectAnd(TBitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor colour)

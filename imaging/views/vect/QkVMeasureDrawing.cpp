@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 int32_t Trunc(double value) { return int32_t(std::trunc(value)); }
 
 TPoint Offset(TPoint at, double dx, double dy) { return {at.X + Trunc(dx), at.Y + Trunc(dy)}; }
@@ -25,8 +23,8 @@ double AcrossAngle(TPoint s, TPoint e)
 {
     double a = VectorAngle(s.X, s.Y, e.X, e.Y, e.X + (s.X - e.X), e.Y);
     if (s.X == e.X)
-        a = s.Y < e.Y ? -Pi / 2 : Pi / 2;
-    return Falling(s, e) ? 2 * Pi - a + Pi / 2 : a + Pi / 2;
+        a = s.Y < e.Y ? -std::numbers::pi / 2 : std::numbers::pi / 2;
+    return Falling(s, e) ? 2 * std::numbers::pi - a + std::numbers::pi / 2 : a + std::numbers::pi / 2;
 }
 
 void SetMeasurePen(TQkCanvas& canvas, const TQkVObject& record)
@@ -100,22 +98,24 @@ void TQkVObjectPainter::DrawRuler(TObjectFrame& frame)
     }
     for (const TPoint end : {s, e}) {
         const TPoint first = Offset(end, 9 * frame.ZoomX * std::cos(r), 9 * frame.ZoomY * std::sin(r));
-        const TPoint second = Offset(end, 9 * frame.ZoomX * std::cos(r + Pi), 9 * frame.ZoomY * std::sin(r + Pi));
+        const TPoint second = Offset(end, 9 * frame.ZoomX * std::cos(r + std::numbers::pi),
+                                     9 * frame.ZoomY * std::sin(r + std::numbers::pi));
         canvas.DrawLine(first.X, first.Y, second.X, second.Y);
         frame.Include(first);
         frame.Include(second);
     }
     const double direction = LineAngle(s.X, s.Y, e.X, e.Y);
-    double q = 2 * Pi - direction;
-    if (settings_.KeepRulerTextUpright && q > Pi / 2 && q <= 3 * Pi / 2)
-        q -= Pi;
-    SelectMeasureFont(*plain.Font(), record, frame.ZoomY, Trunc(-q * 180 / Pi * 10));
+    double q = 2 * std::numbers::pi - direction;
+    if (settings_.KeepRulerTextUpright && q > std::numbers::pi / 2 && q <= 3 * std::numbers::pi / 2)
+        q -= std::numbers::pi;
+    SelectMeasureFont(*plain.Font(), record, frame.ZoomY, Trunc(-q * 180 / std::numbers::pi * 10));
     const double value =
         std::hypot(std::abs(record.X2 - record.X1) * units.X, std::abs(record.Y2 - record.Y1) * units.Y);
     std::string text = MeasureText(value, record.RulerUnit, settings_);
     if (OnPresentMeasure)
         OnPresentMeasure(text, value);
-    const bool turned = settings_.KeepRulerTextUpright && direction >= Pi / 2 - 0.000001 && direction <= 3 * Pi / 2;
+    const bool turned = settings_.KeepRulerTextUpright && direction >= std::numbers::pi / 2 - 0.000001 &&
+        direction <= 3 * std::numbers::pi / 2;
     if (record.RulerType == 1)
         text = " " + text;
     else if (record.RulerType == 3)
@@ -156,7 +156,7 @@ void TQkVObjectPainter::DrawAngleGauge(TObjectFrame& frame)
     const TPoint first = points[0], vertex = points[1], third = points[2];
     double degrees = VertexAngle(record.AnglePoints[0].X, record.AnglePoints[0].Y, record.AnglePoints[1].X,
                                  record.AnglePoints[1].Y, record.AnglePoints[2].X, record.AnglePoints[2].Y) *
-        180 / Pi;
+        180 / std::numbers::pi;
     const bool other = settings_.AngleAbove180 && degrees >= 180;
     if (other)
         degrees = 360 - degrees;

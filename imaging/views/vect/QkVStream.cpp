@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr char Signature[3] = {'Q', 'K', 'V'};
+constexpr char VectorSignature[3] = {'Q', 'K', 'V'};
 constexpr size_t FaceNameSize = 32;
 constexpr int MaxContainerDepth = 16;
 constexpr size_t ReadChunk = 65536;
@@ -592,7 +592,7 @@ void SaveObjectsToStream(TQkVObjectSet& set, TStream& stream)
     set.PackSharedBitmaps();
     const int64_t start = stream.Position();
     TFieldWriter out(stream);
-    out.Bytes(Signature, sizeof Signature);
+    out.Bytes(VectorSignature, sizeof VectorSignature);
     out.Byte(uint8_t(QkvCurrentVersion));
     out.Int32(0); // the total length, known at the end
     out.Double(set.MeasureScale);
@@ -614,8 +614,8 @@ bool IsObjectsStream(TStream& stream)
 {
     const int64_t start = stream.Position();
     uint8_t head[4] = {};
-    const bool known =
-        stream.Read(head, 4) == 4 && std::memcmp(head, Signature, sizeof Signature) == 0 && KnownVersion(head[3]);
+    const bool known = stream.Read(head, 4) == 4 && std::memcmp(head, VectorSignature, sizeof VectorSignature) == 0 &&
+        KnownVersion(head[3]);
     stream.SetPosition(start);
     return known;
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 // The offset of a text of tw x th, turned by `angle`, within a box `width`
 // wide, by alignment: 0 left, 1 right, else centred.
 int32_t AlignedOffset(uint8_t align, double angle, int32_t width, int32_t tw, int32_t th)
@@ -58,7 +56,7 @@ void TQkVObjectPainter::DrawTextObject(TObjectFrame& frame)
         DrawCurveText(frame);
         return;
     }
-    const double angle = (record.Font ? record.Font->lfEscapement : 0) / 10.0 * Pi / 180;
+    const double angle = (record.Font ? record.Font->lfEscapement : 0) / 10.0 * std::numbers::pi / 180;
     const TSize extent = frame.Destination.Canvas()->TextExtent(*record.Text);
     const int32_t width = box.Right - box.Left;
     const int32_t height = box.Bottom - box.Top;
@@ -102,7 +100,7 @@ void TQkVObjectPainter::DrawCurveText(TObjectFrame& frame)
         int32_t angle = record.CurveTextAngle;
         if (angle == -10)
             angle = std::abs(dx) < 0.01 ? (dy > 0 ? 2700 : 900)
-                                        : int32_t(std::trunc(-std::atan2(dy, dx) * 180 / Pi * 10 + 0.5));
+                                        : int32_t(std::trunc(-std::atan2(dy, dx) * 180 / std::numbers::pi * 10 + 0.5));
         double along = spacing - carry;
         for (; along <= segment && next < characters.size(); along += spacing) {
             if (angle != currentAngle) {
@@ -147,7 +145,7 @@ void TQkVObjectPainter::DrawLabel(TObjectFrame& frame)
         canvas.Ellipse(label.Left, label.Top - extent.cy, label.Right, label.Bottom + extent.cy);
     else
         canvas.RectangleRect(label);
-    const double angle = (record.Font ? record.Font->lfEscapement : 0) / 10.0 * Pi / 180;
+    const double angle = (record.Font ? record.Font->lfEscapement : 0) / 10.0 * std::numbers::pi / 180;
     const int32_t h = AlignedOffset(record.TextAlign, angle, extent.cx, extent.cx, extent.cy);
     canvas.Brush().SetStyle(bsClear);
     canvas.TextRectNoFill(label, label.Left + h, label.Top, *record.Text);

@@ -2,33 +2,14 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "imaging/core/QkBitmap.h"
 #include "imaging/views/QkViewGeometry.h"
+#include "imaging/views/tests/StoredBytes.h"
 
 namespace {
-
-std::vector<uint8_t> ReadFixture(const std::string& name)
-{
-    std::ifstream file(std::string(TEST_SOURCE_DIR) + "/layers/fixtures/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::vector<uint8_t> Bytes(TMemoryStream& stream)
-{
-    const auto* data = static_cast<const uint8_t*>(stream.Memory());
-    return {data, data + stream.Size()};
-}
-
-void Fill(TMemoryStream& stream, const std::vector<uint8_t>& bytes)
-{
-    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    stream.SetPosition(0);
-}
 
 std::unique_ptr<TQkBitmap> Gradient(int32_t width, int32_t height)
 {
@@ -110,21 +91,21 @@ TEST(LayerTest, RecordMatchesTheGoldenBytes)
     FillAsGolden(layer);
     TMemoryStream stream;
     layer.SaveToStream(stream, false);
-    const std::vector<uint8_t> golden = ReadFixture("layer-abc.bin");
+    const std::vector<uint8_t> golden = FixtureBytes("layers", "layer-abc.bin");
     ASSERT_EQ(golden.size(), 126u);
-    const std::vector<uint8_t> written = Bytes(stream);
+    const std::vector<uint8_t> written = StreamBytes(stream);
     ASSERT_EQ(written.size(), golden.size());
     for (size_t i = 0; i < golden.size(); ++i)
         EXPECT_EQ(written[i], golden[i]) << "at offset " << i;
 
     TQkLayer read(nullptr, Gradient(4, 4));
     TMemoryStream input;
-    Fill(input, golden);
+    RefillStream(input, golden);
     ASSERT_TRUE(read.LoadFromStream(input));
     EXPECT_EQ(input.Position(), 126);
     TMemoryStream again;
     read.SaveToStream(again, false);
-    EXPECT_EQ(Bytes(again), golden);
+    EXPECT_EQ(StreamBytes(again), golden);
     EXPECT_EQ(read.Bitmap()->GetWidth(), 4) << "a record without image leaves the bitmap";
 }
 
@@ -159,27 +140,27 @@ TEST(LayerTest, CutOrImpossibleRecordsChangeNothing)
     FillAsGolden(source);
     TMemoryStream whole;
     source.SaveToStream(whole, true);
-    const std::vector<uint8_t> record = Bytes(whole);
+    const std::vector<uint8_t> record = StreamBytes(whole);
 
     TQkLayer target(nullptr, Gradient(2, 2));
     target.LayerName = "kept";
     for (size_t length = 0; length < record.size(); ++length) {
         TMemoryStream cut;
-        Fill(cut, {record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length)});
+        RefillStream(cut, {record.begin(), record.begin() + static_cast<std::ptrdiff_t>(length)});
         ASSERT_FALSE(target.LoadFromStream(cut)) << length;
         ASSERT_EQ(cut.Position(), 0) << length;
     }
-    std::vector<uint8_t> hugeName = ReadFixture("layer-abc.bin");
+    std::vector<uint8_t> hugeName = FixtureBytes("layers", "layer-abc.bin");
     hugeName[92] = hugeName[93] = hugeName[94] = hugeName[95] = 0xFF;
-    std::vector<uint8_t> tinySize = ReadFixture("layer-abc.bin");
+    std::vector<uint8_t> tinySize = FixtureBytes("layers", "layer-abc.bin");
     tinySize[0] = 4;
-    std::vector<uint8_t> missingImage = ReadFixture("layer-abc.bin");
+    std::vector<uint8_t> missingImage = FixtureBytes("layers", "layer-abc.bin");
     missingImage[125] = 1;
-    std::vector<uint8_t> unknownFilter = ReadFixture("layer-abc.bin");
+    std::vector<uint8_t> unknownFilter = FixtureBytes("layers", "layer-abc.bin");
     unknownFilter[90] = 0xFF;
     for (const auto& bad : {hugeName, tinySize, missingImage, unknownFilter}) {
         TMemoryStream stream;
-        Fill(stream, bad);
+        RefillStream(stream, bad);
         EXPECT_FALSE(target.LoadFromStream(stream));
     }
     EXPECT_EQ(target.LayerName, "kept");
@@ -195,9 +176,8 @@ TEST(LayerTest, MalformedRecordsAreRefused)
         if (file.path().filename().string().rfind("layer-", 0) != 0)
             continue;
         SCOPED_TRACE(file.path().filename().string());
-        std::ifstream in(file.path(), std::ios::binary);
         TMemoryStream stream;
-        Fill(stream, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        RefillStream(stream, FileBytes(file.path()));
         TQkLayer layer(nullptr, Gradient(2, 2));
         EXPECT_FALSE(layer.LoadFromStream(stream));
         EXPECT_TRUE(layer.LayerName.empty());

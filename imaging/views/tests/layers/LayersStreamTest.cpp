@@ -1,9 +1,6 @@
 #include "imaging/views/layers/QkLayersStream.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -11,28 +8,10 @@
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/views/layers/QkLayerBytes.h"
+#include "imaging/views/tests/StoredBytes.h"
 #include "imaging/views/tests/ViewTestSupport.h"
 
 namespace {
-
-std::vector<uint8_t> Bytes(TMemoryStream& stream)
-{
-    const auto* data = static_cast<const uint8_t*>(stream.Memory());
-    return {data, data + stream.Size()};
-}
-
-void Fill(TMemoryStream& stream, const std::vector<uint8_t>& bytes)
-{
-    stream.Clear();
-    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    stream.SetPosition(0);
-}
-
-std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 std::unique_ptr<TQkBitmap> Pattern(int32_t width, int32_t height, TQkPixelFormat format, int32_t seed)
 {
@@ -95,13 +74,13 @@ protected:
     {
         TMemoryStream stream;
         source.SaveLayersToStream(stream, format);
-        return Bytes(stream);
+        return StreamBytes(stream);
     }
 
     bool Load(TBrelvixView& target, const std::vector<uint8_t>& bytes)
     {
         TMemoryStream stream;
-        Fill(stream, bytes);
+        RefillStream(stream, bytes);
         return target.LoadLayersFromStream(stream);
     }
 
@@ -182,8 +161,7 @@ TEST_F(LayersStreamTest, RoundTripsKeepLayersPropertiesAndPixels)
 // record; the stored offset is the position of that size field.
 TEST_F(LayersStreamTest, OnePixelStreamMatchesTheGoldenFile)
 {
-    const std::vector<uint8_t> golden =
-        ReadFile(std::filesystem::path(TEST_SOURCE_DIR) / "layers" / "fixtures" / "layers-1x1.bin");
+    const std::vector<uint8_t> golden = FixtureBytes("layers", "layers-1x1.bin");
     ASSERT_GT(golden.size(), 86u);
     EXPECT_EQ(std::string(golden.begin(), golden.begin() + 13), "BRELVIXLAYERS");
     TQkByteReader header(golden.data() + 13, 12);
@@ -266,7 +244,7 @@ TEST_F(LayersStreamTest, CountZeroIsNoLayersStreamButLoadsToLayerZero)
     header.Int32(LayersImageRaw);
     header.Int32(0);
     TMemoryStream stream;
-    Fill(stream, header.Data());
+    RefillStream(stream, header.Data());
     EXPECT_FALSE(IsLayersStream(stream));
     EXPECT_EQ(stream.Position(), 0);
     EXPECT_TRUE(view->LoadLayersFromStream(stream));
@@ -279,7 +257,7 @@ TEST_F(LayersStreamTest, LoadingIntoFiveLayersLeavesTheStreamsCount)
 {
     const std::vector<uint8_t> bytes = ThreeLayers(LayersImageZlibRaw);
     TMemoryStream probe;
-    Fill(probe, bytes);
+    RefillStream(probe, bytes);
     EXPECT_TRUE(IsLayersStream(probe));
     TBrelvixView* target = NewView();
     for (int32_t i = 0; i < 4; ++i)
@@ -312,7 +290,7 @@ TEST_F(LayersStreamTest, EveryTruncationIsRefusedWithTheViewUnchanged)
         target->Layer(1).LayerName = "before";
         for (size_t length = 0; length < bytes.size(); ++length) {
             TMemoryStream stream;
-            Fill(stream, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(length)));
+            RefillStream(stream, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(length)));
             ASSERT_FALSE(target->LoadLayersFromStream(stream)) << "length " << length;
             EXPECT_EQ(stream.Position(), 0);
         }

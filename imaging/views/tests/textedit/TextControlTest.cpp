@@ -1,12 +1,10 @@
 #include "imaging/views/textedit/QkEdit.h"
 #include "imaging/views/textedit/QkTextControl.h"
 
-#include <fstream>
-#include <iterator>
-
 #include <gtest/gtest.h>
 
 #include "imaging/core/QkCanvas.h"
+#include "imaging/views/tests/StoredBytes.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Caret.h"
@@ -361,12 +359,6 @@ TEST(QkEdit, ClaimsTabAndDoesNotTypeIt)
     EXPECT_NE(edit->Perform(WM_GETDLGCODE) & DLGC_WANTTAB, 0);
 }
 
-std::vector<uint8_t> ReadFixture(const std::string& name)
-{
-    std::ifstream file(std::string(TEST_SOURCE_DIR) + "/textedit/fixtures/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 TEST(FormatRun, RecordMatchesTheGoldenFileAndComparesFillers)
 {
     TQkFormatRun run;
@@ -378,7 +370,7 @@ TEST(FormatRun, RecordMatchesTheGoldenFileAndComparesFillers)
     run.BackColor = 0xFFFFFF;
     run.BackStyle = bsClear;
     run.Alignment = paJustify;
-    const std::vector<uint8_t> golden = ReadFixture("run-arial-bold.bin");
+    const std::vector<uint8_t> golden = FixtureBytes("textedit", "run-arial-bold.bin");
     const TQkFormatRunRecord record = SerializeFormatRun(run);
     ASSERT_EQ(golden.size(), record.size());
     EXPECT_TRUE(std::equal(record.begin(), record.end(), golden.begin()));

@@ -131,8 +131,6 @@ protected:
     }
 };
 
-} // namespace
-
 // A canvas of the frame's size takes the painters' direct copies and
 // shrinks; a larger one is clipped to the frame and draws through the
 // canvas. Both give the same pictures.
@@ -191,3 +189,5 @@ INSTANTIATE_TEST_SUITE_P(Rows, EveryPainter, testing::Range(FirstPainter, LastPa
                              const int32_t last = std::min(row.param + BlockSize - 1, LastPainter);
                              return std::to_string(row.param) + "to" + std::to_string(last);
                          });
+
+} // namespace

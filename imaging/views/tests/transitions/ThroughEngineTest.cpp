@@ -63,8 +63,6 @@ protected:
     TTestClock clock;
 };
 
-} // namespace
-
 TEST_F(ThroughEngine, Effect31CallsRow30WithRisingProgress)
 {
     RunRecording(31, 30);
@@ -79,3 +77,5 @@ TEST_F(ThroughEngine, Effect213StaysTheEnginesZoom)
     RunRecording(213, 212);
     EXPECT_TRUE(progressSeen.empty());
 }
+
+} // namespace

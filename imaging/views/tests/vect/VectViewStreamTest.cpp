@@ -14,6 +14,7 @@
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatDetection.h"
 #include "imaging/formats/zstreams/QkZStreams.h"
+#include "imaging/views/tests/StoredBytes.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
 #include "imaging/views/vect/QkVStartup.h"
 #include "imaging/views/vect/QkVUserObject.h"
@@ -22,12 +23,6 @@
 #include "platform/ui/Clipboard.h"
 
 namespace {
-
-std::vector<uint8_t> Bytes(TMemoryStream& stream)
-{
-    const auto* data = static_cast<const uint8_t*>(stream.Memory());
-    return {data, data + stream.Size()};
-}
 
 int32_t Int32At(const std::vector<uint8_t>& bytes, size_t at)
 {
@@ -74,7 +69,7 @@ protected:
     {
         TMemoryStream stream;
         from.SaveObjectsToStream(stream);
-        return Bytes(stream);
+        return StreamBytes(stream);
     }
 };
 
@@ -117,7 +112,7 @@ TEST_F(VectViewStream, TheCombinedStreamStartsWhereItIsWrittenAndLoadsBackFromTh
     const std::vector<uint8_t> before(100, 0xA5);
     stream.WriteBuffer(before.data(), 100);
     view->SaveAllToStream(stream, -1);
-    const std::vector<uint8_t> bytes = Bytes(stream);
+    const std::vector<uint8_t> bytes = StreamBytes(stream);
     ASSERT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 100), before)
         << "nothing before the start is touched";
     const int32_t offset = Int32At(bytes, 100);
@@ -181,7 +176,7 @@ TEST_F(VectViewStream, DamagedStreamsAnswerFalseAndChangeNothing)
     BuildScene();
     TMemoryStream whole;
     view->SaveAllToStream(whole, -1);
-    const std::vector<uint8_t> bytes = Bytes(whole);
+    const std::vector<uint8_t> bytes = StreamBytes(whole);
     const std::vector<uint8_t> objects = SavedObjects(*view);
 
     auto* other = new TBrelvixVect(form.get());
@@ -243,8 +238,6 @@ TEST_F(VectViewStream, CopiedObjectsPasteIntoAnotherViewAndDamagedOnesPasteNothi
     EXPECT_FALSE(other->PasteObjectsFromClipboard());
     EXPECT_EQ(other->ObjectCount(), 3);
 }
-
-} // namespace
 
 // Files of objects, and of layers with objects, open through the input and
 // output component: into an attached vector view, or through a temporary
@@ -409,3 +402,5 @@ TEST_F(VectViewStream, EveryKindLooksTheSameAfterAFileRoundTrip)
         differ += before[i] != after[i];
     EXPECT_EQ(differ, 0u) << "the loaded scene shows the same pixels";
 }
+
+} // namespace

@@ -76,8 +76,6 @@ protected:
     TQkVObjectPainter painter{objects, settings};
 };
 
-} // namespace
-
 TEST_F(VectorDrawing, PenWidthsFollowTheZoomOnlyWhenAsked)
 {
     TQkVObject record;
@@ -356,3 +354,5 @@ TEST_F(VectorDrawing, AngleAbove180ShowsTheSmallerSideOfAGauge)
     EXPECT_FALSE(dark(*ninety, 40 - 6, 40 + 6)) << "not round the outside";
     EXPECT_TRUE(dark(*twoSeventy, 40 - 6, 40 + 6)) << "270 degrees go round the outside";
 }
+
+} // namespace

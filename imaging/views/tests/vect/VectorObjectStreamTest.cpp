@@ -2,8 +2,6 @@
 
 #include <bit>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/formats/zstreams/QkZStreams.h"
+#include "imaging/views/tests/StoredBytes.h"
 #include "imaging/views/vect/QkVObjectSet.h"
 #include "imaging/views/vect/QkVStream.h"
 #include "imaging/views/vect/QkVUserObject.h"
@@ -67,12 +66,6 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
-std::vector<uint8_t> Bytes(TMemoryStream& stream)
-{
-    const auto* data = static_cast<const uint8_t*>(stream.Memory());
-    return {data, data + stream.Size()};
-}
-
 std::vector<uint8_t> Deflated(const std::vector<uint8_t>& plain)
 {
     TMemoryStream packed;
@@ -81,23 +74,10 @@ std::vector<uint8_t> Deflated(const std::vector<uint8_t>& plain)
         deflate.WriteBuffer(plain.data(), int64_t(plain.size()));
         deflate.Finish();
     }
-    return Bytes(packed);
+    return StreamBytes(packed);
 }
 
-std::vector<uint8_t> StoredFile(const std::string& name)
-{
-    std::ifstream file(std::string(TEST_SOURCE_DIR) + "/vect/fixtures/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void Fill(TMemoryStream& stream, const std::vector<uint8_t>& bytes)
-{
-    stream.SetSize(0);
-    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
-    stream.SetPosition(0);
-}
-
-std::unique_ptr<TQkBitmap> Filled(int32_t width, int32_t height, uint8_t value)
+std::unique_ptr<TQkBitmap> Ramp(int32_t width, int32_t height, uint8_t value)
 {
     auto bitmap = std::make_unique<TQkBitmap>(width, height, qk24RGB);
     for (int32_t y = 0; y < height; ++y)
@@ -182,12 +162,12 @@ protected:
     {
         TMemoryStream stream;
         SaveObjectsToStream(set, stream);
-        return Bytes(stream);
+        return StreamBytes(stream);
     }
     bool Load(TQkVObjectSet& set, const std::vector<uint8_t>& bytes)
     {
         TMemoryStream stream;
-        Fill(stream, bytes);
+        RefillStream(stream, bytes);
         return LoadObjectsFromStream(set, stream, nullptr);
     }
 
@@ -216,7 +196,7 @@ protected:
         TQkVObject bitmap;
         bitmap.Kind = qkvkBitmap;
         bitmap.BitmapBorder = true;
-        set.SetObjBitmap(set.AddObjectRecord(bitmap), Filled(5, 4, 40).get());
+        set.SetObjBitmap(set.AddObjectRecord(bitmap), Ramp(5, 4, 40).get());
         TQkVObject text;
         text.Kind = qkvkText;
         text.Text = "on a curve";
@@ -251,7 +231,7 @@ protected:
         memo.FontRuns[1][5] = 0x55;
         memo.MemoHasBitmap = true;
         memo.MemoMargins = {1, 2, 3, 4};
-        set.SetObjBitmap(set.AddObjectRecord(memo), Filled(5, 4, 40).get());
+        set.SetObjBitmap(set.AddObjectRecord(memo), Ramp(5, 4, 40).get());
         TQkVObject label;
         label.Kind = qkvkLabelLine;
         label.Text = "label";
@@ -266,12 +246,10 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(VectorObjectStream, AnEmptySetWritesItsHeaderAndNoObjects)
 {
     TQkVObjectSet set;
-    set.SetObjBitmap(qkvTemplate, Filled(3, 2, 1).get());
+    set.SetObjBitmap(qkvTemplate, Ramp(3, 2, 1).get());
     const std::vector<uint8_t> bytes = Saved(set);
     ASSERT_GE(bytes.size(), 24u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "QKVR");
@@ -282,7 +260,7 @@ TEST_F(VectorObjectStream, AnEmptySetWritesItsHeaderAndNoObjects)
     EXPECT_EQ(InflateBuffer(bytes.data() + 24, bytes.size() - 24), TBytes().Int32(0).Data());
 
     TQkVObjectSet other;
-    other.SetObjBitmap(qkvTemplate, Filled(2, 2, 200).get());
+    other.SetObjBitmap(qkvTemplate, Ramp(2, 2, 200).get());
     ASSERT_TRUE(Load(other, bytes));
     EXPECT_EQ(other.ObjectCount(), 0);
     ASSERT_NE(other.GetSharedBitmap(other.Template().BitmapIndex), nullptr);
@@ -299,7 +277,7 @@ TEST_F(VectorObjectStream, EveryKindComesBackAsItWasWritten)
     ASSERT_TRUE(Load(loaded, bytes));
     ASSERT_EQ(loaded.ObjectCount(), set.ObjectCount());
     EXPECT_EQ(Saved(loaded), bytes) << "writing what was read gives the same stream";
-    EXPECT_EQ(bytes, StoredFile("every-kind.qkv")) << "the stream stays what stored files hold";
+    EXPECT_EQ(bytes, FixtureBytes("vect", "every-kind.qkv")) << "the stream stays what stored files hold";
 
     EXPECT_EQ(loaded.MeasureScale, 2.5);
     EXPECT_EQ(loaded.SharedBitmaps().size(), 1u) << "the bitmap object and the memo share one image";
@@ -396,7 +374,7 @@ TEST_F(VectorObjectStream, SeventhVersionImagesCarryTheirAlphaRowsBottomUp)
         alphaRows.insert(alphaRows.end(), {row, uint8_t(row + 1), 0, 0});
     const std::vector<uint8_t> alpha = Deflated(alphaRows);
     TBytes stream;
-    stream.Byte('Q').Byte('K').Byte('V').Byte('7').Int32(0).Double(1).Int32(1).Int32(1).Append(Bytes(png));
+    stream.Byte('Q').Byte('K').Byte('V').Byte('7').Int32(0).Double(1).Int32(1).Int32(1).Append(StreamBytes(png));
     stream.Int32(int32_t(alpha.size())).Append(alpha).Append(Deflated(TBytes().Int32(0).Data()));
 
     TQkVObjectSet set;
@@ -409,7 +387,7 @@ TEST_F(VectorObjectStream, SeventhVersionImagesCarryTheirAlphaRowsBottomUp)
 
     // Version '6' has no alpha block: the records follow the image.
     TBytes sixth;
-    sixth.Byte('Q').Byte('K').Byte('V').Byte('6').Int32(0).Double(1).Int32(1).Int32(1).Append(Bytes(png));
+    sixth.Byte('Q').Byte('K').Byte('V').Byte('6').Int32(0).Double(1).Int32(1).Int32(1).Append(StreamBytes(png));
     TBytes records;
     records.Int32(1);
     RecordOfVersion(records, '6', qkvkBox, "box", 0);
@@ -523,3 +501,5 @@ TEST_F(VectorObjectStream, ImpossibleCountsAndUnknownClassesAreRefused)
         EXPECT_EQ(set.ObjectCount(), 0) << c.Message;
     }
 }
+
+} // namespace
