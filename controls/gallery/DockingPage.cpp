@@ -79,7 +79,7 @@ void PoseDockOutline(TCustomForm& form)
     InjectDrag(tools->ClientToScreen({60, 40}), site->ClientToScreen({200, 120}));
 }
 
-const bool outline = RegisterGalleryPage({
+const bool dockOutlinePageRegistered = RegisterGalleryPage({
     "dock-outline",
     CreateDockOutlinePage,
     // The outline's left edge inverts the docked panel's white with grey; the

@@ -60,7 +60,7 @@ const bool tarqPageControlPageRegistered = RegisterGalleryPage({
      {{377, 110}, MixColors(clBlack, ColorToRGB(clBtnFace), 15)}},
 });
 
-const bool dragging = RegisterGalleryPage({
+const bool tabDropIndicatorPageRegistered = RegisterGalleryPage({
     "tab-drop-indicator",
     CreateDraggingPage,
     // The arrow over the last tab's corner: the face inverted with the shadow.

@@ -77,8 +77,6 @@ protected:
     std::unique_ptr<TForm> form;
 };
 
-} // namespace
-
 TEST_F(AALabelTest, AutoSizeFitsTheTextShadowAndBorder)
 {
     TAALabel* label = MakeLabel<TAALabel>("Title", [](TAALabel& l) {
@@ -297,3 +295,5 @@ TEST_F(AALabelTest, AssigningAnotherLabelsEffectCopiesValuesAndKeepsTheLabel)
     target->Effect()->SetQuality(aqLow);
     EXPECT_EQ(aqLow, target->Drawer()->Quality());
 }
+
+} // namespace

@@ -34,8 +34,6 @@ protected:
     std::string name_ = folder_ + testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
 };
 
-} // namespace
-
 TEST_F(IniFileTest, ReadingFollowsTheProfileRules)
 {
     WriteText("top=ignored\n"
@@ -178,3 +176,5 @@ TEST_F(IniFileTest, FailedWriteRaisesAndChangesNothing)
     EXPECT_THROW(good.WriteString("S", "K", "one\n[Other]\nx=2"), EInvalidArgument);
     EXPECT_FALSE(FileExists(name_));
 }
+
+} // namespace
