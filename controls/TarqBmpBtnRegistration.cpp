@@ -1,18 +1,11 @@
 #include "controls/TarqBmpBtn.h"
+#include "controls/TarqTypes.h"
 #include "platform/core/ClassRegistry.h"
 
-#define TARQ_BMPBTN_ENUM_INFO(function, typeName, ...)                                                                 \
-    const TEnumInfo& function()                                                                                        \
-    {                                                                                                                  \
-        static const TEnumInfo info{typeName, {__VA_ARGS__}};                                                          \
-        return info;                                                                                                   \
-    }
-
-TARQ_BMPBTN_ENUM_INFO(ButtonLayoutInfo, "TButtonLayout", "blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom")
-TARQ_BMPBTN_ENUM_INFO(ButtonBorderInfo, "TButtonBorder", "bbNone", "bbSingle", "bbButton")
-TARQ_BMPBTN_ENUM_INFO(BtnSizeInfo, "TBtnSize", "bszNeither", "bszButtonToBitmap", "bszStretchToButton",
-                      "bszTileToButton")
-TARQ_BMPBTN_ENUM_INFO(ButtonStyleInfo, "TButtonStyle", "bsAutoDetect", "bsWin31", "bsNew")
+TARQ_ENUM_INFO(ButtonLayoutInfo, "TButtonLayout", "blGlyphLeft", "blGlyphRight", "blGlyphTop", "blGlyphBottom")
+TARQ_ENUM_INFO(ButtonBorderInfo, "TButtonBorder", "bbNone", "bbSingle", "bbButton")
+TARQ_ENUM_INFO(BtnSizeInfo, "TBtnSize", "bszNeither", "bszButtonToBitmap", "bszStretchToButton", "bszTileToButton")
+TARQ_ENUM_INFO(ButtonStyleInfo, "TButtonStyle", "bsAutoDetect", "bsWin31", "bsNew")
 
 namespace {
 

@@ -97,11 +97,11 @@ void TTarqCustomCheckBox::RenderSquare(TBitmap& glyph)
         look.Colors.HotDark = DarkenColor(look.Colors.HotLight, 30);
     }
     if (!Enabled())
-        look.DrawState = cdsDisabled;
+        look.DrawState = TCheckDrawState::Disabled;
     else if (ShowDownVersion())
-        look.DrawState = cdsPressed;
+        look.DrawState = TCheckDrawState::Pressed;
     else if (MouseOverButton())
-        look.DrawState = cdsHot;
+        look.DrawState = TCheckDrawState::Hot;
     look.CheckState = state_;
     look.Focused = Focused();
     look.HotTrackStyle = HotTrackStyle();

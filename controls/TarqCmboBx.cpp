@@ -1,6 +1,7 @@
 #include "controls/TarqCmboBx.h"
 
 #include "controls/TarqFrames.h"
+#include "controls/TarqScheme.h"
 #include "platform/ui/KeyChars.h"
 #include "platform/ui/OwnerDraw.h"
 #include "platform/ui/Themes.h"
@@ -405,11 +406,6 @@ void TTarqCustomComboBox::KeyPress(char32_t& key)
 }
 
 // ---- Mouse wheel ----------------------------------------------------------------------------
-
-namespace {
-// Rows the wheel scrolls an open list per notch.
-constexpr int32_t WheelScrollLines = 3;
-} // namespace
 
 bool TTarqCustomComboBox::DoMouseWheel(TShiftState shift, int32_t wheelDelta, TPoint mousePos)
 {

@@ -6,10 +6,9 @@
 
 namespace {
 
-using C = TTarqComboBox;
-
-void AddColours(TClassBuilder<C>& builder)
+void AddColours(TClassBuilder<TTarqComboBox>& builder)
 {
+    using C = TTarqComboBox;
     using B = TTarqCustomComboBox;
     auto colour = [&builder](const char* name, TColor (B::*get)() const, void (B::*set)(TColor), TColor def,
                              TTarqFrameControllerProperty property) {
@@ -33,8 +32,9 @@ void AddColours(TClassBuilder<C>& builder)
     colour("FlatButtonColor", &B::FlatButtonColor, &B::SetFlatButtonColor, clBtnFace, fcpFlatButtonColor);
 }
 
-void AddFrame(TClassBuilder<C>& builder)
+void AddFrame(TClassBuilder<TTarqComboBox>& builder)
 {
+    using C = TTarqComboBox;
     using B = TTarqCustomComboBox;
     AddFrameControllerLink<B>(builder);
     AddFrameProperties<B>(builder);
@@ -47,8 +47,9 @@ void AddFrame(TClassBuilder<C>& builder)
         .Retired("About");
 }
 
-void AddBehaviour(TClassBuilder<C>& builder)
+void AddBehaviour(TClassBuilder<TTarqComboBox>& builder)
 {
+    using C = TTarqComboBox;
     using B = TTarqCustomComboBox;
     builder.Property("AllowEdit", &B::AllowEdit, &B::SetAllowEdit)
         .Default(true)
@@ -82,6 +83,7 @@ void AddBehaviour(TClassBuilder<C>& builder)
 
 void RegisterTarqComboBoxClasses()
 {
+    using C = TTarqComboBox;
     static const bool registered = [] {
         RegisterStandardControls();
         RegisterTarqCommonClasses();

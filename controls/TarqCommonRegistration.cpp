@@ -6,10 +6,9 @@
 
 namespace {
 
-using T = TTarqFrameController;
-
 void RegisterFrameController()
 {
+    using T = TTarqFrameController;
     auto builder = RegisterClass<T, TComponent>("TTarqFrameController");
     builder.Property("Color", ColorGetter(&T::Color), ColorSetter(&T::SetColor))
         .Default(ColorProp(clWindow))

@@ -9,12 +9,6 @@ const TEnumInfo& EditCharCaseInfo()
     return info;
 }
 
-const TEnumInfo& EditAlignmentInfo()
-{
-    static const TEnumInfo info{"TLeftRight", {"taLeftJustify", "taRightJustify"}};
-    return info;
-}
-
 namespace {
 
 void RegisterEdit()
@@ -22,7 +16,7 @@ void RegisterEdit()
     using E = TTarqEdit;
     auto builder = RegisterClass<E, TWinControl>("TTarqEdit");
     AddFramedEditProperties(builder);
-    builder.Enum("Alignment", &E::Alignment, &E::SetAlignment, EditAlignmentInfo())
+    builder.Enum("Alignment", &E::Alignment, &E::SetAlignment, LeftRightInfo())
         .Default(taLeftJustify)
         .Property("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength)
         .Default(0)

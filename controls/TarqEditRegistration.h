@@ -8,8 +8,6 @@
 
 // The edit's letter-case setting names.
 const TEnumInfo& EditCharCaseInfo();
-// taLeftJustify and taRightJustify.
-const TEnumInfo& EditAlignmentInfo();
 
 template <class T>
 void AddFramedEditProperties(TClassBuilder<T>& builder)

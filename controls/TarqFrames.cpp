@@ -4,12 +4,6 @@
 
 namespace {
 
-void Line(TCanvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
-{
-    canvas.MoveTo(x1, y1);
-    canvas.LineTo(x2, y2);
-}
-
 TRect Ring(TCanvas& canvas, const TRect& bounds, TColor upperLeft, TColor lowerRight, TSides sides)
 {
     return DrawEdgeLines(canvas, bounds, upperLeft, lowerRight, sides);
@@ -93,10 +87,10 @@ TRect DrawOuterBorder(TCanvas& canvas, const TRect& rect, const TBorderPair& b, 
 TRect DrawSoftFlat(TCanvas& canvas, const TRect& r, TColor flat)
 {
     canvas.Pen()->SetColor(flat);
-    Line(canvas, r.Left, r.Top + 1, r.Left, r.Bottom - 1);
-    Line(canvas, r.Left + 1, r.Top, r.Right - 1, r.Top);
-    Line(canvas, r.Right - 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
-    Line(canvas, r.Left + 1, r.Bottom - 1, r.Right - 1, r.Bottom - 1);
+    DrawLine(canvas, r.Left, r.Top + 1, r.Left, r.Bottom - 1);
+    DrawLine(canvas, r.Left + 1, r.Top, r.Right - 1, r.Top);
+    DrawLine(canvas, r.Right - 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
+    DrawLine(canvas, r.Left + 1, r.Bottom - 1, r.Right - 1, r.Bottom - 1);
     return InflateRect(r, -1, -1);
 }
 
@@ -121,22 +115,28 @@ TRect DrawInnerBorder(TCanvas& canvas, const TRect& rect, const TBorderPair& b, 
 
 } // namespace
 
+void DrawLine(TCanvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    canvas.MoveTo(x1, y1);
+    canvas.LineTo(x2, y2);
+}
+
 TRect DrawEdgeLines(TCanvas& canvas, const TRect& bounds, TColor upperLeft, TColor lowerRight, TSides sides)
 {
     const TRect& r = bounds;
     if (upperLeft != clNone) {
         canvas.Pen()->SetColor(upperLeft);
         if (sides.Contains(sdLeft))
-            Line(canvas, r.Left, r.Top, r.Left, r.Bottom);
+            DrawLine(canvas, r.Left, r.Top, r.Left, r.Bottom);
         if (sides.Contains(sdTop))
-            Line(canvas, r.Left, r.Top, r.Right, r.Top);
+            DrawLine(canvas, r.Left, r.Top, r.Right, r.Top);
     }
     if (lowerRight != clNone) {
         canvas.Pen()->SetColor(lowerRight);
         if (sides.Contains(sdRight))
-            Line(canvas, r.Right - 1, r.Top, r.Right - 1, r.Bottom);
+            DrawLine(canvas, r.Right - 1, r.Top, r.Right - 1, r.Bottom);
         if (sides.Contains(sdBottom))
-            Line(canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
+            DrawLine(canvas, r.Left, r.Bottom - 1, r.Right, r.Bottom - 1);
     }
     return ShrinkSides(r, sides, 1);
 }
@@ -267,13 +267,13 @@ TRect DrawRoundedOutline(TCanvas& canvas, const TRect& bounds, TColor color, TSi
     const int32_t l = left ? r.Left + 2 : r.Left, rr = right ? r.Right - 2 : r.Right;
     canvas.Pen()->SetColor(color);
     if (left)
-        Line(canvas, r.Left, t, r.Left, b);
+        DrawLine(canvas, r.Left, t, r.Left, b);
     if (top)
-        Line(canvas, l, r.Top, rr, r.Top);
+        DrawLine(canvas, l, r.Top, rr, r.Top);
     if (right)
-        Line(canvas, r.Right - 1, t, r.Right - 1, b);
+        DrawLine(canvas, r.Right - 1, t, r.Right - 1, b);
     if (bottom)
-        Line(canvas, l, r.Bottom - 1, rr, r.Bottom - 1);
+        DrawLine(canvas, l, r.Bottom - 1, rr, r.Bottom - 1);
     if (left && top)
         canvas.SetPixel(r.Left + 1, r.Top + 1, color);
     if (top && right)

@@ -8,6 +8,8 @@
 #include "controls/TarqTypes.h"
 #include "platform/gfx/Canvas.h"
 
+// A line from (x1, y1) towards (x2, y2) in the pen's colour.
+void DrawLine(TCanvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // The left and top sides in `upperLeft`, the right and bottom sides in
 // `lowerRight`; a clNone colour is skipped but its sides still shrink the
 // result by one pixel.

@@ -19,8 +19,8 @@ TColor CheckFillColor(const TCheckBoxLook& look)
 {
     const TCheckBoxColors& c = look.Colors;
     switch (look.DrawState) {
-    case cdsPressed: return DarkenColor(c.Focus, 20);
-    case cdsDisabled: return c.Disabled;
+    case TCheckDrawState::Pressed: return DarkenColor(c.Focus, 20);
+    case TCheckDrawState::Disabled: return c.Disabled;
     default: break;
     }
     if (!look.Focused)
@@ -105,9 +105,9 @@ TPoint ArrowAnchorShift(TArrowDirection direction, bool xpStyle)
 void DrawCheckBoxSquare(TCanvas& canvas, const TRect& bounds, const TCheckBoxLook& look)
 {
     const TCheckBoxColors& c = look.Colors;
-    const bool hot = look.DrawState == cdsHot;
+    const bool hot = look.DrawState == TCheckDrawState::Hot;
     const TRect inner = DrawRectOutline(canvas, bounds, hot && look.HotTrackStyle == htsFrame ? c.HotDark : c.Frame);
-    const TColor glyph = look.DrawState == cdsDisabled ? clBtnShadow : c.Glyph;
+    const TColor glyph = look.DrawState == TCheckDrawState::Disabled ? clBtnShadow : c.Glyph;
     canvas.Brush()->SetColor(CheckFillColor(look));
     canvas.FillRect(inner);
     if (look.CheckState == cbChecked) {

@@ -7,7 +7,7 @@
 #include "controls/TarqTypes.h"
 #include "platform/gfx/Canvas.h"
 
-enum TCheckDrawState : uint8_t { cdsNormal, cdsPressed, cdsHot, cdsDisabled };
+enum class TCheckDrawState : uint8_t { Normal, Pressed, Hot, Disabled };
 
 struct TCheckBoxColors {
     TColor Frame = clBtnShadow;
@@ -22,7 +22,7 @@ struct TCheckBoxColors {
 
 struct TCheckBoxLook {
     TCheckBoxState CheckState = cbUnchecked;
-    TCheckDrawState DrawState = cdsNormal;
+    TCheckDrawState DrawState = TCheckDrawState::Normal;
     bool Focused = false;
     TTarqButtonHotTrackStyle HotTrackStyle = htsInterior;
     bool ReadOnly = false;

@@ -4,16 +4,9 @@
 
 namespace {
 
-using L = TTarqLabel;
-
-template <class Builder>
-Builder& Colour(Builder& builder, const char* name, TColor (L::*get)() const, void (L::*set)(TColor), TColor def)
-{
-    return builder.Property(name, ColorGetter(get), ColorSetter(set)).Default(ColorProp(def)).Idents(ColorIdents());
-}
-
 void RegisterLabel()
 {
+    using L = TTarqLabel;
     auto builder = RegisterClass<L, TGraphicControl>("TTarqLabel");
     builder.Property("Angle", &L::Angle, &L::SetAngle)
         .Default(0)
@@ -25,8 +18,8 @@ void RegisterLabel()
         .Default(tsNormal)
         .Property("LightTextStyle", &L::LightTextStyle, &L::SetLightTextStyle)
         .Default(false);
-    Colour(builder, "HighlightColor", &L::HighlightColor, &L::SetHighlightColor, clBtnHighlight);
-    Colour(builder, "ShadowColor", &L::ShadowColor, &L::SetShadowColor, clBtnShadow);
+    ColorProperty(builder, "HighlightColor", &L::HighlightColor, &L::SetHighlightColor, clBtnHighlight);
+    ColorProperty(builder, "ShadowColor", &L::ShadowColor, &L::SetShadowColor, clBtnShadow);
     builder.Property("ShadowDepth", &L::ShadowDepth, &L::SetShadowDepth)
         .Default(2)
         .Property("TextMargin", &L::TextMargin, &L::SetTextMargin)
@@ -35,14 +28,14 @@ void RegisterLabel()
         .Default(ccNone)
         .Property("Blinking", &L::Blinking, &L::SetBlinking)
         .Default(false);
-    Colour(builder, "BlinkColor", &L::BlinkColor, &L::SetBlinkColor, clHighlight);
+    ColorProperty(builder, "BlinkColor", &L::BlinkColor, &L::SetBlinkColor, clHighlight);
     builder.Property("BlinkIntervalOn", &L::GetBlinkIntervalOn, &L::SetBlinkIntervalOn)
         .Default(uint16_t{500})
         .Property("BlinkIntervalOff", &L::GetBlinkIntervalOff, &L::SetBlinkIntervalOff)
         .Default(uint16_t{500})
         .Property("FlyByEnabled", &L::FlyByEnabled, &L::SetFlyByEnabled)
         .Default(false);
-    Colour(builder, "FlyByColor", &L::FlyByColor, &L::SetFlyByColor, clHighlight);
+    ColorProperty(builder, "FlyByColor", &L::FlyByColor, &L::SetFlyByColor, clHighlight);
     builder.Enum("BorderOuter", &L::BorderOuter, &L::SetBorderOuter, FrameStyleExInfo())
         .Default(fsNone)
         .Enum("BorderInner", &L::BorderInner, &L::SetBorderInner, FrameStyleExInfo())
@@ -53,10 +46,10 @@ void RegisterLabel()
         .Default(0)
         .Property("BevelWidth", &L::BevelWidth, &L::SetBevelWidth)
         .Default(1);
-    Colour(builder, "BorderColor", &L::BorderColor, &L::SetBorderColor, clBtnFace);
-    Colour(builder, "BorderHighlight", &L::BorderHighlight, &L::SetBorderHighlight, clBtnHighlight);
-    Colour(builder, "BorderShadow", &L::BorderShadow, &L::SetBorderShadow, clBtnShadow);
-    Colour(builder, "FlatColor", &L::FlatColor, &L::SetFlatColor, clBtnShadow);
+    ColorProperty(builder, "BorderColor", &L::BorderColor, &L::SetBorderColor, clBtnFace);
+    ColorProperty(builder, "BorderHighlight", &L::BorderHighlight, &L::SetBorderHighlight, clBtnHighlight);
+    ColorProperty(builder, "BorderShadow", &L::BorderShadow, &L::SetBorderShadow, clBtnShadow);
+    ColorProperty(builder, "FlatColor", &L::FlatColor, &L::SetFlatColor, clBtnShadow);
     builder.Property("FlatColorAdjustment", &L::FlatColorAdjustment, &L::SetFlatColorAdjustment)
         .Default(30)
         .Property("FrameController", &L::FrameController, &L::SetFrameController)

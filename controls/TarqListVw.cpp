@@ -2,6 +2,7 @@
 
 #include "controls/TarqFrames.h"
 #include "controls/TarqGrafx.h"
+#include "controls/TarqScheme.h"
 #include "controls/TarqShellUtils.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/HeaderControl.h"
@@ -16,8 +17,6 @@ constexpr uint32_t UncheckedState = 0x1000;
 constexpr uint32_t CheckedState = 0x2000;
 // Asks for one more header-format pass once the header window exists.
 constexpr uint32_t WM_UPDATEHEADERFORMATS = WM_USER + 100;
-// The platform reports no wheel setting; three lines is the desktop default.
-constexpr int32_t WheelScrollLines = 3;
 
 struct TFlagGuard {
     bool& flag;

@@ -7,8 +7,6 @@
 
 namespace {
 
-using L = TTarqListView;
-
 const TEnumInfo& SortDisplayModeInfo()
 {
     static const TEnumInfo info{"TTarqLVHeaderSortDisplayMode",
@@ -16,8 +14,9 @@ const TEnumInfo& SortDisplayModeInfo()
     return info;
 }
 
-void AddColours(TClassBuilder<L>& builder)
+void AddColours(TClassBuilder<TTarqListView>& builder)
 {
+    using L = TTarqListView;
     using V = TTarqCustomListView;
     auto colour = [&builder](const char* name, TColor (V::*get)() const, void (V::*set)(TColor), TColor def,
                              TTarqFrameControllerProperty property) {
@@ -34,7 +33,7 @@ void AddColours(TClassBuilder<L>& builder)
     colour("FocusColor", &V::FocusColor, &V::SetFocusColor, clWindow, fcpFocusColor);
 }
 
-void AddFrame(TClassBuilder<L>& builder)
+void AddFrame(TClassBuilder<TTarqListView>& builder)
 {
     using V = TTarqCustomListView;
     AddFrameControllerLink<V>(builder);
@@ -43,6 +42,7 @@ void AddFrame(TClassBuilder<L>& builder)
 
 void RegisterListView()
 {
+    using L = TTarqListView;
     using V = TTarqCustomListView;
     auto builder = RegisterClass<L, TCustomListView>("TTarqListView");
     AddColours(builder);

@@ -4,17 +4,9 @@
 
 namespace {
 
-using P = TTarqPanel;
-
-template <class B>
-B& Colour(B& builder, const char* name, TColor (TTarqCustomPanel::*get)() const, void (TTarqCustomPanel::*set)(TColor),
-          TColor def)
-{
-    return builder.Property(name, ColorGetter(get), ColorSetter(set)).Default(ColorProp(def)).Idents(ColorIdents());
-}
-
 void RegisterPanel()
 {
+    using P = TTarqPanel;
     auto builder = RegisterClass<P, TCustomControl>("TTarqPanel");
     builder.Enum("Alignment", &P::Alignment, &P::SetAlignment, AlignmentInfo())
         .Default(taCenter)
@@ -34,10 +26,10 @@ void RegisterPanel()
         .Default(fsNone)
         .Set("BorderSides", &P::BorderSides, &P::SetBorderSides, SideInfo())
         .Default(AllSides);
-    Colour(builder, "BorderColor", &P::BorderColor, &P::SetBorderColor, clBtnFace);
-    Colour(builder, "BorderHighlight", &P::BorderHighlight, &P::SetBorderHighlight, clBtnHighlight);
-    Colour(builder, "BorderShadow", &P::BorderShadow, &P::SetBorderShadow, clBtnShadow);
-    Colour(builder, "FlatColor", &P::FlatColor, &P::SetFlatColor, clBtnShadow);
+    ColorProperty(builder, "BorderColor", &P::BorderColor, &P::SetBorderColor, clBtnFace);
+    ColorProperty(builder, "BorderHighlight", &P::BorderHighlight, &P::SetBorderHighlight, clBtnHighlight);
+    ColorProperty(builder, "BorderShadow", &P::BorderShadow, &P::SetBorderShadow, clBtnShadow);
+    ColorProperty(builder, "FlatColor", &P::FlatColor, &P::SetFlatColor, clBtnShadow);
     builder.Property("FlatColorAdjustment", &P::FlatColorAdjustment, &P::SetFlatColorAdjustment)
         .Default(30)
         .Enum("AlignmentVertical", &P::AlignmentVertical, &P::SetAlignmentVertical, AlignmentVerticalInfo())
@@ -50,13 +42,13 @@ void RegisterPanel()
         .Default(vsWinXP)
         .Enum("GradientColorStyle", &P::GradientColorStyle, &P::SetGradientColorStyle, GradientColorStyleInfo())
         .Default(gcsSystem);
-    Colour(builder, "GradientColorStart", &P::GradientColorStart, &P::SetGradientColorStart, 0xFFFFFF);
-    Colour(builder, "GradientColorStop", &P::GradientColorStop, &P::SetGradientColorStop, clBtnFace);
+    ColorProperty(builder, "GradientColorStart", &P::GradientColorStart, &P::SetGradientColorStart, 0xFFFFFF);
+    ColorProperty(builder, "GradientColorStop", &P::GradientColorStop, &P::SetGradientColorStop, clBtnFace);
     builder.Enum("GradientDirection", &P::GradientDirection, &P::SetGradientDirection, GradientDirectionInfo())
         .Default(gdHorizontalEnd)
         .Property("ShowGrid", &P::ShowGrid, &P::SetShowGrid)
         .Default(false);
-    Colour(builder, "GridColor", &P::GridColor, &P::SetGridColor, clBtnShadow);
+    ColorProperty(builder, "GridColor", &P::GridColor, &P::SetGridColor, clBtnShadow);
     builder.Enum("GridStyle", &P::GridStyle, &P::SetGridStyle, GridStyleInfo())
         .Default(gsDots)
         .Property("GridXSize", &P::GridXSize, &P::SetGridXSize)

@@ -4,16 +4,9 @@
 
 namespace {
 
-using B = TTarqProgressBar;
-
-template <class Builder, class G, class S>
-Builder& Colour(Builder& builder, const char* name, G get, S set, TColor def)
-{
-    return builder.Property(name, ColorGetter(get), ColorSetter(set)).Default(ColorProp(def)).Idents(ColorIdents());
-}
-
 void RegisterProgressBar()
 {
+    using B = TTarqProgressBar;
     auto builder = RegisterClass<B, TGraphicControl>("TTarqProgressBar");
     builder.Property("Percent", &B::Percent, &B::SetPercent)
         .Default(uint16_t{0})
@@ -33,10 +26,12 @@ void RegisterProgressBar()
         .Default(uint8_t{0})
         .Property("ThemeAware", &B::ThemeAware, &B::SetThemeAware)
         .Default(true);
-    Colour(builder, "BackColor", &TTarqCustomProgressBar::BackColor, &TTarqCustomProgressBar::SetBackColor, 0xFFFFFF);
-    Colour(builder, "BackColorStop", &B::BackColorStop, &B::SetBackColorStop, clBtnFace);
-    Colour(builder, "BarColor", &TTarqCustomProgressBar::BarColor, &TTarqCustomProgressBar::SetBarColor, clHighlight);
-    Colour(builder, "BarColorStop", &B::BarColorStop, &B::SetBarColorStop, clHotLight);
+    ColorProperty(builder, "BackColor", &TTarqCustomProgressBar::BackColor, &TTarqCustomProgressBar::SetBackColor,
+                  0xFFFFFF);
+    ColorProperty(builder, "BackColorStop", &B::BackColorStop, &B::SetBackColorStop, clBtnFace);
+    ColorProperty(builder, "BarColor", &TTarqCustomProgressBar::BarColor, &TTarqCustomProgressBar::SetBarColor,
+                  clHighlight);
+    ColorProperty(builder, "BarColorStop", &B::BarColorStop, &B::SetBarColorStop, clHotLight);
     builder.Enum("GradientDirection", &B::GradientDirection, &B::SetGradientDirection, GradientDirectionInfo())
         .Default(gdHorizontalCenter)
         .Enum("BorderOuter", &B::BorderOuter, &B::SetBorderOuter, FrameStyleExInfo())
@@ -47,10 +42,10 @@ void RegisterProgressBar()
         .Default(0)
         .Property("BevelWidth", &B::BevelWidth, &B::SetBevelWidth)
         .Default(1);
-    Colour(builder, "BorderColor", &TTarqCustomProgressBar::BorderColor, &TTarqCustomProgressBar::SetBorderColor,
-           clBtnFace);
-    Colour(builder, "FlatColor", &TTarqCustomProgressBar::FlatColor, &TTarqCustomProgressBar::SetFlatColor,
-           clBtnShadow);
+    ColorProperty(builder, "BorderColor", &TTarqCustomProgressBar::BorderColor, &TTarqCustomProgressBar::SetBorderColor,
+                  clBtnFace);
+    ColorProperty(builder, "FlatColor", &TTarqCustomProgressBar::FlatColor, &TTarqCustomProgressBar::SetFlatColor,
+                  clBtnShadow);
     builder.Property("FlatColorAdjustment", &B::FlatColorAdjustment, &B::SetFlatColorAdjustment)
         .Default(30)
         .Property("FrameController", &B::FrameController, &B::SetFrameController)

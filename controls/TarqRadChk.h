@@ -183,8 +183,5 @@ public:
     explicit TTarqCheckBox(TComponent* owner);
 };
 
-const TEnumInfo& CheckBoxStateInfo();
-const TEnumInfo& LeftRightInfo();
-
 // Registers the published properties of TTarqCheckBox (once).
 void RegisterTarqRadChkClasses();

@@ -2,55 +2,38 @@
 #include "controls/TarqRegistration.h"
 #include "platform/core/ClassRegistry.h"
 
-const TEnumInfo& CheckBoxStateInfo()
-{
-    static const TEnumInfo info{"TCheckBoxState", {"cbUnchecked", "cbChecked", "cbGrayed"}};
-    return info;
-}
-
-const TEnumInfo& LeftRightInfo()
-{
-    static const TEnumInfo info{"TLeftRight", {"taLeftJustify", "taRightJustify"}};
-    return info;
-}
-
 namespace {
 
-using C = TTarqCheckBox;
-
-template <class B>
-B& Colour(B& builder, const char* name, TColor (C::*get)() const, void (C::*set)(TColor), TColor def)
+void RegisterCaptionStyle(TClassBuilder<TTarqCheckBox>& builder)
 {
-    return builder.Property(name, ColorGetter(get), ColorSetter(set)).Default(ColorProp(def)).Idents(ColorIdents());
-}
-
-void RegisterCaptionStyle(TClassBuilder<C>& builder)
-{
+    using C = TTarqCheckBox;
     builder.Property("LightTextStyle", &C::LightTextStyle, &C::SetLightTextStyle)
         .Default(false)
         .Enum("TextStyle", &C::TextStyle, &C::SetTextStyle, TextStyleInfo())
         .Default(tsNormal);
-    Colour(builder, "TextHighlightColor", &C::TextHighlightColor, &C::SetTextHighlightColor, clBtnHighlight);
-    Colour(builder, "TextShadowColor", &C::TextShadowColor, &C::SetTextShadowColor, clBtnShadow);
+    ColorProperty(builder, "TextHighlightColor", &C::TextHighlightColor, &C::SetTextHighlightColor, clBtnHighlight);
+    ColorProperty(builder, "TextShadowColor", &C::TextShadowColor, &C::SetTextShadowColor, clBtnShadow);
     builder.Property("TextShadowDepth", &C::TextShadowDepth, &C::SetTextShadowDepth).Default(2);
 }
 
-void RegisterGlyphColours(TClassBuilder<C>& builder)
+void RegisterGlyphColours(TClassBuilder<TTarqCheckBox>& builder)
 {
-    Colour(builder, "TransparentColor", &C::TransparentColor, &C::SetTransparentColor, clOlive);
-    Colour(builder, "WinMaskColor", &C::WinMaskColor, &C::SetWinMaskColor, clLime);
-    Colour(builder, "FillColor", &C::FillColor, &C::SetFillColor, clWindow);
-    Colour(builder, "FocusColor", &C::FocusColor, &C::SetFocusColor, clWindow);
-    Colour(builder, "FrameColor", &C::FrameColor, &C::SetFrameColor, clBtnShadow);
-    Colour(builder, "DisabledColor", &C::DisabledColor, &C::SetDisabledColor, clBtnFace);
-    Colour(builder, "HighlightColor", &C::HighlightColor, &C::SetHighlightColor, clHighlight);
-    Colour(builder, "ReadOnlyColor", &C::ReadOnlyColor, &C::SetReadOnlyColor, clInfoBk);
+    using C = TTarqCheckBox;
+    ColorProperty(builder, "TransparentColor", &C::TransparentColor, &C::SetTransparentColor, clOlive);
+    ColorProperty(builder, "WinMaskColor", &C::WinMaskColor, &C::SetWinMaskColor, clLime);
+    ColorProperty(builder, "FillColor", &C::FillColor, &C::SetFillColor, clWindow);
+    ColorProperty(builder, "FocusColor", &C::FocusColor, &C::SetFocusColor, clWindow);
+    ColorProperty(builder, "FrameColor", &C::FrameColor, &C::SetFrameColor, clBtnShadow);
+    ColorProperty(builder, "DisabledColor", &C::DisabledColor, &C::SetDisabledColor, clBtnFace);
+    ColorProperty(builder, "HighlightColor", &C::HighlightColor, &C::SetHighlightColor, clHighlight);
+    ColorProperty(builder, "ReadOnlyColor", &C::ReadOnlyColor, &C::SetReadOnlyColor, clInfoBk);
 }
 
-void RegisterHotTracking(TClassBuilder<C>& builder)
+void RegisterHotTracking(TClassBuilder<TTarqCheckBox>& builder)
 {
+    using C = TTarqCheckBox;
     builder.Property("HotTrack", &C::HotTrack, &C::SetHotTrack).Default(false);
-    Colour(builder, "HotTrackColor", &C::HotTrackColor, &C::SetHotTrackColor, 0x00149BF0);
+    ColorProperty(builder, "HotTrackColor", &C::HotTrackColor, &C::SetHotTrackColor, 0x00149BF0);
     builder.Enum("HotTrackColorType", &C::HotTrackColorType, &C::SetHotTrackColorType, HotTrackColorTypeInfo())
         .Default(htctActual)
         .Enum("HotTrackStyle", &C::HotTrackStyle, &C::SetHotTrackStyle, ButtonHotTrackStyleInfo())
@@ -63,6 +46,7 @@ void RegisterHotTracking(TClassBuilder<C>& builder)
 
 void RegisterCheckBox()
 {
+    using C = TTarqCheckBox;
     auto builder = RegisterClass<C, TCustomControl>("TTarqCheckBox");
     builder.Enum("Alignment", &C::Alignment, &C::SetAlignment, LeftRightInfo())
         .Default(taRightJustify)

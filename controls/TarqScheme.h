@@ -18,3 +18,7 @@ extern uint8_t XPColorScheme;
 uint8_t ReadXPColorScheme();
 // Every backend of this platform renders full colour.
 bool DisplayHasFullColor();
+
+// Rows the mouse wheel scrolls per notch. The platform reports no wheel
+// setting, so it is the desktop default.
+constexpr int32_t WheelScrollLines = 3;

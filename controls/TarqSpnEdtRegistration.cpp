@@ -50,7 +50,7 @@ void RegisterSpinEdit()
     using S = TTarqSpinEdit;
     auto builder = RegisterClass<S, TWinControl>("TTarqSpinEdit");
     AddFramedEditProperties(builder);
-    builder.Enum("Alignment", &S::Alignment, &S::SetAlignment, EditAlignmentInfo())
+    builder.Enum("Alignment", &S::Alignment, &S::SetAlignment, LeftRightInfo())
         .Default(taRightJustify)
         .Property("AllowBlank", &S::AllowBlank, &S::SetAllowBlank)
         .Default(false)

@@ -285,23 +285,23 @@ void TTarqTabMenuButton::DisplayMenu()
     FillMenu();
     const bool reverse = control_->TabSequence() == tsReverse;
     TPoint at;
-    TPopupAlignment alignment = paRight;
+    TPopupAlignment alignment = TPopupAlignment::paRight;
     switch (control_->TabOrientation()) {
     case toTop:
         at = reverse ? TPoint{0, Height()} : TPoint{Width(), Height()};
-        alignment = reverse ? paLeft : paRight;
+        alignment = reverse ? TPopupAlignment::paLeft : TPopupAlignment::paRight;
         break;
     case toLeft:
         at = {Width(), 0};
-        alignment = paLeft;
+        alignment = TPopupAlignment::paLeft;
         break;
     case toBottom:
         at = reverse ? TPoint{0, 0} : TPoint{Width(), 0};
-        alignment = reverse ? paLeft : paRight;
+        alignment = reverse ? TPopupAlignment::paLeft : TPopupAlignment::paRight;
         break;
     case toRight:
         at = {0, 0};
-        alignment = paRight;
+        alignment = TPopupAlignment::paRight;
         break;
     }
     const TPoint screen = ClientToScreen(at);

@@ -2,6 +2,7 @@
 
 #include "controls/TarqColors.h"
 #include "controls/TarqFonts.h"
+#include "controls/TarqStoreChanged.h"
 #include "controls/TarqTabButtons.h"
 #include "platform/ui/ExtCtrls.h"
 
@@ -22,15 +23,6 @@ public:
 private:
     TBitmap bitmap_{1, 1};
 };
-
-template <class V>
-bool Store(V& field, V value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
 
 } // namespace
 
@@ -160,7 +152,7 @@ void TTarqCustomTabControl::SetLayoutFlag(bool value)
 
 void TTarqCustomTabControl::SetFrameFlag(bool value)
 {
-    if (Store(cardShown_, value))
+    if (StoreChanged(cardShown_, value))
         RequestLayout();
 }
 
@@ -170,26 +162,26 @@ void TTarqCustomTabControl::SetRowCount(int32_t value) { rowCount_ = value; }
 
 void TTarqCustomTabControl::SetAlignTabs(bool value)
 {
-    if (Store(alignTabs_, value) && multiLine_)
+    if (StoreChanged(alignTabs_, value) && multiLine_)
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetBackgroundColor(TColor value)
 {
     parentBackgroundColor_ = false;
-    if (Store(backgroundColor_, value))
+    if (StoreChanged(backgroundColor_, value))
         InvalidateTabs();
 }
 
 void TTarqCustomTabControl::SetBoldCurrentTab(bool value)
 {
-    if (Store(boldCurrentTab_, value))
+    if (StoreChanged(boldCurrentTab_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetCutCornerSize(int32_t value)
 {
-    if (value >= 0 && Store(cutCornerSize_, value) && tabStyle_ == tsCutCorner)
+    if (value >= 0 && StoreChanged(cutCornerSize_, value) && tabStyle_ == tsCutCorner)
         RequestLayout();
 }
 
@@ -208,7 +200,7 @@ void TTarqCustomTabControl::ApplyButtonFrameColors()
 
 void TTarqCustomTabControl::SetFlatColor(TColor value)
 {
-    if (!Store(flatColor_, value))
+    if (!StoreChanged(flatColor_, value))
         return;
     ApplyButtonFrameColors();
     InvalidateTabs();
@@ -216,7 +208,7 @@ void TTarqCustomTabControl::SetFlatColor(TColor value)
 
 void TTarqCustomTabControl::SetFlatColorAdjustment(int32_t value)
 {
-    if (!Store(flatColorAdjustment_, value))
+    if (!StoreChanged(flatColorAdjustment_, value))
         return;
     ApplyButtonFrameColors();
     InvalidateTabs();
@@ -224,49 +216,49 @@ void TTarqCustomTabControl::SetFlatColorAdjustment(int32_t value)
 
 void TTarqCustomTabControl::SetHotTrack(bool value)
 {
-    if (Store(hotTrack_, value) && !value && !tabHints_)
+    if (StoreChanged(hotTrack_, value) && !value && !tabHints_)
         StopHotTimer();
 }
 
 void TTarqCustomTabControl::SetHotTrackColor(TColor value)
 {
-    if (Store(hotTrackColor_, value))
+    if (StoreChanged(hotTrackColor_, value))
         InvalidateTabs();
 }
 
 void TTarqCustomTabControl::SetHotTrackColorType(TTarqHotTrackColorType value)
 {
-    if (Store(hotTrackColorType_, value))
+    if (StoreChanged(hotTrackColorType_, value))
         InvalidateTabs();
 }
 
 void TTarqCustomTabControl::SetHotTrackStyle(TTarqTabHotTrackStyle value)
 {
-    if (Store(hotTrackStyle_, value))
+    if (StoreChanged(hotTrackStyle_, value))
         InvalidateTabs();
 }
 
 void TTarqCustomTabControl::SetImageAlignment(TTarqHorizontalAlignment value)
 {
-    if (Store(imageAlignment_, value))
+    if (StoreChanged(imageAlignment_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetImageAlignmentVertical(TTarqVerticalAlignment value)
 {
-    if (Store(imageAlignmentVertical_, value))
+    if (StoreChanged(imageAlignmentVertical_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetImageMargin(int32_t value)
 {
-    if (value >= 0 && Store(imageMargin_, value))
+    if (value >= 0 && StoreChanged(imageMargin_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetImagePosition(TTarqImagePosition value)
 {
-    if (Store(imagePosition_, value))
+    if (StoreChanged(imagePosition_, value))
         RequestLayout();
 }
 
@@ -284,19 +276,19 @@ void TTarqCustomTabControl::SetImages(TCustomImageList* value)
 
 void TTarqCustomTabControl::SetMargin(int32_t value)
 {
-    if (value >= 0 && Store(margin_, value))
+    if (value >= 0 && StoreChanged(margin_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetMultiLine(bool value)
 {
-    if (Store(multiLine_, value))
+    if (StoreChanged(multiLine_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetParentBackgroundColor(bool value)
 {
-    if (!Store(parentBackgroundColor_, value))
+    if (!StoreChanged(parentBackgroundColor_, value))
         return;
     if (value && Parent())
         Perform(CM_PARENTCOLORCHANGED);
@@ -304,25 +296,25 @@ void TTarqCustomTabControl::SetParentBackgroundColor(bool value)
 
 void TTarqCustomTabControl::SetRowIndent(int32_t value)
 {
-    if (value >= 0 && Store(rowIndent_, value))
+    if (value >= 0 && StoreChanged(rowIndent_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetRowOverlap(int32_t value)
 {
-    if (value >= 0 && Store(rowOverlap_, value))
+    if (value >= 0 && StoreChanged(rowOverlap_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetShowCardFrame(bool value)
 {
-    if (Store(showCardFrame_, value))
+    if (StoreChanged(showCardFrame_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetShowCloseButton(bool value)
 {
-    if (!Store(showCloseButton_, value))
+    if (!StoreChanged(showCloseButton_, value))
         return;
     if (value && !closeButton_)
         CreateCloseButton();
@@ -334,13 +326,13 @@ void TTarqCustomTabControl::SetShowCloseButton(bool value)
 
 void TTarqCustomTabControl::SetShowFocusRect(bool value)
 {
-    if (Store(showFocusRect_, value))
+    if (StoreChanged(showFocusRect_, value))
         Invalidate();
 }
 
 void TTarqCustomTabControl::SetShowFullFrame(bool value)
 {
-    if (!Store(showFullFrame_, value))
+    if (!StoreChanged(showFullFrame_, value))
         return;
     if (!value)
         SetShowShadow(false);
@@ -349,7 +341,7 @@ void TTarqCustomTabControl::SetShowFullFrame(bool value)
 
 void TTarqCustomTabControl::SetShowMenuButton(bool value)
 {
-    if (!Store(showMenuButton_, value))
+    if (!StoreChanged(showMenuButton_, value))
         return;
     if (value && !menuButton_)
         CreateMenuButton();
@@ -361,7 +353,7 @@ void TTarqCustomTabControl::SetShowMenuButton(bool value)
 
 void TTarqCustomTabControl::SetShowShadow(bool value)
 {
-    if (!Store(showShadow_, value))
+    if (!StoreChanged(showShadow_, value))
         return;
     if (value)
         SetShowFullFrame(true);
@@ -371,67 +363,67 @@ void TTarqCustomTabControl::SetShowShadow(bool value)
 
 void TTarqCustomTabControl::SetSoftCorners(bool value)
 {
-    if (Store(softCorners_, value))
+    if (StoreChanged(softCorners_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetTabHeight(int32_t value)
 {
-    if (value >= 0 && Store(tabHeight_, value))
+    if (value >= 0 && StoreChanged(tabHeight_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetTabHints(bool value)
 {
-    if (Store(tabHints_, value) && !value && !hotTrack_)
+    if (StoreChanged(tabHints_, value) && !value && !hotTrack_)
         StopHotTimer();
 }
 
 void TTarqCustomTabControl::SetTabOrientation(TTarqTabOrientation value)
 {
-    if (Store(tabOrientation_, value) && !IsLoadingOrReading())
+    if (StoreChanged(tabOrientation_, value) && !IsLoadingOrReading())
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetTabOverlap(int32_t value)
 {
-    if (Store(tabOverlap_, value))
+    if (StoreChanged(tabOverlap_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetTabSequence(TTarqTabSequence value)
 {
-    if (Store(tabSequence_, value))
+    if (StoreChanged(tabSequence_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetTabStyle(TTarqTabStyle value)
 {
-    if (Store(tabStyle_, value))
+    if (StoreChanged(tabStyle_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetTabWidth(int32_t value)
 {
-    if (value >= 0 && Store(tabWidth_, value))
+    if (value >= 0 && StoreChanged(tabWidth_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetTextAlignment(TTarqHorizontalAlignment value)
 {
-    if (Store(textAlignment_, value))
+    if (StoreChanged(textAlignment_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetTextAlignmentVertical(TTarqVerticalAlignment value)
 {
-    if (Store(textAlignmentVertical_, value))
+    if (StoreChanged(textAlignmentVertical_, value))
         RequestLayout();
 }
 
 void TTarqCustomTabControl::SetTextOrientation(TOrientation value)
 {
-    if (!Store(textOrientation_, value))
+    if (!StoreChanged(textOrientation_, value))
         return;
     if (value == orVertical && !IsLoadingOrReading() && !FontIsTrueType(*Font()))
         Font()->SetName("Verdana");
@@ -440,19 +432,19 @@ void TTarqCustomTabControl::SetTextOrientation(TOrientation value)
 
 void TTarqCustomTabControl::SetTransparent(bool value)
 {
-    if (Store(transparent_, value))
+    if (StoreChanged(transparent_, value))
         InvalidateTabs();
 }
 
 void TTarqCustomTabControl::SetUseColoredTabs(bool value)
 {
-    if (Store(useColoredTabs_, value))
+    if (StoreChanged(useColoredTabs_, value))
         InvalidateTabs();
 }
 
 void TTarqCustomTabControl::SetUseGradients(bool value)
 {
-    if (Store(useGradients_, value))
+    if (StoreChanged(useGradients_, value))
         InvalidateTabs();
 }
 

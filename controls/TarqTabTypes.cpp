@@ -1,25 +1,18 @@
 #include "controls/TarqTabTypes.h"
 
 #include "controls/TarqTabControl.h"
+#include "controls/TarqTypes.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringList.h"
 
-#define TARQ_TAB_ENUM_INFO(function, typeName, ...)                                                                    \
-    const TEnumInfo& function()                                                                                        \
-    {                                                                                                                  \
-        static const TEnumInfo info{typeName, {__VA_ARGS__}};                                                          \
-        return info;                                                                                                   \
-    }
-
-TARQ_TAB_ENUM_INFO(TabStyleInfo, "TTarqTabStyle", "tsSingleSlant", "tsDoubleSlant", "tsCutCorner", "tsRoundCorners",
-                   "tsBackSlant")
-TARQ_TAB_ENUM_INFO(TabOrientationInfo, "TTarqTabOrientation", "toTop", "toLeft", "toBottom", "toRight")
-TARQ_TAB_ENUM_INFO(TabSequenceInfo, "TTarqTabSequence", "tsStandard", "tsReverse")
-TARQ_TAB_ENUM_INFO(ImagePositionInfo, "TTarqImagePosition", "ipLeft", "ipTop", "ipRight", "ipBottom", "ipBack",
-                   "ipStretch")
-TARQ_TAB_ENUM_INFO(HorizontalAlignmentInfo, "TTarqHorizontalAlignment", "haLeft", "haCenter", "haRight")
-TARQ_TAB_ENUM_INFO(VerticalAlignmentInfo, "TTarqVerticalAlignment", "vaTop", "vaCenter", "vaBottom")
-TARQ_TAB_ENUM_INFO(TabHotTrackStyleInfo, "TTarqTabHotTrackStyle", "htsTab", "htsText")
+TARQ_ENUM_INFO(TabStyleInfo, "TTarqTabStyle", "tsSingleSlant", "tsDoubleSlant", "tsCutCorner", "tsRoundCorners",
+               "tsBackSlant")
+TARQ_ENUM_INFO(TabOrientationInfo, "TTarqTabOrientation", "toTop", "toLeft", "toBottom", "toRight")
+TARQ_ENUM_INFO(TabSequenceInfo, "TTarqTabSequence", "tsStandard", "tsReverse")
+TARQ_ENUM_INFO(ImagePositionInfo, "TTarqImagePosition", "ipLeft", "ipTop", "ipRight", "ipBottom", "ipBack", "ipStretch")
+TARQ_ENUM_INFO(HorizontalAlignmentInfo, "TTarqHorizontalAlignment", "haLeft", "haCenter", "haRight")
+TARQ_ENUM_INFO(VerticalAlignmentInfo, "TTarqVerticalAlignment", "vaTop", "vaCenter", "vaBottom")
+TARQ_ENUM_INFO(TabHotTrackStyleInfo, "TTarqTabHotTrackStyle", "htsTab", "htsText")
 
 // ---- Tabs ---------------------------------------------------------------------------------
 

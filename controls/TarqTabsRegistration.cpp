@@ -3,10 +3,6 @@
 
 namespace {
 
-using C = TTarqCustomTabControl;
-using PC = TTarqPageControl;
-using S = TTarqTabSheet;
-
 void RegisterColorSets()
 {
     RegisterClass<TTarqTabColors, TPersistent>("TTarqTabColors")
@@ -39,6 +35,8 @@ void RegisterColorSets()
 template <class B>
 void RegisterTabControlProperties(B& b)
 {
+    using PC = TTarqPageControl;
+    using C = TTarqCustomTabControl;
     b.Property("AlignTabs", &C::AlignTabs, &C::SetAlignTabs)
         .Default(false)
         .Property("AllowTabDragging", &C::AllowTabDragging, &C::SetAllowTabDragging)
@@ -149,6 +147,7 @@ void RegisterTabControlProperties(B& b)
 
 void RegisterPageControl()
 {
+    using PC = TTarqPageControl;
     auto b = RegisterClass<PC, TCustomControl>("TTarqPageControl");
     RegisterTabControlProperties(b);
     b.Property("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop)
@@ -163,6 +162,7 @@ void RegisterPageControl()
 
 void RegisterTabSheet()
 {
+    using S = TTarqTabSheet;
     RegisterClass<S, TCustomControl>("TTarqTabSheet")
         .Property("Color", ColorGetter(&S::Color), ColorSetter(&S::SetColor))
         .Default(ColorProp(clBtnFace))

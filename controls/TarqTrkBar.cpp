@@ -6,6 +6,7 @@
 
 #include "controls/TarqColors.h"
 #include "controls/TarqRegistration.h"
+#include "controls/TarqStoreChanged.h"
 #include "platform/gfx/Resources.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Themes.h"
@@ -102,28 +103,15 @@ void TTarqCustomTrackBar::SetSelEnd(int32_t value)
 
 // ---- Appearance --------------------------------------------------------------
 
-namespace {
-
-template <class V>
-bool Store(V& field, const V& value)
-{
-    if (field == value)
-        return false;
-    field = value;
-    return true;
-}
-
-} // namespace
-
 void TTarqCustomTrackBar::SetOrientation(TOrientation value)
 {
-    if (Store(orientation_, value))
+    if (StoreChanged(orientation_, value))
         ReloadAndRebuild();
 }
 
 void TTarqCustomTrackBar::SetThumbStyle(TThumbStyle value)
 {
-    if (!Store(thumbStyle_, value))
+    if (!StoreChanged(thumbStyle_, value))
         return;
     if (!IsLoading())
         trackWidth_ = value == tsMixer || value == tsFlat ? 6 : 8;
@@ -132,7 +120,7 @@ void TTarqCustomTrackBar::SetThumbStyle(TThumbStyle value)
 
 void TTarqCustomTrackBar::SetPointerType(TPointerType value)
 {
-    if (Store(pointerType_, value))
+    if (StoreChanged(pointerType_, value))
         ReloadAndRebuild();
 }
 
@@ -146,85 +134,85 @@ void TTarqCustomTrackBar::CustomThumbChanged(TObject*)
 
 void TTarqCustomTrackBar::SetHighlightColor(TColor value)
 {
-    if (Store(highlightColor_, value))
+    if (StoreChanged(highlightColor_, value))
         ReloadAndRebuild();
 }
 
 void TTarqCustomTrackBar::SetHotTrackColor(TColor value)
 {
-    if (Store(hotTrackColor_, value))
+    if (StoreChanged(hotTrackColor_, value))
         ReloadAndRebuild();
 }
 
 void TTarqCustomTrackBar::SetHotTrackColorType(TTarqHotTrackColorType value)
 {
-    if (Store(hotTrackColorType_, value))
+    if (StoreChanged(hotTrackColorType_, value))
         ReloadAndRebuild();
 }
 
 void TTarqCustomTrackBar::SetTrackColor(TColor value)
 {
-    if (Store(trackColor_, value))
+    if (StoreChanged(trackColor_, value))
         Rebuild();
 }
 
 void TTarqCustomTrackBar::SetTrackFrameColor(TColor value)
 {
-    if (Store(trackFrameColor_, value))
+    if (StoreChanged(trackFrameColor_, value))
         Rebuild();
 }
 
 void TTarqCustomTrackBar::SetSelColor(TColor value)
 {
-    if (Store(selColor_, value))
+    if (StoreChanged(selColor_, value))
         Rebuild();
 }
 
 void TTarqCustomTrackBar::SetTickColor(TColor value)
 {
-    if (Store(tickColor_, value))
+    if (StoreChanged(tickColor_, value))
         Rebuild();
 }
 
 void TTarqCustomTrackBar::SetTrackOffset(uint16_t value)
 {
-    if (Store(trackOffset_, value))
+    if (StoreChanged(trackOffset_, value))
         Rebuild();
 }
 
 void TTarqCustomTrackBar::SetTrackWidth(uint16_t value)
 {
-    if (Store(trackWidth_, std::max<uint16_t>(value, 4)))
+    if (StoreChanged(trackWidth_, std::max<uint16_t>(value, 4)))
         Rebuild();
 }
 
 void TTarqCustomTrackBar::SetTrackFrame(TFrameStyle value)
 {
-    if (Store(trackFrame_, value))
+    if (StoreChanged(trackFrame_, value))
         Rebuild();
 }
 
 void TTarqCustomTrackBar::SetShowTicks(bool value)
 {
-    if (Store(showTicks_, value))
+    if (StoreChanged(showTicks_, value))
         Rebuild();
 }
 
 void TTarqCustomTrackBar::SetTickStep(int32_t value)
 {
-    if (Store(tickStep_, std::max(value, 1)))
+    if (StoreChanged(tickStep_, std::max(value, 1)))
         Rebuild();
 }
 
 void TTarqCustomTrackBar::SetTickStyle(TTickStyle value)
 {
-    if (Store(tickStyle_, value))
+    if (StoreChanged(tickStyle_, value))
         Rebuild();
 }
 
 void TTarqCustomTrackBar::SetTransparent(bool value)
 {
-    if (Store(transparent_, value))
+    if (StoreChanged(transparent_, value))
         Rebuild();
 }
 

@@ -17,12 +17,6 @@ int32_t SelectionOffset(int32_t length, int64_t value, int64_t min, int64_t rang
     return static_cast<int32_t>(Round(static_cast<long double>(length) * (value - min) / range));
 }
 
-void Line(TCanvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
-{
-    canvas.MoveTo(x1, y1);
-    canvas.LineTo(x2, y2);
-}
-
 // The first multiple of `step` at or above `value`.
 int64_t FirstMultipleFrom(int64_t value, int64_t step)
 {
@@ -65,11 +59,11 @@ void TTarqCustomTrackBar::DrawSelection(TCanvas& canvas)
     if (selStart_ > 0 || selEnd_ > 0) {
         canvas.Pen()->SetColor(trackFrameColor_);
         if (Horizontal()) {
-            Line(canvas, selection.Left, track.Top - 20, selection.Left, track.Bottom + 20);
-            Line(canvas, selection.Right, track.Top - 20, selection.Right, track.Bottom + 20);
+            DrawLine(canvas, selection.Left, track.Top - 20, selection.Left, track.Bottom + 20);
+            DrawLine(canvas, selection.Right, track.Top - 20, selection.Right, track.Bottom + 20);
         } else {
-            Line(canvas, track.Left - 20, selection.Top, track.Right + 20, selection.Top);
-            Line(canvas, track.Left - 20, selection.Bottom, track.Right + 20, selection.Bottom);
+            DrawLine(canvas, track.Left - 20, selection.Top, track.Right + 20, selection.Top);
+            DrawLine(canvas, track.Left - 20, selection.Bottom, track.Right + 20, selection.Bottom);
         }
     }
     canvas.FillSolidRect(selection, ColorToRGB(selColor_));
@@ -101,18 +95,18 @@ void TTarqCustomTrackBar::DrawTicks(TCanvas& canvas)
                 continue;
             }
             if (topOrLeft)
-                Line(canvas, x, Margin, x, 10);
+                DrawLine(canvas, x, Margin, x, 10);
             if (bottomOrRight)
-                Line(canvas, x, Height() - 10, x, Height() - Margin);
+                DrawLine(canvas, x, Height() - 10, x, Height() - Margin);
         } else {
             const int32_t y = Height() - thumbAlong_ - offset - Margin + thumbHalf_;
             if (tickStyle_ == tkOwnerDraw) {
                 DrawTick(canvas, Point(0, y), index);
                 continue;
             }
-            Line(canvas, Margin, y, 10, y);
+            DrawLine(canvas, Margin, y, 10, y);
             if (!IsPointerThumb())
-                Line(canvas, Width() - 10, y, Width() - Margin, y);
+                DrawLine(canvas, Width() - 10, y, Width() - Margin, y);
         }
     }
 }

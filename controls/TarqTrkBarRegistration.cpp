@@ -1,32 +1,19 @@
 #include "controls/TarqRegistration.h"
 #include "controls/TarqTrkBar.h"
+#include "controls/TarqTypes.h"
 #include "platform/core/ClassRegistry.h"
 
-#define TRACKBAR_ENUM_INFO(function, typeName, ...)                                                                    \
-    const TEnumInfo& function()                                                                                        \
-    {                                                                                                                  \
-        static const TEnumInfo info{typeName, {__VA_ARGS__}};                                                          \
-        return info;                                                                                                   \
-    }
-
-TRACKBAR_ENUM_INFO(ThumbStyleInfo, "TThumbStyle", "tsBox", "tsCustom", "tsMixer", "tsPointer", "tsFlat", "tsXPPointer",
-                   "tsXPBox")
-TRACKBAR_ENUM_INFO(PointerTypeInfo, "TPointerType", "ptStandard", "ptWin95")
-TRACKBAR_ENUM_INFO(TickStyleInfo, "TTickStyle", "tkStandard", "tkOwnerDraw")
+TARQ_ENUM_INFO(ThumbStyleInfo, "TThumbStyle", "tsBox", "tsCustom", "tsMixer", "tsPointer", "tsFlat", "tsXPPointer",
+               "tsXPBox")
+TARQ_ENUM_INFO(PointerTypeInfo, "TPointerType", "ptStandard", "ptWin95")
+TARQ_ENUM_INFO(TickStyleInfo, "TTickStyle", "tkStandard", "tkOwnerDraw")
 
 namespace {
 
-using B = TTarqTrackBar;
-using C = TTarqCustomTrackBar;
-
-template <class Builder>
-Builder& Colour(Builder& builder, const char* name, TColor (C::*get)() const, void (C::*set)(TColor), TColor def)
-{
-    return builder.Property(name, ColorGetter(get), ColorSetter(set)).Default(ColorProp(def)).Idents(ColorIdents());
-}
-
 void RegisterTrackBar()
 {
+    using C = TTarqCustomTrackBar;
+    using B = TTarqTrackBar;
     auto builder = RegisterClass<B, TCustomControl>("TTarqTrackBar");
     builder.Property("Min", &B::Min, &B::SetMin)
         .Default(0)
@@ -74,12 +61,12 @@ void RegisterTrackBar()
         .Event("OnDrawTick", &C::OnDrawTick)
         .Event("OnMouseEnter", &C::OnMouseEnter)
         .Event("OnMouseLeave", &C::OnMouseLeave);
-    Colour(builder, "TrackColor", &C::TrackColor, &C::SetTrackColor, cl3DLight);
-    Colour(builder, "TrackFrameColor", &C::TrackFrameColor, &C::SetTrackFrameColor, clBtnShadow);
-    Colour(builder, "SelColor", &C::SelColor, &C::SetSelColor, 0x008080);
-    Colour(builder, "TickColor", &C::TickColor, &C::SetTickColor, clBtnShadow);
-    Colour(builder, "HighlightColor", &C::HighlightColor, &C::SetHighlightColor, clHighlight);
-    Colour(builder, "HotTrackColor", &C::HotTrackColor, &C::SetHotTrackColor, 0x149BF0);
+    ColorProperty(builder, "TrackColor", &C::TrackColor, &C::SetTrackColor, cl3DLight);
+    ColorProperty(builder, "TrackFrameColor", &C::TrackFrameColor, &C::SetTrackFrameColor, clBtnShadow);
+    ColorProperty(builder, "SelColor", &C::SelColor, &C::SetSelColor, 0x008080);
+    ColorProperty(builder, "TickColor", &C::TickColor, &C::SetTickColor, clBtnShadow);
+    ColorProperty(builder, "HighlightColor", &C::HighlightColor, &C::SetHighlightColor, clHighlight);
+    ColorProperty(builder, "HotTrackColor", &C::HotTrackColor, &C::SetHotTrackColor, 0x149BF0);
 }
 
 } // namespace

@@ -1,12 +1,5 @@
 #include "controls/TarqTypes.h"
 
-#define TARQ_ENUM_INFO(function, typeName, ...)                                                                        \
-    const TEnumInfo& function()                                                                                        \
-    {                                                                                                                  \
-        static const TEnumInfo info{typeName, {__VA_ARGS__}};                                                          \
-        return info;                                                                                                   \
-    }
-
 TARQ_ENUM_INFO(SideInfo, "TSide", "sdLeft", "sdTop", "sdRight", "sdBottom")
 TARQ_ENUM_INFO(FrameStyleInfo, "TFrameStyle", "fsNone", "fsFlat", "fsGroove", "fsBump", "fsLowered", "fsButtonDown",
                "fsRaised", "fsButtonUp", "fsStatus", "fsPopup", "fsFlatBold")
@@ -24,5 +17,4 @@ TARQ_ENUM_INFO(VisualStyleInfo, "TTarqVisualStyle", "vsClassic", "vsWinXP", "vsG
 TARQ_ENUM_INFO(GradientColorStyleInfo, "TTarqGradientColorStyle", "gcsSystem", "gcsMSOffice", "gcsCustom")
 TARQ_ENUM_INFO(HotTrackColorTypeInfo, "TTarqHotTrackColorType", "htctComplement", "htctActual")
 TARQ_ENUM_INFO(ButtonHotTrackStyleInfo, "TTarqButtonHotTrackStyle", "htsInterior", "htsFrame")
-TARQ_ENUM_INFO(AlignmentInfo, "TAlignment", "taLeftJustify", "taRightJustify", "taCenter")
 TARQ_ENUM_INFO(TextLayoutInfo, "TTextLayout", "tlTop", "tlCenter", "tlBottom")

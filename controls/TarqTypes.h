@@ -7,6 +7,7 @@
 #include "controls/aa/TextPlacement.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Set.h"
+#include "platform/ui/CheckBoxState.h"
 
 enum TSide : uint8_t { sdLeft, sdTop, sdRight, sdBottom };
 using TSides = TSet<TSide>;
@@ -51,7 +52,15 @@ enum TTarqVisualStyle : uint8_t { vsClassic, vsWinXP, vsGradient };
 enum TTarqGradientColorStyle : uint8_t { gcsSystem, gcsMSOffice, gcsCustom };
 enum TTarqHotTrackColorType : uint8_t { htctComplement, htctActual };
 enum TTarqButtonHotTrackStyle : uint8_t { htsInterior, htsFrame };
-enum TCheckBoxState : uint8_t { cbUnchecked, cbChecked, cbGrayed };
+
+// Defines `function`, returning the value names of the enumeration
+// `typeName` for registering published properties.
+#define TARQ_ENUM_INFO(function, typeName, ...)                                                                        \
+    const TEnumInfo& function()                                                                                        \
+    {                                                                                                                  \
+        static const TEnumInfo info{typeName, {__VA_ARGS__}};                                                          \
+        return info;                                                                                                   \
+    }
 
 // Value names for registering published properties.
 const TEnumInfo& SideInfo();
@@ -67,5 +76,4 @@ const TEnumInfo& VisualStyleInfo();
 const TEnumInfo& GradientColorStyleInfo();
 const TEnumInfo& HotTrackColorTypeInfo();
 const TEnumInfo& ButtonHotTrackStyleInfo();
-const TEnumInfo& AlignmentInfo();
 const TEnumInfo& TextLayoutInfo();

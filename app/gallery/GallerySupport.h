@@ -7,6 +7,8 @@
 #include "app/UnitQuorvid.h"
 #include "platform/core/IniFile.h"
 
+#include <string>
+
 inline void UseStartLanguageTexts()
 {
     ApplicationFolder = APP_SOURCE_DIR "/";
@@ -14,3 +16,7 @@ inline void UseStartLanguageTexts()
     TIniFile file(CurrentLanguageFile());
     LoadMessages(file);
 }
+
+// Where the pages that play or convert media make their files, in the build
+// tree.
+inline const std::string MediaFolder = APP_BINARY_DIR "/gallery-media/";

@@ -32,11 +32,11 @@ std::unique_ptr<TCustomForm> CreateAudioProfile()
     return form;
 }
 
-const bool registered = RegisterGalleryPage({
-                            "app-main",
-                            [] { return std::unique_ptr<TCustomForm>(CreateMainWindow()); },
-                            {{TitleBorder, SkinBorderColor}, {LeftEdge, SkinBodyColor}},
-                        }) &&
+const bool mainWindowPagesRegistered = RegisterGalleryPage({
+                                           "app-main",
+                                           [] { return std::unique_ptr<TCustomForm>(CreateMainWindow()); },
+                                           {{TitleBorder, SkinBorderColor}, {LeftEdge, SkinBodyColor}},
+                                       }) &&
     RegisterGalleryPage({
         "app-output-audio",
         CreateAudioProfile,

@@ -28,7 +28,7 @@ std::unique_ptr<TCustomForm> TwoRefusedRows()
 // Every box shows its face colour at the top-left corner.
 const std::vector<TGallerySentinel> BoxFace{{{5, 5}, clBtnFace}};
 
-const bool registered = [] {
+const bool messageBoxPagesRegistered = [] {
     RegisterGalleryPage({"app-msg-nofile", [] { return Box(MS_InfoNoFile, MS_Info, mtInformation); }, BoxFace});
     RegisterGalleryPage({"app-msg-wait", [] { return Box(MS_InfoWait, MS_Info, mtInformation); }, BoxFace});
     RegisterGalleryPage({"app-msg-errors", TwoRefusedRows, BoxFace});

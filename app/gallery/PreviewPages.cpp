@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "GallerySupport.h"
 #include "app/ApplicationGlobals.h"
 #include "app/UnitQuorvid.h"
 #include "controls/TarqBtnEdt.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-const std::string MediaFolder = APP_BINARY_DIR "/gallery-media/";
 const std::string PreviewClip = MediaFolder + "preview.mp4";
 const std::string WatermarkPng = MediaFolder + "mark.png";
 
@@ -95,7 +95,7 @@ std::unique_ptr<TCustomForm> Rotated()
     return form;
 }
 
-const bool registered = [] {
+const bool previewPagesRegistered = [] {
     // A 4:3 output frame fills the area's height: sky blue beside it.
     RegisterGalleryPage(
         {"app-preview", Preview, {{InPreview(30, 90), PreviewBackground}, {InPreview(340, 90), PreviewBackground}}});

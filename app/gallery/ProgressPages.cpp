@@ -16,7 +16,6 @@
 
 namespace {
 
-const std::string MediaFolder = APP_BINARY_DIR "/gallery-media/";
 const std::string Clip = MediaFolder + "clip.avi";
 
 // One row: a 5-second clip converted to MP4.
@@ -86,7 +85,7 @@ std::unique_ptr<TCustomForm> BatchDone()
     return std::unique_ptr<TCustomForm>(window);
 }
 
-const bool registered = [] {
+const bool progressPagesRegistered = [] {
     RegisterGalleryPage({"app-progress",
                          DuringRun,
                          {

@@ -8,7 +8,6 @@
 
 namespace {
 
-const TEnumInfo AlignmentInfo{"TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"}};
 const TEnumInfo TextLayoutInfo{"TTextLayout", {"tlTop", "tlCenter", "tlBottom"}};
 const TEnumInfo QualityInfo{"TAAQuality", {"aqHigh", "aqNormal", "aqLow", "aqNone"}};
 const TEnumInfo BackGroundModeInfo{"TBackGroundMode", {"bmTiled", "bmStretched", "bmCenter", "bmNormal"}};
@@ -73,7 +72,7 @@ void RegisterEffectClasses()
 void RegisterLabelClasses()
 {
     RegisterClass<TCustomParam, TNotifyClass>("TCustomParam")
-        .Enum("Alignment", &TCustomParam::Alignment, &TCustomParam::SetAlignment, AlignmentInfo)
+        .Enum("Alignment", &TCustomParam::Alignment, &TCustomParam::SetAlignment, AlignmentInfo())
         .Default(taLeftJustify)
         .Enum("Layout", &TCustomParam::Layout, &TCustomParam::SetLayout, TextLayoutInfo)
         .Default(tlTop)

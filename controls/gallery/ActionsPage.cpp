@@ -21,36 +21,34 @@ TAction* AddAction(TCustomForm& form, const std::string& caption)
 }
 
 template <class T>
-T* Place(TCustomForm& form, TRect bounds, TBasicAction* action)
+T* PlaceWithAction(TCustomForm& form, TRect bounds, TBasicAction* action)
 {
-    auto* control = new T(&form);
-    control->SetBoundsRect(bounds);
-    control->SetParent(&form);
+    auto* control = PlaceControl<T>(form, bounds);
     control->SetAction(action);
     return control;
 }
 
-std::unique_ptr<TCustomForm> CreatePage()
+std::unique_ptr<TCustomForm> CreateActionsPage()
 {
     auto form = NewGalleryForm(300, 80);
 
     TAction* watermark = AddAction(*form, "&Watermark");
     watermark->SetChecked(true);
-    Place<TTarqCheckBox>(*form, Bounds(10, 10, 110, 17), watermark);
+    PlaceWithAction<TTarqCheckBox>(*form, Bounds(10, 10, 110, 17), watermark);
 
-    Place<TButton>(*form, Bounds(10, 40, 80, 25), AddAction(*form, "&Convert"));
+    PlaceWithAction<TButton>(*form, Bounds(10, 40, 80, 25), AddAction(*form, "&Convert"));
     TAction* pause = AddAction(*form, "&Pause");
     pause->SetEnabled(false);
-    Place<TButton>(*form, Bounds(100, 40, 80, 25), pause);
+    PlaceWithAction<TButton>(*form, Bounds(100, 40, 80, 25), pause);
     TAction* stop = AddAction(*form, "&Stop");
     stop->SetVisible(false);
-    Place<TButton>(*form, Bounds(190, 40, 80, 25), stop);
+    PlaceWithAction<TButton>(*form, Bounds(190, 40, 80, 25), stop);
     return form;
 }
 
-const bool registered = RegisterGalleryPage({
+const bool actionsPageRegistered = RegisterGalleryPage({
     "actions",
-    CreatePage,
+    CreateActionsPage,
     // The check mark the action set, and the form where the hidden button would be.
     {{{15, 20}, clBlack}, {{230, 52}, clBtnFace}},
 });

@@ -27,34 +27,25 @@ std::unique_ptr<TBitmap> PlateArt(int32_t width, int32_t height, TColor face)
     return bitmap;
 }
 
-template <class T>
-T* Place(TCustomForm& form, TRect bounds)
-{
-    auto* control = new T(&form);
-    control->SetBoundsRect(bounds);
-    control->SetParent(&form);
-    return control;
-}
-
 void AddBitmapButtons(TCustomForm& form)
 {
-    auto* plain = Place<TTarqBmpButton>(form, Bounds(10, 10, 80, 30));
+    auto* plain = PlaceControl<TTarqBmpButton>(form, Bounds(10, 10, 80, 30));
     plain->Bitmaps()->SetUp(PlateArt(72, 24, 0xE0A040).get());
     plain->SetShowFocus(false);
     plain->SetShowDownPattern(false);
 
-    auto* captioned = Place<TTarqBmpButton>(form, Bounds(100, 10, 96, 30));
+    auto* captioned = PlaceControl<TTarqBmpButton>(form, Bounds(100, 10, 96, 30));
     captioned->SetButtonSize(bszNeither);
     captioned->SetButtonBorder(bbButton);
     captioned->SetCaption("Convert");
     captioned->Bitmaps()->SetUp(PlateArt(20, 20, clLime).get());
 
-    auto* disabled = Place<TTarqBmpButton>(form, Bounds(206, 10, 80, 30));
+    auto* disabled = PlaceControl<TTarqBmpButton>(form, Bounds(206, 10, 80, 30));
     disabled->Bitmaps()->SetUp(PlateArt(72, 24, 0xE0A040).get());
     disabled->SetEnabled(false);
 
     for (int32_t i = 0; i < 2; ++i) {
-        auto* grouped = Place<TTarqBmpButton>(form, Bounds(10 + 70 * i, 50, 64, 26));
+        auto* grouped = PlaceControl<TTarqBmpButton>(form, Bounds(10 + 70 * i, 50, 64, 26));
         grouped->SetButtonSize(bszNeither);
         grouped->SetButtonBorder(bbSingle);
         grouped->SetGroupIndex(1);
@@ -65,7 +56,7 @@ void AddBitmapButtons(TCustomForm& form)
 
 TTarqCheckBox* AddCheckBox(TCustomForm& form, TRect bounds, const std::string& caption, TCheckBoxState state)
 {
-    auto* box = Place<TTarqCheckBox>(form, bounds);
+    auto* box = PlaceControl<TTarqCheckBox>(form, bounds);
     box->SetCaption(caption);
     box->SetAllowGrayed(true);
     box->SetState(state);
@@ -90,21 +81,21 @@ void AddControlButtons(TCustomForm& form)
     const TTarqControlButtonStyle styles[] = {cbsNone, cbsUp, cbsDown, cbsLeft, cbsRight, cbsDropDown};
     int32_t x = 10;
     for (TTarqControlButtonStyle style : styles) {
-        auto* button = Place<TTarqControlButton>(form, Bounds(x, 145, 17, 21));
+        auto* button = PlaceControl<TTarqControlButton>(form, Bounds(x, 145, 17, 21));
         button->SetStyle(style);
         if (style == cbsNone)
             button->SetGlyph(glyph.get());
         x += 22;
     }
-    auto* flat = Place<TTarqControlButton>(form, Bounds(x, 145, 17, 21));
+    auto* flat = PlaceControl<TTarqControlButton>(form, Bounds(x, 145, 17, 21));
     flat->SetStyle(cbsDropDown);
     flat->SetFlat(true);
-    auto* disabled = Place<TTarqControlButton>(form, Bounds(x + 22, 145, 17, 21));
+    auto* disabled = PlaceControl<TTarqControlButton>(form, Bounds(x + 22, 145, 17, 21));
     disabled->SetStyle(cbsDown);
     disabled->SetEnabled(false);
 }
 
-std::unique_ptr<TCustomForm> CreatePage()
+std::unique_ptr<TCustomForm> CreateButtonsPage()
 {
     auto form = NewGalleryForm(320, 180);
     AddBitmapButtons(*form);
@@ -113,9 +104,9 @@ std::unique_ptr<TCustomForm> CreatePage()
     return form;
 }
 
-const bool registered = RegisterGalleryPage({
+const bool buttonsPageRegistered = RegisterGalleryPage({
     "buttons",
-    CreatePage,
+    CreateButtonsPage,
     {
         {{50, 25}, 0xE0A040}, // the plain bitmap button's plate
         {{16, 98}, clWindow}, // inside the unchecked hot-tracked square

@@ -33,7 +33,7 @@ TTarqTrackBar* AddBar(TCustomForm& form, TRect bounds, TOrientation orientation)
     return bar;
 }
 
-std::unique_ptr<TCustomForm> CreatePage()
+std::unique_ptr<TCustomForm> CreateCursorsPage()
 {
     auto form = NewGalleryForm(300, 140);
     TTarqTrackBar* horizontal = AddBar(*form, Rect(10, 10, 210, 55), orHorizontal);
@@ -43,9 +43,9 @@ std::unique_ptr<TCustomForm> CreatePage()
     return form;
 }
 
-const bool registered = RegisterGalleryPage({
+const bool cursorsPageRegistered = RegisterGalleryPage({
     "custom-cursors",
-    CreatePage,
+    CreateCursorsPage,
     // Each double arrow: white inside, its black outline at the tip, the form
     // around it.
     {{{246, 31}, clWhite}, {{234, 31}, clBlack}, {{231, 16}, clBtnFace}, {{246, 96}, clWhite}, {{246, 84}, clBlack}},

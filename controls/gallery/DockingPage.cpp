@@ -20,7 +20,7 @@ TTarqPanel* WhitePanel(TComponent* owner, const char* caption)
     return panel;
 }
 
-std::unique_ptr<TCustomForm> CreatePage()
+std::unique_ptr<TCustomForm> CreateDockingPage()
 {
     auto form = std::make_unique<TForm>(nullptr);
     form->SetBorderStyle(bsNone);
@@ -79,7 +79,7 @@ void PoseDockOutline(TCustomForm& form)
     InjectDrag(tools->ClientToScreen({60, 40}), site->ClientToScreen({200, 120}));
 }
 
-const bool outline = RegisterGalleryPage({
+const bool dockOutlinePageRegistered = RegisterGalleryPage({
     "dock-outline",
     CreateDockOutlinePage,
     // The outline's left edge inverts the docked panel's white with grey; the
@@ -88,9 +88,9 @@ const bool outline = RegisterGalleryPage({
     PoseDockOutline,
 });
 
-const bool registered = RegisterGalleryPage({
+const bool dockingPageRegistered = RegisterGalleryPage({
     "docking",
-    CreatePage,
+    CreateDockingPage,
     {{{5, 5}, ColorToRGB(clBtnFace)},
      {{130, 15}, ColorToRGB(clActiveCaption)},
      {{130, 105}, ColorToRGB(clInactiveCaption)},

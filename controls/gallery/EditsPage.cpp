@@ -12,63 +12,60 @@
 namespace {
 
 template <class T>
-T* Place(TCustomForm& form, TRect bounds, const std::string& text = {})
+T* PlaceWithText(TCustomForm& form, TRect bounds, const std::string& text)
 {
-    auto* control = new T(&form);
-    control->SetBoundsRect(bounds);
-    control->SetParent(&form);
-    if (!text.empty())
-        control->SetText(text);
+    auto* control = PlaceControl<T>(form, bounds);
+    control->SetText(text);
     return control;
 }
 
 void AddFramedEdits(TCustomForm& form)
 {
-    Place<TTarqEdit>(form, Bounds(10, 10, 90, 21), "Plain");
-    auto* flat = Place<TTarqEdit>(form, Bounds(110, 10, 90, 21), "Flat frame");
+    PlaceWithText<TTarqEdit>(form, Bounds(10, 10, 90, 21), "Plain");
+    auto* flat = PlaceWithText<TTarqEdit>(form, Bounds(110, 10, 90, 21), "Flat frame");
     flat->SetFramingPreference(fpCustomFraming);
     flat->SetFrameVisible(true);
     flat->SetFrameColor(clNavy);
-    auto* bold = Place<TTarqEdit>(form, Bounds(210, 10, 90, 21), "Bold frame");
+    auto* bold = PlaceWithText<TTarqEdit>(form, Bounds(210, 10, 90, 21), "Bold frame");
     bold->SetFramingPreference(fpCustomFraming);
     bold->SetFrameVisible(true);
     bold->SetFrameStyle(fsFlatBold);
     bold->SetFrameColor(clMaroon);
-    auto* readOnly = Place<TTarqEdit>(form, Bounds(10, 40, 90, 21), "Read-only");
+    auto* readOnly = PlaceWithText<TTarqEdit>(form, Bounds(10, 40, 90, 21), "Read-only");
     readOnly->SetReadOnly(true);
-    auto* disabled = Place<TTarqEdit>(form, Bounds(110, 40, 90, 21), "Disabled");
+    auto* disabled = PlaceWithText<TTarqEdit>(form, Bounds(110, 40, 90, 21), "Disabled");
     disabled->SetEnabled(false);
 }
 
 void AddSpinEdits(TCustomForm& form)
 {
-    auto* plain = Place<TTarqSpinEdit>(form, Bounds(10, 75, 60, 21));
+    auto* plain = PlaceControl<TTarqSpinEdit>(form, Bounds(10, 75, 60, 21));
     plain->SetMax(10000);
     plain->SetValue(640);
-    auto* decimals = Place<TTarqSpinEdit>(form, Bounds(80, 75, 90, 21));
+    auto* decimals = PlaceControl<TTarqSpinEdit>(form, Bounds(80, 75, 90, 21));
     decimals->SetIntegersOnly(false);
     decimals->SetDecimals(2);
     decimals->SetOrientation(orHorizontal);
     decimals->SetDirection(sdLeftRight);
     decimals->SetValue(1.5);
-    auto* readOnly = Place<TTarqSpinEdit>(form, Bounds(180, 75, 60, 21));
+    auto* readOnly = PlaceControl<TTarqSpinEdit>(form, Bounds(180, 75, 60, 21));
     readOnly->SetValue(25);
     readOnly->SetReadOnly(true);
 }
 
 void AddButtonEdits(TCustomForm& form)
 {
-    auto* folder = Place<TTarqButtonEdit>(form, Bounds(10, 110, 140, 21), "/home/videos");
+    auto* folder = PlaceWithText<TTarqButtonEdit>(form, Bounds(10, 110, 140, 21), "/home/videos");
     folder->SetButtonKind(bkFolder);
-    auto* pair = Place<TTarqButtonEdit>(form, Bounds(160, 110, 140, 21), "clip.mp4");
+    auto* pair = PlaceWithText<TTarqButtonEdit>(form, Bounds(160, 110, 140, 21), "clip.mp4");
     pair->SetButtonKind(bkFind);
     pair->SetAltBtnKind(bkReject);
     pair->SetAltBtnVisible(true);
-    auto* readOnly = Place<TTarqButtonEdit>(form, Bounds(10, 140, 140, 21), "Read-only");
+    auto* readOnly = PlaceWithText<TTarqButtonEdit>(form, Bounds(10, 140, 140, 21), "Read-only");
     readOnly->SetReadOnly(true);
 }
 
-std::unique_ptr<TCustomForm> CreatePage()
+std::unique_ptr<TCustomForm> CreateEditsPage()
 {
     auto form = NewGalleryForm(320, 175);
     AddFramedEdits(*form);
@@ -77,9 +74,9 @@ std::unique_ptr<TCustomForm> CreatePage()
     return form;
 }
 
-const bool registered = RegisterGalleryPage({
+const bool editsPageRegistered = RegisterGalleryPage({
     "edits",
-    CreatePage,
+    CreateEditsPage,
     {
         {{110, 10}, clNavy}, // the flat frame's corner
         {{211, 11}, clMaroon}, // the bold frame's inner ring

@@ -9,34 +9,25 @@
 
 namespace {
 
-template <class T>
-T* Add(TCustomForm& form, TRect bounds)
-{
-    auto* control = new T(&form);
-    control->SetBoundsRect(bounds);
-    control->SetParent(&form);
-    return control;
-}
-
 void AddPanels(TCustomForm& form)
 {
-    Add<TTarqPanel>(form, Rect(10, 10, 150, 60))->SetCaption("Raised");
+    PlaceControl<TTarqPanel>(form, Rect(10, 10, 150, 60))->SetCaption("Raised");
 
-    auto* rounded = Add<TTarqPanel>(form, Rect(160, 10, 300, 60));
+    auto* rounded = PlaceControl<TTarqPanel>(form, Rect(160, 10, 300, 60));
     rounded->SetBorderOuter(fsFlatRounded);
     rounded->SetColor(clWhite);
     rounded->SetFlatColor(0xB99D7F);
     rounded->SetFlatColorAdjustment(0);
     rounded->SetCaption("Rounded");
 
-    auto* gradient = Add<TTarqPanel>(form, Rect(310, 10, 450, 60));
+    auto* gradient = PlaceControl<TTarqPanel>(form, Rect(310, 10, 450, 60));
     gradient->SetBorderOuter(fsFlat);
     gradient->SetVisualStyle(vsGradient);
     gradient->SetGradientDirection(gdDiagonalDown);
     gradient->SetShowGrid(true);
     gradient->SetGridStyle(gsDottedLines);
 
-    auto* disabled = Add<TTarqPanel>(form, Rect(460, 10, 590, 60));
+    auto* disabled = PlaceControl<TTarqPanel>(form, Rect(460, 10, 590, 60));
     disabled->SetBorderOuter(fsGroove);
     disabled->SetBorderInner(fsLowered);
     disabled->SetBorderWidth(2);
@@ -46,13 +37,13 @@ void AddPanels(TCustomForm& form)
 
 void AddProgressBars(TCustomForm& form)
 {
-    Add<TTarqProgressBar>(form, Rect(10, 70, 150, 90))->SetPercent(60);
+    PlaceControl<TTarqProgressBar>(form, Rect(10, 70, 150, 90))->SetPercent(60);
 
-    auto* led = Add<TTarqProgressBar>(form, Rect(160, 70, 300, 90));
+    auto* led = PlaceControl<TTarqProgressBar>(form, Rect(160, 70, 300, 90));
     led->SetBarStyle(bsLED);
     led->SetPercent(40);
 
-    auto* thin = Add<TTarqProgressBar>(form, Rect(310, 77, 569, 83));
+    auto* thin = PlaceControl<TTarqProgressBar>(form, Rect(310, 77, 569, 83));
     thin->SetBarStyle(bsGradient);
     thin->SetBorderOuter(fsFlat);
     thin->SetFlatColor(0xB99D7F);
@@ -61,7 +52,7 @@ void AddProgressBars(TCustomForm& form)
     thin->SetThemeAware(false);
     thin->SetPercent(70);
 
-    auto* vertical = Add<TTarqProgressBar>(form, Rect(10, 100, 30, 200));
+    auto* vertical = PlaceControl<TTarqProgressBar>(form, Rect(10, 100, 30, 200));
     vertical->SetBarStyle(bsGradient);
     vertical->SetGradientDirection(gdVerticalCenter);
     vertical->SetShowPercent(false);
@@ -70,7 +61,7 @@ void AddProgressBars(TCustomForm& form)
 
 TTarqLabel* AddLabel(TCustomForm& form, const std::string& caption, TPoint at)
 {
-    auto* label = Add<TTarqLabel>(form, Bounds(at.X, at.Y, 10, 10));
+    auto* label = PlaceControl<TTarqLabel>(form, Bounds(at.X, at.Y, 10, 10));
     label->Font()->SetName("DejaVu Sans");
     label->Font()->SetHeight(-14);
     label->SetCaption(caption);
@@ -106,16 +97,16 @@ void AddLabels(TCustomForm& form)
 
 void AddSeparators(TCustomForm& form)
 {
-    auto* centre = Add<TTarqSeparator>(form, Rect(40, 250, 456, 251));
+    auto* centre = PlaceControl<TTarqSeparator>(form, Rect(40, 250, 456, 251));
     centre->SetColor(clWhite);
-    auto* end = Add<TTarqSeparator>(form, Rect(40, 260, 456, 262));
+    auto* end = PlaceControl<TTarqSeparator>(form, Rect(40, 260, 456, 262));
     end->SetHighlightLocation(hlUpperLeft);
-    auto* vertical = Add<TTarqSeparator>(form, Rect(500, 100, 502, 300));
+    auto* vertical = PlaceControl<TTarqSeparator>(form, Rect(500, 100, 502, 300));
     vertical->SetOrientation(orVertical);
     vertical->SetBounds(500, 100, 2, 200);
 }
 
-std::unique_ptr<TCustomForm> CreatePage()
+std::unique_ptr<TCustomForm> CreateTarqControlsPage()
 {
     auto form = NewGalleryForm(600, 310);
     AddPanels(*form);
@@ -125,9 +116,9 @@ std::unique_ptr<TCustomForm> CreatePage()
     return form;
 }
 
-const bool registered = RegisterGalleryPage({
+const bool tarqControlsPageRegistered = RegisterGalleryPage({
     "tarq-controls",
-    CreatePage,
+    CreateTarqControlsPage,
     {
         {{11, 35}, clWhite}, // raised panel's inner highlight
         {{160, 10}, RGB(212, 208, 200)}, // the rounded panel's cut corner shows the form

@@ -29,7 +29,7 @@ std::unique_ptr<TCustomForm> CreatePageAt(int32_t top)
     return form;
 }
 
-std::unique_ptr<TCustomForm> CreatePage() { return CreatePageAt(10); }
+std::unique_ptr<TCustomForm> CreateTarqPageControlPage() { return CreatePageAt(10); }
 
 std::unique_ptr<TCustomForm> CreateDraggingPage()
 {
@@ -50,9 +50,9 @@ void PoseTabDrag(TCustomForm& form)
     InjectDrag(TabCentre(*pages, 0), TabCentre(*pages, 2));
 }
 
-const bool registered = RegisterGalleryPage({
+const bool tarqPageControlPageRegistered = RegisterGalleryPage({
     "page-control",
-    CreatePage,
+    CreateTarqPageControlPage,
     {{{5, 5}, ColorToRGB(clBtnFace)},
      {{210, 110}, clWhite},
      {{375, 110}, ColorToRGB(clBtnShadow)},
@@ -60,7 +60,7 @@ const bool registered = RegisterGalleryPage({
      {{377, 110}, MixColors(clBlack, ColorToRGB(clBtnFace), 15)}},
 });
 
-const bool dragging = RegisterGalleryPage({
+const bool tabDropIndicatorPageRegistered = RegisterGalleryPage({
     "tab-drop-indicator",
     CreateDraggingPage,
     // The arrow over the last tab's corner: the face inverted with the shadow.

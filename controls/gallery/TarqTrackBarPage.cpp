@@ -51,7 +51,7 @@ void AddConverterBar(TCustomForm& form)
     bar->SetShowFocusRect(false);
 }
 
-std::unique_ptr<TCustomForm> CreatePage()
+std::unique_ptr<TCustomForm> CreateTarqTrackBarPage()
 {
     auto form = NewGalleryForm(460, 260);
 
@@ -67,9 +67,9 @@ std::unique_ptr<TCustomForm> CreatePage()
     return form;
 }
 
-const bool registered = RegisterGalleryPage({
+const bool tarqTrackBarPageRegistered = RegisterGalleryPage({
     "trackbar",
-    CreatePage,
+    CreateTarqTrackBarPage,
     // The converter's track ring and inside, its white face above the track,
     // and the box bar's selection inside its track.
     {{{110, 20}, 0xB99D7F}, {{110, 21}, clWhite}, {{210, 12}, clWhite}, {{96, 69}, 0x008080}},

@@ -62,8 +62,6 @@ protected:
     std::unique_ptr<TFormShadow> shadow;
 };
 
-} // namespace
-
 TEST(ShadowBlur, PassesReadValuesAlreadyWrittenAndLeaveAlpha)
 {
     TBitmap bitmap(3, 2, pf32bit);
@@ -276,3 +274,5 @@ TEST_F(FormShadowTest, TransparentHolesKeepTheirShadow)
     EXPECT_GT(AlphaAt(layer, 15, 50), 0);
     EXPECT_EQ(0, AlphaAt(layer, 60, 50));
 }
+
+} // namespace

@@ -29,7 +29,7 @@ TCheckBoxLook Look(TCheckBoxState check, TCheckDrawState draw)
 TEST(TarqGlyphs, CheckedSquareDrawsTheMarkAsSinglePixels)
 {
     auto bitmap = BlankBitmap(13, 13);
-    DrawCheckBoxSquare(*bitmap->Canvas(), Rect(0, 0, 13, 13), Look(cbChecked, cdsNormal));
+    DrawCheckBoxSquare(*bitmap->Canvas(), Rect(0, 0, 13, 13), Look(cbChecked, TCheckDrawState::Normal));
     const TLegend legend = {{'.', Untouched}, {'f', clBlue}, {' ', clWhite}, {'x', clBlack}};
     EXPECT_EQ(Grid(*bitmap, legend),
               (Rows{"fffffffffffff", "f           f", "f           f", "f        x  f", "f       xx  f",
@@ -45,10 +45,13 @@ TEST(TarqGlyphs, CheckSquareFillFollowsTheState)
         TColor Fill;
     };
     const TCase cases[] = {
-        {cdsNormal, false, false, false, clWhite}, {cdsNormal, false, true, false, clAqua},
-        {cdsNormal, true, false, false, clYellow}, {cdsNormal, true, true, false, clYellow},
-        {cdsNormal, true, true, true, clAqua},     {cdsPressed, false, false, false, DarkenColor(clYellow, 20)},
-        {cdsDisabled, true, true, true, clSilver},
+        {TCheckDrawState::Normal, false, false, false, clWhite},
+        {TCheckDrawState::Normal, false, true, false, clAqua},
+        {TCheckDrawState::Normal, true, false, false, clYellow},
+        {TCheckDrawState::Normal, true, true, false, clYellow},
+        {TCheckDrawState::Normal, true, true, true, clAqua},
+        {TCheckDrawState::Pressed, false, false, false, DarkenColor(clYellow, 20)},
+        {TCheckDrawState::Disabled, true, true, true, clSilver},
     };
     for (const auto& c : cases) {
         TCheckBoxLook look = Look(cbGrayed, c.Draw);
@@ -59,7 +62,7 @@ TEST(TarqGlyphs, CheckSquareFillFollowsTheState)
         DrawCheckBoxSquare(*bitmap->Canvas(), Rect(0, 0, 13, 13), look);
         EXPECT_EQ(PixelAt(*bitmap, 1, 1), c.Fill) << int(c.Draw) << c.Focused << c.ReadOnly << c.ReadOnlyOnFocus;
         // The grayed mark fills the inner square less two pixels, in the glyph colour.
-        const TColor glyph = c.Draw == cdsDisabled ? ColorToRGB(clBtnShadow) : clBlack;
+        const TColor glyph = c.Draw == TCheckDrawState::Disabled ? ColorToRGB(clBtnShadow) : clBlack;
         EXPECT_EQ(PixelAt(*bitmap, 3, 3), glyph);
         EXPECT_EQ(PixelAt(*bitmap, 9, 9), glyph);
         EXPECT_EQ(PixelAt(*bitmap, 10, 10), c.Fill);
@@ -68,7 +71,7 @@ TEST(TarqGlyphs, CheckSquareFillFollowsTheState)
 
 TEST(TarqGlyphs, HotSquareGetsAFrameOrAGradientRing)
 {
-    TCheckBoxLook frame = Look(cbUnchecked, cdsHot);
+    TCheckBoxLook frame = Look(cbUnchecked, TCheckDrawState::Hot);
     frame.HotTrackStyle = htsFrame;
     auto framed = BlankBitmap(13, 13);
     DrawCheckBoxSquare(*framed->Canvas(), Rect(0, 0, 13, 13), frame);
@@ -77,7 +80,7 @@ TEST(TarqGlyphs, HotSquareGetsAFrameOrAGradientRing)
     EXPECT_EQ(PixelAt(*framed, 2, 6), clWhite);
 
     auto ring = BlankBitmap(13, 13);
-    DrawCheckBoxSquare(*ring->Canvas(), Rect(0, 0, 13, 13), Look(cbUnchecked, cdsHot));
+    DrawCheckBoxSquare(*ring->Canvas(), Rect(0, 0, 13, 13), Look(cbUnchecked, TCheckDrawState::Hot));
     EXPECT_EQ(PixelAt(*ring, 0, 0), clBlue);
     EXPECT_NE(PixelAt(*ring, 1, 1), clWhite); // the ring, lime at the top-left toward red
     EXPECT_GT(GetGValue(PixelAt(*ring, 1, 1)), GetRValue(PixelAt(*ring, 1, 1)));
@@ -90,7 +93,7 @@ TEST(TarqGlyphs, HotSquareGetsAFrameOrAGradientRing)
     const bool saved = FullColorDisplay;
     FullColorDisplay = false;
     auto plain = BlankBitmap(13, 13);
-    DrawCheckBoxSquare(*plain->Canvas(), Rect(0, 0, 13, 13), Look(cbUnchecked, cdsHot));
+    DrawCheckBoxSquare(*plain->Canvas(), Rect(0, 0, 13, 13), Look(cbUnchecked, TCheckDrawState::Hot));
     EXPECT_EQ(PixelAt(*plain, 1, 1), clWhite);
     FullColorDisplay = saved;
 }

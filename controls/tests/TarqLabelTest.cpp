@@ -10,7 +10,7 @@
 namespace {
 
 // The bounding box of the pixels that are not `background` (empty when none).
-TRect InkBox(TBitmap& bitmap, TColor background)
+TRect ForegroundBox(TBitmap& bitmap, TColor background)
 {
     TRect box{bitmap.Width(), bitmap.Height(), 0, 0};
     for (int32_t y = 0; y < bitmap.Height(); ++y)
@@ -150,8 +150,8 @@ TEST_F(TarqLabel, CondensingTurnsAutoSizeOffAndEndsInAnEllipsis)
     label->SetCondenseCaption(ccNone);
     auto clipped = Snapshot(*label);
     // Cut text runs to the edge; condensed text ends in dots short of it.
-    EXPECT_EQ(InkBox(*clipped, clWhite).Right, 60);
-    EXPECT_LT(InkBox(*condensed, clWhite).Right, 60);
+    EXPECT_EQ(ForegroundBox(*clipped, clWhite).Right, 60);
+    EXPECT_LT(ForegroundBox(*condensed, clWhite).Right, 60);
 }
 
 TEST_F(TarqLabel, DisabledLabelsAreEmbossedWhateverTheTextStyle)
@@ -220,7 +220,7 @@ TEST_F(TarqLabel, RightAlignedShadowStaysInsideTheTextRectangle)
     EXPECT_LE(shadow.Right, 80);
     // Without the shadow the caption sits ShadowDepth further right.
     label->SetTextStyle(tsNormal);
-    EXPECT_EQ(InkBox(*Snapshot(*label), clWhite).Right, caption.Right + 3);
+    EXPECT_EQ(ForegroundBox(*Snapshot(*label), clWhite).Right, caption.Right + 3);
 }
 
 TEST_F(TarqLabel, LayoutPlacesTheTextVertically)
@@ -228,11 +228,11 @@ TEST_F(TarqLabel, LayoutPlacesTheTextVertically)
     TTarqLabel* label = NewLabel("Low");
     label->SetAutoSize(false);
     label->SetBounds(0, 0, 60, 60);
-    const int32_t top = InkBox(*Snapshot(*label), clWhite).Top;
+    const int32_t top = ForegroundBox(*Snapshot(*label), clWhite).Top;
     label->SetLayout(tlCenter);
-    const TRect centre = InkBox(*Snapshot(*label), clWhite);
+    const TRect centre = ForegroundBox(*Snapshot(*label), clWhite);
     label->SetLayout(tlBottom);
-    const TRect bottom = InkBox(*Snapshot(*label), clWhite);
+    const TRect bottom = ForegroundBox(*Snapshot(*label), clWhite);
     EXPECT_LT(top, 10);
     EXPECT_NEAR((centre.Top + centre.Bottom) / 2, 30, 4);
     EXPECT_GT(bottom.Bottom, 50);
@@ -245,7 +245,7 @@ TEST_F(TarqLabel, RotatedTextRunsUpTheLabel)
     label->SetBounds(0, 0, 40, 100);
     label->SetAlignment(taCenter);
     label->SetAngle(90);
-    const TRect box = InkBox(*Snapshot(*label), clWhite);
+    const TRect box = ForegroundBox(*Snapshot(*label), clWhite);
     ASSERT_FALSE(IsRectEmpty(box));
     EXPECT_GT(box.Height(), 2 * box.Width());
     EXPECT_NEAR((box.Top + box.Bottom) / 2, 50, 6);
@@ -260,7 +260,7 @@ TEST_F(TarqLabel, CentredRotatedTextStaysAroundTheMiddleAtEveryRightAngle)
     label->SetRotation(roFlat);
     for (int32_t angle : {0, 90, 180, 270, 45}) {
         label->SetAngle(angle);
-        const TRect box = InkBox(*Snapshot(*label), clWhite);
+        const TRect box = ForegroundBox(*Snapshot(*label), clWhite);
         ASSERT_FALSE(IsRectEmpty(box)) << angle;
         EXPECT_NEAR((box.Left + box.Right) / 2, 50, 10) << angle;
         EXPECT_NEAR((box.Top + box.Bottom) / 2, 50, 10) << angle;
@@ -280,14 +280,14 @@ TEST_F(TarqLabel, CurvedCaptionFollowsACircleInsideTheLabel)
     probe.Canvas()->Font()->Assign(label->Font());
     const int32_t k = probe.Canvas()->TextHeight("Yy");
     // The first character stands on the circle's top at (100, k).
-    const TRect box = InkBox(*Snapshot(*label), clWhite);
+    const TRect box = ForegroundBox(*Snapshot(*label), clWhite);
     ASSERT_FALSE(IsRectEmpty(box));
     EXPECT_LE(box.Bottom, k + 1);
     EXPECT_GE(box.Left, 97);
     EXPECT_LE(box.Right, 104);
 
     label->SetAngle(180); // starting at the bottom instead
-    const TRect flipped = InkBox(*Snapshot(*label), clWhite);
+    const TRect flipped = ForegroundBox(*Snapshot(*label), clWhite);
     EXPECT_GE(flipped.Top, 200 - k - 1);
 }
 
@@ -300,7 +300,7 @@ TEST_F(TarqLabel, CurvedCaptionOnALabelTooSmallForAnArcDrawsNothing)
     for (int32_t borderWidth : {5, 10}) { // radius 0, then -10
         label->SetBorderWidth(borderWidth);
         label->SetBorderColor(clWhite);
-        const TRect box = InkBox(*Snapshot(*label), clWhite);
+        const TRect box = ForegroundBox(*Snapshot(*label), clWhite);
         EXPECT_TRUE(IsRectEmpty(box)) << borderWidth;
     }
 }

@@ -41,6 +41,17 @@ void InjectDrag(TPoint from, TPoint to);
 // A page's form: borderless, `width` x `height`, on `color`.
 std::unique_ptr<TForm> NewGalleryForm(int32_t width, int32_t height, TColor color = clBtnFace);
 
+// A new control of class T, owned by the page's form and shown on it
+// within `bounds`.
+template <class T>
+T* PlaceControl(TCustomForm& form, TRect bounds)
+{
+    auto* control = new T(&form);
+    control->SetBoundsRect(bounds);
+    control->SetParent(&form);
+    return control;
+}
+
 // For static registration: `const bool registered = RegisterGalleryPage({...});`
 bool RegisterGalleryPage(TGalleryPage page);
 const std::vector<TGalleryPage>& GalleryPages();

@@ -9,11 +9,8 @@
 #include <vector>
 
 #include "platform/backend/X11Desktop.h"
+#include "platform/backend/X11Display.h"
 #include "platform/gfx/Bitmap.h"
-
-namespace {
-::Display* Dpy(void* display) { return static_cast<::Display*>(display); }
-} // namespace
 
 std::unique_ptr<TX11ArgbWindow> TX11ArgbWindow::Create(void* display, const TNativeWindowParams& params)
 {

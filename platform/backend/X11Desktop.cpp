@@ -6,8 +6,9 @@
 
 #include <string>
 
+#include "platform/backend/X11Display.h"
+
 namespace {
-::Display* Dpy(void* display) { return static_cast<::Display*>(display); }
 
 // The 8-bit value of one colour channel of a true-colour pixel.
 uint8_t Channel(unsigned long pixel, unsigned long mask)

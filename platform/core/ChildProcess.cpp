@@ -17,11 +17,8 @@
 
 namespace {
 
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
-
 // How often a waiting parent looks at the cancel flag.
-constexpr milliseconds CancelCheck{50};
+constexpr std::chrono::milliseconds CancelCheck{50};
 
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
@@ -103,8 +100,10 @@ TChildResult Stop(pid_t child, TChildOutcome outcome, int code)
 
 // Waits until the child ends, the deadline passes or the caller cancels;
 // the two last kill it. The child is reaped in every case.
-TChildResult Await(pid_t child, int exitSignal, milliseconds limit, const std::atomic<bool>* cancel)
+TChildResult Await(pid_t child, int exitSignal, std::chrono::milliseconds limit, const std::atomic<bool>* cancel)
 {
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
     const steady_clock::time_point deadline = steady_clock::now() + limit;
     for (;;) {
         const milliseconds left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now());
@@ -153,7 +152,7 @@ std::string TChildResult::Describe() const
 }
 
 TChildResult RunInChildProcess(TSharedBuffer& output, const std::function<bool(std::span<uint8_t>)>& work,
-                               milliseconds limit, const std::atomic<bool>* cancel)
+                               std::chrono::milliseconds limit, const std::atomic<bool>* cancel)
 {
     if (!output.Valid())
         return {TChildOutcome::NotStarted, ENOMEM, limit};

@@ -205,11 +205,7 @@ TPropInfo& TClassInfo::AddProperty(TPropInfo info)
 
 // ---- Value coercion -------------------------------------------------------
 
-namespace {
-
-[[noreturn]] void InvalidValue() { throw EPropertyConvertError("Invalid property value"); }
-
-} // namespace
+void platform_detail::InvalidValue() { throw EPropertyConvertError("Invalid property value"); }
 
 int64_t platform_detail::ToInt(const TPropValue& value)
 {

@@ -174,6 +174,8 @@ inline constexpr bool IsSetType = requires(V v)
     V::FromBits(uint64_t{});
 };
 
+// Raises EPropertyConvertError "Invalid property value".
+[[noreturn]] void InvalidValue();
 int64_t ToInt(const TPropValue& value);
 double ToFloat(const TPropValue& value);
 bool ToBool(const TPropValue& value);

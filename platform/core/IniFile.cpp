@@ -10,8 +10,6 @@
 
 namespace {
 
-const std::string Utf8ByteOrderMark = "\xEF\xBB\xBF";
-
 bool IsComment(const std::string& trimmed) { return !trimmed.empty() && trimmed[0] == ';'; }
 
 // True for "[name]" (blanks allowed around it and the name).

@@ -9,8 +9,6 @@ namespace {
     throw CreateFmt<EPropertyError>("Property %s does not exist", name);
 }
 
-[[noreturn]] void InvalidValue() { throw EPropertyConvertError("Invalid property value"); }
-
 const TPropInfo& RequireProp(TObject& object, const std::string& name, const std::string& path)
 {
     const TPropInfo* prop = GetPropInfo(object, name);
@@ -39,7 +37,7 @@ int64_t TextToInteger(const TPropInfo& prop, const std::string& text)
                 return entry.Value;
     int64_t value = 0;
     if (!TryStrToInt64(Trim(text), value))
-        InvalidValue();
+        platform_detail::InvalidValue();
     return value;
 }
 
@@ -126,7 +124,7 @@ void SetPropValue(TObject& object, const std::string& path, const TPropValue& va
     case tkComponent: {
         TObject* source = platform_detail::ToObject(value);
         if (!prop.Accepts(source))
-            InvalidValue();
+            platform_detail::InvalidValue();
         if (prop.Set) {
             prop.Set(*target.Object, source);
             return;
@@ -135,18 +133,18 @@ void SetPropValue(TObject& object, const std::string& path, const TPropValue& va
         auto* own = dynamic_cast<TPersistent*>(platform_detail::ToObject(prop.Get(*target.Object)));
         auto* from = dynamic_cast<TPersistent*>(source);
         if (!own || !from)
-            InvalidValue();
+            platform_detail::InvalidValue();
         own->Assign(from);
         return;
     }
     case tkEnumeration:
         if (prop.EnumType && prop.EnumType->NameOf(platform_detail::ToInt(value)).empty())
-            InvalidValue();
+            platform_detail::InvalidValue();
         break;
     case tkSet:
         if (prop.EnumType && prop.EnumType->Names.size() < 64 &&
             (static_cast<uint64_t>(platform_detail::ToInt(value)) >> prop.EnumType->Names.size()) != 0)
-            InvalidValue();
+            platform_detail::InvalidValue();
         break;
     case tkMethod: throw CreateFmt<EPropertyError>("Property %s is an event", path);
     default: break;
@@ -173,7 +171,7 @@ void SetPropText(TObject& object, const std::string& path, const std::string& te
     if (prop.Kind == tkStrings) {
         auto* strings = dynamic_cast<TStrings*>(platform_detail::ToObject(prop.Get(*target.Object)));
         if (!strings)
-            InvalidValue();
+            platform_detail::InvalidValue();
         strings->SetText(text);
         return;
     }
@@ -232,7 +230,7 @@ TPropValue TextToPropValue(const TPropInfo& prop, const std::string& text, TObje
     case tkFloat: {
         double value = 0;
         if (!TryStrToFloat(text, value))
-            InvalidValue();
+            platform_detail::InvalidValue();
         return value;
     }
     case tkBool: {
@@ -240,13 +238,13 @@ TPropValue TextToPropValue(const TPropInfo& prop, const std::string& text, TObje
             return true;
         if (SameText(Trim(text), "False"))
             return false;
-        InvalidValue();
+        platform_detail::InvalidValue();
     }
     case tkString: return text;
     case tkEnumeration: {
         const int64_t ordinal = prop.EnumType->ValueOf(Trim(text));
         if (ordinal < 0)
-            InvalidValue();
+            platform_detail::InvalidValue();
         return ordinal;
     }
     case tkSet: return static_cast<int64_t>(StringToSet(*prop.EnumType, text));
@@ -256,7 +254,7 @@ TPropValue TextToPropValue(const TPropInfo& prop, const std::string& text, TObje
             return static_cast<TObject*>(nullptr);
         TComponent* found = FindComponentNear(context, name);
         if (!found)
-            InvalidValue();
+            platform_detail::InvalidValue();
         return static_cast<TObject*>(found);
     }
     case tkRetired: return TPropValue{};
@@ -281,7 +279,7 @@ uint64_t StringToSet(const TEnumInfo& elements, const std::string& text)
     std::string body = Trim(text);
     if (!body.empty() && body.front() == '[') {
         if (body.back() != ']')
-            InvalidValue();
+            platform_detail::InvalidValue();
         body = body.substr(1, body.size() - 2);
     }
     uint64_t bits = 0;

@@ -9,8 +9,6 @@
 
 namespace {
 
-const std::string Utf8ByteOrderMark = "\xEF\xBB\xBF";
-
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // Takes a quoted item starting at `pos` (on the opening quote); a doubled

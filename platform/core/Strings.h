@@ -18,6 +18,8 @@ std::string FormatV(const char* fmt, va_list args) __attribute__((format(printf,
 // ---- UTF-8 ----------------------------------------------------------------
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
+// The bytes a UTF-8 text file may start with to mark its encoding.
+inline const std::string Utf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // Decodes the code point starting at byte `pos` and advances `pos` past it.
 // A malformed or truncated sequence yields U+FFFD and advances one byte, so

@@ -2,6 +2,7 @@
 
 #include "platform/core/Streams.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,10 +19,7 @@ constexpr int32_t MaxDimension = 1 << 16;
 // gigabytes.
 constexpr uint64_t MaxRunLengthPixels = uint64_t(1) << 28;
 
-[[noreturn]] void Invalid() { throw EInvalidGraphic("Bitmap image is not valid"); }
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+[[noreturn]] void InvalidBitmap() { throw EInvalidGraphic("Bitmap image is not valid"); }
 
 void Put16(std::vector<uint8_t>& out, uint32_t v)
 {
@@ -37,7 +35,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t v)
 void ReadExactly(TStream& stream, void* buffer, int64_t count)
 {
     if (count < 0 || stream.Read(buffer, count) != count)
-        Invalid();
+        InvalidBitmap();
 }
 
 struct TBmpHeader {
@@ -55,32 +53,32 @@ TBmpHeader ReadInfoHeader(TStream& stream, uint32_t& headerSize)
 {
     uint8_t sizeBytes[4];
     ReadExactly(stream, sizeBytes, 4);
-    headerSize = Get32(sizeBytes);
+    headerSize = ReadLittleEndian32(sizeBytes);
     if (headerSize != 12 && (headerSize < 40 || headerSize > 1024))
-        Invalid();
+        InvalidBitmap();
     std::vector<uint8_t> h(headerSize);
     std::memcpy(h.data(), sizeBytes, 4);
     ReadExactly(stream, h.data() + 4, headerSize - 4);
     TBmpHeader info;
     if (headerSize == 12) {
         info.Core = true;
-        info.Width = Get16(&h[4]);
-        info.Height = Get16(&h[6]);
-        info.BitCount = Get16(&h[10]);
+        info.Width = ReadLittleEndian16(&h[4]);
+        info.Height = ReadLittleEndian16(&h[6]);
+        info.BitCount = ReadLittleEndian16(&h[10]);
         return info;
     }
-    info.Width = static_cast<int32_t>(Get32(&h[4]));
-    const auto height = static_cast<int32_t>(Get32(&h[8]));
+    info.Width = static_cast<int32_t>(ReadLittleEndian32(&h[4]));
+    const auto height = static_cast<int32_t>(ReadLittleEndian32(&h[8]));
     if (height == INT32_MIN) // a top-down height with no positive counterpart
-        Invalid();
+        InvalidBitmap();
     info.TopDown = height < 0;
     info.Height = height < 0 ? -height : height;
-    info.BitCount = Get16(&h[14]);
-    info.Compression = Get32(&h[16]);
-    info.ColorsUsed = Get32(&h[32]);
+    info.BitCount = ReadLittleEndian16(&h[14]);
+    info.Compression = ReadLittleEndian32(&h[16]);
+    info.ColorsUsed = ReadLittleEndian32(&h[32]);
     if (headerSize >= 52)
         for (int i = 0; i < 3; ++i)
-            info.Masks[i] = Get32(&h[40 + 4 * i]);
+            info.Masks[i] = ReadLittleEndian32(&h[40 + 4 * i]);
     return info;
 }
 
@@ -96,13 +94,13 @@ TPixelFormat FormatOf(const TBmpHeader& info)
             return pf15bit;
         if (info.Masks[0] == 0xF800 && info.Masks[1] == 0x07E0 && info.Masks[2] == 0x1F)
             return pf16bit;
-        Invalid();
+        InvalidBitmap();
     case 32:
         if (info.Compression == BI_RGB ||
             (info.Masks[0] == 0xFF0000 && info.Masks[1] == 0xFF00 && info.Masks[2] == 0xFF))
             return pf32bit;
-        Invalid();
-    default: Invalid();
+        InvalidBitmap();
+    default: InvalidBitmap();
     }
 }
 
@@ -134,14 +132,14 @@ void DecodeRle(const std::vector<uint8_t>& data, int bits, TBitmap& bitmap, bool
             return;
         } else if (value == 2) { // delta
             if (i + 1 >= data.size())
-                Invalid();
+                InvalidBitmap();
             x += data[i];
             line += data[i + 1];
             i += 2;
         } else { // absolute run, padded to a 16-bit boundary
             const size_t bytes = bits == 8 ? value : (value + 1u) / 2u;
             if (i + bytes > data.size())
-                Invalid();
+                InvalidBitmap();
             for (int n = 0; n < value; ++n)
                 put(bits == 8 ? data[i + n] : ((n & 1) ? data[i + n / 2] & 0x0F : data[i + n / 2] >> 4));
             i += (bytes + 1) & ~size_t{1};
@@ -158,7 +156,7 @@ std::vector<TPaletteEntry> ReadColorTable(TStream& stream, const TBmpHeader& inf
     const uint32_t maxColors = 1u << info.BitCount;
     const uint32_t count = info.ColorsUsed ? info.ColorsUsed : maxColors;
     if (count > maxColors)
-        Invalid();
+        InvalidBitmap();
     const int entrySize = info.Core ? 3 : 4;
     std::vector<uint8_t> raw(static_cast<size_t>(count) * entrySize);
     ReadExactly(stream, raw.data(), static_cast<int64_t>(raw.size()));
@@ -191,17 +189,17 @@ void ReadDib(TStream& stream, int64_t bitsPosition, TBitmap& bitmap)
     uint32_t headerSize = 0;
     const TBmpHeader info = ReadInfoHeader(stream, headerSize);
     if (info.Width <= 0 || info.Height <= 0 || info.Width > MaxDimension || info.Height > MaxDimension)
-        Invalid();
+        InvalidBitmap();
     const bool rle = info.Compression == BI_RLE8 || info.Compression == BI_RLE4;
     if ((info.Compression == BI_RLE8 && info.BitCount != 8) || (info.Compression == BI_RLE4 && info.BitCount != 4) ||
         info.Compression > BI_BITFIELDS)
-        Invalid();
+        InvalidBitmap();
     TBmpHeader fields = info;
     if (info.Compression == BI_BITFIELDS && headerSize == 40) {
         uint8_t masks[12];
         ReadExactly(stream, masks, 12);
         for (int i = 0; i < 3; ++i)
-            fields.Masks[i] = Get32(&masks[4 * i]);
+            fields.Masks[i] = ReadLittleEndian32(&masks[4 * i]);
     }
     const TPixelFormat format = FormatOf(fields);
 
@@ -213,9 +211,9 @@ void ReadDib(TStream& stream, int64_t bitsPosition, TBitmap& bitmap)
     // so a header that lies about its size costs nothing.
     const uint64_t rowBytes = RowStride(info.Width, info.BitCount) * uint64_t(info.Height);
     if (!rle && rowBytes > uint64_t(std::max<int64_t>(0, stream.Size() - stream.Position())))
-        Invalid();
+        InvalidBitmap();
     if (rle && uint64_t(info.Width) * uint64_t(info.Height) > MaxRunLengthPixels)
-        Invalid();
+        InvalidBitmap();
     TBitmap decoded(info.Width, info.Height, format);
     if (!entries.empty())
         decoded.SetPalette(TPalette(entries));
@@ -237,8 +235,8 @@ void ReadBmp(TStream& stream, TBitmap& bitmap)
     uint8_t fileHeader[14];
     ReadExactly(stream, fileHeader, 14);
     if (fileHeader[0] != 'B' || fileHeader[1] != 'M')
-        Invalid();
-    ReadDib(stream, start + Get32(&fileHeader[10]), bitmap);
+        InvalidBitmap();
+    ReadDib(stream, start + ReadLittleEndian32(&fileHeader[10]), bitmap);
 }
 
 void ReadPackedDib(const uint8_t* data, size_t size, TBitmap& bitmap)

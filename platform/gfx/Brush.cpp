@@ -38,7 +38,7 @@ const TEnumInfo BrushStyleInfo{
     "TBrushStyle",
     {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"}};
 
-const bool registered = [] {
+const bool brushClassRegistered = [] {
     RegisterClass<TBrush, TPersistent>("TBrush")
         .Property("Color", ColorGetter(&TBrush::Color), ColorSetter(&TBrush::SetColor))
         .Default(ColorProp(clWhite))

@@ -150,3 +150,10 @@ auto ColorSetter(void (T::*set)(TColor))
 {
     return [set](T& object, int32_t value) { (object.*set)(static_cast<TColor>(value)); };
 }
+// The whole property on a class builder, with its default:
+//   ColorProperty(builder, "Color", &TFont::Color, &TFont::SetColor, clWindowText)
+template <class Builder, class G, class S>
+Builder& ColorProperty(Builder& builder, const char* name, G get, S set, TColor def)
+{
+    return builder.Property(name, ColorGetter(get), ColorSetter(set)).Default(ColorProp(def)).Idents(ColorIdents());
+}

@@ -75,7 +75,7 @@ const TEnumInfo FontQualityInfo{
     "TFontQuality",
     {"fqDefault", "fqDraft", "fqProof", "fqNonAntialiased", "fqAntialiased", "fqClearType", "fqClearTypeNatural"}};
 
-const bool registered = [] {
+const bool fontClassRegistered = [] {
     RegisterClass<TFont, TPersistent>("TFont")
         .Property("Charset", &TFont::Charset, &TFont::SetCharset)
         .Default(DEFAULT_CHARSET)

@@ -3,16 +3,15 @@
 #include "platform/core/Streams.h"
 #include "platform/gfx/BmpCodec.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/LittleEndian.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
 
-[[noreturn]] void Invalid() { throw EInvalidGraphic("Icon image is not valid"); }
+[[noreturn]] void InvalidIcon() { throw EInvalidGraphic("Icon image is not valid"); }
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 void Put(std::vector<uint8_t>& out, uint32_t v, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -47,7 +46,7 @@ void DecodeColourPart(const std::vector<uint8_t>& data, uint32_t headerSize, uin
     Put(file, 0, 4);
     Put(file, 14 + headerSize + paletteBytes, 4);
     file.insert(file.end(), data.begin(), data.end());
-    const uint32_t halfHeight = Get32(&data[8]) / 2;
+    const uint32_t halfHeight = ReadLittleEndian32(&data[8]) / 2;
     std::memcpy(&file[14 + 8], &halfHeight, 4);
     TMemoryStream stream;
     stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
@@ -60,22 +59,24 @@ std::vector<uint8_t> ReadBestImage(TStream& stream)
 {
     const int64_t start = stream.Position();
     uint8_t dir[6];
-    if (stream.Read(dir, 6) != 6 || Get16(dir) != 0 || Get16(dir + 2) != 1 || Get16(dir + 4) == 0)
-        Invalid();
+    if (stream.Read(dir, 6) != 6 || ReadLittleEndian16(dir) != 0 || ReadLittleEndian16(dir + 2) != 1 ||
+        ReadLittleEndian16(dir + 4) == 0)
+        InvalidIcon();
     std::vector<TIconEntry> entries;
-    for (int i = 0; i < Get16(dir + 4); ++i) {
+    for (int i = 0; i < ReadLittleEndian16(dir + 4); ++i) {
         uint8_t e[16];
         if (stream.Read(e, 16) != 16)
-            Invalid();
-        entries.push_back({e[0] ? e[0] : 256, e[1] ? e[1] : 256, Get16(e + 6), Get32(e + 8), Get32(e + 12)});
+            InvalidIcon();
+        entries.push_back({e[0] ? e[0] : 256, e[1] ? e[1] : 256, ReadLittleEndian16(e + 6), ReadLittleEndian32(e + 8),
+                           ReadLittleEndian32(e + 12)});
     }
     const TIconEntry entry = BestEntry(entries);
     if (entry.Size < 40 || entry.Size > (64u << 20))
-        Invalid();
+        InvalidIcon();
     std::vector<uint8_t> data(entry.Size);
     stream.SetPosition(start + entry.Offset);
     if (stream.Read(data.data(), entry.Size) != entry.Size)
-        Invalid();
+        InvalidIcon();
     return data;
 }
 
@@ -148,17 +149,17 @@ void TIcon::Draw(TCanvas& canvas, const TRect& rect)
 void TIcon::LoadFromStream(TStream& stream)
 {
     const std::vector<uint8_t> data = ReadBestImage(stream);
-    const uint32_t headerSize = Get32(&data[0]);
+    const uint32_t headerSize = ReadLittleEndian32(&data[0]);
     if (headerSize < 40 || headerSize >= data.size())
-        Invalid();
-    const int bitCount = Get16(&data[14]);
-    const uint32_t colorsUsed = Get32(&data[32]);
+        InvalidIcon();
+    const int bitCount = ReadLittleEndian16(&data[14]);
+    const uint32_t colorsUsed = ReadLittleEndian32(&data[32]);
     const uint32_t paletteBytes = bitCount <= 8 ? (colorsUsed ? colorsUsed : (1u << bitCount)) * 4 : 0;
     TBitmap colour;
     try {
         DecodeColourPart(data, headerSize, paletteBytes, colour);
     } catch (const EInvalidGraphic&) {
-        Invalid();
+        InvalidIcon();
     }
     const size_t maskOffset =
         headerSize + paletteBytes + static_cast<size_t>(RowStride(colour.Width(), bitCount)) * colour.Height();

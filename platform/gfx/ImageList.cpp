@@ -200,7 +200,7 @@ void TCustomImageList::UnRegisterChanges(TChangeLink* link)
 
 namespace {
 
-const bool registered = [] {
+const bool imageListClassesRegistered = [] {
     RegisterClass<TCustomImageList, TComponent>("TCustomImageList")
         .Property("BkColor", ColorGetter(&TCustomImageList::BkColor), ColorSetter(&TCustomImageList::SetBkColor))
         .Default(ColorProp(clNone))

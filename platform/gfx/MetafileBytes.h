@@ -35,6 +35,8 @@ public:
             uint32_t(FData[offset + 3]) << 24;
     }
     int32_t I32(size_t offset) { return static_cast<int32_t>(U32(offset)); }
+    // A COLORREF: red, green and blue, the fourth byte ignored.
+    uint32_t ColorRef(size_t offset) { return U32(offset) & 0xFFFFFF; }
     float F32(size_t offset)
     {
         const uint32_t bits = U32(offset);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t recordHeaderSize = 8;
+constexpr size_t enhancedRecordHeaderSize = 8;
 constexpr uint32_t stockObjectFlag = 0x80000000;
 
 enum : uint32_t {
@@ -70,11 +70,7 @@ enum : uint32_t {
 
 constexpr uint32_t mmIsotropic = 7, mmAnisotropic = 8;
 
-TColor ColorRef(TMetafileBytes& record, size_t offset) { return record.U32(offset) & 0xFFFFFF; }
-
-constexpr TBrushStyle hatchStyles[] = {bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross};
-
-constexpr size_t faceNameOffset = 40, faceNameCharacters = 32;
+constexpr size_t enhancedFaceNameOffset = 40, enhancedFaceNameCharacters = 32;
 
 // UTF-16 text; a lone surrogate becomes U+FFFD. `units`, when given, gets
 // the number of UTF-16 units each character took.
@@ -124,14 +120,15 @@ std::vector<double> ReadAdvances(TMetafileBytes& r, uint32_t count, uint32_t opt
     return advances;
 }
 
-std::string FaceName(TMetafileBytes& record)
+std::string EnhancedFaceName(TMetafileBytes& record)
 {
-    const size_t characters = record.Fits(faceNameOffset, faceNameCharacters, 2) ? faceNameCharacters : 0;
-    return Utf32ToUtf8(WideText(record, faceNameOffset, characters, true));
+    const size_t characters =
+        record.Fits(enhancedFaceNameOffset, enhancedFaceNameCharacters, 2) ? enhancedFaceNameCharacters : 0;
+    return Utf32ToUtf8(WideText(record, enhancedFaceNameOffset, characters, true));
 }
 
 // The LOGFONTW after the object index.
-TLogFont ReadLogFont(TMetafileBytes& r)
+TLogFont ReadEnhancedLogFont(TMetafileBytes& r)
 {
     TLogFont font;
     font.lfHeight = r.I32(12);
@@ -145,7 +142,7 @@ TLogFont ReadLogFont(TMetafileBytes& r)
     font.lfCharSet = r.U8(35);
     font.lfQuality = r.U8(38);
     font.lfPitchAndFamily = r.U8(39);
-    font.lfFaceName = FaceName(r);
+    font.lfFaceName = EnhancedFaceName(r);
     return font;
 }
 
@@ -159,11 +156,11 @@ TPenStyle PenStyle(uint32_t style)
 
 void TMetafilePlayer::PlayEnhancedRecords(const std::vector<uint8_t>& data)
 {
-    for (size_t at = FLayout.RecordsOffset; at + recordHeaderSize <= data.size();) {
+    for (size_t at = FLayout.RecordsOffset; at + enhancedRecordHeaderSize <= data.size();) {
         TMetafileBytes header(data.data() + at, data.size() - at);
         const uint32_t type = header.U32(0);
         const uint32_t size = header.U32(4);
-        if (type == emrEof || size < recordHeaderSize || size > data.size() - at)
+        if (type == emrEof || size < enhancedRecordHeaderSize || size > data.size() - at)
             return;
         TMetafileBytes record(data.data() + at, size);
         PlayEnhancedRecord(type, record);
@@ -196,34 +193,34 @@ bool TMetafilePlayer::PlayEnhancedRecord(uint32_t type, TMetafileBytes& r)
     }
     case emrSaveDC: SaveState(); break;
     case emrRestoreDC: RestoreState(r.I32(8)); break;
-    case emrSetBkColor: FCanvas.SetBackgroundColor(ColorRef(r, 8)); break;
+    case emrSetBkColor: FCanvas.SetBackgroundColor(r.ColorRef(8)); break;
     case emrSetBkMode: FCanvas.SetBackgroundMode(r.U32(8) == TRANSPARENT ? TRANSPARENT : OPAQUE); break;
-    case emrSetTextColor: FCanvas.SetTextColor(ColorRef(r, 8)); break;
+    case emrSetTextColor: FCanvas.SetTextColor(r.ColorRef(8)); break;
     case emrSetPolyFillMode: FCanvas.SetPolyFillMode(r.U32(8) == WINDING ? WINDING : ALTERNATE); break;
     case emrSetRop2: SetRop2(r.U32(8)); break;
     case emrCreatePen:
         object.Kind = TObjectKind::Pen;
-        object.Pen = {PenStyle(r.U32(12)), r.I32(16), ColorRef(r, 24)};
+        object.Pen = {PenStyle(r.U32(12)), r.I32(16), r.ColorRef(24)};
         if (!r.Failed())
             CreateObject(object, r.U32(8));
         break;
     case emrExtCreatePen:
         object.Kind = TObjectKind::Pen;
-        object.Pen = {PenStyle(r.U32(28)), static_cast<int32_t>(r.U32(32) & 0xFFFF), ColorRef(r, 40)};
+        object.Pen = {PenStyle(r.U32(28)), static_cast<int32_t>(r.U32(32) & 0xFFFF), r.ColorRef(40)};
         if (!r.Failed())
             CreateObject(object, r.U32(8));
         break;
     case emrCreateBrushIndirect:
         object.Kind = TObjectKind::Brush;
-        object.Brush = {r.U32(12) == 1 ? bsClear : bsSolid, ColorRef(r, 16), nullptr};
-        if (r.U32(12) == 2 && r.U32(20) < std::size(hatchStyles))
-            object.Brush.Style = hatchStyles[r.U32(20)];
+        object.Brush = {r.U32(12) == 1 ? bsClear : bsSolid, r.ColorRef(16), nullptr};
+        if (r.U32(12) == 2 && r.U32(20) < std::size(HatchStyles))
+            object.Brush.Style = HatchStyles[r.U32(20)];
         if (!r.Failed())
             CreateObject(object, r.U32(8));
         break;
     case emrExtCreateFontIndirectW:
         object.Kind = TObjectKind::Font;
-        object.Font = ReadLogFont(r);
+        object.Font = ReadEnhancedLogFont(r);
         if (!r.Failed())
             CreateObject(object, r.U32(8));
         break;

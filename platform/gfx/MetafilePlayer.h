@@ -136,6 +136,9 @@ private:
     bool PlayEnhancedText(uint32_t type, TMetafileBytes& record);
     bool PlayWindowsBitmap(uint16_t function, TMetafileBytes& params);
     bool PlayEnhancedBitmap(uint32_t type, TMetafileBytes& record);
+    // The styles of hatched brushes by their hatch index.
+    static constexpr TBrushStyle HatchStyles[] = {bsHorizontal, bsVertical, bsFDiagonal,
+                                                  bsBDiagonal,  bsCross,    bsDiagCross};
     // How a DIB's colour table is read.
     enum : uint32_t { dibRgbColors = 0, dibPalColors = 1, dibPalMono = 2 };
     // A blit in logical destination units and DIB source pixels.

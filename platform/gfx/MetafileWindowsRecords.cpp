@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr size_t recordHeaderSize = 6;
+constexpr size_t windowsRecordHeaderSize = 6;
 
 enum : uint16_t {
     wmfEof = 0x0000,
@@ -53,9 +53,7 @@ enum : uint16_t {
     wmfPolyPolygon = 0x0538,
 };
 
-TColor ColorRef(TMetafileBytes& params, size_t offset) { return params.U32(offset) & 0xFFFFFF; }
-
-constexpr size_t faceNameOffset = 18, faceNameSize = 32;
+constexpr size_t windowsFaceNameOffset = 18, windowsFaceNameSize = 32;
 
 // Single-byte text as Latin-1.
 std::u32string ByteText(TMetafileBytes& params, size_t offset, size_t count)
@@ -66,11 +64,11 @@ std::u32string ByteText(TMetafileBytes& params, size_t offset, size_t count)
     return text;
 }
 
-std::string FaceName(TMetafileBytes& params)
+std::string WindowsFaceName(TMetafileBytes& params)
 {
     std::string face;
-    for (size_t i = 0; i < faceNameSize && params.Fits(faceNameOffset + i, 1, 1); ++i) {
-        const uint8_t c = params.U8(faceNameOffset + i);
+    for (size_t i = 0; i < windowsFaceNameSize && params.Fits(windowsFaceNameOffset + i, 1, 1); ++i) {
+        const uint8_t c = params.U8(windowsFaceNameOffset + i);
         if (c == 0)
             break;
         face.push_back(static_cast<char>(c));
@@ -78,7 +76,7 @@ std::string FaceName(TMetafileBytes& params)
     return face;
 }
 
-TLogFont ReadLogFont(TMetafileBytes& p)
+TLogFont ReadWindowsLogFont(TMetafileBytes& p)
 {
     TLogFont font;
     font.lfHeight = p.I16(0);
@@ -92,7 +90,7 @@ TLogFont ReadLogFont(TMetafileBytes& p)
     font.lfCharSet = p.U8(13);
     font.lfQuality = p.U8(16);
     font.lfPitchAndFamily = p.U8(17);
-    font.lfFaceName = FaceName(p);
+    font.lfFaceName = WindowsFaceName(p);
     return font;
 }
 
@@ -115,21 +113,20 @@ bool ReadRegionScans(TMetafileBytes& p, std::vector<TRect>& rects)
     return !p.Failed();
 }
 
-constexpr TBrushStyle hatchStyles[] = {bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross};
-
 } // namespace
 
 void TMetafilePlayer::PlayWindowsRecords(const std::vector<uint8_t>& data)
 {
     // Windows metafiles always map their window onto the target.
     FState.Scaled = true;
-    for (size_t at = FLayout.RecordsOffset; at + recordHeaderSize <= data.size();) {
+    for (size_t at = FLayout.RecordsOffset; at + windowsRecordHeaderSize <= data.size();) {
         TMetafileBytes header(data.data() + at, data.size() - at);
         const uint64_t size = uint64_t(header.U32(0)) * 2;
         const uint16_t function = header.U16(4);
-        if (function == wmfEof || size < recordHeaderSize || size > data.size() - at)
+        if (function == wmfEof || size < windowsRecordHeaderSize || size > data.size() - at)
             return;
-        TMetafileBytes params(data.data() + at + recordHeaderSize, static_cast<size_t>(size) - recordHeaderSize);
+        TMetafileBytes params(data.data() + at + windowsRecordHeaderSize,
+                              static_cast<size_t>(size) - windowsRecordHeaderSize);
         PlayWindowsRecord(function, params);
         at += static_cast<size_t>(size);
     }
@@ -148,28 +145,28 @@ bool TMetafilePlayer::PlayWindowsRecord(uint16_t function, TMetafileBytes& p)
     case wmfSetMapMode: break;
     case wmfSaveDC: SaveState(); break;
     case wmfRestoreDC: RestoreState(p.I16(0)); break;
-    case wmfSetBkColor: FCanvas.SetBackgroundColor(ColorRef(p, 0)); break;
+    case wmfSetBkColor: FCanvas.SetBackgroundColor(p.ColorRef(0)); break;
     case wmfSetBkMode: FCanvas.SetBackgroundMode(p.U16(0) == TRANSPARENT ? TRANSPARENT : OPAQUE); break;
-    case wmfSetTextColor: FCanvas.SetTextColor(ColorRef(p, 0)); break;
+    case wmfSetTextColor: FCanvas.SetTextColor(p.ColorRef(0)); break;
     case wmfSetPolyFillMode: FCanvas.SetPolyFillMode(p.U16(0) == WINDING ? WINDING : ALTERNATE); break;
     case wmfSetRop2: SetRop2(p.U16(0)); break;
     case wmfCreatePenIndirect:
         object.Kind = TObjectKind::Pen;
-        object.Pen = {p.U16(0) <= psInsideFrame ? TPenStyle(p.U16(0)) : psSolid, p.I16(2), ColorRef(p, 6)};
+        object.Pen = {p.U16(0) <= psInsideFrame ? TPenStyle(p.U16(0)) : psSolid, p.I16(2), p.ColorRef(6)};
         if (!p.Failed())
             CreateObject(object, FirstFreeSlot());
         break;
     case wmfCreateBrushIndirect:
         object.Kind = TObjectKind::Brush;
-        object.Brush = {p.U16(0) == 1 ? bsClear : bsSolid, ColorRef(p, 2), nullptr};
-        if (p.U16(0) == 2 && p.U16(6) < std::size(hatchStyles))
-            object.Brush.Style = hatchStyles[p.U16(6)];
+        object.Brush = {p.U16(0) == 1 ? bsClear : bsSolid, p.ColorRef(2), nullptr};
+        if (p.U16(0) == 2 && p.U16(6) < std::size(HatchStyles))
+            object.Brush.Style = HatchStyles[p.U16(6)];
         if (!p.Failed())
             CreateObject(object, FirstFreeSlot());
         break;
     case wmfCreateFontIndirect:
         object.Kind = TObjectKind::Font;
-        object.Font = ReadLogFont(p);
+        object.Font = ReadWindowsLogFont(p);
         if (!p.Failed())
             CreateObject(object, FirstFreeSlot());
         break;

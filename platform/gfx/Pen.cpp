@@ -41,7 +41,7 @@ const TEnumInfo PenModeInfo{"TPenMode",
                              "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask",
                              "pmNotMask", "pmXor", "pmNotXor"}};
 
-const bool registered = [] {
+const bool penClassRegistered = [] {
     RegisterClass<TPen, TPersistent>("TPen")
         .Property("Color", ColorGetter(&TPen::Color), ColorSetter(&TPen::SetColor))
         .Default(ColorProp(clBlack))

@@ -7,9 +7,8 @@
 #include <cstdint>
 
 #include "platform/ui/Alignment.h"
+#include "platform/ui/CheckBoxState.h"
 #include "platform/ui/StdCtrls.h"
-
-enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
 class TCheckBox : public TButtonControl {
 public:

@@ -74,7 +74,6 @@ void RegisterRanges()
 }
 
 const TEnumInfo BevelCutInfo{"TBevelCut", {"bvNone", "bvLowered", "bvRaised", "bvSpace"}};
-const TEnumInfo PanelAlignmentInfo{"TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"}};
 
 void RegisterContainers()
 {
@@ -82,7 +81,7 @@ void RegisterContainers()
         .Property("ParentBackground", &TWinControl::ParentBackground, &TWinControl::SetParentBackground)
         .Default(true);
     RegisterClass<TCustomPanel, TCustomControl>("TCustomPanel")
-        .Enum("Alignment", &TCustomPanel::Alignment, &TCustomPanel::SetAlignment, PanelAlignmentInfo)
+        .Enum("Alignment", &TCustomPanel::Alignment, &TCustomPanel::SetAlignment, AlignmentInfo())
         .Default(taCenter)
         .Enum("BevelInner", &TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner, BevelCutInfo)
         .Default(bvNone)

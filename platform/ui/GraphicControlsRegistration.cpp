@@ -7,12 +7,10 @@
 
 namespace {
 
-const TEnumInfo AlignmentInfo{"TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"}};
-
 void RegisterLabel()
 {
     RegisterClass<TCustomLabel, TGraphicControl>("TCustomLabel")
-        .Enum("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment, AlignmentInfo)
+        .Enum("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment, AlignmentInfo())
         .Default(taLeftJustify)
         .Property("AutoSize", &TControl::AutoSize, &TControl::SetAutoSize)
         .Default(true)

@@ -268,9 +268,9 @@ void TMenuWindow::Place(TPoint screenPos, TPopupAlignment alignment)
     shortCutColumn_ = Border + GlyphColumn + textWidth + TextGap;
     int32_t width = shortCutColumn_ + shortCutWidth + (shortCutWidth ? TextGap : 0) + Border;
     int32_t height = y + Border;
-    int32_t left = alignment == paRight ? screenPos.X - width
-        : alignment == paCenter         ? screenPos.X - width / 2
-                                        : screenPos.X;
+    int32_t left = alignment == TPopupAlignment::paRight ? screenPos.X - width
+        : alignment == TPopupAlignment::paCenter         ? screenPos.X - width / 2
+                                                         : screenPos.X;
     int32_t top = screenPos.Y;
     TRect area = Screen()->WorkAreaRect();
     if (left + width > area.Right)

@@ -74,7 +74,8 @@ private:
     std::vector<TMenuItem*> items_;
 };
 
-enum TPopupAlignment { paLeft, paRight, paCenter };
+// Scoped: the text engine's paragraph alignments take the same names.
+enum class TPopupAlignment { paLeft, paRight, paCenter };
 
 class TMenuWindow;
 
@@ -109,7 +110,7 @@ protected:
 
 private:
     std::unique_ptr<TMenuItem> items_;
-    TPopupAlignment alignment_ = paLeft;
+    TPopupAlignment alignment_ = TPopupAlignment::paLeft;
     bool autoPopup_ = true;
     TComponent* popupComponent_ = nullptr;
     TComponentRef<TCustomImageList> images_{this};

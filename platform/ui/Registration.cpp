@@ -246,7 +246,7 @@ void RegisterForms()
         .Event("OnClick", &TMenuItem::OnClick);
     RegisterClass<TPopupMenu, TComponent>("TPopupMenu")
         .Enum("Alignment", &TPopupMenu::Alignment, &TPopupMenu::SetAlignment, PopupAlignmentInfo)
-        .Default(paLeft)
+        .Default(TPopupAlignment::paLeft)
         .Property("AutoPopup", &TPopupMenu::AutoPopup, &TPopupMenu::SetAutoPopup)
         .Default(true)
         .Property("Images", &TPopupMenu::Images, &TPopupMenu::SetImages)

@@ -80,12 +80,10 @@ void RegisterComboBoxes()
     RegisterClass<TComboBox, TCustomComboBox>("TComboBox");
 }
 
-const TEnumInfo AlignmentInfo{"TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"}};
-
 void RegisterListViews()
 {
     RegisterClass<TListColumn, TCollectionItem>("TListColumn")
-        .Enum("Alignment", &TListColumn::Alignment, &TListColumn::SetAlignment, AlignmentInfo)
+        .Enum("Alignment", &TListColumn::Alignment, &TListColumn::SetAlignment, AlignmentInfo())
         .Default(taLeftJustify)
         .Property("AutoSize", &TListColumn::AutoSize, &TListColumn::SetAutoSize)
         .Default(false)
@@ -126,20 +124,17 @@ void RegisterListViews()
     RegisterClass<TListView, TCustomListView>("TListView");
 }
 
-const TEnumInfo CheckBoxStateInfo{"TCheckBoxState", {"cbUnchecked", "cbChecked", "cbGrayed"}};
-const TEnumInfo CheckBoxAlignmentInfo{"TLeftRight", {"taLeftJustify", "taRightJustify"}};
-
 void RegisterCheckBoxes()
 {
     RegisterClass<TCheckBox, TCustomControl>("TCheckBox")
-        .Enum("Alignment", &TCheckBox::Alignment, &TCheckBox::SetAlignment, CheckBoxAlignmentInfo)
+        .Enum("Alignment", &TCheckBox::Alignment, &TCheckBox::SetAlignment, LeftRightInfo())
         .Default(taRightJustify)
         .Property("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed)
         .Default(false)
         // State says it all; Checked is read from older resources.
         .Property("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked)
         .Stored(false)
-        .Enum("State", &TCheckBox::State, &TCheckBox::SetState, CheckBoxStateInfo)
+        .Enum("State", &TCheckBox::State, &TCheckBox::SetState, CheckBoxStateInfo())
         .Default(cbUnchecked)
         .Property("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop)
         .Default(true);

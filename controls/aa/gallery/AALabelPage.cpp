@@ -23,7 +23,7 @@ TAALabel* AddLabel(TCustomForm& form, const std::string& caption, TRect bounds, 
     return label;
 }
 
-std::unique_ptr<TCustomForm> CreatePage()
+std::unique_ptr<TCustomForm> CreateAALabelPage()
 {
     RegisterAAControls();
     auto form = NewGalleryForm(320, 150, clNavy);
@@ -50,9 +50,9 @@ std::unique_ptr<TCustomForm> CreatePage()
     return form;
 }
 
-const bool registered = RegisterGalleryPage({
+const bool aaLabelPageRegistered = RegisterGalleryPage({
     "aa-label",
-    CreatePage,
+    CreateAALabelPage,
     {{{5, 5}, clNavy}, {{306, 50}, clWhite}, {{300, 70}, clNavy}, {{306, 104}, clSilver}},
 });
 

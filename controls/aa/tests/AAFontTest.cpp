@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "InkBox.h"
+
 #include <deque>
 #include <filesystem>
 #include <numbers>
@@ -74,17 +76,6 @@ struct TTarget {
     }
     TCanvas& Canvas() { return *Bitmap.Canvas(); }
 };
-
-TRect InkBox(TBitmap& bitmap, TColor background)
-{
-    TRect box{bitmap.Width(), bitmap.Height(), 0, 0};
-    for (int32_t y = 0; y < bitmap.Height(); ++y)
-        for (int32_t x = 0; x < bitmap.Width(); ++x)
-            if (bitmap.Canvas()->Pixels(x, y) != background)
-                box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1),
-                       std::max(box.Bottom, y + 1)};
-    return box;
-}
 
 void UseFont(TCanvas& canvas, const std::string& name, int32_t height, TColor color, TFontStyles style = {})
 {

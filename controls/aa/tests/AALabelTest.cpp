@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "InkBox.h"
+
 namespace {
 
 // Counts the renders the label asks for.
@@ -24,17 +26,6 @@ protected:
         TAALabel::InvalidateDisplay();
     }
 };
-
-TRect InkBox(TBitmap& bitmap, TColor background)
-{
-    TRect box{bitmap.Width(), bitmap.Height(), 0, 0};
-    for (int32_t y = 0; y < bitmap.Height(); ++y)
-        for (int32_t x = 0; x < bitmap.Width(); ++x)
-            if (bitmap.Canvas()->Pixels(x, y) != background)
-                box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1),
-                       std::max(box.Bottom, y + 1)};
-    return box;
-}
 
 class AALabelTest : public ::testing::Test {
 protected:
@@ -85,8 +76,6 @@ protected:
     THeadlessBackend backend;
     std::unique_ptr<TForm> form;
 };
-
-} // namespace
 
 TEST_F(AALabelTest, AutoSizeFitsTheTextShadowAndBorder)
 {
@@ -306,3 +295,5 @@ TEST_F(AALabelTest, AssigningAnotherLabelsEffectCopiesValuesAndKeepsTheLabel)
     target->Effect()->SetQuality(aqLow);
     EXPECT_EQ(aqLow, target->Drawer()->Quality());
 }
+
+} // namespace

@@ -24,7 +24,7 @@ std::unique_ptr<TPNGObject> DrawnPicture()
     return picture;
 }
 
-std::unique_ptr<TCustomForm> CreatePage()
+std::unique_ptr<TCustomForm> CreatePngClipboardPage()
 {
     TClipFormat format = 0;
     std::vector<uint8_t> data;
@@ -42,9 +42,9 @@ std::unique_ptr<TCustomForm> CreatePage()
     return form;
 }
 
-const bool registered = RegisterGalleryPage({
+const bool pngClipboardPageRegistered = RegisterGalleryPage({
     "png-clipboard",
-    CreatePage,
+    CreatePngClipboardPage,
     {{{5, 5}, clBtnFace}, {{15, 15}, clWhite}, {{60, 40}, clBlue}},
 });
 

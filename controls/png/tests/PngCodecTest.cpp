@@ -8,16 +8,6 @@
 
 namespace {
 
-struct TLayout {
-    uint8_t ColorType;
-    uint8_t BitDepth;
-};
-
-const TLayout AllLayouts[] = {
-    {0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
-    {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16},
-};
-
 uint32_t PackedSample(const std::vector<uint8_t>& row, uint32_t index, uint32_t bits)
 {
     const uint32_t bit = index * bits;

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Two rows of a 2 x 2 8-bit gray image, filter type 0.
-const std::string GrayRows("\0\x10\x20\0\x30\x40", 6);
-
 std::string HeaderFields(uint32_t width, uint32_t height, uint8_t depth, uint8_t type, uint8_t compression,
                          uint8_t interlace)
 {

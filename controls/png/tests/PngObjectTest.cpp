@@ -14,8 +14,6 @@
 
 namespace {
 
-const std::string GrayRows("\0\x10\x20\0\x30\x40", 6);
-
 std::string SimpleGray(const std::string& extraChunkName = "", const std::string& extraData = "")
 {
     TPngBuilder builder;

@@ -217,18 +217,11 @@ TEST(PngRowReader, RowsTheDataMissesAreNotGiven)
     EXPECT_EQ(reader.RowsRead(), 2u);
 }
 
-struct TLayout {
-    uint8_t ColorType;
-    uint8_t BitDepth;
-};
-
 TEST(PngRowWriter, RoundTripsEveryDepthPlainAndInterlaced)
 {
-    const TLayout layouts[] = {{0, 1}, {0, 2}, {0, 4},  {0, 8}, {0, 16}, {3, 1}, {3, 2}, {3, 4},
-                               {3, 8}, {2, 8}, {2, 16}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
     const TFilters filterSets[] = {pfNone, pfSub | pfPaeth, pfNone | pfSub | pfUp | pfAverage | pfPaeth};
     uint32_t seed = 1;
-    for (const TLayout& layout : layouts) {
+    for (const TLayout& layout : AllLayouts) {
         for (uint8_t interlace : {0, 1}) {
             SCOPED_TRACE(testing::Message()
                          << int{layout.ColorType} << "/" << int{layout.BitDepth} << " interlace " << int{interlace});

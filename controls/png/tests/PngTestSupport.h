@@ -22,6 +22,17 @@ struct TRawPng {
     std::vector<uint8_t> Transparency;
 };
 
+// A colour type with one of its bit depths.
+struct TLayout {
+    uint8_t ColorType;
+    uint8_t BitDepth;
+};
+// Every layout the format allows.
+inline constexpr TLayout AllLayouts[] = {
+    {0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
+    {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16},
+};
+
 // Pseudo-random samples (fixed seed) for the layout, a palette of 2^depth
 // entries for palette images.
 TRawPng MakePattern(uint32_t width, uint32_t height, uint8_t colorType, uint8_t bitDepth, uint8_t interlace,
@@ -29,6 +40,9 @@ TRawPng MakePattern(uint32_t width, uint32_t height, uint8_t colorType, uint8_t 
 // Written and read by libpng; failures make the calling test fail.
 std::string WriteWithLibpng(const TRawPng& image);
 TRawPng ReadWithLibpng(const std::string& file);
+
+// The two rows of a 2 x 2 8-bit gray image, each behind filter type 0.
+inline const std::string GrayRows("\0\x10\x20\0\x30\x40", 6);
 
 // Hand-made files: the signature and chunks with correct CRCs unless asked otherwise.
 class TPngBuilder {

@@ -24,7 +24,7 @@ constexpr TColor StartColour = RGB(40, 80, 200);
 constexpr TColor TargetColour = RGB(240, 160, 0);
 constexpr TColor WandOutline = clRed;
 constexpr TColor DiskColour = RGB(30, 110, 60);
-constexpr int32_t Effects[] = {1, 5, 13, 17, 25, 27, 29, ZoomEffect};
+constexpr int32_t FrameEffects[] = {1, 5, 13, 17, 25, 27, 29, ZoomEffect};
 
 TPoint FrameCorner(int32_t index) { return {10 + (index % 4) * Spacing, 10 + (index / 4) * SecondRow}; }
 
@@ -51,13 +51,13 @@ void DrawFrames(TCanvas& canvas, TQkView& view)
     zoomSource.CopyFromTBitmap(target);
     const TQkTransitionZoom zoom{&zoomSource, Rect(0, 0, FrameWidth, FrameHeight), Rect(16, 16, 64, 48)};
     SetRandSeed(1);
-    for (int32_t i = 0; i < int32_t(std::size(Effects)); ++i) {
+    for (int32_t i = 0; i < int32_t(std::size(FrameEffects)); ++i) {
         TQkTransitionFrames frames;
         frames.Load(start, target);
         int32_t randomProgress = 0;
         TQkTransitionCanvas painting{frames, view, zoom, randomProgress};
-        PaintTransitionEffect(painting, Effects[i], 0);
-        PaintTransitionEffect(painting, Effects[i], TransitionEnd / 2);
+        PaintTransitionEffect(painting, FrameEffects[i], 0);
+        PaintTransitionEffect(painting, FrameEffects[i], TransitionEnd / 2);
         const TPoint corner = FrameCorner(i);
         canvas.Draw(corner.X, corner.Y, &frames.Current);
     }
@@ -121,7 +121,7 @@ TPoint InFrame(int32_t index, int32_t x, int32_t y)
     return {corner.X + x, corner.Y + y};
 }
 
-const bool transitionsRegistered = RegisterGalleryPage({
+const bool imagingTransitionsRegistered = RegisterGalleryPage({
     "imaging-transitions",
     CreateTransitionPage,
     {

@@ -126,6 +126,6 @@ bool RegisterPreviewPages()
     return true;
 }
 
-const bool registered = RegisterPreviewPages();
+const bool ioPreviewPagesRegistered = RegisterPreviewPages();
 
 } // namespace

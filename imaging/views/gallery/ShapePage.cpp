@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t Box = 96;
+constexpr int32_t BoxSide = 96;
 constexpr TBoardGrid Grid{165, 124};
 constexpr TColor BoxColour = RGB(225, 225, 225);
 constexpr TColor ShapeColour = RGB(180, 30, 90);
@@ -33,18 +33,18 @@ constexpr std::array<const char*, TBoardGrid::Cells> ShapeNames = {
     "heart",
 };
 
-void DrawShapes(TCanvas& canvas)
+void DrawShapeRegions(TCanvas& canvas)
 {
     for (int32_t shape = 0; shape < int32_t(ShapeNames.size()); ++shape) {
         const TPoint corner = Grid.Corner(shape);
-        canvas.FillSolidRect(Rect(corner.X, corner.Y, corner.X + Box, corner.Y + Box), BoxColour);
+        canvas.FillSolidRect(Rect(corner.X, corner.Y, corner.X + BoxSide, corner.Y + BoxSide), BoxColour);
         canvas.Brush()->SetColor(ShapeColour);
-        canvas.FillRgn(CreateShapeRegion(uint8_t(shape), corner.X, corner.Y, Box, Box));
-        DrawCaption(canvas, corner.X, corner.Y + Box + 3, std::to_string(shape) + " " + ShapeNames[size_t(shape)]);
+        canvas.FillRgn(CreateShapeRegion(uint8_t(shape), corner.X, corner.Y, BoxSide, BoxSide));
+        DrawCaption(canvas, corner.X, corner.Y + BoxSide + 3, std::to_string(shape) + " " + ShapeNames[size_t(shape)]);
     }
 }
 
-std::unique_ptr<TCustomForm> CreateShapesPage() { return NewBoardPage(Grid, DrawShapes); }
+std::unique_ptr<TCustomForm> CreateShapesPage() { return NewBoardPage(Grid, DrawShapeRegions); }
 
 const bool shapesRegistered = RegisterGalleryPage({
     "view-shapes",

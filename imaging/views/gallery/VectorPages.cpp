@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "imaging/views/gallery/ViewPageParts.h"
 #include "imaging/views/textedit/QkTextControl.h"
 #include "imaging/views/vect/BrelvixVect.h"
 #include "imaging/views/vect/QkVUserObject.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-constexpr int32_t PageWidth = 400;
-constexpr int32_t PageHeight = 300;
 constexpr TColor Paper = RGB(236, 236, 228);
 constexpr TColor BoxFill = RGB(200, 40, 40);
 constexpr TColor EllipseFill = RGB(40, 90, 200);

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr int32_t PageWidth = 400;
-constexpr int32_t PageHeight = 300;
-constexpr TColor CardLeft = RGB(40, 70, 200);
-constexpr TColor CardRight = RGB(230, 200, 40);
 constexpr TColor BoxLayer = RGB(200, 30, 30);
 constexpr TColor TurnedLayer = RGB(30, 160, 60);
 constexpr TPoint BoxCorner{40, 40};

@@ -8,12 +8,8 @@
 
 namespace {
 
-constexpr int32_t PageWidth = 400;
-constexpr int32_t PageHeight = 300;
 constexpr int32_t CardWidth = 600;
 constexpr int32_t CardHeight = 450;
-constexpr TColor CardLeft = RGB(40, 70, 200);
-constexpr TColor CardRight = RGB(230, 200, 40);
 // Black at 150 of 255 over the card leaves 105 / 255 of each channel.
 constexpr TColor ShadedLeft = RGB(16, 29, 82);
 constexpr TColor ShadedRight = RGB(95, 82, 16);

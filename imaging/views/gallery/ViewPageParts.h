@@ -1,11 +1,19 @@
 #pragma once
-// Parts the image view's gallery pages share: a view without a frame on
-// the page, and a card whose two halves and stripes show zoom and position.
+// Parts the views' gallery pages share: their size, a view without a frame
+// on the page, and a card whose two halves and stripes show zoom and
+// position.
 
 #include "imaging/views/BrelvixView.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Form.h"
+
+// The size of every page of the views.
+inline constexpr int32_t PageWidth = 400;
+inline constexpr int32_t PageHeight = 300;
+// The card's two halves.
+inline constexpr TColor CardLeft = RGB(40, 70, 200);
+inline constexpr TColor CardRight = RGB(230, 200, 40);
 
 inline TBrelvixView* NewBorderlessView(TCustomForm& form, const TRect& bounds)
 {

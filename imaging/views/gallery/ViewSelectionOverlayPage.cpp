@@ -45,7 +45,7 @@ std::unique_ptr<TCustomForm> CreateSelectionOverlaysPage()
     return form;
 }
 
-const bool registered = RegisterGalleryPage({
+const bool selectionOverlayPageRegistered = RegisterGalleryPage({
     "view-selection-overlays",
     CreateSelectionOverlaysPage,
     {

@@ -5,16 +5,15 @@
 
 #include "imaging/core/QkBitmap.h"
 #include "imaging/views/BrelvixView.h"
+#include "imaging/views/gallery/ViewPageParts.h"
 #include "platform/backend/Gallery.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 
 namespace {
 
-constexpr int32_t PageWidth = 400;
-constexpr int32_t PageHeight = 300;
-constexpr TColor Paper = RGB(235, 235, 225);
-constexpr TColor Ink = RGB(40, 90, 170);
+constexpr TColor CardPaper = RGB(235, 235, 225);
+constexpr TColor CardBand = RGB(40, 90, 170);
 constexpr TColor Disc = RGB(200, 40, 40);
 constexpr TColor GripFill = 0xBAFFFF;
 constexpr TRect DiscBox{150, 90, 250, 190};
@@ -31,8 +30,8 @@ std::unique_ptr<TCustomForm> NewSelectionPage(TQkMouseInteract interact)
     TBitmap& card = *view->GetLegacyBitmap();
     card.SetSize(PageWidth, PageHeight);
     TCanvas& canvas = *card.Canvas();
-    canvas.FillSolidRect(Rect(0, 0, PageWidth, PageHeight), Paper);
-    canvas.FillSolidRect(Rect(0, 230, PageWidth, 260), Ink);
+    canvas.FillSolidRect(Rect(0, 0, PageWidth, PageHeight), CardPaper);
+    canvas.FillSolidRect(Rect(0, 230, PageWidth, 260), CardBand);
     canvas.Brush()->SetColor(Disc);
     canvas.Pen()->SetColor(Disc);
     canvas.Ellipse(DiscBox.Left, DiscBox.Top, DiscBox.Right, DiscBox.Bottom);
@@ -88,7 +87,7 @@ const bool ellipseRegistered = RegisterGalleryPage({
     {
         // The outline starts at its rightmost point with the first dash colour.
         {{290, 140}, clBlack},
-        {{293, 140}, Paper},
+        {{293, 140}, CardPaper},
         {{200, 140}, Disc},
     },
     [](TCustomForm& form) {
@@ -106,8 +105,8 @@ const bool polygonRegistered = RegisterGalleryPage({
     [] { return NewSelectionPage({}); },
     {
         {{200, 140}, Disc},
-        {{390, 20}, Paper},
-        {{20, 280}, Paper},
+        {{390, 20}, CardPaper},
+        {{20, 280}, CardPaper},
     },
     [](TCustomForm& form) {
         // The desktop's first pointer report arrives with the first press,
@@ -133,8 +132,8 @@ const bool wandRegistered = RegisterGalleryPage({
     },
     {
         {{200, 140}, Disc},
-        {{20, 20}, Paper},
-        {{20, 245}, Ink},
+        {{20, 20}, CardPaper},
+        {{20, 245}, CardBand},
     },
     [](TCustomForm& form) { Click(form, 200, 140); },
 });
@@ -160,7 +159,7 @@ const bool rotateRegistered = RegisterGalleryPage({
     {
         // The rotation centre's grip stays where it was while the layer turns.
         {{200, 140}, GripFill},
-        {{20, 20}, Paper},
+        {{20, 20}, CardPaper},
     },
     [](TCustomForm& form) {
         Mouse(form, TInputKind::MouseMove, 60, 220);

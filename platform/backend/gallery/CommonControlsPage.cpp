@@ -14,7 +14,7 @@
 namespace {
 
 template <class T>
-T* Place(TComponent& owner, TWinControl* parent, const TRect& bounds)
+T* PlaceInParent(TComponent& owner, TWinControl* parent, const TRect& bounds)
 {
     auto* control = new T(&owner);
     control->SetParent(parent);
@@ -32,15 +32,15 @@ TTabSheet* FillPages(TForm& form, TPageControl& pages)
         if (std::string(caption) == "TIFF")
             shown = sheet;
     }
-    auto* box = Place<TGroupBox>(form, shown, Bounds(8, 4, 220, 56));
+    auto* box = PlaceInParent<TGroupBox>(form, shown, Bounds(8, 4, 220, 56));
     box->SetCaption(" Scanned document info ");
-    auto* edit = Place<TEdit>(form, box, Bounds(12, 22, 60, 21));
-    auto* updown = Place<TUpDown>(form, box, Bounds(0, 0, 16, 21));
+    auto* edit = PlaceInParent<TEdit>(form, box, Bounds(12, 22, 60, 21));
+    auto* updown = PlaceInParent<TUpDown>(form, box, Bounds(0, 0, 16, 21));
     updown->SetMax(1000);
     updown->SetThousands(false);
     updown->SetAssociate(edit);
     updown->SetPosition(1000);
-    auto* bar = Place<TTrackBar>(form, shown, Bounds(8, 68, 220, 40));
+    auto* bar = PlaceInParent<TTrackBar>(form, shown, Bounds(8, 68, 220, 40));
     bar->SetMax(100);
     bar->SetFrequency(5);
     bar->SetThumbLength(10);
@@ -50,7 +50,7 @@ TTabSheet* FillPages(TForm& form, TPageControl& pages)
 
 TPanel* AddPanel(TForm& form, const TRect& bounds, TBevelCut outer, TBevelCut inner, const char* caption)
 {
-    auto* panel = Place<TPanel>(form, &form, bounds);
+    auto* panel = PlaceInParent<TPanel>(form, &form, bounds);
     panel->SetBevelOuter(outer);
     panel->SetBevelInner(inner);
     panel->SetCaption(caption);
@@ -61,12 +61,12 @@ TPanel* AddPanel(TForm& form, const TRect& bounds, TBevelCut outer, TBevelCut in
 std::unique_ptr<TCustomForm> CreateCommonControlsPage()
 {
     auto form = NewGalleryForm(370, 215);
-    auto* pages = Place<TPageControl>(*form, form.get(), Bounds(10, 10, 260, 170));
+    auto* pages = PlaceInParent<TPageControl>(*form, form.get(), Bounds(10, 10, 260, 170));
     pages->SetName("Pages");
     pages->SetHotTrack(true);
     pages->SetActivePage(FillPages(*form, *pages));
 
-    auto* progress = Place<TProgressBar>(*form, form.get(), Bounds(10, 190, 260, 12));
+    auto* progress = PlaceInParent<TProgressBar>(*form, form.get(), Bounds(10, 190, 260, 12));
     progress->SetPosition(60);
 
     AddPanel(*form, Bounds(285, 10, 70, 30), bvLowered, bvNone, "")->SetColor(clRed);
@@ -85,7 +85,7 @@ void PoseHotTab(TCustomForm& form)
 
 // The page area's raised frame, the progress bar's first block, the sunken
 // red panel's shadow corner and colour, the raised panel's light corner.
-const bool registered = RegisterGalleryPage({
+const bool commonControlsPageRegistered = RegisterGalleryPage({
     "platform-widgets",
     CreateCommonControlsPage,
     {{{5, 5}, clBtnFace},

@@ -43,7 +43,7 @@ std::unique_ptr<TCustomForm> CreateFormDataPage()
     return copy;
 }
 
-const bool registered = RegisterGalleryPage({
+const bool formDataPageRegistered = RegisterGalleryPage({
     "form-data",
     CreateFormDataPage,
     {{{5, 5}, clBtnFace}, {{40, 30}, clRed}, {{100, 30}, clBlue}, {{40, 60}, clLime}},

@@ -31,7 +31,7 @@ private:
     TColor fill_;
 };
 
-std::unique_ptr<TCustomForm> CreatePage()
+std::unique_ptr<TCustomForm> CreatePlatformPage()
 {
     auto form = NewGalleryForm(240, 160);
     auto add = [&](TControl* control, TRect bounds) {
@@ -49,9 +49,9 @@ std::unique_ptr<TCustomForm> CreatePage()
     return form;
 }
 
-const bool registered = RegisterGalleryPage({
+const bool platformPageRegistered = RegisterGalleryPage({
     "platform-windows",
-    CreatePage,
+    CreatePlatformPage,
     {{{5, 5}, clBtnFace},
      {{15, 15}, clRed},
      {{75, 45}, clBlue},

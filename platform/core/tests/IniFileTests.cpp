@@ -4,6 +4,8 @@
 #include "platform/core/Streams.h"
 #include "platform/core/StringList.h"
 
+#include "StringListItems.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -31,16 +33,6 @@ protected:
     std::string folder_ = std::string(TEST_BINARY_DIR) + "/ini-test/";
     std::string name_ = folder_ + testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini";
 };
-
-std::vector<std::string> Items(const TStrings& list)
-{
-    std::vector<std::string> items;
-    for (int32_t i = 0; i < list.Count(); ++i)
-        items.push_back(list[i]);
-    return items;
-}
-
-} // namespace
 
 TEST_F(IniFileTest, ReadingFollowsTheProfileRules)
 {
@@ -184,3 +176,5 @@ TEST_F(IniFileTest, FailedWriteRaisesAndChangesNothing)
     EXPECT_THROW(good.WriteString("S", "K", "one\n[Other]\nx=2"), EInvalidArgument);
     EXPECT_FALSE(FileExists(name_));
 }
+
+} // namespace

@@ -1,17 +1,11 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/StringList.h"
 
+#include "StringListItems.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-std::vector<std::string> Items(const TStrings& list)
-{
-    std::vector<std::string> items;
-    for (int32_t i = 0; i < list.Count(); ++i)
-        items.push_back(list[i]);
-    return items;
-}
 
 using Texts = std::vector<std::string>;
 

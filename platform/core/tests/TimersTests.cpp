@@ -17,8 +17,6 @@ protected:
     std::string log_;
 };
 
-} // namespace
-
 TEST_F(TimersTest, FireWhenDueOncePerServiceInDueOrder)
 {
     timers_.AddTimer(50, [&] { log_ += "B"; });
@@ -86,3 +84,5 @@ TEST(Clock, TestClockMovesTheTickCountAndTheCalendar)
     EXPECT_EQ(&Clock(), &Clock());
     EXPECT_NE(dynamic_cast<TSystemClock*>(&Clock()), nullptr);
 }
+
+} // namespace

@@ -15,7 +15,7 @@ struct TRopCase {
 };
 
 // 24-bit raw values 0xRRGGBB of the three operands.
-constexpr uint32_t Pattern = 0x3C5A96, Source = 0x0FF00F, Dest = 0x00FFF0;
+constexpr uint32_t PatternRaw = 0x3C5A96, SourceRaw = 0x0FF00F, DestRaw = 0x00FFF0;
 
 TColor ColorOfRaw(uint32_t raw) { return RGB((raw >> 16) & 0xFF, (raw >> 8) & 0xFF, raw & 0xFF); }
 
@@ -24,12 +24,13 @@ class RasterOperations : public ::testing::TestWithParam<TRopCase> {};
 TEST_P(RasterOperations, CombinePatternSourceAndDestinationBitwise)
 {
     const TRopCase c = GetParam();
-    auto source = MakeBitmap(2, 1, pf24bit, ColorOfRaw(Source));
-    auto dest = MakeBitmap(3, 1, pf24bit, ColorOfRaw(Dest));
-    dest->Canvas()->Brush()->SetColor(ColorOfRaw(Pattern));
+    auto source = MakeBitmap(2, 1, pf24bit, ColorOfRaw(SourceRaw));
+    auto dest = MakeBitmap(3, 1, pf24bit, ColorOfRaw(DestRaw));
+    dest->Canvas()->Brush()->SetColor(ColorOfRaw(PatternRaw));
     dest->Canvas()->BitBlt(1, 0, 2, 1, source->Canvas(), 0, 0, c.Rop);
-    EXPECT_EQ(dest->Canvas()->Pixels(1, 0), ColorOfRaw(c.Expected(Pattern, Source, Dest) & 0xFFFFFF)) << c.Name;
-    EXPECT_EQ(dest->Canvas()->Pixels(0, 0), ColorOfRaw(Dest)) << "outside the blit";
+    EXPECT_EQ(dest->Canvas()->Pixels(1, 0), ColorOfRaw(c.Expected(PatternRaw, SourceRaw, DestRaw) & 0xFFFFFF))
+        << c.Name;
+    EXPECT_EQ(dest->Canvas()->Pixels(0, 0), ColorOfRaw(DestRaw)) << "outside the blit";
 }
 
 TEST_P(RasterOperations, MonochromeSourceEntersAsTextAndBackgroundColours)
@@ -39,13 +40,14 @@ TEST_P(RasterOperations, MonochromeSourceEntersAsTextAndBackgroundColours)
     mono.Canvas()->SetPixel(0, 0, clWhite);
     mono.Canvas()->SetPixel(1, 0, clBlack);
     const uint32_t textRaw = 0x123456;
-    auto dest = MakeBitmap(2, 1, pf24bit, ColorOfRaw(Dest));
-    dest->Canvas()->Brush()->SetColor(ColorOfRaw(Pattern));
-    dest->Canvas()->SetBackgroundColor(ColorOfRaw(Source));
+    auto dest = MakeBitmap(2, 1, pf24bit, ColorOfRaw(DestRaw));
+    dest->Canvas()->Brush()->SetColor(ColorOfRaw(PatternRaw));
+    dest->Canvas()->SetBackgroundColor(ColorOfRaw(SourceRaw));
     dest->Canvas()->SetTextColor(ColorOfRaw(textRaw));
     dest->Canvas()->BitBlt(0, 0, 2, 1, mono.Canvas(), 0, 0, c.Rop);
-    EXPECT_EQ(dest->Canvas()->Pixels(0, 0), ColorOfRaw(c.Expected(Pattern, Source, Dest) & 0xFFFFFF)) << c.Name;
-    EXPECT_EQ(dest->Canvas()->Pixels(1, 0), ColorOfRaw(c.Expected(Pattern, textRaw, Dest) & 0xFFFFFF)) << c.Name;
+    EXPECT_EQ(dest->Canvas()->Pixels(0, 0), ColorOfRaw(c.Expected(PatternRaw, SourceRaw, DestRaw) & 0xFFFFFF))
+        << c.Name;
+    EXPECT_EQ(dest->Canvas()->Pixels(1, 0), ColorOfRaw(c.Expected(PatternRaw, textRaw, DestRaw) & 0xFFFFFF)) << c.Name;
 }
 
 TEST_P(RasterOperations, MonochromeDestinationWorksOnBits)
@@ -285,7 +287,7 @@ std::unique_ptr<TBitmap> RandomBitmap(std::mt19937& random, int32_t width, int32
     return bitmap;
 }
 
-bool SamePixels(TBitmap& a, TBitmap& b)
+bool SameRawPixels(TBitmap& a, TBitmap& b)
 {
     const auto rowBytes = static_cast<size_t>(a.Width()) * (a.BitCount() / 8);
     for (int32_t y = 0; y < a.Height(); ++y)
@@ -323,7 +325,7 @@ TEST(Blits, StretchedCopiesMatchThePixelByPixelPath)
         }
         fast->Canvas()->StretchBlt(x, y, width, height, source->Canvas(), sx, sy, sw, sh, SRCCOPY);
         general->Canvas()->StretchBlt(x, y, width, height, source->Canvas(), sx, sy, sw, sh, SRCPAINT);
-        ASSERT_TRUE(SamePixels(*fast, *general)) << "round " << round;
+        ASSERT_TRUE(SameRawPixels(*fast, *general)) << "round " << round;
     }
 }
 

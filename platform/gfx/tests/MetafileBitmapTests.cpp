@@ -5,25 +5,12 @@
 #include <vector>
 
 #include "GfxTestSupport.h"
+#include "MetafilePlayback.h"
 #include "MetafileWriter.h"
 #include "platform/gfx/BmpCodec.h"
 #include "platform/gfx/Metafile.h"
 
 namespace {
-
-constexpr int32_t targetWidth = 40, targetHeight = 30;
-
-std::unique_ptr<TBitmap> Played(const std::vector<uint8_t>& bytes)
-{
-    TMemoryStream stream;
-    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
-    stream.SetPosition(0);
-    TMetafile metafile;
-    metafile.LoadFromStream(stream);
-    auto bitmap = MakeBitmap(targetWidth, targetHeight);
-    bitmap->Canvas()->StretchDraw(Rect(0, 0, targetWidth, targetHeight), &metafile);
-    return bitmap;
-}
 
 // A 4 x 3 picture of distinct colours, so a flipped, shifted or misread
 // DIB shows.
@@ -197,16 +184,6 @@ PackedDib RunLengthDib(uint32_t width, uint32_t height)
     dib.header.insert(dib.header.end(), {0, 0, 255, 0, 0, 255, 0, 0});
     dib.bits = {0, 1};
     return dib;
-}
-
-void ExpectSamePixels(TBitmap& played, TBitmap& direct, const std::string& name)
-{
-    int differences = 0;
-    for (int32_t y = 0; y < targetHeight; ++y)
-        for (int32_t x = 0; x < targetWidth; ++x)
-            differences += played.Canvas()->Pixels(x, y) != direct.Canvas()->Pixels(x, y);
-    EXPECT_EQ(differences, 0) << name;
-    EXPECT_GT(CountInk(direct, clWhite), 0) << name;
 }
 
 struct BitmapCase {

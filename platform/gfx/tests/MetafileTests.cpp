@@ -7,46 +7,18 @@
 #include <vector>
 
 #include "GfxTestSupport.h"
+#include "MetafilePlayback.h"
 #include "MetafileWriter.h"
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/Pen.h"
 
 namespace {
 
-constexpr int32_t targetWidth = 40, targetHeight = 30;
-
-void LoadBytes(TMetafile& metafile, const std::vector<uint8_t>& bytes)
-{
-    TMemoryStream stream;
-    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
-    stream.SetPosition(0);
-    metafile.LoadFromStream(stream);
-}
-
-std::unique_ptr<TBitmap> Played(const std::vector<uint8_t>& bytes)
-{
-    TMetafile metafile;
-    LoadBytes(metafile, bytes);
-    auto bitmap = MakeBitmap(targetWidth, targetHeight);
-    bitmap->Canvas()->StretchDraw(Rect(0, 0, targetWidth, targetHeight), &metafile);
-    return bitmap;
-}
-
 std::unique_ptr<TBitmap> Direct(const std::function<void(TCanvas&)>& draw)
 {
     auto bitmap = MakeBitmap(targetWidth, targetHeight);
     draw(*bitmap->Canvas());
     return bitmap;
-}
-
-void ExpectSamePixels(TBitmap& played, TBitmap& direct, const std::string& name)
-{
-    int differences = 0;
-    for (int32_t y = 0; y < targetHeight; ++y)
-        for (int32_t x = 0; x < targetWidth; ++x)
-            differences += played.Canvas()->Pixels(x, y) != direct.Canvas()->Pixels(x, y);
-    EXPECT_EQ(differences, 0) << name;
-    EXPECT_GT(CountInk(direct, clWhite), 0) << name;
 }
 
 // Text packed two bytes a word, or two UTF-16 units a 32-bit value.

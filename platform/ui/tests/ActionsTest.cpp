@@ -30,8 +30,6 @@ protected:
     int executed = 0;
 };
 
-} // namespace
-
 TEST_F(ActionsTest, ControlTakesOverTheActionsPropertiesAndFollowsThoseItStillShares)
 {
     button->SetAction(action);
@@ -122,3 +120,5 @@ end
     }
     UninstallWindowSystem();
 }
+
+} // namespace

@@ -330,8 +330,6 @@ TEST_F(ListViewTest, CustomDrawPrePaintColoursTheItem)
     EXPECT_EQ(pixelOfRow(2), ColorToRGB(clWindow)) << "an item not drawn the default way keeps the background";
 }
 
-} // namespace
-
 TEST_F(ListViewTest, CaptionsAreEditedInPlaceAndOnEditedHasTheLastWord)
 {
     std::vector<std::string> edited;
@@ -387,3 +385,5 @@ TEST_F(ListViewTest, CaptionsAreEditedInPlaceAndOnEditedHasTheLastWord)
     EXPECT_FALSE(list->IsEditing());
     EXPECT_EQ(item->Caption(), "e.webm");
 }
+
+} // namespace

@@ -14,7 +14,7 @@ void Restyle(TQkTextControl& text, int32_t start, int32_t end, TFont& font)
     text.SetSelectionFont(font);
 }
 
-std::unique_ptr<TCustomForm> CreatePage()
+std::unique_ptr<TCustomForm> CreateTextControlPage()
 {
     TextControlStaticInit();
     auto form = NewGalleryForm(320, 160, clSilver);
@@ -48,9 +48,9 @@ std::unique_ptr<TCustomForm> CreatePage()
     return form;
 }
 
-const bool registered = RegisterGalleryPage({
+const bool textControlPageRegistered = RegisterGalleryPage({
     "view-text-control",
-    CreatePage,
+    CreateTextControlPage,
     {{{4, 4}, clSilver}, {{300, 140}, clWhite}},
     [](TCustomForm& form) {
         if (auto* text = dynamic_cast<TQkTextControl*>(form.Controls(0)))
