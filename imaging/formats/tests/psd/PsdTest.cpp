@@ -4,9 +4,9 @@
 #include <zlib.h>
 
 #include "imaging/core/QkIOParams.h"
+#include "imaging/formats/QkPackBits.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/psd/QkLayerData.h"
-#include "imaging/formats/psd/QkPackBits.h"
 #include "imaging/formats/psd/QkPsd.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"

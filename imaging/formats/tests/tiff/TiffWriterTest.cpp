@@ -6,12 +6,12 @@
 
 #include "imaging/core/QkIOParams.h"
 #include "imaging/formats/BrelvixIO.h"
+#include "imaging/formats/QkPackBits.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/formats/tests/tiff/TiffTestSupport.h"
 #include "imaging/formats/tiff/QkTiff.h"
 #include "imaging/formats/tiff/QkTiffWriter.h"
-#include "imaging/formats/tiff/TiffPackBits.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -293,16 +293,16 @@ TEST(TiffPackBits, ShortRunsStayLiteralAndLongRunsSplitAt128)
 {
     std::vector<uint8_t> out;
     const std::vector<uint8_t> three = {1, 7, 7, 7, 2};
-    PackBitsEncodeRow(three, out);
+    PackBitsRow(three, out);
     EXPECT_EQ(out, (std::vector<uint8_t>{4, 1, 7, 7, 7, 2}));
     out.clear();
-    PackBitsEncodeRow(std::vector<uint8_t>(200, 9), out);
+    PackBitsRow(std::vector<uint8_t>(200, 9), out);
     EXPECT_EQ(out, (std::vector<uint8_t>{uint8_t(1 - 128), 9, uint8_t(1 - 72), 9}));
     out.clear();
     std::vector<uint8_t> ramp(130);
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = uint8_t(i);
-    PackBitsEncodeRow(ramp, out);
+    PackBitsRow(ramp, out);
     ASSERT_EQ(out.size(), 132u);
     EXPECT_EQ(out[0], 127);
     EXPECT_EQ(out[129], 1);
