@@ -18,8 +18,6 @@
 
 namespace {
 
-// jxrlib decodes macroblock rows of 16 lines.
-constexpr int32_t BandRows = 16;
 constexpr std::align_val_t BandAlignment{128};
 
 struct TAlignedFree {
@@ -204,9 +202,9 @@ bool TQkWICReader::DecodeRows(PKFormatConverter& converter, uint32_t stride, siz
 {
     const int32_t width = GetFrameWidth();
     const int32_t height = GetFrameHeight();
-    TBandBuffer band(new (BandAlignment) uint8_t[size_t(stride) * BandRows]);
-    for (int32_t top = 0; top < height; top += BandRows) {
-        const PKRect rect{0, top, width, std::min(BandRows, height - top)};
+    TBandBuffer band(new (BandAlignment) uint8_t[size_t(stride) * JxrBandRows]);
+    for (int32_t top = 0; top < height; top += JxrBandRows) {
+        const PKRect rect{0, top, width, std::min(JxrBandRows, height - top)};
         if (converter.Copy(&converter, &rect, band.get(), stride) != WMP_errSuccess || bridge_->Failed)
             return false;
         for (int32_t y = 0; y < rect.Height; ++y)
