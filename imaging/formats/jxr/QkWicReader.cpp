@@ -76,7 +76,7 @@ std::chrono::milliseconds DecodeTimeLimit(int32_t width, int32_t height)
     return std::chrono::seconds(10 + 2 * int64_t(width) * height / 1000000);
 }
 
-void Abort(std::atomic<bool>* aborting)
+void FlagAborting(std::atomic<bool>* aborting)
 {
     if (aborting)
         *aborting = true;
@@ -129,7 +129,7 @@ void TQkWICReader::ReadFrame(int32_t index, TQkBitmap& bitmap, TIOParamsVals* pa
 {
     lastError_.clear();
     if (!IsReady() || !decoder_ || index != 0)
-        return Abort(aborting);
+        return FlagAborting(aborting);
     Float dpiX = 0;
     Float dpiY = 0;
     decoder_->GetResolution(decoder_.get(), &dpiX, &dpiY);
@@ -137,7 +137,7 @@ void TQkWICReader::ReadFrame(int32_t index, TQkBitmap& bitmap, TIOParamsVals* pa
     dpiY_ = dpiY;
     const bool native = params == nullptr || params->NativePixelFormat;
     if (pixels && !CopyPixels(bitmap, native, aborting))
-        return Abort(aborting);
+        return FlagAborting(aborting);
     if (params)
         FillParams(bitmap, *params, pixels);
 }
