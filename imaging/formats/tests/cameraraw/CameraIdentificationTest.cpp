@@ -64,14 +64,14 @@ std::string FujiFile()
     return b.data;
 }
 
-std::string RolleiFile()
+std::string RolleiHeaderFile()
 {
     std::string text = "DSC-Image\nHDR=1024\nX  =1316\nY  =1032\nTX =10\nTY =10\nEOHD\n";
     text.resize(4096, '\0');
     return text;
 }
 
-std::string FoveonFile()
+std::string FoveonHeaderFile()
 {
     TRawBytes b;
     b.Text(0, "FOVb");
@@ -263,10 +263,10 @@ const TCase Cases[] = {
      FujiFile,
      {"FUJIFILM", "FinePix S5000", 2499, 2500, 2499, 2500, 0, 0, 0x49494949, 3, fuji_s5000_load_raw, 2048, 1, 1}},
     {"Rollei",
-     RolleiFile,
+     RolleiHeaderFile,
      {"Rollei", "d530flex", 1030, 1300, 1032, 1316, 1, 6, 0x16161616, 3, rollei_load_raw, 1224, 1.8f, 1.3f}},
     {"Foveon",
-     FoveonFile,
+     FoveonHeaderFile,
      {"SIGMA", "SD10", 1514, 2271, 1531, 2304, 7, 17, 0, 3, foveon_load_raw, 0, 1.179f * 2.07f, 0.713f * 2.3f}},
     {"Nucore",
      [] { return NucoreFile("BR", 640); },
