@@ -8,10 +8,9 @@
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkMarkerList.h"
 #include "imaging/formats/QkJpegMarkerSteps.h"
+#include "imaging/formats/tests/CodecTestFiles.h"
 
 namespace {
-
-using TBytes = std::vector<uint8_t>;
 
 TBytes Concat(std::initializer_list<TBytes> parts)
 {
@@ -73,6 +72,8 @@ TEST(JpegResolution, LeavesResourcesThatDoNotFitTheMarkerAlone)
     }
 }
 
+} // namespace
+
 class JpegMetadata : public ::testing::Test {
 protected:
     // A block that says which build it came from.
@@ -86,6 +87,8 @@ protected:
     TIOParamsVals params{nullptr};
     TQkMarkerList& markers = params.JpegMarkerList;
 };
+
+namespace {
 
 TEST_F(JpegMetadata, ExifIsReplacedNotDuplicated)
 {

@@ -58,6 +58,8 @@ const TRealFile RealFileTable[] = {
     {"no-preamble.dcm", 0},
 };
 
+} // namespace
+
 class RealFiles : public FormatsTest {
 protected:
     static void SetUpTestSuite()
@@ -89,8 +91,6 @@ protected:
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
 };
-
-} // namespace
 
 TEST_F(RealFiles, DetectedByContentAndExtension)
 {

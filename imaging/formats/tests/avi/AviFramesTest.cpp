@@ -46,6 +46,8 @@ std::string OurFrame(TQkBitmap& bitmap)
     return bytes;
 }
 
+} // namespace
+
 class AviFrames : public FormatsTest {
 protected:
     static void SetUpTestSuite()
@@ -77,6 +79,8 @@ protected:
     std::unique_ptr<TBrelvixIO> io = std::make_unique<TBrelvixIO>(nullptr);
     int finishes = 0;
 };
+
+namespace {
 
 TEST_F(AviFrames, OpenAnswersTheFrameCountAndDelay)
 {
@@ -230,6 +234,8 @@ TEST_F(AviFrames, CutFilesFailCleanly)
     }
 }
 
+} // namespace
+
 // An asynchronous read handed to a worker ends before the file it reads is
 // closed.
 class AsyncAviFrames : public AviFrames {
@@ -254,6 +260,8 @@ protected:
     std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr);
     std::unique_ptr<TRecordingView> view = std::make_unique<TRecordingView>();
 };
+
+namespace {
 
 TEST_F(AsyncAviFrames, CloseWaitsForTheHandedOffRead)
 {

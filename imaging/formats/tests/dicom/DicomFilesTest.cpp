@@ -127,6 +127,8 @@ std::string ListDifference(const TQkDICOMTags& ours, const std::vector<TListedEl
     return {};
 }
 
+} // namespace
+
 class DicomFiles : public FilterTest {
 protected:
     static void SetUpTestSuite()
@@ -177,6 +179,8 @@ protected:
         return ReadWith(ReadDicom, FileContent(path), paramsOnly);
     }
 };
+
+namespace {
 
 struct TPydicomCase {
     const char* Name;

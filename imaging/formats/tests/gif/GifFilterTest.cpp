@@ -83,6 +83,8 @@ std::vector<TGiftextFrame> GiftextFrames(const std::string& path)
     return frames;
 }
 
+} // namespace
+
 class GifFiles : public FilterTest {
 protected:
     static void SetUpTestSuite()
@@ -130,8 +132,6 @@ protected:
 
     TBrelvixIO io{nullptr};
 };
-
-} // namespace
 
 TEST_F(GifFiles, FramesEqualImageMagicks)
 {
@@ -322,9 +322,9 @@ std::vector<uint8_t> EncodedIndexes()
 }
 const std::vector<uint8_t> IndexData = EncodedIndexes();
 
-class GifReader : public FilterTest {};
-
 } // namespace
+
+class GifReader : public FilterTest {};
 
 TEST_F(GifReader, IndexesBeyondTheTableReadBlack)
 {

@@ -100,6 +100,8 @@ std::string AgainstMagick(TQkBitmap& bitmap, const std::string& path)
     return Difference(RowBytes(bitmap), CommandOutput("convert " + path + " " + MagickLayout(bitmap.GetPixelFormat())));
 }
 
+} // namespace
+
 class HdPhoto : public FilterTest {
 protected:
     static void TearDownTestSuite() { std::filesystem::remove_all(std::filesystem::path(HdpPath("")).parent_path()); }
@@ -120,6 +122,8 @@ protected:
         return path;
     }
 };
+
+namespace {
 
 struct TFormatCase {
     const char* Name;

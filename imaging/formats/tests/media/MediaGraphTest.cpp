@@ -68,6 +68,8 @@ private:
     TBitmap chosen_;
 };
 
+} // namespace
+
 // A 2-second testsrc2 clip, lossless, made by the ffmpeg tool; the
 // platform clock is a test clock moved by hand.
 class FFMediaGraph : public ::testing::Test {
@@ -91,8 +93,6 @@ protected:
     TTestClock clock;
     TFFMediaGraph graph;
 };
-
-} // namespace
 
 TEST_F(FFMediaGraph, PlaysAtTheClipsRateAndPausesOnTheClock)
 {
@@ -203,6 +203,8 @@ struct TPosted {
     friend bool operator==(const TPosted&, const TPosted&) = default;
 };
 
+} // namespace
+
 class DirectShowWrapper : public ::testing::Test {
 protected:
     DirectShowWrapper()
@@ -240,6 +242,8 @@ protected:
     std::unique_ptr<TQkDirectShow> wrapper = std::make_unique<TQkDirectShow>();
     std::vector<std::string> calls;
 };
+
+namespace {
 
 constexpr uint32_t NewFrameMessage = 8025;
 constexpr uint32_t EventMessage = 8026;

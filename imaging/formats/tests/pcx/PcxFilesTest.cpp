@@ -21,6 +21,8 @@ std::string PcxtoppmRgb(const std::string& path)
     return CommandOutput("pcxtoppm " + path + " 2>/dev/null | convert ppm:- -depth 8 rgb:-");
 }
 
+} // namespace
+
 class PcxFiles : public FormatsTest {
 protected:
     static void SetUpTestSuite()
@@ -49,8 +51,6 @@ protected:
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(PcxFolder.Name); }
 };
-
-} // namespace
 
 // ImageMagick reads a 1-bit PCX with the bits inverted (1 as black), so the
 // 1-bit file is compared with pcxtoppm and the bitmap it was made from.

@@ -22,6 +22,8 @@ std::string PilPixels(const std::string& path, bool nativeGray16)
                          std::string(nativeGray16 ? "gray16 " : "rgba ") + path);
 }
 
+} // namespace
+
 class PngFilterTest : public FilterTest {
 protected:
     bool Read(const std::vector<uint8_t>& file, bool paramsOnly = false)
@@ -54,6 +56,8 @@ protected:
 
     std::unique_ptr<TQkMask> alpha;
 };
+
+namespace {
 
 TEST_F(PngFilterTest, EveryPngSuiteFileDecodesAsPilDoes)
 {
@@ -116,6 +120,8 @@ uint8_t Stored(uint8_t level, int32_t bits)
     return uint8_t((level >> (8 - bits)) * 255 / top);
 }
 
+} // namespace
+
 // A file written with the parameters set, read back.
 class PngRoundTrip : public PngFilterTest {
 protected:
@@ -132,6 +138,8 @@ protected:
         return path;
     }
 };
+
+namespace {
 
 TEST_F(PngRoundTrip, EverySampleLayoutPassesPngcheckAndDecodesToTheSource)
 {

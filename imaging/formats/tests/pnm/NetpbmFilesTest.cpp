@@ -27,6 +27,8 @@ bool SamePixels(TQkBitmap& a, TQkBitmap& b)
     return true;
 }
 
+} // namespace
+
 class NetpbmFiles : public FormatsTest {
 protected:
     static void SetUpTestSuite()
@@ -52,8 +54,6 @@ protected:
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(NetpbmFolder.Name); }
 };
-
-} // namespace
 
 TEST_F(NetpbmFiles, PixelsEqualImageMagicks)
 {

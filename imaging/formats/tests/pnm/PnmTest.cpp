@@ -7,15 +7,11 @@
 #include "imaging/formats/pnm/QkPnm.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 
-namespace {
-
 class PnmTest : public FilterTest {
 protected:
     bool Read(const std::string& bytes, bool paramsOnly = false) { return ReadWith(ReadPnmImage, bytes, paramsOnly); }
     std::string Write() { return WriteWith(WritePnmImage); }
 };
-
-} // namespace
 
 TEST_F(PnmTest, ProbeAcceptsTheSixMagicsWithAPositiveSize)
 {

@@ -51,9 +51,9 @@ void FillGray(TQkBitmap& bitmap, int32_t width, int32_t height)
             std::fill_n(bitmap.GetScanline(y) + 3 * x, 3, uint8_t((x + y) * 255 / (width + height)));
 }
 
-class PdfTest : public PageWriterTest {};
-
 } // namespace
+
+class PdfTest : public PageWriterTest {};
 
 TEST_F(PdfTest, FitsTheImageIntoTheTopLeftOfThePage)
 {

@@ -26,9 +26,9 @@ std::string Line(const std::string& text, const std::string& start)
     return at == std::string::npos ? "" : text.substr(at, text.find("\r\n", at) - at);
 }
 
-class PostScriptTest : public PageWriterTest {};
-
 } // namespace
+
+class PostScriptTest : public PageWriterTest {};
 
 TEST_F(PostScriptTest, FitsTheImageIntoTheTopLeftOfThePage)
 {

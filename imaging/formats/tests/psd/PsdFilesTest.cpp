@@ -43,6 +43,8 @@ std::string Rgb48Bytes(TQkBitmap& bitmap)
     return bytes;
 }
 
+} // namespace
+
 class PsdFiles : public FormatsTest {
 protected:
     static void SetUpTestSuite()
@@ -73,8 +75,6 @@ protected:
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(PsdFolder.Name); }
 };
-
-} // namespace
 
 // ImageMagick composes the merged image of a document with transparency
 // differently from what the file stores, so those documents are compared

@@ -32,6 +32,8 @@ std::string TgatoppmRgb(const std::string& path)
     return CommandOutput("tgatoppm " + path + " | convert - -depth 8 rgb:-");
 }
 
+} // namespace
+
 class TargaFiles : public FormatsTest {
 protected:
     static void SetUpTestSuite()
@@ -61,8 +63,6 @@ protected:
 
     TBrelvixIO io{nullptr};
 };
-
-} // namespace
 
 TEST_F(TargaFiles, PixelsAndAlphaEqualImageMagicks)
 {
@@ -132,8 +132,6 @@ TEST_F(TargaFiles, TheImageIdStaysOverRoundTrips)
     }
 }
 
-namespace {
-
 class TargaBytes : public FilterTest {
 protected:
     // A header of the given type, depth and descriptor, no ID.
@@ -165,8 +163,6 @@ protected:
     std::unique_ptr<TMemoryStream> stream;
     std::unique_ptr<TQkReadRequest> request;
 };
-
-} // namespace
 
 TEST_F(TargaBytes, OriginsPlaceRowsAndColumns)
 {

@@ -125,6 +125,8 @@ void ExpectFilled(const TIOParamsVals& params)
     EXPECT_EQ(params.ExifGPSDateStamp, "2024:05:06");
 }
 
+} // namespace
+
 class TiffExif : public FormatsTest {
 protected:
     static void SetUpTestSuite() { std::filesystem::create_directories(ExifFolder.Name); }
@@ -143,6 +145,8 @@ protected:
 
     TIOParamsVals params{nullptr};
 };
+
+namespace {
 
 std::string Exiftool(const std::string& arguments) { return CommandOutput("exiftool " + arguments); }
 

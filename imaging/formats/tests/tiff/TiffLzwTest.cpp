@@ -9,8 +9,6 @@
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
-
 struct TStripResult {
     TBytes Bytes;
     bool Failed = false;

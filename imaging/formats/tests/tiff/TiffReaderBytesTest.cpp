@@ -79,6 +79,8 @@ std::string GrayPage(const std::string& pixels, std::vector<TTag> extra = {}, bo
 
 const std::string RampPixels = Bytes({0, 16, 32, 48, 64, 80, 96, 112, 128, 144, 160, 176, 192, 208, 224, 240});
 
+} // namespace
+
 class TiffBytes : public FilterTest {
 protected:
     std::string GrayRow(int32_t y)
@@ -89,8 +91,6 @@ protected:
         return row;
     }
 };
-
-} // namespace
 
 TEST_F(TiffBytes, MotorolaAndIntelPagesReadAlike)
 {

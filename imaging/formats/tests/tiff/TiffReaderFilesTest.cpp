@@ -109,6 +109,8 @@ std::string CaseName(const TCopyCase& c)
     return name + ".tif";
 }
 
+} // namespace
+
 class TiffFiles : public FormatsTest {
 protected:
     static void SetUpTestSuite()
@@ -146,6 +148,8 @@ protected:
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(TiffFilesFolder.Name); }
 };
+
+namespace {
 
 // Native formats go through the bitmap's own conversion to compare.
 TQkBitmap& AsRgb(TQkBitmap& bitmap)

@@ -97,6 +97,8 @@ void MakeBilevel(TQkBitmap& bitmap, int32_t width, int32_t height)
             bitmap.GetScanline(y)[x] = uint8_t((x * 37 + y * 11) & 0xF0 ? 0xFF : 0x0F);
 }
 
+} // namespace
+
 class TiffWriter : public FormatsTest {
 protected:
     static void SetUpTestSuite() { std::filesystem::create_directories(TiffWriterFolder.Name); }
@@ -125,6 +127,8 @@ protected:
 
     TIOParamsVals params{nullptr};
 };
+
+namespace {
 
 std::string OurRgb(const std::string& path)
 {
