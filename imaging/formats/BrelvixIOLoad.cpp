@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int64_t ReadBufferSize = 8192;
+constexpr int64_t LoadBufferSize = 8192;
 
 // The formats whose readers take their source through a read buffer.
 bool BufferedRead(int32_t fileType) { return fileType == ioTIFF || fileType == ioJPEG; }
@@ -63,7 +63,7 @@ int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBu
 {
     std::unique_ptr<TQkBufferedReadStream> buffered;
     if (BufferedRead(fileType))
-        buffered = std::make_unique<TQkBufferedReadStream>(stream, true, ReadBufferSize);
+        buffered = std::make_unique<TQkBufferedReadStream>(stream, true, LoadBufferSize);
     TQkFilterProgress progress = NewProgress(true);
     bitmap_->RemoveAlphaChannel(false, clWhite);
     TQkReadRequest request(buffered ? *buffered : stream, *bitmap_, *params_, progress);

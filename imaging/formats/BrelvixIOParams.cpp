@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int64_t ReadBufferSize = 8192;
+constexpr int64_t ParamsBufferSize = 8192;
 
 // Ids whose files hold no parameters to read: nothing is read for them.
 bool HasParamsReader(int32_t fileType)
@@ -29,7 +29,7 @@ bool HasParamsReader(int32_t fileType)
 }
 
 // The bytes of a stream header that detection found before the data.
-int64_t HeaderBytes(TStream& stream, int32_t fileType)
+int64_t StreamHeaderBytes(TStream& stream, int32_t fileType)
 {
     if (!StartsWithStreamHeader(stream, fileType))
         return 0;
@@ -75,7 +75,7 @@ void TBrelvixIO::ParamsFromFileFormat(const std::string& fileName, int32_t fileT
         params_->ResetInfo();
         aborting_ = true;
         TQkWideFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
-        TQkBufferedReadStream buffered(file, false, ReadBufferSize);
+        TQkBufferedReadStream buffered(file, false, ParamsBufferSize);
         aborting_ = false;
         ReadParamsAs(buffered, fileType, 0);
     } catch (const std::exception&) {
@@ -102,7 +102,7 @@ void TBrelvixIO::ParamsFromStream(TStream& stream)
     const int32_t fileType = DetectStreamFormat(stream);
     int64_t skip = 0;
     try {
-        skip = HeaderBytes(stream, fileType);
+        skip = StreamHeaderBytes(stream, fileType);
     } catch (const std::exception&) {
         skip = 0;
     }
@@ -111,7 +111,7 @@ void TBrelvixIO::ParamsFromStream(TStream& stream)
 
 void TBrelvixIO::ReadParamsFromStream(TStream& stream, int32_t fileType, int64_t skip)
 {
-    TQkBufferedReadStream buffered(stream, false, ReadBufferSize);
+    TQkBufferedReadStream buffered(stream, false, ParamsBufferSize);
     params_->FileType = fileType;
     try {
         params_->ResetInfo();

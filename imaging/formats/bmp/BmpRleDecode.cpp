@@ -148,8 +148,8 @@ bool FormatFitsRows(TQkBitmap& bitmap, TQkPixelFormat format)
     }
 }
 
-bool Decode(TQkBitmap& bitmap, TQkPixelFormat format, std::span<const uint8_t> data, bool topDown,
-            TQkFilterProgress& progress, std::span<const TRGBPixel> colorMap, TRleKind kind)
+bool DecodeBmpRle(TQkBitmap& bitmap, TQkPixelFormat format, std::span<const uint8_t> data, bool topDown,
+                  TQkFilterProgress& progress, std::span<const TRGBPixel> colorMap, TRleKind kind)
 {
     if (!FormatFitsRows(bitmap, format))
         return false;
@@ -166,11 +166,11 @@ bool Decode(TQkBitmap& bitmap, TQkPixelFormat format, std::span<const uint8_t> d
 bool DecodeBmpRle8(TQkBitmap& bitmap, TQkPixelFormat format, std::span<const uint8_t> data, bool topDown,
                    TQkFilterProgress& progress, std::span<const TRGBPixel> colorMap)
 {
-    return Decode(bitmap, format, data, topDown, progress, colorMap, TRleKind::Rle8);
+    return DecodeBmpRle(bitmap, format, data, topDown, progress, colorMap, TRleKind::Rle8);
 }
 
 bool DecodeBmpRle4(TQkBitmap& bitmap, TQkPixelFormat format, std::span<const uint8_t> data, bool topDown,
                    TQkFilterProgress& progress, std::span<const TRGBPixel> colorMap)
 {
-    return Decode(bitmap, format, data, topDown, progress, colorMap, TRleKind::Rle4);
+    return DecodeBmpRle(bitmap, format, data, topDown, progress, colorMap, TRleKind::Rle4);
 }

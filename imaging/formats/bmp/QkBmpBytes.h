@@ -1,31 +1,17 @@
 #pragma once
-// Little-endian fields of the Windows bitmap and icon headers, reads that
-// zero what the stream could not supply, and palettes.
+// What the Windows bitmap and icon headers share: little-endian fields,
+// reads that zero what the stream could not supply, resolutions and
+// palettes.
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "imaging/core/QkPixels.h"
+#include "imaging/formats/QkByteOrder.h"
 
 class TStream;
 class TIOParamsVals;
-
-inline uint16_t GetLe16(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
-inline uint32_t GetLe32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-inline void PutLe16(std::vector<uint8_t>& out, uint32_t value)
-{
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
-}
-inline void PutLe32(std::vector<uint8_t>& out, uint32_t value)
-{
-    PutLe16(out, value & 0xFFFF);
-    PutLe16(out, value >> 16);
-}
 
 // Reads `count` bytes; those past the stream's end become 0. Returns the
 // number of bytes the stream supplied.

@@ -9,6 +9,9 @@
 
 enum : uint32_t { BmpRgb = 0, BmpRle8 = 1, BmpRle4 = 2, BmpBitFields = 3 };
 
+// "BM", the file's size, two reserved words and the offset of the pixels.
+constexpr int32_t BmpFileHeaderSize = 14;
+
 // One colour channel of 16- and 32-bit pixels, taken by its mask and
 // left-aligned in a byte (the low bits 0).
 struct TQkBmpChannel {

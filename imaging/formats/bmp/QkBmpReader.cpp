@@ -9,11 +9,11 @@
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/bmp/QkBmp.h"
 #include "imaging/formats/bmp/QkBmpBytes.h"
+#include "imaging/formats/bmp/QkBmpHeader.h"
 #include "imaging/formats/bmp/QkBmpRows.h"
 
 namespace {
 
-constexpr int64_t FileHeaderSize = 14;
 constexpr uint32_t CoreHeaderSize = 12;
 constexpr uint32_t InfoHeaderSize = 40;
 constexpr uint32_t Os2HeaderSize = 64;
@@ -29,8 +29,8 @@ bool ReadFileHeader(TStream& stream, bool noFileHeader, TQkBmpHeader& header)
         header.FileSize = stream.Size();
         return true;
     }
-    uint8_t bytes[FileHeaderSize];
-    ReadZeroFilled(stream, bytes, FileHeaderSize);
+    uint8_t bytes[BmpFileHeaderSize];
+    ReadZeroFilled(stream, bytes, BmpFileHeaderSize);
     header.FileSize = GetLe32(bytes + 2);
     header.PixelOffset = GetLe32(bytes + 10);
     return bytes[0] == 'B' && bytes[1] == 'M';
@@ -123,7 +123,7 @@ void ReadInfoHeader(TStream& stream, TIOParamsVals& params, TQkBmpHeader& header
     ReadMasks(stream, block, header);
 }
 
-void SetSampleLayout(TIOParamsVals& params, int32_t bitCount)
+void SetBmpSampleLayout(TIOParamsVals& params, int32_t bitCount)
 {
     switch (bitCount) {
     case 1:
@@ -167,7 +167,7 @@ void SetImageParams(TIOParamsVals& params, const TQkBmpHeader& header)
         params.BmpCompression = 0;
     else if (header.Compression == BmpRle8 || header.Compression == BmpRle4)
         params.BmpCompression = 1;
-    SetSampleLayout(params, header.BitCount);
+    SetBmpSampleLayout(params, header.BitCount);
 }
 
 // The header's sizes as the reader can take them: no negative width, rows

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t FileHeaderSize = 14;
 constexpr int32_t CoreSideLimit = 65535;
 
 int32_t BitCountToWrite(const TIOParamsVals& params, const TQkBitmap& bitmap)
@@ -110,7 +109,7 @@ private:
             PutLe32(out, uint32_t(PixelsPerMetreOfDpi(params_.DpiY)));
             PutLe32(out, bitCount_ <= 8 ? 1u << bitCount_ : 0u);
             PutLe32(out, 1u << (bitCount_ % 32));
-            out.resize(size_t(FileHeaderSize + infoSize_), 0);
+            out.resize(size_t(BmpFileHeaderSize + infoSize_), 0);
         }
         Write(out.data(), int64_t(out.size()));
     }

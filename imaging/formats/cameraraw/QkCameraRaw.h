@@ -18,3 +18,7 @@ void ReadCameraRaw(TQkReadRequest& request);
 // Text fields, maker-note records and the smallest JPEG thumbnail of a
 // Canon heap file at the stream's position 0.
 void ReadCiffMetadata(TStream& stream, TIOParamsVals& params);
+
+// How deep the walks of a Canon heap, for the metadata and for the camera's
+// settings, follow sub-heaps.
+constexpr int32_t MaxCiffHeapDepth = 8;

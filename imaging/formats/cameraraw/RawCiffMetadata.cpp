@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t MaxHeapDepth = 8;
 constexpr int32_t MaxHeapEntries = 256;
 
 struct TNoteRecord {
@@ -130,7 +129,7 @@ void THeapMetadata::Entry(uint16_t type, uint32_t size, int64_t position, int32_
 
 void THeapMetadata::Walk(int64_t offset, int64_t length, int32_t depth)
 {
-    if (depth > MaxHeapDepth || offset < 0 || length < 4 || offset + length - 4 >= fsize)
+    if (depth > MaxCiffHeapDepth || offset < 0 || length < 4 || offset + length - 4 >= fsize)
         return;
     const int64_t directory = offset + Value(offset + length - 4, 4);
     if (directory < 0 || directory >= fsize || !walked.insert(directory).second)

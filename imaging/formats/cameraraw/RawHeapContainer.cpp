@@ -2,11 +2,11 @@
 // size, in directories nested inside each other.
 #include <set>
 
+#include "imaging/formats/cameraraw/QkCameraRaw.h"
 #include "imaging/formats/cameraraw/RawIdentify.h"
 
 namespace {
 
-constexpr int32_t MaxHeapDepth = 8;
 constexpr std::array<int32_t, 6> D30WhiteIndex{1, 2, 3, 4, 5, 1};
 constexpr std::array<int32_t, 10> Eos10DWhiteIndex{0, 1, 3, 4, 5, 6, 0, 0, 2, 8};
 
@@ -124,7 +124,7 @@ void THeapWalk::Entry(uint16_t type, uint32_t size, int64_t position)
 // directory is walked once, at most 8 levels deep.
 void WalkHeap(TRawDecodeContext& context, int64_t offset, int64_t length, int32_t depth, std::set<int64_t>& walked)
 {
-    if (depth > MaxHeapDepth || offset < 0 || length < 4 || offset + length > context.fsize)
+    if (depth > MaxCiffHeapDepth || offset < 0 || length < 4 || offset + length > context.fsize)
         return;
     SeekTo(context, offset + length - 4);
     const int64_t directory = offset + Get4(context);

@@ -145,7 +145,7 @@ void ParseHeaders(TRawDecodeContext& context, const uint8_t* head, uint32_t hlen
     }
 }
 
-std::string TrimRight(std::string text)
+std::string TrimTrailingSpaces(std::string text)
 {
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
@@ -161,8 +161,8 @@ void NormaliseNames(TRawDecodeContext& context)
         context.make = context.make.substr(0, 16);
         context.model = context.model.substr(0, 16);
     }
-    context.make = TrimRight(context.make);
-    context.model = TrimRight(context.model);
+    context.make = TrimTrailingSpaces(context.make);
+    context.model = TrimTrailingSpaces(context.model);
     if (!context.make.empty() && StartsWith(context.model, context.make.c_str())) {
         const size_t from = std::min(context.make.size() + 1, context.model.size());
         context.model = context.model.substr(from, 63 - context.make.size());

@@ -9,6 +9,9 @@
 #include "imaging/core/QkStreams.h"
 #include "imaging/formats/QkFormatRows.h"
 
+// The value length that leaves a value open until its delimiter item.
+constexpr uint32_t DicomUndefinedLength = 0xFFFFFFFF;
+
 // A lookup table of palette colour: the descriptor (entries, first mapped
 // value, bits per entry) and the entries widened to 16 bits.
 struct TDicomLut {

@@ -6,6 +6,7 @@
 
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/dicom/QkDicomPixels.h"
 #include "platform/core/Streams.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr uint32_t ItemTag = 0xE000FFFE;
 constexpr uint32_t SequenceDelimiterTag = 0xE0DDFFFE;
-constexpr uint32_t UndefinedLength = 0xFFFFFFFF;
 
 enum class TDicomCoding { Native, RunLength, BaselineJpeg, LosslessJpeg, Jpeg2000, Unsupported };
 
@@ -33,11 +33,6 @@ TDicomCoding CodingOf(const std::string& transferSyntax)
     if (transferSyntax == "1.2.840.10008.1.2.4.90" || transferSyntax == "1.2.840.10008.1.2.4.91")
         return TDicomCoding::Jpeg2000;
     return TDicomCoding::Unsupported;
-}
-
-uint32_t LittleLongWord(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
 }
 
 struct TFragment {
@@ -62,10 +57,10 @@ public:
         std::vector<uint8_t> table(length);
         stream_.Read(table.data(), length);
         for (size_t i = 0; i + 4 <= table.size(); i += 4)
-            offsets_.push_back(LittleLongWord(table.data() + i));
+            offsets_.push_back(GetLe32(table.data() + i));
         const int64_t tableEnd = stream_.Position();
         while (ReadItemHeader(tag, length) && tag != SequenceDelimiterTag) {
-            if (tag != ItemTag || length == UndefinedLength || !Fits(length))
+            if (tag != ItemTag || length == DicomUndefinedLength || !Fits(length))
                 return false;
             const int64_t position = stream_.Position();
             fragments_.push_back({position - 8 - tableEnd, position, int64_t(length)});
@@ -101,8 +96,8 @@ private:
         std::array<uint8_t, 8> bytes{};
         if (stream_.Read(bytes.data(), 8) != 8)
             return false;
-        tag = LittleLongWord(bytes.data());
-        length = LittleLongWord(bytes.data() + 4);
+        tag = GetLe32(bytes.data());
+        length = GetLe32(bytes.data() + 4);
         return true;
     }
 
@@ -178,7 +173,7 @@ bool StartsWithItem(TDicomContext& context)
 {
     std::array<uint8_t, 4> bytes{};
     context.Stream.SetPosition(context.PixelPosition);
-    const bool item = context.Stream.Read(bytes.data(), 4) == 4 && LittleLongWord(bytes.data()) == ItemTag;
+    const bool item = context.Stream.Read(bytes.data(), 4) == 4 && GetLe32(bytes.data()) == ItemTag;
     context.Stream.SetPosition(context.PixelPosition);
     return item;
 }

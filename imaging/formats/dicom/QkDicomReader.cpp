@@ -7,6 +7,7 @@
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkStreams.h"
 #include "imaging/core/QkTextRoutines.h"
+#include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/dicom/QkDicom.h"
 #include "imaging/formats/dicom/QkDicomContext.h"
@@ -17,8 +18,7 @@
 namespace {
 
 constexpr int64_t PreambleSize = 128;
-constexpr int64_t ReadBufferSize = 8192;
-constexpr uint32_t UndefinedLength = 0xFFFFFFFF;
+constexpr int64_t DicomBufferSize = 8192;
 constexpr uint16_t FileMetaGroup = 0x0002;
 constexpr uint16_t ImageGroup = 0x0028;
 constexpr uint16_t ItemGroup = 0xFFFE;
@@ -28,16 +28,11 @@ const char* const ExplicitBigEndian = "1.2.840.10008.1.2.2";
 
 uint16_t Swap16(uint16_t value) { return uint16_t(value >> 8 | value << 8); }
 
-uint16_t Word(const uint8_t* bytes, bool littleEndian)
-{
-    return littleEndian ? uint16_t(bytes[0] | bytes[1] << 8) : uint16_t(bytes[0] << 8 | bytes[1]);
-}
+uint16_t DicomWord(const uint8_t* bytes, bool littleEndian) { return littleEndian ? GetLe16(bytes) : GetBe16(bytes); }
 
-uint32_t LongWord(const uint8_t* bytes, bool littleEndian)
+uint32_t DicomLongWord(const uint8_t* bytes, bool littleEndian)
 {
-    const uint32_t first = Word(bytes, littleEndian);
-    const uint32_t second = Word(bytes + 2, littleEndian);
-    return littleEndian ? first | second << 16 : first << 16 | second;
+    return littleEndian ? GetLe32(bytes) : GetBe32(bytes);
 }
 
 // The representations whose explicit form has two reserved bytes and a
@@ -78,7 +73,7 @@ struct TDicomElement {
     uint32_t Length = 0;
     std::vector<uint8_t> Value;
 
-    bool Undefined() const { return Length == UndefinedLength; }
+    bool Undefined() const { return Length == DicomUndefinedLength; }
     bool Is(uint16_t group, uint16_t element) const { return Group == group && Element == element; }
 };
 
@@ -118,8 +113,8 @@ private:
         std::array<uint8_t, 6> bytes{};
         if (stream_.Read(bytes.data(), 6) != 6)
             return false;
-        element.Group = Word(bytes.data(), true);
-        element.Element = Word(bytes.data() + 2, true);
+        element.Group = DicomWord(bytes.data(), true);
+        element.Element = DicomWord(bytes.data() + 2, true);
         if (element.Group != FileMetaGroup && !context_.LittleEndian) {
             element.Group = Swap16(element.Group);
             element.Element = Swap16(element.Element);
@@ -144,7 +139,7 @@ private:
         std::array<uint8_t, 4> bytes{};
         if (stream_.Read(bytes.data(), size) != size)
             return false;
-        element.Length = size == 2 ? Word(bytes.data(), littleEndian) : LongWord(bytes.data(), littleEndian);
+        element.Length = size == 2 ? DicomWord(bytes.data(), littleEndian) : DicomLongWord(bytes.data(), littleEndian);
         return true;
     }
 
@@ -186,10 +181,10 @@ private:
         const bool littleEndian = BodyLittleEndian(element.Group);
         const std::vector<uint8_t>& value = element.Value;
         if (value.size() >= 4 && (element.VR == TDicomVR{'U', 'L'} || element.VR == TDicomVR{'S', 'L'}))
-            return int32_t(LongWord(value.data(), littleEndian));
+            return int32_t(DicomLongWord(value.data(), littleEndian));
         if (value.size() >= 2)
-            return element.VR == TDicomVR{'S', 'S'} ? int16_t(Word(value.data(), littleEndian))
-                                                    : Word(value.data(), littleEndian);
+            return element.VR == TDicomVR{'S', 'S'} ? int16_t(DicomWord(value.data(), littleEndian))
+                                                    : DicomWord(value.data(), littleEndian);
         return value.empty() ? 0 : value[0];
     }
 
@@ -228,11 +223,11 @@ private:
         if (element.Value.size() < 6)
             return;
         const bool littleEndian = BodyLittleEndian(element.Group);
-        const int32_t entries = Word(element.Value.data(), littleEndian);
+        const int32_t entries = DicomWord(element.Value.data(), littleEndian);
         lut.DescribedEntries = entries == 0 ? 65536 : entries;
-        const uint16_t first = Word(element.Value.data() + 2, littleEndian);
+        const uint16_t first = DicomWord(element.Value.data() + 2, littleEndian);
         lut.FirstMapped = element.VR == TDicomVR{'S', 'S'} ? int16_t(first) : first;
-        lut.EntryBits = Word(element.Value.data() + 4, littleEndian) <= 8 ? 8 : 16;
+        lut.EntryBits = DicomWord(element.Value.data() + 4, littleEndian) <= 8 ? 8 : 16;
     }
 
     // Entries of 8 bits come as words, or packed two to a word when the
@@ -249,7 +244,7 @@ private:
             return;
         }
         for (size_t i = 0; i + 1 < value.size(); i += 2) {
-            const uint16_t entry = Word(value.data() + i, littleEndian);
+            const uint16_t entry = DicomWord(value.data() + i, littleEndian);
             lut.Entries.push_back(lut.EntryBits == 8 ? uint16_t((entry & 0xFF) * 257) : entry);
         }
     }
@@ -297,7 +292,7 @@ bool IsDicom(TStream& stream)
 
 void ReadDicom(TQkReadRequest& request)
 {
-    TQkBufferedReadStream stream(request.Stream, true, ReadBufferSize);
+    TQkBufferedReadStream stream(request.Stream, true, DicomBufferSize);
     TDicomContext context(request, stream);
     context.Size = stream.Size();
     request.Params.DicomTags.Clear();

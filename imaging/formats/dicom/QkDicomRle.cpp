@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/dicom/QkDicom.h"
 #include "imaging/formats/dicom/QkDicomPixels.h"
 
@@ -7,11 +8,6 @@ namespace {
 
 constexpr size_t RleHeaderSize = 64;
 constexpr size_t RleMaxSegments = 15;
-
-uint32_t LittleLongWord(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
 
 // Segments one a byte plane: one for 8-bit grey, high then low bytes for
 // 16-bit grey, red, green and blue for colour; 0 for layouts not shown.
@@ -31,11 +27,11 @@ size_t SegmentsOf(const TDicomContext& context)
 bool UnpackSegments(const std::vector<uint8_t>& frame, size_t count, size_t planeSize,
                     std::vector<std::vector<uint8_t>>& planes)
 {
-    if (frame.size() < RleHeaderSize || LittleLongWord(frame.data()) != count)
+    if (frame.size() < RleHeaderSize || GetLe32(frame.data()) != count)
         return false;
     std::vector<size_t> bounds;
     for (size_t i = 0; i < count; ++i)
-        bounds.push_back(LittleLongWord(frame.data() + 4 + i * 4));
+        bounds.push_back(GetLe32(frame.data() + 4 + i * 4));
     bounds.push_back(frame.size());
     planes.assign(count, std::vector<uint8_t>(planeSize));
     for (size_t i = 0; i < count; ++i) {

@@ -9,6 +9,10 @@
 
 #include "platform/core/Streams.h"
 
+// Codes grow to at most 12 bits, which bounds the string table.
+constexpr int32_t GifLzwMaxCodeSize = 12;
+constexpr int32_t GifLzwTableSize = 1 << GifLzwMaxCodeSize;
+
 // Decodes from the stream's position into `output` (width x height indexes).
 // Data that ends early leaves the remaining pixels untouched and succeeds.
 // On failure (a bad minimum code size, a code past the table, a first code

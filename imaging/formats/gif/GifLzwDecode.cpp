@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr int32_t TableSize = 4096;
-constexpr int32_t MaxCodeSize = 12;
-
 // The image data's sub-blocks joined: the buffer grows with what the stream
 // actually holds.
 std::vector<uint8_t> CollectSubBlocks(TStream& stream)
@@ -27,10 +24,10 @@ std::vector<uint8_t> CollectSubBlocks(TStream& stream)
     return data;
 }
 
-class TGifLzwDecoder {
+class TGifLzwDecodeState {
 public:
-    TGifLzwDecoder(std::span<const uint8_t> data, int32_t minimumCodeSize, TGifPixelOrder order,
-                   std::span<uint8_t> output)
+    TGifLzwDecodeState(std::span<const uint8_t> data, int32_t minimumCodeSize, TGifPixelOrder order,
+                       std::span<uint8_t> output)
         : data_(data), clear_(1 << minimumCodeSize), end_(clear_ + 1), minimumCodeSize_(minimumCodeSize), order_(order),
           output_(output)
     {
@@ -88,7 +85,7 @@ private:
         } else if (code < next_) {
             Output(code);
             AddEntry(table_[code].First);
-        } else if (code == next_ && next_ < TableSize) {
+        } else if (code == next_ && next_ < GifLzwTableSize) {
             const uint8_t first = table_[previous_].First;
             AddEntry(first);
             Output(code);
@@ -103,11 +100,11 @@ private:
     // (a "deferred clear", which encoders may use).
     void AddEntry(uint8_t suffix)
     {
-        if (next_ >= TableSize)
+        if (next_ >= GifLzwTableSize)
             return;
         const TEntry& prefix = table_[previous_];
         table_[next_] = {previous_, suffix, prefix.First, prefix.Length + 1};
-        if (++next_ == limit_ && codeSize_ < MaxCodeSize) {
+        if (++next_ == limit_ && codeSize_ < GifLzwMaxCodeSize) {
             ++codeSize_;
             limit_ <<= 1;
         }
@@ -151,8 +148,8 @@ private:
     int32_t previous_ = -1;
     TGifPixelOrder order_;
     std::span<uint8_t> output_;
-    std::array<TEntry, TableSize> table_{};
-    std::array<uint8_t, TableSize> stack_{};
+    std::array<TEntry, GifLzwTableSize> table_{};
+    std::array<uint8_t, GifLzwTableSize> stack_{};
 };
 
 } // namespace
@@ -171,7 +168,7 @@ bool GifLzwDecode(TStream& stream, int32_t height, int32_t width, bool interlace
     if (data.empty())
         return true;
     auto decoder =
-        std::make_unique<TGifLzwDecoder>(data, minimumCodeSize, TGifPixelOrder(width, height, interlaced), output);
+        std::make_unique<TGifLzwDecodeState>(data, minimumCodeSize, TGifPixelOrder(width, height, interlaced), output);
     if (!decoder->Run()) {
         stream.SetPosition(start);
         return false;

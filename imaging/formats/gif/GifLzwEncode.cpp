@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t MaxCodeSize = 12;
-constexpr int32_t TableSize = 4096;
 constexpr size_t PacketSize = 254;
 
 // Codes packed least significant bit first into sub-blocks.
@@ -66,9 +64,9 @@ private:
     bool ok_ = true;
 };
 
-class TGifLzwEncoder {
+class TGifLzwEncodeState {
 public:
-    TGifLzwEncoder(TStream& stream, int32_t minimumCodeSize)
+    TGifLzwEncodeState(TStream& stream, int32_t minimumCodeSize)
         : writer_(stream), clear_(1 << minimumCodeSize), end_(clear_ + 1), initialSize_(minimumCodeSize + 1)
     {
         ResetCodes();
@@ -97,7 +95,7 @@ private:
         if (slot.Code >= 0)
             return slot.Code;
         Emit(prefix);
-        if (free_ < TableSize) {
+        if (free_ < GifLzwTableSize) {
             hash_.Store(slot, pixel, prefix, free_++);
         } else {
             hash_.Clear();
@@ -118,9 +116,9 @@ private:
             codeSize_ = initialSize_;
             largestCode_ = (1 << codeSize_) - 1;
             clearPending_ = false;
-        } else if (free_ > largestCode_ && codeSize_ < MaxCodeSize) {
+        } else if (free_ > largestCode_ && codeSize_ < GifLzwMaxCodeSize) {
             ++codeSize_;
-            largestCode_ = codeSize_ == MaxCodeSize ? TableSize : (1 << codeSize_) - 1;
+            largestCode_ = codeSize_ == GifLzwMaxCodeSize ? GifLzwTableSize : (1 << codeSize_) - 1;
         }
     }
 
@@ -151,6 +149,6 @@ bool GifLzwEncode(TStream& stream, int32_t height, int32_t width, bool interlace
     const uint8_t minimumCodeSize = static_cast<uint8_t>(std::max(2, bitsPerPixel));
     if (stream.Write(&minimumCodeSize, 1) != 1)
         return false;
-    auto encoder = std::make_unique<TGifLzwEncoder>(stream, minimumCodeSize);
+    auto encoder = std::make_unique<TGifLzwEncodeState>(stream, minimumCodeSize);
     return encoder->Run(TGifPixelOrder(width, height, interlaced), input);
 }

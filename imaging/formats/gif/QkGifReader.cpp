@@ -5,6 +5,7 @@
 
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkIOParams.h"
+#include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/gif/QkGif.h"
 #include "platform/core/Streams.h"
@@ -37,12 +38,10 @@ struct TGifDescriptor {
     uint8_t Flags = 0;
 };
 
-bool IsGray(const TRGBPixel& colour, uint8_t level)
+bool IsGrayLevel(const TRGBPixel& colour, uint8_t level)
 {
     return colour.r == level && colour.g == level && colour.b == level;
 }
-
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
 // -1 at the end of the stream.
 int32_t ReadByte(TStream& stream)
@@ -116,8 +115,8 @@ private:
         if (stream_.Read(header.data(), 13) != 13 || header[0] != 'G' || header[1] != 'I' || header[2] != 'F')
             return false;
         params_.GifVersion.assign(reinterpret_cast<const char*>(header.data()), 6);
-        params_.GifScreenWidth = Word(&header[6]);
-        params_.GifScreenHeight = Word(&header[8]);
+        params_.GifScreenWidth = GetLe16(&header[6]);
+        params_.GifScreenHeight = GetLe16(&header[8]);
         params_.GifPixelAspect = header[12];
         params_.DpiX = DefaultDpiX;
         params_.DpiY = DefaultDpiY;
@@ -165,7 +164,7 @@ private:
                 data.assign(bytes, bytes + count);
         });
         data.resize(std::max<size_t>(data.size(), 4));
-        control_ = {data[0], Word(&data[1]), data[3]};
+        control_ = {data[0], GetLe16(&data[1]), data[3]};
     }
 
     // One comment per extension, its blocks joined, up to a zero byte.
@@ -184,7 +183,8 @@ private:
     {
         std::array<uint8_t, 9> bytes{};
         stream_.Read(bytes.data(), 9);
-        const TGifDescriptor descriptor{Word(&bytes[0]), Word(&bytes[2]), Word(&bytes[4]), Word(&bytes[6]), bytes[8]};
+        const TGifDescriptor descriptor{GetLe16(&bytes[0]), GetLe16(&bytes[2]), GetLe16(&bytes[4]), GetLe16(&bytes[6]),
+                                        bytes[8]};
         TGifTable local;
         if (descriptor.Flags & 0x80)
             local = ReadTable(stream_, descriptor.Flags);
@@ -238,7 +238,8 @@ private:
         reporter_.Report(70);
         if (IsAborting(progress_))
             return false;
-        const bool bilevel = params_.ColorMapCount == 2 && IsGray(table.Colors[0], 0) && IsGray(table.Colors[1], 255);
+        const bool bilevel =
+            params_.ColorMapCount == 2 && IsGrayLevel(table.Colors[0], 0) && IsGrayLevel(table.Colors[1], 255);
         const bool guarded = std::max(descriptor.Width, descriptor.Height) > GuardedSide;
         if (!bilevel && guarded && stream_.Position() + GuardedSlack > stream_.Size())
             return Fail();

@@ -8,6 +8,7 @@
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkQuantizer.h"
 #include "imaging/core/QkStreamRoutines.h"
+#include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/gif/QkGif.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int32_t LargestSide = 65535;
+constexpr int32_t LargestGifSide = 65535;
 
 // The pixels as table indexes, and the table.
 struct TGifIndexImage {
@@ -28,12 +29,6 @@ struct TGifIndexImage {
     bool HasAlpha = false;
     std::vector<uint8_t> Indexes;
 };
-
-void PutWord(std::vector<uint8_t>& out, int32_t value)
-{
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
 
 uint32_t PackedColor(const TRGBPixel& colour) { return uint32_t(colour.r) << 16 | uint32_t(colour.g) << 8 | colour.b; }
 
@@ -138,8 +133,8 @@ std::vector<uint8_t> ScreenAndTable(const TIOParamsVals& params, const TGifIndex
     std::vector<uint8_t> out;
     const std::string signature = Signature(params.GifVersion);
     out.insert(out.end(), signature.begin(), signature.end());
-    PutWord(out, width);
-    PutWord(out, height);
+    PutLe16(out, width);
+    PutLe16(out, height);
     const int32_t sizeBits = image.Bits - 1;
     out.push_back(static_cast<uint8_t>(0x80 | sizeBits << 4 | sizeBits));
     out.push_back(static_cast<uint8_t>(NearestEntry(image, params.GifBackground)));
@@ -159,14 +154,14 @@ std::vector<uint8_t> ControlAndDescriptor(const TIOParamsVals& params, const TGi
     const int32_t transparentIndex = image.HasAlpha ? image.Colors : NearestEntry(image, params.GifTranspColor);
     std::vector<uint8_t> out{0x21, 0xF9, 0x04};
     out.push_back(static_cast<uint8_t>((params.GifDisposal & 7) << 2 | (transparent ? 1 : 0)));
-    PutWord(out, params.GifDelayTime);
+    PutLe16(out, params.GifDelayTime);
     out.push_back(static_cast<uint8_t>(transparentIndex));
     out.push_back(0);
     out.push_back(0x2C);
-    PutWord(out, params.GifXPos);
-    PutWord(out, params.GifYPos);
-    PutWord(out, width);
-    PutWord(out, height);
+    PutLe16(out, params.GifXPos);
+    PutLe16(out, params.GifYPos);
+    PutLe16(out, width);
+    PutLe16(out, height);
     out.push_back(params.GifInterlaced ? 0x40 : 0);
     return out;
 }
@@ -211,7 +206,7 @@ void WriteGifImage(TQkWriteRequest& request)
     const int32_t width = bitmap.GetWidth();
     const int32_t height = bitmap.GetHeight();
     const TGifLzwEncoder& encoder = params.GifLzwCompress;
-    if (aborting || !encoder || width < 1 || height < 1 || width > LargestSide || height > LargestSide) {
+    if (aborting || !encoder || width < 1 || height < 1 || width > LargestGifSide || height > LargestGifSide) {
         aborting = true;
         return;
     }

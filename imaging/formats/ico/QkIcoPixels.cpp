@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "controls/png/PngRowLayout.h"
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkBits.h"
 #include "imaging/core/QkIOParams.h"
@@ -15,8 +16,6 @@
 #include "platform/core/Streams.h"
 
 namespace {
-
-constexpr uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 bool IsWhite(const TRGBPixel& colour) { return colour.r == 255 && colour.g == 255 && colour.b == 255; }
 

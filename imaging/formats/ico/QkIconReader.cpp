@@ -57,7 +57,7 @@ void ReadPngEntry(TQkReadRequest& request)
     request.ParamsOnly = paramsOnly;
 }
 
-void SetSampleLayout(TIOParamsVals& params, int32_t bits)
+void SetIconSampleLayout(TIOParamsVals& params, int32_t bits)
 {
     if (bits <= 8) {
         params.BitsPerSample = bits;
@@ -109,7 +109,7 @@ void ReadIconEntryImage(TQkReadRequest& request, TQkIcoEntry entry)
         SetAborting(request.Progress);
         return;
     }
-    SetSampleLayout(params, bits);
+    SetIconSampleLayout(params, bits);
     TQkIcoLayout layout;
     layout.Width = entry.Width;
     layout.Height = entry.Height;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int32_t LargestSide = 256;
+constexpr int32_t LargestIconSide = 256;
 
 struct TIconRequest {
     TQkIcoSize Size;
@@ -39,7 +39,7 @@ std::vector<TIconRequest> RequestedIcons(const TIOParamsVals& params)
     std::vector<TIconRequest> icons;
     for (size_t i = 0; i < IcoImageSlots && params.IcoSizes[i].Width > 0; ++i) {
         const TQkIcoSize size = params.IcoSizes[i];
-        if (size.Width > LargestSide || size.Height < 1 || size.Height > LargestSide)
+        if (size.Width > LargestIconSide || size.Height < 1 || size.Height > LargestIconSide)
             return {};
         icons.push_back(TIconRequest{size, params.IcoBitCount[i]});
     }

@@ -6,6 +6,7 @@
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkSystem.h"
+#include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/j2k/QkJpeg2000.h"
 #include "imaging/formats/j2k/QkJpeg2000Colour.h"
@@ -16,11 +17,6 @@
 namespace {
 
 enum class TJ2kColour { Gray, Rgb, YCbCr };
-
-uint32_t BigEndian32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
-}
 
 // Up to `count` bytes from the stream's position, which is left as it was.
 int64_t PeekBytes(TStream& stream, uint8_t* bytes, int64_t count)
@@ -222,8 +218,8 @@ private:
 bool IsJp2Stream(TStream& stream)
 {
     uint8_t bytes[12] = {};
-    return PeekBytes(stream, bytes, 12) == 12 && BigEndian32(bytes) == 12 && BigEndian32(bytes + 4) == 0x6A502020 &&
-        BigEndian32(bytes + 8) == 0x0D0A870A;
+    return PeekBytes(stream, bytes, 12) == 12 && GetBe32(bytes) == 12 && GetBe32(bytes + 4) == 0x6A502020 &&
+        GetBe32(bytes + 8) == 0x0D0A870A;
 }
 
 bool IsJ2kStream(TStream& stream)

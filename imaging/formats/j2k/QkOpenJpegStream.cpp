@@ -4,6 +4,9 @@
 #include "imaging/formats/j2k/QkOpenJpeg.h"
 #include "platform/core/Streams.h"
 
+// OpenJPEG's stream calls, kept apart from the like-named helpers of other
+// units.
+namespace OpjStreamCalls {
 namespace {
 
 constexpr OPJ_SIZE_T Failed = OPJ_SIZE_T(-1);
@@ -58,6 +61,11 @@ OPJ_OFF_T SkipBytes(OPJ_OFF_T count, void* data)
     }
 }
 
+} // namespace
+} // namespace OpjStreamCalls
+
+namespace {
+
 void Quiet(const char*, void*) {}
 
 } // namespace
@@ -76,9 +84,9 @@ TOpjStream OpenJ2kInput(TJ2kStreamBridge& bridge)
         return stream;
     opj_stream_set_user_data(stream.get(), &bridge, nullptr);
     opj_stream_set_user_data_length(stream.get(), OPJ_UINT64(bridge.Length));
-    opj_stream_set_read_function(stream.get(), ReadBytes);
-    opj_stream_set_skip_function(stream.get(), SkipBytes);
-    opj_stream_set_seek_function(stream.get(), SeekTo);
+    opj_stream_set_read_function(stream.get(), OpjStreamCalls::ReadBytes);
+    opj_stream_set_skip_function(stream.get(), OpjStreamCalls::SkipBytes);
+    opj_stream_set_seek_function(stream.get(), OpjStreamCalls::SeekTo);
     return stream;
 }
 
@@ -91,9 +99,9 @@ TOpjStream OpenJ2kOutput(TJ2kStreamBridge& bridge)
     if (!stream)
         return stream;
     opj_stream_set_user_data(stream.get(), &bridge, nullptr);
-    opj_stream_set_write_function(stream.get(), WriteBytes);
-    opj_stream_set_skip_function(stream.get(), SkipBytes);
-    opj_stream_set_seek_function(stream.get(), SeekTo);
+    opj_stream_set_write_function(stream.get(), OpjStreamCalls::WriteBytes);
+    opj_stream_set_skip_function(stream.get(), OpjStreamCalls::SkipBytes);
+    opj_stream_set_seek_function(stream.get(), OpjStreamCalls::SeekTo);
     return stream;
 }
 

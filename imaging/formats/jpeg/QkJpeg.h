@@ -12,6 +12,9 @@ class TStream;
 class TQkBitmap;
 class TIOParamsVals;
 
+// Colour profiles travel in APP2 markers.
+constexpr uint8_t JpegIccMarker = 0xE2;
+
 class EQkJpegException : public Exception {
 public:
     using Exception::Exception;

@@ -19,6 +19,8 @@
 class TStream;
 
 constexpr size_t JpegIoBufferSize = 65536;
+// Rows handed to or taken from the library in one call.
+constexpr int JpegRowsPerCall = 16;
 
 struct TJpegErrorManager {
     jpeg_error_mgr Pub;

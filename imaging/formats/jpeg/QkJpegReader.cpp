@@ -22,11 +22,8 @@ namespace {
 
 constexpr int MarkerApp0 = JPEG_APP0;
 constexpr int MarkerApp1 = JPEG_APP0 + 1;
-constexpr int MarkerApp2 = JPEG_APP0 + 2;
 constexpr int MarkerApp13 = JPEG_APP0 + 13;
 constexpr unsigned MaxSavedMarker = 0xFFFF;
-// Rows asked of the library per call.
-constexpr int RowsPerCall = 16;
 
 // How decoded rows reach the bitmap.
 enum class TRowPath { Copy, ProfileBgr, CmykToBgr, None };
@@ -228,13 +225,13 @@ void ReadRowBlock(TRowBlock& block) { block.Read = jpeg_read_scanlines(block.Inf
 void TJpegReader::ReadRows()
 {
     const size_t rowBytes = size_t(FInfo.output_width) * size_t(FInfo.output_components);
-    std::vector<uint8_t> buffer(rowBytes * RowsPerCall);
-    std::array<JSAMPROW, RowsPerCall> rows{};
+    std::vector<uint8_t> buffer(rowBytes * JpegRowsPerCall);
+    std::array<JSAMPROW, JpegRowsPerCall> rows{};
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = buffer.data() + i * rowBytes;
     TQkRowProgress progress(FProgress, FParams.Height);
     while (FInfo.output_scanline < FInfo.output_height && FRowsRead < FRowsWanted && !Failed()) {
-        TRowBlock block{&FInfo, rows.data(), JDIMENSION(std::min(RowsPerCall, FRowsWanted - FRowsRead))};
+        TRowBlock block{&FInfo, rows.data(), JDIMENSION(std::min(JpegRowsPerCall, FRowsWanted - FRowsRead))};
         if (!JpegGuarded(FErrors, [&block] { ReadRowBlock(block); }))
             break;
         for (JDIMENSION i = 0; i < block.Read; ++i)
@@ -266,7 +263,7 @@ void TJpegReader::DropProfileMarkers()
     FParams.InputICCProfile->FreeTransform();
     TQkMarkerList& markers = FParams.JpegMarkerList;
     for (int32_t i = markers.GetCount() - 1; i >= 0; --i)
-        if (markers.GetMarkerType(i) == MarkerApp2)
+        if (markers.GetMarkerType(i) == JpegIccMarker)
             markers.DeleteMarker(i);
 }
 

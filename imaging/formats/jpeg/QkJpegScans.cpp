@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int64_t ScanBufferSize = 8192;
-constexpr uint8_t MarkerApp2 = 0xE2;
 constexpr uint8_t MarkerEndOfImage = 0xD9;
 // "ICC_PROFILE", its zero, the sequence number and the chunk count.
 constexpr size_t IccChunkHeader = 14;
@@ -74,7 +73,7 @@ bool IsBareMarker(uint8_t marker) { return marker <= 0xBF || (marker >= 0xD0 && 
 // scan header on except APP2.
 bool IsSkippedSegment(uint8_t marker)
 {
-    return marker == 0xC4 || marker == 0xC8 || marker == 0xCC || (marker >= 0xDA && marker != MarkerApp2);
+    return marker == 0xC4 || marker == 0xC8 || marker == 0xCC || (marker >= 0xDA && marker != JpegIccMarker);
 }
 
 // The chunks of a profile split over APP2 segments. A chunk is taken only
@@ -125,7 +124,7 @@ TIccChunks CollectIccChunks(TMarkerWalk& walk)
     while (!chunks.Complete() && walk.NextMarker(marker)) {
         if (IsBareMarker(marker))
             continue;
-        if (marker == MarkerApp2) {
+        if (marker == JpegIccMarker) {
             if (!walk.ReadLength(length) || !walk.ReadSegment(length, block))
                 break;
             chunks.Add(block);

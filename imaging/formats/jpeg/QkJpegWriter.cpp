@@ -16,7 +16,6 @@ namespace {
 constexpr uint8_t MarkerApp14 = JPEG_APP0 + 14;
 // A segment's length field counts itself.
 constexpr int32_t MaxMarkerData = 65533;
-constexpr int RowsPerCall = 16;
 // The library's code for a marker length it cannot write.
 constexpr int BogusMarkerLength = 11;
 
@@ -143,12 +142,12 @@ void TJpegWriter::WriteRows()
     const int32_t width = FSource.GetWidth();
     const int32_t height = FSource.GetHeight();
     const size_t rowBytes = size_t(width) * size_t(FInfo.input_components);
-    std::vector<uint8_t> buffer(rowBytes * RowsPerCall);
-    std::array<JSAMPROW, RowsPerCall> rows{};
+    std::vector<uint8_t> buffer(rowBytes * JpegRowsPerCall);
+    std::array<JSAMPROW, JpegRowsPerCall> rows{};
     TQkRowProgress progress(FProgress, height);
     while (int32_t(FInfo.next_scanline) < height && !Failed()) {
         const int32_t first = int32_t(FInfo.next_scanline);
-        const int32_t count = std::min(RowsPerCall, height - first);
+        const int32_t count = std::min(JpegRowsPerCall, height - first);
         for (int32_t i = 0; i < count; ++i) {
             rows[size_t(i)] = buffer.data() + size_t(i) * rowBytes;
             uint8_t* pixels = FSource.GetScanline(first + i);

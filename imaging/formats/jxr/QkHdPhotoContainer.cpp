@@ -11,7 +11,7 @@
 namespace {
 
 constexpr uint16_t PixelFormatTag = 0xBC01;
-constexpr uint16_t OrientationTag = 0xBC02;
+constexpr uint16_t HdPhotoOrientationTag = 0xBC02;
 // Flips and quarter turns: jxrlib asserts on anything past them.
 constexpr int64_t LastOrientation = 7;
 constexpr uint16_t WidthTag = 0xBC80;
@@ -101,7 +101,7 @@ private:
     {
         if (entry.Tag == PixelFormatTag)
             return TakePixelFormat(entry);
-        if (entry.Tag == OrientationTag) {
+        if (entry.Tag == HdPhotoOrientationTag) {
             const std::optional<int64_t> orientation = NumberOf(entry);
             return orientation && *orientation <= LastOrientation;
         }

@@ -4,6 +4,8 @@
 // which would rewrite the standard library's and our own names included
 // after it.
 
+#include <cstdint>
+
 #include <JXRGlue.h>
 #include <wmspecstrings_undef.h>
 
@@ -17,3 +19,7 @@
 #undef FAR
 #undef CRLF
 #undef UNREFERENCED_PARAMETER
+
+// jxrlib codes and decodes macroblock rows of 16 lines: rows pass to and
+// from it in bands of that many.
+constexpr int32_t JxrBandRows = 16;

@@ -5,6 +5,9 @@
 #include "imaging/formats/jxr/QkJxrHandles.h"
 #include "platform/core/Streams.h"
 
+// jxrlib's stream calls, kept apart from the like-named helpers of other
+// units.
+namespace JxrStreamCalls {
 namespace {
 
 TJxrStream& Bridge(WMPStream* stream) { return *static_cast<TJxrStream*>(stream->state.pvObj); }
@@ -84,15 +87,16 @@ ERR GetPosition(WMPStream* stream, size_t* offset)
 }
 
 } // namespace
+} // namespace JxrStreamCalls
 
 TJxrStream::TJxrStream(TStream& stream, int64_t length) : Stream(stream), Start(stream.Position())
 {
     Length = length >= 0 ? length : INT64_MAX - Start;
     Base.state.pvObj = this;
-    Base.Close = Close;
-    Base.EOS = AtEnd;
-    Base.Read = Read;
-    Base.Write = Write;
-    Base.SetPos = SetPosition;
-    Base.GetPos = GetPosition;
+    Base.Close = JxrStreamCalls::Close;
+    Base.EOS = JxrStreamCalls::AtEnd;
+    Base.Read = JxrStreamCalls::Read;
+    Base.Write = JxrStreamCalls::Write;
+    Base.SetPos = JxrStreamCalls::SetPosition;
+    Base.GetPos = JxrStreamCalls::GetPosition;
 }

@@ -18,8 +18,6 @@
 
 namespace {
 
-// jxrlib decodes macroblock rows of 16 lines.
-constexpr int32_t BandRows = 16;
 constexpr std::align_val_t BandAlignment{128};
 
 struct TAlignedFree {
@@ -78,7 +76,7 @@ std::chrono::milliseconds DecodeTimeLimit(int32_t width, int32_t height)
     return std::chrono::seconds(10 + 2 * int64_t(width) * height / 1000000);
 }
 
-void Abort(std::atomic<bool>* aborting)
+void FlagAborting(std::atomic<bool>* aborting)
 {
     if (aborting)
         *aborting = true;
@@ -131,7 +129,7 @@ void TQkWICReader::ReadFrame(int32_t index, TQkBitmap& bitmap, TIOParamsVals* pa
 {
     lastError_.clear();
     if (!IsReady() || !decoder_ || index != 0)
-        return Abort(aborting);
+        return FlagAborting(aborting);
     Float dpiX = 0;
     Float dpiY = 0;
     decoder_->GetResolution(decoder_.get(), &dpiX, &dpiY);
@@ -139,7 +137,7 @@ void TQkWICReader::ReadFrame(int32_t index, TQkBitmap& bitmap, TIOParamsVals* pa
     dpiY_ = dpiY;
     const bool native = params == nullptr || params->NativePixelFormat;
     if (pixels && !CopyPixels(bitmap, native, aborting))
-        return Abort(aborting);
+        return FlagAborting(aborting);
     if (params)
         FillParams(bitmap, *params, pixels);
 }
@@ -204,9 +202,9 @@ bool TQkWICReader::DecodeRows(PKFormatConverter& converter, uint32_t stride, siz
 {
     const int32_t width = GetFrameWidth();
     const int32_t height = GetFrameHeight();
-    TBandBuffer band(new (BandAlignment) uint8_t[size_t(stride) * BandRows]);
-    for (int32_t top = 0; top < height; top += BandRows) {
-        const PKRect rect{0, top, width, std::min(BandRows, height - top)};
+    TBandBuffer band(new (BandAlignment) uint8_t[size_t(stride) * JxrBandRows]);
+    for (int32_t top = 0; top < height; top += JxrBandRows) {
+        const PKRect rect{0, top, width, std::min(JxrBandRows, height - top)};
         if (converter.Copy(&converter, &rect, band.get(), stride) != WMP_errSuccess || bridge_->Failed)
             return false;
         for (int32_t y = 0; y < rect.Height; ++y)

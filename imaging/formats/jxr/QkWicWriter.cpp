@@ -14,9 +14,6 @@
 
 namespace {
 
-// jxrlib codes macroblock rows of 16 lines.
-constexpr int32_t BandRows = 16;
-
 COLORFORMAT InternalColourFormat(TQkPixelFormat format)
 {
     switch (format) {
@@ -98,12 +95,12 @@ bool TQkWICWriter::WriteRows(TQkBitmap& bitmap)
     const int32_t height = bitmap.GetHeight();
     const size_t rowBytes = size_t(bitmap.GetRowLen());
     const bool complement = bitmap.GetPixelFormat() == qkCMYK;
-    std::vector<uint8_t> band(rowBytes * BandRows);
+    std::vector<uint8_t> band(rowBytes * JxrBandRows);
     // Without alpha there is no planar alpha to keep aside.
     if (encoder_->WritePixelsBandedBegin(encoder_.get(), nullptr) != WMP_errSuccess)
         return false;
-    for (int32_t top = 0; top < height; top += BandRows) {
-        const int32_t rows = std::min(BandRows, height - top);
+    for (int32_t top = 0; top < height; top += JxrBandRows) {
+        const int32_t rows = std::min(JxrBandRows, height - top);
         for (int32_t y = 0; y < rows; ++y) {
             uint8_t* target = band.data() + size_t(y) * rowBytes;
             std::memcpy(target, bitmap.GetScanline(top + y), rowBytes);

@@ -8,12 +8,12 @@ namespace {
 constexpr uint8_t RunFlags = 0xC0;
 constexpr int32_t LongestRun = 63;
 
-int32_t Word(std::span<const uint8_t, PcxHeaderSize> bytes, size_t offset)
+int32_t HeaderWord(std::span<const uint8_t, PcxHeaderSize> bytes, size_t offset)
 {
     return bytes[offset] | bytes[offset + 1] << 8;
 }
 
-void PutWord(std::array<uint8_t, PcxHeaderSize>& bytes, size_t offset, int32_t value)
+void PutHeaderWord(std::array<uint8_t, PcxHeaderSize>& bytes, size_t offset, int32_t value)
 {
     bytes[offset] = static_cast<uint8_t>(value);
     bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
@@ -37,17 +37,17 @@ TPcxHeader ParsePcxHeader(std::span<const uint8_t, PcxHeaderSize> bytes)
     header.Version = bytes[1];
     header.Encoding = bytes[2];
     header.BitsPerPixel = bytes[3];
-    header.XMin = Word(bytes, 4);
-    header.YMin = Word(bytes, 6);
-    header.XMax = Word(bytes, 8);
-    header.YMax = Word(bytes, 10);
-    header.DpiX = Word(bytes, 12);
-    header.DpiY = Word(bytes, 14);
+    header.XMin = HeaderWord(bytes, 4);
+    header.YMin = HeaderWord(bytes, 6);
+    header.XMax = HeaderWord(bytes, 8);
+    header.YMax = HeaderWord(bytes, 10);
+    header.DpiX = HeaderWord(bytes, 12);
+    header.DpiY = HeaderWord(bytes, 14);
     for (size_t i = 0; i < header.Palette.size(); ++i)
         header.Palette[i] = PaletteEntryFromFile(&bytes[16 + i * 3]);
     header.Planes = bytes[65];
-    header.BytesPerLine = Word(bytes, 66);
-    header.PaletteInfo = Word(bytes, 68);
+    header.BytesPerLine = HeaderWord(bytes, 66);
+    header.PaletteInfo = HeaderWord(bytes, 68);
     return header;
 }
 
@@ -58,17 +58,17 @@ std::array<uint8_t, PcxHeaderSize> PcxHeaderBytes(const TPcxHeader& header)
     bytes[1] = header.Version;
     bytes[2] = header.Encoding;
     bytes[3] = header.BitsPerPixel;
-    PutWord(bytes, 4, header.XMin);
-    PutWord(bytes, 6, header.YMin);
-    PutWord(bytes, 8, header.XMax);
-    PutWord(bytes, 10, header.YMax);
-    PutWord(bytes, 12, header.DpiX);
-    PutWord(bytes, 14, header.DpiY);
+    PutHeaderWord(bytes, 4, header.XMin);
+    PutHeaderWord(bytes, 6, header.YMin);
+    PutHeaderWord(bytes, 8, header.XMax);
+    PutHeaderWord(bytes, 10, header.YMax);
+    PutHeaderWord(bytes, 12, header.DpiX);
+    PutHeaderWord(bytes, 14, header.DpiY);
     for (size_t i = 0; i < header.Palette.size(); ++i)
         PaletteEntryToFile(header.Palette[i], &bytes[16 + i * 3]);
     bytes[65] = header.Planes;
-    PutWord(bytes, 66, header.BytesPerLine);
-    PutWord(bytes, 68, header.PaletteInfo);
+    PutHeaderWord(bytes, 66, header.BytesPerLine);
+    PutHeaderWord(bytes, 68, header.PaletteInfo);
     return bytes;
 }
 

@@ -22,7 +22,7 @@ enum class TPcxLayout {
     Rgba, // 4 planes of 8 bits
 };
 
-TPcxLayout LayoutOf(const TPcxHeader& header)
+TPcxLayout PcxLayoutOf(const TPcxHeader& header)
 {
     const int32_t bits = header.BitsPerPixel;
     switch (header.Planes) {
@@ -55,7 +55,7 @@ bool HeaderAcceptable(const TPcxHeader& header)
 {
     return header.Manufacturer == PcxManufacturer && header.BitsPerPixel <= 8 && header.Encoding <= 1 &&
         header.XMax >= header.XMin && header.YMax >= header.YMin && header.Planes > 0 &&
-        header.BytesPerLine >= NeededLineBytes(LayoutOf(header), header.Width()) &&
+        header.BytesPerLine >= NeededLineBytes(PcxLayoutOf(header), header.Width()) &&
         WithinDecodeLimit(header.Width(), header.Height());
 }
 
@@ -75,7 +75,8 @@ std::vector<TRGBPixel> ImagePalette(const TPcxHeader& header, TPcxLayout layout,
     return palette;
 }
 
-void ReportParams(const TPcxHeader& header, TPcxLayout layout, std::vector<TRGBPixel> palette, TQkReadRequest& request)
+void ReportPcxParams(const TPcxHeader& header, TPcxLayout layout, std::vector<TRGBPixel> palette,
+                     TQkReadRequest& request)
 {
     TIOParamsVals& params = request.Params;
     request.ImageCount = 1;
@@ -209,7 +210,7 @@ void ReadPcxImage(TQkReadRequest& request)
         return;
     }
     const TPcxHeader header = ParsePcxHeader(headerBytes);
-    const TPcxLayout layout = LayoutOf(header);
+    const TPcxLayout layout = PcxLayoutOf(header);
     if (!HeaderAcceptable(header)) {
         SetAborting(request.Progress);
         return;
@@ -219,7 +220,7 @@ void ReadPcxImage(TQkReadRequest& request)
         SetAborting(request.Progress);
         return;
     }
-    ReportParams(header, layout, ImagePalette(header, layout, data), request);
+    ReportPcxParams(header, layout, ImagePalette(header, layout, data), request);
     if (request.ParamsOnly)
         return;
     if (layout == TPcxLayout::Unknown) {

@@ -12,6 +12,9 @@
 struct TPngRawChunk;
 class TIOParamsVals;
 
+// The colour types of the header.
+enum : uint8_t { PngGrayType = 0, PngRgbType = 2, PngPaletteType = 3, PngGrayAlphaType = 4, PngRgbAlphaType = 6 };
+
 bool IsPngStream(TStream& stream);
 // Honours ParamsOnly; damaged files set Aborting and keep what was read.
 void ReadPngImage(TQkReadRequest& request);

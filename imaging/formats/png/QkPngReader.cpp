@@ -7,22 +7,18 @@
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkMask.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/png/QkPng.h"
 #include "platform/core/Streams.h"
 
 namespace {
 
-enum : uint8_t { GrayType = 0, RgbType = 2, PaletteType = 3, GrayAlphaType = 4, RgbAlphaType = 6 };
-
 uint32_t ChannelCount(uint8_t colorType)
 {
     static const uint32_t Channels[] = {1, 0, 3, 1, 2, 0, 4};
     return colorType < 7 ? Channels[colorType] : 0;
 }
-
-uint16_t BigEndian16(const uint8_t* bytes) { return uint16_t(bytes[0] << 8 | bytes[1]); }
-uint32_t BigEndian32(const uint8_t* bytes) { return uint32_t(BigEndian16(bytes)) << 16 | BigEndian16(bytes + 2); }
 
 // A sample of the file's depth at 8 bits.
 uint8_t To8Bits(uint32_t value, uint8_t depth)
@@ -77,16 +73,16 @@ private:
 bool TPngFileReader::Native() const
 {
     return FParams.NativePixelFormat && (FHeader.BitDepth == 8 || FHeader.BitDepth == 16) &&
-        (FHeader.ColorType == GrayType || FHeader.ColorType == PaletteType);
+        (FHeader.ColorType == PngGrayType || FHeader.ColorType == PngPaletteType);
 }
 
 TQkPixelFormat TPngFileReader::PixelFormat() const
 {
-    if (FHeader.BitDepth == 1 && FHeader.ColorType != PaletteType)
+    if (FHeader.BitDepth == 1 && FHeader.ColorType != PngPaletteType)
         return qk1g;
     if (!Native())
         return qk24RGB;
-    if (FHeader.ColorType == PaletteType)
+    if (FHeader.ColorType == PngPaletteType)
         return qk8p;
     return FHeader.BitDepth == 8 ? qk8g : qk16g;
 }
@@ -115,13 +111,13 @@ void TPngFileReader::TakeBackground(const std::vector<uint8_t>& data)
     const auto level = [depth](uint16_t value) {
         return depth == 8 && value > 255 ? uint8_t(value >> 8) : To8Bits(value, depth);
     };
-    if (FHeader.ColorType == PaletteType && !data.empty()) {
+    if (FHeader.ColorType == PngPaletteType && !data.empty()) {
         if (data[0] < FAncillary.Palette.size())
             background = FAncillary.Palette[data[0]];
-    } else if ((FHeader.ColorType == GrayType || FHeader.ColorType == GrayAlphaType) && data.size() >= 2) {
-        background.r = background.g = background.b = level(BigEndian16(data.data()));
+    } else if ((FHeader.ColorType == PngGrayType || FHeader.ColorType == PngGrayAlphaType) && data.size() >= 2) {
+        background.r = background.g = background.b = level(GetBe16(data.data()));
     } else if (data.size() >= 6) {
-        background = {level(BigEndian16(&data[4])), level(BigEndian16(&data[2])), level(BigEndian16(&data[0]))};
+        background = {level(GetBe16(&data[4])), level(GetBe16(&data[2])), level(GetBe16(&data[0]))};
     }
 }
 
@@ -134,21 +130,21 @@ void TPngFileReader::TakeChunk(const TPngRawChunk& chunk)
         for (size_t i = 0; i + 2 < data.size() && i / 3 < 256; i += 3)
             FAncillary.Palette.push_back({data[i + 2], data[i + 1], data[i]});
         // A colour image's PLTE only suggests a palette.
-        if (FHeader.ColorType == PaletteType) {
+        if (FHeader.ColorType == PngPaletteType) {
             FParams.ColorMap = FAncillary.Palette;
             FParams.ColorMapCount = int32_t(FAncillary.Palette.size());
         }
     } else if (chunk.Name == "tRNS") {
-        if (FHeader.ColorType == PaletteType) {
+        if (FHeader.ColorType == PngPaletteType) {
             FAncillary.PaletteAlpha = data;
         } else if (data.size() >= 2 * ChannelCount(FHeader.ColorType) && ChannelCount(FHeader.ColorType) % 2 == 1) {
             FAncillary.HasTransparentValue = true;
             for (size_t c = 0; c < ChannelCount(FHeader.ColorType); ++c)
-                FAncillary.TransparentValue[c] = BigEndian16(&data[c * 2]);
+                FAncillary.TransparentValue[c] = GetBe16(&data[c * 2]);
         }
     } else if (chunk.Name == "pHYs" && data.size() >= 9 && data[8] == 1) {
-        FParams.SetDpiX(DpiOfMetres(BigEndian32(&data[0]), DefaultDpiX));
-        FParams.SetDpiY(DpiOfMetres(BigEndian32(&data[4]), DefaultDpiY));
+        FParams.SetDpiX(DpiOfMetres(GetBe32(&data[0]), DefaultDpiX));
+        FParams.SetDpiY(DpiOfMetres(GetBe32(&data[4]), DefaultDpiY));
     } else if (chunk.Name == "bKGD") {
         TakeBackground(data);
     } else {
@@ -159,7 +155,7 @@ void TPngFileReader::TakeChunk(const TPngRawChunk& chunk)
 uint32_t TPngFileReader::Sample(const uint8_t* row, size_t index) const
 {
     switch (FHeader.BitDepth) {
-    case 16: return BigEndian16(row + index * 2);
+    case 16: return GetBe16(row + index * 2);
     case 8: return row[index];
     default: return GetPackedSample(row, index, FHeader.BitDepth);
     }
@@ -185,7 +181,7 @@ void TPngFileReader::StorePixel(const uint8_t* raw, size_t column, int32_t x, ui
     }
     TRGBPixel colour;
     uint8_t opacity = 255;
-    if (FHeader.ColorType == PaletteType) {
+    if (FHeader.ColorType == PngPaletteType) {
         if (samples[0] < FAncillary.Palette.size())
             colour = FAncillary.Palette[samples[0]];
         if (samples[0] < FAncillary.PaletteAlpha.size())
@@ -270,7 +266,7 @@ void TPngFileReader::Read()
     if (FFormat == qk8p)
         for (size_t i = 0; i < FAncillary.Palette.size(); ++i)
             bitmap.SetPaletteColor(int32_t(i), FAncillary.Palette[i]);
-    const bool alpha = FHeader.ColorType == GrayAlphaType || FHeader.ColorType == RgbAlphaType ||
+    const bool alpha = FHeader.ColorType == PngGrayAlphaType || FHeader.ColorType == PngRgbAlphaType ||
         (FFormat == qk24RGB && FHeader.BitDepth > 1 &&
          (FAncillary.HasTransparentValue || !FAncillary.PaletteAlpha.empty()));
     if (alpha && !FRequest.IgnoreAlpha) {

@@ -16,8 +16,6 @@
 
 namespace {
 
-enum : uint8_t { GrayType = 0, RgbType = 2, PaletteType = 3, RgbAlphaType = 6 };
-
 void PutBigEndian16(std::vector<uint8_t>& data, uint32_t value)
 {
     data.push_back(uint8_t(value >> 8));
@@ -113,7 +111,7 @@ void TPngFileWriter::ChooseLayout()
     if (FParams.SamplesPerPixel != 1) {
         Converted(qk24RGB);
         FHeader.BitDepth = 8;
-        FHeader.ColorType = FAlpha ? RgbAlphaType : RgbType;
+        FHeader.ColorType = FAlpha ? PngRgbAlphaType : PngRgbType;
         FChannels = FAlpha ? 4 : 3;
         return;
     }
@@ -126,11 +124,11 @@ void TPngFileWriter::ChooseLayout()
         (depth == 1 || depth == 16 || bitmap.GetPixelFormat() == qk8g || bitmap.GetPixelFormat() == qk16g ||
          bitmap.IsGrayScale());
     if (grayOnly) {
-        FHeader.ColorType = GrayType;
+        FHeader.ColorType = PngGrayType;
         Converted(depth == 1 ? qk1g : depth == 16 ? qk16g : qk8g);
         return;
     }
-    FHeader.ColorType = PaletteType;
+    FHeader.ColorType = PngPaletteType;
     ChoosePalette(depth == 16 ? 8 : depth);
 }
 
@@ -138,10 +136,10 @@ TPngRawChunk TPngFileWriter::Background() const
 {
     const TRGBPixel& colour = FParams.PngBackground;
     TPngRawChunk chunk{"bKGD", {}, true};
-    if (FHeader.ColorType == PaletteType) {
+    if (FHeader.ColorType == PngPaletteType) {
         const int32_t index = FMaskedPalette ? 0 : FQuantizer ? FQuantizer->GetValidPaletteIndex(colour) : 0;
         chunk.Data.push_back(uint8_t(index));
-    } else if (FHeader.ColorType == GrayType) {
+    } else if (FHeader.ColorType == PngGrayType) {
         const auto level = uint8_t((colour.r * 77 + colour.g * 150 + colour.b * 29) >> 8);
         PutBigEndian16(chunk.Data, LevelAtDepth(level, FHeader.BitDepth));
     } else {
@@ -154,7 +152,7 @@ TPngRawChunk TPngFileWriter::Background() const
 std::vector<TPngRawChunk> TPngFileWriter::ChunksBeforeData() const
 {
     std::vector<TPngRawChunk> chunks;
-    if (FHeader.ColorType == PaletteType) {
+    if (FHeader.ColorType == PngPaletteType) {
         TPngRawChunk palette{"PLTE", {}, true};
         for (const TRGBPixel& entry : FPalette)
             palette.Data.insert(palette.Data.end(), {entry.r, entry.g, entry.b});
@@ -180,7 +178,7 @@ TFilters TPngFileWriter::Filters() const
     case 1: return pfSub;
     case 2: return pfPaeth;
     default:
-        if (FHeader.BitDepth >= 8 && FHeader.ColorType != PaletteType)
+        if (FHeader.BitDepth >= 8 && FHeader.ColorType != PngPaletteType)
             return pfNone | pfSub | pfUp | pfAverage | pfPaeth;
         return pfNone;
     }
@@ -189,9 +187,9 @@ TFilters TPngFileWriter::Filters() const
 // Sample `channel` of pixel x at the file's depth.
 uint32_t TPngFileWriter::PixelSample(const uint8_t* row, const uint8_t* alpha, int32_t x, uint32_t channel) const
 {
-    if (FHeader.ColorType == RgbType || FHeader.ColorType == RgbAlphaType)
+    if (FHeader.ColorType == PngRgbType || FHeader.ColorType == PngRgbAlphaType)
         return channel == 3 ? alpha[x] : row[x * 3 + 2 - int32_t(channel)];
-    if (FHeader.ColorType == GrayType) {
+    if (FHeader.ColorType == PngGrayType) {
         switch (FSource->GetPixelFormat()) {
         case qk1g: return GetPackedSample(row, uint64_t(x), 1);
         case qk16g: return uint32_t(row[x * 2] | row[x * 2 + 1] << 8);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int64_t ReadBufferSize = 65536;
+constexpr int64_t PnmBufferSize = 65536;
 constexpr int32_t ProbeTokenLimit = 501;
 constexpr int64_t LargestMaxValue = 65535;
 
@@ -106,7 +106,7 @@ struct TPnmLayout {
     TQkPixelFormat Format;
 };
 
-TPnmLayout LayoutOf(const TPnmHeader& header, bool native)
+TPnmLayout PnmLayoutOf(const TPnmHeader& header, bool native)
 {
     switch (header.Kind) {
     case '1':
@@ -320,14 +320,14 @@ bool IsPnmStream(TStream& stream)
 
 void ReadPnmImage(TQkReadRequest& request)
 {
-    TQkBufferedReadStream stream(request.Stream, true, ReadBufferSize);
+    TQkBufferedReadStream stream(request.Stream, true, PnmBufferSize);
     request.Params.PxmComments.Clear();
     const TPnmHeader header = ReadHeader(stream, &request.Params.PxmComments, INT32_MAX);
     if (!IsUsable(header)) {
         SetAborting(request.Progress);
         return;
     }
-    const TPnmLayout layout = LayoutOf(header, request.Params.NativePixelFormat);
+    const TPnmLayout layout = PnmLayoutOf(header, request.Params.NativePixelFormat);
     StoreParams(request.Params, header, layout);
     if (request.ParamsOnly)
         return;

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr size_t LongestNumber = 20;
+constexpr size_t LongestPnmNumber = 20;
 constexpr size_t LongestComment = 4096;
 
 bool IsTokenByte(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -38,7 +38,7 @@ void ReadTokenRest(TStream& stream, std::string& token)
 {
     char c;
     while (stream.Read(&c, 1) == 1 && IsTokenByte(c))
-        if (token.size() <= LongestNumber)
+        if (token.size() <= LongestPnmNumber)
             token.push_back(c);
 }
 
@@ -63,7 +63,7 @@ void ReadPnmToken(TStream& stream, std::string& token)
 
 int64_t PnmTokenNumber(const std::string& token)
 {
-    if (token.empty() || token.size() > LongestNumber)
+    if (token.empty() || token.size() > LongestPnmNumber)
         return -1;
     constexpr int64_t Saturated = int64_t(1) << 62;
     int64_t value = 0;

@@ -36,7 +36,7 @@ std::string Header(TPnmVariant variant, const TIOParamsVals& params, int32_t wid
 }
 
 // Fills `out` with the file bytes of one row.
-void EncodeRow(TPnmVariant variant, uint8_t* line, int32_t width, TIOParamsVals& params, std::vector<uint8_t>& out)
+void EncodePnmRow(TPnmVariant variant, uint8_t* line, int32_t width, TIOParamsVals& params, std::vector<uint8_t>& out)
 {
     switch (variant) {
     case TPnmVariant::Bits:
@@ -89,7 +89,7 @@ void WritePnmImage(TQkWriteRequest& request)
     TQkRowProgress progress(request.Progress, height);
     std::vector<uint8_t> out;
     for (int32_t row = 0; row < height && !aborting; ++row) {
-        EncodeRow(variant, source->GetScanline(row), width, request.Params, out);
+        EncodePnmRow(variant, source->GetScanline(row), width, request.Params, out);
         SafeStreamWrite(request.Stream, aborting, out.data(), int64_t(out.size()));
         progress.Report(row + 1);
     }

@@ -67,7 +67,7 @@ std::shared_ptr<TQkPDFDictionaryObject> FaxDecodeParms(bool g4, int32_t width, i
 
 // 1-bit images take JPEG as G3, and any coding without data here (LZW
 // without an encoder, values past LZW) as none.
-int OneBitCompression(TIOParamsVals& params)
+int PdfOneBitCompression(TIOParamsVals& params)
 {
     if (params.PdfCompression == PdfJpeg)
         params.PdfCompression = PdfFaxG3;
@@ -79,7 +79,7 @@ int OneBitCompression(TIOParamsVals& params)
 void FillOneBitImage(TQkPDFStreamObject& image, TQkBitmap& bitmap, TIOParamsVals& params, TQkFilterProgress& progress)
 {
     TQkPDFDictionaryObject& dictionary = image.Dictionary;
-    switch (const int compression = OneBitCompression(params)) {
+    switch (const int compression = PdfOneBitCompression(params)) {
     case PdfRunLength: {
         const std::vector<uint8_t> rows = PageRows(bitmap, progress);
         EncodeRunLength(rows.data(), int64_t(rows.size()), image.Data);

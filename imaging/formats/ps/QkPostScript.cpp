@@ -62,7 +62,7 @@ int32_t ReadPageCount(TStream& stream, int64_t position)
 }
 
 // Run-length for 1-bit images unless a fax coding is asked for.
-int OneBitCompression(const TIOParamsVals& params)
+int PsOneBitCompression(const TIOParamsVals& params)
 {
     return params.PsCompression == PsFaxG4 || params.PsCompression == PsFaxG3 ? params.PsCompression : 0;
 }
@@ -129,7 +129,7 @@ std::string EncodeImageData(TQkBitmap& bitmap, const TIOParamsVals& params, TQkF
     if (!IsOneBitPage(bitmap))
         return params.PsCompression == PsJpeg ? ASCII85Text(JpegCodedImage(bitmap, params, JpegYCbCr, progress))
                                               : EncodeRgbRows(bitmap, progress);
-    const int compression = OneBitCompression(params);
+    const int compression = PsOneBitCompression(params);
     return compression == 0 ? EncodeOneBitRunLength(bitmap, progress)
                             : ASCII85Text(FaxCodedRows(bitmap, compression == PsFaxG4, progress));
 }
@@ -152,13 +152,14 @@ void WriteRgbOperators(TStream& stream, const TIOParamsVals& params, int32_t wid
 
 void WriteOneBitOperators(TStream& stream, const TIOParamsVals& params, int32_t width, int32_t height)
 {
-    const int compression = OneBitCompression(params);
+    const int compression = PsOneBitCompression(params);
     WriteLineToStream(stream,
                       compression == 0 ? "currentfile /ASCII85Decode filter /RunLengthDecode filter"
                                        : FaxFilterLine(compression, width, height));
 }
 
-void WritePage(TStream& stream, TQkBitmap& bitmap, TQkFilterProgress& progress, TIOParamsVals& params, int32_t page)
+void WritePostScriptPage(TStream& stream, TQkBitmap& bitmap, TQkFilterProgress& progress, TIOParamsVals& params,
+                         int32_t page)
 {
     const int32_t width = bitmap.GetWidth();
     const int32_t height = bitmap.GetHeight();
@@ -235,7 +236,7 @@ void PSAddPage(TPsDocument& document, TStream& stream, TQkBitmap& bitmap, TQkFil
     const std::string pages = "%%Pages: " + PaddedCount(count);
     stream.WriteBuffer(pages.data(), int64_t(pages.size()));
     stream.SetPosition(document.NextPosition);
-    WritePage(stream, page, progress, params, count);
+    WritePostScriptPage(stream, page, progress, params, count);
     document.NextPosition = stream.Position();
 }
 

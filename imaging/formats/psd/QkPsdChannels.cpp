@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "imaging/core/QkBitmap.h"
-#include "imaging/formats/psd/QkPackBits.h"
+#include "imaging/formats/QkPackBits.h"
 #include "imaging/formats/psd/QkPsdLayout.h"
 #include "imaging/formats/zstreams/QkZStreams.h"
 
@@ -21,8 +21,8 @@ void DecodeRaw(std::span<const uint8_t> data, std::vector<uint8_t>& row, int32_t
     }
 }
 
-void DecodePackBits(const TPsdChannelData& channel, std::vector<uint8_t>& row, int32_t height,
-                    const TPsdRowHandler& onRow)
+void DecodePackBitsChannel(const TPsdChannelData& channel, std::vector<uint8_t>& row, int32_t height,
+                           const TPsdRowHandler& onRow)
 {
     size_t offset = 0;
     for (int32_t y = 0; y < height; ++y) {
@@ -78,7 +78,7 @@ bool DecodePsdChannel(const TPsdChannelData& channel, int64_t rowBytes, int32_t 
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
     switch (channel.Compression) {
     case pcRaw: DecodeRaw(channel.Data, row, height, onRow); return true;
-    case pcPackBits: DecodePackBits(channel, row, height, onRow); return true;
+    case pcPackBits: DecodePackBitsChannel(channel, row, height, onRow); return true;
     case pcZip:
     case pcZipPredicted: return DecodeZip(channel, row, height, depth, onRow);
     default: return false;

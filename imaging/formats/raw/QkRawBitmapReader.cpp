@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int64_t RawBufferSize = 8192;
-constexpr size_t LongestNumber = 34;
+constexpr size_t LongestRawNumber = 34;
 
 enum class TSampleKind { Bit, Byte, Word, Float };
 enum TRawFormat : uint8_t { rfBinary = 0, rfDecimal = 1, rfHexadecimal = 2 };
@@ -125,7 +125,7 @@ private:
         if (!found)
             return digits;
         digits.push_back(c);
-        while (digits.size() < LongestNumber && FStream.Read(&c, 1) == 1 && IsNumberByte(c))
+        while (digits.size() < LongestRawNumber && FStream.Read(&c, 1) == 1 && IsNumberByte(c))
             digits.push_back(c);
         return digits;
     }

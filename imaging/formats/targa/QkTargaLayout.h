@@ -1,12 +1,15 @@
 #pragma once
 // Offsets and sizes of the TGA header, extension area and footer, which
-// the reader and the writer share. Numbers are little-endian.
+// the reader and the writer share. Numbers are little-endian. The reader
+// and the writer keep their own helpers in this namespace too: there these
+// names read unqualified, and neither they nor the helpers meet the names of
+// units compiled beside them.
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-namespace TgaLayout {
+namespace Tga {
 
 constexpr int32_t HeaderSize = 18;
 constexpr int32_t FooterSize = 26;
@@ -43,8 +46,6 @@ constexpr int32_t Gamma = 478;
 constexpr uint8_t RightToLeft = 0x10;
 constexpr uint8_t TopToBottom = 0x20;
 
-inline uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-
 inline void PutWord(uint8_t* bytes, uint32_t value)
 {
     bytes[0] = static_cast<uint8_t>(value);
@@ -58,4 +59,4 @@ inline bool IsKnownDepth(int32_t depth)
     return depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
 }
 
-} // namespace TgaLayout
+} // namespace Tga

@@ -7,13 +7,13 @@
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkDateTime.h"
 #include "imaging/core/QkIOParams.h"
+#include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/targa/QkTarga.h"
 #include "imaging/formats/targa/QkTargaLayout.h"
 #include "platform/core/Streams.h"
 
-using namespace TgaLayout;
-
+namespace Tga {
 namespace {
 
 constexpr int32_t BufferSize = 8192;
@@ -70,8 +70,8 @@ struct TTgaHeader {
 
     int32_t Type() const { return Bytes[Header::ImageType]; }
     int32_t Depth() const { return Bytes[Header::Depth]; }
-    int32_t Width() const { return Word(&Bytes[Header::Width]); }
-    int32_t Height() const { return Word(&Bytes[Header::Height]); }
+    int32_t Width() const { return GetLe16(&Bytes[Header::Width]); }
+    int32_t Height() const { return GetLe16(&Bytes[Header::Height]); }
     bool Mapped() const { return Bytes[Header::ColorMapType] == 1; }
     int32_t EntrySize() const { return Bytes[Header::EntrySize]; }
     bool RunLength() const { return Type() >= 9; }
@@ -98,20 +98,20 @@ std::string FieldText(const uint8_t* field, size_t length)
 
 double Ratio(const uint8_t* field, double otherwise)
 {
-    const uint16_t numerator = Word(field);
-    const uint16_t denominator = Word(field + 2);
+    const uint16_t numerator = GetLe16(field);
+    const uint16_t denominator = GetLe16(field + 2);
     return numerator != 0 && denominator != 0 ? double(numerator) / denominator : otherwise;
 }
 
 void ReadDate(const uint8_t* field, TIOParamsVals& params)
 {
     TSystemTime time;
-    time.Month = Word(field);
-    time.Day = Word(field + 2);
-    time.Year = Word(field + 4);
-    time.Hour = Word(field + 6);
-    time.Minute = Word(field + 8);
-    time.Second = Word(field + 10);
+    time.Month = GetLe16(field);
+    time.Day = GetLe16(field + 2);
+    time.Year = GetLe16(field + 4);
+    time.Hour = GetLe16(field + 6);
+    time.Minute = GetLe16(field + 8);
+    time.Second = GetLe16(field + 10);
     const bool valid = time.Month >= 1 && time.Month <= 12 && time.Day >= 1 && time.Day <= 31 && time.Year >= 1 &&
         time.Year <= 2499 && time.Hour < 24 && time.Minute < 60 && time.Second < 60;
     if (valid)
@@ -160,8 +160,8 @@ public:
         ReadExtensionArea(stream, start, params_);
         stream.SetPosition(start);
         source_.Read(header_.Bytes.data(), HeaderSize);
-        params_.TgaXPos = Word(&header_.Bytes[Header::XOrigin]);
-        params_.TgaYPos = Word(&header_.Bytes[Header::YOrigin]);
+        params_.TgaXPos = GetLe16(&header_.Bytes[Header::XOrigin]);
+        params_.TgaYPos = GetLe16(&header_.Bytes[Header::YOrigin]);
         if (!Decodable())
             return SetAborting(progress_);
         ReadImageId();
@@ -225,8 +225,8 @@ private:
     // Entries past the 256th are read and dropped.
     void ReadColorMap()
     {
-        const int32_t first = Word(&header_.Bytes[Header::FirstEntry]);
-        const int32_t length = Word(&header_.Bytes[Header::MapLength]);
+        const int32_t first = GetLe16(&header_.Bytes[Header::FirstEntry]);
+        const int32_t length = GetLe16(&header_.Bytes[Header::MapLength]);
         const int32_t entryBytes = (header_.EntrySize() + 7) / 8;
         std::array<uint8_t, 8> entry{};
         for (int32_t i = 0; i < length; ++i) {
@@ -248,7 +248,7 @@ private:
     static TTgaPixel MapEntry(const uint8_t* bytes, int32_t entryBytes)
     {
         if (entryBytes == 2)
-            return {Expand555(Word(bytes))};
+            return {Expand555(GetLe16(bytes))};
         if (entryBytes == 3 || entryBytes == 4)
             return {{bytes[0], bytes[1], bytes[2]}, entryBytes == 4 ? bytes[3] : uint8_t(255)};
         return {};
@@ -347,7 +347,7 @@ private:
             const TTgaPixel& entry = palette_[source_.Byte()];
             return {entry.Colour, paletteAlpha_ ? entry.Alpha : uint8_t(255)};
         }
-        case 16: source_.Read(bytes.data(), 2); return {Expand555(Word(bytes.data()))};
+        case 16: source_.Read(bytes.data(), 2); return {Expand555(GetLe16(bytes.data()))};
         case 24: source_.Read(bytes.data(), 3); return {{bytes[0], bytes[1], bytes[2]}};
         default: source_.Read(bytes.data(), 4); return {{bytes[0], bytes[1], bytes[2]}, bytes[3]};
         }
@@ -397,20 +397,22 @@ private:
 };
 
 } // namespace
+} // namespace Tga
 
 bool IsTgaStream(TStream& stream)
 {
     const int64_t start = stream.Position();
-    std::array<uint8_t, HeaderSize> bytes{};
-    const bool complete = stream.Read(bytes.data(), HeaderSize) == HeaderSize;
+    std::array<uint8_t, Tga::HeaderSize> bytes{};
+    const bool complete = stream.Read(bytes.data(), Tga::HeaderSize) == Tga::HeaderSize;
     stream.SetPosition(start);
+    namespace Header = Tga::Header;
     const int32_t mapType = bytes[Header::ColorMapType];
-    return complete && IsKnownType(bytes[Header::ImageType]) && IsKnownDepth(bytes[Header::Depth]) && mapType <= 1 &&
-        Word(&bytes[Header::Width]) != 0 && Word(&bytes[Header::Height]) != 0;
+    return complete && Tga::IsKnownType(bytes[Header::ImageType]) && Tga::IsKnownDepth(bytes[Header::Depth]) &&
+        mapType <= 1 && GetLe16(&bytes[Header::Width]) != 0 && GetLe16(&bytes[Header::Height]) != 0;
 }
 
 void ReadTargaImage(TQkReadRequest& request)
 {
-    auto reader = std::make_unique<TTgaReader>(request);
+    auto reader = std::make_unique<Tga::TTgaReader>(request);
     reader->Run();
 }

@@ -16,8 +16,7 @@
 #include "imaging/formats/targa/QkTargaLayout.h"
 #include "platform/core/Streams.h"
 
-using namespace TgaLayout;
-
+namespace Tga {
 namespace {
 
 constexpr int32_t LongestPacket = 128;
@@ -251,6 +250,7 @@ private:
 };
 
 } // namespace
+} // namespace Tga
 
 void WriteTargaImage(TQkWriteRequest& request)
 {
@@ -262,6 +262,6 @@ void WriteTargaImage(TQkWriteRequest& request)
         aborting = true;
         return;
     }
-    auto writer = std::make_unique<TTgaWriter>(request, aborting);
+    auto writer = std::make_unique<Tga::TTgaWriter>(request, aborting);
     writer->Run();
 }

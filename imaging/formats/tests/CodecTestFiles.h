@@ -11,6 +11,8 @@
 #include "imaging/core/QkTIFFHandler.h"
 #include "platform/core/Streams.h"
 
+using TBytes = std::vector<uint8_t>;
+
 inline std::vector<uint8_t> StreamBytes(const TMemoryStream& stream)
 {
     const auto* data = static_cast<const uint8_t*>(stream.Memory());

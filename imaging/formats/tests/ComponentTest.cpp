@@ -19,8 +19,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/WindowSystem.h"
 
-namespace {
-
 // A component over a 4 x 2 image, recording its events in order, with fake
 // rows that write "<id>:" and read it back.
 class Component : public FormatsTest {
@@ -74,6 +72,8 @@ protected:
     TQkPixelFormat writtenFormat = qkNone;
     int64_t readBudget = 0;
 };
+
+namespace {
 
 // An image view with a bitmap of its own.
 class TFakeImageView : public TQkView, public IBrelvixView {

@@ -35,7 +35,7 @@ int32_t DetectAfter(const std::string& prefix, const std::string& bytes)
 
 int32_t Detect(const std::string& bytes) { return DetectAfter("", bytes); }
 
-std::string WriteFile(const std::string& name, const std::string& bytes)
+std::string WriteDetectionFile(const std::string& name, const std::string& bytes)
 {
     const std::string path = std::string(TEST_BINARY_DIR) + "/detect-" + name;
     std::ofstream(path, std::ios::binary) << bytes;
@@ -150,12 +150,12 @@ TEST_F(Detection, FileContentAgainstItsExtension)
     FormatRow(ioPNG).Probe = FirstByteIs('P');
     FormatRow(ioICO).Probe = FirstByteIs('I');
     FormatRow(ioTIFF).Probe = FirstByteIs('T');
-    const std::string png = WriteFile("png.jpg", Padded("P", 32));
-    const std::string cursorIcon = WriteFile("icon.cur", Padded("I", 32));
-    const std::string bitmapIcon = WriteFile("icon.bmp", Padded("I", 32));
-    const std::string unknownIcon = WriteFile("icon.xyz", Padded("I", 32));
-    const std::string nef = WriteFile("tiff.nef", Padded("T", 32));
-    const std::string tif = WriteFile("tiff.tif", Padded("T", 32));
+    const std::string png = WriteDetectionFile("png.jpg", Padded("P", 32));
+    const std::string cursorIcon = WriteDetectionFile("icon.cur", Padded("I", 32));
+    const std::string bitmapIcon = WriteDetectionFile("icon.bmp", Padded("I", 32));
+    const std::string unknownIcon = WriteDetectionFile("icon.xyz", Padded("I", 32));
+    const std::string nef = WriteDetectionFile("tiff.nef", Padded("T", 32));
+    const std::string tif = WriteDetectionFile("tiff.tif", Padded("T", 32));
 
     EXPECT_EQ(DetectFileFormat(png, false), ioPNG);
     EXPECT_EQ(DetectFileFormat(png, true), 0);
@@ -169,7 +169,7 @@ TEST_F(Detection, FileContentAgainstItsExtension)
     EXPECT_EQ(DetectFileFormat("", false), 0);
 
     // An external entry's extension wins over any content.
-    const std::string externalName = WriteFile("png.ext", Padded("P", 32));
+    const std::string externalName = WriteDetectionFile("png.ext", Padded("P", 32));
     auto external = std::make_unique<TQkFileFormatInfo>();
     external->FileType = 100;
     external->Extensions = "EXT";

@@ -9,8 +9,6 @@
 #include "imaging/formats/QkFormatErrors.h"
 #include "imaging/formats/QkFormatSteps.h"
 
-namespace {
-
 class CameraRaw : public FormatsTest {
 protected:
     // An external format that owns the "RAW" extension once the camera-raw
@@ -32,6 +30,8 @@ protected:
     TBrelvixIO io{nullptr};
     int otherReads = 0;
 };
+
+namespace {
 
 TEST_F(CameraRaw, GoesToTheFormatThatNowOwnsTheExtension)
 {

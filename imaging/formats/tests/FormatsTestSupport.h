@@ -32,6 +32,13 @@ inline std::string Bytes(std::initializer_list<int> values)
     return bytes;
 }
 
+// The first `bytes` bytes of the bitmap's row `y`.
+inline std::vector<uint8_t> ScanlineBytes(TQkBitmap& bitmap, int32_t y, size_t bytes)
+{
+    const uint8_t* row = bitmap.GetScanline(y);
+    return {row, row + bytes};
+}
+
 inline std::string Padded(std::string bytes, size_t size)
 {
     bytes.resize(size, '\0');

@@ -7,8 +7,6 @@
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 
-namespace {
-
 struct FakeFrame {
     int32_t x = 0;
     int32_t y = 0;
@@ -20,7 +18,11 @@ struct FakeFrame {
     int32_t clearX = -1;
 };
 
+namespace {
+
 const TRGBPixel background{30, 20, 10};
+
+} // namespace
 
 // A GIF row whose reader yields the frames of a fixed animation.
 class GifComposition : public FormatsTest {
@@ -80,6 +82,8 @@ protected:
     TQkPixelFormat frameFormat = qk24RGB;
     int reads = 0;
 };
+
+namespace {
 
 TEST_F(GifComposition, RequestedFrameShowsTheEarlierFramesWithTheirDisposal)
 {

@@ -13,7 +13,6 @@
 // A bitmap held by a TBitmap (the view's legacy mode) reports an indexed
 // image as qk8g as soon as its palette is the gray ramp. Files with such a
 // palette must load into it and save from it as they do in memory.
-namespace {
 
 class LegacyStore : public FormatsTest {
 protected:
@@ -90,8 +89,6 @@ protected:
     TQkBitmap legacy;
     TQkBitmap memory;
 };
-
-} // namespace
 
 TEST_F(LegacyStore, GrayPaletteFilesLoadAndSaveAsInMemory)
 {

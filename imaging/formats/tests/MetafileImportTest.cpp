@@ -39,6 +39,8 @@ private:
     TColor colour_;
 };
 
+} // namespace
+
 class MetafileImport : public FormatsTest {
 protected:
     void SetUp() override
@@ -55,6 +57,8 @@ protected:
 
     std::unique_ptr<TBrelvixIO> io;
 };
+
+namespace {
 
 TEST_F(MetafileImport, TargetSizeFollowsTheRequestAndTheLimit)
 {

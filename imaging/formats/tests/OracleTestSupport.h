@@ -1,7 +1,7 @@
 #pragma once
-// Reference tools run from the tests: the files they make, their output,
-// files they wrote, and the loaded bitmap in the byte layout of ImageMagick's
-// "rgb:" output.
+// Reference tools run from the tests: the folders and files they make, their
+// output, files they wrote, and the loaded bitmap in the byte layout of
+// ImageMagick's "rgb:" output.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,24 @@
 
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/tests/QkCommand.h"
+
+// Sample images that installed packages ship.
+inline const std::string SdlImages = "/usr/libexec/installed-tests/SDL2_image/";
+inline const std::string GoImages = "/usr/share/gocode/src/golang.org/x/image/testdata/";
+
+// The folder a suite's tests share in the build tree, for the files made for
+// them and the files they write: the process id in its name keeps test
+// programs that run side by side apart.
+struct TSuiteFolder {
+    explicit TSuiteFolder(const std::string& name)
+        : Name(std::string(TEST_BINARY_DIR) + "/" + name + "-" + std::to_string(getpid()))
+    {}
+
+    // A file in the folder.
+    std::string Path(const std::string& file) const { return Name + "/" + file; }
+
+    const std::string Name;
+};
 
 namespace made_files {
 

@@ -9,8 +9,6 @@
 #include "imaging/formats/QkIOPreviewsDialog.h"
 #include "platform/gfx/Font.h"
 
-namespace {
-
 // Records what the component sets and calls, in order.
 struct DialogLog {
     std::vector<std::string> calls;
@@ -25,6 +23,8 @@ struct DialogLog {
     bool modalOk = true;
     std::string fontName;
 };
+
+namespace {
 
 class FakeDialog : public IQkIOPreviewsDialog {
 public:
@@ -61,6 +61,8 @@ private:
     DialogLog& log_;
 };
 
+} // namespace
+
 class Previews : public FormatsTest {
 protected:
     void SetUp() override
@@ -84,6 +86,8 @@ protected:
     DialogLog log;
     std::unique_ptr<TBrelvixIO> io;
 };
+
+namespace {
 
 TEST_F(Previews, HandledRequestShowsNoDialogAndConvertsNothing)
 {

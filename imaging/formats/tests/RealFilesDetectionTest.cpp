@@ -18,7 +18,7 @@ namespace {
 // Files written by ImageMagick, the ffmpeg tool, libEMF, jxrlib and dcmtk
 // into the build tree, with the id detection gives them. Each format whose probe is built adds its row.
 // CTest runs each test in its own process, so each writes its own folder.
-const std::string Folder = std::string(TEST_BINARY_DIR) + "/real-files-" + std::to_string(getpid());
+const TSuiteFolder RealFilesFolder("real-files");
 
 struct TRealFile {
     const char* Name;
@@ -58,11 +58,13 @@ const TRealFile RealFileTable[] = {
     {"no-preamble.dcm", 0},
 };
 
+} // namespace
+
 class RealFiles : public FormatsTest {
 protected:
     static void SetUpTestSuite()
     {
-        const std::string f = Folder + "/";
+        const std::string f = RealFilesFolder.Name + "/";
         std::vector<std::string> commands{"convert -size 16x8 gradient:red-blue " + f + "source.png"};
         for (const char* name :
              {"image.bmp", "image.gif", "image.pcx", "image.jpg", "image.ppm", "image.ico", "image.tif", "image.png",
@@ -79,23 +81,21 @@ protected:
                            "no-preamble.dcm");
         commands.push_back("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=16x16:rate=1 -frames:v 1 -c:v mjpeg " +
                            f + "clip.avi");
-        MakeFiles(Folder, commands);
+        MakeFiles(RealFilesFolder.Name, commands);
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Folder); }
+    static void TearDownTestSuite() { std::filesystem::remove_all(RealFilesFolder.Name); }
 
     static std::string Content(const std::string& name)
     {
-        std::ifstream file(Folder + "/" + name, std::ios::binary);
+        std::ifstream file(RealFilesFolder.Path(name), std::ios::binary);
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
 };
 
-} // namespace
-
 TEST_F(RealFiles, DetectedByContentAndExtension)
 {
     for (const TRealFile& file : RealFileTable) {
-        const std::string path = Folder + "/" + file.Name;
+        const std::string path = RealFilesFolder.Path(file.Name);
         EXPECT_EQ(DetectFileFormat(path, false), file.Id) << file.Name;
         // AVI has no registry entry for its extension to agree with.
         EXPECT_EQ(DetectFileFormat(path, true), file.Id == ioAVI ? 0 : file.Id) << file.Name;
@@ -125,7 +125,7 @@ TEST_F(RealFiles, LoadingAnAviClipReadsAFrame)
     TBrelvixIO io(nullptr);
     int32_t finished = 0;
     io.OnFinishWork = [&](TObject*) { ++finished; };
-    io.LoadFromFile(Folder + "/clip.avi");
+    io.LoadFromFile(RealFilesFolder.Path("clip.avi"));
     EXPECT_FALSE(io.Aborting());
     EXPECT_EQ(io.Params().FileType, ioAVI);
     EXPECT_GT(io.Bitmap()->GetWidth(), 0);

@@ -10,8 +10,6 @@
 #include "imaging/formats/QkFileFormats.h"
 #include "platform/core/Exceptions.h"
 
-namespace {
-
 // A component whose TIFF row writes `encodedSize` fixed bytes, working in
 // the test binary's folder so that the identifiers stay short.
 class SourceExport : public FormatsTest {
@@ -48,6 +46,8 @@ protected:
     std::unique_ptr<TBrelvixIO> io;
     int encodedSize = 30;
 };
+
+namespace {
 
 TEST_F(SourceExport, ConstantArrayHoldsEighteenItemsALine)
 {

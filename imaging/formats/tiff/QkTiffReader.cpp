@@ -13,19 +13,11 @@
 #include "imaging/formats/tiff/TiffPage.h"
 #include "imaging/formats/tiff/TiffPixels.h"
 #include "imaging/formats/tiff/TiffRowConvert.h"
+#include "imaging/formats/tiff/TiffTags.h"
 #include "platform/core/Streams.h"
 
 namespace {
 
-constexpr uint16_t DocumentNameTag = 269;
-constexpr uint16_t ImageDescriptionTag = 270;
-constexpr uint16_t PageNameTag = 285;
-constexpr uint16_t PageNumberTag = 297;
-constexpr uint16_t SubIfdsTag = 330;
-constexpr uint16_t XmpTag = 700;
-constexpr uint16_t ImagingAnnotTag = 32932;
-constexpr uint16_t IptcTag = 33723;
-constexpr uint16_t IccProfileTag = 34675;
 constexpr double CentimetresPerInch = 2.54;
 
 uint8_t CompressionParam(const TTiffPage& page)

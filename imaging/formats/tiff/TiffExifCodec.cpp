@@ -11,7 +11,7 @@
 
 namespace {
 
-bool ReadPage(TStream& stream, int32_t index, TIOParamsVals& params, TQkBitmap* bitmap)
+bool ReadExifCodecPage(TStream& stream, int32_t index, TIOParamsVals& params, TQkBitmap* bitmap)
 {
     const int64_t start = stream.Position();
     std::atomic<bool> aborting = false;
@@ -29,7 +29,7 @@ bool ReadPage(TStream& stream, int32_t index, TIOParamsVals& params, TQkBitmap* 
     return bitmap ? !aborting : request.ImageCount > index;
 }
 
-bool WritePage(TStream& stream, bool append, TQkBitmap* bitmap, TIOParamsVals& params)
+bool WriteExifCodecPage(TStream& stream, bool append, TQkBitmap* bitmap, TIOParamsVals& params)
 {
     const int64_t start = stream.Position();
     std::atomic<bool> aborting = false;
@@ -42,6 +42,6 @@ bool WritePage(TStream& stream, bool append, TQkBitmap* bitmap, TIOParamsVals& p
 
 } // namespace
 
-void InstallExifTiffCodec() { ExifTiffCodec = {ReadPage, WritePage}; }
+void InstallExifTiffCodec() { ExifTiffCodec = {ReadExifCodecPage, WriteExifCodecPage}; }
 
 void RemoveExifTiffCodec() { ExifTiffCodec = {}; }

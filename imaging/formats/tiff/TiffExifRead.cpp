@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr size_t CommentCodeSize = 8;
-const std::string UnicodeCode("UNICODE\0", CommentCodeSize);
-
 // Little-endian UTF-16 within the bytes, cut at the first NUL.
 std::u16string WideText(const std::vector<uint8_t>& bytes, size_t from)
 {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "imaging/core/QkIOParams.h"
+#include "imaging/formats/tiff/TiffTags.h"
 
 template <typename T>
 struct TExifTagField {
@@ -66,10 +67,12 @@ constexpr uint16_t PrimaryChromaticitiesTag = 319;
 constexpr uint16_t YCbCrCoefficientsTag = 529;
 constexpr uint16_t YCbCrPositioningTag = 531;
 constexpr uint16_t ReferenceBlackWhiteTag = 532;
-constexpr uint16_t ImageDescriptionTag = 270;
 constexpr uint16_t OrientationTag = 274;
-constexpr uint16_t XResolutionTag = 282;
-constexpr uint16_t YResolutionTag = 283;
-constexpr uint16_t ResolutionUnitTag = 296;
 constexpr uint16_t GpsVersionTag = 0;
 constexpr uint16_t GpsAltitudeRefTag = 5;
+
+// A user comment opens with the code of its character set, padded to eight
+// bytes.
+constexpr size_t CommentCodeSize = 8;
+inline const std::string UnicodeCode("UNICODE\0", CommentCodeSize);
+inline const std::string AsciiCode("ASCII\0\0\0", CommentCodeSize);

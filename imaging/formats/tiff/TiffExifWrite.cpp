@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr size_t CommentCodeSize = 8;
-const std::string UnicodeCode("UNICODE\0", CommentCodeSize);
-const std::string AsciiCode("ASCII\0\0\0", CommentCodeSize);
 // Shorter directory streams hold no entry.
 constexpr int64_t SmallestMakerNote = 13;
 

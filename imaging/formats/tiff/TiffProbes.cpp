@@ -3,14 +3,11 @@
 #include "imaging/core/QkTIFFHandler.h"
 #include "imaging/formats/tiff/QkTiff.h"
 #include "imaging/formats/tiff/TiffDirectory.h"
+#include "imaging/formats/tiff/TiffTags.h"
 #include "platform/core/Streams.h"
 
 namespace {
 
-constexpr uint16_t ImageWidthTag = 256;
-constexpr uint16_t ImageLengthTag = 257;
-constexpr uint16_t PhotometricTag = 262;
-constexpr uint16_t SubIfdsTag = 330;
 constexpr uint16_t CameraRawMarkerTag = 37398;
 constexpr uint16_t DngVersionTag = 50706;
 constexpr uint32_t CfaPhotometric = 32803;

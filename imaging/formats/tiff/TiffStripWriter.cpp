@@ -11,10 +11,10 @@
 #include "imaging/core/QkQuantizer.h"
 #include "imaging/core/QkStreamRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/QkPackBits.h"
 #include "imaging/formats/fax/FaxCodec.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/tiff/TiffEntryWriter.h"
-#include "imaging/formats/tiff/TiffPackBits.h"
 #include "imaging/formats/tiff/TiffPage.h"
 #include "imaging/formats/zstreams/QkZStreams.h"
 
@@ -177,7 +177,7 @@ public:
         case tcLzw: options_.Lzw(row.data(), int64_t(row.size()), stream_, lzw_, aborting_); break;
         case tcPackBits:
             packed_.clear();
-            PackBitsEncodeRow(row, packed_);
+            PackBitsRow(row, packed_);
             SafeStreamWrite(stream_, aborting_, packed_.data(), int64_t(packed_.size()));
             break;
         case tcDeflate: SafeStreamWrite(*deflate_, aborting_, row.data(), int64_t(row.size())); break;

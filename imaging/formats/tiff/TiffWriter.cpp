@@ -8,38 +8,25 @@
 #include "imaging/formats/tiff/TiffExif.h"
 #include "imaging/formats/tiff/TiffLayout.h"
 #include "imaging/formats/tiff/TiffPage.h"
+#include "imaging/formats/tiff/TiffTags.h"
 #include "platform/core/Streams.h"
 
 namespace {
 
 constexpr uint16_t NewSubfileTypeTag = 254;
-constexpr uint16_t ImageWidthTag = 256;
-constexpr uint16_t ImageLengthTag = 257;
 constexpr uint16_t BitsPerSampleTag = 258;
 constexpr uint16_t CompressionTag = 259;
-constexpr uint16_t PhotometricTag = 262;
 constexpr uint16_t FillOrderTag = 266;
-constexpr uint16_t DocumentNameTag = 269;
-constexpr uint16_t ImageDescriptionTag = 270;
 constexpr uint16_t SamplesPerPixelTag = 277;
-constexpr uint16_t XResolutionTag = 282;
-constexpr uint16_t YResolutionTag = 283;
 constexpr uint16_t PlanarConfigurationTag = 284;
-constexpr uint16_t PageNameTag = 285;
 constexpr uint16_t XPositionTag = 286;
 constexpr uint16_t YPositionTag = 287;
 constexpr uint16_t T4OptionsTag = 292;
 constexpr uint16_t T6OptionsTag = 293;
-constexpr uint16_t ResolutionUnitTag = 296;
-constexpr uint16_t PageNumberTag = 297;
 constexpr uint16_t PredictorTag = 317;
 constexpr uint16_t ColorMapTag = 320;
 constexpr uint16_t CleanFaxDataTag = 327;
 constexpr uint16_t ExtraSamplesTag = 338;
-constexpr uint16_t XmpTag = 700;
-constexpr uint16_t ImagingAnnotTag = 32932;
-constexpr uint16_t IptcTag = 33723;
-constexpr uint16_t IccProfileTag = 34675;
 constexpr uint16_t UnassociatedAlpha = 2;
 constexpr uint32_t HeaderSize = 8;
 

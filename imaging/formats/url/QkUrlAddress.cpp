@@ -1,16 +1,10 @@
 #include "imaging/formats/url/QkUrlAddress.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 
-namespace {
+#include "platform/core/Strings.h"
 
-std::string LowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
+namespace {
 
 // The scheme in lower case, or empty when it is not one of ours.
 std::string KnownScheme(const std::string& url)

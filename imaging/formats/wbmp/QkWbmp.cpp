@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t LargestSide = 255;
+constexpr int32_t LargestWbmpSide = 255;
 
 void WriteWbmpInteger(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -29,7 +29,7 @@ TQkBitmap& WritableBitmap(TQkBitmap& bitmap, TQkBitmap& copy)
 {
     const int32_t width = bitmap.GetWidth();
     const int32_t height = bitmap.GetHeight();
-    const bool fits = width <= LargestSide && height <= LargestSide;
+    const bool fits = width <= LargestWbmpSide && height <= LargestWbmpSide;
     if (bitmap.GetPixelFormat() == qk1g && fits)
         return bitmap;
     TQkBitmap mono;
@@ -41,7 +41,7 @@ TQkBitmap& WritableBitmap(TQkBitmap& bitmap, TQkBitmap& copy)
     }
     const int32_t larger = std::max(width, height);
     const auto scaled = [larger](int32_t side) {
-        return std::max<int32_t>(1, static_cast<int32_t>(int64_t(side) * LargestSide / larger));
+        return std::max<int32_t>(1, static_cast<int32_t>(int64_t(side) * LargestWbmpSide / larger));
     };
     copy.Allocate(scaled(width), scaled(height), qk1g);
     ResampleUnfiltered(mono, copy, nullptr, TQkProgressEvent());

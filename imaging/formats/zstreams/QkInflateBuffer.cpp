@@ -10,13 +10,6 @@
 
 namespace {
 
-int Checked(int result)
-{
-    if (result < 0 || result == Z_NEED_DICT)
-        throw EZDecompressionError(ZlibErrorText(result));
-    return result;
-}
-
 struct TInflateEnd {
     void operator()(z_stream* zrec) const { inflateEnd(zrec); }
 };
@@ -60,9 +53,9 @@ std::vector<uint8_t> InflateBuffer(const void* input, size_t inputSize, size_t s
         zrec.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(input));
         ExposeInput(zrec, end);
         ExposeOutput(zrec, output);
-        Checked(inflateInit(&zrec));
+        CheckedInflate(inflateInit(&zrec));
         const std::unique_ptr<z_stream, TInflateEnd> ending(&zrec);
-        while (Checked(inflate(&zrec, Z_NO_FLUSH)) != Z_STREAM_END) {
+        while (CheckedInflate(inflate(&zrec, Z_NO_FLUSH)) != Z_STREAM_END) {
             if (zrec.total_out > maxOutput)
                 RaiseTooLarge();
             if (zrec.avail_out == 0 && zrec.total_out == output.size())

@@ -11,13 +11,6 @@ namespace {
 
 constexpr std::array<int, 4> LevelOfIndex = {Z_NO_COMPRESSION, Z_BEST_SPEED, Z_DEFAULT_COMPRESSION, Z_BEST_COMPRESSION};
 
-int Checked(int result)
-{
-    if (result < 0)
-        throw EZCompressionError(ZlibErrorText(result));
-    return result;
-}
-
 } // namespace
 
 TZCompressionStream::TZCompressionStream(TStream& destination, int levelIndex) : TCustomZStream(destination)
@@ -26,7 +19,7 @@ TZCompressionStream::TZCompressionStream(TStream& destination, int levelIndex) :
         throw EZCompressionError(ZlibErrorText(Z_STREAM_ERROR));
     FZRec.next_out = FBuffer;
     FZRec.avail_out = ZStreamBufferSize;
-    Checked(deflateInit(&FZRec, LevelOfIndex[static_cast<size_t>(levelIndex)]));
+    CheckedDeflate(deflateInit(&FZRec, LevelOfIndex[static_cast<size_t>(levelIndex)]));
 }
 
 TZCompressionStream::~TZCompressionStream()
@@ -54,7 +47,7 @@ int64_t TZCompressionStream::Write(const void* buffer, int64_t count)
         FZRec.next_in = const_cast<Bytef*>(input);
         FZRec.avail_in = piece;
         while (FZRec.avail_in > 0) {
-            Checked(deflate(&FZRec, Z_NO_FLUSH));
+            CheckedDeflate(deflate(&FZRec, Z_NO_FLUSH));
             if (FZRec.avail_out == 0) {
                 FStream.WriteBuffer(FBuffer, ZStreamBufferSize);
                 FZRec.next_out = FBuffer;
@@ -79,7 +72,7 @@ void TZCompressionStream::Finish()
     FZRec.next_in = nullptr;
     FZRec.avail_in = 0;
     RestoreStreamPosition();
-    while (Checked(deflate(&FZRec, Z_FINISH)) != Z_STREAM_END)
+    while (CheckedDeflate(deflate(&FZRec, Z_FINISH)) != Z_STREAM_END)
         WriteBufferedOutput();
     WriteBufferedOutput();
 }

@@ -10,22 +10,13 @@ namespace {
 
 constexpr int64_t SkipBufferSize = 8192;
 
-int Checked(int result)
-{
-    // A preset dictionary is never supplied: without this the caller would
-    // loop on a result that never changes.
-    if (result < 0 || result == Z_NEED_DICT)
-        throw EZDecompressionError(ZlibErrorText(result));
-    return result;
-}
-
 } // namespace
 
 TZDecompressionStream::TZDecompressionStream(TStream& source) : TCustomZStream(source), FStreamStart(FStreamPos)
 {
     FZRec.next_in = FBuffer;
     FZRec.avail_in = 0;
-    Checked(inflateInit(&FZRec));
+    CheckedInflate(inflateInit(&FZRec));
 }
 
 TZDecompressionStream::~TZDecompressionStream() { inflateEnd(&FZRec); }
@@ -43,7 +34,7 @@ int64_t TZDecompressionStream::Read(void* buffer, int64_t count)
         while (FZRec.avail_out > 0 && !FEnded) {
             if (FZRec.avail_in == 0 && !FillInput())
                 break;
-            FEnded = Checked(inflate(&FZRec, Z_NO_FLUSH)) == Z_STREAM_END;
+            FEnded = CheckedInflate(inflate(&FZRec, Z_NO_FLUSH)) == Z_STREAM_END;
         }
         const uInt produced = piece - FZRec.avail_out;
         output += produced;
@@ -110,7 +101,7 @@ int64_t TZDecompressionStream::Size()
 // the source's start.
 void TZDecompressionStream::Restart()
 {
-    Checked(inflateReset(&FZRec));
+    CheckedInflate(inflateReset(&FZRec));
     FZRec.next_in = FBuffer;
     FZRec.avail_in = 0;
     FEnded = false;

@@ -1,5 +1,5 @@
-// The shared pieces of the compressed streams: zlib's result texts and the
-// base stream's bookkeeping of the underlying stream.
+// The shared pieces of the compressed streams: zlib's result texts and checks,
+// and the base stream's bookkeeping of the underlying stream.
 
 #include "imaging/formats/zstreams/QkZStreams.h"
 
@@ -23,6 +23,20 @@ std::string ZlibErrorText(int result)
     if (index < 0 || index >= static_cast<int>(Texts.size()))
         return std::string();
     return Texts[static_cast<size_t>(index)];
+}
+
+int CheckedDeflate(int result)
+{
+    if (result < 0)
+        throw EZCompressionError(ZlibErrorText(result));
+    return result;
+}
+
+int CheckedInflate(int result)
+{
+    if (result < 0 || result == Z_NEED_DICT)
+        throw EZDecompressionError(ZlibErrorText(result));
+    return result;
 }
 
 TCustomZStream::TCustomZStream(TStream& stream) : FStream(stream), FStreamPos(stream.Position()) {}

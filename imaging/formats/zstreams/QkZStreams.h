@@ -30,6 +30,13 @@ public:
 // without one.
 std::string ZlibErrorText(int result);
 
+// A deflate or inflate result passed through, or the matching error raised
+// for a failure. A preset dictionary is never supplied, so inflating data
+// that wants one fails instead of leaving the caller to loop on a result
+// that never changes.
+int CheckedDeflate(int result);
+int CheckedInflate(int result);
+
 constexpr size_t ZStreamBufferSize = 65536;
 
 class TCustomZStream : public TStream {

@@ -14,8 +14,6 @@
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/ui/Form.h"
 
-namespace {
-
 // A component attached to a recording view in a form, whose BMP reader
 // records its thread and the order of reads, waits at the gate, reports
 // progress and makes a 5 x 3 image.
@@ -89,8 +87,6 @@ protected:
     std::vector<std::thread::id> readerThreads;
     std::vector<std::pair<std::string, std::thread::id>> directEvents;
 };
-
-} // namespace
 
 TEST_F(AsyncIO, AComponentOwningItsBitmapStaysSynchronous)
 {

@@ -18,11 +18,12 @@
 
 namespace {
 
-const std::string Folder = std::string(TEST_BINARY_DIR) + "/avi-frames-" + std::to_string(getpid());
+const TSuiteFolder AviFolder("avi-frames");
 
-std::string Path(const std::string& name) { return Folder + "/" + name; }
-
-std::string Made(const std::string& name, const std::string& command) { return command + " -f avi " + Path(name); }
+std::string Made(const std::string& name, const std::string& command)
+{
+    return command + " -f avi " + AviFolder.Path(name);
+}
 
 std::string MakeClip(const std::string& name, const std::string& rate, const std::string& codec)
 {
@@ -32,7 +33,7 @@ std::string MakeClip(const std::string& name, const std::string& rate, const std
 // Frame `index` as the ffmpeg tool decodes it: bgr24 rows, top first.
 std::string ToolFrame(const std::string& name, int index)
 {
-    return CommandOutput("ffmpeg -v error -i " + Path(name) + " -vf 'select=eq(n\\," + std::to_string(index) +
+    return CommandOutput("ffmpeg -v error -i " + AviFolder.Path(name) + " -vf 'select=eq(n\\," + std::to_string(index) +
                          ")' -frames:v 1 -pix_fmt bgr24 -f rawvideo -");
 }
 
@@ -45,22 +46,24 @@ std::string OurFrame(TQkBitmap& bitmap)
     return bytes;
 }
 
+} // namespace
+
 class AviFrames : public FormatsTest {
 protected:
     static void SetUpTestSuite()
     {
-        MakeFiles(
-            Folder,
-            {MakeClip("bgr24.avi", "25", "-c:v rawvideo -pix_fmt bgr24"),
-             MakeClip("bgra.avi", "30000/1001", "-c:v rawvideo -pix_fmt bgra"),
-             MakeClip("rgb555.avi", "25", "-c:v rawvideo -pix_fmt rgb555le"),
-             MakeClip("pal8.avi", "25", "-c:v rawvideo -pix_fmt pal8"),
-             MakeClip("mjpeg.avi", "30000/1001", "-c:v mjpeg -q:v 3"),
-             MakeClip("mpeg4.avi", "25", "-c:v mpeg4 -g 12 -q:v 4"),
-             Made("audio.avi", "ffmpeg -v error -y -f lavfi -i sine=duration=0.3"),
-             "ffmpeg -v error -y -f lavfi -i testsrc=size=16x8 -frames:v 1 -f image2 -c:v png " + Path("picture.avi")});
+        MakeFiles(AviFolder.Name,
+                  {MakeClip("bgr24.avi", "25", "-c:v rawvideo -pix_fmt bgr24"),
+                   MakeClip("bgra.avi", "30000/1001", "-c:v rawvideo -pix_fmt bgra"),
+                   MakeClip("rgb555.avi", "25", "-c:v rawvideo -pix_fmt rgb555le"),
+                   MakeClip("pal8.avi", "25", "-c:v rawvideo -pix_fmt pal8"),
+                   MakeClip("mjpeg.avi", "30000/1001", "-c:v mjpeg -q:v 3"),
+                   MakeClip("mpeg4.avi", "25", "-c:v mpeg4 -g 12 -q:v 4"),
+                   Made("audio.avi", "ffmpeg -v error -y -f lavfi -i sine=duration=0.3"),
+                   "ffmpeg -v error -y -f lavfi -i testsrc=size=16x8 -frames:v 1 -f image2 -c:v png " +
+                       AviFolder.Path("picture.avi")});
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Folder); }
+    static void TearDownTestSuite() { std::filesystem::remove_all(AviFolder.Name); }
 
     void SetUp() override
     {
@@ -77,6 +80,8 @@ protected:
     int finishes = 0;
 };
 
+namespace {
+
 TEST_F(AviFrames, OpenAnswersTheFrameCountAndDelay)
 {
     struct Case {
@@ -87,12 +92,12 @@ TEST_F(AviFrames, OpenAnswersTheFrameCountAndDelay)
         SCOPED_TRACE(c.file);
         const int32_t counted = std::stoi(CommandOutput("ffprobe -v error -count_frames -select_streams v:0 "
                                                         "-show_entries stream=nb_read_frames -of csv=p=0 " +
-                                                        Path(c.file)));
-        EXPECT_EQ(io->OpenAVIFile(Path(c.file)), counted);
+                                                        AviFolder.Path(c.file)));
+        EXPECT_EQ(io->OpenAVIFile(AviFolder.Path(c.file)), counted);
         EXPECT_FALSE(io->Aborting());
         EXPECT_EQ(io->Params().AviFrameCount, counted);
         EXPECT_EQ(io->Params().AviFrameDelayTime, c.delay);
-        EXPECT_EQ(io->Params().FileName, Path(c.file));
+        EXPECT_EQ(io->Params().FileName, AviFolder.Path(c.file));
     }
 }
 
@@ -100,8 +105,8 @@ TEST_F(AviFrames, FailedOpensLeaveNothingOpen)
 {
     for (const char* file : {"audio.avi", "missing.avi", "picture.avi"}) {
         SCOPED_TRACE(file);
-        ASSERT_GT(io->OpenAVIFile(Path("bgr24.avi")), 0);
-        EXPECT_EQ(io->OpenAVIFile(Path(file)), 0);
+        ASSERT_GT(io->OpenAVIFile(AviFolder.Path("bgr24.avi")), 0);
+        EXPECT_EQ(io->OpenAVIFile(AviFolder.Path(file)), 0);
         EXPECT_TRUE(io->Aborting());
         EXPECT_EQ(io->Params().AviFrameCount, 0);
         // The file opened before was closed.
@@ -125,7 +130,7 @@ TEST_F(AviFrames, FramesEqualTheToolsDecoding)
                                      {"mpeg4.avi", 12, 2}, {"mpeg4.avi", 13, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " frame " + std::to_string(c.index));
-        ASSERT_GT(io->OpenAVIFile(Path(c.file)), c.index);
+        ASSERT_GT(io->OpenAVIFile(AviFolder.Path(c.file)), c.index);
         io->ReadAVIFrame(c.index);
         ASSERT_FALSE(io->Aborting());
         ASSERT_EQ(io->Bitmap()->GetWidth(), 64);
@@ -138,7 +143,7 @@ TEST_F(AviFrames, FramesEqualTheToolsDecoding)
 
 TEST_F(AviFrames, FramesReadOutOfOrderEqualTheFramesReadInOrder)
 {
-    ASSERT_EQ(io->OpenAVIFile(Path("mpeg4.avi")), 14);
+    ASSERT_EQ(io->OpenAVIFile(AviFolder.Path("mpeg4.avi")), 14);
     std::vector<std::string> inOrder;
     for (int index = 0; index < 14; ++index) {
         io->ReadAVIFrame(index);
@@ -154,7 +159,7 @@ TEST_F(AviFrames, FramesReadOutOfOrderEqualTheFramesReadInOrder)
 
 TEST_F(AviFrames, IndexesOutOfRangeAreRefused)
 {
-    ASSERT_EQ(io->OpenAVIFile(Path("bgr24.avi")), 14);
+    ASSERT_EQ(io->OpenAVIFile(AviFolder.Path("bgr24.avi")), 14);
     io->ReadAVIFrame(2);
     const std::string before = OurFrame(*io->Bitmap());
     for (int32_t index : {14, -1}) {
@@ -178,7 +183,7 @@ TEST_F(AviFrames, SampleLayoutFollowsTheStoredBitCount)
         SCOPED_TRACE(c.file);
         io->Params().BitsPerSample = 0;
         io->Params().SamplesPerPixel = 0;
-        io->OpenAVIFile(Path(c.file));
+        io->OpenAVIFile(AviFolder.Path(c.file));
         io->ReadAVIFrame(1);
         EXPECT_EQ(io->Params().BitsPerSample, c.bitsPerSample);
         EXPECT_EQ(io->Params().SamplesPerPixel, c.samplesPerPixel);
@@ -196,7 +201,7 @@ TEST_F(AviFrames, DelayOfAZeroRateOrScaleIsZero)
 TEST_F(AviFrames, LoadFromFileReadsTheIndexedFrame)
 {
     io->Params().ImageIndex = 3;
-    io->LoadFromFile(Path("bgr24.avi"));
+    io->LoadFromFile(AviFolder.Path("bgr24.avi"));
     ASSERT_FALSE(io->Aborting());
     EXPECT_EQ(io->Params().FileType, ioAVI);
     EXPECT_EQ(finishes, 1);
@@ -208,10 +213,10 @@ TEST_F(AviFrames, LoadFromFileReadsTheIndexedFrame)
 
 TEST_F(AviFrames, CutFilesFailCleanly)
 {
-    const std::string whole = FileContent(Path("mjpeg.avi"));
+    const std::string whole = FileContent(AviFolder.Path("mjpeg.avi"));
     for (size_t length : {size_t(0), size_t(11), size_t(200), size_t(2000), whole.size() / 2, whole.size() - 7}) {
         SCOPED_TRACE(length);
-        const std::string cut = Path("cut-" + std::to_string(getpid()) + ".avi");
+        const std::string cut = AviFolder.Path("cut-" + std::to_string(getpid()) + ".avi");
         {
             std::ofstream file(cut, std::ios::binary | std::ios::trunc);
             file.write(whole.data(), std::streamsize(length));
@@ -228,6 +233,8 @@ TEST_F(AviFrames, CutFilesFailCleanly)
         std::filesystem::remove(cut);
     }
 }
+
+} // namespace
 
 // An asynchronous read handed to a worker ends before the file it reads is
 // closed.
@@ -254,9 +261,11 @@ protected:
     std::unique_ptr<TRecordingView> view = std::make_unique<TRecordingView>();
 };
 
+namespace {
+
 TEST_F(AsyncAviFrames, CloseWaitsForTheHandedOffRead)
 {
-    ASSERT_EQ(io->OpenAVIFile(Path("bgr24.avi")), 14);
+    ASSERT_EQ(io->OpenAVIFile(AviFolder.Path("bgr24.avi")), 14);
     io->ReadAVIFrame(6);
     io->CloseAVIFile();
     EXPECT_FALSE(io->Aborting());

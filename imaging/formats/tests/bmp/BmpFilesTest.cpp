@@ -9,9 +9,6 @@
 
 namespace {
 
-const std::string GoImages = "/usr/share/gocode/src/golang.org/x/image/testdata/";
-const std::string SdlImages = "/usr/libexec/installed-tests/SDL2_image/";
-
 using BmpFiles = FormatsTest;
 
 std::string MagickRaw(const std::string& path, const char* layout)
@@ -20,7 +17,7 @@ std::string MagickRaw(const std::string& path, const char* layout)
 }
 
 // bmptopnm's pixels as "rgb:" bytes.
-std::string NetpbmRgb(const std::string& path)
+std::string BmptopnmRgb(const std::string& path)
 {
     return CommandOutput("bmptopnm " + path + " 2>/dev/null | convert - -depth 8 rgb:-");
 }
@@ -83,7 +80,7 @@ TEST_F(BmpFiles, ToolFilesLoadWithTheToolsPixels)
         // ImageMagick's run-length rows overrun the width, which netpbm
         // refuses.
         if (c.Bits16Green == 0 && std::string(c.Name) != "rle8.bmp") {
-            EXPECT_TRUE(RgbBytes(*io.Bitmap()) == NetpbmRgb(out)) << c.Name;
+            EXPECT_TRUE(RgbBytes(*io.Bitmap()) == BmptopnmRgb(out)) << c.Name;
         }
     }
     // The last file's alpha, at each pixel's own place.
@@ -150,7 +147,7 @@ TEST_F(BmpFiles, EveryVersionAndDepthReadsBack)
             if (version.HeaderSize == 64 || (version.HeaderSize == 12 && depth.Bits == 32))
                 continue;
             const std::string magick = MagickRaw(out, "rgb");
-            EXPECT_TRUE(NetpbmRgb(out) == magick) << name;
+            EXPECT_TRUE(BmptopnmRgb(out) == magick) << name;
             EXPECT_TRUE(ours == magick) << name;
         }
 }

@@ -7,8 +7,6 @@
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/bmp/BmpTestFiles.h"
 
-namespace {
-
 class BmpReading : public ReaderTest {
 protected:
     bool Read(const std::string& bytes, bool paramsOnly = false, bool ignoreAlpha = false)
@@ -17,6 +15,8 @@ protected:
     }
     std::string Loaded() { return RgbBytes(bitmap); }
 };
+
+namespace {
 
 std::string Rgb(std::initializer_list<int> values) { return Bytes(values); }
 

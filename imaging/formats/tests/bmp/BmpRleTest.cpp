@@ -9,8 +9,6 @@
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
-
 std::unique_ptr<TQkBitmap> MakeBitmap(int32_t width, int32_t height, TQkPixelFormat format, uint8_t fill)
 {
     auto bitmap = std::make_unique<TQkBitmap>();

@@ -6,8 +6,6 @@
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/bmp/BmpTestFiles.h"
 
-namespace {
-
 class BmpWriting : public FilterTest {
 protected:
     uint32_t Field(const std::string& file, size_t offset, int bytes = 4)
@@ -35,6 +33,8 @@ protected:
         return RgbBytes(copy);
     }
 };
+
+namespace {
 
 const TRGBPixel Red{0, 0, 255};
 const TRGBPixel Navy{80, 0, 0};

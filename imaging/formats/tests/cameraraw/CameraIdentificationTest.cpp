@@ -6,9 +6,7 @@
 #include "imaging/formats/cameraraw/RawLoaders.h"
 #include "imaging/formats/tests/cameraraw/RawFileBuilder.h"
 
-namespace {
-
-struct TExpected {
+struct TExpectedCamera {
     std::string make, model;
     int32_t height, width, rawHeight, rawWidth, top, left;
     uint32_t filters;
@@ -18,11 +16,13 @@ struct TExpected {
     float preMul0, preMul2;
 };
 
-struct TCase {
+struct TIdentificationCase {
     const char* name;
     std::function<std::string()> file;
-    TExpected expected;
+    TExpectedCamera expected;
 };
+
+namespace {
 
 std::string SizedFile(size_t size) { return std::string(size, '\0'); }
 
@@ -64,14 +64,14 @@ std::string FujiFile()
     return b.data;
 }
 
-std::string RolleiFile()
+std::string RolleiHeaderFile()
 {
     std::string text = "DSC-Image\nHDR=1024\nX  =1316\nY  =1032\nTX =10\nTY =10\nEOHD\n";
     text.resize(4096, '\0');
     return text;
 }
 
-std::string FoveonFile()
+std::string FoveonHeaderFile()
 {
     TRawBytes b;
     b.Text(0, "FOVb");
@@ -206,7 +206,7 @@ std::string LeafTiff()
     return b.data;
 }
 
-const TCase Cases[] = {
+const TIdentificationCase Cases[] = {
     {"Dc20Small",
      [] { return SizedFile(62464); },
      {"Kodak", "DC20", 242, 249, 242, 256, 0, 0, 0x8D8D8D8D, 4, kodak_easy_load_raw, 257, 1, 1.209f}},
@@ -263,10 +263,10 @@ const TCase Cases[] = {
      FujiFile,
      {"FUJIFILM", "FinePix S5000", 2499, 2500, 2499, 2500, 0, 0, 0x49494949, 3, fuji_s5000_load_raw, 2048, 1, 1}},
     {"Rollei",
-     RolleiFile,
+     RolleiHeaderFile,
      {"Rollei", "d530flex", 1030, 1300, 1032, 1316, 1, 6, 0x16161616, 3, rollei_load_raw, 1224, 1.8f, 1.3f}},
     {"Foveon",
-     FoveonFile,
+     FoveonHeaderFile,
      {"SIGMA", "SD10", 1514, 2271, 1531, 2304, 7, 17, 0, 3, foveon_load_raw, 0, 1.179f * 2.07f, 0.713f * 2.3f}},
     {"Nucore",
      [] { return NucoreFile("BR", 640); },
@@ -304,18 +304,18 @@ const TCase Cases[] = {
     {"Leaf", LeafTiff, {"Leaf", "", 3072, 2048, 3072, 2048, 0, 0, 0x16161616, 3, be16_load_raw, 4096, 1, 1}},
 };
 
-void PrintTo(const TCase& test, std::ostream* out) { *out << test.name; }
-
-class CameraIdentification : public testing::TestWithParam<TCase> {};
-
 } // namespace
+
+void PrintTo(const TIdentificationCase& test, std::ostream* out) { *out << test.name; }
+
+class CameraIdentification : public testing::TestWithParam<TIdentificationCase> {};
 
 TEST_P(CameraIdentification, MatchesTheChain)
 {
-    const TCase& test = GetParam();
+    const TIdentificationCase& test = GetParam();
     TRawTestContext context(test.file());
     ASSERT_EQ(IdentifyCamera(*context), 0);
-    const TExpected& e = test.expected;
+    const TExpectedCamera& e = test.expected;
     EXPECT_EQ(context->make, e.make);
     EXPECT_EQ(context->model, e.model);
     EXPECT_EQ(context->height, e.height);
@@ -334,7 +334,9 @@ TEST_P(CameraIdentification, MatchesTheChain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CameraIdentification, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<TCase>& param) { return std::string(param.param.name); });
+                         [](const testing::TestParamInfo<TIdentificationCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // Files that name no camera the chain knows, or that a converter rewrote.
 TEST(CameraIdentificationRefusal, UnknownOrConvertedFiles)

@@ -1,21 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "imaging/formats/cameraraw/QkCameraRaw.h"
 #include "imaging/formats/fuzz/CameraRawFuzzInput.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
+#include "imaging/formats/tests/OracleTestSupport.h"
 
 namespace {
 
 using CameraRawMalformed = FilterTest;
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 } // namespace
 
@@ -29,7 +23,7 @@ TEST_F(CameraRawMalformed, ReplayInEveryMode)
         if (!name.starts_with("cameraraw-"))
             continue;
         SCOPED_TRACE(name);
-        const std::string bytes = ReadFile(file.path());
+        const std::string bytes = FileContent(file.path());
         for (const uint8_t mode : {0, 1, 2, 3, 5, 9}) {
             std::string input(1, char(mode));
             input += bytes;
@@ -43,9 +37,9 @@ TEST_F(CameraRawMalformed, ReplayInEveryMode)
 TEST_F(CameraRawMalformed, HugeFrameAbortsShortDataDecodes)
 {
     const std::filesystem::path folder = std::filesystem::path(TEST_SOURCE_DIR) / "malformed";
-    EXPECT_FALSE(ReadWith(ReadCameraRaw, ReadFile(folder / "cameraraw-huge-frame")));
-    EXPECT_TRUE(ReadWith(ReadCameraRaw, ReadFile(folder / "cameraraw-short-sensor-data")));
+    EXPECT_FALSE(ReadWith(ReadCameraRaw, FileContent(folder / "cameraraw-huge-frame")));
+    EXPECT_TRUE(ReadWith(ReadCameraRaw, FileContent(folder / "cameraraw-short-sensor-data")));
     EXPECT_EQ(bitmap.GetWidth(), 958);
-    EXPECT_TRUE(ReadWith(ReadCameraRaw, ReadFile(folder / "cameraraw-self-nesting-heap"), true));
+    EXPECT_TRUE(ReadWith(ReadCameraRaw, FileContent(folder / "cameraraw-self-nesting-heap"), true));
     EXPECT_EQ(params.RawCamera, "Canon PowerShot A5 ");
 }

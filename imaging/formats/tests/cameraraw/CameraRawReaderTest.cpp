@@ -34,6 +34,8 @@ std::string LeafFile(const std::string& thumbnail = {})
     return b.data;
 }
 
+} // namespace
+
 class CameraRawReader : public FilterTest {
 protected:
     // A JPEG of one colour, blue, green, red as the bitmap stores them.
@@ -64,8 +66,6 @@ protected:
                          {0x3004, HeapBlock({{0x1031, size.data}, {0x2008, Jpeg(16, 8)}})}});
     }
 };
-
-} // namespace
 
 TEST_F(CameraRawReader, ParametersOnlyKeepTheBorderRule)
 {

@@ -87,7 +87,7 @@ private:
     int32_t bits_ = 0;
 };
 
-int32_t Ramp(int32_t row, int32_t col) { return (row * 977 + col * 131 + 7) & 4095; }
+int32_t LosslessRamp(int32_t row, int32_t col) { return (row * 977 + col * 131 + 7) & 4095; }
 
 } // namespace
 
@@ -95,7 +95,8 @@ int32_t Ramp(int32_t row, int32_t col) { return (row * 977 + col * 131 + 7) & 40
 TEST(LosslessJpegLoader, DecodesTwoComponentFrame)
 {
     TLosslessEncoder encoder(4, 12);
-    TRawTestContext context(encoder.Encode([](int32_t row, int32_t col) { return col < 2 ? 300 : Ramp(row, col); }));
+    TRawTestContext context(
+        encoder.Encode([](int32_t row, int32_t col) { return col < 2 ? 300 : LosslessRamp(row, col); }));
     context->raw_height = context->height = context->iheight = 4;
     context->raw_width = 12;
     context->width = context->iwidth = 10;
@@ -106,7 +107,7 @@ TEST(LosslessJpegLoader, DecodesTwoComponentFrame)
     for (int32_t row = 0; row < 4; ++row)
         for (int32_t col = 0; col < 10; ++col)
             ASSERT_EQ(context->image[size_t(row * 10 + col)][size_t(FilterColor(*context, row, col))],
-                      Ramp(row, col + 2) << 2);
+                      LosslessRamp(row, col + 2) << 2);
     EXPECT_EQ(context->black, 300 * 4);
 }
 

@@ -19,6 +19,8 @@ namespace {
 using TSetup = std::function<void(TRawDecodeContext&)>;
 using TExpect = std::function<TRawPixel(const TRawDecodeContext&, int32_t row, int32_t col)>;
 
+} // namespace
+
 struct TCodedCase {
     const char* name;
     TRawLoader loader;
@@ -30,6 +32,8 @@ struct TCodedCase {
     TExpect expect;
     int32_t black = 0;
 };
+
+namespace {
 
 TRawPixel BayerPixel(const TRawDecodeContext& context, int32_t row, int32_t col, uint32_t value)
 {
@@ -432,11 +436,11 @@ const TCodedCase CodedCases[] = {
      FoveonFile, FoveonExpect},
 };
 
+} // namespace
+
 void PrintTo(const TCodedCase& test, std::ostream* out) { *out << test.name; }
 
 class RawCodedLoaders : public testing::TestWithParam<TCodedCase> {};
-
-} // namespace
 
 TEST_P(RawCodedLoaders, DecodeTheEncodedFrame)
 {

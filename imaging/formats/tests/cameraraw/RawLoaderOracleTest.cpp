@@ -13,13 +13,13 @@
 #include "imaging/formats/tests/cameraraw/RawFileBuilder.h"
 #include "imaging/formats/tests/cameraraw/RawTestEncoding.h"
 
-namespace {
-
 struct TOracleCase {
     const char* name;
     std::function<std::string()> file;
     int32_t shift;
 };
+
+namespace {
 
 // Deterministic noise, so that every bit of every sample takes both values.
 void FillNoise(TRawBytes& bytes, size_t at, size_t count)
@@ -117,7 +117,11 @@ const TOracleCase OracleCases[] = {
     {"KodakDc120Jpeg", KodakDc120File, 5},
 };
 
+} // namespace
+
 void PrintTo(const TOracleCase& test, std::ostream* out) { *out << test.name; }
+
+namespace {
 
 // dcraw's 16-bit PGM: the size and the samples, big-endian.
 struct TPgm {
@@ -138,9 +142,9 @@ struct TPgm {
     }
 };
 
-class RawLoaderOracle : public testing::TestWithParam<TOracleCase> {};
-
 } // namespace
+
+class RawLoaderOracle : public testing::TestWithParam<TOracleCase> {};
 
 TEST_P(RawLoaderOracle, VisibleSamplesMatchDcraw)
 {

@@ -6,8 +6,6 @@
 #include "imaging/formats/tests/cameraraw/RawFileBuilder.h"
 #include "imaging/formats/tests/cameraraw/RawTestEncoding.h"
 
-namespace {
-
 struct TFrame {
     int32_t height, width, rawWidth;
 };
@@ -20,6 +18,8 @@ struct TLoaderCase {
     int32_t shift;
     std::function<std::string(const TFrame&, int32_t bits)> encode;
 };
+
+namespace {
 
 std::string Words(const TFrame& f, int32_t bits, bool big, int32_t placeShift)
 {
@@ -213,11 +213,11 @@ const TLoaderCase LoaderCases[] = {
     {"PhaseOne", phase_one_load_raw, {3, 8, 8}, 16, 0, PhaseOne},
 };
 
+} // namespace
+
 void PrintTo(const TLoaderCase& test, std::ostream* out) { *out << test.name; }
 
 class RawLoaders : public testing::TestWithParam<TLoaderCase> {};
-
-} // namespace
 
 // Prepares a context as identification and the reader leave it.
 void Prepare(TRawTestContext& context, int32_t height, int32_t width, int32_t rawWidth)

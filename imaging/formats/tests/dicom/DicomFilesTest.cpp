@@ -16,9 +16,7 @@ namespace {
 
 const std::string PydicomFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
 // Files dcmtk and gdcm make at test time.
-const std::string Folder = std::string(TEST_BINARY_DIR) + "/dicom-files-" + std::to_string(getpid());
-
-std::string Made(const std::string& name) { return Folder + "/" + name; }
+const TSuiteFolder DicomFolder("dicom-files");
 
 // The samples of dcmj2pnm's ASCII PGM or PPM output (it decodes the JPEG
 // and run-length codings itself).
@@ -51,7 +49,7 @@ std::vector<int> OurSamples(TQkBitmap& bitmap)
 }
 
 // The largest difference, or -1 when the counts differ.
-int LargestDifference(const std::vector<int>& ours, const std::vector<int>& theirs)
+int LargestSampleDifference(const std::vector<int>& ours, const std::vector<int>& theirs)
 {
     if (ours.size() != theirs.size() || ours.empty())
         return -1;
@@ -129,13 +127,15 @@ std::string ListDifference(const TQkDICOMTags& ours, const std::vector<TListedEl
     return {};
 }
 
+} // namespace
+
 class DicomFiles : public FilterTest {
 protected:
     static void SetUpTestSuite()
     {
-        const std::string f = Folder + "/";
+        const std::string f = DicomFolder.Name + "/";
         const std::string ct = PydicomFiles + "CT_small.dcm";
-        MakeFiles(Folder,
+        MakeFiles(DicomFolder.Name,
                   {
                       "convert -size 37x23 gradient: -swirl 90 -type grayscale " + f + "gray.jpg",
                       "convert -size 37x23 gradient:red-blue -swirl 90 " + f + "colour.jpg",
@@ -161,7 +161,8 @@ protected:
                       "dcmdjpeg " + f + "colour-jpeg.dcm " + f + "colour-jpeg-plain.dcm",
                       "dcmdjpeg " + f + "colour-eb.dcm " + f + "colour-eb-plain.dcm",
                       "gdcmconv --j2k " + ct + " " + f + "ct-j2k.dcm",
-                      "/usr/bin/python3 " + std::string(TEST_SOURCE_DIR) + "/dicom/make-odd-dicom-files.py " + Folder,
+                      "/usr/bin/python3 " + std::string(TEST_SOURCE_DIR) + "/dicom/make-odd-dicom-files.py " +
+                          DicomFolder.Name,
                       "dcmcjpeg +e1 " + f + "implicit-signed16.dcm " + f + "signed16-e1.dcm",
                       "dcmcjpeg +el " + f + "big-endian-12bit-signed.dcm " + f + "signed12-el.dcm",
                       "dcmcjpeg +e1 " + f + "three-frames.dcm " + f + "three-frames-e1.dcm",
@@ -171,13 +172,15 @@ protected:
                       "dcmcjpls " + f + "monochrome1-odd.dcm " + f + "jpeg-ls.dcm",
                   });
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Folder); }
+    static void TearDownTestSuite() { std::filesystem::remove_all(DicomFolder.Name); }
 
     bool ReadFile(const std::string& path, bool paramsOnly = false)
     {
         return ReadWith(ReadDicom, FileContent(path), paramsOnly);
     }
 };
+
+namespace {
 
 struct TPydicomCase {
     const char* Name;
@@ -248,26 +251,26 @@ TEST_F(DicomFiles, PixelsEqualDcm2pnm)
     const std::string ct = PydicomFiles + "CT_small.dcm";
     const std::string rle2 = PydicomFiles + "SC_rgb_rle_2frame.dcm";
     const auto same = [](const std::string& path, int tolerance) { return TPixelCase{path, path, 0, tolerance}; };
-    const auto made = [&](const std::string& name, int tolerance) { return same(Made(name), tolerance); };
+    const auto made = [&](const std::string& name, int tolerance) { return same(DicomFolder.Path(name), tolerance); };
     const TPixelCase cases[] = {
         same(ct, 1),
-        {Made("ct-big.dcm"), ct, 0, 1},
-        {Made("ct-implicit.dcm"), ct, 0, 1},
-        {Made("ct-rle.dcm"), ct, 0, 1},
-        {Made("ct-el.dcm"), ct, 0, 1},
-        {Made("ct-e1.dcm"), ct, 0, 1},
+        {DicomFolder.Path("ct-big.dcm"), ct, 0, 1},
+        {DicomFolder.Path("ct-implicit.dcm"), ct, 0, 1},
+        {DicomFolder.Path("ct-rle.dcm"), ct, 0, 1},
+        {DicomFolder.Path("ct-el.dcm"), ct, 0, 1},
+        {DicomFolder.Path("ct-e1.dcm"), ct, 0, 1},
         made("gray.dcm", 1),
-        {Made("gray-implicit.dcm"), Made("gray.dcm"), 0, 1},
-        {Made("gray-big.dcm"), Made("gray.dcm"), 0, 1},
-        {Made("gray-rle.dcm"), Made("gray.dcm"), 0, 1},
-        {Made("gray-e1.dcm"), Made("gray.dcm"), 0, 1},
-        {Made("gray-jpeg.dcm"), Made("gray.dcm"), 0, 1},
+        {DicomFolder.Path("gray-implicit.dcm"), DicomFolder.Path("gray.dcm"), 0, 1},
+        {DicomFolder.Path("gray-big.dcm"), DicomFolder.Path("gray.dcm"), 0, 1},
+        {DicomFolder.Path("gray-rle.dcm"), DicomFolder.Path("gray.dcm"), 0, 1},
+        {DicomFolder.Path("gray-e1.dcm"), DicomFolder.Path("gray.dcm"), 0, 1},
+        {DicomFolder.Path("gray-jpeg.dcm"), DicomFolder.Path("gray.dcm"), 0, 1},
         made("colour.dcm", 0),
-        {Made("colour-explicit.dcm"), Made("colour.dcm"), 0, 0},
-        {Made("colour-rle.dcm"), Made("colour.dcm"), 0, 0},
-        {Made("colour-e1.dcm"), Made("colour.dcm"), 0, 0},
-        {Made("colour-jpeg.dcm"), Made("colour-jpeg-plain.dcm"), 0, 2},
-        {Made("colour-eb.dcm"), Made("colour-eb-plain.dcm"), 0, 2},
+        {DicomFolder.Path("colour-explicit.dcm"), DicomFolder.Path("colour.dcm"), 0, 0},
+        {DicomFolder.Path("colour-rle.dcm"), DicomFolder.Path("colour.dcm"), 0, 0},
+        {DicomFolder.Path("colour-e1.dcm"), DicomFolder.Path("colour.dcm"), 0, 0},
+        {DicomFolder.Path("colour-jpeg.dcm"), DicomFolder.Path("colour-jpeg-plain.dcm"), 0, 2},
+        {DicomFolder.Path("colour-eb.dcm"), DicomFolder.Path("colour-eb-plain.dcm"), 0, 2},
         same(rle2, 0),
         {rle2, rle2, 1, 0},
         same(PydicomFiles + "SC_ybr_full_422_uncompressed.dcm", 1),
@@ -285,9 +288,9 @@ TEST_F(DicomFiles, PixelsEqualDcm2pnm)
         made("no-meta-implicit.dcm", 1),
         made("window.dcm", 1),
         made("three-frames.dcm", 1),
-        {Made("three-frames.dcm"), Made("three-frames.dcm"), 1, 1},
-        {Made("three-frames-rle.dcm"), Made("three-frames.dcm"), 2, 1},
-        {Made("three-frames-e1.dcm"), Made("three-frames.dcm"), 1, 1},
+        {DicomFolder.Path("three-frames.dcm"), DicomFolder.Path("three-frames.dcm"), 1, 1},
+        {DicomFolder.Path("three-frames-rle.dcm"), DicomFolder.Path("three-frames.dcm"), 2, 1},
+        {DicomFolder.Path("three-frames-e1.dcm"), DicomFolder.Path("three-frames.dcm"), 1, 1},
         made("palette.dcm", 1),
         made("palette-first10.dcm", 1),
         made("palette-e1.dcm", 1),
@@ -295,10 +298,10 @@ TEST_F(DicomFiles, PixelsEqualDcm2pnm)
         made("ybr-full.dcm", 2),
         made("rgb-planar.dcm", 0),
         made("rgb-planar-rle.dcm", 0),
-        {Made("j2k-grey.dcm"), Made("j2k-grey-native.dcm"), 0, 1},
-        {Made("j2k-grey-lossy.dcm"), Made("j2k-grey-lossy-native.dcm"), 0, 1},
-        {Made("j2k-colour.dcm"), Made("j2k-colour-native.dcm"), 0, 0},
-        {Made("j2k-colour-rct.dcm"), Made("j2k-colour-native.dcm"), 0, 0},
+        {DicomFolder.Path("j2k-grey.dcm"), DicomFolder.Path("j2k-grey-native.dcm"), 0, 1},
+        {DicomFolder.Path("j2k-grey-lossy.dcm"), DicomFolder.Path("j2k-grey-lossy-native.dcm"), 0, 1},
+        {DicomFolder.Path("j2k-colour.dcm"), DicomFolder.Path("j2k-colour-native.dcm"), 0, 0},
+        {DicomFolder.Path("j2k-colour-rct.dcm"), DicomFolder.Path("j2k-colour-native.dcm"), 0, 0},
     };
     for (const TPixelCase& c : cases) {
         SCOPED_TRACE(c.Path + " frame " + std::to_string(c.Frame));
@@ -310,21 +313,21 @@ TEST_F(DicomFiles, PixelsEqualDcm2pnm)
                                          : format == qk8g ? window + " +opb"
                                                           : "+opb") +
             " +F " + std::to_string(c.Frame + 1);
-        const int difference = LargestDifference(OurSamples(bitmap), Dcm2pnmSamples(c.Plain, options));
+        const int difference = LargestSampleDifference(OurSamples(bitmap), Dcm2pnmSamples(c.Plain, options));
         EXPECT_GE(difference, 0);
         EXPECT_LE(difference, c.Tolerance);
     }
     // An index past the last frame shows the last.
     params.SetImageIndex(5);
-    ASSERT_TRUE(ReadFile(Made("three-frames.dcm")));
-    const int difference =
-        LargestDifference(OurSamples(bitmap), Dcm2pnmSamples(Made("three-frames.dcm"), "+Wm +opw +F 3"));
+    ASSERT_TRUE(ReadFile(DicomFolder.Path("three-frames.dcm")));
+    const int difference = LargestSampleDifference(
+        OurSamples(bitmap), Dcm2pnmSamples(DicomFolder.Path("three-frames.dcm"), "+Wm +opw +F 3"));
     EXPECT_GE(difference, 0);
     EXPECT_LE(difference, 1);
     // dcmtk's JPEG-LS coding of a pydicom file has no decoder here.
     params.SetImageIndex(0);
-    EXPECT_FALSE(ReadFile(Made("jpeg-ls.dcm")));
-    EXPECT_TRUE(ReadFile(Made("jpeg-ls.dcm"), true));
+    EXPECT_FALSE(ReadFile(DicomFolder.Path("jpeg-ls.dcm")));
+    EXPECT_TRUE(ReadFile(DicomFolder.Path("jpeg-ls.dcm"), true));
     EXPECT_EQ(params.Width, 5);
 }
 
@@ -332,13 +335,13 @@ TEST_F(DicomFiles, PixelsEqualDcm2pnm)
 // slice's own values.
 TEST_F(DicomFiles, Jpeg2000FramesEqualTheNativeSlice)
 {
-    ASSERT_TRUE(ReadFile(Made("ct-j2k.dcm")));
+    ASSERT_TRUE(ReadFile(DicomFolder.Path("ct-j2k.dcm")));
     EXPECT_EQ(bitmap.GetPixelFormat(), qk16g);
     const std::string ct = PydicomFiles + "CT_small.dcm";
-    const int difference = LargestDifference(OurSamples(bitmap), Dcm2pnmSamples(ct, "+Wm +opw"));
+    const int difference = LargestSampleDifference(OurSamples(bitmap), Dcm2pnmSamples(ct, "+Wm +opw"));
     EXPECT_GE(difference, 0);
     EXPECT_LE(difference, 1);
-    EXPECT_TRUE(ReadFile(Made("ct-j2k.dcm"), true));
+    EXPECT_TRUE(ReadFile(DicomFolder.Path("ct-j2k.dcm"), true));
     EXPECT_EQ(params.Width, 128);
 }
 
@@ -358,7 +361,7 @@ TEST_F(DicomFiles, DetectionAndLoadingByExtension)
 {
     for (const char* name : {"CT_small.dcm", "MR_small.dcm", "SC_rgb_rle.dcm"})
         EXPECT_EQ(DetectFileFormat(PydicomFiles + name, false), ioDICOM) << name;
-    const std::string bare = Made("no-preamble.dcm");
+    const std::string bare = DicomFolder.Path("no-preamble.dcm");
     const std::string content = FileContent(PydicomFiles + "CT_small.dcm");
     std::ofstream(bare, std::ios::binary) << content.substr(128 + 4);
     EXPECT_NE(DetectFileFormat(bare, false), ioDICOM);
@@ -401,7 +404,7 @@ TEST_F(DicomFiles, ElementsEqualDcmdump)
                              "colour-jpeg.dcm", "implicit-signed16.dcm", "big-endian-12bit-signed.dcm",
                              "sequences-private.dcm", "packed-12bit.dcm", "no-preamble.dcm", "no-meta-implicit.dcm",
                              "palette.dcm", "three-frames-rle.dcm", "j2k-grey.dcm", "jpeg-ls.dcm"})
-        paths.push_back(Made(name));
+        paths.push_back(DicomFolder.Path(name));
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(ReadFile(path, true));

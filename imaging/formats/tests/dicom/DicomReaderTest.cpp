@@ -15,7 +15,7 @@ namespace {
 
 using DicomReader = FilterTest;
 
-std::string Words(std::initializer_list<int> values)
+std::string WordBytes(std::initializer_list<int> values)
 {
     std::string bytes;
     for (int value : values)
@@ -119,7 +119,7 @@ TEST_F(DicomReader, WindowsRescaledValuesThenStretches)
                                  .Text(0x0028, 0x1051, "DS", "400")
                                  .Text(0x0028, 0x1052, "DS", "-100")
                                  .Text(0x0028, 0x1053, "DS", "2")
-                                 .Pixels(Words({-50, -30, 30, 70, 169, 170, 200}))
+                                 .Pixels(WordBytes({-50, -30, 30, 70, 169, 170, 200}))
                                  .Bytes();
     ASSERT_TRUE(ReadWith(ReadDicom, file));
     ASSERT_EQ(bitmap.GetPixelFormat(), qk16g);
@@ -135,7 +135,7 @@ TEST_F(DicomReader, NarrowWindowThresholdsAndFlatFramesGoBlack)
                      .Image(1, 4, 1, 16, 12, 0, "MONOCHROME2")
                      .Text(0x0028, 0x1050, "DS", "100")
                      .Text(0x0028, 0x1051, "DS", width)
-                     .Pixels(Words(samples))
+                     .Pixels(WordBytes(samples))
                      .Bytes());
         return Gray16(bitmap);
     };
@@ -152,7 +152,7 @@ TEST_F(DicomReader, SignednessFollowsThePixelRepresentation)
         ASSERT_TRUE(ReadWith(ReadDicom,
                              TDicomFixture()
                                  .Image(1, 3, 1, 16, 16, representation, "MONOCHROME2")
-                                 .Pixels(Words({0, 0xFFFF, 0x8000}))
+                                 .Pixels(WordBytes({0, 0xFFFF, 0x8000}))
                                  .Bytes()));
         const std::vector<int> expected =
             representation == 0 ? std::vector<int>{0, 65535, 32768} : std::vector<int>{65535, 65533, 0};
@@ -202,10 +202,10 @@ TEST_F(DicomReader, PaletteFollowsItsDescriptor)
     TDicomFixture fixture;
     fixture.Image(1, 4, 1, 8, 8, 0, "PALETTE COLOR");
     for (uint16_t element : {0x1101, 0x1102, 0x1103})
-        fixture.Element(0x0028, element, "US", Words({3, 10, 16}));
-    fixture.Element(0x0028, 0x1201, "OW", Words({0x0000, 0xFFFF, 0x8080}));
-    fixture.Element(0x0028, 0x1202, "OW", Words({0xFFFF, 0x0000, 0x0000}));
-    fixture.Element(0x0028, 0x1203, "OW", Words({0x0000, 0x0000, 0xFFFF}));
+        fixture.Element(0x0028, element, "US", WordBytes({3, 10, 16}));
+    fixture.Element(0x0028, 0x1201, "OW", WordBytes({0x0000, 0xFFFF, 0x8080}));
+    fixture.Element(0x0028, 0x1202, "OW", WordBytes({0xFFFF, 0x0000, 0x0000}));
+    fixture.Element(0x0028, 0x1203, "OW", WordBytes({0x0000, 0x0000, 0xFFFF}));
     ASSERT_TRUE(ReadWith(ReadDicom, fixture.Pixels(Bytes({5, 10, 11, 200})).Bytes()));
     ASSERT_EQ(bitmap.GetPixelFormat(), qk24RGB);
     const uint8_t* row = bitmap.GetScanline(0);

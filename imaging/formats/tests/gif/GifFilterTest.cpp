@@ -20,11 +20,9 @@
 
 namespace {
 
-const std::string Folder = std::string(TEST_BINARY_DIR) + "/gif-files-" + std::to_string(getpid());
-const std::string GoTestData = "/usr/share/go-1.19/src/image/testdata/";
+const TSuiteFolder GifFolder("gif-files");
+const std::string GoImageTestData = "/usr/share/go-1.19/src/image/testdata/";
 const std::string SdlPalette = "/usr/libexec/installed-tests/SDL2_image/palette.gif";
-
-std::string Path(const std::string& name) { return Folder + "/" + name; }
 
 std::string MagickFrame(const std::string& path, int32_t index)
 {
@@ -85,12 +83,14 @@ std::vector<TGiftextFrame> GiftextFrames(const std::string& path)
     return frames;
 }
 
+} // namespace
+
 class GifFiles : public FilterTest {
 protected:
     static void SetUpTestSuite()
     {
-        const std::string f = Folder + "/";
-        MakeFiles(Folder,
+        const std::string f = GifFolder.Name + "/";
+        MakeFiles(GifFolder.Name,
                   {
                       "convert -size 37x23 gradient:red-blue -swirl 90 " + f + "colour.ppm",
                       "convert " + f + "colour.ppm " + f + "magick.gif",
@@ -113,7 +113,7 @@ protected:
                       "convert -size 16x16 xc:none -fill red -draw 'rectangle 3,3 10,10' " + f + "transparent.gif",
                   });
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Folder); }
+    static void TearDownTestSuite() { std::filesystem::remove_all(GifFolder.Name); }
 
     // The frame as red, green, blue and alpha.
     std::string LoadFrame(const std::string& path, int32_t index)
@@ -133,36 +133,36 @@ protected:
     TBrelvixIO io{nullptr};
 };
 
-} // namespace
-
 TEST_F(GifFiles, FramesEqualImageMagicks)
 {
     const std::string files[] = {
-        GoTestData + "video-001.gif",
-        GoTestData + "video-001.interlaced.gif",
-        GoTestData + "video-001.5bpp.gif",
-        GoTestData + "triangle-001.gif",
+        GoImageTestData + "video-001.gif",
+        GoImageTestData + "video-001.interlaced.gif",
+        GoImageTestData + "video-001.5bpp.gif",
+        GoImageTestData + "triangle-001.gif",
         SdlPalette,
-        Path("magick.gif"),
-        Path("magick-interlaced.gif"),
-        Path("gifsicle-interlaced.gif"),
-        Path("comment.gif"),
-        Path("transparent.gif"),
+        GifFolder.Path("magick.gif"),
+        GifFolder.Path("magick-interlaced.gif"),
+        GifFolder.Path("gifsicle-interlaced.gif"),
+        GifFolder.Path("comment.gif"),
+        GifFolder.Path("transparent.gif"),
     };
     for (const std::string& file : files)
         EXPECT_EQ(Difference(LoadFrame(file, 0), MagickFrame(file, 0)), "") << file;
     // The component composes an animation's frames.
     for (const char* name : {"three.gif", "local.gif"})
         for (int32_t frame = 0; frame < 3; ++frame) {
-            EXPECT_EQ(ComposedDifference(LoadFrame(Path(name), frame), MagickComposedFrame(Path(name), frame)), "")
+            EXPECT_EQ(ComposedDifference(LoadFrame(GifFolder.Path(name), frame),
+                                         MagickComposedFrame(GifFolder.Path(name), frame)),
+                      "")
                 << name << frame;
         }
 }
 
 TEST_F(GifFiles, FrameParametersAndCount)
 {
-    const std::string file = FileContent(Path("three.gif"));
-    const std::vector<TGiftextFrame> frames = GiftextFrames(Path("three.gif"));
+    const std::string file = FileContent(GifFolder.Path("three.gif"));
+    const std::vector<TGiftextFrame> frames = GiftextFrames(GifFolder.Path("three.gif"));
     ASSERT_EQ(frames.size(), 3u);
     for (int32_t index = 0; index < 3; ++index) {
         const TGiftextFrame& frame = frames[index];
@@ -183,26 +183,27 @@ TEST_F(GifFiles, FrameParametersAndCount)
     EXPECT_EQ(params.ImageCount, 3);
     // The component shows the composed last frame and answers the count.
     io.Params().GifImageIndex = 5;
-    EXPECT_EQ(io.LoadGifFromFile(Path("three.gif")), 3);
+    EXPECT_EQ(io.LoadGifFromFile(GifFolder.Path("three.gif")), 3);
     EXPECT_FALSE(io.Aborting());
     EXPECT_EQ(io.Params().GifDisposal, 2);
     EXPECT_EQ(io.Params().GifXPos, 0);
-    EXPECT_EQ(ComposedDifference(RgbBytes(*io.Bitmap(), true), MagickComposedFrame(Path("three.gif"), 2)), "");
+    EXPECT_EQ(ComposedDifference(RgbBytes(*io.Bitmap(), true), MagickComposedFrame(GifFolder.Path("three.gif"), 2)),
+              "");
 }
 
 TEST_F(GifFiles, DetectedByContent)
 {
-    EXPECT_EQ(DetectFileFormat(Path("magick.gif"), false), ioGIF);
-    std::filesystem::copy_file(Path("magick.gif"), Path("renamed.dat"));
-    io.LoadFromFileAuto(Path("renamed.dat"));
+    EXPECT_EQ(DetectFileFormat(GifFolder.Path("magick.gif"), false), ioGIF);
+    std::filesystem::copy_file(GifFolder.Path("magick.gif"), GifFolder.Path("renamed.dat"));
+    io.LoadFromFileAuto(GifFolder.Path("renamed.dat"));
     EXPECT_FALSE(io.Aborting());
     EXPECT_EQ(io.Params().FileType, ioGIF);
 }
 
 TEST_F(GifFiles, CommentsMatchGifsicle)
 {
-    LoadFrame(Path("comment.gif"), 0);
-    const std::string info = CommandOutput("gifsicle --info " + Path("comment.gif"));
+    LoadFrame(GifFolder.Path("comment.gif"), 0);
+    const std::string info = CommandOutput("gifsicle --info " + GifFolder.Path("comment.gif"));
     ASSERT_EQ(io.Params().GifComments.Count(), 2);
     for (int32_t i = 0; i < 2; ++i)
         EXPECT_NE(info.find(io.Params().GifComments.Strings(i)), std::string::npos) << info;
@@ -210,14 +211,14 @@ TEST_F(GifFiles, CommentsMatchGifsicle)
 
 TEST_F(GifFiles, PixelFormatByPalette)
 {
-    LoadFrame(Path("bilevel.gif"), 0);
+    LoadFrame(GifFolder.Path("bilevel.gif"), 0);
     EXPECT_EQ(io.Bitmap()->GetPixelFormat(), qk1g);
     EXPECT_EQ(io.Bitmap()->GetWidth(), 9);
-    EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), MagickRgb(Path("bilevel.gif"))), "");
-    LoadFrame(Path("redblue.gif"), 0);
+    EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), MagickRgb(GifFolder.Path("bilevel.gif"))), "");
+    LoadFrame(GifFolder.Path("redblue.gif"), 0);
     EXPECT_EQ(io.Bitmap()->GetPixelFormat(), qk24RGB);
     io.SetNativePixelFormat(true);
-    LoadFrame(Path("redblue.gif"), 0);
+    LoadFrame(GifFolder.Path("redblue.gif"), 0);
     EXPECT_EQ(io.Bitmap()->GetPixelFormat(), qk8p);
     EXPECT_EQ(io.Bitmap()->GetPaletteLength(), 2);
 }
@@ -226,8 +227,8 @@ TEST_F(GifFiles, SavedFilesDecodeInOtherTools)
 {
     for (int32_t bits = 1; bits <= 8; ++bits)
         for (bool interlaced : {false, true}) {
-            const std::string name = Path("ours" + std::to_string(bits) + (interlaced ? "i" : "") + ".gif");
-            io.LoadFromFile(Path(bits == 1 ? "bilevel.gif" : "magick.gif"));
+            const std::string name = GifFolder.Path("ours" + std::to_string(bits) + (interlaced ? "i" : "") + ".gif");
+            io.LoadFromFile(GifFolder.Path(bits == 1 ? "bilevel.gif" : "magick.gif"));
             io.Params().BitsPerSample = bits;
             io.Params().GifInterlaced = interlaced;
             io.Params().GifDelayTime = 7;
@@ -249,19 +250,19 @@ TEST_F(GifFiles, SavedFilesDecodeInOtherTools)
 
 TEST_F(GifFiles, AlphaTakesTheLastEntry)
 {
-    io.LoadFromFile(Path("transparent.gif"));
+    io.LoadFromFile(GifFolder.Path("transparent.gif"));
     ASSERT_TRUE(io.Bitmap()->HasAlphaChannel());
     const std::string expected = RgbBytes(*io.Bitmap(), true);
     for (int32_t bits : {1, 8}) {
-        io.LoadFromFile(Path("transparent.gif"));
+        io.LoadFromFile(GifFolder.Path("transparent.gif"));
         io.Params().BitsPerSample = bits;
         io.Params().GifTranspColor = {10, 20, 30};
-        io.SaveToFile(Path("alpha.gif"));
-        const std::string info = CommandOutput("gifsicle --info " + Path("alpha.gif"));
+        io.SaveToFile(GifFolder.Path("alpha.gif"));
+        const std::string info = CommandOutput("gifsicle --info " + GifFolder.Path("alpha.gif"));
         const int32_t entries = bits == 1 ? 4 : 256;
         EXPECT_NE(info.find("global color table [" + std::to_string(entries) + "]"), std::string::npos) << info;
         EXPECT_NE(info.find("transparent " + std::to_string(bits == 1 ? 2 : 255)), std::string::npos) << info;
-        const std::string magick = MagickFrame(Path("alpha.gif"), 0);
+        const std::string magick = MagickFrame(GifFolder.Path("alpha.gif"), 0);
         // Transparent pixels' colour differs by tool; compare alpha, and
         // at 8 bits the colour where opaque (1 bit makes red white).
         ASSERT_EQ(magick.size(), expected.size());
@@ -276,7 +277,7 @@ TEST_F(GifFiles, AlphaTakesTheLastEntry)
 
 TEST_F(GifFiles, CommentsAreWrittenWhole)
 {
-    io.LoadFromFile(Path("magick.gif"));
+    io.LoadFromFile(GifFolder.Path("magick.gif"));
     const std::string plain = [&] {
         TMemoryStream stream;
         io.SaveToStream(stream, ioGIF);
@@ -285,10 +286,10 @@ TEST_F(GifFiles, CommentsAreWrittenWhole)
     EXPECT_EQ(plain.substr(plain.size() - 4), Bytes({0x21, 0xFE, 0x00, 0x3B}));
     const std::string longComment(600, 'w');
     io.Params().GifComments.Add(longComment);
-    io.SaveToFile(Path("long-comment.gif"));
-    const std::string info = CommandOutput("gifsicle --info " + Path("long-comment.gif"));
+    io.SaveToFile(GifFolder.Path("long-comment.gif"));
+    const std::string info = CommandOutput("gifsicle --info " + GifFolder.Path("long-comment.gif"));
     EXPECT_NE(info.find(longComment), std::string::npos) << info;
-    io.LoadFromFile(Path("long-comment.gif"));
+    io.LoadFromFile(GifFolder.Path("long-comment.gif"));
     ASSERT_EQ(io.Params().GifComments.Count(), 1);
     EXPECT_EQ(io.Params().GifComments.Strings(0), longComment);
 }
@@ -321,9 +322,9 @@ std::vector<uint8_t> EncodedIndexes()
 }
 const std::vector<uint8_t> IndexData = EncodedIndexes();
 
-class GifReader : public FilterTest {};
-
 } // namespace
+
+class GifReader : public FilterTest {};
 
 TEST_F(GifReader, IndexesBeyondTheTableReadBlack)
 {

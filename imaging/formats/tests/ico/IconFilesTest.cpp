@@ -11,8 +11,6 @@
 
 namespace {
 
-const std::string SdlImages = "/usr/libexec/installed-tests/SDL2_image/";
-
 using IconFiles = FormatsTest;
 
 void RunTool(const std::string& command) { ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command; }

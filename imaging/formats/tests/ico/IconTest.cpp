@@ -58,6 +58,8 @@ std::string TwoPixels32(uint8_t alpha0, uint8_t alpha1, uint8_t andBits)
     return IconImage(2, 1, 32, {}, Bytes({1, 2, 3, alpha0, 4, 5, 6, alpha1}), Bytes({andBits, 0, 0, 0}));
 }
 
+} // namespace
+
 class IconReading : public ReaderTest {
 protected:
     bool Read(const TQkFormatReader& reader, const std::string& bytes, bool ignoreAlpha = false)
@@ -66,6 +68,8 @@ protected:
     }
     std::string Alpha() { return AlphaBytes(alpha.get(), bitmap.GetWidth(), bitmap.GetHeight()); }
 };
+
+namespace {
 
 bool Probe(bool (*probe)(TStream&), const std::string& bytes)
 {

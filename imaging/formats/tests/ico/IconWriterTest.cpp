@@ -9,8 +9,6 @@
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/bmp/BmpTestFiles.h"
 
-namespace {
-
 class IconWriting : public FilterTest {
 protected:
     // A 24-bit picture whose alpha runs from 0 at the left to 255 at the
@@ -40,6 +38,8 @@ protected:
     }
     void Save(const std::string& path, const std::string& bytes) { WriteFileBytes(path, {bytes.begin(), bytes.end()}); }
 };
+
+namespace {
 
 std::string Icotool(const std::string& arguments) { return CommandOutput("icotool " + arguments + " 2>&1"); }
 

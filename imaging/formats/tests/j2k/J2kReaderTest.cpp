@@ -28,6 +28,8 @@ std::string ExpectedRgb(const TJ2kRaw& raw, const TToByte& toByte)
 
 int32_t Same(int32_t value) { return value; }
 
+} // namespace
+
 class J2kReader : public FilterTest {
 protected:
     static void TearDownTestSuite() { std::filesystem::remove_all(J2kPath("")); }
@@ -38,8 +40,6 @@ protected:
         return ReadWith(ReadJpeg2000Image, std::string(bytes.begin(), bytes.end()), paramsOnly);
     }
 };
-
-} // namespace
 
 TEST_F(J2kReader, ProbesKnowTheirContainerAndLeaveThePosition)
 {

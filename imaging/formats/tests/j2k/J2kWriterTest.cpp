@@ -11,8 +11,6 @@
 #include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/formats/tests/j2k/J2kFilesTest.h"
 
-namespace {
-
 class J2kWriter : public FilterTest {
 protected:
     static void SetUpTestSuite()
@@ -50,8 +48,6 @@ protected:
 
     TBrelvixIO io{nullptr};
 };
-
-} // namespace
 
 TEST_F(J2kWriter, LosslessFilesDecodeToTheInput)
 {

@@ -5,9 +5,9 @@
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/jpeg/JpegFilesTest.h"
 
-namespace {
-
 class JpegPngComponent : public FormatsTest {};
+
+namespace {
 
 TEST_F(JpegPngComponent, LoadsAndSavesByExtensionAndDetectsByContent)
 {

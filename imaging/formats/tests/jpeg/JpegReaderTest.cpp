@@ -37,6 +37,8 @@ std::vector<uint8_t> Djpeg(const std::vector<uint8_t>& jpeg, const std::string& 
     return NetpbmSamples(CommandOutput("djpeg -pnm " + options + " " + path), width, height);
 }
 
+} // namespace
+
 class JpegReaderTest : public FormatsTest {
 protected:
     // True when the read did not abort.
@@ -57,6 +59,8 @@ protected:
     std::atomic<bool> aborting = false;
     int32_t rowsRead = 0;
 };
+
+namespace {
 
 struct TDecodeCase {
     const char* Encode;

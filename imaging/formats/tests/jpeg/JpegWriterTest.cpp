@@ -54,6 +54,8 @@ struct TEncodeCase {
     bool Progressive;
 };
 
+} // namespace
+
 class JpegWriterTest : public FilterTest {
 protected:
     std::vector<uint8_t> Write()
@@ -62,6 +64,8 @@ protected:
         return {bytes.begin(), bytes.end()};
     }
 };
+
+namespace {
 
 TEST_F(JpegWriterTest, EncodesAsTheLibrarysOwnToolWithTheSameSettings)
 {

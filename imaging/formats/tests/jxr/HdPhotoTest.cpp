@@ -51,13 +51,14 @@ std::string PatternPnm(const std::string& name, int32_t channels, bool deep)
     return path;
 }
 
-void RunTool(const std::string& command) { CommandOutput(command + " >/dev/null"); }
+void RunJxrTool(const std::string& command) { CommandOutput(command + " >/dev/null"); }
 
 // JxrEncApp's file of the source in pixel format `code`.
-std::string Encode(const std::string& source, const std::string& name, int32_t code, const std::string& options = "")
+std::string JxrEncAppFile(const std::string& source, const std::string& name, int32_t code,
+                          const std::string& options = "")
 {
     const std::string path = HdpPath(name);
-    RunTool("JxrEncApp -i " + source + " -o " + path + " -c " + std::to_string(code) + " " + options);
+    RunJxrTool("JxrEncApp -i " + source + " -o " + path + " -c " + std::to_string(code) + " " + options);
     return path;
 }
 
@@ -65,7 +66,7 @@ std::string Encode(const std::string& source, const std::string& name, int32_t c
 std::string Decode(const std::string& file, const std::string& name, int32_t code = -1)
 {
     const std::string path = HdpPath(name);
-    RunTool("JxrDecApp -i " + file + " -o " + path + (code >= 0 ? " -c " + std::to_string(code) : ""));
+    RunJxrTool("JxrDecApp -i " + file + " -o " + path + (code >= 0 ? " -c " + std::to_string(code) : ""));
     return path;
 }
 
@@ -99,6 +100,8 @@ std::string AgainstMagick(TQkBitmap& bitmap, const std::string& path)
     return Difference(RowBytes(bitmap), CommandOutput("convert " + path + " " + MagickLayout(bitmap.GetPixelFormat())));
 }
 
+} // namespace
+
 class HdPhoto : public FilterTest {
 protected:
     static void TearDownTestSuite() { std::filesystem::remove_all(std::filesystem::path(HdpPath("")).parent_path()); }
@@ -119,6 +122,8 @@ protected:
         return path;
     }
 };
+
+namespace {
 
 struct TFormatCase {
     const char* Name;
@@ -145,7 +150,7 @@ TEST_F(HdPhoto, NativeFormatsEqualJxrDecAppsOutput)
         SCOPED_TRACE(format.Name);
         const std::string source = PatternPnm(std::string(format.Name) + (format.Channels == 1 ? ".pgm" : ".ppm"),
                                               format.Channels, format.Deep);
-        const std::string file = Encode(source, std::string(format.Name) + ".wdp", format.Code);
+        const std::string file = JxrEncAppFile(source, std::string(format.Name) + ".wdp", format.Code);
         ASSERT_TRUE(Read(file, true));
         EXPECT_EQ(bitmap.GetPixelFormat(), format.Native);
         EXPECT_EQ(bitmap.GetWidth(), Width);
@@ -163,10 +168,10 @@ TEST_F(HdPhoto, NativeFormatsEqualJxrDecAppsOutput)
 
 TEST_F(HdPhoto, OtherReadsConvertTo24BitBgrAsJxrDecAppDoes)
 {
-    const std::string gray = Encode(PatternPnm("c-gray.pgm", 1, false), "c-gray.wdp", 2);
+    const std::string gray = JxrEncAppFile(PatternPnm("c-gray.pgm", 1, false), "c-gray.wdp", 2);
     const std::string rgba = HdpPath("c-bgra.tif");
-    RunTool("convert " + PatternPnm("c-bgra.ppm", 3, false) + " -alpha set -channel A -fx 'i/w' +channel " + rgba);
-    const std::string bgra = Encode(rgba, "c-bgra.wdp", 22);
+    RunJxrTool("convert " + PatternPnm("c-bgra.ppm", 3, false) + " -alpha set -channel A -fx 'i/w' +channel " + rgba);
+    const std::string bgra = JxrEncAppFile(rgba, "c-bgra.wdp", 22);
     // JxrDecApp's 24-bit output of gray repeats pixels, and it has no
     // conversion from BGRA: the lossless sources are the oracles.
     const std::pair<std::string, std::string> cases[] = {{gray, HdpPath("c-gray.pgm")}, {bgra, rgba}};
@@ -184,7 +189,7 @@ TEST_F(HdPhoto, OtherReadsConvertTo24BitBgrAsJxrDecAppDoes)
 // the bitmap narrows it, as ImageMagick does JxrDecApp's native output.
 TEST_F(HdPhoto, DeepRgbNarrowsTo24Bit)
 {
-    const std::string file = Encode(PatternPnm("n-rgb48.ppm", 3, true), "n-rgb48.wdp", 10);
+    const std::string file = JxrEncAppFile(PatternPnm("n-rgb48.ppm", 3, true), "n-rgb48.wdp", 10);
     ASSERT_TRUE(Read(file, false));
     EXPECT_EQ(bitmap.GetPixelFormat(), qk24RGB);
     const std::string ours = RowBytes(bitmap);
@@ -198,8 +203,9 @@ TEST_F(HdPhoto, DeepRgbNarrowsTo24Bit)
 TEST_F(HdPhoto, BlackAndWhiteStaysOneBitEitherWay)
 {
     const std::string source = HdpPath("bw.tif");
-    RunTool("convert " + PatternPnm("bw.pgm", 1, false) + " -threshold 50% -depth 1 -compress none -strip " + source);
-    const std::string file = Encode(source, "bw.wdp", 1);
+    RunJxrTool("convert " + PatternPnm("bw.pgm", 1, false) + " -threshold 50% -depth 1 -compress none -strip " +
+               source);
+    const std::string file = JxrEncAppFile(source, "bw.wdp", 1);
     for (bool native : {true, false}) {
         ASSERT_TRUE(Read(file, native));
         EXPECT_EQ(bitmap.GetPixelFormat(), qk1g);
@@ -211,7 +217,7 @@ TEST_F(HdPhoto, BlackAndWhiteStaysOneBitEitherWay)
 
 TEST_F(HdPhoto, ParametersOnlyStopBeforeThePixels)
 {
-    const std::string file = Encode(PatternPnm("p.ppm", 3, true), "p.wdp", 10);
+    const std::string file = JxrEncAppFile(PatternPnm("p.ppm", 3, true), "p.wdp", 10);
     ASSERT_TRUE(Read(file, true, true));
     EXPECT_TRUE(bitmap.IsEmpty());
     EXPECT_EQ(params.Width, Width);
@@ -229,10 +235,10 @@ TEST_F(HdPhoto, LosslessFilesRoundTrip)
     std::vector<std::unique_ptr<TQkBitmap>> originals;
     for (const TFormatCase& format : PnmCases) {
         const std::string name = std::string("w-") + format.Name;
-        ASSERT_TRUE(
-            Read(Encode(PatternPnm(name + (format.Channels == 1 ? ".pgm" : ".ppm"), format.Channels, format.Deep),
-                        name + ".wdp", format.Code),
-                 true));
+        ASSERT_TRUE(Read(
+            JxrEncAppFile(PatternPnm(name + (format.Channels == 1 ? ".pgm" : ".ppm"), format.Channels, format.Deep),
+                          name + ".wdp", format.Code),
+            true));
         originals.push_back(std::make_unique<TQkBitmap>());
         originals.back()->Assign(&bitmap);
     }
@@ -260,7 +266,7 @@ TEST_F(HdPhoto, LosslessFilesRoundTrip)
 // still decodes, and our reader reads them back.
 TEST_F(HdPhoto, ExifAndGpsGoIntoTheContainer)
 {
-    ASSERT_TRUE(Read(Encode(PatternPnm("e.ppm", 3, false), "e.wdp", 0), true));
+    ASSERT_TRUE(Read(JxrEncAppFile(PatternPnm("e.ppm", 3, false), "e.wdp", 0), true));
     const std::string pixels = RowBytes(bitmap);
     params.HdpLossless = true;
     params.ExifHasExifData = true;
@@ -305,10 +311,10 @@ TEST_F(HdPhoto, ExifAndGpsGoIntoTheContainer)
 
 TEST_F(HdPhoto, ExifToolsTagsReadBack)
 {
-    const std::string file = Encode(PatternPnm("t.ppm", 3, false), "t.wdp", 0);
-    RunTool("exiftool -q -overwrite_original -Model=M1 -ISO=200 -ExposureTime=1/250 -GPSLatitude=12.5 "
-            "-GPSLatitudeRef=N " +
-            file);
+    const std::string file = JxrEncAppFile(PatternPnm("t.ppm", 3, false), "t.wdp", 0);
+    RunJxrTool("exiftool -q -overwrite_original -Model=M1 -ISO=200 -ExposureTime=1/250 -GPSLatitude=12.5 "
+               "-GPSLatitudeRef=N " +
+               file);
     ASSERT_TRUE(Read(file, true));
     EXPECT_TRUE(params.ExifHasExifData);
     EXPECT_EQ(params.ExifModel, "M1");
@@ -329,14 +335,14 @@ TEST_F(HdPhoto, QualityPicksTheQuantizer)
 
     // Quality 0.9 decodes as JxrEncApp's quantizer 21 with overlap 1 and 4:4:4.
     const std::string source = PatternPnm("q.ppm", 3, false);
-    ASSERT_TRUE(Read(Encode(source, "q-lossless.wdp", 0), true));
+    ASSERT_TRUE(Read(JxrEncAppFile(source, "q-lossless.wdp", 0), true));
     params.HdpLossless = false;
     params.HdpImageQuality = 0.9;
     const std::string ours = Write("q-ours.wdp");
-    const std::string theirs = Encode(source, "q-theirs.wdp", 0, "-q 21 -l 1 -d 3");
+    const std::string theirs = JxrEncAppFile(source, "q-theirs.wdp", 0, "-q 21 -l 1 -d 3");
     EXPECT_EQ(CommandOutput("convert " + Decode(ours, "q-ours.bmp") + " rgb:-"),
               CommandOutput("convert " + Decode(theirs, "q-theirs.bmp") + " rgb:-"));
-    EXPECT_LT(ReadFileBytes(ours).size(), ReadFileBytes(Encode(source, "q-full.wdp", 0)).size());
+    EXPECT_LT(ReadFileBytes(ours).size(), ReadFileBytes(JxrEncAppFile(source, "q-full.wdp", 0)).size());
 }
 
 TEST_F(HdPhoto, ResolutionAndOtherFormatsAsBgr)
@@ -362,7 +368,7 @@ TEST_F(HdPhoto, ResolutionAndOtherFormatsAsBgr)
 
 TEST_F(HdPhoto, ProbeKnowsTheContainerAndLeavesThePosition)
 {
-    const std::vector<uint8_t> file = ReadFileBytes(Encode(PatternPnm("d.pgm", 1, false), "d.wdp", 2));
+    const std::vector<uint8_t> file = ReadFileBytes(JxrEncAppFile(PatternPnm("d.pgm", 1, false), "d.wdp", 2));
     TMemoryStream stream;
     WriteBytes(stream, {'x', 'y'});
     WriteBytes(stream, file);
@@ -384,7 +390,7 @@ TEST_F(HdPhoto, ProbeKnowsTheContainerAndLeavesThePosition)
 // past the decode limit all fail before jxrlib decodes.
 TEST_F(HdPhoto, BrokenContainersFailCleanly)
 {
-    const std::vector<uint8_t> good = ReadFileBytes(Encode(PatternPnm("b.ppm", 3, false), "b.wdp", 0));
+    const std::vector<uint8_t> good = ReadFileBytes(JxrEncAppFile(PatternPnm("b.ppm", 3, false), "b.wdp", 0));
     ASSERT_TRUE(ReadWith(ReadHdPhotoImage, std::string(good.begin(), good.end())));
     const uint32_t directory = good[4] | good[5] << 8;
     const uint16_t entries = uint16_t(good[directory] | good[directory + 1] << 8);
@@ -434,7 +440,7 @@ TEST_F(HdPhoto, ACrashInsideJxrlibFailsTheReadOnly)
     reader.ReadFrame(0, bitmap, &params, &failed);
     EXPECT_TRUE(failed);
     EXPECT_EQ(reader.LastError(), "HD Photo: the decoder crashed with signal 11 (Segmentation fault)");
-    const std::vector<uint8_t> good = ReadFileBytes(Encode(PatternPnm("after.ppm", 3, false), "after.wdp", 0));
+    const std::vector<uint8_t> good = ReadFileBytes(JxrEncAppFile(PatternPnm("after.ppm", 3, false), "after.wdp", 0));
     EXPECT_TRUE(ReadWith(ReadHdPhotoImage, std::string(good.begin(), good.end())));
 }
 
@@ -452,7 +458,7 @@ TEST_F(HdPhoto, WithoutTheCodecThereIsNoEntryAndWritesAbort)
 
 TEST_F(HdPhoto, TheComponentLoadsAndSavesByExtension)
 {
-    const std::string file = Encode(PatternPnm("io.ppm", 3, false), "io.wdp", 0);
+    const std::string file = JxrEncAppFile(PatternPnm("io.ppm", 3, false), "io.wdp", 0);
     TBrelvixIO io(nullptr);
     io.LoadFromFile(file);
     ASSERT_FALSE(io.Aborting());

@@ -19,8 +19,8 @@
 
 namespace {
 
-const std::string Folder = std::string(TEST_BINARY_DIR) + "/media-graph-" + std::to_string(getpid());
-const std::string Clip = Folder + "/clip.mkv";
+const TSuiteFolder MediaFolder("media-graph");
+const std::string Clip = MediaFolder.Path("clip.mkv");
 constexpr int ChosenFrame = 10;
 constexpr int ClipFrames = 50;
 constexpr int FrameMs = 40;
@@ -68,19 +68,21 @@ private:
     TBitmap chosen_;
 };
 
+} // namespace
+
 // A 2-second testsrc2 clip, lossless, made by the ffmpeg tool; the
 // platform clock is a test clock moved by hand.
 class FFMediaGraph : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::filesystem::create_directories(Folder);
+        std::filesystem::create_directories(MediaFolder.Name);
         const std::string command = "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=160x120:rate=25 -t 2 "
                                     "-c:v ffv1 " +
             Clip;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Folder); }
+    static void TearDownTestSuite() { std::filesystem::remove_all(MediaFolder.Name); }
     void SetUp() override { SetClock(&clock); }
     void TearDown() override
     {
@@ -91,8 +93,6 @@ protected:
     TTestClock clock;
     TFFMediaGraph graph;
 };
-
-} // namespace
 
 TEST_F(FFMediaGraph, PlaysAtTheClipsRateAndPausesOnTheClock)
 {
@@ -149,7 +149,7 @@ TEST_F(FFMediaGraph, PlaysAtTheClipsRateAndPausesOnTheClock)
 
 TEST_F(FFMediaGraph, MissingSourceFailsWithAReason)
 {
-    EXPECT_FALSE(graph.BuildGraph(Folder + "/no-such-clip.mkv"));
+    EXPECT_FALSE(graph.BuildGraph(MediaFolder.Path("no-such-clip.mkv")));
     EXPECT_FALSE(graph.LastErrorText().empty());
     EXPECT_FALSE(graph.Run());
 }
@@ -203,6 +203,8 @@ struct TPosted {
     friend bool operator==(const TPosted&, const TPosted&) = default;
 };
 
+} // namespace
+
 class DirectShowWrapper : public ::testing::Test {
 protected:
     DirectShowWrapper()
@@ -240,6 +242,8 @@ protected:
     std::unique_ptr<TQkDirectShow> wrapper = std::make_unique<TQkDirectShow>();
     std::vector<std::string> calls;
 };
+
+namespace {
 
 constexpr uint32_t NewFrameMessage = 8025;
 constexpr uint32_t EventMessage = 8026;

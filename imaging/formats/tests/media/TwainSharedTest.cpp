@@ -29,6 +29,8 @@ std::vector<std::string> LogMessages(const std::string& path)
     return messages;
 }
 
+} // namespace
+
 class TwainShared : public ::testing::Test {
 protected:
     void SetUp() override
@@ -50,8 +52,6 @@ protected:
     const std::string log = std::string(TEST_BINARY_DIR) + "/twain-" + std::to_string(getpid()) + ".log";
     TQkTwainShared shared;
 };
-
-} // namespace
 
 TEST_F(TwainShared, ReleaseUnloadsTheSourceManager)
 {

@@ -13,12 +13,12 @@
 #include "imaging/formats/fuzz/MetafileFuzzInput.h"
 #include "platform/gfx/tests/MetafileWriter.h"
 
-namespace {
-
 class MetafileFiles : public FormatsTest {
 protected:
     std::unique_ptr<TBrelvixIO> io = std::make_unique<TBrelvixIO>(nullptr);
 };
+
+namespace {
 
 TEST_F(MetafileFiles, LibEmfsMetafileLoadsWithItsFrameSize)
 {

@@ -13,22 +13,22 @@
 namespace {
 
 // PCX and DCX files written by netpbm and ImageMagick into the build tree.
-const std::string Folder = std::string(TEST_BINARY_DIR) + "/pcx-files-" + std::to_string(getpid());
-const std::string SdlSample = "/usr/libexec/installed-tests/SDL2_image/sample.pcx";
+const TSuiteFolder PcxFolder("pcx-files");
+const std::string SdlPcxSample = "/usr/libexec/installed-tests/SDL2_image/sample.pcx";
 
-std::string Path(const std::string& name) { return Folder + "/" + name; }
-
-std::string NetpbmRgb(const std::string& path)
+std::string PcxtoppmRgb(const std::string& path)
 {
     return CommandOutput("pcxtoppm " + path + " 2>/dev/null | convert ppm:- -depth 8 rgb:-");
 }
+
+} // namespace
 
 class PcxFiles : public FormatsTest {
 protected:
     static void SetUpTestSuite()
     {
-        const std::string f = Folder + "/";
-        MakeFiles(Folder,
+        const std::string f = PcxFolder.Name + "/";
+        MakeFiles(PcxFolder.Name,
                   {
                       "convert -size 37x23 gradient:red-blue -swirl 90 " + f + "colour.ppm",
                       "convert " + f + "colour.ppm -colors 200 " + f + "palette.ppm",
@@ -49,10 +49,8 @@ protected:
                       "convert " + f + "colour.ppm " + f + "palette.ppm " + f + "few4.ppm " + f + "three.dcx",
                   });
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Folder); }
+    static void TearDownTestSuite() { std::filesystem::remove_all(PcxFolder.Name); }
 };
-
-} // namespace
 
 // ImageMagick reads a 1-bit PCX with the bits inverted (1 as black), so the
 // 1-bit file is compared with pcxtoppm and the bitmap it was made from.
@@ -62,40 +60,42 @@ TEST_F(PcxFiles, PixelsEqualTheReferenceReaders)
                                  "netpbm-packed2.pcx"};
     TBrelvixIO io(nullptr);
     for (const char* name : netpbmFiles) {
-        io.LoadFromFile(Path(name));
+        io.LoadFromFile(PcxFolder.Path(name));
         ASSERT_FALSE(io.Aborting()) << name;
         const std::string ours = RgbBytes(*io.Bitmap());
-        EXPECT_EQ(ours, MagickRgb(Path(name))) << name;
-        EXPECT_EQ(ours, NetpbmRgb(Path(name))) << name;
+        EXPECT_EQ(ours, MagickRgb(PcxFolder.Path(name))) << name;
+        EXPECT_EQ(ours, PcxtoppmRgb(PcxFolder.Path(name))) << name;
     }
-    io.LoadFromFile(Path("netpbm1.pcx"));
-    EXPECT_EQ(RgbBytes(*io.Bitmap()), NetpbmRgb(Path("netpbm1.pcx")));
-    EXPECT_EQ(RgbBytes(*io.Bitmap()), MagickRgb(Path("bits.pbm")));
+    io.LoadFromFile(PcxFolder.Path("netpbm1.pcx"));
+    EXPECT_EQ(RgbBytes(*io.Bitmap()), PcxtoppmRgb(PcxFolder.Path("netpbm1.pcx")));
+    EXPECT_EQ(RgbBytes(*io.Bitmap()), MagickRgb(PcxFolder.Path("bits.pbm")));
     for (const char* name : {"magick8.pcx", "magick24.pcx"}) {
-        io.LoadFromFile(Path(name));
+        io.LoadFromFile(PcxFolder.Path(name));
         ASSERT_FALSE(io.Aborting()) << name;
-        EXPECT_EQ(RgbBytes(*io.Bitmap()), MagickRgb(Path(name))) << name;
+        EXPECT_EQ(RgbBytes(*io.Bitmap()), MagickRgb(PcxFolder.Path(name))) << name;
     }
-    io.LoadFromFile(Path("magick-rgba.pcx"));
+    io.LoadFromFile(PcxFolder.Path("magick-rgba.pcx"));
     ASSERT_TRUE(io.Bitmap()->HasAlphaChannel());
-    EXPECT_EQ(RgbBytes(*io.Bitmap(), true), CommandOutput("convert " + Path("magick-rgba.pcx") + " -depth 8 rgba:-"));
-    io.LoadFromFile(SdlSample);
+    EXPECT_EQ(RgbBytes(*io.Bitmap(), true),
+              CommandOutput("convert " + PcxFolder.Path("magick-rgba.pcx") + " -depth 8 rgba:-"));
+    io.LoadFromFile(SdlPcxSample);
     ASSERT_FALSE(io.Aborting());
-    EXPECT_EQ(RgbBytes(*io.Bitmap()), MagickRgb(SdlSample));
+    EXPECT_EQ(RgbBytes(*io.Bitmap()), MagickRgb(SdlPcxSample));
 }
 
 TEST_F(PcxFiles, EveryPageOfImageMagicksDcx)
 {
     TMemoryStream stream;
-    FillStream(stream, FileContent(Path("three.dcx")));
+    FillStream(stream, FileContent(PcxFolder.Path("three.dcx")));
     EXPECT_EQ(DetectStreamFormat(stream), ioDCX);
     TBrelvixIO io(nullptr);
     for (int page = 0; page < 3; ++page) {
         io.Params().DcxImageIndex = page;
-        io.LoadFromFile(Path("three.dcx"));
+        io.LoadFromFile(PcxFolder.Path("three.dcx"));
         ASSERT_FALSE(io.Aborting()) << page;
         EXPECT_EQ(io.Params().ImageCount, 3);
-        EXPECT_EQ(RgbBytes(*io.Bitmap()), MagickRgb(Path("three.dcx") + "[" + std::to_string(page) + "]")) << page;
+        EXPECT_EQ(RgbBytes(*io.Bitmap()), MagickRgb(PcxFolder.Path("three.dcx") + "[" + std::to_string(page) + "]"))
+            << page;
     }
 }
 
@@ -116,21 +116,21 @@ TEST_F(PcxFiles, WrittenFilesReadAlikeEverywhere)
     TBrelvixIO io(nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Source) + " at " + std::to_string(c.Bits * c.Samples));
-        io.LoadFromFile(Path(c.Source));
+        io.LoadFromFile(PcxFolder.Path(c.Source));
         io.Params().BitsPerSample = c.Bits;
         io.Params().SamplesPerPixel = c.Samples;
         io.Params().PcxCompression = c.Compressed;
-        const std::string target = Path("ours.pcx");
+        const std::string target = PcxFolder.Path("ours.pcx");
         io.SaveToFile(target);
         ASSERT_FALSE(io.Aborting());
         io.LoadFromFile(target);
         ASSERT_FALSE(io.Aborting());
         const std::string ours = RgbBytes(*io.Bitmap());
         if (c.Exact) {
-            EXPECT_EQ(ours, MagickRgb(Path(c.Source)));
+            EXPECT_EQ(ours, MagickRgb(PcxFolder.Path(c.Source)));
         }
         if (c.Compressed) { // pcxtoppm reads run-length files only
-            EXPECT_EQ(ours, NetpbmRgb(target));
+            EXPECT_EQ(ours, PcxtoppmRgb(target));
         }
         if (c.Bits > 1) {
             EXPECT_EQ(ours, MagickRgb(target));
@@ -142,7 +142,7 @@ TEST_F(PcxFiles, CutAndGarbledFilesFailCleanly)
 {
     TBrelvixIO io(nullptr);
     for (const char* name : {"netpbm8.pcx", "netpbm24.pcx", "magick-rgba.pcx", "three.dcx"}) {
-        const std::string file = FileContent(Path(name));
+        const std::string file = FileContent(PcxFolder.Path(name));
         const int32_t fileType = std::string(name).ends_with("dcx") ? ioDCX : ioPCX;
         for (const size_t keep : {size_t(0), size_t(100), size_t(200), file.size() / 2}) {
             io.LoadFromBuffer(file.data(), int64_t(keep), fileType);

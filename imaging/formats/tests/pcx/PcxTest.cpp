@@ -50,7 +50,7 @@ std::string PaletteTrailer(bool marker = true)
 }
 
 // Red, green, blue of the qk24RGB pixel.
-std::vector<int> Rgb(TQkBitmap& bitmap, int x, int y)
+std::vector<int> PixelRgb(TQkBitmap& bitmap, int x, int y)
 {
     const uint8_t* pixel = bitmap.GetScanline(y) + x * 3;
     return {pixel[2], pixel[1], pixel[0]};
@@ -93,9 +93,9 @@ TEST_F(PcxReader, OddWidthFourBitImageReadsWidthPixels)
     const TFixtureHeader fixture{.bits = 4, .width = 3, .height = 1, .bytesPerLine = 2, .palette = palette};
     ASSERT_TRUE(ReadWith(ReadPcxImage, PcxBytes(fixture, Bytes({0x12, 0x3F}))));
     ASSERT_EQ(bitmap.GetWidth(), 3);
-    EXPECT_EQ(Rgb(bitmap, 0, 0), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(Rgb(bitmap, 1, 0), (std::vector<int>{4, 5, 6}));
-    EXPECT_EQ(Rgb(bitmap, 2, 0), (std::vector<int>{7, 8, 9}));
+    EXPECT_EQ(PixelRgb(bitmap, 0, 0), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(PixelRgb(bitmap, 1, 0), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(PixelRgb(bitmap, 2, 0), (std::vector<int>{7, 8, 9}));
     EXPECT_EQ(params.ColorMapCount, 16);
 }
 
@@ -106,8 +106,8 @@ TEST_F(PcxReader, EightBitPaletteWithOrWithoutMarker)
     const TFixtureHeader fixture{.width = 2, .height = 1, .bytesPerLine = 2};
     for (const bool marker : {true, false}) {
         ASSERT_TRUE(ReadWith(ReadPcxImage, PcxBytes(fixture, Bytes({7, 200, 200}) + PaletteTrailer(marker))));
-        EXPECT_EQ(Rgb(bitmap, 0, 0), (std::vector<int>{7, 248, 3}));
-        EXPECT_EQ(Rgb(bitmap, 1, 0), (std::vector<int>{200, 55, 100}));
+        EXPECT_EQ(PixelRgb(bitmap, 0, 0), (std::vector<int>{7, 248, 3}));
+        EXPECT_EQ(PixelRgb(bitmap, 1, 0), (std::vector<int>{200, 55, 100}));
         ASSERT_EQ(params.ColorMapCount, 256);
         EXPECT_EQ(params.ColorMap[7].r, 7);
         EXPECT_EQ(params.ColorMap[7].b, 3);
@@ -156,8 +156,8 @@ TEST_F(PcxReader, TruncatedRunsLeaveTheRestZero)
 {
     const TFixtureHeader fixture{.planes = 3, .width = 2, .height = 2, .bytesPerLine = 2};
     ASSERT_TRUE(ReadWith(ReadPcxImage, PcxBytes(fixture, Bytes({0xC2, 10, 0xC2, 20, 0xC2}))));
-    EXPECT_EQ(Rgb(bitmap, 1, 0), (std::vector<int>{10, 20, 0}));
-    EXPECT_EQ(Rgb(bitmap, 1, 1), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(PixelRgb(bitmap, 1, 0), (std::vector<int>{10, 20, 0}));
+    EXPECT_EQ(PixelRgb(bitmap, 1, 1), (std::vector<int>{0, 0, 0}));
 }
 
 TEST_F(PcxReader, PlaneLayouts)
@@ -166,7 +166,7 @@ TEST_F(PcxReader, PlaneLayouts)
     ASSERT_TRUE(ReadWith(
         ReadPcxImage,
         PcxBytes({.planes = 4, .width = 1, .height = 1, .bytesPerLine = 2}, Bytes({1, 0, 2, 0, 3, 0, 128, 0}))));
-    EXPECT_EQ(Rgb(bitmap, 0, 0), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(PixelRgb(bitmap, 0, 0), (std::vector<int>{1, 2, 3}));
     ASSERT_TRUE(bitmap.HasAlphaChannel());
     EXPECT_EQ(bitmap.GetAlpha(0, 0), 128);
 
@@ -179,8 +179,8 @@ TEST_F(PcxReader, PlaneLayouts)
         PcxBytes(
             {.bits = 1, .planes = 4, .width = 2, .height = 1, .bytesPerLine = 2, .encoding = 0, .palette = sixteen},
             Bytes({0x80, 0, 0x40, 0, 0xC0, 0, 0x80, 0}))));
-    EXPECT_EQ(Rgb(bitmap, 0, 0)[0], (1 + 4 + 8) * 10);
-    EXPECT_EQ(Rgb(bitmap, 1, 0)[0], (2 + 4) * 10);
+    EXPECT_EQ(PixelRgb(bitmap, 0, 0)[0], (1 + 4 + 8) * 10);
+    EXPECT_EQ(PixelRgb(bitmap, 1, 0)[0], (2 + 4) * 10);
     EXPECT_EQ(params.BitsPerSample, 4);
     EXPECT_EQ(params.SamplesPerPixel, 1);
 
@@ -188,8 +188,8 @@ TEST_F(PcxReader, PlaneLayouts)
     ASSERT_TRUE(ReadWith(
         ReadPcxImage,
         PcxBytes({.bits = 2, .width = 4, .height = 1, .bytesPerLine = 2, .palette = sixteen}, Bytes({0x1B, 0}))));
-    EXPECT_EQ(Rgb(bitmap, 0, 0)[0], 0);
-    EXPECT_EQ(Rgb(bitmap, 3, 0)[0], 30);
+    EXPECT_EQ(PixelRgb(bitmap, 0, 0)[0], 0);
+    EXPECT_EQ(PixelRgb(bitmap, 3, 0)[0], 30);
     EXPECT_EQ(params.ColorMapCount, 4);
 
     // Two planes of 8 bits: the parameters are reported, the image refused.

@@ -32,6 +32,8 @@ TPngHeader Header(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorT
 
 TPngRawChunk Chunk(const std::string& name, std::vector<uint8_t> data) { return {name, std::move(data), true}; }
 
+} // namespace
+
 class PngEdgeCases : public FilterTest {
 protected:
     bool Read(const std::vector<uint8_t>& file)
@@ -39,6 +41,8 @@ protected:
         return ReadWith(ReadPngImage, std::string(file.begin(), file.end()));
     }
 };
+
+namespace {
 
 TEST_F(PngEdgeCases, ReadsTheBackgroundAtTheImagesDepth)
 {

@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string GoTestData = "/usr/share/go-1.19/src/image/png/testdata";
+const std::string GoPngTestData = "/usr/share/go-1.19/src/image/png/testdata";
 
 // The pixels of a file by python3-pil's own decoder, after libpng's
 // transforms; 16-bit gray natively, as little-endian words.
@@ -21,6 +21,8 @@ std::string PilPixels(const std::string& path, bool nativeGray16)
     return CommandOutput("/usr/bin/python3 " TEST_SOURCE_DIR "/png/pil_pixels.py " +
                          std::string(nativeGray16 ? "gray16 " : "rgba ") + path);
 }
+
+} // namespace
 
 class PngFilterTest : public FilterTest {
 protected:
@@ -55,10 +57,12 @@ protected:
     std::unique_ptr<TQkMask> alpha;
 };
 
+namespace {
+
 TEST_F(PngFilterTest, EveryPngSuiteFileDecodesAsPilDoes)
 {
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(GoTestData + "/pngsuite")) {
+    for (const auto& entry : std::filesystem::directory_iterator(GoPngTestData + "/pngsuite")) {
         const std::string path = entry.path().string();
         if (entry.path().extension() != ".png")
             continue;
@@ -78,13 +82,13 @@ TEST_F(PngFilterTest, EveryPngSuiteFileDecodesAsPilDoes)
 
 TEST_F(PngFilterTest, InterlacedEqualsPlainAnd16BitGrayStaysWhole)
 {
-    ASSERT_TRUE(Read(ReadFileBytes(GoTestData + "/gray-gradient.png")));
+    ASSERT_TRUE(Read(ReadFileBytes(GoPngTestData + "/gray-gradient.png")));
     const std::string plain = Rgba();
-    ASSERT_TRUE(Read(ReadFileBytes(GoTestData + "/gray-gradient.interlaced.png")));
+    ASSERT_TRUE(Read(ReadFileBytes(GoPngTestData + "/gray-gradient.interlaced.png")));
     EXPECT_TRUE(params.PngInterlaced);
     EXPECT_TRUE(Rgba() == plain);
 
-    const std::string gray16 = GoTestData + "/pngsuite/basn0g16.png";
+    const std::string gray16 = GoPngTestData + "/pngsuite/basn0g16.png";
     params.NativePixelFormat = true;
     ASSERT_TRUE(Read(ReadFileBytes(gray16)));
     ASSERT_EQ(bitmap.GetPixelFormat(), qk16g);
@@ -98,7 +102,7 @@ TEST_F(PngFilterTest, DamagedFilesFailCleanly)
 {
     for (const char* name : {"invalid-crc32.png", "invalid-noend.png", "invalid-trunc.png", "invalid-zlib.png"}) {
         SCOPED_TRACE(name);
-        const bool loaded = Read(ReadFileBytes(GoTestData + "/" + name));
+        const bool loaded = Read(ReadFileBytes(GoPngTestData + "/" + name));
         // The end of the file is not needed once every row is in.
         const bool damagedAfterRows =
             std::string(name) == "invalid-noend.png" || std::string(name) == "invalid-trunc.png";
@@ -116,6 +120,8 @@ uint8_t Stored(uint8_t level, int32_t bits)
     return uint8_t((level >> (8 - bits)) * 255 / top);
 }
 
+} // namespace
+
 // A file written with the parameters set, read back.
 class PngRoundTrip : public PngFilterTest {
 protected:
@@ -132,6 +138,8 @@ protected:
         return path;
     }
 };
+
+namespace {
 
 TEST_F(PngRoundTrip, EverySampleLayoutPassesPngcheckAndDecodesToTheSource)
 {

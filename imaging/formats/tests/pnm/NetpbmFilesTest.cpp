@@ -15,8 +15,8 @@ namespace {
 
 // Files written by netpbm and ImageMagick into the build tree; the pixels
 // loaded through the component are compared with ImageMagick's raw output.
-const std::string Folder = std::string(TEST_BINARY_DIR) + "/netpbm-files-" + std::to_string(getpid());
-const std::string SdlSample = "/usr/libexec/installed-tests/SDL2_image/sample.pnm";
+const TSuiteFolder NetpbmFolder("netpbm-files");
+const std::string SdlPnmSample = "/usr/libexec/installed-tests/SDL2_image/sample.pnm";
 
 bool SamePixels(TQkBitmap& a, TQkBitmap& b)
 {
@@ -27,12 +27,14 @@ bool SamePixels(TQkBitmap& a, TQkBitmap& b)
     return true;
 }
 
+} // namespace
+
 class NetpbmFiles : public FormatsTest {
 protected:
     static void SetUpTestSuite()
     {
-        const std::string f = Folder + "/";
-        MakeFiles(Folder,
+        const std::string f = NetpbmFolder.Name + "/";
+        MakeFiles(NetpbmFolder.Name,
                   {
                       "convert -size 37x23 gradient:red-blue -swirl 90 " + f + "colour.ppm",
                       "convert " + f + "colour.ppm -colorspace gray " + f + "gray.pgm",
@@ -50,10 +52,8 @@ protected:
                       "printf 'P2\\n# made\\n3 # by\\n1\\n# hand\\n100\\n0 50 100\\n' > " + f + "comments.pxm",
                   });
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Folder); }
+    static void TearDownTestSuite() { std::filesystem::remove_all(NetpbmFolder.Name); }
 };
-
-} // namespace
 
 TEST_F(NetpbmFiles, PixelsEqualImageMagicks)
 {
@@ -62,24 +62,24 @@ TEST_F(NetpbmFiles, PixelsEqualImageMagicks)
                            "depth65535.ppm", "depth65535.pgm", "ramp.pgm",     "comments.pxm"};
     TBrelvixIO io(nullptr);
     for (const char* name : names) {
-        const std::string path = Folder + "/" + name;
+        const std::string path = NetpbmFolder.Path(name);
         io.LoadFromFile(path);
         ASSERT_FALSE(io.Aborting()) << name;
         EXPECT_EQ(RgbBytes(*io.Bitmap()), MagickRgb(path)) << name;
     }
     // ".pnm" is no registered extension, so the named load.
-    io.LoadPnmFromFile(SdlSample);
+    io.LoadPnmFromFile(SdlPnmSample);
     ASSERT_FALSE(io.Aborting());
-    EXPECT_EQ(RgbBytes(*io.Bitmap()), MagickRgb(SdlSample));
+    EXPECT_EQ(RgbBytes(*io.Bitmap()), MagickRgb(SdlPnmSample));
 }
 
 TEST_F(NetpbmFiles, WideNativeSamplesMatchTheFile)
 {
     TBrelvixIO io(nullptr);
     io.SetNativePixelFormat(true);
-    io.LoadFromFile(Folder + "/depth65535.ppm");
+    io.LoadFromFile(NetpbmFolder.Path("depth65535.ppm"));
     ASSERT_EQ(io.Bitmap()->GetPixelFormat(), qkRGB48);
-    const std::string file = FileContent(Folder + "/depth65535.ppm");
+    const std::string file = FileContent(NetpbmFolder.Path("depth65535.ppm"));
     const std::string samples = file.substr(file.size() - size_t(37 * 23 * 6));
     const auto* first = reinterpret_cast<const uint16_t*>(io.Bitmap()->GetScanline(0));
     EXPECT_EQ(first[0], (uint8_t(samples[0]) << 8) | uint8_t(samples[1]));
@@ -102,8 +102,8 @@ TEST_F(NetpbmFiles, SavedFilesPassPamfileAndImageMagick)
     };
     TBrelvixIO io(nullptr);
     for (const auto& c : cases) {
-        const std::string source = Folder + "/" + c.Source;
-        const std::string target = Folder + "/" + c.Target;
+        const std::string source = NetpbmFolder.Path(c.Source);
+        const std::string target = NetpbmFolder.Path(c.Target);
         io.LoadFromFile(source);
         io.Params().BitsPerSample = c.Bits;
         io.Params().SamplesPerPixel = c.Samples;
@@ -117,7 +117,7 @@ TEST_F(NetpbmFiles, SavedFilesPassPamfileAndImageMagick)
 
 TEST_F(NetpbmFiles, WirelessBitmapsBothWays)
 {
-    const std::string f = Folder + "/";
+    const std::string f = NetpbmFolder.Name + "/";
     ASSERT_EQ(std::system(("pbmtowbmp " + f + "bits.pbm > " + f + "netpbm.wbmp").c_str()), 0);
     TBrelvixIO io(nullptr);
     io.LoadFromFile(f + "netpbm.wbmp");
@@ -130,7 +130,7 @@ TEST_F(NetpbmFiles, WirelessBitmapsBothWays)
 
 TEST_F(NetpbmFiles, CutAndGarbledFilesFailCleanly)
 {
-    const std::string file = FileContent(Folder + "/colour.ppm");
+    const std::string file = FileContent(NetpbmFolder.Path("colour.ppm"));
     TBrelvixIO io(nullptr);
     for (size_t keep : {size_t(0), size_t(2), size_t(9), file.size() / 2}) {
         io.LoadFromBuffer(file.data(), int64_t(keep), ioPXM);
@@ -145,7 +145,7 @@ TEST_F(NetpbmFiles, CutAndGarbledFilesFailCleanly)
 
 TEST_F(NetpbmFiles, ImageMagicksRawSamplesLoadAsTheImage)
 {
-    const std::string f = Folder + "/";
+    const std::string f = NetpbmFolder.Name + "/";
     const std::string commands[] = {
         "convert " + f + "colour.ppm -depth 8 rgb:" + f + "colour.rgb",
         "convert " + f + "colour.ppm -depth 16 -endian LSB rgb:" + f + "colour.rgb48",

@@ -7,21 +7,11 @@
 #include "imaging/formats/pnm/QkPnm.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 
-namespace {
-
-std::vector<uint8_t> Row(TQkBitmap& bitmap, int32_t row, size_t bytes)
-{
-    const uint8_t* line = bitmap.GetScanline(row);
-    return {line, line + bytes};
-}
-
 class PnmTest : public FilterTest {
 protected:
     bool Read(const std::string& bytes, bool paramsOnly = false) { return ReadWith(ReadPnmImage, bytes, paramsOnly); }
     std::string Write() { return WriteWith(WritePnmImage); }
 };
-
-} // namespace
 
 TEST_F(PnmTest, ProbeAcceptsTheSixMagicsWithAPositiveSize)
 {
@@ -89,7 +79,7 @@ TEST_F(PnmTest, ReadsEachVariantIntoTheLibrarysLayout)
         EXPECT_EQ(bitmap.GetPixelFormat(), c.Format) << c.Bytes;
         EXPECT_EQ(params.BitsPerSample, c.Bits) << c.Bytes;
         EXPECT_EQ(params.SamplesPerPixel, c.Samples) << c.Bytes;
-        EXPECT_EQ(Row(bitmap, 0, c.FirstRow.size()), c.FirstRow) << c.Bytes;
+        EXPECT_EQ(ScanlineBytes(bitmap, 0, c.FirstRow.size()), c.FirstRow) << c.Bytes;
     }
     ASSERT_TRUE(Read("P1 2 2\n0 1\n1 0"));
     EXPECT_EQ(bitmap.GetScanline(1)[0] & 0xC0, 0x40);
@@ -148,12 +138,12 @@ TEST_F(PnmTest, BadHeadersAbort)
 TEST_F(PnmTest, ShortDataLeavesZeros)
 {
     ASSERT_TRUE(Read("P6 2 2 255\n" + Bytes({1, 2, 3, 4})));
-    EXPECT_EQ(Row(bitmap, 0, 6), (std::vector<uint8_t>{3, 2, 1, 0, 0, 4}));
-    EXPECT_EQ(Row(bitmap, 1, 6), std::vector<uint8_t>(6, 0));
+    EXPECT_EQ(ScanlineBytes(bitmap, 0, 6), (std::vector<uint8_t>{3, 2, 1, 0, 0, 4}));
+    EXPECT_EQ(ScanlineBytes(bitmap, 1, 6), std::vector<uint8_t>(6, 0));
     ASSERT_TRUE(Read("P4 8 2\n" + Bytes({0x0F})));
-    EXPECT_EQ(Row(bitmap, 1, 1), std::vector<uint8_t>{0});
+    EXPECT_EQ(ScanlineBytes(bitmap, 1, 1), std::vector<uint8_t>{0});
     ASSERT_TRUE(Read("P3 2 1 255 9"));
-    EXPECT_EQ(Row(bitmap, 0, 6), (std::vector<uint8_t>{0, 0, 9, 0, 0, 0}));
+    EXPECT_EQ(ScanlineBytes(bitmap, 0, 6), (std::vector<uint8_t>{0, 0, 9, 0, 0, 0}));
 }
 
 TEST_F(PnmTest, AbortingStopsReaderAndWriterBetweenRows)

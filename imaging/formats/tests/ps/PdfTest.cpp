@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Written(TQkBitmap& bitmap, TIOParamsVals& params) { return WrittenBy(WritePdf, bitmap, params); }
+std::string WrittenPdf(TQkBitmap& bitmap, TIOParamsVals& params) { return WrittenBy(WritePdf, bitmap, params); }
 
 // What lies between the object's "obj" and "endobj" lines.
 std::string ObjectText(const std::string& pdf, int number)
@@ -51,14 +51,14 @@ void FillGray(TQkBitmap& bitmap, int32_t width, int32_t height)
             std::fill_n(bitmap.GetScanline(y) + 3 * x, 3, uint8_t((x + y) * 255 / (width + height)));
 }
 
-class PdfTest : public PageWriterTest {};
-
 } // namespace
+
+class PdfTest : public PageWriterTest {};
 
 TEST_F(PdfTest, FitsTheImageIntoTheTopLeftOfThePage)
 {
     FillRgb(bitmap, 100, 50);
-    const std::string pdf = Written(bitmap, params);
+    const std::string pdf = WrittenPdf(bitmap, params);
     EXPECT_EQ(pdf.substr(0, 9), "%PDF-1.4\n");
     EXPECT_NE(ObjectText(pdf, 1).find("/Pages 6 0 R"), std::string::npos);
     EXPECT_NE(ObjectText(pdf, 2).find("/ProcSet [/PDF /ImageB ]\n/XObject << /lm1 3 0 R\n>>"), std::string::npos);
@@ -119,7 +119,7 @@ TEST_F(PdfTest, EveryCodingReadsBackThroughTheTools)
         params.JpegColorSpace = c.JpegColorSpace;
         if (!c.Lzw)
             params.TiffLzwCompress = nullptr;
-        const std::string pdf = Written(bitmap, params);
+        const std::string pdf = WrittenPdf(bitmap, params);
         params.TiffLzwCompress = TiffLzwEncoderHook;
         const std::string image = ObjectText(pdf, 3);
         if (c.Coding.empty()) {
@@ -175,7 +175,7 @@ TEST_F(PdfTest, DocumentInformationKeepsItsText)
     TTestClock clock(TSystemTime{2019, 7, 4, 13, 30, 0, 0});
     SetClock(&clock);
     FillOneBit(bitmap, 16, 16);
-    const std::string pdf = Written(bitmap, params);
+    const std::string pdf = WrittenPdf(bitmap, params);
     SetClock(nullptr);
     EXPECT_NE(ObjectText(pdf, 7).find("/CreationDate (D:20190704133000)"), std::string::npos);
     const std::string info = PdfInfo(SaveFile("info.pdf", pdf));

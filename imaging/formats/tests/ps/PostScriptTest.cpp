@@ -15,7 +15,10 @@
 
 namespace {
 
-std::string Written(TQkBitmap& bitmap, TIOParamsVals& params) { return WrittenBy(WritePostScript, bitmap, params); }
+std::string WrittenPostScript(TQkBitmap& bitmap, TIOParamsVals& params)
+{
+    return WrittenBy(WritePostScript, bitmap, params);
+}
 
 std::string Line(const std::string& text, const std::string& start)
 {
@@ -23,14 +26,14 @@ std::string Line(const std::string& text, const std::string& start)
     return at == std::string::npos ? "" : text.substr(at, text.find("\r\n", at) - at);
 }
 
-class PostScriptTest : public PageWriterTest {};
-
 } // namespace
+
+class PostScriptTest : public PageWriterTest {};
 
 TEST_F(PostScriptTest, FitsTheImageIntoTheTopLeftOfThePage)
 {
     FillRgb(bitmap, 100, 50);
-    const std::string ps = Written(bitmap, params);
+    const std::string ps = WrittenPostScript(bitmap, params);
     EXPECT_EQ(ps.substr(0, 16), "%!PS-Adobe-3.0\r\n");
     EXPECT_EQ(Line(ps, "%%Creator"), "%%Creator: Brelvix");
     EXPECT_EQ(Line(ps, "%%Title"), "%%Title: No Title");
@@ -52,7 +55,7 @@ TEST_F(PostScriptTest, BeginDataCountsEveryByteUpToEndData)
     for (int kind : {1, 24}) {
         kind == 1 ? FillOneBit(bitmap, 300, 200) : FillRgb(bitmap, 300, 200);
         params.PsCompression = 0;
-        const std::string ps = Written(bitmap, params);
+        const std::string ps = WrittenPostScript(bitmap, params);
         const std::string begin = Line(ps, "%%BeginData:");
         ASSERT_FALSE(begin.empty());
         const size_t count = std::stoul(begin.substr(12));
@@ -91,7 +94,7 @@ TEST_F(PostScriptTest, ImageKindAndCompressionChooseTheOperators)
     for (const auto& c : cases) {
         c.Kind == 1 ? FillOneBit(bitmap, 30, 20) : FillRgb(bitmap, 30, 20);
         params.PsCompression = uint8_t(c.Compression);
-        const std::string ps = Written(bitmap, params);
+        const std::string ps = WrittenPostScript(bitmap, params);
         EXPECT_NE(ps.find("[ 30 0 0 20 0 0 ]\r\n" + c.Lines), std::string::npos) << c.Kind << " " << c.Compression;
         EXPECT_NE(ps.find(" ASCII Bytes\r\n" + std::string(c.Operator) + "\r\n"), std::string::npos);
         EXPECT_EQ(params.SamplesPerPixel, c.Kind == 1 ? 1 : 3);
@@ -113,7 +116,7 @@ TEST_F(PostScriptTest, GhostscriptRendersEveryCodingExactly)
         params.JpegColorSpace = c.JpegColorSpace;
         const std::string name = "render-" + std::to_string(c.Kind) + "-" + std::to_string(c.Compression) + "-" +
             std::to_string(c.JpegColorSpace) + ".ps";
-        const std::string rendered = GhostscriptRgb(SaveFile(name, Written(bitmap, params)));
+        const std::string rendered = GhostscriptRgb(SaveFile(name, WrittenPostScript(bitmap, params)));
         const std::string expected = RgbBytes(bitmap);
         ASSERT_EQ(rendered.size(), expected.size()) << name;
         // The JPEG page's colour space is its own: the caller's stays.
@@ -162,7 +165,7 @@ TEST_F(PostScriptTest, TitleKeepsTheHeaderSevenBitAndItsLinesIntact)
     };
     for (const auto& [title, line] : cases) {
         params.PsTitle = title;
-        const std::string ps = Written(bitmap, params);
+        const std::string ps = WrittenPostScript(bitmap, params);
         EXPECT_EQ(Line(ps, "%%Title"), line);
         EXPECT_NE(ps.find("\r\n%%Pages: 1     \r\n"), std::string::npos);
         EXPECT_EQ(ps.find("\r\n%%Pages: 9"), std::string::npos);
@@ -181,7 +184,7 @@ TEST_F(PostScriptTest, CreationDateUsesEnglishNamesAndTheLocalClock)
     TTestClock clock(TSystemTime{2019, 7, 4, 13, 30, 0, 0});
     SetClock(&clock);
     FillOneBit(bitmap, 8, 8);
-    const std::string ps = Written(bitmap, params);
+    const std::string ps = WrittenPostScript(bitmap, params);
     SetClock(nullptr);
     EXPECT_EQ(Line(ps, "%%CreationDate"), "%%CreationDate: Thu Jul 04 13:30:00 2019");
 }

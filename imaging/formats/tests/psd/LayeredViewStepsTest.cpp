@@ -21,8 +21,6 @@
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/ui/WindowSystem.h"
 
-namespace {
-
 class TFakeLayeredView : public TQkView, public IBrelvixView {
 public:
     // Records its calls in `log`, or in its own list.
@@ -96,6 +94,8 @@ public:
     TQkMask mask;
 };
 
+namespace {
+
 // A read layer of `width` x `height` at (x, y), filled with `level`.
 std::unique_ptr<IQkLayer> ReadLayer(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t level)
 {
@@ -124,6 +124,8 @@ std::string PsdWithLayers(const TQkLayerList& layers)
     WritePsdImage(request, layers);
     return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
 }
+
+} // namespace
 
 class LayeredViewSteps : public FormatsTest {
 protected:
@@ -155,6 +157,8 @@ protected:
     std::unique_ptr<TFakeLayeredView> view;
     std::unique_ptr<TBrelvixIO> io;
 };
+
+namespace {
 
 TEST_F(LayeredViewSteps, PhotoshopLayersReplaceOrAppendToTheViewsLayers)
 {

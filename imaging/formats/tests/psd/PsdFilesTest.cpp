@@ -16,13 +16,11 @@
 namespace {
 
 // Photoshop files written by ImageMagick into the build tree.
-const std::string Folder = std::string(TEST_BINARY_DIR) + "/psd-files-" + std::to_string(getpid());
-
-std::string Path(const std::string& name) { return Folder + "/" + name; }
+const TSuiteFolder PsdFolder("psd-files");
 
 // ImageMagick's 8-bit samples, or the high bytes of its 16-bit ones (the
 // reader keeps the high byte when it reduces the depth).
-std::string MagickRgba(const std::string& path, bool sixteen = false)
+std::string MagickRgbaHighBytes(const std::string& path, bool sixteen = false)
 {
     if (!sixteen)
         return CommandOutput("convert '" + path + "' -depth 8 rgba:-");
@@ -45,13 +43,15 @@ std::string Rgb48Bytes(TQkBitmap& bitmap)
     return bytes;
 }
 
+} // namespace
+
 class PsdFiles : public FormatsTest {
 protected:
     static void SetUpTestSuite()
     {
-        const std::string f = Folder + "/";
+        const std::string f = PsdFolder.Name + "/";
         const std::string alpha = " -alpha set -channel A -fx 'j/h' +channel ";
-        MakeFiles(Folder,
+        MakeFiles(PsdFolder.Name,
                   {
                       "convert -size 37x23 gradient:red-blue -swirl 90 -depth 8 " + f + "colour.ppm",
                       "convert " + f + "colour.ppm -compress None " + f + "rgb-none.psd",
@@ -73,10 +73,8 @@ protected:
                           "colour.ppm -repage -3+9" + alpha + "\\) -depth 8 -compress Zip " + f + "layered-zip.psd",
                   });
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Folder); }
+    static void TearDownTestSuite() { std::filesystem::remove_all(PsdFolder.Name); }
 };
-
-} // namespace
 
 // ImageMagick composes the merged image of a document with transparency
 // differently from what the file stores, so those documents are compared
@@ -105,12 +103,13 @@ TEST_F(PsdFiles, MergedImageEqualsImageMagicks)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TMemoryStream stream;
-        FillStream(stream, FileContent(Path(c.Name)));
+        FillStream(stream, FileContent(PsdFolder.Path(c.Name)));
         EXPECT_EQ(DetectStreamFormat(stream), ioPSD);
-        io.LoadFromFile(Path(c.Name));
+        io.LoadFromFile(PsdFolder.Path(c.Name));
         ASSERT_FALSE(io.Aborting());
         EXPECT_EQ(io.Params().FileType, ioPSD);
-        EXPECT_EQ(Difference(RgbBytes(*io.Bitmap(), true), MagickRgba(Path(c.Oracle), c.Sixteen)), "");
+        EXPECT_EQ(Difference(RgbBytes(*io.Bitmap(), true), MagickRgbaHighBytes(PsdFolder.Path(c.Oracle), c.Sixteen)),
+                  "");
     }
 }
 
@@ -118,21 +117,21 @@ TEST_F(PsdFiles, NativeFormatsKeepTheStoredSamples)
 {
     TBrelvixIO io(nullptr);
     io.Params().NativePixelFormat = true;
-    io.LoadFromFile(Path("rgb16.psd"));
+    io.LoadFromFile(PsdFolder.Path("rgb16.psd"));
     ASSERT_EQ(io.Bitmap()->GetPixelFormat(), qkRGB48);
-    EXPECT_EQ(
-        Difference(Rgb48Bytes(*io.Bitmap()), CommandOutput("convert " + Path("rgb16.psd[0]") + " -endian MSB rgb:-")),
-        "");
-    io.LoadFromFile(Path("cmyk.psd"));
+    EXPECT_EQ(Difference(Rgb48Bytes(*io.Bitmap()),
+                         CommandOutput("convert " + PsdFolder.Path("rgb16.psd[0]") + " -endian MSB rgb:-")),
+              "");
+    io.LoadFromFile(PsdFolder.Path("cmyk.psd"));
     ASSERT_EQ(io.Bitmap()->GetPixelFormat(), qkCMYK);
-    const std::string cmyk = CommandOutput("convert " + Path("cmyk.psd[0]") + " -depth 8 cmyk:-");
+    const std::string cmyk = CommandOutput("convert " + PsdFolder.Path("cmyk.psd[0]") + " -depth 8 cmyk:-");
     std::string ours;
     for (int32_t y = 0; y < io.Bitmap()->GetHeight(); ++y)
         for (int32_t i = 0; i < io.Bitmap()->GetWidth() * 4; ++i)
             ours.push_back(char(255 - io.Bitmap()->GetScanline(y)[i]));
     EXPECT_EQ(Difference(ours, cmyk), "");
     io.Params().NativePixelFormat = false;
-    io.LoadFromFile(Path("rgb16.psd"));
+    io.LoadFromFile(PsdFolder.Path("rgb16.psd"));
     EXPECT_EQ(io.Bitmap()->GetPixelFormat(), qk24RGB);
 }
 
@@ -141,7 +140,7 @@ TEST_F(PsdFiles, EachLayerEqualsImageMagicksAtItsOffset)
     for (const char* name : {"layered.psd", "layered-zip.psd", "rgba16-zip.psd"}) {
         SCOPED_TRACE(name);
         TMemoryStream stream;
-        FillStream(stream, FileContent(Path(name)));
+        FillStream(stream, FileContent(PsdFolder.Path(name)));
         TQkBitmap bitmap;
         TIOParamsVals params(nullptr);
         std::atomic<bool> aborting = false;
@@ -152,14 +151,15 @@ TEST_F(PsdFiles, EachLayerEqualsImageMagicksAtItsOffset)
         ReadPsdImage(request, true, &layers);
         ASSERT_FALSE(aborting);
         EXPECT_TRUE(bitmap.IsEmpty());
-        const std::string count = CommandOutput("identify " + Path(name) + " | wc -l");
+        const std::string count = CommandOutput("identify " + PsdFolder.Path(name) + " | wc -l");
         ASSERT_EQ(layers.size() + 1, size_t(std::stoi(count)));
         for (size_t i = 0; i < layers.size(); ++i) {
-            const std::string layer = Path(name) + "[" + std::to_string(i + 1) + "]";
+            const std::string layer = PsdFolder.Path(name) + "[" + std::to_string(i + 1) + "]";
             EXPECT_EQ(CommandOutput("identify -format '%X%Y' '" + layer + "'"),
                       (layers[i]->PosX() < 0 ? "" : "+") + std::to_string(layers[i]->PosX()) + "+" +
                           std::to_string(layers[i]->PosY()));
-            EXPECT_EQ(Difference(RgbBytes(*layers[i]->Bitmap(), true), MagickRgba(layer, params.BitsPerSample == 16)),
+            EXPECT_EQ(Difference(RgbBytes(*layers[i]->Bitmap(), true),
+                                 MagickRgbaHighBytes(layer, params.BitsPerSample == 16)),
                       "")
                 << i;
         }
@@ -171,7 +171,7 @@ TEST_F(PsdFiles, EachLayerEqualsImageMagicksAtItsOffset)
 TEST_F(PsdFiles, ImageMagickReadsOurFilesBack)
 {
     TMemoryStream source;
-    FillStream(source, FileContent(Path("layered.psd")));
+    FillStream(source, FileContent(PsdFolder.Path("layered.psd")));
     TQkBitmap merged;
     TIOParamsVals params(nullptr);
     std::atomic<bool> aborting = false;
@@ -185,7 +185,7 @@ TEST_F(PsdFiles, ImageMagickReadsOurFilesBack)
     TQkReadRequest readLayers(source, unused, params, progress);
     ReadPsdImage(readLayers, true, &layers);
     ASSERT_EQ(layers.size(), 2u);
-    const std::string written = Path("ours-layered.psd");
+    const std::string written = PsdFolder.Path("ours-layered.psd");
     {
         TQkWideFileStream file(written, fmCreate);
         TQkWriteRequest write{file, merged, params, progress};
@@ -193,19 +193,22 @@ TEST_F(PsdFiles, ImageMagickReadsOurFilesBack)
     }
     ASSERT_FALSE(aborting);
     EXPECT_EQ(CommandOutput("identify -format '%W%H%X%Y,' " + written),
-              CommandOutput("identify -format '%W%H%X%Y,' " + Path("layered.psd")));
-    EXPECT_EQ(Difference(MagickRgba(written + "[0]"), MagickRgba(Path("layered.psd[0]"))), "");
+              CommandOutput("identify -format '%W%H%X%Y,' " + PsdFolder.Path("layered.psd")));
+    EXPECT_EQ(Difference(MagickRgbaHighBytes(written + "[0]"), MagickRgbaHighBytes(PsdFolder.Path("layered.psd[0]"))),
+              "");
     for (size_t i = 0; i < layers.size(); ++i)
-        EXPECT_EQ(
-            Difference(MagickRgba(written + "[" + std::to_string(i + 1) + "]"), RgbBytes(*layers[i]->Bitmap(), true)),
-            "")
+        EXPECT_EQ(Difference(MagickRgbaHighBytes(written + "[" + std::to_string(i + 1) + "]"),
+                             RgbBytes(*layers[i]->Bitmap(), true)),
+                  "")
             << i;
 
     TBrelvixIO io(nullptr);
-    io.LoadFromFile(Path("colour.ppm"));
-    io.SaveToFile(Path("ours.psd"));
+    io.LoadFromFile(PsdFolder.Path("colour.ppm"));
+    io.SaveToFile(PsdFolder.Path("ours.psd"));
     ASSERT_FALSE(io.Aborting());
-    EXPECT_EQ(Difference(MagickRgba(Path("ours.psd")), MagickRgba(Path("colour.ppm"))), "");
-    io.LoadFromFile(Path("ours.psd"));
-    EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), MagickRgb(Path("colour.ppm"))), "");
+    EXPECT_EQ(
+        Difference(MagickRgbaHighBytes(PsdFolder.Path("ours.psd")), MagickRgbaHighBytes(PsdFolder.Path("colour.ppm"))),
+        "");
+    io.LoadFromFile(PsdFolder.Path("ours.psd"));
+    EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), MagickRgb(PsdFolder.Path("colour.ppm"))), "");
 }

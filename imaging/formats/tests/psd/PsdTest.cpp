@@ -4,17 +4,15 @@
 #include <zlib.h>
 
 #include "imaging/core/QkIOParams.h"
+#include "imaging/formats/QkPackBits.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/psd/QkLayerData.h"
-#include "imaging/formats/psd/QkPackBits.h"
 #include "imaging/formats/psd/QkPsd.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
 
 namespace {
-
-using TBytes = std::vector<uint8_t>;
 
 void Put16(TBytes& out, uint32_t v) { out.insert(out.end(), {uint8_t(v >> 8), uint8_t(v)}); }
 void Put32(TBytes& out, uint32_t v)
@@ -130,6 +128,8 @@ TBytes RawChannel(const TBytes& samples)
     return out;
 }
 
+} // namespace
+
 class PsdTest : public FilterTest {
 protected:
     bool Read(const std::string& bytes, bool loadLayers = false)
@@ -155,6 +155,8 @@ protected:
 
     TQkLayerList layers;
 };
+
+namespace {
 
 std::string Row(TQkBitmap& bitmap, int32_t y, int32_t bytes)
 {

@@ -20,6 +20,8 @@ struct TRawLayout {
     bool Bgr = false;
 };
 
+} // namespace
+
 class RawBitmapTest : public FilterTest {
 protected:
     // Sizes the bitmap (filled with `fill`) and reads `bytes` into it.
@@ -43,6 +45,8 @@ protected:
         return pixels;
     }
 };
+
+namespace {
 
 std::string Counting(int count)
 {

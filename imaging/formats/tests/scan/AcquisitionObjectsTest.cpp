@@ -75,6 +75,8 @@ TEST_F(AcquisitionObjects, TwainResetRestoresEveryValue)
     EXPECT_EQ(params.Shared.SourceManager, nullptr);
 }
 
+} // namespace
+
 // A component with a view that is no Brelvix view.
 class AcquisitionWithView : public FormatsTest {
 protected:
@@ -99,6 +101,8 @@ protected:
     std::unique_ptr<TRecordingView> view = std::make_unique<TRecordingView>();
     std::unique_ptr<TBrelvixIO> io = std::make_unique<TBrelvixIO>(nullptr);
 };
+
+namespace {
 
 TEST_F(AcquisitionWithView, AcquiredImagesReplaceTheImageUnlessHandled)
 {

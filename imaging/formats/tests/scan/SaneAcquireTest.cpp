@@ -108,6 +108,8 @@ std::string ScanimageArguments(const std::vector<std::string>& options)
     return arguments;
 }
 
+} // namespace
+
 class SaneAcquire : public FormatsTest {
 protected:
     static void SetUpTestSuite()
@@ -156,6 +158,8 @@ protected:
     std::unique_ptr<TBrelvixIO> io;
     TQkWia* wia = nullptr;
 };
+
+namespace {
 
 TEST_F(SaneAcquire, ItemsAreTheDevicesScanimageLists)
 {

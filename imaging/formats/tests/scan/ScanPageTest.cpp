@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "imaging/formats/scan/QkScanPage.h"
+#include "imaging/formats/tests/FormatsTestSupport.h"
 
 namespace {
 
@@ -23,12 +24,6 @@ TQkScanFrameParams Frame(int32_t format, int32_t depth, int32_t pixels, int32_t 
 bool Feed(TQkScanPage& page, const TQkScanFrameParams& params, const std::vector<uint8_t>& data)
 {
     return page.BeginFrame(params) && page.Append(data.data(), data.size()) && page.EndFrame();
-}
-
-std::vector<uint8_t> Row(TQkBitmap& bitmap, int32_t y, size_t bytes)
-{
-    const uint8_t* row = bitmap.GetScanline(y);
-    return {row, row + bytes};
 }
 
 TEST(ScanPage, AnnouncementsTheDataCannotMeetAreRefused)
@@ -81,8 +76,8 @@ TEST(ScanPage, PaddingIsSkippedAndColoursSwapped)
     auto bitmap = page.TakeBitmap();
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->GetPixelFormat(), qk24RGB);
-    EXPECT_EQ(Row(*bitmap, 0, 6), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
-    EXPECT_EQ(Row(*bitmap, 1, 6), (std::vector<uint8_t>{9, 8, 7, 12, 11, 10}));
+    EXPECT_EQ(ScanlineBytes(*bitmap, 0, 6), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4}));
+    EXPECT_EQ(ScanlineBytes(*bitmap, 1, 6), (std::vector<uint8_t>{9, 8, 7, 12, 11, 10}));
 }
 
 TEST(ScanPage, ThreePassesMergeAndHandScansKeepWholeRows)
@@ -95,7 +90,7 @@ TEST(ScanPage, ThreePassesMergeAndHandScansKeepWholeRows)
     auto bitmap = page.TakeBitmap();
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->GetHeight(), 2);
-    EXPECT_EQ(Row(*bitmap, 1, 6), (std::vector<uint8_t>{32, 22, 12, 33, 23, 13}));
+    EXPECT_EQ(ScanlineBytes(*bitmap, 1, 6), (std::vector<uint8_t>{32, 22, 12, 33, 23, 13}));
 
     TQkScanPage repeated;
     ASSERT_TRUE(Feed(repeated, Frame(sfRed, 8, 2, 2, 1, false), {1, 2}));

@@ -15,32 +15,32 @@
 
 namespace {
 
-const std::string Folder = std::string(TEST_BINARY_DIR) + "/targa-files-" + std::to_string(getpid());
-const std::string SdlSample = "/usr/libexec/installed-tests/SDL2_image/sample.tga";
-
-std::string Path(const std::string& name) { return Folder + "/" + name; }
+const TSuiteFolder TargaFolder("targa-files");
+const std::string SdlTgaSample = "/usr/libexec/installed-tests/SDL2_image/sample.tga";
 
 // ImageMagick 6.9.11 shows bottom-up files (descriptor bit 5 clear) upside
 // down against netpbm's tgatoppm, its own files included; their rows are
 // turned back here.
-std::string MagickRgba(const std::string& path)
+std::string UprightMagickRgba(const std::string& path)
 {
     const bool bottomUp = (FileContent(path).at(17) & 0x20) == 0;
     return CommandOutput("convert " + path + (bottomUp ? " -flip" : "") + " -depth 8 rgba:-");
 }
 
-std::string NetpbmRgb(const std::string& path)
+std::string TgatoppmRgb(const std::string& path)
 {
     return CommandOutput("tgatoppm " + path + " | convert - -depth 8 rgb:-");
 }
+
+} // namespace
 
 class TargaFiles : public FormatsTest {
 protected:
     static void SetUpTestSuite()
     {
-        const std::string f = Folder + "/";
+        const std::string f = TargaFolder.Name + "/";
         MakeFiles(
-            Folder,
+            TargaFolder.Name,
             {
                 "convert -size 37x23 gradient:red-blue -swirl 90 " + f + "colour.ppm",
                 "convert " + f + "colour.ppm -compress None " + f + "magick24.tga",
@@ -59,31 +59,29 @@ protected:
                 "ppmtotga -mono " + f + "bits.pbm > " + f + "netpbm-mono.tga",
             });
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Folder); }
+    static void TearDownTestSuite() { std::filesystem::remove_all(TargaFolder.Name); }
 
     TBrelvixIO io{nullptr};
 };
 
-} // namespace
-
 TEST_F(TargaFiles, PixelsAndAlphaEqualImageMagicks)
 {
-    const std::string files[] = {Path("magick24.tga"),
-                                 Path("magick24rle.tga"),
-                                 Path("magick8.tga"),
-                                 Path("magickgray.tga"),
-                                 Path("magick32.tga"),
-                                 Path("magick32rle.tga"),
-                                 Path("netpbm-rgb.tga"),
-                                 Path("netpbm-norle.tga"),
-                                 Path("netpbm-cmap.tga"),
-                                 Path("netpbm-mono.tga"),
-                                 SdlSample};
+    const std::string files[] = {TargaFolder.Path("magick24.tga"),
+                                 TargaFolder.Path("magick24rle.tga"),
+                                 TargaFolder.Path("magick8.tga"),
+                                 TargaFolder.Path("magickgray.tga"),
+                                 TargaFolder.Path("magick32.tga"),
+                                 TargaFolder.Path("magick32rle.tga"),
+                                 TargaFolder.Path("netpbm-rgb.tga"),
+                                 TargaFolder.Path("netpbm-norle.tga"),
+                                 TargaFolder.Path("netpbm-cmap.tga"),
+                                 TargaFolder.Path("netpbm-mono.tga"),
+                                 SdlTgaSample};
     for (const std::string& file : files) {
         io.LoadFromFile(file);
         ASSERT_FALSE(io.Aborting()) << file;
-        EXPECT_EQ(Difference(RgbBytes(*io.Bitmap(), true), MagickRgba(file)), "") << file;
-        EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), NetpbmRgb(file)), "") << file;
+        EXPECT_EQ(Difference(RgbBytes(*io.Bitmap(), true), UprightMagickRgba(file)), "") << file;
+        EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), TgatoppmRgb(file)), "") << file;
     }
 }
 
@@ -92,9 +90,9 @@ TEST_F(TargaFiles, SavedFilesReadBackInOtherTools)
     for (int32_t bits : {1, 4, 8, 24})
         for (bool compressed : {false, true})
             for (bool gray : {false, true}) {
-                const std::string name =
-                    Path("ours" + std::to_string(bits) + (compressed ? "c" : "") + (gray ? "g" : "") + ".tga");
-                io.LoadFromFile(Path(bits == 1 ? "bits.pbm" : "colour.ppm"));
+                const std::string name = TargaFolder.Path("ours" + std::to_string(bits) + (compressed ? "c" : "") +
+                                                          (gray ? "g" : "") + ".tga");
+                io.LoadFromFile(TargaFolder.Path(bits == 1 ? "bits.pbm" : "colour.ppm"));
                 io.Params().BitsPerSample = bits == 24 ? 8 : bits;
                 io.Params().SamplesPerPixel = bits == 24 ? 3 : 1;
                 io.Params().TgaCompressed = compressed;
@@ -107,34 +105,32 @@ TEST_F(TargaFiles, SavedFilesReadBackInOtherTools)
                 // Neither tool reads 1-bit Targa files.
                 if (bits > 1) {
                     EXPECT_EQ(Difference(ours, MagickRgb(name)), "") << name;
-                    EXPECT_EQ(Difference(ours, NetpbmRgb(name)), "") << name;
+                    EXPECT_EQ(Difference(ours, TgatoppmRgb(name)), "") << name;
                 }
                 if (bits == 24) {
-                    EXPECT_EQ(Difference(ours, MagickRgb(Path("colour.ppm"))), "") << name;
+                    EXPECT_EQ(Difference(ours, MagickRgb(TargaFolder.Path("colour.ppm"))), "") << name;
                 }
             }
 }
 
 TEST_F(TargaFiles, AlphaIsWrittenAtDepth32)
 {
-    io.LoadFromFile(Path("magick32.tga"));
+    io.LoadFromFile(TargaFolder.Path("magick32.tga"));
     const std::string expected = RgbBytes(*io.Bitmap(), true);
-    io.SaveToFile(Path("ours32.tga"));
-    EXPECT_EQ(Difference(MagickRgba(Path("ours32.tga")), expected), "");
+    io.SaveToFile(TargaFolder.Path("ours32.tga"));
+    EXPECT_EQ(Difference(UprightMagickRgba(TargaFolder.Path("ours32.tga")), expected), "");
 }
 
 TEST_F(TargaFiles, TheImageIdStaysOverRoundTrips)
 {
-    io.LoadFromFile(Path("magick24.tga"));
+    io.LoadFromFile(TargaFolder.Path("magick24.tga"));
     io.Params().TgaImageId = "hello";
     for (int32_t round = 0; round < 3; ++round) {
-        io.SaveToFile(Path("id.tga"));
-        io.LoadFromFile(Path("id.tga"));
+        io.SaveToFile(TargaFolder.Path("id.tga"));
+        io.LoadFromFile(TargaFolder.Path("id.tga"));
         EXPECT_EQ(io.Params().TgaImageId, "hello") << round;
     }
 }
-
-namespace {
 
 class TargaBytes : public FilterTest {
 protected:
@@ -167,8 +163,6 @@ protected:
     std::unique_ptr<TMemoryStream> stream;
     std::unique_ptr<TQkReadRequest> request;
 };
-
-} // namespace
 
 TEST_F(TargaBytes, OriginsPlaceRowsAndColumns)
 {

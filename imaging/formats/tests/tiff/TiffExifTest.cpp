@@ -17,14 +17,12 @@
 
 namespace {
 
-const std::string Folder = std::string(TEST_BINARY_DIR) + "/tiff-exif-" + std::to_string(getpid());
-
-std::string Path(const std::string& name) { return Folder + "/" + name; }
+const TSuiteFolder ExifFolder("tiff-exif");
 
 const std::string AsciiCode("ASCII\0\0\0", 8);
 const std::string UnicodeCode("UNICODE\0", 8);
 
-void MakeColour(TQkBitmap& bitmap, int32_t width, int32_t height)
+void MakeColourRamp(TQkBitmap& bitmap, int32_t width, int32_t height)
 {
     bitmap.Allocate(width, height, qk24RGB);
     for (int32_t y = 0; y < height; ++y)
@@ -127,10 +125,12 @@ void ExpectFilled(const TIOParamsVals& params)
     EXPECT_EQ(params.ExifGPSDateStamp, "2024:05:06");
 }
 
+} // namespace
+
 class TiffExif : public FormatsTest {
 protected:
-    static void SetUpTestSuite() { std::filesystem::create_directories(Folder); }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Folder); }
+    static void SetUpTestSuite() { std::filesystem::create_directories(ExifFolder.Name); }
+    static void TearDownTestSuite() { std::filesystem::remove_all(ExifFolder.Name); }
 
     // A page of `bitmap` with the parameters' EXIF, saved as `name`.
     void WritePage(TQkBitmap& bitmap, const std::string& name)
@@ -140,11 +140,13 @@ protected:
         TQkFilterProgress progress;
         progress.Aborting = &aborting;
         ASSERT_EQ(WriteTiffImage(stream, false, &bitmap, progress, params), 1);
-        stream.SaveToFile(Path(name));
+        stream.SaveToFile(ExifFolder.Path(name));
     }
 
     TIOParamsVals params{nullptr};
 };
+
+namespace {
 
 std::string Exiftool(const std::string& arguments) { return CommandOutput("exiftool " + arguments); }
 
@@ -154,7 +156,7 @@ TEST_F(TiffExif, ABlockRoundTripsEveryKindOfField)
 {
     FillExif(params);
     params.ExifThumbnail = std::make_unique<TQkBitmap>();
-    MakeColour(*params.ExifThumbnail, 32, 24);
+    MakeColourRamp(*params.ExifThumbnail, 32, 24);
     std::vector<uint8_t> block;
     ASSERT_TRUE(SaveExifToBuffer(params, block, true));
     ASSERT_GT(block.size(), 6u);
@@ -176,22 +178,23 @@ TEST_F(TiffExif, ExiftoolReadsTheFieldsWeWrite)
 {
     FillExif(params);
     TQkBitmap bitmap;
-    MakeColour(bitmap, 16, 8);
+    MakeColourRamp(bitmap, 16, 8);
     WritePage(bitmap, "ours.tif");
     const std::string values = Exiftool("-s -s -s -n -Make -Model -Software -XPTitle -UserComment -ExposureTime "
                                         "-FNumber -ISO -GPSVersionID -GPSLatitude -GPSLongitude -GPSAltitude "
                                         "-GPSMapDatum -Rating -ExifVersion -ExposureCompensation -SubSecTime " +
-                                        Path("ours.tif"));
+                                        ExifFolder.Path("ours.tif"));
     EXPECT_EQ(values,
               "Brelvix\nQK-1\nLook@Molli v1.1\nLake \xc3\xa9t\xc3\xa9\nHello \xe2\x98\xba\n0.004\n5.6\n200\n"
               "2 2 0 0\n48.8581944444444\n2.29451388888889\n-12.5\nWGS-84\n4\n0230\n-0.5\n25\n");
-    EXPECT_EQ(Exiftool("-validate -warning -error -a -s -s -s " + Path("ours.tif")).find("Error"), std::string::npos);
+    EXPECT_EQ(Exiftool("-validate -warning -error -a -s -s -s " + ExifFolder.Path("ours.tif")).find("Error"),
+              std::string::npos);
 }
 
 TEST_F(TiffExif, FieldsExiftoolWroteReadIntoTheParameters)
 {
-    const std::string path = Path("theirs.tif");
-    MakeFiles(Folder,
+    const std::string path = ExifFolder.Path("theirs.tif");
+    MakeFiles(ExifFolder.Name,
               {"convert -size 8x8 xc:gray -compress none " + path,
                "exiftool -q -overwrite_original -Make=Brelvix -Model=QK-1 -XPTitle='Lake' "
                "-UserComment='Hello' -ExposureTime=0.004 -FNumber=5.6 -ISO=200 -GPSVersionID='2 2 0 0' "
@@ -334,9 +337,9 @@ TEST_F(TiffExif, ThumbnailOfACameraFileIsTheSmallerPage)
     TQkFilterProgress progress;
     progress.Aborting = &aborting;
     TQkBitmap large;
-    MakeColour(large, 40, 30);
+    MakeColourRamp(large, 40, 30);
     TQkBitmap small;
-    MakeColour(small, 8, 6);
+    MakeColourRamp(small, 8, 6);
     params.ExifMake = "Brelvix";
     params.ExifHasExifData = true;
     TMemoryStream file;
@@ -363,11 +366,11 @@ TEST_F(TiffExif, ThumbnailOfACameraFileIsTheSmallerPage)
 TEST_F(TiffExif, AJpegCarriesTheBlockAndItsThumbnailForExiftool)
 {
     TBrelvixIO io(nullptr);
-    MakeColour(*io.Bitmap(), 64, 48);
+    MakeColourRamp(*io.Bitmap(), 64, 48);
     FillExif(io.Params());
     io.Params().ExifThumbnail = std::make_unique<TQkBitmap>();
-    MakeColour(*io.Params().ExifThumbnail, 32, 24);
-    const std::string path = Path("exif.jpg");
+    MakeColourRamp(*io.Params().ExifThumbnail, 32, 24);
+    const std::string path = ExifFolder.Path("exif.jpg");
     io.SaveToFile(path);
     EXPECT_EQ(Exiftool("-s -s -s -Make -GPSLatitudeRef -XPTitle " + path), "Brelvix\nNorth\nLake \xc3\xa9t\xc3\xa9\n");
     EXPECT_EQ(CommandOutput("exiftool -b -ThumbnailImage " + path + " | identify -format '%m %wx%h' -"), "JPEG 32x24");
@@ -382,9 +385,9 @@ TEST_F(TiffExif, AJpegCarriesTheBlockAndItsThumbnailForExiftool)
 // thumbnail's JPEG has it.
 TEST_F(TiffExif, AThumbnailWithoutItsSizeTakesTheJpegs)
 {
-    const std::string thumbnail = Path("thumbnail.jpg");
-    const std::string path = Path("with-thumbnail.jpg");
-    MakeFiles(Folder,
+    const std::string thumbnail = ExifFolder.Path("thumbnail.jpg");
+    const std::string path = ExifFolder.Path("with-thumbnail.jpg");
+    MakeFiles(ExifFolder.Name,
               {"convert -size 16x12 xc:'rgb(200,100,50)' " + thumbnail, "convert -size 64x48 gradient:red-blue " + path,
                "exiftool -q -overwrite_original '-ThumbnailImage<=" + thumbnail + "' " + path});
     ASSERT_EQ(Exiftool("-s -s -s -IFD1:ImageWidth " + path), "");
@@ -397,9 +400,9 @@ TEST_F(TiffExif, AThumbnailWithoutItsSizeTakesTheJpegs)
 
 TEST_F(TiffExif, HdPhotoFilesAreDetectedAsTheirOwnFormat)
 {
-    const std::string bmp = Path("hd.bmp");
-    const std::string jxr = Path("hd.jxr");
-    MakeFiles(Folder,
+    const std::string bmp = ExifFolder.Path("hd.bmp");
+    const std::string jxr = ExifFolder.Path("hd.jxr");
+    MakeFiles(ExifFolder.Name,
               {"convert -size 16x8 gradient:red-blue -type truecolor BMP3:" + bmp,
                "JxrEncApp -i " + bmp + " -o " + jxr + " >/dev/null"});
     EXPECT_EQ(DetectFileFormat(jxr, false), ioHDP);
@@ -408,8 +411,8 @@ TEST_F(TiffExif, HdPhotoFilesAreDetectedAsTheirOwnFormat)
 
 TEST_F(TiffExif, CopiesTheFieldsIntoOnePageOfAFile)
 {
-    const std::string path = Path("two-pages.tif");
-    MakeFiles(Folder, {"convert -size 9x5 xc:red -size 7x3 xc:blue -compress lzw " + path});
+    const std::string path = ExifFolder.Path("two-pages.tif");
+    MakeFiles(ExifFolder.Name, {"convert -size 9x5 xc:red -size 7x3 xc:blue -compress lzw " + path});
     FillExif(params);
     for (const bool sameStream : {true, false}) {
         TMemoryStream input;
@@ -421,7 +424,7 @@ TEST_F(TiffExif, CopiesTheFieldsIntoOnePageOfAFile)
         TMemoryStream separate;
         TStream* output = sameStream ? static_cast<TStream*>(&input) : &separate;
         ASSERT_TRUE(CopyExifIntoTiffPage(&input, output, "", params, 1, ""));
-        const std::string copied = Path(sameStream ? "same.tif" : "separate.tif");
+        const std::string copied = ExifFolder.Path(sameStream ? "same.tif" : "separate.tif");
         static_cast<TMemoryStream*>(output)->SaveToFile(copied);
         EXPECT_EQ(CommandOutput("tiffinfo " + copied + " 2>&1 | grep -c 'Image Width'"), "2\n");
         EXPECT_EQ(Exiftool("-s -s -s -IFD1:Make -IFD0:Make -GPSLatitudeRef -UserComment " + copied),

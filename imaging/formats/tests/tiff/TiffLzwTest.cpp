@@ -9,8 +9,6 @@
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
-
 struct TStripResult {
     TBytes Bytes;
     bool Failed = false;
@@ -52,7 +50,7 @@ TBytes EncodeStrip(const TBytes& data, int64_t rowLength)
 }
 
 // Codes packed most significant bit first at the given widths.
-TBytes PackCodes(const std::vector<std::pair<int32_t, int32_t>>& codes)
+TBytes PackTiffCodes(const std::vector<std::pair<int32_t, int32_t>>& codes)
 {
     TBytes bytes;
     uint64_t bits = 0;
@@ -125,7 +123,7 @@ TEST(TiffLzw, CodeWidthGrowsOneCodeEarly)
     codes.push_back({7, 10});
     codes.push_back({257, 10});
     expected.push_back(7);
-    const auto decoded = DecodeStrip(PackCodes(codes), static_cast<int32_t>(expected.size()), 1);
+    const auto decoded = DecodeStrip(PackTiffCodes(codes), static_cast<int32_t>(expected.size()), 1);
     EXPECT_EQ(decoded.Bytes, expected);
     EXPECT_FALSE(decoded.Aborting);
 }
@@ -136,8 +134,8 @@ TEST(TiffLzw, CorruptStripsFail)
         const char* Name;
         TBytes Strip;
     } cases[] = {
-        {"code 300 right after Clear", PackCodes({{256, 9}, {300, 9}, {257, 9}})},
-        {"next free code as the first code without Clear", PackCodes({{258, 9}, {257, 9}})},
+        {"code 300 right after Clear", PackTiffCodes({{256, 9}, {300, 9}, {257, 9}})},
+        {"next free code as the first code without Clear", PackTiffCodes({{258, 9}, {257, 9}})},
         {"old-style LZW", {0x00, 0x01, 0x20, 0x40, 0x10}},
     };
     for (const auto& c : cases) {
@@ -168,7 +166,7 @@ TEST(TiffLzw, ShortStripsStopAtTheirLength)
     EXPECT_TRUE(std::all_of(decoded.Bytes.end() - 300, decoded.Bytes.end(), [](uint8_t b) { return b == 0; }));
 
     // A code past the next free one ends the data the same way.
-    const auto stopped = DecodeStrip(PackCodes({{256, 9}, {65, 9}, {400, 9}, {66, 9}}), 3, 1);
+    const auto stopped = DecodeStrip(PackTiffCodes({{256, 9}, {65, 9}, {400, 9}, {66, 9}}), 3, 1);
     EXPECT_FALSE(stopped.Failed);
     EXPECT_TRUE(stopped.Aborting);
     EXPECT_EQ(stopped.Bytes, (TBytes{65, 0, 0}));

@@ -14,9 +14,7 @@
 namespace {
 
 // TIFF pages written by ImageMagick and re-encoded by tiffcp in the build tree.
-const std::string Folder = std::string(TEST_BINARY_DIR) + "/tiff-files-" + std::to_string(getpid());
-
-std::string Path(const std::string& name) { return Folder + "/" + name; }
+const TSuiteFolder TiffFilesFolder("tiff-files");
 
 struct TCopyCase {
     const char* Source;
@@ -69,17 +67,15 @@ struct TFileCase {
     int Tolerance = 0;
 };
 
-const std::string GoImages = "/usr/share/gocode/src/golang.org/x/image/testdata/";
-
 std::vector<TFileCase> FileCases()
 {
     std::vector<TFileCase> cases = {
         // libtiff turns Lab into RGB for its own display model, up to 32
         // levels from the sRGB source; ImageMagick stays within 10 of it.
-        {Path("lab.tif"), MagickRgb8, 4},
-        {Path("graya.tif"), MagickRgba},
-        {Path("associated.tif"), LibtiffRgb8, 1},
-        {Path("fax2tiff.tif")},
+        {TiffFilesFolder.Path("lab.tif"), MagickRgb8, 4},
+        {TiffFilesFolder.Path("graya.tif"), MagickRgba},
+        {TiffFilesFolder.Path("associated.tif"), LibtiffRgb8, 1},
+        {TiffFilesFolder.Path("fax2tiff.tif")},
         {"/usr/libexec/installed-tests/SDL2_image/sample.tif"},
         {GoImages + "no_compress.tiff", MagickRgba},
         {GoImages + "no_rps.tiff", MagickRgba},
@@ -113,11 +109,13 @@ std::string CaseName(const TCopyCase& c)
     return name + ".tif";
 }
 
+} // namespace
+
 class TiffFiles : public FormatsTest {
 protected:
     static void SetUpTestSuite()
     {
-        const std::string f = Folder + "/";
+        const std::string f = TiffFilesFolder.Name + "/";
         std::vector<std::string> commands = {
             "convert -size 45x37 gradient:orange-navy -swirl 120 -depth 8 -compress none " + f + "rgb.tif",
             "convert " + f + "rgb.tif -colorspace gray -depth 8 -compress none " + f + "gray.tif",
@@ -146,10 +144,12 @@ protected:
                                CaseName({"cmyk", options}));
         for (const TCopyCase& c : CopyCases)
             commands.push_back("tiffcp " + std::string(c.Options) + " " + f + c.Source + ".tif " + f + CaseName(c));
-        MakeFiles(Folder, commands);
+        MakeFiles(TiffFilesFolder.Name, commands);
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Folder); }
+    static void TearDownTestSuite() { std::filesystem::remove_all(TiffFilesFolder.Name); }
 };
+
+namespace {
 
 // Native formats go through the bitmap's own conversion to compare.
 TQkBitmap& AsRgb(TQkBitmap& bitmap)
@@ -165,7 +165,7 @@ TQkBitmap& AsRgb(TQkBitmap& bitmap)
 TEST_F(TiffFiles, PixelsEqualLibtiffWithAndWithoutNativeFormats)
 {
     for (const TCopyCase& c : CopyCases) {
-        const std::string path = Path(CaseName(c));
+        const std::string path = TiffFilesFolder.Path(CaseName(c));
         const std::string theirs = LibtiffRgb(path);
         for (bool native : {false, true}) {
             TBrelvixIO io(nullptr);
@@ -212,7 +212,7 @@ TEST_F(TiffFiles, ParametersEqualTiffdump)
 {
     std::vector<std::string> paths;
     for (const TCopyCase& c : CopyCases)
-        paths.push_back(Path(CaseName(c)));
+        paths.push_back(TiffFilesFolder.Path(CaseName(c)));
     for (const TFileCase& c : FileCases())
         paths.push_back(c.Path);
     for (const std::string& path : paths) {
@@ -245,7 +245,7 @@ TEST_F(TiffFiles, ParametersEqualTiffdump)
 TEST_F(TiffFiles, CmykPagesKeepTheirInks)
 {
     for (const char* options : CmykOptions) {
-        const std::string path = Path(CaseName({"cmyk", options}));
+        const std::string path = TiffFilesFolder.Path(CaseName({"cmyk", options}));
         std::string inks = CommandOutput("convert " + path + " -depth 8 cmyk:-");
         for (char& ink : inks)
             ink = char(255 - uint8_t(ink));
@@ -266,7 +266,7 @@ TEST_F(TiffFiles, BilevelPolarityFollowsThePhotometricForEveryCompression)
 {
     for (const char* options : PolarityOptions)
         for (int photometric : {0, 1}) {
-            const std::string path = Path(PolarityName(options, photometric));
+            const std::string path = TiffFilesFolder.Path(PolarityName(options, photometric));
             TBrelvixIO io(nullptr);
             io.LoadFromFile(path);
             ASSERT_FALSE(io.Aborting()) << path;
@@ -276,7 +276,7 @@ TEST_F(TiffFiles, BilevelPolarityFollowsThePhotometricForEveryCompression)
 
 TEST_F(TiffFiles, AlphaGoesToTheAlphaChannelUnlessIgnored)
 {
-    const std::string path = Path("rgba.tif");
+    const std::string path = TiffFilesFolder.Path("rgba.tif");
     TBrelvixIO io(nullptr);
     io.LoadFromFile(path);
     ASSERT_FALSE(io.Aborting());

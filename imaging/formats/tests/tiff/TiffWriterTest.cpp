@@ -6,19 +6,17 @@
 
 #include "imaging/core/QkIOParams.h"
 #include "imaging/formats/BrelvixIO.h"
+#include "imaging/formats/QkPackBits.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/formats/tests/tiff/TiffTestSupport.h"
 #include "imaging/formats/tiff/QkTiff.h"
 #include "imaging/formats/tiff/QkTiffWriter.h"
-#include "imaging/formats/tiff/TiffPackBits.h"
 #include "platform/core/Streams.h"
 
 namespace {
 
-const std::string Folder = std::string(TEST_BINARY_DIR) + "/tiff-writer-" + std::to_string(getpid());
-
-std::string Path(const std::string& name) { return Folder + "/" + name; }
+const TSuiteFolder TiffWriterFolder("tiff-writer");
 
 uint32_t Le(const std::string& bytes, size_t at, int size)
 {
@@ -99,10 +97,12 @@ void MakeBilevel(TQkBitmap& bitmap, int32_t width, int32_t height)
             bitmap.GetScanline(y)[x] = uint8_t((x * 37 + y * 11) & 0xF0 ? 0xFF : 0x0F);
 }
 
+} // namespace
+
 class TiffWriter : public FormatsTest {
 protected:
-    static void SetUpTestSuite() { std::filesystem::create_directories(Folder); }
-    static void TearDownTestSuite() { std::filesystem::remove_all(Folder); }
+    static void SetUpTestSuite() { std::filesystem::create_directories(TiffWriterFolder.Name); }
+    static void TearDownTestSuite() { std::filesystem::remove_all(TiffWriterFolder.Name); }
 
     // Writes the bitmap as a new file; its bytes.
     std::string Write(TQkBitmap& bitmap, const std::string& name) { return Write(bitmap, params, name); }
@@ -114,7 +114,7 @@ protected:
         progress.Aborting = &aborting;
         EXPECT_EQ(WriteTiffImage(stream, false, &bitmap, progress, params), 1) << name;
         EXPECT_FALSE(aborting) << name;
-        stream.SaveToFile(Path(name));
+        stream.SaveToFile(TiffWriterFolder.Path(name));
         return {static_cast<const char*>(stream.Memory()), size_t(stream.Size())};
     }
 
@@ -127,6 +127,8 @@ protected:
 
     TIOParamsVals params{nullptr};
 };
+
+namespace {
 
 std::string OurRgb(const std::string& path)
 {
@@ -206,8 +208,8 @@ TEST_F(TiffWriter, EveryCompressionAndLayoutReadsBackInLibtiffAndOurReader)
         const auto tags = FirstDirectory(bytes);
         EXPECT_EQ(tags.at(259).Value, c.TiffCompression) << name;
         EXPECT_EQ(tags.at(262).Value, c.Photometric) << name;
-        EXPECT_EQ(CommandOutput("tiffinfo " + Path(name) + " 2>&1 >/dev/null"), "") << name;
-        const std::string theirs = LibtiffRgb(Path(name));
+        EXPECT_EQ(CommandOutput("tiffinfo " + TiffWriterFolder.Path(name) + " 2>&1 >/dev/null"), "") << name;
+        const std::string theirs = LibtiffRgb(TiffWriterFolder.Path(name));
         TQkBitmap expected;
         MakeSource(c.Source, expected);
         if (expected.GetPixelFormat() != qk1g)
@@ -221,15 +223,17 @@ TEST_F(TiffWriter, EveryCompressionAndLayoutReadsBackInLibtiffAndOurReader)
             for (int32_t y = 0; y < inks.GetHeight(); ++y)
                 for (int32_t i = 0; i < inks.GetWidth() * 4; ++i)
                     stored.push_back(char(255 - inks.GetScanline(y)[i]));
-            EXPECT_EQ(Difference(CommandOutput("convert " + Path(name) + " -depth 8 cmyk:-"), stored), "") << name;
+            EXPECT_EQ(Difference(CommandOutput("convert " + TiffWriterFolder.Path(name) + " -depth 8 cmyk:-"), stored),
+                      "")
+                << name;
             continue;
         }
         EXPECT_LE(LargestDifference(theirs, source), c.Tolerance) << name;
-        EXPECT_LE(LargestDifference(OurRgb(Path(name)), source), c.Tolerance) << name;
+        EXPECT_LE(LargestDifference(OurRgb(TiffWriterFolder.Path(name)), source), c.Tolerance) << name;
         // Both decoders of the same JPEG data agree closely; libtiff's
         // old-style decoder rebuilds the chroma its own way.
         const int agreement = c.Tolerance == 0 ? 0 : c.Compression == 6 ? 6 : 3;
-        EXPECT_LE(LargestDifference(OurRgb(Path(name)), theirs), agreement) << name;
+        EXPECT_LE(LargestDifference(OurRgb(TiffWriterFolder.Path(name)), theirs), agreement) << name;
     }
 }
 
@@ -244,7 +248,7 @@ TEST_F(TiffWriter, ChoosesTheLayoutTheParametersAndBitmapAllow)
     EXPECT_EQ(tags.at(266).Value, 2u);
     EXPECT_EQ(tags.count(292), 0u);
     EXPECT_EQ(tags.at(293).Value, 0u);
-    EXPECT_EQ(OurRgb(Path("g4.tif")), RgbBytes(bilevel));
+    EXPECT_EQ(OurRgb(TiffWriterFolder.Path("g4.tif")), RgbBytes(bilevel));
 
     TQkBitmap colour;
     MakeColour(colour, 45, 37);
@@ -286,23 +290,24 @@ TEST_F(TiffWriter, PartlyTransparentColourGetsAnAlphaSampleWithoutPredictor)
     EXPECT_EQ(tags.at(277).Value, 4u);
     EXPECT_EQ(tags.at(338).Value, 2u);
     EXPECT_EQ(tags.count(317), 0u);
-    EXPECT_EQ(CommandOutput("convert " + Path("alpha.tif") + " -depth 8 rgba:-"), RgbBytes(bitmap, true));
+    EXPECT_EQ(CommandOutput("convert " + TiffWriterFolder.Path("alpha.tif") + " -depth 8 rgba:-"),
+              RgbBytes(bitmap, true));
 }
 
 TEST(TiffPackBits, ShortRunsStayLiteralAndLongRunsSplitAt128)
 {
     std::vector<uint8_t> out;
     const std::vector<uint8_t> three = {1, 7, 7, 7, 2};
-    PackBitsEncodeRow(three, out);
+    PackBitsRow(three, out);
     EXPECT_EQ(out, (std::vector<uint8_t>{4, 1, 7, 7, 7, 2}));
     out.clear();
-    PackBitsEncodeRow(std::vector<uint8_t>(200, 9), out);
+    PackBitsRow(std::vector<uint8_t>(200, 9), out);
     EXPECT_EQ(out, (std::vector<uint8_t>{uint8_t(1 - 128), 9, uint8_t(1 - 72), 9}));
     out.clear();
     std::vector<uint8_t> ramp(130);
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = uint8_t(i);
-    PackBitsEncodeRow(ramp, out);
+    PackBitsRow(ramp, out);
     ASSERT_EQ(out.size(), 132u);
     EXPECT_EQ(out[0], 127);
     EXPECT_EQ(out[129], 1);
@@ -310,8 +315,9 @@ TEST(TiffPackBits, ShortRunsStayLiteralAndLongRunsSplitAt128)
 
 TEST_F(TiffWriter, AppendInsertsAPageAtTheIndexOrAfterTheLast)
 {
-    const std::string threePages = Path("three.tif");
-    MakeFiles(Folder, {"convert -size 11x5 xc:red -size 12x5 xc:lime -size 13x5 xc:blue -compress lzw " + threePages});
+    const std::string threePages = TiffWriterFolder.Path("three.tif");
+    MakeFiles(TiffWriterFolder.Name,
+              {"convert -size 11x5 xc:red -size 12x5 xc:lime -size 13x5 xc:blue -compress lzw " + threePages});
     for (const auto& [index, expected] :
          {std::pair{0, "20111213"}, std::pair{2, "11122013"}, std::pair{99, "11121320"}}) {
         TFileStream file(threePages, fmOpenRead);
@@ -324,8 +330,8 @@ TEST_F(TiffWriter, AppendInsertsAPageAtTheIndexOrAfterTheLast)
         TQkFilterProgress progress;
         progress.Aborting = &aborting;
         EXPECT_EQ(WriteTiffImage(stream, true, &bitmap, progress, params), 4);
-        stream.SaveToFile(Path("four.tif"));
-        std::string listed = CommandOutput("tiffinfo " + Path("four.tif") +
+        stream.SaveToFile(TiffWriterFolder.Path("four.tif"));
+        std::string listed = CommandOutput("tiffinfo " + TiffWriterFolder.Path("four.tif") +
                                            " 2>/dev/null | grep -o 'Image Width: [0-9]*' | tr -d '\\n'");
         std::string digits;
         for (char ch : listed)

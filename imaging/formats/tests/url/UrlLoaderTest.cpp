@@ -34,6 +34,8 @@ std::string FileText(const std::string& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+} // namespace
+
 // A BMP made by ImageMagick, a text file and the server's root page (the
 // BMP again), served from a fresh folder; requests are logged beside them.
 class UrlLoader : public FormatsTest {
@@ -96,8 +98,6 @@ protected:
     std::unique_ptr<TBrelvixIO> io;
     int finishes = 0;
 };
-
-} // namespace
 
 TEST(UrlAddress, RefusesWhatIsNotAnImageAddress)
 {
@@ -290,8 +290,6 @@ TEST_F(UrlLoader, FtpLoadsFromTheLoginFolder)
     ExpectFailedLoad("ftp://anne:ftp-pw@" + authority + "/missing.bmp");
 }
 
-namespace {
-
 // Loads handed to a worker: the component is attached to a view in a form.
 class UrlLoaderWorkers : public UrlLoader {
 protected:
@@ -316,8 +314,6 @@ protected:
     std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr);
     std::unique_ptr<TRecordingView> view = std::make_unique<TRecordingView>();
 };
-
-} // namespace
 
 TEST_F(UrlLoaderWorkers, ALoadReturnsAtOnceAndFillsTheView)
 {

@@ -5,15 +5,11 @@
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/wbmp/QkWbmp.h"
 
-namespace {
-
 class WbmpTest : public FilterTest {
 protected:
     bool Read(const std::string& bytes, bool paramsOnly = false) { return ReadWith(ReadWbmpImage, bytes, paramsOnly); }
     std::string Write() { return WriteWith(WriteWbmpImage); }
 };
-
-} // namespace
 
 TEST_F(WbmpTest, MultiByteIntegersReadAtMostFourBytes)
 {

@@ -4,9 +4,10 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "imaging/formats/tests/OracleTestSupport.h"
 
 namespace {
 
@@ -57,12 +58,6 @@ std::string MessageOf(F&& action)
     return "(nothing raised)";
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 // Runs a python3 script that finds `input` in the file sys.argv[1] and
@@ -75,7 +70,7 @@ std::string Python(const std::string& script, const std::string& input)
     std::remove((base + ".out").c_str());
     const std::string command = "python3 " + base + ".py " + base + ".in " + base + ".out";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return ReadFile(base + ".out");
+    return FileContent(base + ".out");
 }
 
 TEST(ZCompressionStream, NothingWrittenStillMakesACompleteStream)

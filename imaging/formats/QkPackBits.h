@@ -1,5 +1,6 @@
 #pragma once
-// The run-length scheme of Photoshop rows (PackBits).
+// PackBits, the run-length scheme of Photoshop rows and of TIFF's
+// compression 32773.
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "imaging/formats/psd/QkPackBits.h"
+#include "imaging/formats/QkPackBits.h"
 
 #include <algorithm>
 
