@@ -156,8 +156,8 @@ TEST(ZStreams, WrongDirectionAndBackwardSeeksAreRefused)
     EXPECT_EQ(MessageOf<EZDecompressionError>([&] { decompressor.Write("x", 1); }), "Invalid ZStream operation!");
     decompressor.ReadBuffer(&byte, 3);
     EXPECT_EQ(decompressor.Seek(0, soCurrent), 3);
-    for (auto [offset, origin] : {std::pair{-1, soCurrent}, {2, soBeginning}, {1, soEnd}}) {
-        EXPECT_EQ(MessageOf<EZDecompressionError>([&] { decompressor.Seek(offset, origin); }),
+    for (const auto& seek : {std::pair{-1, soCurrent}, {2, soBeginning}, {1, soEnd}}) {
+        EXPECT_EQ(MessageOf<EZDecompressionError>([&] { decompressor.Seek(seek.first, seek.second); }),
                   "Invalid ZStream operation!");
     }
 }
