@@ -32,17 +32,15 @@ const std::array<TFormatRow, FormatTableRows> FormatTable = {{
     {"wma", "audio", "WMA - Windows Media Audio"},
 }};
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
 std::vector<std::string> VideoEncoders(const std::string& extension, const std::string& kind)
 {
     if (IsAudioKind(kind))
         return {};
     if (extension == "3gp")
         return {"H.263", "H.264", "MPEG4", "XviD"};
-    if (extension == "mp4" && Contains(kind, "h.264"))
+    if (extension == "mp4" && KindNames(kind, "h.264"))
         return {"H.264"};
-    if (extension == "mp4" && Contains(kind, "mpeg4"))
+    if (extension == "mp4" && KindNames(kind, "mpeg4"))
         return {"MPEG4", "XviD"};
     if (extension == "flv")
         return {"H.264", "Sorenson H.263"};
@@ -125,6 +123,8 @@ std::string FormatTableEntry(int32_t row, int32_t column)
 }
 
 bool IsAudioKind(const std::string& kind) { return kind == "audio"; }
+
+bool KindNames(const std::string& kind, std::string_view part) { return kind.find(part) != std::string::npos; }
 
 TProfileLists ProfileLists(const std::string& extension, const std::string& kind, bool amrAvailable)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Rows of `FormatTable`, indexed by the item index of the profile list.
@@ -18,6 +19,8 @@ inline constexpr int32_t DefaultFormatRow = 5;
 // The text of a cell, "" for a row outside 0..18 or a column outside 0..2.
 std::string FormatTableEntry(int32_t row, int32_t column);
 bool IsAudioKind(const std::string& kind);
+// Whether a kind names this device or codec: "psp-mpeg4" names "psp" and "mpeg4".
+bool KindNames(const std::string& kind, std::string_view part);
 
 // The choices of the five lists that follow the profile, by its extension and kind.
 struct TProfileLists {

@@ -28,8 +28,6 @@ TFrmPress* FrmPress = nullptr;
 namespace {
 
 constexpr TColor ShadowColor = 0x808080;
-// The size the window's texts take after its language section.
-constexpr int32_t LanguageFontSize = 9;
 
 constexpr TPoint OutputNamePlace{77, 41};
 constexpr TPoint CompletionTextPlace{30, 54};

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <string_view>
 #include <thread>
 
 #include "app/FormatTable.h"
@@ -35,8 +34,6 @@ bool ClipActive(const TCusOutputOptions& settings)
 {
     return settings.CutEnabled && settings.CutChecked && settings.ClipEnd > settings.ClipStart;
 }
-
-bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 std::string FrameSizeOf(const TCusOutputOptions& settings, const TProfile& profile)
 {
@@ -81,7 +78,7 @@ std::string VideoCodecOf(const TCusOutputOptions& settings, const TProfile& prof
     if (e == ".flv" || e == ".mkv" || e == ".mov")
         return "libx264";
     if (e == ".mp4")
-        return Contains(profile.Kind, "mpeg4") ? "libxvid" : "libx264";
+        return KindNames(profile.Kind, "mpeg4") ? "libxvid" : "libx264";
     if (e == ".mpg")
         return "mpeg1video";
     if (e == ".wmv")
@@ -196,7 +193,7 @@ std::string OutputOptionString(const TCusOutputOptions& settings, const TProfile
         AddOption(options, "-t " + SecondsText(settings.ClipEnd - settings.ClipStart));
     if (!profile.Video)
         AddOption(options, "-vn");
-    if (Contains(profile.Kind, "psp"))
+    if (KindNames(profile.Kind, "psp"))
         AddOption(options, "-f psp");
     const std::string channels = ChannelsOf(settings, profile);
     if (!channels.empty())

@@ -46,7 +46,6 @@
 namespace {
 
 constexpr TColor ShadowGray = 0x808080;
-constexpr int32_t LanguageFontSize = 9;
 constexpr int32_t TitleFontSize = 11;
 
 void FillList(TTarqComboBox& list, const std::vector<std::string>& entries)

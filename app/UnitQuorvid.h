@@ -52,6 +52,8 @@ inline constexpr const char* ProductDocument = "README.md";
 inline constexpr uint8_t StartLanguage = 6;
 // The face the language file's texts need ("宋体", SimSun).
 inline constexpr const char* LanguageFontName = "宋体";
+// The size the windows' texts take after their language section.
+inline constexpr int32_t LanguageFontSize = 9;
 
 class TFrmQuorvid : public TForm {
 public:

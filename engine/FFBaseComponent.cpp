@@ -9,7 +9,7 @@ TFFBaseComponent::TFFBaseComponent(TComponent* owner)
 
 namespace {
 
-const bool registered = [] {
+const bool baseComponentClassRegistered = [] {
     RegisterClass<TFFBaseComponent, TComponent>("TFFBaseComponent")
         .Property("About", &TFFBaseComponent::About, &TFFBaseComponent::SetAbout)
         .Property("Version", &TFFBaseComponent::Version);

@@ -370,7 +370,7 @@ extern "C" void FFmpegLogCallback(void* context, int level, const char* format, 
 
 namespace {
 
-const bool registered = [] {
+const bool loggerClassRegistered = [] {
     RegisterClass<TFFLogger, TFFBaseComponent>("TFFLogger")
         .Property("Active", &TFFLogger::Active, &TFFLogger::SetActive)
         .Default(true)

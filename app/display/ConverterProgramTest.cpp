@@ -88,8 +88,6 @@ protected:
     pid_t child = 0;
 };
 
-} // namespace
-
 TEST_F(ConverterProgramTest, ShowsTheSkinnedMainWindow)
 {
     ASSERT_NE(desktop, nullptr);
@@ -138,3 +136,5 @@ TEST_F(ConverterProgramTest, ShowsTheSkinnedMainWindow)
     ASSERT_NE(window, 0u) << "no main window appeared";
     EXPECT_TRUE(mismatches.empty()) << testing::PrintToString(mismatches);
 }
+
+} // namespace

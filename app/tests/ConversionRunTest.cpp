@@ -142,8 +142,6 @@ protected:
     int32_t answer = IDOK;
 };
 
-} // namespace
-
 TEST_F(ConversionRunTest, ReportsSetRowsAndTheAverageOfEveryTask)
 {
     AddRow();
@@ -338,3 +336,5 @@ TEST_F(ConversionRunTest, CancelAfterTheFirstReportLeavesAPlayablePart)
     EXPECT_GT(seconds, 0.0);
     EXPECT_LT(seconds, 20.0);
 }
+
+} // namespace

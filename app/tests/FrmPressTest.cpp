@@ -35,8 +35,6 @@ bool SamePixels(TBitmap& a, TBitmap& b)
     return true;
 }
 
-} // namespace
-
 TEST_F(FrmPressTest, CreatedWithItsShapeShadowFontsAndButtonFaces)
 {
     TFrmPress* window = CreateForm<TFrmPress>(nullptr);
@@ -89,3 +87,5 @@ TEST_F(FrmPressTest, UpdatesNeedAWindowAndTheNextRunGetsANewOne)
     EXPECT_EQ(FrmPress, nullptr);
     Pump();
 }
+
+} // namespace

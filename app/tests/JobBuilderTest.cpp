@@ -51,8 +51,6 @@ protected:
     std::filesystem::path folder;
 };
 
-} // namespace
-
 TEST_F(JobBuilderTest, EveryProfileWithEverythingAutomatic)
 {
     const std::pair<const char*, const char*> rows[] = {
@@ -246,3 +244,5 @@ TEST_F(JobBuilderTest, OutputNamesNeverCollide)
     settings.SourceFile = dir + "movie.part.avi";
     EXPECT_EQ(BuildOutputOptions(settings, TwoProcessors()).FileName, dir + "movie.part_new001.mp4");
 }
+
+} // namespace

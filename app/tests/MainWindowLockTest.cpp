@@ -34,8 +34,6 @@ protected:
     std::unique_ptr<TFrmQuorvid> form;
 };
 
-} // namespace
-
 TEST_F(MainWindowLockTest, StillPictureCoversThePanelsUntilUnlocked)
 {
     const std::unique_ptr<TBitmap> before = FaceNow();
@@ -68,3 +66,5 @@ TEST_F(MainWindowLockTest, StillPictureCoversThePanelsUntilUnlocked)
     EXPECT_TRUE(form->LabelLanguage->Enabled());
     EXPECT_TRUE(form->ImageLanguage->Enabled());
 }
+
+} // namespace

@@ -39,8 +39,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ProfileConversionTest, EveryProfileConvertsTheClip)
 {
     const std::string folder = MediaFolder + "profiles/";
@@ -93,3 +91,5 @@ TEST_F(ProfileConversionTest, ThreeGpAudioIsMono)
     const auto audio = Probe(folder + "clip_new001.3gp", "a:0");
     EXPECT_EQ(audio.count("channels") ? audio.at("channels") : "", "1");
 }
+
+} // namespace

@@ -26,8 +26,6 @@ protected:
     TFFDecoder decoder{nullptr};
 };
 
-} // namespace
-
 TEST_F(SourceProbeTest, KindsOfSources)
 {
     const std::pair<std::string, TSourceKind> rows[] = {
@@ -97,3 +95,5 @@ TEST(OutputFolderTest, EndsWithOneSlashUnlessEmpty)
     EXPECT_EQ(OutputFolderOf("/videos"), "/videos/");
     EXPECT_EQ(OutputFolderOf("/videos/"), "/videos/");
 }
+
+} // namespace

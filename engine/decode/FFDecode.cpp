@@ -375,7 +375,7 @@ void TCustomDecoder::GetFirstVideoStreamInfo(TVideoStreamInfo& info) { GetVideoS
 
 namespace {
 
-const bool registered = [] {
+const bool customDecoderClassRegistered = [] {
     RegisterClass<TCustomDecoder, TFFBaseComponent>("TCustomDecoder")
         .Property("TriggerEventInMainThread", &TCustomDecoder::TriggerEventInMainThread,
                   &TCustomDecoder::SetTriggerEventInMainThread)

@@ -515,7 +515,7 @@ bool TFFDecoder::DecodeUntilPreviousFrame(int32_t index, int64_t reference, int6
 
 namespace {
 
-const bool registered = [] {
+const bool decoderClassRegistered = [] {
     RegisterClass<TFFDecoder, TCustomDecoder>("TFFDecoder");
     return true;
 }();

@@ -63,14 +63,6 @@ bool MappableType(AVMediaType Type)
         Type == AVMEDIA_TYPE_SUBTITLE || Type == AVMEDIA_TYPE_ATTACHMENT;
 }
 
-bool TypeDisabled(const TOptionsContext* Context, AVMediaType Type)
-{
-    return (Type == AVMEDIA_TYPE_VIDEO && Context->VideoDisable) ||
-        (Type == AVMEDIA_TYPE_AUDIO && Context->AudioDisable) ||
-        (Type == AVMEDIA_TYPE_SUBTITLE && Context->SubtitleDisable) ||
-        (Type == AVMEDIA_TYPE_DATA && Context->DataDisable);
-}
-
 } // namespace
 
 int32_t TCustomFFmpegOpt::JoinInputs(TOptionsContext* Context)

@@ -186,3 +186,6 @@ void TCustomFFmpegOpt::BuildOptionTable()
     OptionTableRows[RowCount] = TOptionDef{};
     OptionTable = OptionTableRows.data();
 }
+
+#undef OPT_FIELD
+#undef OPT_HANDLER

@@ -14,6 +14,7 @@
 #include "engine/binding/AVUtilStubs.h"
 #include "engine/options/FFmpegOpt.h"
 #include "engine/options/OutputFileSupport.h"
+#include "engine/transcode/FFFilterGraphs.h"
 #include "engine/transcode/TranscodeUtils.h"
 #include "platform/core/Strings.h"
 
@@ -68,17 +69,6 @@ constexpr uint32_t AttachedPictureTag = MKTAG('A', 'P', 'I', 'C');
 bool InChosenFile(const TInputStream* Stream, int32_t OnlyFile)
 {
     return OnlyFile < 0 || Stream->FileIndex == OnlyFile;
-}
-
-bool TypeDisabled(const TOptionsContext* Context, AVMediaType Type)
-{
-    switch (Type) {
-    case AVMEDIA_TYPE_VIDEO: return Context->VideoDisable;
-    case AVMEDIA_TYPE_AUDIO: return Context->AudioDisable;
-    case AVMEDIA_TYPE_SUBTITLE: return Context->SubtitleDisable;
-    case AVMEDIA_TYPE_DATA: return Context->DataDisable;
-    default: return false;
-    }
 }
 
 int32_t LargestVideo(TCustomFFmpegOpt& Job, const AVOutputFormat* Format, int32_t OnlyFile)
@@ -138,11 +128,6 @@ const char* AttachmentTagName(const char* Name)
     return slash ? slash + 1 : Name;
 }
 
-AVMediaType PadType(const TOutputFilter* Filter)
-{
-    return av::avfilter_pad_get_type(Filter->OutTmp->filter_ctx->output_pads, Filter->OutTmp->pad_idx);
-}
-
 // Unlabelled outputs of complex graphs become streams of this output and
 // keep automatic selection from adding one of their type.
 void MapComplexFilterOutputs(TCustomFFmpegOpt& Job, TOptionsContext* Context, AVFormatContext* Output)
@@ -152,7 +137,7 @@ void MapComplexFilterOutputs(TCustomFFmpegOpt& Job, TOptionsContext* Context, AV
             TOutputFilter* filter = output.get();
             if (filter->Ost || !filter->OutTmp || filter->OutTmp->name)
                 continue;
-            switch (PadType(filter)) {
+            switch (PadType(filter->OutTmp, false)) {
             case AVMEDIA_TYPE_VIDEO: Context->VideoDisable = 1; break;
             case AVMEDIA_TYPE_AUDIO: Context->AudioDisable = 1; break;
             case AVMEDIA_TYPE_SUBTITLE: Context->SubtitleDisable = 1; break;
@@ -444,6 +429,17 @@ TOutputFile* AppendOutputFile(TCustomFFmpegOpt& Job, TOptionsContext* Context, T
 }
 
 } // namespace
+
+bool TypeDisabled(const TOptionsContext* Context, AVMediaType Type)
+{
+    switch (Type) {
+    case AVMEDIA_TYPE_VIDEO: return Context->VideoDisable;
+    case AVMEDIA_TYPE_AUDIO: return Context->AudioDisable;
+    case AVMEDIA_TYPE_SUBTITLE: return Context->SubtitleDisable;
+    case AVMEDIA_TYPE_DATA: return Context->DataDisable;
+    default: return false;
+    }
+}
 
 TAutoSelection SelectStreamsAutomatically(TCustomFFmpegOpt& Job, TOptionsContext* Context, AVFormatContext* Output,
                                           int32_t OnlyFile)

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
 struct AVFormatContext;
 struct TOptionsContext;
 class TCustomFFmpegOpt;
@@ -17,3 +21,7 @@ struct TAutoSelection {
 };
 TAutoSelection SelectStreamsAutomatically(TCustomFFmpegOpt& Job, TOptionsContext* Context, AVFormatContext* Output,
                                           int32_t OnlyFile);
+
+// Whether the options turned off streams of this type for the file being
+// opened (-vn, -an, -sn, -dn).
+bool TypeDisabled(const TOptionsContext* Context, AVMediaType Type);

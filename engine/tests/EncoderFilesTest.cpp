@@ -5,7 +5,7 @@
 
 #include "engine/FFEncode.h"
 
-using namespace io_tests;
+namespace io_tests {
 
 namespace {
 
@@ -95,3 +95,5 @@ TEST_F(EncoderFilesTest, JoinOfDifferentStreamsIsRefused)
 }
 
 } // namespace
+
+} // namespace io_tests

@@ -6,7 +6,7 @@
 #include "engine/binding/AVCodecStubs.h"
 #include "engine/tests/OptionTestSupport.h"
 
-using namespace option_tests;
+namespace option_tests {
 
 namespace {
 
@@ -126,3 +126,5 @@ TEST_F(OptionTest, RoutedChannelLayoutIsUnderstoodByTheCodecLayer)
 }
 
 } // namespace
+
+} // namespace option_tests

@@ -39,12 +39,6 @@ std::string PadDescription(const AVFilterInOut* Pad, bool Input)
     return text;
 }
 
-AVMediaType PadType(const AVFilterInOut* Pad, bool Input)
-{
-    const AVFilterContext* filter = Pad->filter_ctx;
-    return av::avfilter_pad_get_type(Input ? filter->input_pads : filter->output_pads, Pad->pad_idx);
-}
-
 // Creates a filter and links it after Last; Last becomes the new filter.
 int32_t Append(AVFilterGraph* Graph, AVFilterContext*& Last, int LastPad, const char* FilterName,
                const std::string& Name, const std::string& Args)
@@ -282,6 +276,12 @@ int32_t LinkGraphSink(TCustomFFmpegOpt& Job, TOutputFilter* Filter, AVFilterGrap
 }
 
 std::string DictionaryOptionsText(const AVDictionary* Dictionary) { return DictionaryTextOf(Dictionary); }
+
+AVMediaType PadType(const AVFilterInOut* Pad, bool Input)
+{
+    const AVFilterContext* filter = Pad->filter_ctx;
+    return av::avfilter_pad_get_type(Input ? filter->input_pads : filter->output_pads, Pad->pad_idx);
+}
 
 namespace {
 

@@ -16,6 +16,9 @@ int32_t LinkGraphSource(TCustomFFmpegOpt& Job, TFilterGraph* Graph, TInputFilter
 // Links Pad through the conversions Filter's output stream needs to a new sink.
 int32_t LinkGraphSink(TCustomFFmpegOpt& Job, TOutputFilter* Filter, AVFilterGraph* Lavfi, AVFilterInOut* Pad);
 
+// The media type of the pad on the input (Input) or output side of its filter.
+AVMediaType PadType(const AVFilterInOut* Pad, bool Input);
+
 // Key=value pairs joined by ":", as graph options take them.
 std::string DictionaryOptionsText(const AVDictionary* Dictionary);
 

@@ -15,9 +15,6 @@
 
 namespace {
 
-const char* const HintText =
-    "Please check error log message(reported by FFLogger) to find out more detail information.";
-
 bool HooksOnVideo(const TCustomFFmpeg& Job, std::string& Text)
 {
     if (Job.OnVideoInputHook || Job.OnVideoOutputHook)
@@ -381,7 +378,7 @@ int32_t TTranscoder::OpenEncoder(TOutputStream* Ost, TOutputStream* Feeder, std:
             job_.AbortCodecExperimental(Ost->Enc, true);
         Error = Format("Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect parameters such as "
                        "bit_rate, rate, width or height. %s",
-                       Ost->FileIndex, Ost->Index, Ost->Enc->name, HintText);
+                       Ost->FileIndex, Ost->Index, Ost->Enc->name, ErrorLogHint);
         return result;
     }
     Ost->EncoderOpened = 1;

@@ -16,9 +16,6 @@
 
 namespace {
 
-const char* const HintText =
-    "Please check error log message(reported by FFLogger) to find out more detail information.";
-
 uint64_t NativeMask(const AVChannelLayout& Layout)
 {
     return Layout.order == AV_CHANNEL_ORDER_NATIVE ? Layout.u.mask : 0;
@@ -85,7 +82,7 @@ void TTranscoder::Transcode()
     const int32_t result = TranscodeInit();
     if (result < 0) {
         if (job_.LastErrorText.empty())
-            job_.LastErrorText = GetErrorText("transcode_init() error", result) + ". " + HintText;
+            job_.LastErrorText = GetErrorText("transcode_init() error", result) + ". " + ErrorLogHint;
         job_.RaiseError(job_.LastErrorText);
     }
     if (job_.Duration < 0)

@@ -19,9 +19,6 @@ extern "C" {
 
 namespace {
 
-const char* const HintText =
-    "Please check error log message(reported by FFLogger) to find out more detail information.";
-
 double Psnr(double Error) { return -10.0 * std::log10(Error); }
 
 std::string ClockText(int64_t Microseconds, bool Micro)
@@ -118,7 +115,7 @@ void TTranscoder::InterleavedWrite(AVFormatContext* Context, AVPacket* Packet, T
     job_.WriteStartTime = av::av_gettime();
     const int result = av::av_interleaved_write_frame(Context, Packet);
     if (result < 0 && !job_.Aborted)
-        Fatal(GetErrorText("av_interleaved_write_frame()", result) + ". " + HintText);
+        Fatal(GetErrorText("av_interleaved_write_frame()", result) + ". " + ErrorLogHint);
 }
 
 void TTranscoder::ReadQualityStats(TOutputStream* Ost, const AVPacket* Packet)

@@ -66,7 +66,7 @@ char* JoinList(const T* List, IsEnd End, Describe Text, const char* Separator)
     return OwnedText(text);
 }
 
-std::string LayoutText(uint64_t Mask) { return Format("0x%llx", static_cast<unsigned long long>(Mask)); }
+std::string LayoutMaskText(uint64_t Mask) { return Format("0x%llx", static_cast<unsigned long long>(Mask)); }
 
 } // namespace
 
@@ -156,7 +156,7 @@ char* ChannelLayoutList(TOutputStream* Stream)
 {
     const AVChannelLayout& layout = Stream->EncCtx->ch_layout;
     if (layout.order == AV_CHANNEL_ORDER_NATIVE && layout.u.mask != 0)
-        return OwnedText(LayoutText(layout.u.mask));
+        return OwnedText(LayoutMaskText(layout.u.mask));
     // A count without a default layout is still a demand; the resampler or the encoder judges it.
     if (layout.nb_channels > 0)
         return OwnedText(Format("%dc", layout.nb_channels));
@@ -165,7 +165,7 @@ char* ChannelLayoutList(TOutputStream* Stream)
     std::string text;
     for (const AVChannelLayout* item = Stream->Enc->ch_layouts; item->nb_channels != 0; ++item)
         if (item->order == AV_CHANNEL_ORDER_NATIVE)
-            text += LayoutText(item->u.mask) + ",";
+            text += LayoutMaskText(item->u.mask) + ",";
     if (text.empty())
         return nullptr;
     text.pop_back();

@@ -22,6 +22,10 @@ extern "C" {
 #include "engine/decode/VideoHooks.h"
 #include "engine/transcode/FFFilterChain.h"
 
+// Ends the text of an error that the logger's messages explain in detail.
+inline constexpr const char* ErrorLogHint =
+    "Please check error log message(reported by FFLogger) to find out more detail information.";
+
 // What the progress report adds up while the job runs.
 struct TTranscodeTotals {
     int64_t VideoSize = 0;

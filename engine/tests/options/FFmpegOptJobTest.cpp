@@ -4,7 +4,7 @@
 
 #include "engine/tests/OptionTestSupport.h"
 
-using namespace option_tests;
+namespace option_tests {
 
 namespace {
 
@@ -117,3 +117,5 @@ TEST_F(OptionTest, GlobalSettingsOutliveTheFile)
 }
 
 } // namespace
+
+} // namespace option_tests

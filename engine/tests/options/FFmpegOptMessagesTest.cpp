@@ -2,7 +2,7 @@
 
 #include "engine/tests/OptionTestSupport.h"
 
-using namespace option_tests;
+namespace option_tests {
 
 namespace {
 
@@ -102,3 +102,5 @@ TEST_F(OptionTest, EmptyOptionsAndPresetsLogNothing)
 }
 
 } // namespace
+
+} // namespace option_tests

@@ -3,7 +3,7 @@
 
 #include "engine/tests/OptionTestSupport.h"
 
-using namespace option_tests;
+namespace option_tests {
 
 namespace {
 
@@ -68,3 +68,5 @@ TEST_F(ToolOracle, SharedMessagesKeepTheToolsWording)
 }
 
 } // namespace
+
+} // namespace option_tests

@@ -6,7 +6,7 @@
 #include "engine/tests/OptionTestSupport.h"
 #include "platform/core/Strings.h"
 
-using namespace option_tests;
+namespace option_tests {
 
 namespace {
 
@@ -212,6 +212,8 @@ const TParseCase ParseCases[] = {
     {"InvalidMaxAlloc", "-max_alloc lots", AVERROR(EINVAL), nullptr, nullptr},
 };
 
+#undef INVALID_ARGUMENT
+
 TEST_P(ParseOptionsCases, ParsesIntoContextAndJob)
 {
     const TParseCase& c = GetParam();
@@ -269,3 +271,5 @@ TEST_F(OptionTest, ConverterApplicationOutputString)
 }
 
 } // namespace
+
+} // namespace option_tests

@@ -4,7 +4,7 @@
 
 #include "engine/tests/OptionTestSupport.h"
 
-using namespace option_tests;
+namespace option_tests {
 
 namespace {
 
@@ -106,3 +106,5 @@ TEST_F(OptionTest, MissingPresetFile)
 }
 
 } // namespace
+
+} // namespace option_tests

@@ -3,7 +3,7 @@
 
 #include "engine/tests/OptionTestSupport.h"
 
-using namespace option_tests;
+namespace option_tests {
 
 namespace {
 
@@ -152,3 +152,5 @@ TEST_F(StreamOptionTest, CodecOptionsReachOnlyTheirStreams)
 }
 
 } // namespace
+
+} // namespace option_tests

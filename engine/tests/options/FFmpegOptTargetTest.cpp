@@ -5,7 +5,7 @@
 #include "engine/tests/OptionTestSupport.h"
 #include "platform/core/Strings.h"
 
-using namespace option_tests;
+namespace option_tests {
 
 namespace {
 
@@ -120,3 +120,5 @@ TEST_F(OptionTest, VstatsNamesTheFileAfterTheTime)
 }
 
 } // namespace
+
+} // namespace option_tests

@@ -5,7 +5,7 @@
 
 #include "engine/binding/AVCodecStubs.h"
 
-using namespace io_tests;
+namespace io_tests {
 
 namespace {
 
@@ -185,3 +185,5 @@ TEST_F(FileIOTest, ProtocolNamesAreNeverCheckedForOverwrite)
 }
 
 } // namespace
+
+} // namespace io_tests

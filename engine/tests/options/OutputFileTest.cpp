@@ -6,7 +6,7 @@
 #include "engine/binding/AVCodecStubs.h"
 #include "engine/binding/AVFilterStubs.h"
 
-using namespace io_tests;
+namespace io_tests {
 
 namespace {
 
@@ -421,3 +421,5 @@ TEST_F(OutputFileTest, LabelledGraphOutputsAreMappedAndUnboundOnFailure)
 }
 
 } // namespace
+
+} // namespace io_tests

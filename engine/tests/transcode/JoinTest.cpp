@@ -2,7 +2,7 @@
 
 #include "engine/tests/FileIOTestSupport.h"
 
-using namespace io_tests;
+namespace io_tests {
 
 namespace {
 
@@ -65,3 +65,5 @@ TEST_F(JoinTest, JoinOfOneInputIsAPlainOutput)
 }
 
 } // namespace
+
+} // namespace io_tests

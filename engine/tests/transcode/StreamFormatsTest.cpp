@@ -7,7 +7,7 @@
 #include "engine/binding/AVFilterStubs.h"
 #include "engine/transcode/TranscodeUtils.h"
 
-using namespace io_tests;
+namespace io_tests {
 
 namespace {
 
@@ -111,3 +111,5 @@ TEST_F(StreamFormatsTest, DataStreamsAreOnlyCopied)
 }
 
 } // namespace
+
+} // namespace io_tests
