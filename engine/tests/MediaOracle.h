@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,8 +34,33 @@ inline std::string CommandOutput(const std::string& command)
     return output;
 }
 
-// Makes `file` with the ffmpeg tool from `arguments` unless it exists. Test
-// processes run side by side: each writes its own copy and renames it into
+// An exclusive lock on a file beside `file`, held while this lives.
+class TGenerationLock {
+public:
+    explicit TGenerationLock(const std::string& file)
+        : handle_(open((file + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644))
+    {
+        if (handle_ >= 0 && flock(handle_, LOCK_EX) != 0) {
+            close(handle_);
+            handle_ = -1;
+        }
+    }
+    ~TGenerationLock()
+    {
+        if (handle_ >= 0)
+            close(handle_);
+    }
+    TGenerationLock(const TGenerationLock&) = delete;
+    TGenerationLock& operator=(const TGenerationLock&) = delete;
+    bool Held() const { return handle_ >= 0; }
+
+private:
+    int handle_;
+};
+
+// Makes `file` with the ffmpeg tool from `arguments` unless it exists, once
+// per build tree. Test processes run side by side: the first to ask makes it
+// under a lock beside it while the others wait for it, and renames it into
 // place, so no process reads a half-written file.
 inline void Generate(const std::string& file, const std::string& arguments)
 {
@@ -41,6 +68,10 @@ inline void Generate(const std::string& file, const std::string& arguments)
         return;
     const std::string folder = ExtractFilePath(file);
     ASSERT_TRUE(ForceDirectories(folder)) << folder;
+    const TGenerationLock lock(file);
+    ASSERT_TRUE(lock.Held()) << file;
+    if (FileExists(file))
+        return;
     const std::string part = folder + "part-" + std::to_string(getpid()) + "-" + ExtractFileName(file);
     const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " \"" + part + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
