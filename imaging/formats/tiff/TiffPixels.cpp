@@ -223,7 +223,7 @@ void TPageDecoder::DecodeJpegBlock(int64_t blockIndex, int64_t column, int64_t t
     TIOParamsVals jpegParams(nullptr);
     TQkJpegReadOptions options;
     options.Tables = page_.JpegTables.empty() ? nullptr : &tables;
-    options.RawYCbCr = !page_.JpegTables.empty() && page_.Photometric == tpRgb;
+    options.StoredRgb = !page_.JpegTables.empty() && page_.Photometric == tpRgb;
     options.Metadata = false;
     TQkFilterProgress progress;
     progress.Aborting = target_.Progress.Aborting;
@@ -236,11 +236,8 @@ void TPageDecoder::DecodeJpegBlock(int64_t blockIndex, int64_t column, int64_t t
     }
     const int64_t pixels = std::min(grid_.Width, page_.Width - column);
     for (int64_t row = 0; row < expected; ++row) {
-        uint8_t* source = decoded.GetScanline(int32_t(row));
-        if (options.RawYCbCr)
-            for (int64_t x = 0; x < pixels; ++x)
-                std::swap(source[x * 3], source[x * 3 + 2]);
-        std::memcpy(target_.Bitmap.GetScanline(int32_t(top + row)) + column * 3, source, size_t(pixels * 3));
+        std::memcpy(target_.Bitmap.GetScanline(int32_t(top + row)) + column * 3, decoded.GetScanline(int32_t(row)),
+                    size_t(pixels * 3));
         RowDone();
     }
 }
