@@ -205,15 +205,17 @@ bool SameOrigin(const TQkUrlAddress& one, const TQkUrlAddress& other)
     return one.Scheme == other.Scheme && LowerCase(one.Host) == LowerCase(other.Host) && one.Port == other.Port;
 }
 
-// The address a redirect names, held to the rules of a first address. Once
-// a chain reached https it never goes on in the clear (nor to ftp, which a
-// redirect never leads to); the address's credentials go along only to the
-// same scheme, host and port.
+// The address a redirect names, held to the rules of a first address.
+// Redirects lead to http or https only, and once a chain reached https never
+// back to http; the address's credentials go along only to the same scheme,
+// host and port.
 bool RedirectAddress(const std::string& location, const TQkUrlAddress& from, bool secure, TQkUrlAddress& to,
                      std::string& error)
 {
-    if (!ParseImageUrl(location, to, error))
+    if (!ParseImageUrl(location, to, error)) {
+        error = "A redirect's address: " + error;
         return false;
+    }
     if (to.Scheme == "ftp" || (secure && to.Scheme != "https")) {
         error = "A redirect to " + to.Scheme + (secure ? " after https" : "") + " is refused";
         return false;
