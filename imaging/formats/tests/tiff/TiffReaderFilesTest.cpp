@@ -31,6 +31,7 @@ const TCopyCase CopyCases[] = {
     {"rgb", "-c jpeg", 3},
     {"rgb", "-c jpeg:r", 3},
     {"rgb", "-c jpeg:r -t -w 16 -l 16", 3},
+    {"rgb", "-c jpeg:r -p separate -r 16", 3},
     {"rgb", "-c lzw -p separate"},
     {"rgb", "-c zip -t -w 16 -l 16"},
     {"rgb", "-c none -r 7"},
@@ -287,4 +288,16 @@ TEST_F(TiffFiles, AlphaGoesToTheAlphaChannelUnlessIgnored)
     ASSERT_FALSE(io.Aborting());
     ASSERT_TRUE(io.Bitmap()->HasAlphaChannel());
     EXPECT_EQ(Difference(RgbBytes(*io.Bitmap(), true), CommandOutput("convert " + path + " -depth 8 rgba:-")), "");
+}
+
+// JPEG planes of a YCbCr page would need their own colour conversion (and
+// may be subsampled): such a page is refused rather than read as RGB.
+TEST_F(TiffFiles, JpegPlanesOfYCbCrPagesAreRefused)
+{
+    const std::string path = TiffFilesFolder.Path("ycbcr-planes.tif");
+    CommandOutput("tiffcp -c jpeg -p separate -r 16 " + TiffFilesFolder.Path("rgb.tif") + " " + path);
+    ASSERT_NE(CommandOutput("tiffinfo " + path).find("YCbCr"), std::string::npos);
+    TBrelvixIO io(nullptr);
+    io.LoadFromFile(path);
+    EXPECT_TRUE(io.Aborting());
 }
