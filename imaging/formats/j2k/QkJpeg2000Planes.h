@@ -1,8 +1,8 @@
 #pragma once
 // One decoded component laid over the image's pixel grid: components
-// subsampled more than the grid repeat their samples, and pixels past a component's edge take
-// its last sample. Signed samples are moved into the unsigned range and
-// every sample is clamped to the component's depth.
+// subsampled more than the grid repeat their samples, and pixels past a
+// component's edge take its last sample. Signed samples are moved into the
+// unsigned range and every sample is clamped to the component's depth.
 
 #include <openjpeg.h>
 
