@@ -22,12 +22,20 @@ int64_t FaxDecodeRow1D(std::span<uint8_t> row, std::span<const uint8_t> input, i
                        int32_t width);
 // A modified Huffman row from the input's start; returns the bytes it used.
 int64_t FaxDecodeRowMH(std::span<uint8_t> row, std::span<const uint8_t> input, int32_t fillOrder, int32_t width);
-// Two-dimensional row against `referenceRow` (the previous decoded row, all
-// white before a strip's first), which receives the decoded row. With
-// `eolFill`, unknown bits up to the next 1 are taken as an end of line's fill.
-// A row that starts with an end of line tagged 1 is one-dimensional.
+
+// The row above a two-dimensional row as its changing elements: the pixels
+// at which each run after the first begins, white first. Zero-length runs
+// are kept, since encoders may code the row below against them. Empty for
+// the all-white row before a strip's first.
+struct TFaxReferenceRow {
+    std::vector<int32_t> Changes;
+};
+// Two-dimensional row against `reference`, which then holds the decoded
+// row. With `eolFill`, unknown bits up to the next 1 are taken as an end of
+// line's fill. A row that starts with an end of line tagged 1 is
+// one-dimensional.
 int64_t FaxDecodeRow2D(std::span<uint8_t> row, std::span<const uint8_t> input, bool eolFill, int32_t fillOrder,
-                       int64_t bitPosition, std::span<uint8_t> referenceRow, int32_t width);
+                       int64_t bitPosition, TFaxReferenceRow& reference, int32_t width);
 
 // What an encoder carries from row to row within a strip.
 struct TFaxEncoderState {

@@ -1,11 +1,10 @@
 #include <algorithm>
-#include <cstring>
 #include <optional>
+#include <vector>
 
 #include "imaging/core/QkBits.h"
 #include "imaging/formats/fax/FaxCodeTables.h"
 #include "imaging/formats/fax/FaxCodec.h"
-#include "imaging/formats/fax/FaxRows.h"
 
 namespace {
 
@@ -48,48 +47,92 @@ private:
     int64_t position_;
 };
 
-// A decoded row: starts white, black runs clear bits.
-class TFaxRowWriter {
+// The row being decoded as its changing elements: the pixels at which
+// each run after the first begins, white first, zero-length runs kept. Its
+// pixels are painted from them once the row is done, and they become the
+// reference of the row below.
+class TFaxCodingLine {
 public:
-    TFaxRowWriter(std::span<uint8_t> row, int32_t width) : row_(row), width_(width)
+    TFaxCodingLine(std::vector<int32_t>& changes, int32_t width) : changes_(changes), width_(width)
     {
-        std::fill(row_.begin(), row_.begin() + (width + 7) / 8, uint8_t{0xFF});
+        changes_.clear();
     }
 
-    void PaintBlack(int64_t from, int64_t to)
+    bool Black() const { return changes_.size() % 2 == 1; }
+    // The colour changes at x.
+    void Change(int64_t x) { changes_.push_back(int32_t(std::clamp<int64_t>(x, 0, width_))); }
+    // From x on the colour is `black`: pixel by pixel, so no zero-length run
+    // is made.
+    void ColourFrom(int64_t x, bool black)
     {
-        for (int64_t x = std::max<int64_t>(from, 0); x < std::min<int64_t>(to, width_); ++x)
-            row_[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+        if (Black() == black)
+            return;
+        if (!changes_.empty() && changes_.back() == x)
+            changes_.pop_back();
+        else
+            Change(x);
     }
-
-    void Paint(int64_t from, int64_t to, bool black)
+    // Fills the row: 1 for white, black runs cleared.
+    void Paint(std::span<uint8_t> row) const
     {
-        if (black)
-            PaintBlack(from, to);
+        std::fill(row.begin(), row.begin() + (width_ + 7) / 8, uint8_t{0xFF});
+        for (size_t i = 0; i < changes_.size(); i += 2) {
+            const int32_t end = i + 1 < changes_.size() ? changes_[i + 1] : width_;
+            for (int32_t x = changes_[i]; x < end; ++x)
+                row[size_t(x >> 3)] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+        }
     }
 
 private:
-    std::span<uint8_t> row_;
+    std::vector<int32_t>& changes_;
     int32_t width_;
+};
+
+// b1 and b2 of T.4 on the reference row: a0 only moves right along a row,
+// so the search goes on from where the last one stopped.
+class TFaxReferenceCursor {
+public:
+    TFaxReferenceCursor(const std::vector<int32_t>& changes, int32_t width) : changes_(changes), width_(width) {}
+
+    // b1 is the first changing element right of a0 that turns to the colour
+    // other than `black` (elements at even indexes turn black), b2 the next.
+    void ChangesAfter(int64_t a0, bool black, int32_t& b1, int32_t& b2)
+    {
+        while (next_ < changes_.size() && changes_[next_] <= a0)
+            ++next_;
+        size_t index = next_;
+        if (index % 2 != (black ? 1u : 0u))
+            ++index;
+        b1 = At(index);
+        b2 = At(index + 1);
+    }
+
+private:
+    int32_t At(size_t index) const { return index < changes_.size() ? std::min(changes_[index], width_) : width_; }
+
+    const std::vector<int32_t>& changes_;
+    int32_t width_;
+    size_t next_ = 0;
 };
 
 int32_t DecodeRunEntry(const TFaxBitReader& reader, bool black) { return FaxCodeTree(black).Decode(reader.Peek()); }
 
-int64_t DecodeRow1D(TFaxRowWriter& out, TFaxBitReader& reader, int32_t width)
+// An end of line inside the row ends it, its last run going on to the
+// row's end.
+int64_t DecodeRow1D(TFaxCodingLine& line, TFaxBitReader& reader, int32_t width)
 {
-    bool black = false;
     int64_t x = 0;
     int64_t rowStart = reader.Position();
     bool makeUp = false;
     while ((x < width || makeUp) && !reader.AtEnd()) {
-        const int32_t entry = DecodeRunEntry(reader, black);
+        const int32_t entry = DecodeRunEntry(reader, line.Black());
         if (entry < 0) {
             if (reader.Position() == rowStart)
                 ++rowStart;
             reader.Skip(1);
             continue;
         }
-        const TFaxCode& code = FaxRunCodes(black)[entry];
+        const TFaxCode& code = FaxRunCodes(line.Black())[entry];
         const bool atRowStart = reader.Position() == rowStart;
         reader.Skip(code.Length);
         if (code.Run == FaxRunEndOfLine) {
@@ -97,16 +140,14 @@ int64_t DecodeRow1D(TFaxRowWriter& out, TFaxBitReader& reader, int32_t width)
                 rowStart = reader.Position();
                 continue;
             }
-            out.Paint(x, width, black);
             break;
         }
         if (code.Run == FaxRunIgnored)
             continue;
-        out.Paint(x, x + code.Run, black);
         x = std::min<int64_t>(x + code.Run, width);
         makeUp = entry >= 64;
         if (!makeUp)
-            black = !black;
+            line.Change(x);
     }
     return reader.Position();
 }
@@ -147,8 +188,9 @@ TFaxMode DecodeMode(const TFaxBitReader& reader)
 
 class TFaxRow2DDecoder {
 public:
-    TFaxRow2DDecoder(TFaxRowWriter& out, TFaxBitReader& reader, const TFaxRow& reference, int32_t width, bool eolFill)
-        : out_(out), reader_(reader), reference_(reference), width_(width), eolFill_(eolFill)
+    TFaxRow2DDecoder(TFaxCodingLine& line, TFaxBitReader& reader, const std::vector<int32_t>& reference, int32_t width,
+                     bool eolFill)
+        : line_(line), reader_(reader), reference_(reference, width), width_(width), eolFill_(eolFill)
     {}
 
     // False when the row turned out to be one-dimensional (the reader then
@@ -159,11 +201,10 @@ public:
         while (a0_ < width_ && !reader_.AtEnd()) {
             const TFaxMode mode = DecodeMode(reader_);
             if (mode == fmEndOfLine || (mode == fmUnknown && eolFill_)) {
-                // Later in the row an end of line ends it, left for the next row.
-                if (!firstCode) {
-                    out_.Paint(a0_, width_, black_);
+                // Later in the row an end of line ends it, left for the next
+                // row; the run it cuts goes on to the row's end.
+                if (!firstCode)
                     return true;
-                }
                 SkipEndOfLine(mode);
                 const int32_t tag = reader_.Bit();
                 reader_.Skip(1);
@@ -185,8 +226,7 @@ private:
         int32_t b2 = 0;
         switch (mode) {
         case fmPass:
-            reference_.ChangesAfter(a0_, black_, b1, b2);
-            out_.Paint(a0_, b2, black_);
+            reference_.ChangesAfter(a0_, line_.Black(), b1, b2);
             a0_ = b2;
             break;
         case fmHorizontal: Horizontal(); break;
@@ -197,7 +237,7 @@ private:
         case fmVR1:
         case fmVR2:
         case fmVR3:
-            reference_.ChangesAfter(a0_, black_, b1, b2);
+            reference_.ChangesAfter(a0_, line_.Black(), b1, b2);
             Vertical(b1 + (mode - fmV0));
             break;
         case fmExtension2D:
@@ -208,26 +248,25 @@ private:
 
     void Vertical(int64_t a1)
     {
-        a1 = std::clamp<int64_t>(a1, std::max<int64_t>(a0_, 0), width_);
-        out_.Paint(a0_, a1, black_);
-        a0_ = a1;
-        black_ = !black_;
+        a0_ = std::clamp<int64_t>(a1, std::max<int64_t>(a0_, 0), width_);
+        line_.Change(a0_);
     }
 
+    // An a0 before the row counts as 0. The runs may be 0 long: their
+    // changing elements still count on the row below.
     void Horizontal()
     {
         const int64_t start = std::max<int64_t>(a0_, 0);
-        const std::optional<int64_t> first = DecodeRun(reader_, black_, width_);
+        const std::optional<int64_t> first = DecodeRun(reader_, line_.Black(), width_);
         if (!first)
             return;
-        const std::optional<int64_t> second = DecodeRun(reader_, !black_, width_);
+        const std::optional<int64_t> second = DecodeRun(reader_, !line_.Black(), width_);
         if (!second)
             return;
         const int64_t a1 = std::min<int64_t>(start + *first, width_);
-        const int64_t a2 = std::min<int64_t>(a1 + *second, width_);
-        out_.Paint(start, a1, black_);
-        out_.Paint(a1, a2, !black_);
-        a0_ = a2;
+        a0_ = std::min<int64_t>(a1 + *second, width_);
+        line_.Change(a1);
+        line_.Change(a0_);
     }
 
     // Uncompressed mode: k zeros and a 1 are k white pixels and a black one
@@ -236,6 +275,7 @@ private:
     void Uncompressed()
     {
         int64_t x = std::max<int64_t>(a0_, 0);
+        line_.ColourFrom(x, false);
         while (x < width_ && !reader_.AtEnd()) {
             int32_t zeros = 0;
             while (zeros <= 10 && reader_.Bit() == 0 && !reader_.AtEnd()) {
@@ -247,14 +287,14 @@ private:
             reader_.Skip(1);
             if (zeros <= 5) {
                 x = std::min<int64_t>(x + zeros, width_);
-                if (zeros < 5) {
-                    out_.PaintBlack(x, x + 1);
-                    x = std::min<int64_t>(x + 1, width_);
+                if (zeros < 5 && x < width_) {
+                    line_.ColourFrom(x, true);
+                    line_.ColourFrom(++x, false);
                 }
                 continue;
             }
             x = std::min<int64_t>(x + zeros - 6, width_);
-            black_ = reader_.Bit() == 1;
+            line_.ColourFrom(x, reader_.Bit() == 1);
             reader_.Skip(1);
             break;
         }
@@ -273,13 +313,12 @@ private:
         reader_.Skip(1);
     }
 
-    TFaxRowWriter& out_;
+    TFaxCodingLine& line_;
     TFaxBitReader& reader_;
-    const TFaxRow& reference_;
+    TFaxReferenceCursor reference_;
     int32_t width_;
     bool eolFill_;
     int64_t a0_ = -1;
-    bool black_ = false;
 };
 
 bool RowFits(std::span<const uint8_t> row, int32_t width)
@@ -294,9 +333,12 @@ int64_t FaxDecodeRow1D(std::span<uint8_t> row, std::span<const uint8_t> input, i
 {
     if (!RowFits(row, width))
         return bitPosition;
-    TFaxRowWriter out(row, width);
+    std::vector<int32_t> changes;
+    TFaxCodingLine line(changes, width);
     TFaxBitReader reader(input, fillOrder, bitPosition);
-    return std::min(DecodeRow1D(out, reader, width), reader.End());
+    const int64_t end = DecodeRow1D(line, reader, width);
+    line.Paint(row);
+    return std::min(end, reader.End());
 }
 
 int64_t FaxDecodeRowMH(std::span<uint8_t> row, std::span<const uint8_t> input, int32_t fillOrder, int32_t width)
@@ -305,18 +347,16 @@ int64_t FaxDecodeRowMH(std::span<uint8_t> row, std::span<const uint8_t> input, i
 }
 
 int64_t FaxDecodeRow2D(std::span<uint8_t> row, std::span<const uint8_t> input, bool eolFill, int32_t fillOrder,
-                       int64_t bitPosition, std::span<uint8_t> referenceRow, int32_t width)
+                       int64_t bitPosition, TFaxReferenceRow& reference, int32_t width)
 {
-    if (!RowFits(row, width) || !RowFits(referenceRow, width))
+    if (!RowFits(row, width))
         return bitPosition;
-    const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
-    TFaxRowWriter out(row, width);
+    std::vector<int32_t> changes;
+    TFaxCodingLine line(changes, width);
     TFaxBitReader reader(input, fillOrder, bitPosition);
-    const TFaxRow reference(referenceRow, width, 0);
-    if (!TFaxRow2DDecoder(out, reader, reference, width, eolFill).Run()) {
-        TFaxRowWriter oneDimensional(row, width);
-        DecodeRow1D(oneDimensional, reader, width);
-    }
-    std::memcpy(referenceRow.data(), row.data(), rowBytes);
+    if (!TFaxRow2DDecoder(line, reader, reference.Changes, width, eolFill).Run())
+        DecodeRow1D(line, reader, width);
+    line.Paint(row);
+    reference.Changes = std::move(changes);
     return std::min(reader.Position(), reader.End());
 }

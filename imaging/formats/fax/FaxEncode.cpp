@@ -133,7 +133,7 @@ enum class TStripCoding { OneD, G3, G4 };
 // rows by them), tagged in two-dimensional strips; T.6 rows are bare.
 void CodeRow(TFaxBitWriter& out, const uint8_t* row, int32_t width, TFaxEncoderState& state, TStripCoding coding)
 {
-    const TFaxRow coded(RowBits(row, width), width, 1);
+    const TFaxRow coded(RowBits(row, width), width);
     const size_t rowBytes = RowBits(row, width).size();
     if (coding != TStripCoding::G4)
         PutEndOfLine(out);
@@ -145,8 +145,7 @@ void CodeRow(TFaxBitWriter& out, const uint8_t* row, int32_t width, TFaxEncoderS
     if (firstRow && coding == TStripCoding::G3)
         EncodeRow1D(out, coded, width);
     else
-        EncodeRow2D(out, coded, TFaxRow(firstRow ? std::vector<uint8_t>(rowBytes) : state.ReferenceRow, width, 1),
-                    width);
+        EncodeRow2D(out, coded, TFaxRow(firstRow ? std::vector<uint8_t>(rowBytes) : state.ReferenceRow, width), width);
     state.ReferenceRow.assign(row, row + rowBytes);
 }
 
@@ -184,7 +183,7 @@ void FaxEncodeRowMH(const uint8_t* row, int32_t width, TStream& stream, int32_t 
         return;
     TFaxEncoderState state;
     TFaxBitWriter out(state, width);
-    EncodeRow1D(out, TFaxRow(RowBits(row, width), width, 1), width);
+    EncodeRow1D(out, TFaxRow(RowBits(row, width), width), width);
     out.PadToByte();
     out.Flush(stream, fillOrder, aborting);
 }

@@ -1,18 +1,16 @@
 #pragma once
-// Pixel access on packed bilevel rows, shared by the fax decoders (1 is
-// white) and encoders (1 is black).
+// Pixel access on the packed bilevel rows the fax encoders take (1 is
+// black).
 
 #include <cstdint>
 #include <span>
 
 class TFaxRow {
 public:
-    TFaxRow(std::span<const uint8_t> bits, int32_t width, uint8_t blackBit)
-        : bits_(bits), width_(width), blackBit_(blackBit)
-    {}
+    TFaxRow(std::span<const uint8_t> bits, int32_t width) : bits_(bits), width_(width) {}
 
     // Pixels left of the row count as white.
-    bool IsBlack(int32_t x) const { return x >= 0 && ((bits_[x >> 3] >> (7 - (x & 7))) & 1) == blackBit_; }
+    bool IsBlack(int32_t x) const { return x >= 0 && ((bits_[x >> 3] >> (7 - (x & 7))) & 1) != 0; }
 
     // The first changing element at or after `start` (a pixel whose colour
     // differs from its left neighbour's), or the width.
@@ -23,7 +21,7 @@ public:
             return width_;
         const bool black = IsBlack(x - 1);
         // Whole bytes of that colour are passed at once: rows are mostly long runs.
-        const uint8_t sameColourByte = (black ? blackBit_ : 1 - blackBit_) ? 0xFF : 0x00;
+        const uint8_t sameColourByte = black ? 0xFF : 0x00;
         while (x < width_) {
             if ((x & 7) == 0 && x + 8 <= width_ && bits_[x >> 3] == sameColourByte)
                 x += 8;
@@ -48,5 +46,4 @@ public:
 private:
     std::span<const uint8_t> bits_;
     int32_t width_;
-    uint8_t blackBit_;
 };

@@ -64,7 +64,7 @@ inline void FuzzFaxDecode(const uint8_t* data, size_t size)
     const std::vector<uint8_t> strip(data + 2, data + size);
     const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
     std::vector<uint8_t> row(rowBytes);
-    std::vector<uint8_t> reference(rowBytes, 0xFF);
+    TFaxReferenceRow reference;
     int64_t position = 0;
     for (int32_t y = 0; y < 32 && position < static_cast<int64_t>(strip.size()) * 8; ++y) {
         if (decoder == 0) {

@@ -50,10 +50,14 @@ void ReadCursorImage(TQkReadRequest& request)
         return;
     }
     const TQkIcoInfoHeader header = ReadIcoInfoHeader(stream);
+    if (header.Png) {
+        ReadIcoPngImage(request);
+        return;
+    }
     // A 255 colour count stands for 256.
     const int32_t colours = entry.ColourCount == 255 ? 256 : entry.ColourCount;
     const int32_t bits = header.BitCount != 0 ? header.BitCount : colours > 0 ? CeilLog2(uint32_t(colours)) : 0;
-    if (header.Png || header.Width < 0 || header.Height < 0 || bits <= 0) {
+    if (header.Width < 0 || header.Height < 0 || bits <= 0) {
         SetAborting(request.Progress);
         return;
     }

@@ -11,6 +11,7 @@
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkMask.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/QkFormatErrors.h"
 #include "imaging/formats/bmp/QkBmpBytes.h"
 #include "imaging/formats/ico/QkIcoFormat.h"
 #include "platform/core/Streams.h"
@@ -158,6 +159,17 @@ TQkIcoInfoHeader ReadIcoInfoHeader(TStream& stream)
     header.PixelsPerMetreX = int32_t(GetLe32(bytes + 24));
     header.PixelsPerMetreY = int32_t(GetLe32(bytes + 28));
     return header;
+}
+
+void ReadIcoPngImage(TQkReadRequest& request)
+{
+    const TQkFormatReader& png = FormatRow(ioPNG).Read;
+    if (!png)
+        throw FormatNotSupported(ioPNG, true);
+    const bool paramsOnly = request.ParamsOnly;
+    request.ParamsOnly = false;
+    png(request);
+    request.ParamsOnly = paramsOnly;
 }
 
 void SetIcoDpi(TIOParamsVals& params, const TQkIcoInfoHeader& header)

@@ -18,6 +18,8 @@ struct TQkIcoInfoHeader {
     bool Png = false;
 };
 TQkIcoInfoHeader ReadIcoInfoHeader(TStream& stream);
+// An image stored as PNG, through the PNG filter, always read in full.
+void ReadIcoPngImage(TQkReadRequest& request);
 
 // What the reader decided from the directory and the header.
 struct TQkIcoLayout {

@@ -4,7 +4,6 @@
 #include "imaging/core/QkBits.h"
 #include "imaging/core/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
-#include "imaging/formats/QkFormatErrors.h"
 #include "imaging/formats/bmp/QkBmp.h"
 #include "imaging/formats/ico/QkIco.h"
 #include "imaging/formats/ico/QkIcoFormat.h"
@@ -46,17 +45,6 @@ TQkIcoEntry ReadDirectory(TStream& stream, TIOParamsVals& params, int32_t count)
     return chosen;
 }
 
-void ReadPngEntry(TQkReadRequest& request)
-{
-    const TQkFormatReader& png = FormatRow(ioPNG).Read;
-    if (!png)
-        throw FormatNotSupported(ioPNG, true);
-    const bool paramsOnly = request.ParamsOnly;
-    request.ParamsOnly = false;
-    png(request);
-    request.ParamsOnly = paramsOnly;
-}
-
 void SetIconSampleLayout(TIOParamsVals& params, int32_t bits)
 {
     if (bits <= 8) {
@@ -88,7 +76,7 @@ void ReadIconEntryImage(TQkReadRequest& request, TQkIcoEntry entry)
     TIOParamsVals& params = request.Params;
     const TQkIcoInfoHeader header = ReadIcoInfoHeader(request.Stream);
     if (header.Png) {
-        ReadPngEntry(request);
+        ReadIcoPngImage(request);
         return;
     }
     if (header.Width < 0 || header.Height < 0) {

@@ -4,26 +4,47 @@
 
 namespace {
 
-// For each pixel along one axis, the component sample that covers it.
-std::vector<uint32_t> SampleIndices(uint32_t imageStart, uint32_t pixels, uint32_t componentStart, uint32_t step,
-                                    uint32_t samples)
+// For each pixel along one axis (grid points start, start + 1, ... in
+// units of `gridStep`), the component sample that covers it.
+std::vector<uint32_t> SampleIndices(uint32_t gridStart, uint32_t pixels, uint32_t gridStep, uint32_t componentStart,
+                                    uint32_t step, uint32_t samples)
 {
     std::vector<uint32_t> indices(pixels);
     for (uint32_t i = 0; i < pixels; ++i) {
-        const int64_t index = (int64_t(imageStart) + i) / step - componentStart;
+        const int64_t index = (int64_t(gridStart) + i) * gridStep / step - componentStart;
         indices[i] = uint32_t(std::clamp<int64_t>(index, 0, int64_t(samples) - 1));
     }
     return indices;
 }
 
+uint32_t CeilDivide(uint32_t value, uint32_t divisor) { return uint32_t((uint64_t(value) + divisor - 1) / divisor); }
+
 } // namespace
 
-TJ2kPlane::TJ2kPlane(const opj_image_t& image, const opj_image_comp_t& component)
+TJ2kGrid J2kImageGrid(const opj_image_t& image)
+{
+    TJ2kGrid grid;
+    const opj_image_comp_t* first = image.comps;
+    const bool alike = std::all_of(image.comps, image.comps + image.numcomps, [first](const opj_image_comp_t& c) {
+        return c.dx == first->dx && c.dy == first->dy;
+    });
+    if (alike && first->dx > 0 && first->dy > 0) {
+        grid.StepX = first->dx;
+        grid.StepY = first->dy;
+    }
+    grid.X0 = CeilDivide(image.x0, grid.StepX);
+    grid.Y0 = CeilDivide(image.y0, grid.StepY);
+    grid.Width = CeilDivide(image.x1, grid.StepX) - grid.X0;
+    grid.Height = CeilDivide(image.y1, grid.StepY) - grid.Y0;
+    return grid;
+}
+
+TJ2kPlane::TJ2kPlane(const TJ2kGrid& grid, const opj_image_comp_t& component)
     : data_(component.data), width_(component.w), precision_(int32_t(component.prec)),
       offset_(component.sgnd ? int32_t(1u << (component.prec - 1)) : 0),
       largest_(int32_t((uint64_t(1) << component.prec) - 1)),
-      rows_(SampleIndices(image.y0, image.y1 - image.y0, component.y0, component.dy, component.h)),
-      columns_(SampleIndices(image.x0, image.x1 - image.x0, component.x0, component.dx, component.w))
+      rows_(SampleIndices(grid.Y0, grid.Height, grid.StepY, component.y0, component.dy, component.h)),
+      columns_(SampleIndices(grid.X0, grid.Width, grid.StepX, component.x0, component.dx, component.w))
 {}
 
 int32_t TJ2kPlane::Sample(int32_t x, int32_t y) const

@@ -1,17 +1,30 @@
 #pragma once
-// One decoded component laid over the image's pixel grid: subsampled
-// components repeat their samples, and pixels past a component's edge take
-// its last sample. Signed samples are moved into the unsigned range and
-// every sample is clamped to the component's depth.
+// One decoded component laid over the image's pixel grid: components
+// subsampled more than the grid repeat their samples, and pixels past a
+// component's edge take its last sample. Signed samples are moved into the
+// unsigned range and every sample is clamped to the component's depth.
 
 #include <openjpeg.h>
 
 #include <cstdint>
 #include <vector>
 
+// The image's pixels on the reference grid: every point of it, or every
+// Step-th when all components are subsampled alike, the image then having
+// the components' size (as OpenJPEG's own tools show it).
+struct TJ2kGrid {
+    uint32_t X0 = 0;
+    uint32_t Y0 = 0;
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    uint32_t StepX = 1;
+    uint32_t StepY = 1;
+};
+TJ2kGrid J2kImageGrid(const opj_image_t& image);
+
 class TJ2kPlane {
 public:
-    TJ2kPlane(const opj_image_t& image, const opj_image_comp_t& component);
+    TJ2kPlane(const TJ2kGrid& grid, const opj_image_comp_t& component);
 
     int32_t Precision() const { return precision_; }
     // The sample as stored (unsigned, clamped).

@@ -105,8 +105,9 @@ private:
             Abort();
             return false;
         }
-        width_ = int64_t(image_->x1) - image_->x0;
-        height_ = int64_t(image_->y1) - image_->y0;
+        grid_ = J2kImageGrid(*image_);
+        width_ = grid_.Width;
+        height_ = grid_.Height;
         request_.ImageCount = 1;
         params_.ImageCount = 1;
         params_.BitsPerSample = int32_t(image_->comps[0].prec);
@@ -133,7 +134,7 @@ private:
             const opj_image_comp_t& component = image_->comps[i];
             if (!IsPlaneUsable(component))
                 return false;
-            planes.emplace_back(*image_, component);
+            planes.emplace_back(grid_, component);
         }
         return true;
     }
@@ -209,6 +210,7 @@ private:
     TOpjCodec codec_;
     TOpjImage image_;
     std::optional<TJ2kColour> colour_;
+    TJ2kGrid grid_;
     int64_t width_ = 0;
     int64_t height_ = 0;
 };

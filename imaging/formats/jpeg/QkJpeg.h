@@ -36,8 +36,10 @@ struct TQkJpegReadOptions {
     // An abbreviated tables-only stream read before the image, or nil.
     TStream* Tables = nullptr;
     bool ParamsOnly = false;
-    // YCbCr samples delivered unconverted.
-    bool RawYCbCr = false;
+    // The samples are RGB, whatever the stream's markers and component
+    // names suggest (a TIFF's photometric RGB): they are delivered without
+    // a colour conversion.
+    bool StoredRgb = false;
     // IPTC, EXIF and XMP from the markers.
     bool Metadata = true;
     // CMYK stored with 0 meaning no ink.

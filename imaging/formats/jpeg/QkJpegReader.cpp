@@ -141,8 +141,9 @@ void TJpegReader::ChooseOutput()
         break;
     default: FRowPath = TRowPath::None; return;
     }
-    if (FOptions.RawYCbCr) {
-        FInfo.out_color_space = JCS_YCbCr;
+    if (FOptions.StoredRgb && FInfo.num_components == 3) {
+        FInfo.jpeg_color_space = JCS_RGB;
+        FInfo.out_color_space = JCS_EXT_BGR;
         FPixelFormat = qk24RGB;
         FRowPath = TRowPath::Copy;
     }

@@ -156,7 +156,7 @@ int64_t DecodeFax(const TTiffPage& page, std::span<const uint8_t> data, const TT
 {
     const int32_t pixels = int32_t(std::min<int64_t>(shape.PixelsPerRow, INT32_MAX));
     const size_t rowLength = size_t(TiffRowLength(shape.PixelsPerRow, 1, 1));
-    std::vector<uint8_t> reference(rowLength, 0xFF);
+    TFaxReferenceRow reference;
     int64_t position = 0; // bytes for modified Huffman, bits otherwise
     const int64_t end = page.Compression == tcModifiedHuffman ? int64_t(data.size()) : int64_t(data.size()) * 8;
     for (int64_t row = 0; row < shape.Rows; ++row) {

@@ -61,6 +61,7 @@ private:
     bool ReadBlock(int64_t index);
     void DecodeBlock(int64_t blockIndex, int64_t column, int64_t top);
     bool DecodeIntoBitmap(int64_t blockIndex, int64_t top, const TTiffBlockShape& shape);
+    bool DecodeJpegStream(int64_t blockIndex, int64_t rows, TQkBitmap& decoded);
     void DecodeJpegBlock(int64_t blockIndex, int64_t column, int64_t top);
     void PutRows(int64_t column, int64_t top);
     const uint8_t* ChunkyRow(int64_t row);
@@ -207,13 +208,12 @@ void TPageDecoder::PutRows(int64_t column, int64_t top)
 void TPageDecoder::RowDone() { progress_.Report(int32_t(std::min<int64_t>(++rowsDone_, INT32_MAX))); }
 
 // Each JPEG strip or tile is a stream of its own, abbreviated when the page
-// shares its tables in JPEGTables.
-void TPageDecoder::DecodeJpegBlock(int64_t blockIndex, int64_t column, int64_t top)
+// shares its tables in JPEGTables. False when it does not hold the block's
+// rows: three components, or one for a plane of an RGB page.
+bool TPageDecoder::DecodeJpegStream(int64_t blockIndex, int64_t rows, TQkBitmap& decoded)
 {
-    if (format_ != qk24RGB || !ReadBlock(blockIndex)) {
-        Abort();
-        return;
-    }
+    if (!ReadBlock(blockIndex))
+        return false;
     TMemoryStream data;
     data.Write(data_.data(), int64_t(data_.size()));
     data.SetPosition(0);
@@ -223,26 +223,43 @@ void TPageDecoder::DecodeJpegBlock(int64_t blockIndex, int64_t column, int64_t t
     TIOParamsVals jpegParams(nullptr);
     TQkJpegReadOptions options;
     options.Tables = page_.JpegTables.empty() ? nullptr : &tables;
-    options.RawYCbCr = !page_.JpegTables.empty() && page_.Photometric == tpRgb;
+    options.StoredRgb = !page_.JpegTables.empty() && page_.Photometric == tpRgb;
     options.Metadata = false;
+    options.Native = grid_.Planes > 1;
     TQkFilterProgress progress;
     progress.Aborting = target_.Progress.Aborting;
-    TQkBitmap decoded;
-    const int64_t expected = std::min(grid_.Height, page_.Length - top);
-    const int32_t rows = ReadJpegImage(data, decoded, jpegParams, progress, options);
-    if (Aborting() || rows < expected || decoded.GetPixelFormat() != qk24RGB || decoded.GetWidth() < grid_.Width) {
+    const int32_t decodedRows = ReadJpegImage(data, decoded, jpegParams, progress, options);
+    return !Aborting() && decodedRows >= rows && decoded.GetWidth() >= grid_.Width &&
+        decoded.GetPixelFormat() == (grid_.Planes > 1 ? qk8g : qk24RGB);
+}
+
+// Separate planes (of RGB pages only) hold one stream a sample.
+void TPageDecoder::DecodeJpegBlock(int64_t blockIndex, int64_t column, int64_t top)
+{
+    if (format_ != qk24RGB || (grid_.Planes > 1 && (grid_.Planes != 3 || page_.Photometric != tpRgb))) {
         Abort();
         return;
     }
+    const int64_t rows = std::min(grid_.Height, page_.Length - top);
     const int64_t pixels = std::min(grid_.Width, page_.Width - column);
-    for (int64_t row = 0; row < expected; ++row) {
-        uint8_t* source = decoded.GetScanline(int32_t(row));
-        if (options.RawYCbCr)
-            for (int64_t x = 0; x < pixels; ++x)
-                std::swap(source[x * 3], source[x * 3 + 2]);
-        std::memcpy(target_.Bitmap.GetScanline(int32_t(top + row)) + column * 3, source, size_t(pixels * 3));
-        RowDone();
+    for (int32_t plane = 0; plane < grid_.Planes; ++plane) {
+        TQkBitmap decoded;
+        if (!DecodeJpegStream(blockIndex + plane * grid_.Across * grid_.Down, rows, decoded)) {
+            Abort();
+            return;
+        }
+        for (int64_t row = 0; row < rows; ++row) {
+            const uint8_t* source = decoded.GetScanline(int32_t(row));
+            uint8_t* target = target_.Bitmap.GetScanline(int32_t(top + row)) + column * 3;
+            if (grid_.Planes == 1)
+                std::memcpy(target, source, size_t(pixels * 3));
+            else
+                for (int64_t x = 0; x < pixels; ++x)
+                    target[x * 3 + 2 - plane] = source[x];
+        }
     }
+    for (int64_t row = 0; row < rows; ++row)
+        RowDone();
 }
 
 } // namespace

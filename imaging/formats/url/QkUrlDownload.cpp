@@ -12,10 +12,13 @@
 
 #include "imaging/formats/url/QkUrlAddress.h"
 #include "platform/core/Streams.h"
+#include "platform/core/Strings.h"
 
 namespace {
 
 std::atomic<bool> internetReady{false};
+
+constexpr int32_t MaxRedirects = 10;
 
 struct TEasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -58,14 +61,24 @@ private:
     std::thread thread_;
 };
 
+// One request of a download; redirects are followed by asking again.
 struct TTransfer {
-    TTransfer(CURL* curl, TMemoryStream& target, const TQkDownloadOptions& options)
-        : Curl(curl), Target(target), Options(options)
+    TTransfer(CURL* curl, TMemoryStream& target, const TQkDownloadOptions& options, bool http)
+        : Curl(curl), Target(target), Options(options), Http(http)
     {}
+
+    // The answer is a redirect: its body is not the resource.
+    bool Redirected() const
+    {
+        long status = 0;
+        curl_easy_getinfo(Curl, CURLINFO_RESPONSE_CODE, &status);
+        return Http && status >= 300 && status < 400;
+    }
 
     CURL* Curl;
     TMemoryStream& Target;
     const TQkDownloadOptions& Options;
+    bool Http;
     int32_t LastPercent = -1;
     bool TooLarge = false;
     bool Reserved = false;
@@ -89,6 +102,8 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user)
 {
     auto& transfer = *static_cast<TTransfer*>(user);
     const int64_t bytes = static_cast<int64_t>(size * count);
+    if (transfer.Redirected())
+        return size * count;
     if (!transfer.Reserved)
         ReserveAnnouncedLength(transfer);
     // Without an announced length libcurl cannot refuse a large body itself.
@@ -104,7 +119,7 @@ int ReportTransfer(void* user, curl_off_t total, curl_off_t received, curl_off_t
     auto& transfer = *static_cast<TTransfer*>(user);
     if (transfer.Options.Aborting != nullptr && transfer.Options.Aborting->load())
         return 1;
-    if (total > 0 && transfer.Options.Progress) {
+    if (total > 0 && transfer.Options.Progress && !transfer.Redirected()) {
         const auto percent = static_cast<int32_t>(received * 100 / total);
         if (percent != transfer.LastPercent) {
             transfer.LastPercent = percent;
@@ -129,10 +144,6 @@ void SetRequest(CURL* curl, const TQkUrlAddress& address, TTransfer& transfer)
     curl_easy_setopt(curl, CURLOPT_CURLU, address.Handle.get());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "BrelvixIO/1.0");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    // A secure address never continues in the clear.
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, address.Scheme == "https" ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.ConnectTimeoutSeconds));
@@ -164,7 +175,9 @@ bool StatusSucceeded(CURL* curl, const std::string& scheme, std::string& error)
     return false;
 }
 
-bool Transfer(CURL* curl, const TQkUrlAddress& address, TTransfer& transfer, std::string& error)
+// One request; a redirect's address goes to `location`, and the request
+// then counts as answered.
+bool Transfer(CURL* curl, const TQkUrlAddress& address, TTransfer& transfer, std::string& location, std::string& error)
 {
     char curlError[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
@@ -178,7 +191,42 @@ bool Transfer(CURL* curl, const TQkUrlAddress& address, TTransfer& transfer, std
         error = curlError[0] != '\0' ? curlError : curl_easy_strerror(result);
         return false;
     }
+    char* redirect = nullptr;
+    if (transfer.Redirected() && curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK &&
+        redirect != nullptr) {
+        location = redirect;
+        return true;
+    }
     return StatusSucceeded(curl, address.Scheme, error);
+}
+
+bool SameOrigin(const TQkUrlAddress& one, const TQkUrlAddress& other)
+{
+    return one.Scheme == other.Scheme && LowerCase(one.Host) == LowerCase(other.Host) && one.Port == other.Port;
+}
+
+// The address a redirect names, held to the rules of a first address.
+// Redirects lead to http or https only, and once a chain reached https never
+// back to http; the address's credentials go along only to the same scheme,
+// host and port.
+bool RedirectAddress(const std::string& location, const TQkUrlAddress& from, bool secure, TQkUrlAddress& to,
+                     std::string& error)
+{
+    if (!ParseImageUrl(location, to, error)) {
+        error = "A redirect's address: " + error;
+        return false;
+    }
+    if (to.Scheme == "ftp" || (secure && to.Scheme != "https")) {
+        error = "A redirect to " + to.Scheme + (secure ? " after https" : "") + " is refused";
+        return false;
+    }
+    if (to.User.empty() && !from.User.empty() && SameOrigin(from, to)) {
+        curl_url_set(to.Handle.get(), CURLUPART_USER, from.User.c_str(), CURLU_URLENCODE);
+        curl_url_set(to.Handle.get(), CURLUPART_PASSWORD, from.Password.c_str(), CURLU_URLENCODE);
+        to.User = from.User;
+        to.Password = from.Password;
+    }
+    return true;
 }
 
 } // namespace
@@ -206,6 +254,22 @@ bool DownloadUrl(const std::string& url, TMemoryStream& target, const TQkDownloa
         error = "Could not resolve host: the internet library is not available";
         return false;
     }
-    TTransfer transfer(curl.get(), target, options);
-    return Transfer(curl.get(), address, transfer, error);
+    bool secure = false;
+    for (int32_t redirects = 0;; ++redirects) {
+        secure = secure || address.Scheme == "https";
+        TTransfer transfer(curl.get(), target, options, address.Scheme != "ftp");
+        std::string location;
+        if (!Transfer(curl.get(), address, transfer, location, error))
+            return false;
+        if (location.empty())
+            return true;
+        if (redirects == MaxRedirects) {
+            error = "More than " + std::to_string(MaxRedirects) + " redirects";
+            return false;
+        }
+        TQkUrlAddress next;
+        if (!RedirectAddress(location, address, secure, next, error))
+            return false;
+        address = std::move(next);
+    }
 }

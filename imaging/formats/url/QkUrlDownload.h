@@ -31,5 +31,6 @@ void UnbindInternetFunctions();
 
 // True when the whole resource arrived with a success status; otherwise
 // false with libcurl's or this routine's reason in `error`, and `target`
-// may hold part of the body.
+// may hold part of the body. Up to 10 redirects are followed, to http or
+// https only, and once a chain reached https never in the clear again.
 bool DownloadUrl(const std::string& url, TMemoryStream& target, const TQkDownloadOptions& options, std::string& error);

@@ -45,7 +45,7 @@ bool EndOfLineAt(const TFaxBytes& data, int64_t position)
 std::vector<TFaxBytes> DecodeGoStream(const TFaxBytes& data, bool group4, bool aligned, int32_t width, int32_t height)
 {
     std::vector<TFaxBytes> rows;
-    TFaxBytes reference(FaxRowBytes(width), 0xFF);
+    TFaxReferenceRow reference;
     int64_t position = 0;
     for (int32_t y = 0; y < height; ++y) {
         if (!group4 && EndOfLineAt(data, position))
@@ -187,7 +187,7 @@ TEST(FaxOracle, DecodesLibtiffStrips)
         // Fax data codes 0 bits as white runs, whatever the photometric tag says.
         std::vector<TFaxBytes> rows;
         if (c.EolFill) {
-            TFaxBytes reference(FaxRowBytes(width), 0xFF);
+            TFaxReferenceRow reference;
             int64_t position = 0;
             for (int32_t y = 0; y < height; ++y) {
                 rows.emplace_back(FaxRowBytes(width));
@@ -202,4 +202,35 @@ TEST(FaxOracle, DecodesLibtiffStrips)
             ASSERT_EQ(rows[y], AsDecoded(expected, width)) << "row " << y;
         }
     }
+}
+
+// Some encoders start a row with a horizontal mode of two empty runs, and
+// code the row below against that pair of changing elements at pixel 0: its
+// passes step over the pair, then over each later pair, one at a time.
+TEST(FaxOracle, RowsCodedAgainstEmptyRunsDecodeAsLibtiffReadsThem)
+{
+    TestFolder folder;
+    const int32_t width = 16;
+    const TFaxBytes strip =
+        BitString("001 00110101 0000110111  001 1000 11  001 0111 011  1" // H(0, 0) H(3, 2) H(2, 4) V0
+                  "0001 0001 0001  001 000111 010  1" // three passes, H(1, 1), V0
+                  "000000000001 000000000001"); // EOFB
+    const std::vector<TFaxBytes> expected{{0xE6, 0x1F}, {0xFF, 0xF7}};
+    EXPECT_EQ(DecodeFaxStrip(TFaxScheme::G4, strip, width, 2), expected);
+
+    TTiffStripFile file;
+    file.Width = width;
+    file.Height = 2;
+    file.BitsPerSample = 1;
+    file.Compression = 4;
+    file.Photometric = 0;
+    file.Strip = strip;
+    WriteFileBytes(folder.File("coded.tif"), BuildTiff(file));
+    CommandOutput("tiffcp -c none " + folder.File("coded.tif") + " " + folder.File("plain.tif") + " 2>&1");
+    const TTiffStrips plain = ReadTiffStrips(folder.File("plain.tif"));
+    ASSERT_EQ(plain.Strips.size(), 1u);
+    const TFaxBytes& pixels = plain.Strips[0];
+    ASSERT_EQ(pixels.size(), 4u);
+    EXPECT_EQ(AsDecoded({pixels[0], pixels[1]}, width), expected[0]);
+    EXPECT_EQ(AsDecoded({pixels[2], pixels[3]}, width), expected[1]);
 }

@@ -72,7 +72,7 @@ inline std::vector<TFaxBytes> DecodeFaxStrip(TFaxScheme scheme, const TFaxBytes&
                                              int32_t fillOrder = 1)
 {
     std::vector<TFaxBytes> rows;
-    TFaxBytes reference(FaxRowBytes(width), 0xFF);
+    TFaxReferenceRow reference;
     int64_t position = 0;
     for (int32_t i = 0; i < count; ++i) {
         TFaxBytes row(FaxRowBytes(width));

@@ -9,6 +9,8 @@ Proxy-Authorization headers are appended to LOG. Paths choose behaviours:
   /redirect/NAME   302 to /NAME
   /to-http/NAME    302 to the same file over plain http (ROOT's http twin
                    is not running: the client must refuse before asking)
+  /goto/SCHEME/PORT/REST
+                   302 to SCHEME://127.0.0.1:PORT/REST (another server's)
   /short/NAME      announces the whole length, sends half, closes
   /silent/NAME     sends the headers, then nothing
   /                the file named "index"
@@ -52,6 +54,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         kind, _, name = path.lstrip("/").partition("/")
         if not name:
             kind, name = "", kind
+        if kind == "goto":
+            scheme, port, rest = (name.split("/", 2) + ["", ""])[:3]
+            self.send_response(302)
+            self.send_header("Location", f"{scheme}://127.0.0.1:{port}/{rest}")
+            self.end_headers()
+            return
         if kind == "redirect" or kind == "to-http":
             scheme = "http" if kind == "to-http" else ("https" if len(sys.argv) > 3 else "http")
             self.send_response(302)

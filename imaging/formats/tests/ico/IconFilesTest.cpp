@@ -79,16 +79,28 @@ TEST_F(IconFiles, ToolFilesLoadWithIcotoolsPixels)
     EXPECT_EQ(params.IcoBitCount[3], 1);
 }
 
-TEST_F(IconFiles, PngEntriesLoadThroughThePngFilter)
+TEST_F(IconFiles, PngEntriesOfIconsAndCursorsLoadThroughThePngFilter)
 {
     TestFolder folder;
     const std::string f = folder.File("");
     RunTool("convert -seed 8 -size 256x256 plasma: -depth 8 " + f + "p256.png");
     RunTool("convert -seed 8 -size 16x16 plasma: " + f + "p16.png");
     RunTool("icotool -c -o " + f + "png.ico " + f + "p16.png -r " + f + "p256.png");
+    RunTool("convert -seed 7 -size 40x40 plasma: -alpha set -channel A -fx 'i/w' -depth 8 " + f + "p40.png");
+    RunTool("icotool -c --cursor --hotspot-x=3 --hotspot-y=5 -o " + f + "png.cur " + f + "p16.png -r " + f + "p40.png");
     TBrelvixIO io(nullptr);
     io.Params().IcoImageIndex = 1;
     io.LoadFromFile(f + "png.ico");
     ASSERT_FALSE(io.Aborting());
     EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), MagickRgb(f + "p256.png")), "");
+
+    io.Params().CurImageIndex = 1;
+    io.LoadFromFile(f + "png.cur");
+    ASSERT_FALSE(io.Aborting());
+    EXPECT_EQ(io.Params().FileType, ioCUR);
+    EXPECT_EQ(io.Params().CurXHotSpot, 3);
+    EXPECT_EQ(io.Params().CurYHotSpot, 5);
+    EXPECT_EQ(Difference(RgbaBytes(*io.Bitmap(), AlphaBytes(*io.Bitmap())),
+                         CommandOutput("convert " + f + "p40.png -depth 8 rgba:-")),
+              "");
 }

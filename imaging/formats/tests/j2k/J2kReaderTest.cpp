@@ -153,6 +153,39 @@ TEST_F(J2kReader, SubsampledChromaCoversTwoByTwoPixels)
     EXPECT_EQ(Difference(RgbBytes(bitmap), ExpectedRgb(raw, Same)), "");
 }
 
+// Every component subsampled alike (opj_compress's -s) gives the image the
+// components' size, as opj_decompress shows it, also with the image moved
+// on the reference grid (-d).
+TEST_F(J2kReader, ComponentsSubsampledAlikeGiveTheImageTheirSize)
+{
+    const struct {
+        const char* Name;
+        std::vector<int32_t> Steps;
+        const char* Options;
+    } cases[] = {
+        {"alike.j2k", {1, 1, 1}, "-s 2,2"},
+        {"alike.jp2", {1, 1, 1}, "-s 2,2"},
+        {"alike-moved.j2k", {1, 1, 1}, "-s 3,2 -d 3,1"},
+        {"alike-gray.jp2", {1}, "-s 2,2"},
+    };
+    for (const auto& c : cases) {
+        const TJ2kRaw raw = PatternRaw(8, false, c.Steps);
+        const std::string path = CompressRaw(raw, c.Name, c.Options);
+        const std::string theirs = J2kPath(std::string(c.Name) + ".pnm");
+        CommandOutput("opj_decompress -i " + path + " -o " + theirs);
+        ASSERT_TRUE(Read(path)) << c.Name;
+        EXPECT_EQ(CommandOutput("identify -format %wx%h " + theirs),
+                  std::to_string(bitmap.GetWidth()) + "x" + std::to_string(bitmap.GetHeight()))
+            << c.Name;
+        EXPECT_EQ(Difference(RgbBytes(bitmap), MagickRgb(theirs)), "") << c.Name;
+        if (std::string(c.Options) == "-s 2,2") {
+            EXPECT_EQ(params.Width, raw.Width) << c.Name;
+            EXPECT_EQ(params.Height, raw.Height) << c.Name;
+            EXPECT_EQ(Difference(RgbBytes(bitmap), ExpectedRgb(raw, Same)), "") << c.Name;
+        }
+    }
+}
+
 TEST_F(J2kReader, OpacityIsLeftOutOfColourAndGray)
 {
     const TJ2kRaw rgba = PatternRaw(8, false, {1, 1, 1, 1});

@@ -29,6 +29,9 @@ const TCopyCase CopyCases[] = {
     {"rgb", "-c zip:2"},
     {"rgb", "-c packbits"},
     {"rgb", "-c jpeg", 3},
+    {"rgb", "-c jpeg:r", 3},
+    {"rgb", "-c jpeg:r -t -w 16 -l 16", 3},
+    {"rgb", "-c jpeg:r -p separate -r 16", 3},
     {"rgb", "-c lzw -p separate"},
     {"rgb", "-c zip -t -w 16 -l 16"},
     {"rgb", "-c none -r 7"},
@@ -56,8 +59,9 @@ const TCopyCase CopyCases[] = {
     {"bits", "-c g4 -t -w 16 -l 16"},
 };
 
-// Pages made by other writers: ImageMagick's Lab, gray with alpha and
-// associated alpha (ExtraSamples 1), fax2tiff's G3 page, and the sample TIFFs
+// Pages made by other writers: ImageMagick's Lab, gray with alpha,
+// associated alpha (ExtraSamples 1) and JPEG (its samples stored as RGB),
+// fax2tiff's G3 page, and the sample TIFFs
 // of Go's image library and SDL2_image, read where their packages put them.
 enum TOracle { LibtiffRgb8, MagickRgb8, MagickRgba };
 
@@ -75,6 +79,7 @@ std::vector<TFileCase> FileCases()
         {TiffFilesFolder.Path("lab.tif"), MagickRgb8, 4},
         {TiffFilesFolder.Path("graya.tif"), MagickRgba},
         {TiffFilesFolder.Path("associated.tif"), LibtiffRgb8, 1},
+        {TiffFilesFolder.Path("magick-jpeg.tif"), LibtiffRgb8, 3},
         {TiffFilesFolder.Path("fax2tiff.tif")},
         {"/usr/libexec/installed-tests/SDL2_image/sample.tif"},
         {GoImages + "no_compress.tiff", MagickRgba},
@@ -131,6 +136,7 @@ protected:
                 "-compress none " + f + "graya.tif",
             // The colours are multiplied by alpha on writing.
             "convert " + f + "rgba.tif -define tiff:alpha=associated -compress lzw " + f + "associated.tif",
+            "convert " + f + "rgb.tif -compress jpeg " + f + "magick-jpeg.tif",
             "convert " + f + "bits.tif fax:" + f + "bits.g3 && fax2tiff -M -o " + f + "fax2tiff.tif " + f + "bits.g3",
         };
         for (const char* options : PolarityOptions)
@@ -282,4 +288,16 @@ TEST_F(TiffFiles, AlphaGoesToTheAlphaChannelUnlessIgnored)
     ASSERT_FALSE(io.Aborting());
     ASSERT_TRUE(io.Bitmap()->HasAlphaChannel());
     EXPECT_EQ(Difference(RgbBytes(*io.Bitmap(), true), CommandOutput("convert " + path + " -depth 8 rgba:-")), "");
+}
+
+// JPEG planes of a YCbCr page would need their own colour conversion (and
+// may be subsampled): such a page is refused rather than read as RGB.
+TEST_F(TiffFiles, JpegPlanesOfYCbCrPagesAreRefused)
+{
+    const std::string path = TiffFilesFolder.Path("ycbcr-planes.tif");
+    CommandOutput("tiffcp -c jpeg -p separate -r 16 " + TiffFilesFolder.Path("rgb.tif") + " " + path);
+    ASSERT_NE(CommandOutput("tiffinfo " + path).find("YCbCr"), std::string::npos);
+    TBrelvixIO io(nullptr);
+    io.LoadFromFile(path);
+    EXPECT_TRUE(io.Aborting());
 }

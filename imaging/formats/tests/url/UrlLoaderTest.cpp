@@ -34,6 +34,14 @@ std::string FileText(const std::string& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 } // namespace
 
 // A BMP made by ImageMagick, a text file and the server's root page (the
@@ -166,13 +174,28 @@ TEST_F(UrlLoader, BodiesOverTheLimitFailWithAndWithoutLength)
     ExpectLoad(Local(server.Port(), "/plain/img.bmp"));
 }
 
+// Also after a redirect on the same server, but not to another one.
 TEST_F(UrlLoader, AddressCredentialsGoToTheServer)
 {
     UrlTestServer server(ServerScript, {root, log});
     ASSERT_NE(server.Port(), 0);
-    ExpectLoad("http://alice:se%3Acret@127.0.0.1:" + std::to_string(server.Port()) + "/img.bmp");
-    EXPECT_NE(FileText(log).find("Authorization: Basic " + Base64("alice:se:cret")), std::string::npos)
-        << FileText(log);
+    const std::string otherLog = folder.File("other.log");
+    UrlTestServer other(ServerScript, {root, otherLog});
+    ASSERT_NE(other.Port(), 0);
+    const std::string authority = "http://alice:se%3Acret@127.0.0.1:" + std::to_string(server.Port());
+    const std::string credentials = "\nAuthorization: Basic " + Base64("alice:se:cret") + "\n";
+    for (const char* path : {"/img.bmp", "/redirect/img.bmp"}) {
+        std::filesystem::remove(log);
+        ExpectLoad(authority + path);
+        const std::string seen = FileText(log);
+        // Each request line is followed by the credentials.
+        EXPECT_EQ(seen.find("GET "), 0u) << seen;
+        EXPECT_EQ(Occurrences(seen, "GET "), Occurrences(seen, credentials)) << seen;
+    }
+    EXPECT_EQ(Occurrences(FileText(log), "GET /img.bmp "), 1) << FileText(log);
+    ExpectLoad(authority + "/goto/http/" + std::to_string(other.Port()) + "/img.bmp");
+    EXPECT_EQ(FileText(otherLog).find("GET /img.bmp "), 0u) << FileText(otherLog);
+    EXPECT_EQ(FileText(otherLog).find("Authorization"), std::string::npos) << FileText(otherLog);
 }
 
 TEST_F(UrlLoader, ProgressRisesToAHundredOnlyWithAnnouncedLength)
@@ -247,6 +270,53 @@ TEST_F(UrlLoader, CertificatesAreVerified)
     ASSERT_NE(wrongName.Port(), 0);
     io->UrlCaFile = other;
     ExpectFailedLoad(Local(wrongName.Port(), "/img.bmp", "https"));
+}
+
+// Redirects between servers: http may lead to https, but a chain that
+// reached https never goes on over http, however many hops later; no
+// redirect leads to ftp, and the tenth is the last followed.
+TEST_F(UrlLoader, RedirectChainsNeverLeaveHttpsForHttp)
+{
+    const std::string certificate = folder.File("cert.pem");
+    const std::string key = folder.File("key.pem");
+    MakeCertificate(certificate, key, "IP:127.0.0.1");
+    UrlTestServer secure(ServerScript, {root, folder.File("secure.log"), certificate, key});
+    ASSERT_NE(secure.Port(), 0);
+    UrlTestServer plain(ServerScript, {root, log});
+    ASSERT_NE(plain.Port(), 0);
+    io->UrlCaFile = certificate;
+    const std::string toSecure = "/goto/https/" + std::to_string(secure.Port());
+    const std::string toPlain = "/goto/http/" + std::to_string(plain.Port());
+    const struct {
+        std::string Url;
+        bool Loads;
+        // Requests the plain server sees: none after the chain reached https.
+        int PlainRequests;
+    } cases[] = {
+        {Local(plain.Port(), toSecure + "/img.bmp"), true, 1},
+        {Local(secure.Port(), toSecure + "/img.bmp", "https"), true, 0},
+        {Local(plain.Port(), toPlain + toSecure + "/img.bmp"), true, 2},
+        {Local(plain.Port(), toSecure + toPlain + "/img.bmp"), false, 1},
+        {Local(secure.Port(), toPlain + "/img.bmp", "https"), false, 0},
+        {Local(plain.Port(), toSecure + toSecure + toPlain + "/img.bmp"), false, 1},
+        {Local(plain.Port(), "/goto/ftp/" + std::to_string(plain.Port()) + "/img.bmp"), false, 1},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(log);
+        if (c.Loads) {
+            ExpectLoad(c.Url);
+        } else {
+            ExpectFailedLoad(c.Url);
+            EXPECT_NE(io->UrlLastError().find("redirect"), std::string::npos) << c.Url << ": " << io->UrlLastError();
+        }
+        EXPECT_EQ(Occurrences(FileText(log), "GET "), c.PlainRequests) << c.Url << "\n" << FileText(log);
+    }
+    std::string tenHops;
+    for (int i = 0; i < 10; ++i)
+        tenHops += toPlain;
+    ExpectLoad(Local(plain.Port(), tenHops + "/img.bmp"));
+    ExpectFailedLoad(Local(plain.Port(), toPlain + tenHops + "/img.bmp"));
+    EXPECT_NE(io->UrlLastError().find("redirects"), std::string::npos) << io->UrlLastError();
 }
 
 TEST_F(UrlLoader, ProxyCredentialsGoToTheProxyOnly)
