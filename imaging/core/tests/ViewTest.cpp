@@ -38,9 +38,10 @@ TEST_F(QkViewTest, HandlersHearChangesAndDestructionAndStaleHandlesAreHarmless)
 
 TEST_F(QkViewTest, AHandlerMayUnregisterAnotherWhileCalled)
 {
-    TQkView view(nullptr);
+    // Declared before the view: its destruction calls the handlers once more.
     int laterCalls = 0;
     TBitmapChangeHandle later = 0;
+    TQkView view(nullptr);
     view.RegisterBitmapChangeHandler([&](TObject*, bool) { view.UnregisterBitmapChangeHandler(later); });
     later = view.RegisterBitmapChangeHandler([&](TObject*, bool) { ++laterCalls; });
     view.CallBitmapChangeHandlers();

@@ -133,9 +133,9 @@ std::string CompressedCanon()
 std::string NikonD100(bool withRaw)
 {
     TRawBytes b;
-    std::vector<std::vector<TTiffEntry>> ifds;
-    std::vector<TTiffEntry> main = {{271, 2, 18, 0, NulText("NIKON CORPORATION")},
-                                    {272, 2, 12, 0, NulText("NIKON D100 ")}};
+    std::vector<std::vector<TBuiltTiffEntry>> ifds;
+    std::vector<TBuiltTiffEntry> main = {{271, 2, 18, 0, NulText("NIKON CORPORATION")},
+                                         {272, 2, 12, 0, NulText("NIKON D100 ")}};
     if (withRaw)
         main.push_back({330, 4, 1, 200, {}});
     WriteTiff(b, 0, {main});
@@ -163,9 +163,9 @@ std::string NikonD100(bool withRaw)
 std::string CanonTiff(const std::string& model, bool adobe)
 {
     TRawBytes b;
-    std::vector<TTiffEntry> main = {{271, 2, 6, 0, NulText("Canon")},
-                                    {272, 2, uint32_t(model.size() + 1), 0, NulText(model)},
-                                    {273, 4, 1, 3000, {}}};
+    std::vector<TBuiltTiffEntry> main = {{271, 2, 6, 0, NulText("Canon")},
+                                         {272, 2, uint32_t(model.size() + 1), 0, NulText(model)},
+                                         {273, 4, 1, 3000, {}}};
     if (adobe)
         main.push_back({305, 2, 16, 0, NulText("Adobe Photoshop")});
     WriteTiff(b, 0, {main});

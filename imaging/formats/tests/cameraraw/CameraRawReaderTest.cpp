@@ -23,7 +23,7 @@ constexpr uint16_t RedSite = 40000, OtherSite = 10000;
 std::string LeafFile(const std::string& thumbnail = {})
 {
     TRawBytes b(0, true);
-    std::vector<std::vector<TTiffEntry>> ifds = {
+    std::vector<std::vector<TBuiltTiffEntry>> ifds = {
         {{256, 4, 1, 8, {}}, {257, 4, 1, 6, {}}, {262, 3, 1, 32803, {}}, {324, 4, 1, 4096, {}}, {325, 4, 1, 96, {}}}};
     if (!thumbnail.empty())
         ifds.push_back({{259, 3, 1, 6, {}}, {513, 4, 1, 0, thumbnail}, {514, 4, 1, uint32_t(thumbnail.size()), {}}});

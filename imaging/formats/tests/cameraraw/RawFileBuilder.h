@@ -36,7 +36,9 @@ struct TRawBytes {
     }
 };
 
-struct TTiffEntry {
+// An entry of the TIFF the builder writes (the reader has its own TTiffEntry: one name
+// for both would be two definitions of one class in the test program).
+struct TBuiltTiffEntry {
     uint16_t tag;
     uint16_t type;
     uint32_t count;
@@ -47,7 +49,7 @@ struct TTiffEntry {
 
 // A TIFF at `base` of `bytes` whose IFDs follow one another; payloads go
 // behind each directory. Returns the offset after the last byte written.
-inline size_t WriteTiff(TRawBytes& bytes, size_t base, const std::vector<std::vector<TTiffEntry>>& ifds)
+inline size_t WriteTiff(TRawBytes& bytes, size_t base, const std::vector<std::vector<TBuiltTiffEntry>>& ifds)
 {
     bytes.Text(base, bytes.big ? "MM" : "II");
     bytes.Put16(base + 2, 42);
@@ -59,7 +61,7 @@ inline size_t WriteTiff(TRawBytes& bytes, size_t base, const std::vector<std::ve
         size_t payload = payloadStart;
         bytes.Put16(base + at, uint32_t(entries.size()));
         for (size_t k = 0; k < entries.size(); ++k) {
-            const TTiffEntry& e = entries[k];
+            const TBuiltTiffEntry& e = entries[k];
             const size_t entry = base + at + 2 + 12 * k;
             bytes.Put16(entry, e.tag);
             bytes.Put16(entry + 2, e.type);
