@@ -72,6 +72,8 @@ function(project_library name)
   set_target_properties(${name} PROPERTIES PROJECT_LABEL "${ARG_LABEL}")
 endfunction()
 
+set(TEST_OPTIMIZATION -O1 CACHE STRING "Optimisation of the test programs' own code")
+
 # project_tests(<library> LABEL <label> [DEPENDS <extra targets...>])
 # Builds <library>_tests from tests/*.cpp and registers every test case with CTest.
 function(project_tests library)
@@ -81,6 +83,9 @@ function(project_tests library)
     return()
   endif()
   add_executable(${library}_tests ${sources})
+  # Test code is fixtures and assertions: compiled with the libraries' optimisation it took twice
+  # as long to build and ran no faster that anyone would notice.
+  target_compile_options(${library}_tests PRIVATE ${TEST_OPTIMIZATION})
   target_link_libraries(${library}_tests PRIVATE ${library} ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
   # The tests of every library with windows run them on the headless backend.
   get_target_property(links ${library} LINK_LIBRARIES)
