@@ -57,12 +57,18 @@ void TFrmQuorvid::SeekToTime(int64_t time)
     // the time, and the picture shown would lie up to a whole GOP late.
     if (!decoder.Seek(sfBackward, time) && !decoder.Seek(0, time) && !decoder.Seek(sfAny, time))
         return;
+    bool decoded = false;
     while (decoder.Decode(VideoStreamIndex)) {
+        decoded = true;
         if (time <= 0 || (decoder.CurrentPTS() != NoTimeStamp && decoder.CurrentPTS() >= time)) {
             ShowCurrentFrame();
             return;
         }
     }
+    // A time past the last picture (End, or the thumb at the far right: the
+    // file's duration outlasts the last picture's time) shows the last one.
+    if (decoded && decoder.EndOfStream())
+        ShowCurrentFrame();
 }
 
 void TFrmQuorvid::BtnPrvKeyFrameClick(TObject*)
