@@ -95,10 +95,7 @@ std::unique_ptr<TForm> ProgressWindowStandIn()
 
 } // namespace
 
-class ShippedLanguagesTest : public AppUiTest {
-protected:
-    ~ShippedLanguagesTest() override { RestoreDefaultMessages(); }
-};
+using ShippedLanguagesTest = AppUiTest;
 
 TEST_F(ShippedLanguagesTest, EveryFileSetsEveryMessage)
 {
@@ -114,7 +111,7 @@ TEST_F(ShippedLanguagesTest, EveryFileSetsEveryMessage)
 
 TEST_F(ShippedLanguagesTest, EveryLineReachesTheMainWindow)
 {
-    std::unique_ptr<TFrmQuorvid> form(CreateForm<TFrmQuorvid>(nullptr));
+    std::unique_ptr<TFrmQuorvid> form(CreateMainWindow());
     for (const char* name : ShippedFiles)
         ExpectEveryLineApplied(*form, ShippedFile(name));
 }
@@ -125,3 +122,4 @@ TEST_F(ShippedLanguagesTest, EveryLineReachesTheProgressWindow)
     for (const char* name : ShippedFiles)
         ExpectEveryLineApplied(*form, ShippedFile(name));
 }
+
