@@ -584,6 +584,7 @@ object FrmQuorvid: TFrmQuorvid
               Enabled = False
               Max = 10000
               AllowBlank = True
+              AllowKeyEdit = True
               IntegersOnly = True
             end
             object LabelMarginY: TLabel
@@ -601,6 +602,7 @@ object FrmQuorvid: TFrmQuorvid
               Enabled = False
               Max = 10000
               AllowBlank = True
+              AllowKeyEdit = True
               IntegersOnly = True
             end
           end

@@ -30,6 +30,13 @@ constexpr TColor PreviewBackground = 0xF0CAA6;
 
 enum PreviewMode : int32_t { pmOutput = 0, pmSource = 1 };
 
+bool SeekPreviewDecoder(TFFDecoder& decoder, int64_t time)
+{
+    // Backward first: without a flag, FFmpeg lands on the key frame after
+    // the time, and the picture shown would lie up to a whole GOP late.
+    return decoder.Seek(sfBackward, time) || decoder.Seek(0, time) || decoder.Seek(sfAny, time);
+}
+
 } // namespace
 
 // ---- Stepping ------------------------------------------------------------------
@@ -53,15 +60,27 @@ bool TFrmQuorvid::PreviousKeyFrame()
 void TFrmQuorvid::SeekToTime(int64_t time)
 {
     TFFDecoder& decoder = *DIVidirov->Decoder();
-    // Backward first: without a flag, FFmpeg lands on the key frame after
-    // the time, and the picture shown would lie up to a whole GOP late.
-    if (!decoder.Seek(sfBackward, time) && !decoder.Seek(0, time) && !decoder.Seek(sfAny, time))
-        return;
-    while (decoder.Decode(VideoStreamIndex)) {
-        if (time <= 0 || (decoder.CurrentPTS() != NoTimeStamp && decoder.CurrentPTS() >= time)) {
-            ShowCurrentFrame();
+    // Near the end a seek can land past the last picture (MPEG-TS puts it
+    // beyond the last key frame before the time), leaving nothing to decode:
+    // it starts again a second before, then two, four... until a picture comes.
+    for (int64_t back = 0;; back = back == 0 ? 1'000'000 : back * 2) {
+        const int64_t from = time - back;
+        if (!SeekPreviewDecoder(decoder, from))
             return;
+        bool decoded = false;
+        while (decoder.Decode(VideoStreamIndex)) {
+            decoded = true;
+            if (time <= 0 || (decoder.CurrentPTS() != NoTimeStamp && decoder.CurrentPTS() >= time)) {
+                ShowCurrentFrame();
+                return;
+            }
         }
+        // A time past the last picture (End, or the thumb at the far right:
+        // the file's duration outlasts the last picture's time) shows the last one.
+        if (decoded && decoder.EndOfStream())
+            ShowCurrentFrame();
+        if (decoded || !decoder.EndOfStream() || from <= 0)
+            return;
     }
 }
 

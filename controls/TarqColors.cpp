@@ -96,7 +96,7 @@ TColor LightenColor(TColor color, uint8_t amount)
 TColor ShiftLuminance(TColor color, int32_t amount)
 {
     if (amount < 0)
-        return DarkenColor(color, static_cast<uint8_t>(std::min(-amount, 255)));
+        return DarkenColor(color, static_cast<uint8_t>(std::min<int64_t>(-int64_t{amount}, 255)));
     if (amount > 0)
         return LightenColor(color, static_cast<uint8_t>(std::min(amount, 255)));
     return color;

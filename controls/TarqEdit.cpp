@@ -240,7 +240,8 @@ void SetButtonMargins(TCustomEdit& edit, int32_t buttonsWidth)
     edit.Perform(EM_SETMARGINS, EC_USEFONTINFO, 0);
     if (buttonsWidth <= 0)
         return;
-    const auto room = static_cast<uint16_t>(buttonsWidth + 2);
+    // The margin is a 16-bit field: wider buttons wrap, as the message packs them.
+    const auto room = static_cast<uint16_t>(static_cast<uint32_t>(buttonsWidth) + 2);
     if (edit.UseRightToLeftAlignment())
         edit.Perform(EM_SETMARGINS, EC_LEFTMARGIN, static_cast<LPARAM>(MakeWParam(room, 0)));
     else

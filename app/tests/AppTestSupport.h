@@ -1,8 +1,10 @@
 #pragma once
-// A headless window system for the converter's tests.
+// A headless window system for the converter's tests, each test with a
+// program folder of its own.
 
 #include <gtest/gtest.h>
 
+#include "app/tests/ProgramFolder.h"
 #include "imaging/core/QkStartup.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/ui/Application.h"
@@ -15,6 +17,7 @@ protected:
         InstallWindowSystem(backend);
         Application()->ResetTerminated();
         LibraryStaticInit();
+        UseOwnProgramFolder();
     }
     ~AppUiTest() override
     {

@@ -72,10 +72,7 @@ protected:
 
     ConversionRunTest()
     {
-        RestoreDefaultMessages();
-        folder = MediaFolder + "run-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = FreshTestFolder("runs");
         run.MessageBox = [this](const std::string& text, const std::string& caption, uint32_t flags) {
             boxes.push_back({text, caption, flags});
             return answer;

@@ -19,6 +19,7 @@
 #include "app/Messages.h"
 #include "app/UnitQuorvid.h"
 #include "app/tests/ConversionTestSupport.h"
+#include "app/tests/ProgramFolder.h"
 #include "controls/TarqBmpBtn.h"
 #include "controls/TarqBtnEdt.h"
 #include "controls/TarqCmboBx.h"
@@ -46,15 +47,12 @@ protected:
     void SetUp() override
     {
         Application()->ResetTerminated();
-        RestoreDefaultMessages();
+        UseOwnProgramFolder();
         conversion_test::LoadEngineLibraries();
         conversion_test::GenerateClip();
         conversion_test::GenerateLongClip();
-        folder = std::string(TEST_BINARY_DIR) + "/end-to-end/" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        form.reset(CreateForm<TFrmQuorvid>(nullptr));
+        folder = FreshTestFolder("end-to-end");
+        form.reset(CreateMainWindow());
         form->Show();
         Pump();
         form->Conversion->Run().MessageBox = [this](const std::string& text, const std::string&, uint32_t) {
@@ -67,7 +65,6 @@ protected:
     {
         form.reset();
         Pump();
-        RestoreDefaultMessages();
     }
 
     void Pump()

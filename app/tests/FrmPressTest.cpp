@@ -16,7 +16,6 @@ namespace {
 
 class FrmPressTest : public AppUiTest {
 protected:
-    FrmPressTest() { RestoreDefaultMessages(); }
     ~FrmPressTest() override
     {
         CloseProgressWindow();

@@ -10,6 +10,7 @@
 #include "ClipRow.h"
 #include "app/JobBuilder.h"
 #include "app/OptionText.h"
+#include "app/tests/ProgramFolder.h"
 
 namespace {
 
@@ -34,14 +35,7 @@ const char* const AudioOnly = " -b:a 128k -vn -ar 44100 -sn";
 
 class JobBuilderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        // One folder per test: CTest runs them in parallel processes.
-        folder = std::filesystem::path(TEST_BINARY_DIR) / "job-builder" /
-            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
+    void SetUp() override { folder = FreshTestFolder("job-builder"); }
     std::string Touch(const std::string& name)
     {
         const std::string path = (folder / name).string();

@@ -26,13 +26,9 @@ namespace {
 // Exits 0 when Add showed only the library box and left everything as it was.
 void AddWithABrokenLibraryFolder(THeadlessBackend& backend)
 {
-    RestoreDefaultMessages();
-    std::unique_ptr<TFrmQuorvid> form(CreateForm<TFrmQuorvid>(nullptr));
-    const std::string folder = std::string(TEST_BINARY_DIR) + "/broken-libraries/";
-    std::filesystem::create_directories(folder + "LibAV");
-    std::filesystem::copy_file(FAKE_AVFILTER, folder + "LibAV/libavfilter.so.8",
-                               std::filesystem::copy_options::overwrite_existing);
-    ApplicationFolder = folder;
+    std::unique_ptr<TFrmQuorvid> form(CreateMainWindow());
+    std::filesystem::create_directories(ApplicationFolder + "LibAV");
+    std::filesystem::copy_file(FAKE_AVFILTER, ApplicationFolder + "LibAV/libavfilter.so.8");
     // A row already listed; kept out of the decoder, which has no libraries.
     form->SuppressEvents = true;
     form->AddSourceFile("/nowhere/kept.mp4", "");

@@ -1,7 +1,6 @@
 #pragma once
-// The main window on the headless backend, with the default texts.
+// The main window on the headless backend, made as the program makes it.
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -12,16 +11,7 @@
 
 class MainWindowTest : public AppUiTest {
 protected:
-    MainWindowTest()
-    {
-        RestoreDefaultMessages();
-        form.reset(CreateForm<TFrmQuorvid>(nullptr));
-    }
-    ~MainWindowTest() override
-    {
-        form.reset();
-        RestoreDefaultMessages();
-    }
+    MainWindowTest() { form.reset(CreateMainWindow()); }
 
     void ChooseProfile(int32_t row)
     {
@@ -34,15 +24,6 @@ protected:
         const int32_t index = list.Items()->IndexOf(text);
         ASSERT_GE(index, 0) << text;
         list.SetItemIndex(index);
-    }
-
-    // A fresh folder in the build tree.
-    static std::string TestFolder(const std::string& name)
-    {
-        const std::filesystem::path folder = std::filesystem::path(TEST_BINARY_DIR) / "main-window" / name;
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        return folder.string() + "/";
     }
 
     std::unique_ptr<TFrmQuorvid> form;

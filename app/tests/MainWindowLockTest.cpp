@@ -17,8 +17,7 @@ class MainWindowLockTest : public AppUiTest {
 protected:
     MainWindowLockTest()
     {
-        RestoreDefaultMessages();
-        form.reset(CreateForm<TFrmQuorvid>(nullptr));
+        form.reset(CreateMainWindow());
         form->Show();
         Pump();
     }

@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, MissingLanguageFileLeavesEverythingAsItIs)
 {
     form->ApplyLanguage(1);
     RestoreDefaultMessages();
-    ApplicationFolder = TestFolder("no-languages");
+    fs::remove_all(ApplicationFolder + "Languages");
     form->ApplyLanguage(StartLanguage);
     EXPECT_EQ(LanguageIndex, 1);
     EXPECT_EQ(form->BtnSave->Caption(), "Convert");
@@ -198,7 +198,6 @@ TEST_F(MainWindowTest, TitleClickOpensTheDocumentBesideTheProgram)
 
 TEST_F(MainWindowTest, ClosingRecordsTheLanguage)
 {
-    ApplicationFolder = TestFolder("options");
     form->Show();
     form->BtnSysClose->Click();
     Pump();
@@ -209,7 +208,6 @@ TEST_F(MainWindowTest, ClosingRecordsTheLanguage)
 
 TEST_F(MainWindowTest, ClosingWhereOptionsCannotBeWrittenIsSilent)
 {
-    ApplicationFolder = TestFolder("options-folder");
     fs::create_directory(ApplicationFolder + "Options.ini");
     form->Show();
     EXPECT_NO_THROW(form->Close());
@@ -218,7 +216,7 @@ TEST_F(MainWindowTest, ClosingWhereOptionsCannotBeWrittenIsSilent)
 
 TEST_F(MainWindowTest, FolderButtonTakesTheChosenFolder)
 {
-    const std::string start = TestFolder("browse");
+    const std::string start = FreshTestFolder("main-window");
     fs::create_directory(start + "sub");
     form->EditPath->SetText(start);
     // Down to "sub" (under ".."), then confirm; the keys wait for the dialog.

@@ -12,6 +12,9 @@ using conversion_test::MediaFolder;
 
 // 640 x 480, 25 fps H.264 with B-frames, stereo AAC, 2 s.
 inline const std::string VideoClip = MediaFolder + "preview.mp4";
+// 320 x 240, 25 fps MPEG-2 with B-frames in MPEG-TS, 2 s: its time stamps
+// start at 1.4 s.
+inline const std::string TransportClip = MediaFolder + "preview.ts";
 inline const std::string AudioFile = MediaFolder + "preview.mp3";
 // A numbered PNG sequence, opened by its pattern.
 inline const std::string PictureSequence = MediaFolder + "preview%03d.png";
@@ -32,6 +35,7 @@ inline void GeneratePreviewMedia()
              "-f lavfi -i testsrc=size=640x480:rate=25:duration=2 "
              "-f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=2\" -ac 2 "
              "-c:v libx264 -bf 2 -g 12 -pix_fmt yuv420p -c:a aac");
+    Generate(TransportClip, "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -c:v mpeg2video -bf 2 -g 12");
     Generate(AudioFile, "-f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=1\" -c:a libmp3lame");
     Generate(MediaFolder + "preview001.png", "-f lavfi -i testsrc=size=64x48:rate=1:duration=1 -frames:v 1");
     Generate(MediaFolder + "preview002.png", "-f lavfi -i testsrc=size=64x48:rate=1:duration=1 -frames:v 1");

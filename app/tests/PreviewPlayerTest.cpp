@@ -169,6 +169,50 @@ TEST_F(PreviewPlayerTest, BarStepsDecodeOnePictureAndJumpsSeek)
     }
 }
 
+TEST_F(PreviewPlayerTest, EndKeyAndThumbAtTheFarRightShowTheLastPicture)
+{
+    form->Show();
+    Pump();
+    TTarqTrackBar& bar = *form->TrackBarPlay;
+    // MPEG-TS seeks past its last key frame when asked for the end.
+    for (const std::string& clip : {VideoClip, TransportClip}) {
+        SCOPED_TRACE(clip);
+        const std::vector<int64_t> probed = ProbedFrameTimes(clip);
+        form->PM_RemoveallClick(form->PM_Removeall);
+        Add(clip);
+        Pump();
+        // A click on the picture hands the keys to the bar, as every preview control does.
+        backend.Click(form->ImagePlay->ClientToScreen(TPoint{10, 10}));
+        Pump();
+        ASSERT_TRUE(bar.Focused());
+        const auto expectLastPicture = [&](const char* how) {
+            EXPECT_EQ(bar.Position(), bar.Max()) << how;
+            EXPECT_EQ(Shown(), FormatTimeStamp(probed.back())) << how;
+            EXPECT_EQ(form->CurrentPTS, probed.back()) << how;
+            EXPECT_LT(MeanDifferenceFromFfmpeg(*form->FrameBitmap(), clip, int32_t(probed.size()) - 1), 1.0) << how;
+        };
+        backend.PressKey(VK_END);
+        Pump();
+        expectLastPicture("End");
+
+        backend.PressKey(VK_HOME);
+        Pump();
+        EXPECT_EQ(Shown(), FormatTimeStamp(probed.front()));
+
+        // Dragged past the end of the track.
+        const TRect thumb = bar.ThumbRect();
+        const int32_t middle = (thumb.Top + thumb.Bottom) / 2;
+        const TPoint grip = bar.ClientToScreen(TPoint{(thumb.Left + thumb.Right) / 2, middle});
+        const TPoint beyond = bar.ClientToScreen(TPoint{bar.Width() + 40, middle});
+        backend.MouseDown(grip);
+        backend.MouseMove(TPoint{(grip.X + beyond.X) / 2, grip.Y});
+        backend.MouseMove(beyond);
+        backend.MouseUp(beyond);
+        Pump();
+        expectLastPicture("drag");
+    }
+}
+
 TEST_F(PreviewPlayerTest, ArrowKeysStepByKeyFrames)
 {
     Add(VideoClip);

@@ -1,9 +1,12 @@
 // The language files the program ships: every message is there, and every
 // line of each window's section reaches the window (a bad line would
-// silently end its section).
+// silently end its section). Files that once broke a window are replayed.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/FrmPress.h"
 #include "app/LanguageFiles.h"
 #include "app/Messages.h"
 #include "app/UnitQuorvid.h"
@@ -95,10 +98,7 @@ std::unique_ptr<TForm> ProgressWindowStandIn()
 
 } // namespace
 
-class ShippedLanguagesTest : public AppUiTest {
-protected:
-    ~ShippedLanguagesTest() override { RestoreDefaultMessages(); }
-};
+using ShippedLanguagesTest = AppUiTest;
 
 TEST_F(ShippedLanguagesTest, EveryFileSetsEveryMessage)
 {
@@ -114,7 +114,7 @@ TEST_F(ShippedLanguagesTest, EveryFileSetsEveryMessage)
 
 TEST_F(ShippedLanguagesTest, EveryLineReachesTheMainWindow)
 {
-    std::unique_ptr<TFrmQuorvid> form(CreateForm<TFrmQuorvid>(nullptr));
+    std::unique_ptr<TFrmQuorvid> form(CreateMainWindow());
     for (const char* name : ShippedFiles)
         ExpectEveryLineApplied(*form, ShippedFile(name));
 }
@@ -124,4 +124,21 @@ TEST_F(ShippedLanguagesTest, EveryLineReachesTheProgressWindow)
     auto form = ProgressWindowStandIn();
     for (const char* name : ShippedFiles)
         ExpectEveryLineApplied(*form, ShippedFile(name));
+}
+
+// What the language files' fuzz target found: each file, beside the program,
+// is applied by the main window and read by the progress window as it is made.
+TEST_F(ShippedLanguagesTest, MalformedFilesLeaveTheWindowsWhole)
+{
+    std::unique_ptr<TFrmQuorvid> form(CreateMainWindow());
+    const std::string languageFile = ApplicationFolder + LanguageFileName(StartLanguage);
+    int32_t replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TEST_SOURCE_DIR "/malformed")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::filesystem::copy_file(entry.path(), languageFile, std::filesystem::copy_options::overwrite_existing);
+        EXPECT_NO_THROW(form->ApplyLanguage(StartLanguage));
+        EXPECT_NO_THROW(std::unique_ptr<TFrmPress>(CreateForm<TFrmPress>(nullptr)));
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 0);
 }

@@ -5,21 +5,19 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/tests/ProgramFolder.h"
+
 namespace fs = std::filesystem;
 
 class StartFolderTest : public ::testing::Test {
 protected:
-    StartFolderTest()
-    {
-        fs::remove_all(root);
-        fs::create_directories(home + "/Videos");
-    }
+    StartFolderTest() { fs::create_directories(home + "/Videos"); }
 
     void WriteUserDirs(const std::string& text) { std::ofstream(userDirs) << text; }
 
-    const std::string root = TEST_BINARY_DIR "/start-folder";
-    const std::string home = root + "/home";
-    const std::string userDirs = root + "/user-dirs.dirs";
+    const std::string root = FreshTestFolder("start-folder");
+    const std::string home = root + "home";
+    const std::string userDirs = root + "user-dirs.dirs";
 };
 
 TEST_F(StartFolderTest, VideosFolderFromTheUserDirsFile)
@@ -35,7 +33,7 @@ TEST_F(StartFolderTest, FallsBackToHomeThenRoot)
 {
     WriteUserDirs("XDG_VIDEOS_DIR=\"$HOME/Films\"\n"); // not there
     EXPECT_EQ(VideosFolderFrom(userDirs, home), home + "/");
-    EXPECT_EQ(VideosFolderFrom(root + "/no-such-file", home), home + "/");
-    EXPECT_EQ(VideosFolderFrom(root + "/no-such-file", root + "/no-home"), "/");
-    EXPECT_EQ(VideosFolderFrom(root + "/no-such-file", ""), "/");
+    EXPECT_EQ(VideosFolderFrom(root + "no-such-file", home), home + "/");
+    EXPECT_EQ(VideosFolderFrom(root + "no-such-file", root + "no-home"), "/");
+    EXPECT_EQ(VideosFolderFrom(root + "no-such-file", ""), "/");
 }

@@ -2,6 +2,7 @@
 
 #include "app/tests/LoadedWindow.h"
 #include "controls/TarqBtnEdt.h"
+#include "controls/TarqPageControl.h"
 #include "controls/TarqPanel.h"
 #include "controls/TarqRadChk.h"
 #include "controls/TarqSpnEdt.h"
@@ -86,6 +87,51 @@ TEST_F(WatermarkPanelTest, PreviewPlacesItAtThePreviewScale)
     form->ComboBoxPostion->SetItemIndex(4);
     form->ComboBoxPostionChange(form->ComboBoxPostion);
     EXPECT_EQ(Mark().BoundsRect(), Bounds(101, 80, 37, 19));
+}
+
+TEST_F(WatermarkPanelTest, MarginsTakeTypedDigitsAndBlanks)
+{
+    ChooseProfile(ProfileRow("AVI - AVI Movie"));
+    Add(VideoClip);
+    Activate(WatermarkPng, 8, 10, 10);
+    form->Show();
+    Pump();
+    TTarqPageControl& pages = *form->PageControlVideo;
+    auto* sheet = dynamic_cast<TTarqTabSheet*>(form->FindComponent("TabSheetWaterMark"));
+    ASSERT_NE(sheet, nullptr);
+    const TRect tab = pages.GetTabControlRect(sheet->TabIndex());
+    backend.Click(pages.ClientToScreen(TPoint{(tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2}));
+    Pump();
+    ASSERT_EQ(pages.ActivePage(), sheet);
+    TTarqSpinEdit& margin = *form->SpinEditX;
+    const auto typeInto = [&](TTarqSpinEdit& edit, const std::string& text) {
+        backend.Click(edit.ClientToScreen(TPoint{8, edit.Height() / 2}));
+        backend.PressKey(VK_END);
+        for (size_t i = edit.Text().size(); i > 0; --i)
+            backend.PressKey(VK_BACK);
+        backend.TypeText(text);
+        Pump();
+    };
+    // 640 x 480 shown as 239 x 180: the 100 x 50 mark is 37 x 19 there.
+    typeInto(margin, "40");
+    EXPECT_EQ(margin.Text(), "40");
+    EXPECT_EQ(Mark().Left(), 239 - 37 - 15);
+    EXPECT_EQ(SavedPosition(), (TPoint{500, 420}));
+
+    typeInto(margin, "");
+    EXPECT_EQ(margin.Text(), "");
+    EXPECT_EQ(Mark().Left(), 239 - 37);
+    EXPECT_EQ(SavedPosition(), (TPoint{540, 420}));
+
+    // Only digits go in; leaving the margin keeps a blank and brings a number into range.
+    typeInto(*form->SpinEditY, "2x0");
+    EXPECT_EQ(form->SpinEditY->Text(), "20");
+    EXPECT_EQ(SavedPosition(), (TPoint{540, 410}));
+    EXPECT_EQ(margin.Text(), "");
+    typeInto(margin, "12000");
+    backend.Click(form->SpinEditY->ClientToScreen(TPoint{8, form->SpinEditY->Height() / 2}));
+    Pump();
+    EXPECT_EQ(margin.Text(), "10000");
 }
 
 TEST_F(WatermarkPanelTest, WatermarkAndRotationExcludeEachOther)

@@ -1,0 +1,2 @@
+[FrmQuorvid]
+EditPath.ButtonWidth=2147483647

@@ -1,0 +1,2 @@
+[FrmQuorvid]
+PageControlVideo.FlatColorAdjustment=-2147483648
