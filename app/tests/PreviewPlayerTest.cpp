@@ -280,23 +280,34 @@ TEST_F(PreviewPlayerTest, SourceModeDrawsTheFrameUnchanged)
     EXPECT_EQ(form->PanelPlayBk->Width(), 219);
 }
 
-TEST_F(PreviewPlayerTest, RotatedPreviewTurnsLikeTheOutput)
+// Where the output ("nativerotate", clockwise) puts the top-left marker.
+struct TPreviewTurn {
+    const char* rotation;
+    bool right, bottom;
+};
+
+// Two rotations a test: the second turns a preview the first has turned
+// already, so the undo count after both shows that turning keeps no copies.
+struct TPreviewTurnGroup {
+    const char* name;
+    TPreviewTurn first, second;
+};
+
+class RotatedPreviewTest : public PreviewPlayerTest, public ::testing::WithParamInterface<TPreviewTurnGroup> {};
+
+TEST_P(RotatedPreviewTest, TurnsLikeTheOutput)
 {
-    // Where the output ("nativerotate", clockwise) puts the top-left marker.
-    const struct {
-        const char* rotation;
-        bool right, bottom;
-    } cases[] = {{"0", false, false}, {"90", true, false}, {"180", true, true}, {"270", false, true}};
+    const TPreviewTurnGroup& group = GetParam();
     ChooseProfile(ProfileRow("AVI - AVI Movie"));
     Add(MarkerClip);
-    for (const auto& c : cases) {
+    for (const TPreviewTurn& c : {group.first, group.second}) {
         SCOPED_TRACE(c.rotation);
         Choose(*form->ComboBoxRotate, c.rotation);
         form->ComboBoxRotateChange(form->ComboBoxRotate);
         const int32_t w = Picture().Width();
         const int32_t h = Picture().Height();
         const TCanvas& canvas = *Picture().Canvas();
-        const std::string folder = MediaFolder + "turned/";
+        const std::string folder = MediaFolder + "turned-" + group.name + "/";
         ASSERT_TRUE(ConvertRow(*form, folder));
         const std::string output = folder + "marker_new001.avi";
         const auto probed = conversion_test::Probe(output, "v:0");
@@ -316,6 +327,13 @@ TEST_F(PreviewPlayerTest, RotatedPreviewTurnsLikeTheOutput)
     // One undo copy per operation, never read back.
     EXPECT_LE(form->BrelvixProc->GetUndoCount(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rotations, RotatedPreviewTest,
+                         ::testing::Values(TPreviewTurnGroup{"0and90", {"0", false, false}, {"90", true, false}},
+                                           TPreviewTurnGroup{"180and270", {"180", true, true}, {"270", false, true}}),
+                         [](const ::testing::TestParamInfo<TPreviewTurnGroup>& group) {
+                             return std::string(group.param.name);
+                         });
 
 TEST_F(PreviewPlayerTest, ResetClearsThePreview)
 {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "ClipRow.h"
@@ -39,29 +40,39 @@ protected:
     }
 };
 
-TEST_F(ProfileConversionTest, EveryProfileConvertsTheClip)
+// The converter runs every checked row as one batch of one encoder, so each
+// test still runs a batch of several rows; a batch of all of them would hold
+// one core for too long.
+constexpr int32_t BatchRows = 5;
+
+class ProfileBatchTest : public ProfileConversionTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(ProfileBatchTest, EveryProfileConvertsTheClip)
 {
-    const std::string folder = MediaFolder + "profiles/";
+    const int32_t first = GetParam();
+    const int32_t end = std::min(first + BatchRows, FormatTableRows);
+    const std::string folder = MediaFolder + "profiles-" + std::to_string(first) + "/";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     VIDArarozo encoder(nullptr);
     const TJobEnvironment environment = MachineJobEnvironment(encoder);
-    for (int32_t row = 0; row < FormatTableRows; ++row)
+    for (int32_t row = first; row < end; ++row)
         ASSERT_EQ(AddConversionTask(encoder, ClipRow(Clip, folder, row), environment), "") << row;
-    ASSERT_EQ(encoder.GetTaskCount(), FormatTableRows);
+    ASSERT_EQ(encoder.GetTaskCount(), end - first);
 
-    std::vector<TTerminateInfo> ends(FormatTableRows);
+    std::vector<TTerminateInfo> ends(end - first);
     encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) {
         if (info.TaskIndex >= 0)
             ends.at(info.TaskIndex) = info;
     };
     RunToEnd(encoder);
 
-    for (int32_t row = 0; row < FormatTableRows; ++row) {
+    for (int32_t row = first; row < end; ++row) {
         SCOPED_TRACE(FormatTableEntry(row, ftDisplay));
-        EXPECT_TRUE(ends[row].Finished && !ends[row].Exception) << ends[row].ExceptionMessage;
+        const int32_t task = row - first;
+        EXPECT_TRUE(ends[task].Finished && !ends[task].Exception) << ends[task].ExceptionMessage;
         TOutputOptions output;
-        encoder.GetOutputOptions(row, 0, output);
+        encoder.GetOutputOptions(task, 0, output);
         const auto video = Probe(output.FileName, "v:0");
         const auto audio = Probe(output.FileName, "a:0");
         const TExpectedStreams& expected = Expected[row];
@@ -76,9 +87,17 @@ TEST_F(ProfileConversionTest, EveryProfileConvertsTheClip)
         EXPECT_EQ(audio.count("codec_name") ? audio.at("codec_name") : "", expected.Audio);
         EXPECT_NEAR(FormatSeconds(output.FileName), 1.0, 0.2);
     }
-    const auto threeGpAudio = Probe(folder + "clip_new001.3gp", "a:0");
-    EXPECT_EQ(threeGpAudio.count("sample_rate") ? threeGpAudio.at("sample_rate") : "", "8000");
+    if (first == 0) {
+        const auto threeGpAudio = Probe(folder + "clip_new001.3gp", "a:0");
+        EXPECT_EQ(threeGpAudio.count("sample_rate") ? threeGpAudio.at("sample_rate") : "", "8000");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ProfileBatchTest, ::testing::Range(0, FormatTableRows, BatchRows),
+                         [](const ::testing::TestParamInfo<int32_t>& row) {
+                             const int32_t last = std::min(row.param + BatchRows, FormatTableRows) - 1;
+                             return std::to_string(row.param) + "to" + std::to_string(last);
+                         });
 
 TEST_F(ProfileConversionTest, ThreeGpAudioIsMono)
 {

@@ -175,56 +175,62 @@ const char* const Common = " -b:a 128k -b:v 947k -ar 44100 -r 25";
 
 // Every profile of the application, with the channel count a user may ask
 // for: the source is stereo, so "-ac 1" must reach the encoder.
-TEST_F(TranscodeEndToEndTest, ApplicationProfiles)
+const TProfile ApplicationProfiles[] = {
+    {"mp4", "mp4", " -ac 1", "h264", "aac", "1"},
+    {"avi", "avi", " -c:v libxvid -vf \"scale=640:480\" -threads 2 -sn", "mpeg4", "mp3"},
+    {"mpg", "mpg", " -c:v mpeg1video -vf \"scale=640:480\" -threads 2 -sn -ac 1", "mpeg1video", "mp2", "1"},
+    {"wmv", "wmv", " -c:v wmv2 -vf \"scale=640:480\" -threads 2 -sn", "wmv2", "wmav2"},
+    {"flv", "flv", " -ac 1", "h264", "mp3", "1"},
+    {"mkv", "mkv", "", "h264", nullptr},
+    {"mov", "mov", "", "h264", "aac"},
+    {"psp", "mp4", " -f psp", "h264", "aac"},
+    // Debian's libraries have no AMR encoder: the user's other 3GP choice, AAC.
+    {"3gp", "3gp", " -c:v h263 -s 176x144 -r 15 -b:v 400k -c:a aac -b:a 12.2k -ar 8000 -ac 1 -threads 2 -sn", "h263",
+     "aac", "1", "8000", "176x144", "15/1"},
+    {"aac", "aac", " -b:a 128k -vn -ar 44100 -sn -ac 1", nullptr, "aac", "1"},
+    {"ac3", "ac3", " -b:a 128k -vn -ar 44100 -sn", nullptr, "ac3"},
+    {"mp3", "mp3", " -b:a 128k -vn -ar 44100 -sn -ac 1", nullptr, "mp3", "1"},
+    {"wav", "wav", " -b:a 128k -vn -ar 44100 -sn -ac 1", nullptr, "pcm_s16le", "1"},
+    {"wma", "wma", " -b:a 128k -vn -ar 44100 -sn", nullptr, "wmav2"},
+};
+
+class ApplicationProfileTest : public TranscodeEndToEndTest, public ::testing::WithParamInterface<TProfile> {};
+
+TEST_P(ApplicationProfileTest, ConvertsAsTheToolDoes)
 {
+    const TProfile& p = GetParam();
     const std::string h264 = std::string(Common) + " -c:v libx264 -vf \"scale=640:480\" -threads 2 -sn";
-    const TProfile profiles[] = {
-        {"mp4", "mp4", " -ac 1", "h264", "aac", "1"},
-        {"avi", "avi", " -c:v libxvid -vf \"scale=640:480\" -threads 2 -sn", "mpeg4", "mp3"},
-        {"mpg", "mpg", " -c:v mpeg1video -vf \"scale=640:480\" -threads 2 -sn -ac 1", "mpeg1video", "mp2", "1"},
-        {"wmv", "wmv", " -c:v wmv2 -vf \"scale=640:480\" -threads 2 -sn", "wmv2", "wmav2"},
-        {"flv", "flv", " -ac 1", "h264", "mp3", "1"},
-        {"mkv", "mkv", "", "h264", nullptr},
-        {"mov", "mov", "", "h264", "aac"},
-        {"psp", "mp4", " -f psp", "h264", "aac"},
-        // Debian's libraries have no AMR encoder: the user's other 3GP choice, AAC.
-        {"3gp", "3gp", " -c:v h263 -s 176x144 -r 15 -b:v 400k -c:a aac -b:a 12.2k -ar 8000 -ac 1 -threads 2 -sn",
-         "h263", "aac", "1", "8000", "176x144", "15/1"},
-        {"aac", "aac", " -b:a 128k -vn -ar 44100 -sn -ac 1", nullptr, "aac", "1"},
-        {"ac3", "ac3", " -b:a 128k -vn -ar 44100 -sn", nullptr, "ac3"},
-        {"mp3", "mp3", " -b:a 128k -vn -ar 44100 -sn -ac 1", nullptr, "mp3", "1"},
-        {"wav", "wav", " -b:a 128k -vn -ar 44100 -sn -ac 1", nullptr, "pcm_s16le", "1"},
-        {"wma", "wma", " -b:a 128k -vn -ar 44100 -sn", nullptr, "wmav2"},
-    };
-    for (const TProfile& p : profiles) {
-        SCOPED_TRACE(p.name);
-        const std::string options = p.videoCodec && std::string(p.options).find("-c:v") == std::string::npos
-            ? h264 + p.options
-            : (p.videoCodec ? std::string(Common) + p.options : std::string(p.options));
-        const std::string output = Out(std::string("profile-") + p.name + "." + p.extension);
-        const std::string tool = ToolOutput(Clip, options, Out(std::string("tool-") + p.name + "." + p.extension));
-        const TRunResult run = Convert(Clip, "", output, options);
-        ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
-        ASSERT_FALSE(run.Task.Exception) << run.Task.ExceptionMessage;
-        if (p.videoCodec) {
-            auto video = Probe(output, "v:0");
-            EXPECT_EQ(video["codec_name"], p.videoCodec);
-            EXPECT_EQ(video["width"] + "x" + video["height"], p.frameSize);
-            EXPECT_EQ(video["avg_frame_rate"], p.frameRate);
-            EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), FrameSeconds);
-        } else {
-            EXPECT_TRUE(Probe(output, "v")["codec_name"].empty());
-        }
-        auto audio = Probe(output, "a:0");
-        if (p.audioCodec) {
-            EXPECT_EQ(audio["codec_name"], p.audioCodec);
-        }
-        EXPECT_EQ(audio["channels"], p.channels);
-        EXPECT_EQ(audio["sample_rate"], p.sampleRate);
-        EXPECT_EQ(audio["channels"], Probe(tool, "a:0")["channels"]);
-        EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), FrameSeconds);
+    const std::string options = p.videoCodec && std::string(p.options).find("-c:v") == std::string::npos
+        ? h264 + p.options
+        : (p.videoCodec ? std::string(Common) + p.options : std::string(p.options));
+    const std::string output = Out(std::string("profile-") + p.name + "." + p.extension);
+    const std::string tool = ToolOutput(Clip, options, Out(std::string("tool-") + p.name + "." + p.extension));
+    const TRunResult run = Convert(Clip, "", output, options);
+    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+    ASSERT_FALSE(run.Task.Exception) << run.Task.ExceptionMessage;
+    if (p.videoCodec) {
+        auto video = Probe(output, "v:0");
+        EXPECT_EQ(video["codec_name"], p.videoCodec);
+        EXPECT_EQ(video["width"] + "x" + video["height"], p.frameSize);
+        EXPECT_EQ(video["avg_frame_rate"], p.frameRate);
+        EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), FrameSeconds);
+    } else {
+        EXPECT_TRUE(Probe(output, "v")["codec_name"].empty());
     }
+    auto audio = Probe(output, "a:0");
+    if (p.audioCodec) {
+        EXPECT_EQ(audio["codec_name"], p.audioCodec);
+    }
+    EXPECT_EQ(audio["channels"], p.channels);
+    EXPECT_EQ(audio["sample_rate"], p.sampleRate);
+    EXPECT_EQ(audio["channels"], Probe(tool, "a:0")["channels"]);
+    EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), FrameSeconds);
 }
+
+INSTANTIATE_TEST_SUITE_P(Every, ApplicationProfileTest, ::testing::ValuesIn(ApplicationProfiles),
+                         [](const ::testing::TestParamInfo<TProfile>& profile) {
+                             return std::string(profile.param.name);
+                         });
 
 // A mono source becomes stereo on request; a count that no layout or
 // encoder can take fails the task instead of writing something else.
@@ -280,39 +286,47 @@ double FirstVideoTime(const std::string& file)
             .c_str());
 }
 
+struct TClipStartCase {
+    const char* extension;
+    const char* options;
+};
+
 // An input "-ss" starts every container at the start, to the sample, and
 // "-t" counts from there, as the tool's accurate seek does.
-TEST_F(TranscodeEndToEndTest, ClipStartDropsWhatLiesBeforeIt)
+const TClipStartCase ClipStartCases[] = {
+    {"mp3", " -b:a 128k -vn -ar 44100 -sn"},
+    {"wav", " -vn -ar 44100 -sn"},
+    {"mkv", " -c:v libx264 -c:a aac -sn"},
+    {"avi", " -c:v libxvid -c:a libmp3lame -sn"},
+    {"flv", " -c:v libx264 -c:a libmp3lame -ar 44100 -sn"},
+};
+
+class ClipStartTest : public TranscodeEndToEndTest, public ::testing::WithParamInterface<TClipStartCase> {};
+
+TEST_P(ClipStartTest, DropsWhatLiesBeforeIt)
 {
-    const struct {
-        const char* extension;
-        const char* options;
-    } cases[] = {
-        {"mp3", " -b:a 128k -vn -ar 44100 -sn"},
-        {"wav", " -vn -ar 44100 -sn"},
-        {"mkv", " -c:v libx264 -c:a aac -sn"},
-        {"avi", " -c:v libxvid -c:a libmp3lame -sn"},
-        {"flv", " -c:v libx264 -c:a libmp3lame -ar 44100 -sn"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.extension);
-        const std::string options = std::string(c.options) + " -t 1";
-        const std::string output = Out(std::string("start-2.") + c.extension);
-        const std::string tool = Out(std::string("tool-start-2.") + c.extension);
-        const std::string command =
-            "ffmpeg -nostdin -v error -y -ss 2 -i \"" + Steps + "\"" + options + " \"" + tool + "\"";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        const TRunResult run = Convert(Steps, "-ss 2", output, options);
-        ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
-        EXPECT_NEAR(FirstTone(output), 500, 10);
-        EXPECT_NEAR(FirstTone(output), FirstTone(tool), 5);
-        EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), FrameSeconds);
-        if (std::string(c.options).find("-vn") == std::string::npos) {
-            EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), FrameSeconds);
-            EXPECT_NEAR(FirstVideoTime(output), FirstVideoTime(tool), FrameSeconds / 2);
-        }
+    const TClipStartCase& c = GetParam();
+    const std::string options = std::string(c.options) + " -t 1";
+    const std::string output = Out(std::string("start-2.") + c.extension);
+    const std::string tool = Out(std::string("tool-start-2.") + c.extension);
+    const std::string command =
+        "ffmpeg -nostdin -v error -y -ss 2 -i \"" + Steps + "\"" + options + " \"" + tool + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const TRunResult run = Convert(Steps, "-ss 2", output, options);
+    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+    EXPECT_NEAR(FirstTone(output), 500, 10);
+    EXPECT_NEAR(FirstTone(output), FirstTone(tool), 5);
+    EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), FrameSeconds);
+    if (std::string(c.options).find("-vn") == std::string::npos) {
+        EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), FrameSeconds);
+        EXPECT_NEAR(FirstVideoTime(output), FirstVideoTime(tool), FrameSeconds / 2);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Every, ClipStartTest, ::testing::ValuesIn(ClipStartCases),
+                         [](const ::testing::TestParamInfo<TClipStartCase>& container) {
+                             return std::string(container.param.extension);
+                         });
 
 // A start beyond the end gives an output without frames and says so honestly.
 TEST_F(TranscodeEndToEndTest, ClipStartBeyondTheEndWritesNothing)

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "FormatsTestSupport.h"
+#include "OracleTestSupport.h"
 #include "imaging/core/tests/QkCommand.h"
 #include "imaging/core/tests/QkTestFolder.h"
 #include "imaging/formats/BrelvixIO.h"
@@ -14,7 +16,21 @@
 // image as qk8g as soon as its palette is the gray ramp. Files with such a
 // palette must load into it and save from it as they do in memory.
 
-class LegacyStore : public FormatsTest {
+// A file ImageMagick makes from the one named, as a palette image of the
+// type given.
+struct TLegacyStoreFile {
+    const char* Name;
+    const char* Source;
+    const char* Type;
+};
+
+// Consecutive files of the table, [First, End), loaded by one test.
+struct TLegacyStoreGroup {
+    const char* Name;
+    size_t First, End;
+};
+
+class LegacyStore : public FormatsTest, public ::testing::WithParamInterface<TLegacyStoreGroup> {
 protected:
     void SetUp() override
     {
@@ -22,26 +38,11 @@ protected:
         FormatsTest::SetUp();
         legacy.SetLocation(qkTBitmap);
         memory.SetLocation(qkMemory);
-        WriteGraySource("ramp.pgm", 256, 3, [](int32_t x, int32_t y) { return (x + y * 37) % 256; });
-        // Levels 0 to 15: a 4-bit palette that is the ramp's first sixteen
-        // entries.
-        WriteGraySource("low.pgm", 16, 3, [](int32_t x, int32_t y) { return (x + y * 5) % 16; });
-        WriteGraySource("bilevel.pgm", 13, 3, [](int32_t x, int32_t y) { return (x + y) % 2 * 255; });
     }
     void TearDown() override
     {
         FormatsTest::TearDown();
         UninstallWindowSystem();
-    }
-
-    template <typename TLevel>
-    void WriteGraySource(const std::string& name, int32_t width, int32_t height, TLevel level) const
-    {
-        std::ofstream out(folder.File(name), std::ios::binary);
-        out << "P5 " << width << ' ' << height << " 255\n";
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                out.put(static_cast<char>(level(x, y)));
     }
 
     static void Load(TQkBitmap& bitmap, const std::string& file, bool native)
@@ -90,32 +91,68 @@ protected:
     TQkBitmap memory;
 };
 
-TEST_F(LegacyStore, GrayPaletteFilesLoadAndSaveAsInMemory)
+namespace {
+
+// Each file is made from the one named, in table order. ImageMagick keeps
+// the ramp palette of a bitmap file in GIF and icon files.
+const TLegacyStoreFile LegacyStoreFiles[] = {
+    {"ramp.bmp", "ramp.pgm", "BMP3"},        {"low.bmp", "low.pgm", "BMP3"},  {"bilevel.bmp", "bilevel.pgm", "BMP3"},
+    {"ramp.pcx", "ramp.pgm", "PCX"},         {"low.pcx", "low.pgm", "PCX"},   {"bilevel.pcx", "bilevel.pgm", "PCX"},
+    {"ramp.gif", "ramp.bmp", "GIF"},         {"low.gif", "low.bmp", "GIF"},   {"bilevel.gif", "bilevel.pgm", "GIF"},
+    {"ramp.png", "ramp.pgm", "PNG8"},        {"low.png", "low.pgm", "PNG8"},  {"bilevel.png", "bilevel.pgm", "PNG8"},
+    {"ramp.tif", "ramp.pgm", "TIFF"},        {"low.tif", "low.pgm", "TIFF"},  {"bilevel.tif", "bilevel.pgm", "TIFF"},
+    {"ramp.tga", "ramp.pgm", "TGA"},         {"ramp.ico", "ramp.bmp", "ICO"}, {"low.ico", "low.bmp", "ICO"},
+    {"ramp.psd", "ramp.pgm", "PSD"},         {"ramp.pnm", "ramp.pgm", "PGM"}, {"bilevel.pnm", "bilevel.pgm", "PBM"},
+    {"bilevel.wbmp", "bilevel.pgm", "WBMP"},
+};
+
+// ImageMagick takes about a second of processor time for each palette file,
+// too long for one test of them all. A group's files go through the same two
+// bitmaps in table order, each load starting from the palette the one before
+// left, so they share one test.
+const TLegacyStoreGroup LegacyStoreGroups[] = {
+    {"Bmp", 0, 3},   {"Pcx", 3, 6},      {"Gif", 6, 9},          {"Png", 9, 12},
+    {"Tif", 12, 15}, {"TgaIco", 15, 18}, {"PsdPnmWbmp", 18, 22},
+};
+
+// The gray sources, then the group's files and the bitmap files they are
+// made from.
+std::vector<std::string> LegacyStoreCommands(const std::string& folder, const TLegacyStoreGroup& group)
 {
-    // Each file is made from the one named, in table order. ImageMagick keeps
-    // the ramp palette of a bitmap file in GIF and icon files.
-    const struct {
-        const char* Name;
-        const char* Source;
-        const char* Type;
-    } cases[] = {
-        {"ramp.bmp", "ramp.pgm", "BMP3"},       {"low.bmp", "low.pgm", "BMP3"},
-        {"bilevel.bmp", "bilevel.pgm", "BMP3"}, {"ramp.pcx", "ramp.pgm", "PCX"},
-        {"low.pcx", "low.pgm", "PCX"},          {"bilevel.pcx", "bilevel.pgm", "PCX"},
-        {"ramp.gif", "ramp.bmp", "GIF"},        {"low.gif", "low.bmp", "GIF"},
-        {"bilevel.gif", "bilevel.pgm", "GIF"},  {"ramp.png", "ramp.pgm", "PNG8"},
-        {"low.png", "low.pgm", "PNG8"},         {"bilevel.png", "bilevel.pgm", "PNG8"},
-        {"ramp.tif", "ramp.pgm", "TIFF"},       {"low.tif", "low.pgm", "TIFF"},
-        {"bilevel.tif", "bilevel.pgm", "TIFF"}, {"ramp.tga", "ramp.pgm", "TGA"},
-        {"ramp.ico", "ramp.bmp", "ICO"},        {"low.ico", "low.bmp", "ICO"},
-        {"ramp.psd", "ramp.pgm", "PSD"},        {"ramp.pnm", "ramp.pgm", "PGM"},
-        {"bilevel.pnm", "bilevel.pgm", "PBM"},  {"bilevel.wbmp", "bilevel.pgm", "WBMP"},
+    const std::string f = folder + "/";
+    std::vector<std::string> commands = {
+        "convert -size 256x3 xc: -fx '((i+j*37)%256)/255' -depth 8 " + f + "ramp.pgm",
+        // Levels 0 to 15: a 4-bit palette that is the ramp's first sixteen
+        // entries.
+        "convert -size 16x3 xc: -fx '((i+j*5)%16)/255' -depth 8 " + f + "low.pgm",
+        "convert -size 13x3 xc: -fx '(i+j)%2' -depth 8 " + f + "bilevel.pgm",
     };
-    for (const auto& c : cases)
-        CommandOutput("convert " + folder.File(c.Source) + " -type Palette " + c.Type + ":" + folder.File(c.Name));
+    std::set<std::string> made = {"ramp.pgm", "low.pgm", "bilevel.pgm"};
+    const auto make = [&](const TLegacyStoreFile& file) {
+        commands.push_back("convert " + f + file.Source + " -type Palette " + file.Type + ":" + f + file.Name);
+        made.insert(file.Name);
+    };
+    for (size_t i = group.First; i < group.End; ++i) {
+        const TLegacyStoreFile& file = LegacyStoreFiles[i];
+        if (!made.contains(file.Source))
+            for (const TLegacyStoreFile& source : LegacyStoreFiles)
+                if (source.Name == std::string(file.Source))
+                    make(source);
+        make(file);
+    }
+    return commands;
+}
+
+} // namespace
+
+TEST_P(LegacyStore, GrayPaletteFilesLoadAndSaveAsInMemory)
+{
+    const TLegacyStoreGroup& group = GetParam();
+    MakeFiles(folder.Path(), LegacyStoreCommands(folder.Path(), group));
+    ASSERT_FALSE(HasFailure());
     for (const bool native : {true, false}) {
-        for (const auto& c : cases) {
-            const std::string name = c.Name;
+        for (size_t i = group.First; i < group.End; ++i) {
+            const std::string name = LegacyStoreFiles[i].Name;
             SCOPED_TRACE(name + (native ? " native" : ""));
             const std::string file = folder.File(name);
             Load(memory, file, native);
@@ -133,3 +170,8 @@ TEST_F(LegacyStore, GrayPaletteFilesLoadAndSaveAsInMemory)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, LegacyStore, ::testing::ValuesIn(LegacyStoreGroups),
+                         [](const ::testing::TestParamInfo<TLegacyStoreGroup>& group) {
+                             return std::string(group.param.Name);
+                         });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "imaging/core/tests/QkCommand.h"
 #include "imaging/core/tests/QkTestFolder.h"
 #include "imaging/formats/BrelvixIO.h"
@@ -44,53 +46,73 @@ std::string HeaderSizeAndCompression(const std::string& path)
 
 } // namespace
 
-TEST_F(BmpFiles, ToolFilesLoadWithTheToolsPixels)
+// A file ImageMagick or netpbm writes from the source ("{}") into "{out}".
+struct TBmpToolFile {
+    const char* Name;
+    const char* Command;
+    int32_t Bits16Green;
+    bool Alpha;
+};
+
+class BmpToolFiles : public FormatsTest, public ::testing::WithParamInterface<TBmpToolFile> {};
+
+namespace {
+
+const TBmpToolFile BmpToolFileCases[] = {
+    {"v2-1.bmp", "convert {} -monochrome BMP2:{out}", 0, false},
+    {"v2-4.bmp", "convert {} -colors 16 -type palette BMP2:{out}", 0, false},
+    {"v2-8.bmp", "convert {} -colors 200 -type palette BMP2:{out}", 0, false},
+    {"v2-24.bmp", "convert {} -type truecolor BMP2:{out}", 0, false},
+    {"v3-1.bmp", "convert {} -monochrome BMP3:{out}", 0, false},
+    {"v3-4.bmp", "convert {} -colors 16 -type palette -compress none BMP3:{out}", 0, false},
+    {"v3-8.bmp", "convert {} -colors 200 -type palette -compress none BMP3:{out}", 0, false},
+    {"v3-24.bmp", "convert {} -type truecolor BMP3:{out}", 0, false},
+    {"rle8.bmp", "convert {} -colors 100 -type palette -compress RLE BMP3:{out}", 0, false},
+    {"rgb565.bmp", "convert {} -define bmp:subtype=RGB565 BMP:{out}", 6, false},
+    {"rgb555.bmp", "convert {} -define bmp:subtype=RGB555 BMP:{out}", 5, false},
+    {"os2.bmp", "ppmtobmp -os2 {} > {out}", 0, false},
+    {"alpha.bmp", "convert {} -alpha set -channel A -fx 'i/w' BMP:{out}", 0, true},
+};
+
+} // namespace
+
+TEST_P(BmpToolFiles, LoadWithTheToolsPixels)
 {
+    const TBmpToolFile& c = GetParam();
     TestFolder folder;
     const std::string source = folder.File("source.ppm");
     ASSERT_EQ(std::system(("convert -seed 5 -size 37x23 plasma: " + source).c_str()), 0);
-    const struct {
-        const char* Name;
-        std::string Command;
-        int32_t Bits16Green;
-    } cases[] = {
-        {"v2-1.bmp", "convert {} -monochrome BMP2:{out}", 0},
-        {"v2-4.bmp", "convert {} -colors 16 -type palette BMP2:{out}", 0},
-        {"v2-8.bmp", "convert {} -colors 200 -type palette BMP2:{out}", 0},
-        {"v2-24.bmp", "convert {} -type truecolor BMP2:{out}", 0},
-        {"v3-1.bmp", "convert {} -monochrome BMP3:{out}", 0},
-        {"v3-4.bmp", "convert {} -colors 16 -type palette -compress none BMP3:{out}", 0},
-        {"v3-8.bmp", "convert {} -colors 200 -type palette -compress none BMP3:{out}", 0},
-        {"v3-24.bmp", "convert {} -type truecolor BMP3:{out}", 0},
-        {"rle8.bmp", "convert {} -colors 100 -type palette -compress RLE BMP3:{out}", 0},
-        {"rgb565.bmp", "convert {} -define bmp:subtype=RGB565 BMP:{out}", 6},
-        {"rgb555.bmp", "convert {} -define bmp:subtype=RGB555 BMP:{out}", 5},
-        {"os2.bmp", "ppmtobmp -os2 {} > {out}", 0},
-        {"alpha.bmp", "convert {} -alpha set -channel A -fx 'i/w' BMP:{out}", 0},
-    };
     TBrelvixIO io(nullptr);
     io.Params().BmpAlpha = true;
-    for (const auto& c : cases) {
-        const std::string out = folder.File(c.Name);
-        std::string command = c.Command;
-        command.replace(command.find("{}"), 2, source);
-        command.replace(command.find("{out}"), 5, out);
-        ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
-        ExpectMagickPixels(io, out, c.Bits16Green);
-        // ImageMagick's run-length rows overrun the width, which netpbm
-        // refuses.
-        if (c.Bits16Green == 0 && std::string(c.Name) != "rle8.bmp") {
-            EXPECT_TRUE(RgbBytes(*io.Bitmap()) == BmptopnmRgb(out)) << c.Name;
-        }
+    const std::string out = folder.File(c.Name);
+    std::string command = c.Command;
+    command.replace(command.find("{}"), 2, source);
+    command.replace(command.find("{out}"), 5, out);
+    ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+    ExpectMagickPixels(io, out, c.Bits16Green);
+    // ImageMagick's run-length rows overrun the width, which netpbm
+    // refuses.
+    if (c.Bits16Green == 0 && std::string(c.Name) != "rle8.bmp") {
+        EXPECT_TRUE(RgbBytes(*io.Bitmap()) == BmptopnmRgb(out)) << c.Name;
     }
-    // The last file's alpha, at each pixel's own place.
-    const std::string rgba = MagickRaw(folder.File("alpha.bmp"), "rgba");
-    std::string alpha;
-    for (size_t i = 3; i < rgba.size(); i += 4)
-        alpha.push_back(rgba[i]);
-    ASSERT_TRUE(io.Bitmap()->HasAlphaChannel());
-    EXPECT_TRUE(AlphaBytes(*io.Bitmap()) == alpha);
+    if (c.Alpha) {
+        // The alpha, at each pixel's own place.
+        const std::string rgba = MagickRaw(out, "rgba");
+        std::string alpha;
+        for (size_t i = 3; i < rgba.size(); i += 4)
+            alpha.push_back(rgba[i]);
+        ASSERT_TRUE(io.Bitmap()->HasAlphaChannel());
+        EXPECT_TRUE(AlphaBytes(*io.Bitmap()) == alpha);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Every, BmpToolFiles, ::testing::ValuesIn(BmpToolFileCases),
+                         [](const ::testing::TestParamInfo<TBmpToolFile>& file) {
+                             std::string name = file.param.Name;
+                             name = name.substr(0, name.find('.'));
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 TEST_F(BmpFiles, SampleFilesOfOtherProjects)
 {

@@ -139,64 +139,77 @@ protected:
     }
 };
 
+// The samples a file is written with, from a bitmap of the format given.
+struct TPngLayout {
+    const char* Name;
+    int32_t Samples;
+    int32_t Bits;
+    TQkPixelFormat Format;
+};
+
+class PngLayoutRoundTrip : public PngRoundTrip, public ::testing::WithParamInterface<TPngLayout> {};
+
 namespace {
 
-TEST_F(PngRoundTrip, EverySampleLayoutPassesPngcheckAndDecodesToTheSource)
+const TPngLayout PngLayouts[] = {
+    {"Gray1", 1, 1, qk1g},    {"Gray2", 1, 2, qk8g},        {"Gray4", 1, 4, qk8g},  {"Gray8", 1, 8, qk8g},
+    {"Gray16", 1, 16, qk16g}, {"GrayOfRgb", 1, 8, qk24RGB}, {"Rgb", 3, 8, qk24RGB},
+};
+
+TEST_P(PngLayoutRoundTrip, PassesPngcheckAndDecodesToTheSource)
 {
-    struct TLayout {
-        int32_t Samples;
-        int32_t Bits;
-        TQkPixelFormat Format;
-    };
-    const TLayout layouts[] = {{1, 1, qk1g},   {1, 2, qk8g},    {1, 4, qk8g},   {1, 8, qk8g},
-                               {1, 16, qk16g}, {1, 8, qk24RGB}, {3, 8, qk24RGB}};
-    for (const TLayout& layout : layouts)
-        for (bool interlaced : {false, true})
-            for (uint8_t filter : {0, 1, 2, 9}) {
-                SCOPED_TRACE(std::to_string(layout.Samples) + "x" + std::to_string(layout.Bits) + " format " +
-                             std::to_string(layout.Format) + (interlaced ? " interlaced" : "") + " filter " +
-                             std::to_string(filter));
-                bitmap.Allocate(13, 11, layout.Format);
-                for (int32_t y = 0; y < 11; ++y)
-                    for (int32_t x = 0; x < 13; ++x) {
-                        const auto level = uint8_t(layout.Bits == 1 ? ((x + y) % 2) * 255
-                                                                    : (x * 19 + y * 7) % 256 &
-                                                           (0xFF << (8 - std::min(layout.Bits, 8))));
-                        if (layout.Format == qk1g)
-                            SetPackedSample(bitmap.GetScanline(y), uint64_t(x), 1, level ? 1 : 0);
-                        else if (layout.Format == qk8g)
-                            bitmap.GetScanline(y)[x] = level;
-                        else if (layout.Format == qk16g)
-                            bitmap.SetPixel16(x, y, uint16_t(level * 257 + x));
-                        else
-                            bitmap.SetPixel24(x, y, TRGBPixel{level, uint8_t(255 - level), uint8_t(x * 9)});
-                    }
-                params.SamplesPerPixel = layout.Samples;
-                params.BitsPerSample = layout.Bits;
-                params.PngInterlaced = interlaced;
-                params.PngFilter = filter;
-                TQkBitmap source;
-                source.Assign(&bitmap);
-                const std::vector<uint8_t> file = Write();
-                const std::string path = CheckedByPngcheck(file);
-                params.NativePixelFormat = layout.Format == qk16g;
-                ASSERT_TRUE(Read(file));
-                EXPECT_EQ(params.PngInterlaced, interlaced);
-                for (int32_t y = 0; y < 11; ++y)
-                    for (int32_t x = 0; x < 13; ++x) {
-                        if (layout.Format == qk16g) {
-                            ASSERT_EQ(bitmap.GetPixel16(x, y), source.GetPixel16(x, y)) << x << "," << y;
-                        } else {
-                            ASSERT_EQ(bitmap.GetPixelRGB(x, y).g, Stored(source.GetPixelRGB(x, y).g, layout.Bits))
-                                << x << "," << y;
-                        }
-                    }
-                if (layout.Format != qk16g) {
-                    EXPECT_TRUE(Rgba() == PilPixels(path, false));
+    const TPngLayout& layout = GetParam();
+    for (bool interlaced : {false, true})
+        for (uint8_t filter : {0, 1, 2, 9}) {
+            SCOPED_TRACE(std::to_string(layout.Samples) + "x" + std::to_string(layout.Bits) + " format " +
+                         std::to_string(layout.Format) + (interlaced ? " interlaced" : "") + " filter " +
+                         std::to_string(filter));
+            bitmap.Allocate(13, 11, layout.Format);
+            for (int32_t y = 0; y < 11; ++y)
+                for (int32_t x = 0; x < 13; ++x) {
+                    const auto level =
+                        uint8_t(layout.Bits == 1 ? ((x + y) % 2) * 255
+                                                 : (x * 19 + y * 7) % 256 & (0xFF << (8 - std::min(layout.Bits, 8))));
+                    if (layout.Format == qk1g)
+                        SetPackedSample(bitmap.GetScanline(y), uint64_t(x), 1, level ? 1 : 0);
+                    else if (layout.Format == qk8g)
+                        bitmap.GetScanline(y)[x] = level;
+                    else if (layout.Format == qk16g)
+                        bitmap.SetPixel16(x, y, uint16_t(level * 257 + x));
+                    else
+                        bitmap.SetPixel24(x, y, TRGBPixel{level, uint8_t(255 - level), uint8_t(x * 9)});
                 }
-                params.NativePixelFormat = false;
+            params.SamplesPerPixel = layout.Samples;
+            params.BitsPerSample = layout.Bits;
+            params.PngInterlaced = interlaced;
+            params.PngFilter = filter;
+            TQkBitmap source;
+            source.Assign(&bitmap);
+            const std::vector<uint8_t> file = Write();
+            const std::string path = CheckedByPngcheck(file);
+            params.NativePixelFormat = layout.Format == qk16g;
+            ASSERT_TRUE(Read(file));
+            EXPECT_EQ(params.PngInterlaced, interlaced);
+            for (int32_t y = 0; y < 11; ++y)
+                for (int32_t x = 0; x < 13; ++x) {
+                    if (layout.Format == qk16g) {
+                        ASSERT_EQ(bitmap.GetPixel16(x, y), source.GetPixel16(x, y)) << x << "," << y;
+                    } else {
+                        ASSERT_EQ(bitmap.GetPixelRGB(x, y).g, Stored(source.GetPixelRGB(x, y).g, layout.Bits))
+                            << x << "," << y;
+                    }
+                }
+            if (layout.Format != qk16g) {
+                EXPECT_TRUE(Rgba() == PilPixels(path, false));
             }
+            params.NativePixelFormat = false;
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P(Every, PngLayoutRoundTrip, ::testing::ValuesIn(PngLayouts),
+                         [](const ::testing::TestParamInfo<TPngLayout>& layout) {
+                             return std::string(layout.param.Name);
+                         });
 
 TEST_F(PngRoundTrip, KeepsAlphaTextBackgroundAndResolution)
 {

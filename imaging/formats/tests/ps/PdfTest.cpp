@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -76,83 +77,104 @@ TEST_F(PdfTest, FitsTheImageIntoTheTopLeftOfThePage)
     ExpectTopLeftBox(rendered, bitmap);
 }
 
-TEST_F(PdfTest, EveryCodingReadsBackThroughTheTools)
-{
-    const std::string faxParms = "/EndOfLine false\n/Uncompressed true\n/EncodedByteAlign false\n/EndOfBlock false";
-    const struct {
-        int Kind;
-        int Compression;
-        uint8_t JpegColorSpace;
-        bool Lzw;
-        std::string Coding;
-        // pdfimages -list: colour, components, bits, encoding (poppler
-        // names LZW data "image").
-        const char* Listed;
-        int CompressionAfter;
-    } cases[] = {
-        {1, 0, 2, true, "", "gray    1   1  image", 0},
-        {1, 1, 2, true, "/Filter [/RunLengthDecode ]", "gray    1   1  image", 1},
-        {1, 2, 2, true,
-         "/Filter /CCITTFaxDecode\n/DecodeParms << /K -1\n/BlackIs1 true\n/Columns 595\n/Rows 842\n" + faxParms,
-         "gray    1   1  ccitt", 2},
-        {1, 3, 2, true, "/DecodeParms << /K 1\n", "gray    1   1  ccitt", 3},
-        {1, 4, 2, true, "/DecodeParms << /K 1\n", "gray    1   1  ccitt", 3},
-        {1, 5, 2, true, "/Filter /LZWDecode", "gray    1   1  image", 5},
-        {1, 5, 2, false, "", "gray    1   1  image", 5},
-        {1, 9, 2, true, "", "gray    1   1  image", 9},
-        {24, 2, 2, true, "", "rgb     3   8  image", 2},
-        {24, 4, 2, true, "/Filter /DCTDecode\n/ColorSpace /DeviceRGB", "rgb     3   8  jpeg", 4},
-        {24, 4, 3, true, "/Filter /DCTDecode\n/ColorSpace /DeviceRGB", "rgb     3   8  jpeg", 4},
-        {24, 4, 1, true, "/Filter /DCTDecode\n/ColorSpace /DeviceGray", "gray    1   8  jpeg", 4},
-        {24, 5, 2, true, "/Filter /LZWDecode\n/ColorSpace /DeviceRGB", "rgb     3   8  image", 5},
-        {24, 5, 2, false, "", "rgb     3   8  image", 5},
-    };
-    for (const auto& c : cases) {
-        const std::string name = "coding-" + std::to_string(c.Kind) + "-" + std::to_string(c.Compression) + "-" +
-            std::to_string(c.JpegColorSpace) + (c.Lzw ? "" : "-nolzw");
-        SCOPED_TRACE(name);
-        if (c.Kind == 1)
-            FillOneBit(bitmap, 595, 842);
-        else
-            c.JpegColorSpace == 1 ? FillGray(bitmap, 595, 842) : FillRgb(bitmap, 595, 842);
-        params.PdfCompression = uint8_t(c.Compression);
-        params.JpegColorSpace = c.JpegColorSpace;
-        if (!c.Lzw)
-            params.TiffLzwCompress = nullptr;
-        const std::string pdf = WrittenPdf(bitmap, params);
-        params.TiffLzwCompress = TiffLzwEncoderHook;
-        const std::string image = ObjectText(pdf, 3);
-        if (c.Coding.empty()) {
-            EXPECT_EQ(image.find("/Filter"), std::string::npos);
-        }
-        EXPECT_NE(image.find(c.Coding), std::string::npos) << image.substr(0, 300);
-        EXPECT_EQ(params.PdfCompression, c.CompressionAfter);
-        EXPECT_EQ(params.JpegColorSpace, c.JpegColorSpace);
-        EXPECT_EQ(params.SamplesPerPixel, c.Kind == 1 ? 1 : 3);
+struct TPdfCodingCase {
+    int Kind;
+    int Compression;
+    uint8_t JpegColorSpace;
+    bool Lzw;
+    std::string Coding;
+    // pdfimages -list: colour, components, bits, encoding (poppler
+    // names LZW data "image").
+    const char* Listed;
+    int CompressionAfter;
+};
 
-        const std::string path = SaveFile(name + ".pdf", pdf);
-        ExpectQpdfClean(path);
-        const std::string listed = CommandOutput("pdfimages -list " + path);
-        EXPECT_NE(listed.find(c.Listed), std::string::npos) << listed;
-        CommandOutput("pdfimages -png " + path + " " + Folder() + "/" + name);
-        const std::string extracted = MagickRgb(Folder() + "/" + name + "-000.png");
-        const std::string rendered = GhostscriptRgb(path);
-        const std::string expected = RgbBytes(bitmap);
-        ASSERT_EQ(rendered.size(), expected.size());
-        ASSERT_EQ(extracted.size(), expected.size());
-        if (c.Compression == 4 && c.Kind == 24) {
-            EXPECT_LE(MeanError(rendered, expected), 2.0);
-            EXPECT_LE(MeanError(extracted, expected), 2.0);
-        } else {
-            EXPECT_EQ(Difference(rendered, expected), "");
-            EXPECT_EQ(Difference(extracted, expected), "");
-        }
-        // Poppler smooths images even at 1:1, so it only has to draw the
-        // page without complaint.
-        EXPECT_EQ(CommandOutput("pdftoppm -r 72 -singlefile " + path + " " + Folder() + "/" + name + " 2>&1"), "");
-        EXPECT_EQ(FileContent(Folder() + "/" + name + ".ppm").substr(0, 11), "P6\n595 842\n");
-    }
+namespace {
+
+const std::string FaxParms = "/EndOfLine false\n/Uncompressed true\n/EncodedByteAlign false\n/EndOfBlock false";
+
+const TPdfCodingCase PdfCodingCases[] = {
+    {1, 0, 2, true, "", "gray    1   1  image", 0},
+    {1, 1, 2, true, "/Filter [/RunLengthDecode ]", "gray    1   1  image", 1},
+    {1, 2, 2, true,
+     "/Filter /CCITTFaxDecode\n/DecodeParms << /K -1\n/BlackIs1 true\n/Columns 595\n/Rows 842\n" + FaxParms,
+     "gray    1   1  ccitt", 2},
+    {1, 3, 2, true, "/DecodeParms << /K 1\n", "gray    1   1  ccitt", 3},
+    {1, 4, 2, true, "/DecodeParms << /K 1\n", "gray    1   1  ccitt", 3},
+    {1, 5, 2, true, "/Filter /LZWDecode", "gray    1   1  image", 5},
+    {1, 5, 2, false, "", "gray    1   1  image", 5},
+    {1, 9, 2, true, "", "gray    1   1  image", 9},
+    {24, 2, 2, true, "", "rgb     3   8  image", 2},
+    {24, 4, 2, true, "/Filter /DCTDecode\n/ColorSpace /DeviceRGB", "rgb     3   8  jpeg", 4},
+    {24, 4, 3, true, "/Filter /DCTDecode\n/ColorSpace /DeviceRGB", "rgb     3   8  jpeg", 4},
+    {24, 4, 1, true, "/Filter /DCTDecode\n/ColorSpace /DeviceGray", "gray    1   8  jpeg", 4},
+    {24, 5, 2, true, "/Filter /LZWDecode\n/ColorSpace /DeviceRGB", "rgb     3   8  image", 5},
+    {24, 5, 2, false, "", "rgb     3   8  image", 5},
+};
+
+// "coding-<kind>-<compression>-<JPEG colour space>", "-nolzw" without the
+// LZW encoder: the case's file names.
+std::string PdfCodingName(const TPdfCodingCase& c)
+{
+    return "coding-" + std::to_string(c.Kind) + "-" + std::to_string(c.Compression) + "-" +
+        std::to_string(c.JpegColorSpace) + (c.Lzw ? "" : "-nolzw");
 }
+
+} // namespace
+
+class PdfCoding : public PdfTest, public ::testing::WithParamInterface<TPdfCodingCase> {};
+
+TEST_P(PdfCoding, ReadsBackThroughTheTools)
+{
+    const TPdfCodingCase& c = GetParam();
+    const std::string name = PdfCodingName(c);
+    if (c.Kind == 1)
+        FillOneBit(bitmap, 595, 842);
+    else
+        c.JpegColorSpace == 1 ? FillGray(bitmap, 595, 842) : FillRgb(bitmap, 595, 842);
+    params.PdfCompression = uint8_t(c.Compression);
+    params.JpegColorSpace = c.JpegColorSpace;
+    // The parameters were made before the start-up installed the LZW encoder.
+    params.TiffLzwCompress = c.Lzw ? TiffLzwEncoderHook : nullptr;
+    const std::string pdf = WrittenPdf(bitmap, params);
+    const std::string image = ObjectText(pdf, 3);
+    if (c.Coding.empty()) {
+        EXPECT_EQ(image.find("/Filter"), std::string::npos);
+    }
+    EXPECT_NE(image.find(c.Coding), std::string::npos) << image.substr(0, 300);
+    EXPECT_EQ(params.PdfCompression, c.CompressionAfter);
+    EXPECT_EQ(params.JpegColorSpace, c.JpegColorSpace);
+    EXPECT_EQ(params.SamplesPerPixel, c.Kind == 1 ? 1 : 3);
+
+    const std::string path = SaveFile(name + ".pdf", pdf);
+    ExpectQpdfClean(path);
+    const std::string listed = CommandOutput("pdfimages -list " + path);
+    EXPECT_NE(listed.find(c.Listed), std::string::npos) << listed;
+    CommandOutput("pdfimages -png " + path + " " + Folder() + "/" + name);
+    const std::string extracted = MagickRgb(Folder() + "/" + name + "-000.png");
+    const std::string rendered = GhostscriptRgb(path);
+    const std::string expected = RgbBytes(bitmap);
+    ASSERT_EQ(rendered.size(), expected.size());
+    ASSERT_EQ(extracted.size(), expected.size());
+    if (c.Compression == 4 && c.Kind == 24) {
+        EXPECT_LE(MeanError(rendered, expected), 2.0);
+        EXPECT_LE(MeanError(extracted, expected), 2.0);
+    } else {
+        EXPECT_EQ(Difference(rendered, expected), "");
+        EXPECT_EQ(Difference(extracted, expected), "");
+    }
+    // Poppler smooths images even at 1:1, so it only has to draw the
+    // page without complaint.
+    EXPECT_EQ(CommandOutput("pdftoppm -r 72 -singlefile " + path + " " + Folder() + "/" + name + " 2>&1"), "");
+    EXPECT_EQ(FileContent(Folder() + "/" + name + ".ppm").substr(0, 11), "P6\n595 842\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCoding, PdfCoding, ::testing::ValuesIn(PdfCodingCases),
+                         [](const ::testing::TestParamInfo<TPdfCodingCase>& coding) {
+                             std::string name = PdfCodingName(coding.param);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 TEST_F(PdfTest, DocumentInformationKeepsItsText)
 {
