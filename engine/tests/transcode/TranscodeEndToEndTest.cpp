@@ -361,35 +361,45 @@ TEST_F(TranscodeEndToEndTest, StartTimeComesFromTheStreamsInUse)
     EXPECT_NEAR(FirstVideoTime(output), FirstVideoTime(tool), 0.001);
 }
 
-// Luma plane (width x height samples) of the first frame, via the ffmpeg tool.
+// The first picture as yuv420p bytes, through the ffmpeg tool and its filter.
+std::string FirstPicture(const std::string& file, const std::string& filter)
+{
+    return CommandOutput("ffmpeg -nostdin -v error -i \"" + file + "\" " + filter +
+                         " -frames:v 1 -pix_fmt yuv420p -f rawvideo - 2>/dev/null");
+}
+
+// Its luma plane (width x height samples).
 std::vector<uint8_t> FirstLuma(const std::string& file, const std::string& filter, size_t samples)
 {
-    const std::string text = CommandOutput("ffmpeg -nostdin -v error -i \"" + file + "\" " + filter +
-                                           " -frames:v 1 -pix_fmt yuv420p -f rawvideo - 2>/dev/null");
+    const std::string text = FirstPicture(file, filter);
     return std::vector<uint8_t>(text.begin(), text.begin() + std::min(samples, text.size()));
 }
 
-TEST_F(TranscodeEndToEndTest, NativeRotateIsTransposeShiftedOneColumn)
+// Quarter turns give the tool's exact turns, chroma included.
+TEST_F(TranscodeEndToEndTest, NativeRotateQuarterTurnsMatchTheToolsTurns)
 {
-    const std::string plain = Out("rotate-plain.nut"), rotated = Out("rotate-90.nut");
+    const std::string plain = Out("rotate-plain.nut");
     const std::string lossless = " -an -sn -c:v rawvideo -pix_fmt yuv420p -vf ";
     ASSERT_TRUE(Convert(Clip, "", plain, lossless + "\"scale=320:240\"").Task.Finished);
-    const TRunResult run = Convert(Clip, "", rotated, lossless + "\"scale=320:240,nativerotate=90\"");
-    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
-    auto video = Probe(rotated, "v:0");
-    EXPECT_EQ(video["width"], "240");
-    EXPECT_EQ(video["height"], "320");
-    const std::vector<uint8_t> ours = FirstLuma(rotated, "", 240 * 320);
-    const std::vector<uint8_t> reference = FirstLuma(plain, "-vf transpose=clock", 240 * 320);
-    ASSERT_EQ(ours.size(), 240u * 320u);
-    ASSERT_EQ(reference.size(), ours.size());
-    int mismatches = 0;
-    for (int y = 0; y < 320; ++y) {
-        EXPECT_EQ(ours[y * 240], 16) << y;
-        for (int x = 1; x < 240; ++x)
-            mismatches += ours[y * 240 + x] != reference[y * 240 + x - 1];
+    const struct {
+        int angle;
+        const char* toolFilter;
+        const char *width, *height;
+    } cases[] = {{90, "transpose=clock", "240", "320"},
+                 {180, "hflip,vflip", "320", "240"},
+                 {-90, "transpose=cclock", "240", "320"}};
+    for (const auto& c : cases) {
+        const std::string rotated = Out("rotate-" + std::to_string(c.angle) + ".nut");
+        const TRunResult run =
+            Convert(Clip, "", rotated, lossless + "\"scale=320:240,nativerotate=" + std::to_string(c.angle) + "\"");
+        ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+        auto video = Probe(rotated, "v:0");
+        EXPECT_EQ(video["width"], c.width) << c.angle;
+        EXPECT_EQ(video["height"], c.height) << c.angle;
+        const std::string ours = FirstPicture(rotated, "");
+        EXPECT_EQ(ours.size(), 320u * 240u * 3 / 2) << c.angle;
+        EXPECT_TRUE(ours == FirstPicture(plain, std::string("-vf ") + c.toolFilter)) << c.angle;
     }
-    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(TranscodeEndToEndTest, RotationInsideAWatermarkGraphFailsClearly)
