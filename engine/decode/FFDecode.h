@@ -17,6 +17,7 @@ extern "C" {
 #include "engine/FFLog.h"
 #include "engine/FFUtils.h"
 #include "engine/decode/FormatConverter.h"
+#include "engine/transcode/vf_rotate.h"
 
 class TBitmap;
 
@@ -212,7 +213,8 @@ public:
     bool EndOfStream() const { return endOfStream_; }
     bool Draining() const { return draining_; }
 
-    // The held picture; -1 sizes and format without one.
+    // The held picture, upright as the stream's display matrix asks; -1
+    // sizes and format without one.
     bool PictureReady() const { return pictureReady_; }
     int32_t PixelFormat() const { return pixelFormat_; }
     int32_t FrameWidth() const { return frameWidth_; }
@@ -245,6 +247,7 @@ private:
     int64_t RawTimestamp(const AVFrame* frame) const;
     bool CopyFrame(const AVFrame* frame);
     void DeinterlacePicture();
+    bool TurnPictureUpright();
     void ResetVideoState();
     bool CanSeek();
     int SeekFile(int64_t target, int flags);
@@ -262,6 +265,7 @@ private:
     int32_t seekStreamIndex_ = -1;
     int32_t videoStreamIndex_ = -1;
     AVRational frameRate_{0, 0};
+    TPictureTurn uprightTurn_; // of the selected stream
     bool endOfStream_ = false;
     bool draining_ = false;
     int readError_ = 0; // the read result that started the draining
@@ -281,4 +285,6 @@ private:
     TFFPicture picture_;
     uint8_t* pictureBuffer_ = nullptr;
     int32_t pictureBufferSize_ = 0;
+    uint8_t* turnBuffer_ = nullptr; // takes the turned picture, then trades places with pictureBuffer_
+    int32_t turnBufferSize_ = 0;
 };

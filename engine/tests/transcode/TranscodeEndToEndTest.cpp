@@ -38,6 +38,7 @@ const std::string Subtitled = MediaFolder + "subtitled.mkv"; // the clip with tw
 const std::string H264Mp4 = MediaFolder + "h264.mp4"; // 2 s of H.264 at 25 fps in a fine time base
 const std::string StereoMp3 = MediaFolder + "stereo.mp3"; // the same tone on both channels, 2 s
 const std::string Steps = MediaFolder + "steps.mp4"; // 6 s, mono; second n sounds at 300 + 100 n Hz
+const std::string Phone = MediaFolder + "phone.mp4"; // h264.mp4 stored sideways: shown turned a quarter clockwise
 constexpr double ClipSeconds = 2.0;
 constexpr double FrameSeconds = 0.04;
 
@@ -70,6 +71,7 @@ void GenerateMedia()
     Generate(Steps,
              "-f lavfi -i testsrc=size=320x240:rate=25:duration=6 -f lavfi -i "
              "\"aevalsrc='sin(2*PI*(300+100*floor(t))*t)':s=44100:d=6\" -c:v libx264 -c:a aac");
+    media_oracle::GenerateWithMatrix(H264Mp4, Phone, 0, 1, -1, 0);
 }
 
 // The ffmpeg tool's output for the same options: the oracle for lengths.
@@ -400,6 +402,43 @@ TEST_F(TranscodeEndToEndTest, NativeRotateQuarterTurnsMatchTheToolsTurns)
         EXPECT_EQ(ours.size(), 320u * 240u * 3 / 2) << c.angle;
         EXPECT_TRUE(ours == FirstPicture(plain, std::string("-vf ") + c.toolFilter)) << c.angle;
     }
+}
+
+// The display rotation of a stream's side data, as ffprobe reports it; empty without one.
+std::string DisplayRotation(const std::string& file)
+{
+    return ProbeValues(file,
+                       "-select_streams v:0 -show_entries stream_side_data=rotation -of default=nw=1")["rotation"];
+}
+
+// A phone clip re-encoded is turned upright before the user's filters, as
+// the tool does, and carries no matrix; copied, it keeps its matrix.
+TEST_F(TranscodeEndToEndTest, PhoneClipsComeOutUpright)
+{
+    ASSERT_EQ(DisplayRotation(Phone), "-90");
+    // Only the upright 240x320 picture is tall enough for this crop.
+    const std::string crop = "crop=200:300:0:0";
+    const std::string raw = Out("phone-upright.nut");
+    TRunResult run = Convert(Phone, "", raw, " -an -c:v rawvideo -pix_fmt yuv420p -vf " + crop);
+    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+    EXPECT_EQ(Probe(raw, "v:0")["width"], "200");
+    EXPECT_EQ(Probe(raw, "v:0")["height"], "300");
+    const std::string ours = FirstPicture(raw, "");
+    EXPECT_EQ(ours.size(), 200u * 300u * 3 / 2);
+    EXPECT_TRUE(ours == FirstPicture(Phone, "-vf " + crop));
+
+    const std::string encoded = Out("phone-upright.mp4");
+    run = Convert(Phone, "", encoded, " -an -c:v libx264");
+    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+    EXPECT_EQ(Probe(encoded, "v:0")["width"], "240");
+    EXPECT_EQ(Probe(encoded, "v:0")["height"], "320");
+    EXPECT_EQ(DisplayRotation(encoded), "");
+
+    const std::string copied = Out("phone-copy.mp4");
+    run = Convert(Phone, "", copied, " -c copy");
+    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+    EXPECT_EQ(Probe(copied, "v:0")["width"], "320");
+    EXPECT_EQ(DisplayRotation(copied), "-90");
 }
 
 TEST_F(TranscodeEndToEndTest, RotationInsideAWatermarkGraphFailsClearly)
