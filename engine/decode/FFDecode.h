@@ -194,6 +194,12 @@ public:
     // is in microseconds from the start of the selected video stream (of the
     // file when none is selected).
     virtual bool Seek(uint8_t flags, int64_t position);
+    // Holds the picture shown at `time` (microseconds from the start of the
+    // stream), the one the ffmpeg tool gives for "-ss": the first picture at
+    // or after it, decoded from the key frame before it; at 0 or before, the
+    // first picture; past the last picture (a file's duration outlasts its
+    // last picture's time), the last one.
+    bool DecodeAt(int64_t time, int32_t streamIndex = -1);
     // The held picture as a bottom-up bitmap of the converter's layout
     // (32 bits unless changed) and the picture's size. Without a picture:
     // false with "picture not ready, please decode first". A failed
@@ -252,6 +258,7 @@ private:
     bool CanSeek();
     int SeekFile(int64_t target, int flags);
     int64_t SeekTarget(int flags, int64_t position) const;
+    int64_t DecodeDelayLead(int32_t index) const;
     void LogIOPosition(const char* format);
     int64_t FrameDuration() const;
     bool DecodeUntilPreviousFrame(int32_t index, int64_t reference, int64_t limit);

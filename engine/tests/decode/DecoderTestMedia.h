@@ -38,6 +38,9 @@ inline const std::string IntraFile = MediaFolder + "intra.mp4";
 inline const std::string AudioFile = MediaFolder + "audio.wav";
 // MPEG program stream, 25 fps, 2 s: its seeks read the file for timestamps.
 inline const std::string ProgramStreamFile = MediaFolder + "program.mpg";
+// MPEG-2 video with two B-frames between references in a transport stream,
+// which indexes decode times: 25 fps, a key frame every 12 pictures, 3 s.
+inline const std::string TransportFile = MediaFolder + "bframes.ts";
 // 96 x 64 H.264 landscape pictures without a display matrix, 1 s; the
 // decoder's upright tests write display matrices into copies of it.
 inline const std::string LandscapeFile = MediaFolder + "landscape.mp4";
@@ -73,6 +76,7 @@ inline void GenerateMedia()
     Generate(IntraFile, "-f lavfi -i testsrc=duration=1:size=64x48:rate=25 -c:v mpeg4 -g 1");
     Generate(AudioFile, "-f lavfi -i sine=duration=0.2");
     Generate(ProgramStreamFile, "-f lavfi -i testsrc=duration=2:size=160x120:rate=25 -c:v mpeg2video");
+    Generate(TransportFile, "-f lavfi -i testsrc=duration=3:size=160x120:rate=25 -c:v mpeg2video -bf 2 -g 12");
     Generate(LandscapeFile, "-f lavfi -i testsrc=duration=1:size=96x64:rate=25 -c:v libx264 -pix_fmt yuv420p");
     GenerateSequence();
 }

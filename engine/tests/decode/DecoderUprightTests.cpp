@@ -42,7 +42,7 @@ TEST_F(DecoderUprightTest, ReportsAndDeliversThePictureAsTheToolShowsIt)
         EXPECT_EQ(decoder.FrameHeight(), info.Height);
         EXPECT_TRUE(HeldPicture(decoder) == FirstPictureAs(file, "yuv420p"));
         // Seeking and stepping keep the turn.
-        ASSERT_TRUE(decoder.DecodeNextKeyFrame()) << decoder.LastErrorText();
+        ASSERT_TRUE(decoder.DecodeAt(400000)) << decoder.LastErrorText();
         EXPECT_EQ(decoder.FrameWidth(), info.Width);
     }
 }
