@@ -62,7 +62,7 @@ std::string PictureMd5(const TFFDecoder& decoder)
     return text;
 }
 
-// Seconds, as a list "1,2.5,…" of microseconds; empty for a malformed list.
+// The times of a list of seconds such as "1,2.5" in microseconds; empty for a malformed list.
 std::vector<int64_t> SeekTimes(const std::string& list)
 {
     std::vector<int64_t> times;

@@ -24,17 +24,6 @@ const char* const SeekOperation = "Seek()";
 
 bool Known(int64_t timestamp) { return timestamp != AV_NOPTS_VALUE; }
 
-// Makes a picture buffer of the decoder hold at least `size` bytes; it only grows.
-bool GrowDecoderBuffer(uint8_t*& buffer, int32_t& capacity, int size)
-{
-    if (size <= capacity)
-        return true;
-    av::av_free(buffer);
-    buffer = static_cast<uint8_t*>(av::av_malloc(static_cast<size_t>(size) + PictureBufferPadding));
-    capacity = buffer ? size : 0;
-    return buffer != nullptr;
-}
-
 // The planes of a picture format as whole samples that a turn can move: the
 // number of planes, or 0 for a format whose planes mix samples of different
 // sizes or subsampling (packed YUV) or are not made of whole bytes.
@@ -48,13 +37,10 @@ int32_t TurnablePlanes(AVPixelFormat format, TTurnedPlane (&planes)[4])
     for (int c = 0; c < descriptor->nb_components; ++c) {
         const AVComponentDescriptor& component = descriptor->comp[c];
         const bool chroma = !(descriptor->flags & AV_PIX_FMT_FLAG_RGB) && (c == 1 || c == 2);
-        const TTurnedPlane shape{nullptr,
-                                 0,
-                                 nullptr,
-                                 0,
-                                 chroma ? descriptor->log2_chroma_w : 0,
-                                 chroma ? descriptor->log2_chroma_h : 0,
-                                 component.step};
+        TTurnedPlane shape;
+        shape.HSub = chroma ? descriptor->log2_chroma_w : 0;
+        shape.VSub = chroma ? descriptor->log2_chroma_h : 0;
+        shape.Bytes = component.step;
         TTurnedPlane& plane = planes[component.plane];
         if (seen[component.plane] &&
             (plane.HSub != shape.HSub || plane.VSub != shape.VSub || plane.Bytes != shape.Bytes))
@@ -324,7 +310,7 @@ bool TFFDecoder::CopyFrame(const AVFrame* frame)
 {
     const auto format = static_cast<AVPixelFormat>(frame->format);
     const int size = av::av_image_get_buffer_size(format, frame->width, frame->height, 1);
-    if (size < 0 || !GrowDecoderBuffer(pictureBuffer_, pictureBufferSize_, size))
+    if (size < 0 || !GrowPictureBuffer(pictureBuffer_, pictureBufferSize_, size))
         return false;
     pixelFormat_ = frame->format;
     frameWidth_ = frame->width;
@@ -365,7 +351,7 @@ bool TFFDecoder::TurnPictureUpright()
     const int32_t width = uprightTurn_.Transpose ? frameHeight_ : frameWidth_;
     const int32_t height = uprightTurn_.Transpose ? frameWidth_ : frameHeight_;
     const int size = av::av_image_get_buffer_size(format, width, height, 1);
-    if (size < 0 || !GrowDecoderBuffer(turnBuffer_, turnBufferSize_, size))
+    if (size < 0 || !GrowPictureBuffer(turnBuffer_, turnBufferSize_, size))
         return false;
     TFFPicture turned;
     av::av_image_fill_arrays(turned.Data, turned.Linesize, turnBuffer_, format, width, height, 1);
@@ -485,8 +471,9 @@ bool TFFDecoder::Seek(uint8_t flags, int64_t position)
 
 // A stream whose pictures leave the codec later than their packets arrive
 // (B-frames) is indexed by decode times in formats that do not seek by
-// presentation time: a seek to a picture's own time lands on the key frame
-// after it. The ffmpeg tool seeks that much earlier, and so does DecodeAt.
+// presentation time, so a seek to a picture's own time can land on the key
+// frame after it. The ffmpeg tool then seeks 3/23 s earlier, and so does
+// DecodeAt, which shows the pictures the tool shows.
 int64_t TFFDecoder::DecodeDelayLead(int32_t index) const
 {
     const AVFormatContext* context = FormatContext();

@@ -6,6 +6,7 @@
 // libavfilter 5.1 cannot register outside filters, so the filter-graph
 // builder runs this as a stage of its own between two libavfilter graphs.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
