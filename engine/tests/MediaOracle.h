@@ -80,12 +80,15 @@ inline void Generate(const std::string& file, const std::string& arguments)
 }
 
 // A copy of the MP4 `source` whose first track header ("tkhd") holds the
-// display matrix (a b; c d) (16.16 fixed point), as phones write it: the
-// ffmpeg tool of this generation cannot write one itself. Made once, like
-// Generate.
+// display matrix (a b; c d) in 16.16 fixed point, written into the header's
+// bytes as phones write it. Made once, like Generate.
 inline void GenerateWithMatrix(const std::string& source, const std::string& file, int32_t a, int32_t b, int32_t c,
                                int32_t d)
 {
+    if (FileExists(file))
+        return;
+    const TGenerationLock lock(file);
+    ASSERT_TRUE(lock.Held()) << file;
     if (FileExists(file))
         return;
     std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(source.c_str(), "rb"), std::fclose);
