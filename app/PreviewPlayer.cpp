@@ -30,13 +30,6 @@ constexpr TColor PreviewBackground = 0xF0CAA6;
 
 enum PreviewMode : int32_t { pmOutput = 0, pmSource = 1 };
 
-bool SeekPreviewDecoder(TFFDecoder& decoder, int64_t time)
-{
-    // Backward first: without a flag, FFmpeg lands on the key frame after
-    // the time, and the picture shown would lie up to a whole GOP late.
-    return decoder.Seek(sfBackward, time) || decoder.Seek(0, time) || decoder.Seek(sfAny, time);
-}
-
 } // namespace
 
 // ---- Stepping ------------------------------------------------------------------
@@ -59,29 +52,8 @@ bool TFrmQuorvid::PreviousKeyFrame()
 
 void TFrmQuorvid::SeekToTime(int64_t time)
 {
-    TFFDecoder& decoder = *DIVidirov->Decoder();
-    // Near the end a seek can land past the last picture (MPEG-TS puts it
-    // beyond the last key frame before the time), leaving nothing to decode:
-    // it starts again a second before, then two, four... until a picture comes.
-    for (int64_t back = 0;; back = back == 0 ? 1'000'000 : back * 2) {
-        const int64_t from = time - back;
-        if (!SeekPreviewDecoder(decoder, from))
-            return;
-        bool decoded = false;
-        while (decoder.Decode(VideoStreamIndex)) {
-            decoded = true;
-            if (time <= 0 || (decoder.CurrentPTS() != NoTimeStamp && decoder.CurrentPTS() >= time)) {
-                ShowCurrentFrame();
-                return;
-            }
-        }
-        // A time past the last picture (End, or the thumb at the far right:
-        // the file's duration outlasts the last picture's time) shows the last one.
-        if (decoded && decoder.EndOfStream())
-            ShowCurrentFrame();
-        if (decoded || !decoder.EndOfStream() || from <= 0)
-            return;
-    }
+    if (DIVidirov->Decoder()->DecodeAt(time, VideoStreamIndex))
+        ShowCurrentFrame();
 }
 
 void TFrmQuorvid::BtnPrvKeyFrameClick(TObject*)

@@ -2,15 +2,28 @@
 // pictures and seeking to the middle. Compare the stepping rate with
 //   ffmpeg -threads 1 -i <file> -frames:v N -f null -
 // which decodes the same pictures with one codec thread.
+//
+// With --seek T1,T2,... it shows, as the converter's preview does, the
+// picture at each time (seconds from the start of the video stream) and
+// prints one line per time: the time asked for, the picture's time and the
+// MD5 of its planes as "-f framemd5" prints it. Compare with
+//   ffmpeg -ss T -i <file> -frames:v 1 -f framemd5 -
+// where T counts from the start of the file: add the video stream's start
+// time less the file's (ffprobe's start_time of both) when they differ.
+// Past the last picture the preview shows the last one, the tool none.
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "engine/binding/AVUtilStubs.h"
 #include "engine/binding/FFLoad.h"
 #include "engine/decode/FFDecode.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Strings.h"
 
 namespace {
 
@@ -29,7 +42,53 @@ int32_t StepFrames(TFFDecoder& decoder, int32_t count)
     return decoded;
 }
 
-int Run(const std::string& fileName, int32_t frameCount)
+// The held picture's planes as one packed buffer, hashed as the framemd5
+// muxer hashes a raw picture.
+std::string PictureMd5(const TFFDecoder& decoder)
+{
+    const auto format = static_cast<AVPixelFormat>(decoder.PixelFormat());
+    const int size = av::av_image_get_buffer_size(format, decoder.FrameWidth(), decoder.FrameHeight(), 1);
+    if (size < 0)
+        return "-";
+    std::vector<uint8_t> planes(static_cast<size_t>(size));
+    const TFFPicture& picture = decoder.Picture();
+    av::av_image_copy_to_buffer(planes.data(), size, picture.Data, picture.Linesize, format, decoder.FrameWidth(),
+                                decoder.FrameHeight(), 1);
+    uint8_t digest[16];
+    av::av_md5_sum(digest, planes.data(), size);
+    std::string text;
+    for (const uint8_t byte : digest)
+        text += Format("%02x", byte);
+    return text;
+}
+
+// The times of a list of seconds such as "1,2.5" in microseconds; empty for a malformed list.
+std::vector<int64_t> SeekTimes(const std::string& list)
+{
+    std::vector<int64_t> times;
+    for (const std::string& item : SplitString(list, ',')) {
+        char* end = nullptr;
+        const double seconds = std::strtod(item.c_str(), &end);
+        if (item.empty() || *end != '\0' || !std::isfinite(seconds))
+            return {};
+        times.push_back(std::llround(seconds * 1e6));
+    }
+    return times;
+}
+
+int ShowTimes(TFFDecoder& decoder, const std::vector<int64_t>& times)
+{
+    for (const int64_t time : times) {
+        if (decoder.DecodeAt(time))
+            std::printf("%.3f %.3f %s\n", static_cast<double>(time) / 1e6,
+                        static_cast<double>(decoder.CurrentPTS()) / 1e6, PictureMd5(decoder).c_str());
+        else
+            std::printf("%.3f - %s\n", static_cast<double>(time) / 1e6, decoder.LastErrorText().c_str());
+    }
+    return 0;
+}
+
+int Run(const std::string& fileName, int32_t frameCount, const std::vector<int64_t>& seekTimes)
 {
     if (!FFLoader.LoadLibraries(DecoderLibraries)) {
         std::fprintf(stderr, "%s\n", FFLoader.LastErrorText().c_str());
@@ -41,6 +100,8 @@ int Run(const std::string& fileName, int32_t frameCount)
         std::fprintf(stderr, "%s\n", decoder.LastErrorText().c_str());
         return 1;
     }
+    if (!seekTimes.empty())
+        return ShowTimes(decoder, seekTimes);
     std::printf("open:   %10.3f ms\n", MillisecondsSince(start));
 
     start = TClock::now();
@@ -71,12 +132,16 @@ int Run(const std::string& fileName, int32_t frameCount)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: decoder_step <file> [pictures, default 250]\n");
+    const bool seeking = argc == 4 && std::string(argv[2]) == "--seek";
+    const std::vector<int64_t> seekTimes = seeking ? SeekTimes(argv[3]) : std::vector<int64_t>();
+    if (argc < 2 || argc > 4 || (argc == 4 && seekTimes.empty()) || (argc == 3 && std::string(argv[2]) == "--seek")) {
+        std::fprintf(stderr,
+                     "usage: decoder_step <file> [pictures, default 250]\n"
+                     "       decoder_step <file> --seek T1,T2,... (seconds from the video stream's start)\n");
         return 2;
     }
     try {
-        return Run(argv[1], argc == 3 ? std::atoi(argv[2]) : 250);
+        return Run(argv[1], argc == 3 ? std::atoi(argv[2]) : 250, seekTimes);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return 1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/tests/ConversionTestSupport.h"
+#include "engine/tests/MediaOracle.h"
 
 namespace preview_test {
 
@@ -24,6 +25,9 @@ inline const std::string UntimedClip = MediaFolder + "untimed.h264";
 inline const std::string BogusVideo = MediaFolder + "bogus.mp4";
 // 640 x 480 blue with a red 160 x 120 block in the top-left corner, 1 s.
 inline const std::string MarkerClip = MediaFolder + "marker.mp4";
+// The marker clip stored sideways as phones store it: shown upright it is
+// 480 x 640 with the red block in the top-right corner.
+inline const std::string PhoneClip = MediaFolder + "phone-marker.mp4";
 // Watermarks: 100 x 50 yellow, 800 x 600 yellow, and text under a PNG name.
 inline const std::string WatermarkPng = MediaFolder + "mark.png";
 inline const std::string LargeWatermarkPng = MediaFolder + "large-mark.png";
@@ -43,6 +47,7 @@ inline void GeneratePreviewMedia()
     Generate(MarkerClip,
              "-f lavfi -i \"color=c=blue:size=640x480:rate=25:duration=1,"
              "drawbox=x=0:y=0:w=160:h=120:color=red:t=fill\" -c:v libx264 -pix_fmt yuv420p");
+    media_oracle::GenerateWithMatrix(MarkerClip, PhoneClip, 0, 1, -1, 0);
     Generate(WatermarkPng, "-f lavfi -i color=c=yellow:size=100x50 -frames:v 1");
     Generate(LargeWatermarkPng, "-f lavfi -i color=c=yellow:size=800x600 -frames:v 1");
     for (const std::string& bogus : {BogusVideo, BogusPng})

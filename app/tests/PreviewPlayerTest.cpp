@@ -335,6 +335,29 @@ INSTANTIATE_TEST_SUITE_P(Rotations, RotatedPreviewTest,
                              return std::string(group.param.name);
                          });
 
+// A phone clip is previewed, sized and converted upright, as players show it.
+TEST_F(PreviewPlayerTest, PhoneClipPreviewsAndConvertsUpright)
+{
+    ChooseProfile(ProfileRow("AVI - AVI Movie"));
+    Add(PhoneClip);
+    TBitmap& frame = *form->FrameBitmap();
+    ASSERT_EQ(frame.Width(), 480);
+    ASSERT_EQ(frame.Height(), 640);
+    EXPECT_LT(MeanDifferenceFromFfmpeg(frame, PhoneClip, 0), 1.0);
+    EXPECT_TRUE(IsRed(Picture().Canvas()->Pixels(Picture().Width() * 7 / 8, Picture().Height() / 8)));
+    EXPECT_FALSE(IsRed(Picture().Canvas()->Pixels(Picture().Width() / 8, Picture().Height() / 8)));
+    const std::string folder = MediaFolder + "upright/";
+    ASSERT_TRUE(ConvertRow(*form, folder));
+    const std::string output = folder + "phone-marker_new001.avi";
+    const auto probed = conversion_test::Probe(output, "v:0");
+    const int32_t width = std::atoi(probed.at("width").c_str()), height = std::atoi(probed.at("height").c_str());
+    // The frame size follows the upright source.
+    EXPECT_EQ(width, 480);
+    EXPECT_EQ(height, 640);
+    EXPECT_TRUE(IsRed(PixelOf(output, width * 7 / 8, height / 8)));
+    EXPECT_FALSE(IsRed(PixelOf(output, width / 8, height / 8)));
+}
+
 TEST_F(PreviewPlayerTest, ResetClearsThePreview)
 {
     Add(VideoClip);

@@ -1,6 +1,7 @@
 #include "engine/decode/FFDecode.h"
 
 #include <cstdarg>
+#include <utility>
 
 #include "engine/MyUtils.h"
 #include "engine/UnicodeProtocol.h"
@@ -8,6 +9,7 @@
 #include "engine/binding/AVFormatStubs.h"
 #include "engine/binding/AVUtilStubs.h"
 #include "engine/binding/FFLoad.h"
+#include "engine/decode/DisplayMatrix.h"
 #include "platform/core/ClassRegistry.h"
 
 namespace {
@@ -359,6 +361,12 @@ void TCustomDecoder::GetVideoStreamInfo(int32_t streamIndex, TVideoStreamInfo& i
     info.Width = parameters->width;
     info.SampleAspectRatio =
         stream->sample_aspect_ratio.num != 0 ? stream->sample_aspect_ratio : parameters->sample_aspect_ratio;
+    // The size and shape of the upright picture, which is what the decoder delivers.
+    if (UprightOf(stream).Turn.Transpose) {
+        std::swap(info.Width, info.Height);
+        if (info.SampleAspectRatio.num != 0)
+            info.SampleAspectRatio = av_inv_q(info.SampleAspectRatio);
+    }
     info.PixelAspect = AspectOf(info.SampleAspectRatio);
     if (info.SampleAspectRatio.num != 0) {
         av::av_reduce(&info.DisplayAspectRatio.num, &info.DisplayAspectRatio.den,

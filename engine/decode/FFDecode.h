@@ -17,6 +17,7 @@ extern "C" {
 #include "engine/FFLog.h"
 #include "engine/FFUtils.h"
 #include "engine/decode/FormatConverter.h"
+#include "engine/transcode/vf_rotate.h"
 
 class TBitmap;
 
@@ -193,6 +194,12 @@ public:
     // is in microseconds from the start of the selected video stream (of the
     // file when none is selected).
     virtual bool Seek(uint8_t flags, int64_t position);
+    // Holds the picture shown at `time` (microseconds from the start of the
+    // stream), the one the ffmpeg tool gives for "-ss": the first picture at
+    // or after it, decoded from the key frame before it; at 0 or before, the
+    // first picture; past the last picture (a file's duration outlasts its
+    // last picture's time), the last one.
+    bool DecodeAt(int64_t time, int32_t streamIndex = -1);
     // The held picture as a bottom-up bitmap of the converter's layout
     // (32 bits unless changed) and the picture's size. Without a picture:
     // false with "picture not ready, please decode first". A failed
@@ -212,7 +219,8 @@ public:
     bool EndOfStream() const { return endOfStream_; }
     bool Draining() const { return draining_; }
 
-    // The held picture; -1 sizes and format without one.
+    // The held picture, upright as the stream's display matrix asks; -1
+    // sizes and format without one.
     bool PictureReady() const { return pictureReady_; }
     int32_t PixelFormat() const { return pixelFormat_; }
     int32_t FrameWidth() const { return frameWidth_; }
@@ -245,10 +253,12 @@ private:
     int64_t RawTimestamp(const AVFrame* frame) const;
     bool CopyFrame(const AVFrame* frame);
     void DeinterlacePicture();
+    bool TurnPictureUpright();
     void ResetVideoState();
     bool CanSeek();
     int SeekFile(int64_t target, int flags);
     int64_t SeekTarget(int flags, int64_t position) const;
+    int64_t DecodeDelayLead(int32_t index) const;
     void LogIOPosition(const char* format);
     int64_t FrameDuration() const;
     bool DecodeUntilPreviousFrame(int32_t index, int64_t reference, int64_t limit);
@@ -262,6 +272,7 @@ private:
     int32_t seekStreamIndex_ = -1;
     int32_t videoStreamIndex_ = -1;
     AVRational frameRate_{0, 0};
+    TPictureTurn uprightTurn_; // of the selected stream
     bool endOfStream_ = false;
     bool draining_ = false;
     int readError_ = 0; // the read result that started the draining
@@ -281,4 +292,6 @@ private:
     TFFPicture picture_;
     uint8_t* pictureBuffer_ = nullptr;
     int32_t pictureBufferSize_ = 0;
+    uint8_t* turnBuffer_ = nullptr; // takes the turned picture, then trades places with pictureBuffer_
+    int32_t turnBufferSize_ = 0;
 };

@@ -3,13 +3,16 @@
 #include "engine/decode/FFDecode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "engine/MyUtils.h"
 #include "engine/binding/AVCodecStubs.h"
 #include "engine/binding/AVFormatStubs.h"
 #include "engine/binding/AVUtilStubs.h"
 #include "engine/decode/Deinterlace.h"
+#include "engine/decode/DisplayMatrix.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -20,6 +23,33 @@ const char* const DecodeOperation = "Decode() for video";
 const char* const SeekOperation = "Seek()";
 
 bool Known(int64_t timestamp) { return timestamp != AV_NOPTS_VALUE; }
+
+// The planes of a picture format as whole samples that a turn can move: the
+// number of planes, or 0 for a format whose planes mix samples of different
+// sizes or subsampling (packed YUV) or are not made of whole bytes.
+int32_t TurnablePlanes(AVPixelFormat format, TTurnedPlane (&planes)[4])
+{
+    const AVPixFmtDescriptor* descriptor = av::av_pix_fmt_desc_get(format);
+    if (!descriptor || (descriptor->flags & (AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL)))
+        return 0;
+    const int32_t count = av::av_pix_fmt_count_planes(format);
+    bool seen[4] = {};
+    for (int c = 0; c < descriptor->nb_components; ++c) {
+        const AVComponentDescriptor& component = descriptor->comp[c];
+        const bool chroma = !(descriptor->flags & AV_PIX_FMT_FLAG_RGB) && (c == 1 || c == 2);
+        TTurnedPlane shape;
+        shape.HSub = chroma ? descriptor->log2_chroma_w : 0;
+        shape.VSub = chroma ? descriptor->log2_chroma_h : 0;
+        shape.Bytes = component.step;
+        TTurnedPlane& plane = planes[component.plane];
+        if (seen[component.plane] &&
+            (plane.HSub != shape.HSub || plane.VSub != shape.VSub || plane.Bytes != shape.Bytes))
+            return 0;
+        plane = shape;
+        seen[component.plane] = true;
+    }
+    return count;
+}
 
 } // namespace
 
@@ -32,6 +62,8 @@ TFFDecoder::~TFFDecoder()
     TFFDecoder::CloseFile();
     if (pictureBuffer_)
         av::av_free(pictureBuffer_);
+    if (turnBuffer_)
+        av::av_free(turnBuffer_);
     if (frame_)
         av::av_frame_free(&frame_);
     if (packet_)
@@ -42,6 +74,7 @@ void TFFDecoder::CloseFile()
 {
     seekStreamIndex_ = videoStreamIndex_ = -1;
     frameRate_ = {0, 0};
+    uprightTurn_ = {};
     endOfStream_ = draining_ = false;
     ResetVideoState();
     previousPTS_ = AV_NOPTS_VALUE;
@@ -90,6 +123,7 @@ int32_t TFFDecoder::SelectVideoStream(int32_t streamIndex)
         ResetVideoState();
         const AVRational average = stream->avg_frame_rate;
         frameRate_ = average.num != 0 && average.den != 0 ? average : stream->r_frame_rate;
+        uprightTurn_ = UprightOf(stream).Turn;
     }
     videoStreamIndex_ = seekStreamIndex_ = stream->index;
     return stream->index;
@@ -238,6 +272,10 @@ bool TFFDecoder::StorePicture(const AVFrame* frame, int32_t index)
     }
     if (deinterlace_)
         DeinterlacePicture();
+    if (uprightTurn_.Turns() && !TurnPictureUpright()) {
+        SetLastError(llError, "picture buffer malloc error.");
+        return false;
+    }
     keyFrame_ = frame->key_frame == 1;
     pictureType_ = frame->pict_type;
     const AVStream* stream = FormatContext()->streams[index];
@@ -272,15 +310,8 @@ bool TFFDecoder::CopyFrame(const AVFrame* frame)
 {
     const auto format = static_cast<AVPixelFormat>(frame->format);
     const int size = av::av_image_get_buffer_size(format, frame->width, frame->height, 1);
-    if (size < 0)
+    if (size < 0 || !GrowPictureBuffer(pictureBuffer_, pictureBufferSize_, size))
         return false;
-    if (size > pictureBufferSize_) {
-        av::av_free(pictureBuffer_);
-        pictureBuffer_ = static_cast<uint8_t*>(av::av_malloc(static_cast<size_t>(size) + PictureBufferPadding));
-        pictureBufferSize_ = pictureBuffer_ ? size : 0;
-        if (!pictureBuffer_)
-            return false;
-    }
     pixelFormat_ = frame->format;
     frameWidth_ = frame->width;
     frameHeight_ = frame->height;
@@ -306,6 +337,39 @@ void TFFDecoder::DeinterlacePicture()
         SetLastError(llError, "deinterlacing failed.");
         deinterlace_ = false;
     }
+}
+
+// Turns the held picture as the stream's display matrix asks; a picture in a
+// format it cannot turn sample by sample stays as decoded.
+bool TFFDecoder::TurnPictureUpright()
+{
+    const auto format = static_cast<AVPixelFormat>(pixelFormat_);
+    TTurnedPlane planes[4];
+    const int32_t count = TurnablePlanes(format, planes);
+    if (count == 0)
+        return true;
+    const int32_t width = uprightTurn_.Transpose ? frameHeight_ : frameWidth_;
+    const int32_t height = uprightTurn_.Transpose ? frameWidth_ : frameHeight_;
+    const int size = av::av_image_get_buffer_size(format, width, height, 1);
+    if (size < 0 || !GrowPictureBuffer(turnBuffer_, turnBufferSize_, size))
+        return false;
+    TFFPicture turned;
+    av::av_image_fill_arrays(turned.Data, turned.Linesize, turnBuffer_, format, width, height, 1);
+    for (int32_t p = 0; p < count; ++p) {
+        planes[p].In = picture_.Data[p];
+        planes[p].InLinesize = picture_.Linesize[p];
+        planes[p].Out = turned.Data[p];
+        planes[p].OutLinesize = turned.Linesize[p];
+        TurnPlane(planes[p], uprightTurn_, frameWidth_, frameHeight_);
+    }
+    if (av::av_pix_fmt_desc_get(format)->flags & AV_PIX_FMT_FLAG_PAL)
+        std::memcpy(turned.Data[1], picture_.Data[1], AVPALETTE_SIZE);
+    std::swap(pictureBuffer_, turnBuffer_);
+    std::swap(pictureBufferSize_, turnBufferSize_);
+    picture_ = turned;
+    frameWidth_ = width;
+    frameHeight_ = height;
+    return true;
 }
 
 bool TFFDecoder::CopyToBitmap(TBitmap& bitmap)
@@ -403,6 +467,46 @@ bool TFFDecoder::Seek(uint8_t flags, int64_t position)
     }
     LogIOPosition("%s.%s: seek to position %lld bytes");
     return true;
+}
+
+// A stream whose pictures leave the codec later than their packets arrive
+// (B-frames) is indexed by decode times in formats that do not seek by
+// presentation time, so a seek to a picture's own time can land on the key
+// frame after it. The ffmpeg tool then seeks 3/23 s earlier, and so does
+// DecodeAt, which shows the pictures the tool shows.
+int64_t TFFDecoder::DecodeDelayLead(int32_t index) const
+{
+    const AVFormatContext* context = FormatContext();
+    if ((context->iformat->flags & AVFMT_SEEK_TO_PTS) || context->streams[index]->codecpar->video_delay <= 0)
+        return 0;
+    return 3 * AV_TIME_BASE / 23;
+}
+
+bool TFFDecoder::DecodeAt(int64_t time, int32_t streamIndex)
+{
+    const int32_t index = SelectVideoStream(streamIndex);
+    if (index < 0)
+        return false;
+    const int64_t lead = DecodeDelayLead(index);
+    // Near the end a seek can land past the last picture (MPEG-TS puts it
+    // beyond the last key frame before the time), leaving nothing to decode:
+    // it starts again a second before, then two, four... until a picture comes.
+    for (int64_t back = 0;; back = back == 0 ? AV_TIME_BASE : back * 2) {
+        const int64_t from = time - back;
+        // Backward first: without it FFmpeg lands on the key frame after the
+        // target, up to a whole GOP late.
+        const int64_t target = from - lead;
+        if (!Seek(sfBackward, target) && !Seek(0, target) && !Seek(sfAny, target))
+            return false;
+        bool decoded = false;
+        while (Decode(index)) {
+            decoded = true;
+            if (time <= 0 || (Known(currentPTS_) && currentPTS_ >= time))
+                return true;
+        }
+        if (decoded || !endOfStream_ || from <= 0)
+            return decoded && endOfStream_;
+    }
 }
 
 // ---------------------------------------------------------------------------

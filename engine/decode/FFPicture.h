@@ -14,3 +14,7 @@ using PFFPicture = TFFPicture*;
 // Extra bytes behind every picture buffer: swscale's vector code reads past
 // the last pixel of a picture.
 constexpr size_t PictureBufferPadding = 64;
+
+// Makes a picture buffer (FFmpeg memory, the padding behind it) hold at least
+// Size bytes; it only grows. False when memory runs out, the buffer gone.
+bool GrowPictureBuffer(uint8_t*& Buffer, int32_t& Capacity, int32_t Size);

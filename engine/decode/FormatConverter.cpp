@@ -123,7 +123,7 @@ bool TFormatConverter::ConvertIntoOwnPicture(TFFPicture* source, AVPixelFormat p
     currentPicture_ = nullptr;
     const int size = av::av_image_get_buffer_size(bitmapPixelFormat_, width, height, 1);
     // swscale aborts the process on a format it cannot read.
-    if (av::sws_isSupportedInput(pixelFormat) && size >= 0 && GrowBuffer(size)) {
+    if (av::sws_isSupportedInput(pixelFormat) && size >= 0 && GrowPictureBuffer(buffer_, bufferSize_, size)) {
         av::av_image_fill_arrays(picture_.Data, picture_.Linesize, buffer_, bitmapPixelFormat_, width, height, 1);
         toBitmapContext_ =
             av::sws_getCachedContext(toBitmapContext_, width, height, pixelFormat, width, height, bitmapPixelFormat_,
@@ -140,14 +140,14 @@ bool TFormatConverter::ConvertIntoOwnPicture(TFFPicture* source, AVPixelFormat p
     return true;
 }
 
-bool TFormatConverter::GrowBuffer(int32_t size)
+bool GrowPictureBuffer(uint8_t*& Buffer, int32_t& Capacity, int32_t Size)
 {
-    if (size <= bufferSize_)
+    if (Size <= Capacity)
         return true;
-    av::av_free(buffer_);
-    buffer_ = static_cast<uint8_t*>(av::av_malloc(static_cast<size_t>(size) + PictureBufferPadding));
-    bufferSize_ = buffer_ ? size : 0;
-    return buffer_ != nullptr;
+    av::av_free(Buffer);
+    Buffer = static_cast<uint8_t*>(av::av_malloc(static_cast<size_t>(Size) + PictureBufferPadding));
+    Capacity = Buffer ? Size : 0;
+    return Buffer != nullptr;
 }
 
 void TFormatConverter::RequireCurrentPicture() const

@@ -66,7 +66,6 @@ public:
 
 private:
     bool ConvertIntoOwnPicture(TFFPicture* source, AVPixelFormat pixelFormat, int32_t height, int32_t width);
-    bool GrowBuffer(int32_t size);
     void RequireCurrentPicture() const;
     int32_t CopyRowBytes() const;
     int32_t CopyRowCount() const;

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -75,6 +76,40 @@ inline void Generate(const std::string& file, const std::string& arguments)
     const std::string part = folder + "part-" + std::to_string(getpid()) + "-" + ExtractFileName(file);
     const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " \"" + part + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(std::rename(part.c_str(), file.c_str()), 0) << file;
+}
+
+// A copy of the MP4 `source` whose first track header ("tkhd") holds the
+// display matrix (a b; c d) in 16.16 fixed point, written into the header's
+// bytes as phones write it. Made once, like Generate.
+inline void GenerateWithMatrix(const std::string& source, const std::string& file, int32_t a, int32_t b, int32_t c,
+                               int32_t d)
+{
+    if (FileExists(file))
+        return;
+    const TGenerationLock lock(file);
+    ASSERT_TRUE(lock.Held()) << file;
+    if (FileExists(file))
+        return;
+    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(source.c_str(), "rb"), std::fclose);
+    ASSERT_TRUE(in) << source;
+    std::string bytes;
+    char buffer[4096];
+    while (const size_t count = std::fread(buffer, 1, sizeof buffer, in.get()))
+        bytes.append(buffer, count);
+    const size_t box = bytes.find("tkhd");
+    ASSERT_NE(box, std::string::npos) << source;
+    // Version 1 headers have 64-bit times and duration.
+    size_t at = box + 8 + (bytes[box + 4] == 1 ? 32 : 20) + 16;
+    const int32_t matrix[9] = {a * 65536, b * 65536, 0, c * 65536, d * 65536, 0, 0, 0, 0x40000000};
+    for (const int32_t value : matrix)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes[at++] = static_cast<char>(static_cast<uint32_t>(value) >> shift);
+    const std::string part = ExtractFilePath(file) + "part-" + std::to_string(getpid()) + "-" + ExtractFileName(file);
+    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(part.c_str(), "wb"), std::fclose);
+    ASSERT_TRUE(out) << part;
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out.get()), bytes.size());
+    out.reset();
     ASSERT_EQ(std::rename(part.c_str(), file.c_str()), 0) << file;
 }
 

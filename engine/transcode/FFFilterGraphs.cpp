@@ -10,6 +10,7 @@
 #include "engine/binding/AVFilterStubs.h"
 #include "engine/binding/AVFormatStubs.h"
 #include "engine/binding/AVUtilStubs.h"
+#include "engine/decode/DisplayMatrix.h"
 #include "engine/transcode/SubtitleCanvas.h"
 #include "engine/transcode/TranscodeUtils.h"
 #include "platform/core/Strings.h"
@@ -132,6 +133,15 @@ int32_t LinkVideoSource(TCustomFFmpegOpt& Job, TFilterGraph* Graph, TInputFilter
     if (forcedRate) {
         result = Append(Lavfi, last, 0, "setpts",
                         Format("force CFR for input from stream %d:%d", ist->FileIndex, ist->St->index), "N");
+        if (result < 0)
+            return result;
+    }
+    // Pictures stored sideways are turned upright before any filter of the chain sees them.
+    for (const TUprightFilter& filter : UprightOf(ist->St).Filters()) {
+        result = Append(Lavfi, last, 0, filter.Name.c_str(),
+                        Format("graph %d %s for input stream %d:%d", Graph->Index, filter.Name.c_str(), ist->FileIndex,
+                               ist->St->index),
+                        filter.Args);
         if (result < 0)
             return result;
     }

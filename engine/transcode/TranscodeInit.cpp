@@ -128,6 +128,14 @@ int32_t TTranscoder::InitStreamCopy(TOutputStream* Ost)
         Ost->St->time_base = av::av_add_q(av::av_stream_get_codec_timebase(Ost->St), AVRational{0, 1});
     if (Ost->FrameRate.num)
         Ost->St->time_base = av_inv_q(Ost->FrameRate);
+    // The stream's side data goes along: a copied picture stored sideways keeps its display matrix.
+    for (int i = 0; i < ist->St->nb_side_data; ++i) {
+        const AVPacketSideData& data = ist->St->side_data[i];
+        uint8_t* copy = av::av_stream_new_side_data(Ost->St, data.type, data.size);
+        if (!copy)
+            return AVERROR(ENOMEM);
+        std::memcpy(copy, data.data, data.size);
+    }
     switch (in->codec_type) {
     case AVMEDIA_TYPE_VIDEO:
         if (HooksOnVideo(job_, job_.LastErrorText))

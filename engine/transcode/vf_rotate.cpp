@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "engine/binding/AVFilterStubs.h"
@@ -34,7 +35,18 @@ TRotateGeometry RotateGeometry(int32_t Angle, int32_t Width, int32_t Height)
     g.TransY = static_cast<float>(std::max(0.0, -h * c) + std::max(0.0, -w * s));
     g.OutW = static_cast<int32_t>(std::floor(std::max(0.0, w * c) + std::max(0.0, -s * h) + g.TransX));
     g.OutH = static_cast<int32_t>(std::floor(std::max(0.0, h * c) + std::max(0.0, w * s) + g.TransY));
+    if (const int32_t turns = QuarterTurns(Angle); turns >= 0) {
+        g.OutW = turns % 2 ? Height : Width;
+        g.OutH = turns % 2 ? Width : Height;
+    }
     return g;
+}
+
+int32_t QuarterTurns(int32_t Angle)
+{
+    if (Angle % 90 != 0)
+        return -1;
+    return ((Angle / 90) % 4 + 4) % 4;
 }
 
 bool ParseRotateAngle(const std::string& Argument, int32_t& Angle)
@@ -56,6 +68,40 @@ namespace {
 
 // Size of a plane whose samples stand for 2^shift luma samples, rounded up.
 int32_t SubsampledSize(int32_t Size, int32_t Shift) { return -((-Size) >> Shift); }
+
+} // namespace
+
+TPictureTurn ClockwiseTurn(int32_t Count)
+{
+    switch (Count & 3) {
+    case 1: return {true, false, true};
+    case 2: return {false, true, true};
+    case 3: return {true, true, false};
+    default: return {};
+    }
+}
+
+void TurnPlane(const TTurnedPlane& Plane, const TPictureTurn& Turn, int32_t Width, int32_t Height)
+{
+    const int32_t outW = Turn.Transpose ? Height : Width, outH = Turn.Transpose ? Width : Height;
+    const int32_t cols = SubsampledSize(outW, Plane.HSub), rows = SubsampledSize(outH, Plane.VSub);
+    const size_t bytes = static_cast<size_t>(Plane.Bytes);
+    for (int32_t y = 0; y < rows; ++y) {
+        uint8_t* out = Plane.Out + y * Plane.OutLinesize;
+        for (int32_t x = 0; x < cols; ++x, out += bytes) {
+            const int32_t px = x << Plane.HSub, py = y << Plane.VSub;
+            int32_t u = Turn.Transpose ? py : px, v = Turn.Transpose ? px : py;
+            if (Turn.MirrorX)
+                u = Width - 1 - u;
+            if (Turn.MirrorY)
+                v = Height - 1 - v;
+            const ptrdiff_t column = u >> Plane.HSub, row = v >> Plane.VSub;
+            std::memcpy(out, Plane.In + row * Plane.InLinesize + column * Plane.Bytes, bytes);
+        }
+    }
+}
+
+namespace {
 
 // Luma and alpha: nearest sample, rounding by floor(v + 0.5).
 void RotateFullPlanes(const TRotateGeometry& g, const TRotateFormat& f, const uint8_t* const* in, const int* inLinesize,
@@ -108,6 +154,16 @@ void RotatePicture(const TRotateGeometry& Geometry, const TRotateFormat& Format,
                    const int* InLinesize, int32_t InWidth, int32_t InHeight, uint8_t* const* OutData,
                    const int* OutLinesize)
 {
+    if (const int32_t turns = QuarterTurns(Geometry.Angle); turns >= 0) {
+        const TPictureTurn turn = ClockwiseTurn(turns);
+        for (int plane = 0; plane < (Format.HasAlpha ? 4 : 3); ++plane) {
+            const bool chroma = plane == 1 || plane == 2;
+            TurnPlane({InData[plane], InLinesize[plane], OutData[plane], OutLinesize[plane], chroma ? Format.HSub : 0,
+                       chroma ? Format.VSub : 0, 1},
+                      turn, InWidth, InHeight);
+        }
+        return;
+    }
     RotateFullPlanes(Geometry, Format, InData, InLinesize, InWidth, InHeight, OutData, OutLinesize);
     RotateChromaPlanes(Geometry, Format, InData, InLinesize, InWidth, InHeight, OutData, OutLinesize);
 }

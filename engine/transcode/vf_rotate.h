@@ -2,9 +2,11 @@
 // The engine's own rotation filter, "nativerotate=<degrees>": rotates each
 // picture about its centre into the smallest upright box, fills the uncovered
 // corners, and takes every output sample from the nearest input sample.
+// Multiples of 90 degrees are exact turns that keep every sample.
 // libavfilter 5.1 cannot register outside filters, so the filter-graph
 // builder runs this as a stage of its own between two libavfilter graphs.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +33,41 @@ struct TRotateGeometry {
 };
 
 TRotateGeometry RotateGeometry(int32_t Angle, int32_t Width, int32_t Height);
+
+// Clockwise quarter turns (0 to 3) of an angle in degrees that is a multiple
+// of 90; -1 for any other angle.
+int32_t QuarterTurns(int32_t Angle);
+
+// A picture turned by quarter turns or mirrored: output (x, y) shows input
+// (u, v) = Transpose ? (y, x) : (x, y), mirrored to (Width - 1 - u) and to
+// (Height - 1 - v) as asked.
+struct TPictureTurn {
+    bool Transpose = false;
+    bool MirrorX = false;
+    bool MirrorY = false;
+    bool Turns() const { return Transpose || MirrorX || MirrorY; }
+};
+
+// Turn by clockwise quarter turns; for one, out(x, y) = in(y, Height - 1 - x).
+TPictureTurn ClockwiseTurn(int32_t Count);
+
+// One plane of a turned picture. HSub and VSub are the plane's subsampling
+// shifts against the picture's size; Bytes is the size of one sample.
+struct TTurnedPlane {
+    const uint8_t* In = nullptr;
+    ptrdiff_t InLinesize = 0;
+    uint8_t* Out = nullptr;
+    ptrdiff_t OutLinesize = 0;
+    int32_t HSub = 0;
+    int32_t VSub = 0;
+    int32_t Bytes = 1;
+};
+
+// Writes every sample of the plane of the turned Width x Height picture (the
+// input's size). Each output sample is the input sample under its top-left
+// picture position, so a plane subsampled alike in both directions is turned
+// exactly.
+void TurnPlane(const TTurnedPlane& Plane, const TPictureTurn& Turn, int32_t Width, int32_t Height);
 
 // The filter's argument: whole degrees, 45 when empty. False for any other text.
 bool ParseRotateAngle(const std::string& Argument, int32_t& Angle);

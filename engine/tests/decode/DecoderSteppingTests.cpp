@@ -53,6 +53,28 @@ TEST_F(DecoderSteppingTest, FrameByFrameGivesEveryPresentationTime)
     }
 }
 
+// The picture for a time is the one "ffmpeg -ss" gives, also where the
+// container indexes decode times and B-frames come out after their packets.
+TEST_F(DecoderSteppingTest, DecodeAtShowsThePictureTheToolShowsAfterSeeking)
+{
+    for (const std::string& file : {TransportFile, BFramesFile}) {
+        SCOPED_TRACE(file);
+        // The tool's times count from the file's start, the decoder's from the video stream's.
+        std::map<std::string, std::string> info = Probe(file);
+        const double videoStart = std::atof(info["streams.stream.0.start_time"].c_str());
+        const double lead = videoStart - std::atof(info["format.start_time"].c_str());
+        ASSERT_EQ(info["streams.stream.0.codec_type"], "video");
+        ASSERT_TRUE(decoder.LoadFile(file)) << decoder.LastErrorText();
+        for (const double seconds : {0.0, 0.3, 0.48, 0.5, 1.0, 1.5, 1.96}) {
+            ASSERT_TRUE(decoder.DecodeAt(static_cast<int64_t>(seconds * 1e6))) << seconds;
+            EXPECT_GE(decoder.CurrentPTS(), static_cast<int64_t>(seconds * 1e6)) << seconds;
+            const std::string tool = CommandOutput("ffmpeg -nostdin -v error -ss " + std::to_string(seconds + lead) +
+                                                   " -i \"" + file + "\" -frames:v 1 -f rawvideo -");
+            EXPECT_TRUE(HeldPicture(decoder) == tool) << seconds << " s shows the picture at " << decoder.CurrentPTS();
+        }
+    }
+}
+
 TEST_F(DecoderSteppingTest, KeyFrameSteppingForwardAndBackward)
 {
     const std::vector<TProbedFrame> frames = ProbeFrames(BFramesFile);

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -15,6 +16,7 @@
 
 #include "engine/binding/AVUtilStubs.h"
 #include "engine/binding/FFLoad.h"
+#include "engine/decode/FFDecode.h"
 #include "engine/tests/MediaOracle.h"
 #include "platform/core/Files.h"
 
@@ -36,6 +38,12 @@ inline const std::string IntraFile = MediaFolder + "intra.mp4";
 inline const std::string AudioFile = MediaFolder + "audio.wav";
 // MPEG program stream, 25 fps, 2 s: its seeks read the file for timestamps.
 inline const std::string ProgramStreamFile = MediaFolder + "program.mpg";
+// MPEG-2 video with two B-frames between references in a transport stream,
+// which indexes decode times: 25 fps, a key frame every 12 pictures, 3 s.
+inline const std::string TransportFile = MediaFolder + "bframes.ts";
+// 96 x 64 H.264 landscape pictures without a display matrix, 1 s; the
+// decoder's upright tests write display matrices into copies of it.
+inline const std::string LandscapeFile = MediaFolder + "landscape.mp4";
 // Three pictures of 33 x 17 read as one image sequence.
 inline const std::string SequencePattern = MediaFolder + "seq%03d.png";
 
@@ -68,6 +76,8 @@ inline void GenerateMedia()
     Generate(IntraFile, "-f lavfi -i testsrc=duration=1:size=64x48:rate=25 -c:v mpeg4 -g 1");
     Generate(AudioFile, "-f lavfi -i sine=duration=0.2");
     Generate(ProgramStreamFile, "-f lavfi -i testsrc=duration=2:size=160x120:rate=25 -c:v mpeg2video");
+    Generate(TransportFile, "-f lavfi -i testsrc=duration=3:size=160x120:rate=25 -c:v mpeg2video -bf 2 -g 12");
+    Generate(LandscapeFile, "-f lavfi -i testsrc=duration=1:size=96x64:rate=25 -c:v libx264 -pix_fmt yuv420p");
     GenerateSequence();
 }
 
@@ -115,6 +125,18 @@ inline std::string FirstPictureAs(const std::string& file, const std::string& pi
 {
     return CommandOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -frames:v 1 -sws_flags bicubic -pix_fmt " +
                          pixelFormat + " -f rawvideo -");
+}
+
+// The held picture's planes packed one after the other, as the ffmpeg tool
+// writes a raw picture.
+inline std::string HeldPicture(const TFFDecoder& decoder)
+{
+    const auto format = static_cast<AVPixelFormat>(decoder.PixelFormat());
+    const int size = av::av_image_get_buffer_size(format, decoder.FrameWidth(), decoder.FrameHeight(), 1);
+    std::string bytes(static_cast<size_t>(std::max(size, 0)), '\0');
+    av::av_image_copy_to_buffer(reinterpret_cast<uint8_t*>(bytes.data()), size, decoder.Picture().Data,
+                                decoder.Picture().Linesize, format, decoder.FrameWidth(), decoder.FrameHeight(), 1);
+    return bytes;
 }
 
 class DecoderTest : public testing::Test {

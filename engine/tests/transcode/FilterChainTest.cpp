@@ -100,7 +100,7 @@ TEST_F(FilterChainTest, RotatedChainCarriesFramesAndEndOfStream)
         EXPECT_EQ(out->width, 24);
         EXPECT_EQ(out->height, 32);
         EXPECT_EQ(out->pts, pts);
-        EXPECT_EQ(out->data[0][out->linesize[0] * 5 + 0], RotateFill[0]); // first column lies outside
+        EXPECT_EQ(out->data[0][out->linesize[0] * 5 + 0], 100); // a quarter turn keeps every column
         EXPECT_EQ(out->data[0][out->linesize[0] * 5 + 3], 100);
         av::av_frame_unref(out);
     }

@@ -78,38 +78,40 @@ TEST(RotateGeometryTest, AngleArgument)
     EXPECT_FALSE(ParseRotateAngle("ninety", angle));
 }
 
-TEST(RotatePictureTest, QuarterTurnIsTransposeShiftedOneColumn)
+// The input position that output (x, y) of a picture turned clockwise shows.
+void TurnedSource(int32_t turns, int32_t w, int32_t h, int32_t x, int32_t y, int32_t& sx, int32_t& sy)
 {
-    TPicture in(8, 6, Yuv420, 0);
-    in.FillPattern();
-    TPicture out = Rotate(in, 90);
-    ASSERT_EQ(out.Width, 6);
-    ASSERT_EQ(out.Height, 8);
-    for (int32_t y = 0; y < out.Height; ++y) {
-        EXPECT_EQ(out.At(0, 0, y), RotateFill[0]);
-        for (int32_t x = 1; x < out.Width; ++x)
-            EXPECT_EQ(out.At(0, x, y), in.At(0, y, in.Height - x)) << x << "," << y;
-    }
-    for (int32_t y = 0; y < out.PlaneHeight(1); ++y) {
-        EXPECT_EQ(out.At(1, 0, y), RotateFill[1]);
-        EXPECT_EQ(out.At(2, 0, y), RotateFill[2]);
+    switch (turns) {
+    case 0: sx = x, sy = y; break;
+    case 1: sx = y, sy = h - 1 - x; break;
+    case 2: sx = w - 1 - x, sy = h - 1 - y; break;
+    default: sx = w - 1 - y, sy = x; break;
     }
 }
 
-TEST(RotatePictureTest, ZeroCopiesAndHalfTurnFillsFirstRowAndColumn)
+// Multiples of 90 degrees are exact turns of every plane, odd sizes included:
+// no fill, no sample lost.
+TEST(RotatePictureTest, MultiplesOfNinetyAreExactTurns)
 {
-    TPicture in(6, 4, Yuv420, 0);
-    in.FillPattern();
-    TPicture same = Rotate(in, 0);
-    for (int p = 0; p < 3; ++p)
-        EXPECT_EQ(same.Planes[p], in.Planes[p]) << p;
-
-    TPicture turned = Rotate(in, 180);
-    for (int32_t y = 0; y < 4; ++y)
-        for (int32_t x = 0; x < 6; ++x) {
-            const uint8_t expected = (x == 0 || y == 0) ? RotateFill[0] : in.At(0, 6 - x, 4 - y);
-            EXPECT_EQ(turned.At(0, x, y), expected) << x << "," << y;
-        }
+    struct Case {
+        int32_t angle, turns, w, h;
+    } cases[] = {{0, 0, 7, 5},   {90, 1, 8, 6},  {90, 1, 7, 5}, {180, 2, 7, 5},
+                 {270, 3, 7, 5}, {-90, 3, 6, 4}, {450, 1, 5, 3}};
+    for (const Case& c : cases) {
+        TPicture in(c.w, c.h, Yuv420, 0);
+        in.FillPattern();
+        TPicture out = Rotate(in, c.angle);
+        ASSERT_EQ(out.Width, c.turns % 2 ? c.h : c.w) << c.angle;
+        ASSERT_EQ(out.Height, c.turns % 2 ? c.w : c.h) << c.angle;
+        for (int p = 0; p < 3; ++p)
+            for (int32_t y = 0; y < out.PlaneHeight(p); ++y)
+                for (int32_t x = 0; x < out.PlaneWidth(p); ++x) {
+                    int32_t sx = 0, sy = 0;
+                    TurnedSource(c.turns, in.PlaneWidth(p), in.PlaneHeight(p), x, y, sx, sy);
+                    ASSERT_EQ(out.At(p, x, y), in.At(p, sx, sy))
+                        << c.angle << " " << c.w << "x" << c.h << " plane " << p << " at " << x << "," << y;
+                }
+    }
 }
 
 TEST(RotatePictureTest, AlphaCornersAreTransparent)

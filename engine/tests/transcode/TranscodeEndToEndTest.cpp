@@ -38,6 +38,7 @@ const std::string Subtitled = MediaFolder + "subtitled.mkv"; // the clip with tw
 const std::string H264Mp4 = MediaFolder + "h264.mp4"; // 2 s of H.264 at 25 fps in a fine time base
 const std::string StereoMp3 = MediaFolder + "stereo.mp3"; // the same tone on both channels, 2 s
 const std::string Steps = MediaFolder + "steps.mp4"; // 6 s, mono; second n sounds at 300 + 100 n Hz
+const std::string Phone = MediaFolder + "phone.mp4"; // h264.mp4 stored sideways: shown turned a quarter clockwise
 constexpr double ClipSeconds = 2.0;
 constexpr double FrameSeconds = 0.04;
 
@@ -70,6 +71,7 @@ void GenerateMedia()
     Generate(Steps,
              "-f lavfi -i testsrc=size=320x240:rate=25:duration=6 -f lavfi -i "
              "\"aevalsrc='sin(2*PI*(300+100*floor(t))*t)':s=44100:d=6\" -c:v libx264 -c:a aac");
+    media_oracle::GenerateWithMatrix(H264Mp4, Phone, 0, 1, -1, 0);
 }
 
 // The ffmpeg tool's output for the same options: the oracle for lengths.
@@ -375,35 +377,82 @@ TEST_F(TranscodeEndToEndTest, StartTimeComesFromTheStreamsInUse)
     EXPECT_NEAR(FirstVideoTime(output), FirstVideoTime(tool), 0.001);
 }
 
-// Luma plane (width x height samples) of the first frame, via the ffmpeg tool.
+// The first picture as yuv420p bytes, through the ffmpeg tool and its filter.
+std::string FirstPicture(const std::string& file, const std::string& filter)
+{
+    return CommandOutput("ffmpeg -nostdin -v error -i \"" + file + "\" " + filter +
+                         " -frames:v 1 -pix_fmt yuv420p -f rawvideo - 2>/dev/null");
+}
+
+// Its luma plane (width x height samples).
 std::vector<uint8_t> FirstLuma(const std::string& file, const std::string& filter, size_t samples)
 {
-    const std::string text = CommandOutput("ffmpeg -nostdin -v error -i \"" + file + "\" " + filter +
-                                           " -frames:v 1 -pix_fmt yuv420p -f rawvideo - 2>/dev/null");
+    const std::string text = FirstPicture(file, filter);
     return std::vector<uint8_t>(text.begin(), text.begin() + std::min(samples, text.size()));
 }
 
-TEST_F(TranscodeEndToEndTest, NativeRotateIsTransposeShiftedOneColumn)
+// Quarter turns give the tool's exact turns, chroma included.
+TEST_F(TranscodeEndToEndTest, NativeRotateQuarterTurnsMatchTheToolsTurns)
 {
-    const std::string plain = Out("rotate-plain.nut"), rotated = Out("rotate-90.nut");
+    const std::string plain = Out("rotate-plain.nut");
     const std::string lossless = " -an -sn -c:v rawvideo -pix_fmt yuv420p -vf ";
     ASSERT_TRUE(Convert(Clip, "", plain, lossless + "\"scale=320:240\"").Task.Finished);
-    const TRunResult run = Convert(Clip, "", rotated, lossless + "\"scale=320:240,nativerotate=90\"");
-    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
-    auto video = Probe(rotated, "v:0");
-    EXPECT_EQ(video["width"], "240");
-    EXPECT_EQ(video["height"], "320");
-    const std::vector<uint8_t> ours = FirstLuma(rotated, "", 240 * 320);
-    const std::vector<uint8_t> reference = FirstLuma(plain, "-vf transpose=clock", 240 * 320);
-    ASSERT_EQ(ours.size(), 240u * 320u);
-    ASSERT_EQ(reference.size(), ours.size());
-    int mismatches = 0;
-    for (int y = 0; y < 320; ++y) {
-        EXPECT_EQ(ours[y * 240], 16) << y;
-        for (int x = 1; x < 240; ++x)
-            mismatches += ours[y * 240 + x] != reference[y * 240 + x - 1];
+    const struct {
+        int angle;
+        const char* toolFilter;
+        const char *width, *height;
+    } cases[] = {{90, "transpose=clock", "240", "320"},
+                 {180, "hflip,vflip", "320", "240"},
+                 {-90, "transpose=cclock", "240", "320"}};
+    for (const auto& c : cases) {
+        const std::string rotated = Out("rotate-" + std::to_string(c.angle) + ".nut");
+        const TRunResult run =
+            Convert(Clip, "", rotated, lossless + "\"scale=320:240,nativerotate=" + std::to_string(c.angle) + "\"");
+        ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+        auto video = Probe(rotated, "v:0");
+        EXPECT_EQ(video["width"], c.width) << c.angle;
+        EXPECT_EQ(video["height"], c.height) << c.angle;
+        const std::string ours = FirstPicture(rotated, "");
+        EXPECT_EQ(ours.size(), 320u * 240u * 3 / 2) << c.angle;
+        EXPECT_TRUE(ours == FirstPicture(plain, std::string("-vf ") + c.toolFilter)) << c.angle;
     }
-    EXPECT_EQ(mismatches, 0);
+}
+
+// The display rotation of a stream's side data, as ffprobe reports it; empty without one.
+std::string DisplayRotation(const std::string& file)
+{
+    return ProbeValues(file,
+                       "-select_streams v:0 -show_entries stream_side_data=rotation -of default=nw=1")["rotation"];
+}
+
+// A phone clip re-encoded is turned upright before the user's filters, as
+// the tool does, and carries no matrix; copied, it keeps its matrix.
+TEST_F(TranscodeEndToEndTest, PhoneClipsComeOutUpright)
+{
+    ASSERT_EQ(DisplayRotation(Phone), "-90");
+    // Only the upright 240x320 picture is tall enough for this crop.
+    const std::string crop = "crop=200:300:0:0";
+    const std::string raw = Out("phone-upright.nut");
+    TRunResult run = Convert(Phone, "", raw, " -an -c:v rawvideo -pix_fmt yuv420p -vf " + crop);
+    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+    EXPECT_EQ(Probe(raw, "v:0")["width"], "200");
+    EXPECT_EQ(Probe(raw, "v:0")["height"], "300");
+    const std::string ours = FirstPicture(raw, "");
+    EXPECT_EQ(ours.size(), 200u * 300u * 3 / 2);
+    EXPECT_TRUE(ours == FirstPicture(Phone, "-vf " + crop));
+
+    const std::string encoded = Out("phone-upright.mp4");
+    run = Convert(Phone, "", encoded, " -an -c:v libx264");
+    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+    EXPECT_EQ(Probe(encoded, "v:0")["width"], "240");
+    EXPECT_EQ(Probe(encoded, "v:0")["height"], "320");
+    EXPECT_EQ(DisplayRotation(encoded), "");
+
+    const std::string copied = Out("phone-copy.mp4");
+    run = Convert(Phone, "", copied, " -c copy");
+    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+    EXPECT_EQ(Probe(copied, "v:0")["width"], "320");
+    EXPECT_EQ(DisplayRotation(copied), "-90");
 }
 
 TEST_F(TranscodeEndToEndTest, RotationInsideAWatermarkGraphFailsClearly)
