@@ -466,6 +466,10 @@ int32_t TCustomFFmpegOpt::OpenOutputFile(TOptionsContext* Context, const std::st
     TOpeningOutput out(*this);
     if (JoinMode || (Join && InputFileCount() > 1 && OutputFileCount() > 0))
         return out.Fail("Cannot join more than one output file.");
+    // The tool refuses a negative length too; kept, it would end the output before it began.
+    if (Context->RecordingTime != INT64_MAX && Context->RecordingTime < 0)
+        return out.Fail(Format("Invalid duration specification for \"t\": \"%g\"",
+                               static_cast<double>(Context->RecordingTime) / AV_TIME_BASE));
     const bool join = Join && InputFileCount() > 1;
     if (const int32_t input = InputNamedBy(*this, FileName); input >= 0)
         return out.Fail(Format("Output %s same as Input #%d - exiting", FileName.c_str(), input));
