@@ -19,6 +19,7 @@
 #include "engine/FFEncode.h"
 #include "engine/binding/FFLoad.h"
 #include "engine/tests/MediaOracle.h"
+#include "platform/core/Files.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Strings.h"
 
@@ -73,9 +74,11 @@ void GenerateMedia()
 }
 
 // The ffmpeg tool's output for the same options: the oracle for lengths.
-std::string ToolOutput(const std::string& input, const std::string& options, const std::string& output)
+std::string ToolOutput(const std::string& input, const std::string& options, const std::string& output,
+                       const std::string& inputOptions = "")
 {
-    const std::string command = "ffmpeg -nostdin -v error -y -i \"" + input + "\" " + options + " \"" + output + "\"";
+    const std::string command =
+        "ffmpeg -nostdin -v error -y " + inputOptions + " -i \"" + input + "\" " + options + " \"" + output + "\"";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return output;
 }
@@ -543,6 +546,63 @@ TEST_F(TranscodeEndToEndTest, StopLeavesAPlayableFile)
     const double duration = std::atof(video["duration"].c_str());
     EXPECT_GT(duration, 0.5);
     EXPECT_LT(duration, 10);
+}
+
+// A partial download or a source cut short ends with what it holds, as the
+// tool's conversion does. A frame-threaded decoder reports the damaged last
+// picture while it drains: it is drained to its end all the same.
+TEST_F(TranscodeEndToEndTest, SourceCutShortEndsWithWhatItHolds)
+{
+    const std::string indexFirst = Out("index-first.mp4"), avi = Out("whole.avi");
+    Generate(indexFirst,
+             "-f lavfi -i testsrc=size=320x240:rate=30:duration=6 -f lavfi -i sine=duration=6 -c:v libx264 -c:a aac "
+             "-movflags +faststart -threads 1");
+    Generate(avi,
+             "-f lavfi -i testsrc=size=320x240:rate=25:duration=6 -f lavfi -i sine=duration=6 -c:v mpeg4 -q:v 3 "
+             "-c:a libmp3lame -threads 1");
+    // The AVI ends inside the header of its 101st picture: 8 bytes of chunk header, 8 of the picture.
+    const std::string positions = CommandOutput(
+        "ffprobe -v error -select_streams v -show_entries packet=pos -of csv=p=0 \"" + avi + "\" 2>/dev/null");
+    const std::vector<std::string> lines = SplitString(positions, '\n');
+    ASSERT_GT(lines.size(), 100u);
+    const int64_t size = FileSizeOf(indexFirst);
+    const struct {
+        const std::string& source;
+        int64_t bytes;
+    } cases[] = {{indexFirst, size * 30 / 100},
+                 {indexFirst, size * 60 / 100},
+                 {avi, std::atoll(lines[100].c_str()) + 16}};
+    for (const auto& c : cases) {
+        const std::string cut = Out("cut-" + std::to_string(c.bytes) + "-" + ExtractFileName(c.source));
+        SCOPED_TRACE(cut);
+        const std::string command = "head -c " + std::to_string(c.bytes) + " \"" + c.source + "\" > \"" + cut + "\"";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string options = " -c:v mpeg4 -c:a aac";
+        const std::string output = Out("from-cut.mp4");
+        const std::string tool = ToolOutput(cut, options, Out("tool-from-cut.mp4"), "-threads 2");
+        const TRunResult run = Convert(cut, "-threads 2", output, options);
+        ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+        EXPECT_FALSE(run.Task.Exception);
+        EXPECT_GT(Seconds(output, "v:0"), 1.0);
+        EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), 0.001);
+        EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), 0.001);
+    }
+}
+
+// A stop before the encoder gave its first packet drains the encoders as the
+// end of the input does: the pictures it holds become the video track.
+TEST_F(TranscodeEndToEndTest, StopBeforeTheFirstPacketKeepsTheVideoTrack)
+{
+    const std::string output = Out("stopped-early.mp4");
+    const TRunResult run = Convert(LongClip, "", output, std::string(Common) + " -c:v libx264 -sn", nullptr,
+                                   AtAudioBlock(3, [](VIDArarozo& encoder) { encoder.Stop(false); }));
+    EXPECT_FALSE(run.Task.Finished);
+    EXPECT_FALSE(run.Task.Exception) << run.Task.ExceptionMessage;
+    auto video = ProbeValues(output,
+                             "-select_streams v:0 -count_frames -show_entries stream=codec_name,nb_read_frames "
+                             "-of default=nw=1");
+    EXPECT_EQ(video["codec_name"], "h264");
+    EXPECT_GT(std::atoi(video["nb_read_frames"].c_str()), 0);
 }
 
 // The worker waits for the progress handler: a stop that waits, asked for
