@@ -750,6 +750,69 @@ TEST_F(TranscodeEndToEndTest, SubtitlesAreDecodedAndEncodedAgain)
     EXPECT_EQ(times, "0.500000,0.500000\n1.200000,0.600000\n");
 }
 
+// Text subtitles become the target's own text format; the encoder takes the
+// header the decoder made, so the cues keep their times as the tool's do.
+TEST_F(TranscodeEndToEndTest, TextSubtitlesIntoMovTextAndSubRip)
+{
+    const struct {
+        const char* name;
+        const char* options;
+        const char* codec;
+        const char* cues;
+    } cases[] = {
+        // MP4 fills the gaps between cues with empty samples.
+        {"subtitles-mov_text.mp4", " -c:v copy -an -c:s mov_text", "mov_text",
+         "0.000000,0.500000\n0.500000,0.500000\n1.000000,0.200000\n1.200000,0.600000\n"},
+        {"subtitles-srt.mkv", " -c:v copy -c:a copy -c:s srt", "subrip", "0.500000,0.500000\n1.200000,0.600000\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = Out(c.name);
+        const std::string tool = ToolOutput(Subtitled, c.options, Out(std::string("tool-") + c.name));
+        const TRunResult run = Convert(Subtitled, "", output, c.options);
+        ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+        EXPECT_EQ(Probe(output, "s:0")["codec_name"], c.codec);
+        const auto cues = [](const std::string& file) {
+            return CommandOutput("ffprobe -v error -select_streams s:0 -show_entries packet=pts_time,duration_time "
+                                 "-of csv=p=0 \"" +
+                                 file + "\"");
+        };
+        EXPECT_EQ(cues(output), c.cues);
+        EXPECT_EQ(cues(output), cues(tool));
+    }
+}
+
+// Matroska takes the default frame duration from the stream's frame rate:
+// an encoded stream carries the rate it was encoded at, as the tool's does,
+// also when a single picture gives nothing to measure.
+TEST_F(TranscodeEndToEndTest, MatroskaKeepsTheEncodedFrameRate)
+{
+    const std::string small = Out("small-25.avi"), single = Out("one-picture.avi");
+    Generate(small, "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v mpeg4");
+    Generate(single, "-f lavfi -i testsrc=size=160x120:rate=30 -frames:v 1 -c:v mpeg4");
+    const struct {
+        std::string source;
+        const char* options;
+        const char* rate;
+    } cases[] = {
+        {small, " -c:v libx264", "25/1"},
+        {small, " -c:v libx264 -r 30", "30/1"},
+        {single, " -c:v libx264", "30/1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source + c.options);
+        const std::string output = Out("rate.mkv");
+        const std::string tool = ToolOutput(c.source, c.options, Out("tool-rate.mkv"));
+        ASSERT_TRUE(Convert(c.source, "", output, c.options).Task.Finished);
+        const auto rates = [](const std::string& file) {
+            auto video = ProbeValues(file, "-select_streams v:0 -show_entries stream=r_frame_rate,avg_frame_rate");
+            return video["r_frame_rate"] + " " + video["avg_frame_rate"];
+        };
+        EXPECT_EQ(rates(output), std::string(c.rate) + " " + c.rate);
+        EXPECT_EQ(rates(output), rates(tool));
+    }
+}
+
 // A stream copy takes the time base the target muxer needs, as the tool does.
 TEST_F(TranscodeEndToEndTest, StreamCopyIntoAviKeepsTheFrameRate)
 {
