@@ -589,6 +589,71 @@ TEST_F(TranscodeEndToEndTest, SourceCutShortEndsWithWhatItHolds)
     }
 }
 
+// A task that fails mid-run takes away the partial file it made, and only a
+// file it made: an existing file it was given stays.
+TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
+{
+    // "-xerror" makes the damage at the cut fatal once pictures were written.
+    const std::string source = Out("index-first.mp4"), cut = Out("cut-for-failure.mp4");
+    Generate(source,
+             "-f lavfi -i testsrc=size=320x240:rate=30:duration=6 -f lavfi -i sine=duration=6 -c:v libx264 -c:a aac "
+             "-movflags +faststart -threads 1");
+    const std::string command =
+        "head -c " + std::to_string(FileSizeOf(source) * 60 / 100) + " \"" + source + "\" > \"" + cut + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string options = " -c:v mpeg4 -c:a aac -xerror";
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "over an existing file" : "a new file");
+        const std::string output = Out("failed-mid-run.mp4");
+        std::remove(output.c_str());
+        int64_t written = 0; // the most the partial file held while the task ran
+        VIDArarozo encoder(nullptr);
+        const int32_t task = encoder.AddTask(cut, nullptr);
+        ASSERT_GE(task, 0) << encoder.LastErrorText;
+        if (existed) {
+            ASSERT_EQ(std::system(("echo before > \"" + output + "\"").c_str()), 0);
+        }
+        TOutputOptions out;
+        InitOutputOptions(out);
+        out.Options = options;
+        out.AudioInputHook = true;
+        encoder.OnAudioInputHook = [&](TObject*, int32_t, int64_t, uint8_t*, int32_t, int32_t, int32_t,
+                                       AVSampleFormat) { written = std::max(written, FileSizeOf(output)); };
+        ASSERT_GE(encoder.SetOutput(task, output, &out), 0) << encoder.LastErrorText;
+        TTerminateInfo ended{};
+        bool allDone = false;
+        encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) {
+            if (info.TaskIndex < 0)
+                allDone = true;
+            else
+                ended = info;
+        };
+        encoder.StartTask(1);
+        while (!allDone)
+            CheckSynchronize(20);
+        EXPECT_TRUE(ended.Exception);
+        EXPECT_EQ(ended.ExceptionMessage, "Error while decoding stream #0:0: Invalid data found when processing input");
+        EXPECT_FALSE(ended.Finished);
+        EXPECT_GT(written, 0) << "an empty file goes anyway";
+        EXPECT_EQ(FileExists(output), existed);
+    }
+}
+
+// An output whose folder goes while the task writes it is lost: the task
+// says so instead of reporting success.
+TEST_F(TranscodeEndToEndTest, OutputRemovedWhileWrittenFailsTheTask)
+{
+    const std::string folder = Out("vanishing/");
+    ASSERT_TRUE(ForceDirectories(folder));
+    const std::string output = folder + "lost.mp4";
+    const TRunResult run =
+        Convert(Clip, "", output, std::string(Common) + " -c:v mpeg4 -sn", nullptr,
+                AtAudioBlock(3, [&folder](VIDArarozo&) { std::system(("rm -rf \"" + folder + "\"").c_str()); }));
+    EXPECT_TRUE(run.Task.Exception);
+    EXPECT_EQ(run.Task.ExceptionMessage, "Output file " + output + " was removed or moved while it was written");
+    EXPECT_FALSE(FileExists(output));
+}
+
 // A stop before the encoder gave its first packet drains the encoders as the
 // end of the input does: the pictures it holds become the video track.
 TEST_F(TranscodeEndToEndTest, StopBeforeTheFirstPacketKeepsTheVideoTrack)
