@@ -532,20 +532,35 @@ std::function<void(VIDArarozo&, TOutputOptions&)> AtAudioBlock(int block, std::f
     };
 }
 
+// A stop keeps a playable file. One before the encoder gave its first packet
+// drains the encoders as the end of the input does: the pictures they hold
+// still become the video track.
 TEST_F(TranscodeEndToEndTest, StopLeavesAPlayableFile)
 {
-    const std::string output = Out("stopped.mp4");
-    const TRunResult run = Convert(LongClip, "", output, std::string(Common) + " -c:v libx264 -threads 2 -sn", nullptr,
-                                   AtAudioBlock(100, [](VIDArarozo& encoder) { encoder.Stop(false); }));
-    EXPECT_FALSE(run.Task.Finished);
-    EXPECT_FALSE(run.Task.Exception) << run.Task.ExceptionMessage;
-    ASSERT_FALSE(run.Reports.empty());
-    EXPECT_EQ(run.Reports.back().SegmentIndex, -1);
-    auto video = Probe(output, "v:0");
-    EXPECT_EQ(video["codec_name"], "h264");
-    const double duration = std::atof(video["duration"].c_str());
-    EXPECT_GT(duration, 0.5);
-    EXPECT_LT(duration, 10);
+    const struct {
+        int32_t block;
+        const char* threads;
+        double atLeast;
+    } cases[] = {{100, " -threads 2", 0.5}, {3, "", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.block);
+        const std::string output = Out("stopped-" + std::to_string(c.block) + ".mp4");
+        const TRunResult run =
+            Convert(LongClip, "", output, std::string(Common) + " -c:v libx264" + c.threads + " -sn", nullptr,
+                    AtAudioBlock(c.block, [](VIDArarozo& encoder) { encoder.Stop(false); }));
+        EXPECT_FALSE(run.Task.Finished);
+        EXPECT_FALSE(run.Task.Exception) << run.Task.ExceptionMessage;
+        ASSERT_FALSE(run.Reports.empty());
+        EXPECT_EQ(run.Reports.back().SegmentIndex, -1);
+        auto video = ProbeValues(output,
+                                 "-select_streams v:0 -count_frames -show_entries "
+                                 "stream=codec_name,nb_read_frames,duration -of default=nw=1");
+        EXPECT_EQ(video["codec_name"], "h264");
+        EXPECT_GT(std::atoi(video["nb_read_frames"].c_str()), 0);
+        const double duration = std::atof(video["duration"].c_str());
+        EXPECT_GT(duration, c.atLeast);
+        EXPECT_LT(duration, 10);
+    }
 }
 
 // A partial download or a source cut short ends with what it holds, as the
@@ -652,22 +667,6 @@ TEST_F(TranscodeEndToEndTest, OutputRemovedWhileWrittenFailsTheTask)
     EXPECT_TRUE(run.Task.Exception);
     EXPECT_EQ(run.Task.ExceptionMessage, "Output file " + output + " was removed or moved while it was written");
     EXPECT_FALSE(FileExists(output));
-}
-
-// A stop before the encoder gave its first packet drains the encoders as the
-// end of the input does: the pictures it holds become the video track.
-TEST_F(TranscodeEndToEndTest, StopBeforeTheFirstPacketKeepsTheVideoTrack)
-{
-    const std::string output = Out("stopped-early.mp4");
-    const TRunResult run = Convert(LongClip, "", output, std::string(Common) + " -c:v libx264 -sn", nullptr,
-                                   AtAudioBlock(3, [](VIDArarozo& encoder) { encoder.Stop(false); }));
-    EXPECT_FALSE(run.Task.Finished);
-    EXPECT_FALSE(run.Task.Exception) << run.Task.ExceptionMessage;
-    auto video = ProbeValues(output,
-                             "-select_streams v:0 -count_frames -show_entries stream=codec_name,nb_read_frames "
-                             "-of default=nw=1");
-    EXPECT_EQ(video["codec_name"], "h264");
-    EXPECT_GT(std::atoi(video["nb_read_frames"].c_str()), 0);
 }
 
 // The worker waits for the progress handler: a stop that waits, asked for
