@@ -135,8 +135,10 @@ void TCustomFFmpeg::CloseOutputFiles()
         if (!file->CloseFile() && lost.empty())
             lost = FromFFmpegFileName(file->Ctx->url);
     }
-    if (!lost.empty() && !ExceptionRaised)
+    if (!lost.empty() && !ExceptionRaised) {
+        Finished = false;
         RaiseErrorFmt("Output file %s was removed or moved while it was written", lost.c_str());
+    }
 }
 
 void TCustomFFmpeg::NotifyTerminate()

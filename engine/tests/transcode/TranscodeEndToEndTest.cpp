@@ -664,6 +664,7 @@ TEST_F(TranscodeEndToEndTest, OutputRemovedWhileWrittenFailsTheTask)
     const TRunResult run =
         Convert(Clip, "", output, std::string(Common) + " -c:v mpeg4 -sn", nullptr,
                 AtAudioBlock(3, [&folder](VIDArarozo&) { std::system(("rm -rf \"" + folder + "\"").c_str()); }));
+    EXPECT_FALSE(run.Task.Finished);
     EXPECT_TRUE(run.Task.Exception);
     EXPECT_EQ(run.Task.ExceptionMessage, "Output file " + output + " was removed or moved while it was written");
     EXPECT_FALSE(FileExists(output));
