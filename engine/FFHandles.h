@@ -42,8 +42,7 @@ struct TInputContextClose {
     void operator()(AVFormatContext* Context) const;
 };
 
-// Closes an output's I/O, deleting the file when the job created it and left
-// it empty, and frees the context.
+// Closes an output's I/O when still open and frees the context.
 struct TOutputContextClose {
     void operator()(AVFormatContext* Context) const;
 };

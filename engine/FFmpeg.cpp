@@ -2,6 +2,7 @@
 
 #include "engine/FFLog.h"
 #include "engine/MyUtils.h"
+#include "engine/UnicodeProtocol.h"
 #include "engine/binding/AVUtilStubs.h"
 #include "engine/binding/FFLoad.h"
 #include "engine/decode/VideoHooks.h"
@@ -100,6 +101,7 @@ void TCustomFFmpeg::Run()
 {
     Finished = false;
     RunStep(&TCustomFFmpeg::Transcode);
+    RunStep(&TCustomFFmpeg::CloseOutputFiles);
     RunStep(&TCustomFFmpeg::Cleanup);
     RunStep(&TCustomFFmpeg::NotifyTerminate);
     // An empty quiet line flushes a pending "repeated" line of FFmpeg's log.
@@ -123,6 +125,20 @@ void TCustomFFmpeg::NoteException(const std::string& message)
     Logger()->Log(this, llQuiet, message);
     ExceptionRaised = true;
     ExceptionMessage = message;
+}
+
+void TCustomFFmpeg::CloseOutputFiles()
+{
+    std::string lost;
+    for (const auto& file : OutputFiles) {
+        file->Discard = ExceptionRaised;
+        if (!file->CloseFile() && lost.empty())
+            lost = FromFFmpegFileName(file->Ctx->url);
+    }
+    if (!lost.empty() && !ExceptionRaised) {
+        Finished = false;
+        RaiseErrorFmt("Output file %s was removed or moved while it was written", lost.c_str());
+    }
 }
 
 void TCustomFFmpeg::NotifyTerminate()

@@ -145,6 +145,9 @@ private:
     friend class TConvertThread;
 
     void Run();
+    // Closes the outputs as the run leaves them: a failed task's own files go,
+    // and an output whose name no longer leads to it fails the task.
+    void CloseOutputFiles();
     void NotifyTerminate();
     void RunStep(void (TCustomFFmpeg::*step)());
     void NoteException(const std::string& message);

@@ -219,6 +219,29 @@ TEST_F(ConversionRunTest, RealRunCompletesWithoutErrors)
     EXPECT_TRUE(std::filesystem::exists(folder + "clip_new001.mp4"));
 }
 
+// Every output is created when Convert is pressed: with their folder gone,
+// the running task and each later one write into lost files, and each says so.
+TEST_F(ConversionRunTest, OutputFolderRemovedMidBatchCountsEveryTask)
+{
+    const std::string outputs = folder + "outputs/";
+    std::filesystem::create_directories(outputs);
+    for (int i = 0; i < 3; ++i) {
+        AddRow();
+        host.Rows.back().Settings.OutputFolder = outputs;
+    }
+    run.Convert();
+    ASSERT_NE(FrmPress, nullptr);
+    FrmPress->BtnPause->Click();
+    ASSERT_TRUE(std::filesystem::exists(outputs + "clip_new003.mp4"));
+    std::filesystem::remove_all(outputs);
+    FrmPress->BtnPause->Click();
+    PumpToEnd();
+    for (const TRow& row : host.Rows)
+        EXPECT_EQ(row.Progress, "Error");
+    ASSERT_NE(FrmPress, nullptr);
+    EXPECT_EQ(FrmPress->LabelOutPut->Caption(), "Completed all the tasks. (3 Error)");
+}
+
 TEST_F(ConversionRunTest, PauseThenCancelThenNoLeavesTheBatchPaused)
 {
     AddRow();

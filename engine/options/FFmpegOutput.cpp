@@ -16,6 +16,7 @@
 #include "engine/options/OutputFileSupport.h"
 #include "engine/transcode/FFFilterGraphs.h"
 #include "engine/transcode/TranscodeUtils.h"
+#include "platform/core/Files.h"
 #include "platform/core/Strings.h"
 
 namespace {
@@ -466,6 +467,10 @@ int32_t TCustomFFmpegOpt::OpenOutputFile(TOptionsContext* Context, const std::st
     TOpeningOutput out(*this);
     if (JoinMode || (Join && InputFileCount() > 1 && OutputFileCount() > 0))
         return out.Fail("Cannot join more than one output file.");
+    // The tool refuses a negative length too; kept, it would end the output before it began.
+    if (Context->RecordingTime != INT64_MAX && Context->RecordingTime < 0)
+        return out.Fail(Format("Invalid duration specification for \"t\": \"%g\"",
+                               static_cast<double>(Context->RecordingTime) / AV_TIME_BASE));
     const bool join = Join && InputFileCount() > 1;
     if (const int32_t input = InputNamedBy(*this, FileName); input >= 0)
         return out.Fail(Format("Output %s same as Input #%d - exiting", FileName.c_str(), input));
@@ -508,10 +513,12 @@ int32_t TCustomFFmpegOpt::OpenOutputFile(TOptionsContext* Context, const std::st
     if ((oc->oformat->flags & AVFMT_NEEDNUMBER) && !av::av_filename_number_test(oc->url))
         return out.Fail(GetErrorText(FileName, AVERROR(EINVAL)));
     if (!(oc->oformat->flags & AVFMT_NOFILE)) {
+        file->Created = !FileExists(FileName);
         WriteStartTime = av::av_gettime();
         result = OpenOutputIO(&oc->pb, oc->url, AVIO_FLAG_WRITE, &oc->interrupt_callback, InOut(file->Opts));
         if (result < 0)
             return out.Fail(GetErrorText(FileName, result));
+        file->Identity = FileIdentityOf(FileName);
     }
     if (Context->MuxPreload != 0)
         av::av_dict_set(InOut(file->Opts), "preload",

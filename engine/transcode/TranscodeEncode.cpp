@@ -88,6 +88,11 @@ int32_t TTranscoder::ReapStream(TOutputStream* Ost)
             Logger()->Log(&job_, llWarning, GetErrorText("Error in av_buffersink_get_buffer_ref()", result));
             break;
         }
+        if (Ost->Finished) {
+            // A closed stream takes nothing more; its sink must not fill up.
+            av::av_frame_unref(frame);
+            continue;
+        }
         if (frame->pts != AV_NOPTS_VALUE) {
             const int64_t start = av::av_rescale_q(StartTimeOf(file), AV_TIME_BASE_Q, enc->time_base);
             frame->pts = av::av_rescale_q(frame->pts, av::av_buffersink_get_time_base(sink), enc->time_base) - start;

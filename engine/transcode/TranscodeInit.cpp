@@ -66,13 +66,11 @@ int32_t TTranscoder::TranscodeInit()
         if (result < 0 && error.empty())
             return result;
     }
+    // Decoders first: a subtitle decoder makes the header its encoder copies.
+    for (int32_t i = 0; i < job_.InputStreamCount() && result >= 0; ++i)
+        result = InitInputStream(job_.InputStream(i), error);
     if (result >= 0)
         result = OpenEncoders(error);
-    for (int32_t i = 0; i < job_.InputStreamCount() && result >= 0; ++i) {
-        result = InitInputStream(job_.InputStream(i), error);
-        if (result < 0)
-            CloseEncoders();
-    }
     if (result >= 0)
         result = WriteHeaders(error);
     DumpStreamMapping();
@@ -285,6 +283,8 @@ int32_t TTranscoder::InitVideoEncoder(TOutputStream* Ost, AVFilterContext* Sink)
                    "Frame rate very high for a muxer not efficiently supporting it.\n"
                    "Please consider specifying a lower framerate, a different muxer or -vsync 2\n");
     enc->framerate = Ost->FrameRate;
+    // Muxers take a stream's default frame duration from it (Matroska's DefaultDuration).
+    Ost->St->avg_frame_rate = Ost->FrameRate;
     enc->width = av::av_buffersink_get_w(Sink);
     enc->height = av::av_buffersink_get_h(Sink);
     enc->pix_fmt = static_cast<AVPixelFormat>(av::av_buffersink_get_format(Sink));

@@ -34,7 +34,7 @@ void TTranscoder::JoinSwitch(int32_t FileIndex)
     for (int32_t s = 0; s < file->NbStreams; ++s) {
         TInputStream* ist = job_.InputStream(file->IstIndex + s);
         if (ist->DecodingNeeded)
-            OutputPacket(ist, nullptr);
+            DrainDecoder(ist);
     }
     ReapFilters();
     {

@@ -121,8 +121,11 @@ void TTranscoder::FinishRun(int64_t TimerStart)
     for (int32_t i = 0; i < job_.InputStreamCount(); ++i) {
         TInputStream* ist = job_.InputStream(i);
         if (!job_.InputFiles[ist->FileIndex]->EofReached && ist->DecodingNeeded)
-            OutputPacket(ist, nullptr);
+            DrainDecoder(ist);
     }
+    // As at the end of the input, what the decoders gave reaches the encoders
+    // before they drain: a stop before the first packet still has its pictures.
+    ReapFilters();
     FlushEncoders();
     for (int32_t i = 0; i < (job_.JoinMode ? 1 : job_.OutputFileCount()); ++i) {
         AVFormatContext* context = job_.OutputFile(i)->Ctx;
@@ -286,12 +289,14 @@ int32_t TTranscoder::ProcessInput(int32_t FileIndex)
                 Fatal(text);
             Logger()->Log(&job_, llError, text);
         }
-        file->EofReached = 1;
         if (job_.JoinMode && FileIndex < job_.InputFileCount() - 1) {
+            file->EofReached = 1;
             JoinSwitch(FileIndex);
             return 0;
         }
-        EndOfInput(FileIndex);
+        if (!EndOfInput(FileIndex))
+            return 0;
+        file->EofReached = 1;
         return AVERROR(EAGAIN);
     }
     if (job_.DoPktDump)
@@ -313,25 +318,23 @@ int32_t TTranscoder::ProcessInput(int32_t FileIndex)
         if (packet_->pts != AV_NOPTS_VALUE)
             Sub2VideoHeartbeat(job_, ist, packet_->pts);
         result = OutputPacket(ist, packet_.get());
-        if (result < 0) {
-            const std::string text = Format("Error while decoding stream #%d:%d: %s", FileIndex, ist->St->index,
-                                            GetErrorText("", result).c_str());
-            if (job_.ExitOnError)
-                Fatal(text);
-            Logger()->Log(&job_, llError, text);
-        }
+        if (result < 0)
+            ReportDecodeError(ist, result);
     }
     av::av_packet_unref(packet_.get());
     return 0;
 }
 
-void TTranscoder::EndOfInput(int32_t FileIndex)
+// The file ends once every decoder reported its own end. Until then each call
+// drains one frame and the reader gets another try, as the tool's does: a
+// damaged file whose reader failed once may still go on.
+bool TTranscoder::EndOfInput(int32_t FileIndex)
 {
     const TInputFile* file = job_.InputFile(FileIndex);
     for (int32_t s = 0; s < file->NbStreams; ++s) {
         TInputStream* ist = job_.InputStream(file->IstIndex + s);
-        if (ist->DecodingNeeded)
-            OutputPacket(ist, nullptr);
+        if (ist->DecodingNeeded && OutputPacket(ist, nullptr) > 0)
+            return false;
         for (int32_t i = job_.FirstActiveStream; i <= job_.LastActiveStream; ++i) {
             TOutputStream* ost = job_.OutputStream(i);
             if (ost->SourceIndex == file->IstIndex + s &&
@@ -339,6 +342,12 @@ void TTranscoder::EndOfInput(int32_t FileIndex)
                 CloseOutputStream(ost);
         }
     }
+    return true;
+}
+
+void TTranscoder::DrainDecoder(TInputStream* Ist)
+{
+    while (OutputPacket(Ist, nullptr) > 0) {}
 }
 
 void TTranscoder::AdjustPacketTimestamps(TInputFile* File, TInputStream* Ist, AVPacket* Packet)
@@ -444,17 +453,18 @@ int32_t TTranscoder::OutputPacket(TInputStream* Ist, const AVPacket* Packet)
         if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || !Ist->DecodingNeeded)
             Ist->NextPts = Ist->Pts = Ist->Dts;
     }
+    int32_t result = 0;
     if (Ist->DecodingNeeded) {
         Ist->Pts = Ist->NextPts;
         Ist->Dts = Ist->NextDts;
-        const int32_t result = Decode(Ist, Packet);
+        result = Decode(Ist, Packet);
         if (result < 0)
             return result;
     } else {
         AdvanceUndecoded(Ist, Packet);
     }
     if (!Packet)
-        return 0;
+        return result;
     for (int32_t i = job_.FirstActiveStream; i <= job_.LastActiveStream; ++i) {
         TOutputStream* ost = job_.OutputStream(i);
         if (CheckOutputConstraints(Ist, ost) && !ost->EncodingNeeded)
@@ -506,25 +516,43 @@ int32_t TTranscoder::Decode(TInputStream* Ist, const AVPacket* Packet)
         else if (dec->framerate.num && dec->framerate.den)
             duration = av::av_rescale_q(1, av_inv_q(dec->framerate), AV_TIME_BASE_Q);
     }
+    // A damaged end: a draining decoder may fail and still hold pictures, and
+    // only its own end lets the filters, and so the task, finish.
+    const auto fails = [this, Ist, Packet](int error) {
+        if (Packet)
+            return true;
+        ReportDecodeError(Ist, error);
+        return false;
+    };
     int result = av::avcodec_send_packet(dec, Packet);
-    if (result < 0 && result != AVERROR_EOF && result != AVERROR(EAGAIN))
+    if (result < 0 && result != AVERROR_EOF && result != AVERROR(EAGAIN) && fails(result))
         return result;
     for (;;) {
         result = av::avcodec_receive_frame(dec, Ist->DecodedFrame.get());
-        if (result == AVERROR(EAGAIN))
+        // A draining decoder that asks for more has nothing left either.
+        if (result == AVERROR(EAGAIN) && Packet)
             break;
-        if (result == AVERROR_EOF) {
+        if (result == AVERROR_EOF || result == AVERROR(EAGAIN)) {
             drained_.insert(Ist);
             SendEndToFilters(Ist);
             break;
         }
-        if (result < 0)
-            return result;
+        if (result < 0) {
+            if (fails(result))
+                return result;
+            continue;
+        }
+        // A frame without a time of its own follows the one before it, also
+        // within one packet that holds several.
+        Ist->Pts = Ist->NextPts;
+        Ist->Dts = Ist->NextDts;
         result = video ? DecodeVideoFrame(Ist, Ist->DecodedFrame.get(), duration)
                        : DecodeAudioFrame(Ist, Ist->DecodedFrame.get());
         av::av_frame_unref(Ist->DecodedFrame.get());
         if (result < 0)
             return result;
+        if (!Packet)
+            return 1;
     }
     if (video && Packet) {
         if (Ist->Dts != AV_NOPTS_VALUE && duration)
@@ -533,6 +561,15 @@ int32_t TTranscoder::Decode(TInputStream* Ist, const AVPacket* Packet)
             Ist->NextDts = AV_NOPTS_VALUE;
     }
     return 0;
+}
+
+void TTranscoder::ReportDecodeError(const TInputStream* Ist, int32_t Error)
+{
+    const std::string text = Format("Error while decoding stream #%d:%d: %s", Ist->FileIndex, Ist->St->index,
+                                    GetErrorText("", Error).c_str());
+    if (job_.ExitOnError)
+        Fatal(text);
+    Logger()->Log(&job_, llError, text);
 }
 
 int32_t TTranscoder::DecodeVideoFrame(TInputStream* Ist, AVFrame* Frame, int64_t Duration)
@@ -573,9 +610,6 @@ int32_t TTranscoder::DecodeAudioFrame(TInputStream* Ist, AVFrame* Frame)
     }
     if (Frame->nb_samples < 1)
         Fatal(Format("the decoder \"%s\" return bad result.", Ist->Dec->name));
-    const int64_t span = AV_TIME_BASE * int64_t(Frame->nb_samples) / Frame->sample_rate;
-    Ist->NextPts += span;
-    Ist->NextDts += span;
     CallAudioHook(job_.OnAudioInputHook, Frame, Ist->Pts);
     RateEmulate(Ist);
     const int32_t channels = Frame->ch_layout.nb_channels;
@@ -612,6 +646,10 @@ int32_t TTranscoder::DecodeAudioFrame(TInputStream* Ist, AVFrame* Frame)
         pts = Ist->Dts;
         timeBase = AV_TIME_BASE_Q;
     }
+    // The next frame, when it has no time of its own, starts where this one ends.
+    const int64_t span = AV_TIME_BASE * int64_t(Frame->nb_samples) / Frame->sample_rate;
+    Ist->NextPts += span;
+    Ist->NextDts += span;
     const AVRational sampleBase{1, Frame->sample_rate};
     Frame->pts =
         av::av_rescale_delta(timeBase, pts, sampleBase, Frame->nb_samples, &Ist->FilterInRescaleDeltaLast, sampleBase);

@@ -161,6 +161,14 @@ struct TOutputFileFields {
     int32_t Shortest;
 };
 
+// The file a name leads to; all zero when it leads to none.
+struct TFileIdentity {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    bool operator==(const TFileIdentity&) const = default;
+};
+TFileIdentity FileIdentityOf(const std::string& FileName);
+
 // One output file, or one join segment: a copy of output 0 that uses its
 // context without owning it, whose streams use the encoders of output 0's.
 // The record frees what it holds; make_unique gives it zero-filled.
@@ -168,10 +176,18 @@ struct TOutputFile : TOutputFileFields {
     TOutputFile() = default;
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
+    ~TOutputFile();
 
     // Takes the output's context and makes it the one in use.
     void OwnContext(TOutputContextPtr Context);
+    // Closes the file's I/O once, and removes the file when the job made it
+    // and left it empty or Discard is set. False when the name no longer
+    // leads to the file written (removed, or its folder gone).
+    bool CloseFile();
 
     TOutputContextPtr OwnCtx; // empty in a join segment
     TDictionaryPtr Opts; // muxer options; a join segment has none
+    bool Created = false; // the job made the file: only then may it remove it
+    bool Discard = false; // the task failed: its partial file goes
+    TFileIdentity Identity; // the file as opened
 };

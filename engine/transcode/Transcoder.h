@@ -109,13 +109,18 @@ private:
     void ResetEagain();
     int32_t TranscodeFromFilter(TFilterGraph* Graph, TInputStream*& Chosen);
     int32_t ProcessInput(int32_t FileIndex);
-    void EndOfInput(int32_t FileIndex);
+    // False while a decoder of the file may still give frames.
+    bool EndOfInput(int32_t FileIndex);
     void AdjustPacketTimestamps(TInputFile* File, TInputStream* Ist, AVPacket* Packet);
     void CorrectStartTime(TInputFile* File);
     void CorrectDiscontinuity(TInputFile* File, TInputStream* Ist, AVPacket* Packet);
+    // Packet nil drains one frame: 1 while the decoder may hold more, 0 at its end.
     int32_t OutputPacket(TInputStream* Ist, const AVPacket* Packet);
+    void DrainDecoder(TInputStream* Ist);
     void AdvanceUndecoded(TInputStream* Ist, const AVPacket* Packet);
     int32_t Decode(TInputStream* Ist, const AVPacket* Packet);
+    // Logged, or fatal with "xerror".
+    void ReportDecodeError(const TInputStream* Ist, int32_t Error);
     int32_t DecodeVideoFrame(TInputStream* Ist, AVFrame* Frame, int64_t Duration);
     int32_t DecodeAudioFrame(TInputStream* Ist, AVFrame* Frame);
     void ReconfigureGraphsOf(TInputStream* Ist);

@@ -369,6 +369,11 @@ TEST_F(OutputFileTest, OutputFailuresLeaveNoStreamsAndNoFile)
     EXPECT_EQ(job.LastErrorText, "Could not open attachment file " + missing + ".");
     EXPECT_EQ(job.OutputStreamCount(), 0);
 
+    EXPECT_EQ(job.Output(name, "-t -5"), -1);
+    EXPECT_EQ(job.LastErrorText, "Invalid duration specification for \"t\": \"-5\"");
+    EXPECT_EQ(job.Output(name, "-t -0:0:1.5"), -1);
+    EXPECT_EQ(job.LastErrorText, "Invalid duration specification for \"t\": \"-1.5\"");
+
     EXPECT_EQ(job.Output(name, "-f nosuchmuxer"), -1);
     EXPECT_EQ(job.LastErrorText, GetErrorText(name, AVERROR(EINVAL)));
     EXPECT_EQ(job.Output(WorkFolder + "noformat.unknownext"), -1);

@@ -19,6 +19,7 @@
 #include "engine/FFEncode.h"
 #include "engine/binding/FFLoad.h"
 #include "engine/tests/MediaOracle.h"
+#include "platform/core/Files.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Strings.h"
 
@@ -75,9 +76,11 @@ void GenerateMedia()
 }
 
 // The ffmpeg tool's output for the same options: the oracle for lengths.
-std::string ToolOutput(const std::string& input, const std::string& options, const std::string& output)
+std::string ToolOutput(const std::string& input, const std::string& options, const std::string& output,
+                       const std::string& inputOptions = "")
 {
-    const std::string command = "ffmpeg -nostdin -v error -y -i \"" + input + "\" " + options + " \"" + output + "\"";
+    const std::string command =
+        "ffmpeg -nostdin -v error -y " + inputOptions + " -i \"" + input + "\" " + options + " \"" + output + "\"";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return output;
 }
@@ -592,20 +595,142 @@ std::function<void(VIDArarozo&, TOutputOptions&)> AtAudioBlock(int block, std::f
     };
 }
 
+// A stop keeps a playable file. One before the encoder gave its first packet
+// drains the encoders as the end of the input does: the pictures they hold
+// still become the video track.
 TEST_F(TranscodeEndToEndTest, StopLeavesAPlayableFile)
 {
-    const std::string output = Out("stopped.mp4");
-    const TRunResult run = Convert(LongClip, "", output, std::string(Common) + " -c:v libx264 -threads 2 -sn", nullptr,
-                                   AtAudioBlock(100, [](VIDArarozo& encoder) { encoder.Stop(false); }));
+    const struct {
+        int32_t block;
+        const char* threads;
+        double atLeast;
+    } cases[] = {{100, " -threads 2", 0.5}, {3, "", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.block);
+        const std::string output = Out("stopped-" + std::to_string(c.block) + ".mp4");
+        const TRunResult run =
+            Convert(LongClip, "", output, std::string(Common) + " -c:v libx264" + c.threads + " -sn", nullptr,
+                    AtAudioBlock(c.block, [](VIDArarozo& encoder) { encoder.Stop(false); }));
+        EXPECT_FALSE(run.Task.Finished);
+        EXPECT_FALSE(run.Task.Exception) << run.Task.ExceptionMessage;
+        ASSERT_FALSE(run.Reports.empty());
+        EXPECT_EQ(run.Reports.back().SegmentIndex, -1);
+        auto video = ProbeValues(output,
+                                 "-select_streams v:0 -count_frames -show_entries "
+                                 "stream=codec_name,nb_read_frames,duration -of default=nw=1");
+        EXPECT_EQ(video["codec_name"], "h264");
+        EXPECT_GT(std::atoi(video["nb_read_frames"].c_str()), 0);
+        const double duration = std::atof(video["duration"].c_str());
+        EXPECT_GT(duration, c.atLeast);
+        EXPECT_LT(duration, 10);
+    }
+}
+
+// A partial download or a source cut short ends with what it holds, as the
+// tool's conversion does. A frame-threaded decoder reports the damaged last
+// picture while it drains: it is drained to its end all the same.
+TEST_F(TranscodeEndToEndTest, SourceCutShortEndsWithWhatItHolds)
+{
+    const std::string indexFirst = Out("index-first.mp4"), avi = Out("whole.avi");
+    Generate(indexFirst,
+             "-f lavfi -i testsrc=size=320x240:rate=30:duration=6 -f lavfi -i sine=duration=6 -c:v libx264 -c:a aac "
+             "-movflags +faststart -threads 1");
+    Generate(avi,
+             "-f lavfi -i testsrc=size=320x240:rate=25:duration=6 -f lavfi -i sine=duration=6 -c:v mpeg4 -q:v 3 "
+             "-c:a libmp3lame -threads 1");
+    // The AVI ends inside the header of its 101st picture: 8 bytes of chunk header, 8 of the picture.
+    const std::string positions = CommandOutput(
+        "ffprobe -v error -select_streams v -show_entries packet=pos -of csv=p=0 \"" + avi + "\" 2>/dev/null");
+    const std::vector<std::string> lines = SplitString(positions, '\n');
+    ASSERT_GT(lines.size(), 100u);
+    const int64_t size = FileSizeOf(indexFirst);
+    const struct {
+        const std::string& source;
+        int64_t bytes;
+    } cases[] = {{indexFirst, size * 30 / 100},
+                 {indexFirst, size * 60 / 100},
+                 {avi, std::atoll(lines[100].c_str()) + 16}};
+    for (const auto& c : cases) {
+        const std::string cut = Out("cut-" + std::to_string(c.bytes) + "-" + ExtractFileName(c.source));
+        SCOPED_TRACE(cut);
+        const std::string command = "head -c " + std::to_string(c.bytes) + " \"" + c.source + "\" > \"" + cut + "\"";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string options = " -c:v mpeg4 -c:a aac";
+        const std::string output = Out("from-cut.mp4");
+        const std::string tool = ToolOutput(cut, options, Out("tool-from-cut.mp4"), "-threads 2");
+        const TRunResult run = Convert(cut, "-threads 2", output, options);
+        ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+        EXPECT_FALSE(run.Task.Exception);
+        EXPECT_GT(Seconds(output, "v:0"), 1.0);
+        EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), 0.001);
+        EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), 0.001);
+    }
+}
+
+// A task that fails mid-run takes away the partial file it made, and only a
+// file it made: an existing file it was given stays.
+TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
+{
+    // "-xerror" makes the damage at the cut fatal once pictures were written.
+    const std::string source = Out("index-first.mp4"), cut = Out("cut-for-failure.mp4");
+    Generate(source,
+             "-f lavfi -i testsrc=size=320x240:rate=30:duration=6 -f lavfi -i sine=duration=6 -c:v libx264 -c:a aac "
+             "-movflags +faststart -threads 1");
+    const std::string command =
+        "head -c " + std::to_string(FileSizeOf(source) * 60 / 100) + " \"" + source + "\" > \"" + cut + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string options = " -c:v mpeg4 -c:a aac -xerror";
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "over an existing file" : "a new file");
+        const std::string output = Out("failed-mid-run.mp4");
+        std::remove(output.c_str());
+        int64_t written = 0; // the most the partial file held while the task ran
+        VIDArarozo encoder(nullptr);
+        const int32_t task = encoder.AddTask(cut, nullptr);
+        ASSERT_GE(task, 0) << encoder.LastErrorText;
+        if (existed) {
+            ASSERT_EQ(std::system(("echo before > \"" + output + "\"").c_str()), 0);
+        }
+        TOutputOptions out;
+        InitOutputOptions(out);
+        out.Options = options;
+        out.AudioInputHook = true;
+        encoder.OnAudioInputHook = [&](TObject*, int32_t, int64_t, uint8_t*, int32_t, int32_t, int32_t,
+                                       AVSampleFormat) { written = std::max(written, FileSizeOf(output)); };
+        ASSERT_GE(encoder.SetOutput(task, output, &out), 0) << encoder.LastErrorText;
+        TTerminateInfo ended{};
+        bool allDone = false;
+        encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) {
+            if (info.TaskIndex < 0)
+                allDone = true;
+            else
+                ended = info;
+        };
+        encoder.StartTask(1);
+        while (!allDone)
+            CheckSynchronize(20);
+        EXPECT_TRUE(ended.Exception);
+        EXPECT_EQ(ended.ExceptionMessage, "Error while decoding stream #0:0: Invalid data found when processing input");
+        EXPECT_FALSE(ended.Finished);
+        EXPECT_GT(written, 0) << "an empty file goes anyway";
+        EXPECT_EQ(FileExists(output), existed);
+    }
+}
+
+// An output whose folder goes while the task writes it is lost: the task
+// says so instead of reporting success.
+TEST_F(TranscodeEndToEndTest, OutputRemovedWhileWrittenFailsTheTask)
+{
+    const std::string folder = Out("vanishing/");
+    ASSERT_TRUE(ForceDirectories(folder));
+    const std::string output = folder + "lost.mp4";
+    const TRunResult run =
+        Convert(Clip, "", output, std::string(Common) + " -c:v mpeg4 -sn", nullptr,
+                AtAudioBlock(3, [&folder](VIDArarozo&) { std::system(("rm -rf \"" + folder + "\"").c_str()); }));
     EXPECT_FALSE(run.Task.Finished);
-    EXPECT_FALSE(run.Task.Exception) << run.Task.ExceptionMessage;
-    ASSERT_FALSE(run.Reports.empty());
-    EXPECT_EQ(run.Reports.back().SegmentIndex, -1);
-    auto video = Probe(output, "v:0");
-    EXPECT_EQ(video["codec_name"], "h264");
-    const double duration = std::atof(video["duration"].c_str());
-    EXPECT_GT(duration, 0.5);
-    EXPECT_LT(duration, 10);
+    EXPECT_TRUE(run.Task.Exception);
+    EXPECT_EQ(run.Task.ExceptionMessage, "Output file " + output + " was removed or moved while it was written");
+    EXPECT_FALSE(FileExists(output));
 }
 
 // The worker waits for the progress handler: a stop that waits, asked for
@@ -751,6 +876,69 @@ TEST_F(TranscodeEndToEndTest, SubtitlesAreDecodedAndEncodedAgain)
         "ffprobe -v error -select_streams s:0 -show_entries packet=pts_time,duration_time -of csv=p=0 \"" + output +
         "\"");
     EXPECT_EQ(times, "0.500000,0.500000\n1.200000,0.600000\n");
+}
+
+// Text subtitles become the target's own text format; the encoder takes the
+// header the decoder made, so the cues keep their times as the tool's do.
+TEST_F(TranscodeEndToEndTest, TextSubtitlesIntoMovTextAndSubRip)
+{
+    const struct {
+        const char* name;
+        const char* options;
+        const char* codec;
+        const char* cues;
+    } cases[] = {
+        // MP4 fills the gaps between cues with empty samples.
+        {"subtitles-mov_text.mp4", " -c:v copy -an -c:s mov_text", "mov_text",
+         "0.000000,0.500000\n0.500000,0.500000\n1.000000,0.200000\n1.200000,0.600000\n"},
+        {"subtitles-srt.mkv", " -c:v copy -c:a copy -c:s srt", "subrip", "0.500000,0.500000\n1.200000,0.600000\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = Out(c.name);
+        const std::string tool = ToolOutput(Subtitled, c.options, Out(std::string("tool-") + c.name));
+        const TRunResult run = Convert(Subtitled, "", output, c.options);
+        ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+        EXPECT_EQ(Probe(output, "s:0")["codec_name"], c.codec);
+        const auto cues = [](const std::string& file) {
+            return CommandOutput("ffprobe -v error -select_streams s:0 -show_entries packet=pts_time,duration_time "
+                                 "-of csv=p=0 \"" +
+                                 file + "\"");
+        };
+        EXPECT_EQ(cues(output), c.cues);
+        EXPECT_EQ(cues(output), cues(tool));
+    }
+}
+
+// Matroska takes the default frame duration from the stream's frame rate:
+// an encoded stream carries the rate it was encoded at, as the tool's does,
+// also when a single picture gives nothing to measure.
+TEST_F(TranscodeEndToEndTest, MatroskaKeepsTheEncodedFrameRate)
+{
+    const std::string small = Out("small-25.avi"), single = Out("one-picture.avi");
+    Generate(small, "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v mpeg4");
+    Generate(single, "-f lavfi -i testsrc=size=160x120:rate=30 -frames:v 1 -c:v mpeg4");
+    const struct {
+        std::string source;
+        const char* options;
+        const char* rate;
+    } cases[] = {
+        {small, " -c:v libx264", "25/1"},
+        {small, " -c:v libx264 -r 30", "30/1"},
+        {single, " -c:v libx264", "30/1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source + c.options);
+        const std::string output = Out("rate.mkv");
+        const std::string tool = ToolOutput(c.source, c.options, Out("tool-rate.mkv"));
+        ASSERT_TRUE(Convert(c.source, "", output, c.options).Task.Finished);
+        const auto rates = [](const std::string& file) {
+            auto video = ProbeValues(file, "-select_streams v:0 -show_entries stream=r_frame_rate,avg_frame_rate");
+            return video["r_frame_rate"] + " " + video["avg_frame_rate"];
+        };
+        EXPECT_EQ(rates(output), std::string(c.rate) + " " + c.rate);
+        EXPECT_EQ(rates(output), rates(tool));
+    }
 }
 
 // A stream copy takes the time base the target muxer needs, as the tool does.
