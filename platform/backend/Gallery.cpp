@@ -122,6 +122,34 @@ bool RegisterGalleryPage(TGalleryPage page)
 
 const std::vector<TGalleryPage>& GalleryPages() { return Pages(); }
 
+namespace {
+
+std::vector<TGalleryStartup>& Startups()
+{
+    static std::vector<TGalleryStartup> startups;
+    return startups;
+}
+
+} // namespace
+
+bool RegisterGalleryStartup(TGalleryStartup startup)
+{
+    Startups().push_back(std::move(startup));
+    return true;
+}
+
+TGalleryLibraries::TGalleryLibraries()
+{
+    for (const TGalleryStartup& startup : Startups())
+        startup.Start();
+}
+
+TGalleryLibraries::~TGalleryLibraries()
+{
+    for (auto startup = Startups().rbegin(); startup != Startups().rend(); ++startup)
+        startup->Finish();
+}
+
 std::vector<TGalleryResult> CaptureGalleryPages(TX11Desktop& desktop, const std::string& directory,
                                                 const std::string& onlyPage)
 {

@@ -56,6 +56,25 @@ T* PlaceControl(TCustomForm& form, TRect bounds)
 bool RegisterGalleryPage(TGalleryPage page);
 const std::vector<TGalleryPage>& GalleryPages();
 
+// A library the pages need started, as the program starts it before its
+// first window and finishes it after its last; registered statically from
+// a page source as pages are.
+struct TGalleryStartup {
+    std::function<void()> Start;
+    std::function<void()> Finish;
+};
+bool RegisterGalleryStartup(TGalleryStartup startup);
+
+// Starts every registered library, in the order of registration, and
+// finishes them in reverse when it goes.
+class TGalleryLibraries {
+public:
+    TGalleryLibraries();
+    ~TGalleryLibraries();
+    TGalleryLibraries(const TGalleryLibraries&) = delete;
+    TGalleryLibraries& operator=(const TGalleryLibraries&) = delete;
+};
+
 // How screenshots are written: by default BMP files ("bmp", through
 // TBitmap). A folder with a PNG writer installs it from its page source:
 //   const bool png = SetGalleryImageWriter("png", [](TBitmap& shot, const std::string& file) { ... });

@@ -16,7 +16,6 @@ void Restyle(TQkTextControl& text, int32_t start, int32_t end, TFont& font)
 
 std::unique_ptr<TCustomForm> CreateTextControlPage()
 {
-    TextControlStaticInit();
     auto form = NewGalleryForm(320, 160, clSilver);
     auto* text = new TQkTextControl(form.get());
     text->SetBounds(10, 10, 300, 140);
