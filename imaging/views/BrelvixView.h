@@ -664,8 +664,9 @@ private:
     // One composition's state across its layers.
     struct TLayerPass {
         bool DrawBackground = false;
-        bool DrawOverlays = false;
         bool First = true;
+        // The layers drawn, whose boxes and grips go on over all of them.
+        std::vector<int32_t> Rendered = {};
     };
     void RenderLayer(TQkBitmap& dest, TQkRenderTables* destRows, const TRect* clipRect, int32_t index,
                      TLayerPass& pass);

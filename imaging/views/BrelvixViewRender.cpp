@@ -193,9 +193,14 @@ void TBrelvixView::RenderToBitmap(TQkBitmap& dest, TQkRenderTables* destRows, co
         (image.GetAlphaChannel()->GetWidth() != image.GetWidth() ||
          image.GetAlphaChannel()->GetHeight() != image.GetHeight()))
         return;
-    TLayerPass pass{drawBackground, drawOverlays};
+    TLayerPass pass{drawBackground};
     for (int32_t i = 0; i < GetLayerCount(); ++i)
         RenderLayer(dest, destRows, clipRect, i, pass);
+    // The layers' boxes and grips go over the whole composed picture: a
+    // lens layer magnifies the pictures under it, not their grips.
+    if (drawOverlays)
+        for (const int32_t index : pass.Rendered)
+            DrawLayerOverlays(dest, index);
     ShadeOutsideLayerZero(dest);
     if (drawBackground && pass.First)
         RenderBackgroundStep(dest, clipRect, nullptr);
