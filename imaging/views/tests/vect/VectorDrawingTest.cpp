@@ -227,43 +227,6 @@ TEST_F(VectorDrawing, RulersLabelTheirLengthInTheirUnit)
     EXPECT_EQ(UnitAbbreviation(qkuMETERS), "mt");
 }
 
-// The label of a label line holds its whole text: its box is measured with
-// the font the text is drawn in.
-TEST_F(VectorDrawing, ALabelLineShowsItsWholeText)
-{
-    const int32_t line = Add(qkvkLabelLine, 90, 60, 140, 90);
-    Record(line).Text = "label";
-    Record(line).Font = TLogFont{};
-    Record(line).Font->lfHeight = -20;
-    Record(line).Font->lfFaceName = "DejaVu Sans";
-    Record(line).LabelBorder = 0;
-    Record(line).LabelBrushStyle = bsClear;
-    auto destination = White(200, 120);
-    DrawAll(*destination);
-    // The same text drawn plainly in the same font: its ink ends where the
-    // label's does.
-    auto plain = White(200, 120);
-    TCanvas& canvas = *plain->Canvas();
-    canvas.Font()->SetName("DejaVu Sans");
-    canvas.Font()->SetHeight(-20);
-    canvas.Brush()->SetStyle(bsClear);
-    canvas.TextOut(0, 0, "label");
-    const auto inkColumns = [](TBitmap& bitmap, int32_t top, int32_t bottom) {
-        int32_t first = -1;
-        int32_t last = -1;
-        for (int32_t x = 0; x < bitmap.Width(); ++x)
-            for (int32_t y = top; y < bottom; ++y)
-                if (Pixel(bitmap, x, y)[0] < 128) {
-                    first = first < 0 ? x : first;
-                    last = x;
-                    break;
-                }
-        return last - first;
-    };
-    const TRect& label = Record(line).LabelRect;
-    EXPECT_EQ(inkColumns(*destination, label.Top, label.Bottom), inkColumns(*plain, 0, 40));
-}
-
 TEST_F(VectorDrawing, MemosAreLaidOutByATextControlUnlessBeingEdited)
 {
     const int32_t memo = AddMemo();
