@@ -97,13 +97,35 @@ std::unique_ptr<TForm> NewGalleryForm(int32_t width, int32_t height, TColor colo
     return form;
 }
 
+namespace {
+
+void Inject(const TInputEvent& event)
+{
+    WindowSystem().InjectInput(event);
+    Application()->ProcessMessages();
+}
+
+} // namespace
+
 void InjectMouse(TInputKind kind, TPoint screen)
 {
     TInputEvent event;
     event.Kind = kind;
     event.Position = screen;
-    WindowSystem().InjectInput(event);
-    Application()->ProcessMessages();
+    Inject(event);
+}
+
+void InjectShortcut(uint16_t virtualKey)
+{
+    for (const auto& [kind, key] : {std::pair{TInputKind::KeyDown, VK_CONTROL},
+                                    {TInputKind::KeyDown, virtualKey},
+                                    {TInputKind::KeyUp, virtualKey},
+                                    {TInputKind::KeyUp, VK_CONTROL}}) {
+        TInputEvent event;
+        event.Kind = kind;
+        event.VirtualKey = key;
+        Inject(event);
+    }
 }
 
 void InjectDrag(TPoint from, TPoint to)

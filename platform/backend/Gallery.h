@@ -37,6 +37,9 @@ void InjectMouse(TInputKind kind, TPoint screen);
 // A press at `from`, a move past the drag threshold and a move to `to`,
 // the button held.
 void InjectDrag(TPoint from, TPoint to);
+// Ctrl with a key, as if the user pressed both and let them go, to the
+// control that has the focus.
+void InjectShortcut(uint16_t virtualKey);
 
 // A page's form: borderless, `width` x `height`, on `color`.
 std::unique_ptr<TForm> NewGalleryForm(int32_t width, int32_t height, TColor color = clBtnFace);
