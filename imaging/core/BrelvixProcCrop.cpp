@@ -13,17 +13,25 @@
 namespace {
 
 // The inclusive rectangle of `source` as a new bitmap of its format; what
-// lies beyond the source stays zero. nullptr when it cannot be allocated.
-// The rectangle is within the bitmap size limit.
+// lies beyond the source stays zero on every side: the copy starts where
+// the source does, and a rectangle beside the source copies nothing.
+// nullptr when it cannot be allocated. The rectangle is within the bitmap
+// size limit.
 std::unique_ptr<TQkBitmap> CroppedCopy(TQkBitmap& source, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    const auto width = static_cast<int32_t>(int64_t(x2) - x1 + 1);
-    const auto height = static_cast<int32_t>(int64_t(y2) - y1 + 1);
+    const int64_t width = int64_t(x2) - x1 + 1;
+    const int64_t height = int64_t(y2) - y1 + 1;
     auto cropped = std::make_unique<TQkBitmap>();
-    if (!cropped->Allocate(width, height, source.GetPixelFormat()))
+    if (!cropped->Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), source.GetPixelFormat()))
         return nullptr;
     source.CopyPaletteTo(cropped.get());
-    source.CopyRectTo(*cropped, x1, y1, 0, 0, width, height);
+    const int64_t dx = std::max<int64_t>(-int64_t(x1), 0);
+    const int64_t dy = std::max<int64_t>(-int64_t(y1), 0);
+    const bool overlaps = x1 < source.GetWidth() && y1 < source.GetHeight() && dx < width && dy < height;
+    if (overlaps)
+        source.CopyRectTo(*cropped, std::max(x1, 0), std::max(y1, 0), static_cast<int32_t>(dx),
+                          static_cast<int32_t>(dy), static_cast<int32_t>(width - dx),
+                          static_cast<int32_t>(height - dy));
     return cropped;
 }
 

@@ -160,6 +160,37 @@ TEST_F(ProcessingOperationsTest, CropKeepsPaletteAndZeroFillsBeyondTheImage)
     EXPECT_FALSE(colour.GetAlphaChannel()->Full());
 }
 
+// Corners above and left of the image, and out at the ends of the 32-bit
+// range: the image keeps its place in the rectangle, black with alpha 0
+// around it.
+TEST_F(ProcessingOperationsTest, CropsBeforeTheImageAndAtTheRangesEndsKeepThePixelsInPlace)
+{
+    const std::vector<std::tuple<TRect, TPoint>> cases = {
+        {TRect{-2, -1, 1, 2}, TPoint{2, 1}},
+        {TRect{INT_MIN, INT_MIN, INT_MIN + 3, INT_MIN + 3}, TPoint{-1, -1}},
+        {TRect{INT_MAX - 3, INT_MAX - 3, INT_MAX, INT_MAX}, TPoint{-1, -1}},
+        {TRect{INT_MIN, 0, INT_MIN + 3, 3}, TPoint{-1, -1}},
+    };
+    for (const auto& [rect, white] : cases) {
+        SCOPED_TRACE(::testing::Message() << rect.Left << "," << rect.Top);
+        TQkBitmap bitmap(4, 4, qk24RGB);
+        bitmap.Fill(clWhite);
+        bitmap.GetAlphaChannel()->Fill(200);
+        proc->AttachBitmap(&bitmap);
+        ASSERT_TRUE(proc->CropToRect(rect));
+        ASSERT_EQ(bitmap.GetWidth(), 4);
+        ASSERT_EQ(bitmap.GetHeight(), 4);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x) {
+                const bool image = white.X >= 0 && x >= white.X && y >= white.Y;
+                EXPECT_TRUE(
+                    SameRGBPixel(bitmap.GetPixel24(x, y), image ? MakeRGBPixel(255, 255, 255) : MakeRGBPixel(0, 0, 0)))
+                    << x << "," << y;
+                EXPECT_EQ(bitmap.GetAlpha(x, y), image ? 200 : 0) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(ProcessingOperationsTest, OpaqueBoundsAndTransparentBorders)
 {
     TQkBitmap bitmap(10, 8, qk24RGB);
