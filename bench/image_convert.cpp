@@ -1,17 +1,29 @@
 // Converts one image through the imaging library's input/output component,
 // for comparison with ImageMagick, libvips and the libtiff tools:
-//   image_convert <input> <output> [--params] [--index N]
+//   image_convert <input> <output> [--params] [--index N] [step ...]
 //   image_convert <input> --params [--index N]
 // The input is loaded as a user's load does it (by content, by extension when
 // the content is not recognised), frame or page N when given, and saved in the
 // format the output's extension names (.ppm colour, .pgm gray, .pbm bits). --params prints, as name=value lines,
 // what a parameters-only read of the input gives: the general fields, then
-// every format field whose value differs from its default. Anything wrong
-// gives one line on stderr and status 1 (2 for a wrong command line); an
-// output the failed save left behind is removed. Compare with e.g.
+// every format field whose value differs from its default. Between the load
+// and the save the processing steps run in the order given:
+//   --resample W H FILTER   the processing component's Resample; FILTER is a
+//                           filter's name without "rf", in lower case (none,
+//                           triangle, ..., lanczos3, mitchell, bilinear, bicubic)
+//   --rotate DEGREES MODE   its Rotate, antialiased, on white; MODE 0 shears,
+//                           1 bilinear, 2 bicubic; positive turns counter-clockwise
+//   --flip h|v              mirrors left to right (h) or top to bottom (v)
+//   --crop X Y W H          its Crop of the W x H rectangle at X, Y
+// Anything wrong gives one line on stderr and status 1 (2 for a wrong command
+// line), and leaves no output file. Compare with e.g.
 //   image_convert photo.bmp out.ppm && compare -metric AE photo.bmp out.ppm null:
 //   image_convert scan.tif --params   beside   tiffinfo scan.tif
+//   image_convert photo.jpg out.ppm --resample 640 480 lanczos3
+//     beside   convert photo.jpg -filter Lanczos -resize 640x480! ref.ppm
 
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -21,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "imaging/core/BrelvixProc.h"
+#include "imaging/core/QkBitmapRoutines.h"
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkStartup.h"
 #include "imaging/core/QkTextRoutines.h"
@@ -38,12 +52,128 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// One processing step, as the command line names it, and how it runs on the
+// loaded image.
+struct TStep {
+    std::string Text;
+    std::function<bool(TBrelvixProc&, std::string& error)> Run;
+};
+
 struct TCommandLine {
     std::string Input;
     std::string Output;
     bool PrintParams = false;
     std::optional<int32_t> Index;
+    std::vector<TStep> Steps;
 };
+
+// The filters by the names the command line takes: the enumeration's names
+// without "rf", in lower case, in its order.
+constexpr std::array<const char*, 14> FilterNames = {"none",     "triangle", "hermite",   "bell",     "bspline",
+                                                     "lanczos3", "mitchell", "nearest",   "linear",   "fastlinear",
+                                                     "bilinear", "bicubic",  "projectbw", "projectwb"};
+
+std::optional<TResampleFilter> ParseFilter(const std::string& name)
+{
+    for (size_t i = 0; i < FilterNames.size(); ++i)
+        if (name == FilterNames[i])
+            return static_cast<TResampleFilter>(i);
+    return std::nullopt;
+}
+
+// Any number the C library reads, "nan" and "inf" included, so that the
+// library's own refusal of such angles can be seen.
+std::optional<double> ParseDegrees(const std::string& text)
+{
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || at != end)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int32_t> ParseInt(const std::string& text)
+{
+    int32_t value = 0;
+    if (!TryStrToInt(text, value))
+        return std::nullopt;
+    return value;
+}
+
+// A component operation as a step: its failure is the component's reason.
+TStep OperationStep(std::string text, std::function<bool(TBrelvixProc&)> operation)
+{
+    return {std::move(text), [operation](TBrelvixProc& proc, std::string& error) {
+                if (operation(proc))
+                    return true;
+                error = proc.LastError();
+                return false;
+            }};
+}
+
+// The step whose name stands at argv[i], its arguments after it; i ends on
+// the step's last argument. No step when the name or an argument is wrong.
+std::optional<TStep> ParseStep(int argc, char** argv, int& i)
+{
+    const std::string name = argv[i];
+    const auto argument = [&](int n) { return i + n < argc ? std::string(argv[i + n]) : std::string(); };
+    const std::string text = name.substr(2);
+    if (name == "--resample") {
+        const std::optional<int32_t> width = ParseInt(argument(1));
+        const std::optional<int32_t> height = ParseInt(argument(2));
+        const std::optional<TResampleFilter> filter = ParseFilter(argument(3));
+        if (!width || !height || !filter)
+            return std::nullopt;
+        i += 3;
+        return OperationStep(text, [=](TBrelvixProc& p) { return p.Resample(*width, *height, *filter); });
+    }
+    if (name == "--rotate") {
+        const std::optional<double> degrees = ParseDegrees(argument(1));
+        const std::optional<int32_t> mode = ParseInt(argument(2));
+        if (!degrees || !mode || *mode < 0 || *mode > 2)
+            return std::nullopt;
+        i += 2;
+        return OperationStep(
+            text, [=](TBrelvixProc& p) { return p.Rotate(*degrees, true, static_cast<uint8_t>(*mode), clWhite); });
+    }
+    if (name == "--flip") {
+        const std::string direction = argument(1);
+        if (direction != "h" && direction != "v")
+            return std::nullopt;
+        i += 1;
+        const TQkFlipDirection flip = direction == "h" ? qkFlipHorizontal : qkFlipVertical;
+        return TStep{text, [=](TBrelvixProc& p, std::string& error) {
+                         if (FlipBitmap(*p.Bitmap(), flip))
+                             return true;
+                         error = "there is not enough memory for the mirrored image";
+                         return false;
+                     }};
+    }
+    if (name == "--crop") {
+        const std::optional<int32_t> x = ParseInt(argument(1));
+        const std::optional<int32_t> y = ParseInt(argument(2));
+        const std::optional<int32_t> width = ParseInt(argument(3));
+        const std::optional<int32_t> height = ParseInt(argument(4));
+        if (!x || !y || !width || !height)
+            return std::nullopt;
+        i += 4;
+        // The far corner in 64 bits: the component takes 32-bit corners.
+        const int64_t x2 = int64_t(*x) + *width - 1;
+        const int64_t y2 = int64_t(*y) + *height - 1;
+        return TStep{text, [=](TBrelvixProc& p, std::string& error) {
+                         if (x2 > INT32_MAX || y2 > INT32_MAX || x2 < INT32_MIN || y2 < INT32_MIN) {
+                             error = "the rectangle's far corner lies outside the 32-bit range";
+                             return false;
+                         }
+                         if (p.Crop(*x, *y, static_cast<int32_t>(x2), static_cast<int32_t>(y2)))
+                             return true;
+                         error = p.LastError();
+                         return false;
+                     }};
+    }
+    return std::nullopt;
+}
 
 std::optional<TCommandLine> ParseCommandLine(int argc, char** argv)
 {
@@ -58,12 +188,15 @@ std::optional<TCommandLine> ParseCommandLine(int argc, char** argv)
             if (!TryStrToInt(argv[++i], index) || index < 0)
                 return std::nullopt;
             line.Index = index;
-        } else if (argument.starts_with("--"))
-            return std::nullopt;
-        else
+        } else if (argument.starts_with("--")) {
+            std::optional<TStep> step = ParseStep(argc, argv, i);
+            if (!step)
+                return std::nullopt;
+            line.Steps.push_back(std::move(*step));
+        } else
             names.push_back(argument);
     }
-    if (names.empty() || names.size() > 2 || (names.size() == 1 && !line.PrintParams))
+    if (names.empty() || names.size() > 2 || (names.size() == 1 && (!line.PrintParams || !line.Steps.empty())))
         return std::nullopt;
     line.Input = names[0];
     if (names.size() == 2)
@@ -289,16 +422,32 @@ bool SameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, error);
 }
 
-void Convert(const std::string& input, const std::string& output, std::optional<int32_t> index)
+// Runs the steps on the loaded image in order; the first that fails ends the
+// run with its reason.
+void RunSteps(TBrelvixIO& io, const std::vector<TStep>& steps)
 {
+    TBrelvixProc proc(nullptr);
+    proc.AttachBitmap(io.Bitmap());
+    for (const TStep& step : steps) {
+        std::string error;
+        if (!step.Run(proc, error))
+            throw EHarnessError(step.Text + ": " + error);
+    }
+}
+
+void Convert(const TCommandLine& line)
+{
+    const std::string& input = line.Input;
+    const std::string& output = line.Output;
     if (SameFile(input, output))
         throw EHarnessError("the output " + output + " is the input; choose another name");
     TBrelvixIO io(nullptr);
-    if (index)
-        io.Params().SetImageIndex(*index);
+    if (line.Index)
+        io.Params().SetImageIndex(*line.Index);
     io.LoadFromFileAuto(input);
     if (io.Aborting())
         throw EHarnessError("cannot read " + input + ": not a format the library reads, or damaged");
+    RunSteps(io, line.Steps);
     ChoosePortableMapVariant(io.Params(), output);
     const bool existed = std::filesystem::exists(output);
     try {
@@ -323,8 +472,9 @@ int main(int argc, char** argv)
     const std::optional<TCommandLine> line = ParseCommandLine(argc, argv);
     if (!line) {
         std::fprintf(stderr,
-                     "usage: image_convert <input> <output> [--params] [--index N]\n"
-                     "       image_convert <input> --params [--index N]\n");
+                     "usage: image_convert <input> <output> [--params] [--index N] [step ...]\n"
+                     "       image_convert <input> --params [--index N]\n"
+                     "steps: --resample W H FILTER, --rotate DEGREES MODE, --flip h|v, --crop X Y W H\n");
         return 2;
     }
     InstallBrelvixIOStartup();
@@ -332,7 +482,7 @@ int main(int argc, char** argv)
     int status = 0;
     try {
         if (!line->Output.empty())
-            Convert(line->Input, line->Output, line->Index);
+            Convert(*line);
         if (line->PrintParams)
             PrintParams(line->Input, line->Index);
     } catch (const std::exception& error) {

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <new>
+#include <numbers>
 
 namespace {
 
@@ -304,77 +307,152 @@ void TBrelvixProc::DoFinishWork()
 
 // ---- Operations ----
 
-void TBrelvixProc::Resample(int32_t newWidth, int32_t newHeight, TResampleFilter filter)
+bool TBrelvixProc::Fail(std::string message)
 {
-    if (!PrepareBitmap({}))
-        return;
+    FLastError = std::move(message);
+    return false;
+}
+
+bool TBrelvixProc::PrepareOperation(TQkPixelFormatSet allowed)
+{
+    if (!FWorkBitmap)
+        return Fail("There is no image to work on");
+    if (!PrepareBitmap(allowed))
+        return Fail("The image cannot be converted to a pixel format the operation takes");
+    return true;
+}
+
+bool TBrelvixProc::MakeResult(const std::function<bool()>& work)
+{
+    bool made = false;
+    try {
+        made = work();
+    } catch (const std::bad_alloc&) {
+        made = false;
+    }
+    return made || Fail("There is not enough memory or temporary file space for the result");
+}
+
+bool TBrelvixProc::Resample(int32_t newWidth, int32_t newHeight, TResampleFilter filter)
+{
+    if (!PrepareOperation({}))
+        return false;
     const int32_t width = FWorkBitmap->GetWidth();
     const int32_t height = FWorkBitmap->GetHeight();
     if (width == 0 || height == 0 || (newWidth < 0 && newHeight < 0) || (newWidth == width && newHeight == height))
-        return;
-    if (FAutoUndo)
-        SaveUndoWithCaption(Format("Resample %d, %d", newWidth, newHeight), qkuImage);
+        return true;
     TQkBitmap resampled;
     resampled.SetLocation(FWorkBitmap->TakeOverLocation());
-    ResampleTo(resampled, newWidth, newHeight, filter);
+    if (!ResampleTo(resampled, newWidth, newHeight, filter))
+        return false;
+    if (FAutoUndo)
+        SaveUndoWithCaption(Format("Resample %d, %d", newWidth, newHeight), qkuImage);
     FWorkBitmap->TakeOver(resampled);
     NotifyImageChanged();
     DoFinishWork();
+    return true;
 }
 
-void TBrelvixProc::ResampleTo(TQkBitmap& destination, int32_t newWidth, int32_t newHeight, TResampleFilter filter)
+bool TBrelvixProc::ResampleTo(TQkBitmap& destination, int32_t newWidth, int32_t newHeight, TResampleFilter filter)
 {
-    if (!PrepareBitmap({}))
-        return;
+    if (!PrepareOperation({}))
+        return false;
     TQkResampleSize size;
     if (!ResampleTargetSize(FWorkBitmap->GetWidth(), FWorkBitmap->GetHeight(), newWidth, newHeight, size))
-        return;
-    if (&destination == FWorkBitmap) {
-        TQkBitmap resampled;
-        resampled.SetLocation(destination.TakeOverLocation());
-        ResampleTo(resampled, newWidth, newHeight, filter);
-        destination.TakeOver(resampled);
-        return;
-    }
-    destination.Allocate(size.Width, size.Height, FWorkBitmap->GetPixelFormat());
-    ResampleBitmap(*FWorkBitmap, destination, filter, this, OnProgress);
+        return true;
+    if (!WithinBitmapLimit(size.Width, size.Height))
+        return Fail(BitmapLimitMessage(size.Width, size.Height));
+    TQkBitmap resampled;
+    resampled.SetLocation(destination.TakeOverLocation());
+    const bool made = MakeResult([&] {
+        return resampled.Allocate(size.Width, size.Height, FWorkBitmap->GetPixelFormat()) &&
+            ResampleBitmap(*FWorkBitmap, resampled, filter, this, OnProgress);
+    });
+    if (!made)
+        return false;
+    destination.TakeOver(resampled);
     DoFinishWork();
+    return true;
 }
 
-void TBrelvixProc::Rotate(double angle, bool antialias, uint8_t mode, TColor background)
+namespace {
+
+// The size every rotation path gives an image at most, give or take the
+// pixel the shears add.
+bool RotatedSizeWithinLimit(int32_t width, int32_t height, double angle, int64_t& rotatedWidth, int64_t& rotatedHeight)
 {
-    if (angle == 0 || !PrepareBitmap({}))
-        return;
-    if (FAutoUndo)
-        SaveUndoWithCaption(Format("Rotate %.2f", angle), qkuImage);
+    const double theta = angle * std::numbers::pi / 180;
+    const double cosine = std::fabs(std::cos(theta));
+    const double sine = std::fabs(std::sin(theta));
+    rotatedWidth = Round(cosine * width + sine * height);
+    rotatedHeight = Round(sine * width + cosine * height);
+    return WithinBitmapLimit(rotatedWidth, rotatedHeight);
+}
+
+// Turns `image` and its alpha channel apart from it (when there is one) by
+// the path the format, antialiasing and mode choose; false when either
+// could not be turned.
+bool RotateImage(TQkBitmap& image, TQkBitmap* alpha, bool antialias, uint8_t mode, TColor background, TObject* sender,
+                 const TQkProgressEvent& onProgress, double angle)
+{
+    const TQkPixelFormat format = image.GetPixelFormat();
+    if (!antialias || (format != qk24RGB && format != qk1g))
+        return (!alpha || RotateBitmap(*alpha, 0, nullptr, TQkProgressEvent(), angle)) &&
+            RotateBitmap(image, background, sender, onProgress, angle);
+    if ((mode == 1 || mode == 2) && !IsMultipleOf90(angle) && format == qk24RGB)
+        return (!alpha || RotateGrayInterpolated(*alpha, 0, mode, angle)) &&
+            RotateRGBInterpolated(image, background, mode, sender, onProgress, angle);
+    // Modes beyond 2 name no interpolation: they take the shears of mode 0.
+    if (alpha && format == qk1g && !RotateGrayNearest(*alpha, 0, angle))
+        return false;
+    if (alpha && format != qk1g && !RotateGrayByShear(*alpha, antialias, 0, sender, onProgress, angle))
+        return false;
+    return RotateByShear(image, antialias, sender, onProgress, PackedBackground(background), angle);
+}
+
+} // namespace
+
+bool TBrelvixProc::Rotate(double angle, bool antialias, uint8_t mode, TColor background)
+{
+    if (!std::isfinite(angle))
+        return Fail("The angle " + std::to_string(angle) + " is not a number of degrees");
+    if (angle == 0)
+        return true;
+    if (!PrepareOperation({}))
+        return false;
+    int64_t rotatedWidth = 0;
+    int64_t rotatedHeight = 0;
+    if (!RotatedSizeWithinLimit(FWorkBitmap->GetWidth(), FWorkBitmap->GetHeight(), angle, rotatedWidth, rotatedHeight))
+        return Fail(BitmapLimitMessage(rotatedWidth, rotatedHeight));
     if (background == static_cast<TColor>(-1))
         background = Background();
+    // The image is turned as a copy, so that a rotation that fails half way
+    // leaves it as it was.
+    TQkBitmap rotated;
+    rotated.SetLocation(FWorkBitmap->TakeOverLocation());
     std::unique_ptr<TQkBitmap> alpha;
-    if (FWorkBitmap->HasAlphaChannel()) {
-        alpha = std::make_unique<TQkBitmap>();
-        alpha->Assign(FWorkBitmap->GetAlphaChannel());
-    }
-    const TQkPixelFormat format = FWorkBitmap->GetPixelFormat();
-    if (!antialias || (format != qk24RGB && format != qk1g)) {
-        if (alpha)
-            RotateBitmap(*alpha, 0, nullptr, TQkProgressEvent(), angle);
-        RotateBitmap(*FWorkBitmap, background, this, OnProgress, angle);
-    } else if ((mode == 1 || mode == 2) && !IsMultipleOf90(angle) && format == qk24RGB) {
-        if (alpha)
-            RotateGrayInterpolated(*alpha, 0, mode, angle);
-        RotateRGBInterpolated(*FWorkBitmap, background, mode, this, OnProgress, angle);
-    } else {
-        // Modes beyond 2 name no interpolation: they take the shears of mode 0.
-        if (alpha && format == qk1g)
-            RotateGrayNearest(*alpha, 0, angle);
-        else if (alpha)
-            RotateGrayByShear(*alpha, antialias, 0, this, OnProgress, angle);
-        RotateByShear(*FWorkBitmap, antialias, this, OnProgress, PackedBackground(background), angle);
-    }
+    const bool made = MakeResult([&] {
+        rotated.AssignImage(*FWorkBitmap);
+        if (rotated.IsEmpty() && !FWorkBitmap->IsEmpty())
+            return false;
+        if (FWorkBitmap->HasAlphaChannel()) {
+            alpha = std::make_unique<TQkBitmap>();
+            alpha->Assign(FWorkBitmap->GetAlphaChannel());
+            if (alpha->IsEmpty())
+                return false;
+        }
+        return RotateImage(rotated, alpha.get(), antialias, mode, background, this, OnProgress, angle);
+    });
+    if (!made)
+        return false;
+    if (FAutoUndo)
+        SaveUndoWithCaption(Format("Rotate %.2f", angle), qkuImage);
+    FWorkBitmap->TakeOverImage(rotated);
     if (alpha)
         FWorkBitmap->AttachAlphaChannel(std::move(alpha));
     NotifyImageChanged();
     DoFinishWork();
+    return true;
 }
 
 // ---- Undo and redo ----

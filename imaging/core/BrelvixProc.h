@@ -3,8 +3,13 @@
 // TQkBitmap, its work bitmap, which it owns, takes from an attached image
 // view, wraps around the picture of an attached TImage or borrows from the
 // caller (AttachBitmap). Every operation checks
-// the bitmap, saves an undo entry with its caption when AutoUndo is on,
-// does its work, tells whatever is attached and ends with DoFinishWork.
+// the bitmap, makes its result, saves an undo entry with its caption when
+// AutoUndo is on, puts the result in place, tells whatever is attached and
+// ends with DoFinishWork. An operation that cannot be done (no image, a
+// result past the bitmap size limit or without storage, a non-finite angle)
+// returns false, says why in LastError and leaves the image, its alpha
+// channel and the undo list as they were; one with nothing to do returns
+// true.
 
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkIPDialogParams.h"
@@ -16,6 +21,7 @@
 #include "platform/core/Streams.h"
 #include "platform/gfx/Font.h"
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -97,36 +103,39 @@ public:
     TQkPreviewEvent OnPreview;
 
     // ---- Operations ----
+    // Why the last operation that returned false could not be done.
+    const std::string& LastError() const { return FLastError; }
     // -1 keeps the aspect ratio, 0 the current size (see ResampleTargetSize).
-    void Resample(int32_t newWidth, int32_t newHeight, TResampleFilter filter);
-    // Fills `destination` at the new size; the work bitmap is unchanged.
-    void ResampleTo(TQkBitmap& destination, int32_t newWidth, int32_t newHeight, TResampleFilter filter);
+    bool Resample(int32_t newWidth, int32_t newHeight, TResampleFilter filter);
+    // Fills `destination` at the new size; the work bitmap is unchanged, and
+    // so is the destination when this fails.
+    bool ResampleTo(TQkBitmap& destination, int32_t newWidth, int32_t newHeight, TResampleFilter filter);
     // Positive angles turn counter-clockwise; a background of -1 is Background().
-    void Rotate(double angle, bool antialias, uint8_t mode, TColor background);
+    bool Rotate(double angle, bool antialias, uint8_t mode, TColor background);
     // Changes the canvas size keeping the pixels; alignment 0 left or top,
     // 1 centre, 2 right or bottom; a fillAlpha below 255 adds an alpha channel.
-    void ImageResize(int32_t newWidth, int32_t newHeight, uint8_t horizAlign, uint8_t vertAlign, int32_t fillAlpha);
+    bool ImageResize(int32_t newWidth, int32_t newHeight, uint8_t horizAlign, uint8_t vertAlign, int32_t fillAlpha);
     // Of the selection, or of the whole image; colours are packed
     // red << 16 | green << 8 | blue.
-    void ConvertToGray();
-    void Fill(uint32_t colour);
+    bool ConvertToGray();
+    bool Fill(uint32_t colour);
     // The whole image takes Background(), whatever the selection.
-    void Clear();
+    bool Clear();
     // Below 3 colours a black-and-white qk1g image (threshold at the average
     // gray, or ordered dither); up to 1024 a qk24RGB image of at most that
     // many colours; above 1024 nothing changes.
-    void ConvertTo(int32_t colours, bool useThreshold);
+    bool ConvertTo(int32_t colours, bool useThreshold);
     // As ConvertTo, and fills `palette` with the colours used: black and
     // white below 3 colours, the quantizer's `colours` entries up to 1024.
     // Nothing at all happens for 0 colours.
-    void ConvertToPalette(int32_t colours, std::span<TRGBPixel> palette, bool useThreshold);
+    bool ConvertToPalette(int32_t colours, std::span<TRGBPixel> palette, bool useThreshold);
     // Keeps the inclusive rectangle; what lies beyond the image comes out
-    // black with alpha 0.
-    void Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-    void CropToRect(const TRect& rect);
+    // black with alpha 0. A rectangle without a pixel is refused.
+    bool Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    bool CropToRect(const TRect& rect);
     // Crops to the pixels whose alpha is not 0, without an undo entry; an
     // image with no such pixel stays as it is.
-    void CropTransparentBorders();
+    bool CropTransparentBorders();
     TIPDialogParams* IPDialogParams() const { return FIPDialogParams.get(); }
 
     // ---- Services of the operations ----
@@ -138,8 +147,9 @@ public:
     virtual bool GetWorkRegion(TRect& rect, TQkMask*& mask, const TPoint*& polygon, int32_t& polygonCount);
     // OnProgress with 100, then OnFinishWork.
     virtual void DoFinishWork();
-    // Saves the undo entry (before the format check), prepares the bitmap
-    // and finds the target; false when the bitmap cannot be prepared.
+    // Prepares the bitmap, finds the target and then saves the undo entry;
+    // false (LastError set, no undo entry) when the bitmap cannot be
+    // prepared or the selection's copy cannot be made.
     bool BeginRegionOperation(TQkPixelFormatSet allowed, const std::string& caption, TQkRegionWork& work);
     // Copies a selection's target back through the mask, then notifies.
     void EndRegionOperation(TQkRegionWork& work);
@@ -182,9 +192,18 @@ private:
     };
     using TUndoStack = std::vector<TUndoEntry>;
 
+    // Sets LastError; returns false for the operation to return.
+    bool Fail(std::string message);
+    // PrepareBitmap, saying why in LastError when it fails.
+    bool PrepareOperation(TQkPixelFormatSet allowed);
+    // Runs `work`, which makes an operation's result apart from the image;
+    // false (LastError set) when the result's storage could not be had.
+    bool MakeResult(const std::function<bool()>& work);
     void SetWorkBitmap(TQkBitmap* bitmap);
     void TakeOwnEmptyBitmap();
-    void ReduceColours(int32_t colours, std::span<TRGBPixel> palette, bool useThreshold, const std::string& caption);
+    // The selection's copy, or the work bitmap itself without a selection.
+    bool FindRegionTarget(TQkRegionWork& work);
+    bool ReduceColours(int32_t colours, std::span<TRGBPixel> palette, bool useThreshold, const std::string& caption);
     void UnregisterFromView();
     void ForgetView();
     void ForgetTImage();
@@ -221,6 +240,7 @@ private:
     // Counts pushed entries, so a caption finds the entry just saved.
     uint64_t FPushCount = 0;
     std::unique_ptr<TIPDialogParams> FIPDialogParams = std::make_unique<TIPDialogParams>();
+    std::string FLastError;
 };
 
 // Registers TBrelvixProc and its published properties.

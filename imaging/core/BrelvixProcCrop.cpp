@@ -13,113 +13,148 @@
 namespace {
 
 // The inclusive rectangle of `source` as a new bitmap of its format; what
-// lies beyond the source stays zero. nullptr when it cannot be allocated.
+// lies beyond the source stays zero on every side: the copy starts where
+// the source does, and a rectangle beside the source copies nothing.
+// nullptr when it cannot be allocated. The rectangle is within the bitmap
+// size limit.
 std::unique_ptr<TQkBitmap> CroppedCopy(TQkBitmap& source, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    const int32_t width = x2 - x1 + 1;
-    const int32_t height = y2 - y1 + 1;
+    const int64_t width = int64_t(x2) - x1 + 1;
+    const int64_t height = int64_t(y2) - y1 + 1;
     auto cropped = std::make_unique<TQkBitmap>();
-    if (!cropped->Allocate(width, height, source.GetPixelFormat()))
+    if (!cropped->Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), source.GetPixelFormat()))
         return nullptr;
     source.CopyPaletteTo(cropped.get());
-    source.CopyRectTo(*cropped, x1, y1, 0, 0, width, height);
+    const int64_t dx = std::max<int64_t>(-int64_t(x1), 0);
+    const int64_t dy = std::max<int64_t>(-int64_t(y1), 0);
+    const bool overlaps = x1 < source.GetWidth() && y1 < source.GetHeight() && dx < width && dy < height;
+    if (overlaps)
+        source.CopyRectTo(*cropped, std::max(x1, 0), std::max(y1, 0), static_cast<int32_t>(dx),
+                          static_cast<int32_t>(dy), static_cast<int32_t>(width - dx),
+                          static_cast<int32_t>(height - dy));
     return cropped;
 }
 
 } // namespace
 
-void TBrelvixProc::Clear()
+bool TBrelvixProc::Clear()
 {
-    if (!PrepareBitmap({}))
-        return;
+    if (!PrepareOperation({}))
+        return false;
     if (FAutoUndo)
         SaveUndoWithCaption("Clear", qkuImage);
     FWorkBitmap->Fill(Background());
     NotifyImageChanged();
     DoFinishWork();
+    return true;
 }
 
-void TBrelvixProc::ConvertTo(int32_t colours, bool useThreshold)
+bool TBrelvixProc::ConvertTo(int32_t colours, bool useThreshold)
 {
-    ReduceColours(colours, {}, useThreshold, Format("ConvertTo %d", colours));
+    return ReduceColours(colours, {}, useThreshold, Format("ConvertTo %d", colours));
 }
 
-void TBrelvixProc::ConvertToPalette(int32_t colours, std::span<TRGBPixel> palette, bool useThreshold)
+bool TBrelvixProc::ConvertToPalette(int32_t colours, std::span<TRGBPixel> palette, bool useThreshold)
 {
     if (colours == 0)
-        return;
-    ReduceColours(colours, palette, useThreshold, "ConvertToPalette");
+        return true;
+    return ReduceColours(colours, palette, useThreshold, "ConvertToPalette");
 }
 
 // A palette shorter than the colours asked for gets the first entries only:
-// the quantizer never writes beyond the caller's span.
-void TBrelvixProc::ReduceColours(int32_t colours, std::span<TRGBPixel> palette, bool useThreshold,
+// the quantizer never writes beyond the caller's span. The colours are
+// reduced in a copy, which replaces the image once it is complete.
+bool TBrelvixProc::ReduceColours(int32_t colours, std::span<TRGBPixel> palette, bool useThreshold,
                                  const std::string& caption)
 {
-    if (!PrepareBitmap({qk24RGB}))
-        return;
-    if (FAutoUndo)
-        SaveUndoWithCaption(caption, qkuImage);
-    TQkFilterProgress progress;
-    progress.OnProgress = OnProgress;
-    progress.Sender = this;
-    if (colours < 3) {
-        if (useThreshold)
-            ThresholdTo1Bit(*FWorkBitmap, -1, &progress);
-        else
-            DitherTo1Bit(*FWorkBitmap, &progress);
-        if (palette.size() >= 2) {
-            palette[0] = MakeRGBPixel(0, 0, 0);
-            palette[1] = MakeRGBPixel(255, 255, 255);
-        }
-    } else if (colours <= 1024) {
+    if (!PrepareOperation({qk24RGB}))
+        return false;
+    TQkBitmap reduced;
+    reduced.SetLocation(FWorkBitmap->TakeOverLocation());
+    const bool made = MakeResult([&] {
+        if (colours > 1024)
+            return true;
+        reduced.AssignImage(*FWorkBitmap);
+        if (reduced.IsEmpty())
+            return FWorkBitmap->IsEmpty();
+        TQkFilterProgress progress;
+        progress.OnProgress = OnProgress;
+        progress.Sender = this;
+        if (colours < 3)
+            return useThreshold ? ThresholdTo1Bit(reduced, -1, &progress) : DitherTo1Bit(reduced, &progress);
         std::vector<TRGBPixel> own;
         if (palette.size() < static_cast<size_t>(colours)) {
             own.resize(static_cast<size_t>(colours));
-            QuantizeInPlace(*FWorkBitmap, colours, own, &progress);
+            QuantizeInPlace(reduced, colours, own, &progress);
             std::copy_n(own.begin(), palette.size(), palette.begin());
         } else {
-            QuantizeInPlace(*FWorkBitmap, colours, palette.first(static_cast<size_t>(colours)), &progress);
+            QuantizeInPlace(reduced, colours, palette.first(static_cast<size_t>(colours)), &progress);
         }
+        return true;
+    });
+    if (!made)
+        return false;
+    if (colours < 3 && palette.size() >= 2) {
+        palette[0] = MakeRGBPixel(0, 0, 0);
+        palette[1] = MakeRGBPixel(255, 255, 255);
     }
+    if (FAutoUndo)
+        SaveUndoWithCaption(caption, qkuImage);
+    if (colours <= 1024 && !reduced.IsEmpty())
+        FWorkBitmap->TakeOverImage(reduced);
     NotifyImageChanged();
     DoFinishWork();
+    return true;
 }
 
-void TBrelvixProc::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+// The rectangle's sides are reckoned in 64 bits: its corners may lie
+// anywhere in the 32-bit range.
+bool TBrelvixProc::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    if (!PrepareBitmap({}) || x2 < x1 || y2 < y1)
-        return;
-    if (x1 == 0 && y1 == 0 && FWorkBitmap->GetWidth() == x2 + 1 && FWorkBitmap->GetHeight() == y2 + 1)
-        return;
-    std::unique_ptr<TQkBitmap> cropped = CroppedCopy(*FWorkBitmap, x1, y1, x2, y2);
+    if (!PrepareOperation({}))
+        return false;
+    const int64_t width = int64_t(x2) - x1 + 1;
+    const int64_t height = int64_t(y2) - y1 + 1;
+    if (width <= 0 || height <= 0)
+        return Fail(Format("The rectangle %d, %d, %d, %d holds no pixel", x1, y1, x2, y2));
+    if (x1 == 0 && y1 == 0 && FWorkBitmap->GetWidth() == width && FWorkBitmap->GetHeight() == height)
+        return true;
+    if (!WithinBitmapLimit(width, height))
+        return Fail(BitmapLimitMessage(width, height));
+    std::unique_ptr<TQkBitmap> cropped;
     std::unique_ptr<TQkBitmap> alpha;
-    if (FWorkBitmap->HasAlphaChannel())
-        alpha = CroppedCopy(*FWorkBitmap->GetAlphaChannel(), x1, y1, x2, y2);
-    if (!cropped || (FWorkBitmap->HasAlphaChannel() && !alpha))
-        return;
+    const bool made = MakeResult([&] {
+        cropped = CroppedCopy(*FWorkBitmap, x1, y1, x2, y2);
+        if (FWorkBitmap->HasAlphaChannel())
+            alpha = CroppedCopy(*FWorkBitmap->GetAlphaChannel(), x1, y1, x2, y2);
+        return cropped && (alpha || !FWorkBitmap->HasAlphaChannel());
+    });
+    if (!made)
+        return false;
     if (FAutoUndo)
         SaveUndoWithCaption(Format("Crop %d, %d, %d, %d", x1, y1, x2, y2), qkuImage);
-    FWorkBitmap->AssignImage(*cropped);
+    FWorkBitmap->TakeOverImage(*cropped);
     if (alpha) {
         alpha->UpdateFullAlphaFlag();
         FWorkBitmap->AttachAlphaChannel(std::move(alpha));
     }
     NotifyImageChanged();
     DoFinishWork();
+    return true;
 }
 
-void TBrelvixProc::CropToRect(const TRect& rect) { Crop(rect.Left, rect.Top, rect.Right, rect.Bottom); }
+bool TBrelvixProc::CropToRect(const TRect& rect) { return Crop(rect.Left, rect.Top, rect.Right, rect.Bottom); }
 
-void TBrelvixProc::CropTransparentBorders()
+bool TBrelvixProc::CropTransparentBorders()
 {
-    if (!PrepareBitmap({}))
-        return;
+    if (!PrepareOperation({}))
+        return false;
     const TRect bounds = GetOpaqueBounds(*FWorkBitmap);
     if (bounds.Right < bounds.Left)
-        return;
+        return true;
     const bool autoUndo = FAutoUndo;
     FAutoUndo = false;
-    CropToRect(bounds);
+    const bool cropped = CropToRect(bounds);
     FAutoUndo = autoUndo;
+    return cropped;
 }

@@ -6,48 +6,68 @@
 
 #include "platform/core/Strings.h"
 
-void TBrelvixProc::ImageResize(int32_t newWidth, int32_t newHeight, uint8_t horizAlign, uint8_t vertAlign,
+bool TBrelvixProc::ImageResize(int32_t newWidth, int32_t newHeight, uint8_t horizAlign, uint8_t vertAlign,
                                int32_t fillAlpha)
 {
-    if (!PrepareBitmap({}) || newWidth <= 0 || newHeight <= 0)
-        return;
+    if (!PrepareOperation({}))
+        return false;
     const int32_t width = FWorkBitmap->GetWidth();
     const int32_t height = FWorkBitmap->GetHeight();
-    if (newWidth == width && newHeight == height)
-        return;
+    if (newWidth <= 0 || newHeight <= 0 || (newWidth == width && newHeight == height))
+        return true;
+    if (!WithinBitmapLimit(newWidth, newHeight))
+        return Fail(BitmapLimitMessage(newWidth, newHeight));
+    // The canvas grows or shrinks in a copy, which replaces the image once
+    // it is complete.
+    TQkBitmap resized;
+    resized.SetLocation(FWorkBitmap->TakeOverLocation());
+    const bool made = MakeResult([&] {
+        resized.Assign(FWorkBitmap);
+        if (resized.IsEmpty() != FWorkBitmap->IsEmpty())
+            return false;
+        // A pixel or less holds nothing to keep: it starts as the background.
+        if (width < 2 && height < 2)
+            resized.Fill(Background());
+        if (fillAlpha < 255 && resized.GetAlphaChannel()->IsEmpty())
+            return false;
+        resized.Resize(newWidth, newHeight, Background(), fillAlpha, horizAlign, vertAlign);
+        const bool alphaFits = !resized.HasAlphaChannel() ||
+            (resized.GetAlphaChannel()->GetWidth() == newWidth && resized.GetAlphaChannel()->GetHeight() == newHeight);
+        return resized.GetWidth() == newWidth && resized.GetHeight() == newHeight && alphaFits;
+    });
+    if (!made)
+        return false;
     if (FAutoUndo)
         SaveUndoWithCaption("ImageResize " + std::to_string(newWidth) + "," + std::to_string(newHeight), qkuImage);
-    // A pixel or less holds nothing to keep: it starts as the background.
-    if (width < 2 && height < 2)
-        FWorkBitmap->Fill(Background());
-    if (fillAlpha < 255)
-        FWorkBitmap->GetAlphaChannel();
-    FWorkBitmap->Resize(newWidth, newHeight, Background(), fillAlpha, horizAlign, vertAlign);
+    FWorkBitmap->TakeOver(resized);
     NotifyImageChanged();
     DoFinishWork();
+    return true;
 }
 
-void TBrelvixProc::ConvertToGray()
+bool TBrelvixProc::ConvertToGray()
 {
     TQkRegionWork work;
     if (!BeginRegionOperation({qk24RGB}, "ConvertToGray", work))
-        return;
+        return false;
     ConvertRegionToGray(*work.Target, work.Rect.Left, work.Rect.Top, work.Rect.Right, work.Rect.Bottom, this,
                         OnProgress);
     EndRegionOperation(work);
     DoFinishWork();
+    return true;
 }
 
-void TBrelvixProc::Fill(uint32_t colour)
+bool TBrelvixProc::Fill(uint32_t colour)
 {
     const int32_t red = (colour >> 16) & 0xFF;
     const int32_t green = (colour >> 8) & 0xFF;
     const int32_t blue = colour & 0xFF;
     TQkRegionWork work;
     if (!BeginRegionOperation({}, Format("Fill (%d, %d, %d)", red, green, blue), work))
-        return;
+        return false;
     FillRegion(*work.Target, work.Rect.Left, work.Rect.Top, work.Rect.Right, work.Rect.Bottom, colour, this,
                OnProgress);
     EndRegionOperation(work);
     DoFinishWork();
+    return true;
 }

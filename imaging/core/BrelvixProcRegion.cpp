@@ -4,12 +4,19 @@
 
 #include "imaging/core/QkMask.h"
 
+// The undo entry comes last, so that an operation that cannot start leaves
+// the undo list as it was.
 bool TBrelvixProc::BeginRegionOperation(TQkPixelFormatSet allowed, const std::string& caption, TQkRegionWork& work)
 {
+    if (!PrepareOperation(allowed) || !FindRegionTarget(work))
+        return false;
     if (FAutoUndo)
         SaveUndoWithCaption(caption, qkuImage);
-    if (!PrepareBitmap(allowed))
-        return false;
+    return true;
+}
+
+bool TBrelvixProc::FindRegionTarget(TQkRegionWork& work)
+{
     const TPoint* polygon = nullptr;
     int32_t polygonCount = 0;
     GetWorkRegion(work.Rect, work.Mask, polygon, polygonCount);
@@ -20,13 +27,21 @@ bool TBrelvixProc::BeginRegionOperation(TQkPixelFormatSet allowed, const std::st
     const int32_t width = mask.Right() - mask.Left() + 1;
     const int32_t height = mask.Bottom() - mask.Top() + 1;
     auto box = std::make_unique<TQkBitmap>();
-    if (!box->Allocate(width, height, FWorkBitmap->GetPixelFormat()))
+    const bool made = MakeResult([&] {
+        if (!box->Allocate(width, height, FWorkBitmap->GetPixelFormat()))
+            return false;
+        FWorkBitmap->CopyPaletteTo(box.get());
+        FWorkBitmap->CopyRectTo(*box, mask.Left(), mask.Top(), 0, 0, width, height);
+        if (!FWorkBitmap->HasAlphaChannel())
+            return true;
+        TQkBitmap* alpha = box->GetAlphaChannel();
+        if (alpha->IsEmpty())
+            return false;
+        FWorkBitmap->GetAlphaChannel()->CopyRectTo(*alpha, mask.Left(), mask.Top(), 0, 0, width, height);
+        return true;
+    });
+    if (!made)
         return false;
-    FWorkBitmap->CopyPaletteTo(box.get());
-    FWorkBitmap->CopyRectTo(*box, mask.Left(), mask.Top(), 0, 0, width, height);
-    if (FWorkBitmap->HasAlphaChannel())
-        FWorkBitmap->GetAlphaChannel()->CopyRectTo(*box->GetAlphaChannel(), mask.Left(), mask.Top(), 0, 0, width,
-                                                   height);
     work.Rect = {0, 0, width, height};
     work.Target = box.get();
     work.OwnedTarget = std::move(box);

@@ -178,7 +178,8 @@ void TQkBitmap::SetFormatFields(TQkPixelFormat format)
 
 bool TQkBitmap::AllocatePixels()
 {
-    if (FWidth < 1 || FHeight < 1 || FPixelFormat == qkNone || !ValidFormat(FPixelFormat))
+    if (FWidth < 1 || FHeight < 1 || FPixelFormat == qkNone || !ValidFormat(FPixelFormat) ||
+        !WithinBitmapLimit(FWidth, FHeight))
         return false;
     if (FPixelFormat == qk8p)
         FPalette.assign(256, TRGBPixel{});

@@ -113,7 +113,8 @@ void TQkBitmap::SetUpStoreFormat()
 
 bool TQkBitmap::AllocateTBitmapStore(bool forCopy)
 {
-    if (!forCopy && GetPhysicalMemory(false) < static_cast<int64_t>(FRowLen) * FHeight)
+    if (!WithinBitmapLimit(FWidth, FHeight) ||
+        (!forCopy && GetPhysicalMemory(false) < static_cast<int64_t>(FRowLen) * FHeight))
         return false;
     if (!FStore) {
         FOwnedStore = std::make_unique<TBitmap>();

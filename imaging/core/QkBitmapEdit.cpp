@@ -102,15 +102,22 @@ struct TCopyRect {
 TCopyRect ClipCopyRect(int32_t sourceWidth, int32_t sourceHeight, int32_t destinationWidth, int32_t destinationHeight,
                        int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t width, int32_t height)
 {
+    // Reckoned in 64 bits: the caller's corners and sizes may lie anywhere
+    // in the 32-bit range.
+    const auto clamp = [](int64_t value, int64_t high) {
+        return static_cast<int32_t>(std::min(std::max<int64_t>(value, 0), high));
+    };
     TCopyRect r{};
     r.DestinationX = dx < 0 ? 0 : std::min(dx, destinationWidth - 1);
     r.DestinationY = dy < 0 ? 0 : std::min(dy, destinationHeight - 1);
-    r.SourceX = std::min(std::max(sx + (dx < 0 ? -dx : 0), 0), sourceWidth - 1);
-    r.SourceY = std::min(std::max(sy + (dy < 0 ? -dy : 0), 0), sourceHeight - 1);
-    r.Width = dx < 0 ? width + dx : width;
-    r.Height = dy < 0 ? height + dy : height;
-    r.Width = std::min({r.Width, sourceWidth - r.SourceX, destinationWidth - r.DestinationX});
-    r.Height = std::min({r.Height, sourceHeight - r.SourceY, destinationHeight - r.DestinationY});
+    r.SourceX = clamp(int64_t(sx) + (dx < 0 ? -int64_t(dx) : 0), sourceWidth - 1);
+    r.SourceY = clamp(int64_t(sy) + (dy < 0 ? -int64_t(dy) : 0), sourceHeight - 1);
+    const int64_t clippedWidth = dx < 0 ? int64_t(width) + dx : width;
+    const int64_t clippedHeight = dy < 0 ? int64_t(height) + dy : height;
+    r.Width = static_cast<int32_t>(
+        std::min<int64_t>({clippedWidth, sourceWidth - r.SourceX, destinationWidth - r.DestinationX}));
+    r.Height = static_cast<int32_t>(
+        std::min<int64_t>({clippedHeight, sourceHeight - r.SourceY, destinationHeight - r.DestinationY}));
     return r;
 }
 
@@ -302,6 +309,9 @@ void TQkBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double 
 
 void TQkBitmap::ChangeSize(int32_t width, int32_t height)
 {
+    // A size past the limit is refused whole: the image stays as it is.
+    if (!WithinBitmapLimit(std::max(width, 0), std::max(height, 0)))
+        return;
     if (FAlphaChannel)
         FAlphaChannel->ChangeSize(width, height);
     if (FLocation == qkTBitmap) {

@@ -133,14 +133,17 @@ double CubicFar(double x) { return -x * x * x + 5 * x * x - 8 * x + 4; }
 
 } // namespace
 
-void FlipBitmap(TQkBitmap& bitmap, TQkFlipDirection direction)
+bool FlipBitmap(TQkBitmap& bitmap, TQkFlipDirection direction)
 {
     if (bitmap.IsEmpty())
-        return;
+        return true;
     TQkBitmap flipped;
     flipped.SetMemoryThreshold(bitmap.MemoryThreshold());
     if (!flipped.Allocate(bitmap.GetWidth(), bitmap.GetHeight(), bitmap.GetPixelFormat()))
-        return;
+        return false;
+    // The alpha channel first: when it cannot be mirrored, neither is the image.
+    if (bitmap.HasAlphaChannel() && !FlipBitmap(*bitmap.GetAlphaChannel(), direction))
+        return false;
     bitmap.CopyPaletteTo(&flipped);
     // Two bitmaps' rows are used at once: each hands out one mapped row.
     if (direction == qkFlipVertical)
@@ -148,8 +151,7 @@ void FlipBitmap(TQkBitmap& bitmap, TQkFlipDirection direction)
     else
         FlipRowsHorizontally(bitmap, flipped);
     bitmap.AssignImage(flipped);
-    if (bitmap.HasAlphaChannel())
-        FlipBitmap(*bitmap.GetAlphaChannel(), direction);
+    return true;
 }
 
 void CopyBitRun(uint8_t* destination, const uint8_t* source, int32_t destinationBit, int32_t sourceBit, int32_t count,

@@ -13,8 +13,9 @@ class TBitmap;
 
 enum TQkFlipDirection : uint8_t { qkFlipHorizontal, qkFlipVertical };
 
-// Mirrors the image (and its alpha channel) in place.
-void FlipBitmap(TQkBitmap& bitmap, TQkFlipDirection direction);
+// Mirrors the image (and its alpha channel) in place; false, the image as it
+// was, when the mirrored copy cannot be allocated.
+bool FlipBitmap(TQkBitmap& bitmap, TQkFlipDirection direction);
 
 // Copies `count` bits from bit `sourceBit` of `source` (which holds
 // `sourceLength` bytes; bits beyond them read as 0) to bit `destinationBit`

@@ -39,13 +39,15 @@ TRGBPixel ComputeAverageColor(TQkBitmap& bitmap)
                         static_cast<uint8_t>(blue / height));
 }
 
-void DitherTo1Bit(TQkBitmap& bitmap, TQkFilterProgress* progress)
+bool DitherTo1Bit(TQkBitmap& bitmap, TQkFilterProgress* progress)
 {
-    if (bitmap.GetPixelFormat() != qk24RGB)
-        return;
+    if (bitmap.GetPixelFormat() != qk24RGB || bitmap.IsEmpty())
+        return true;
     const int32_t width = bitmap.GetWidth();
     const int32_t height = bitmap.GetHeight();
     TQkBitmap mono(width, height, qk1g);
+    if (mono.IsEmpty())
+        return false;
     for (int32_t y = 0; y < height; ++y) {
         const auto* pixels = reinterpret_cast<const TRGBPixel*>(bitmap.GetScanline(y));
         uint8_t* bits = mono.GetScanline(y);
@@ -56,15 +58,19 @@ void DitherTo1Bit(TQkBitmap& bitmap, TQkFilterProgress* progress)
         ReportRowProgress(progress, y, height);
     }
     bitmap.AssignImage(mono);
+    return true;
 }
 
-void ThresholdTo1Bit(TQkBitmap& bitmap, int32_t mode, TQkFilterProgress* progress)
+bool ThresholdTo1Bit(TQkBitmap& bitmap, int32_t mode, TQkFilterProgress* progress)
 {
-    if (bitmap.GetPixelFormat() != qk24RGB)
-        return;
+    if (bitmap.GetPixelFormat() != qk24RGB || bitmap.IsEmpty())
+        return true;
     TQkBitmap mono(bitmap.GetWidth(), bitmap.GetHeight(), qk1g);
+    if (mono.IsEmpty())
+        return false;
     ConvertToBilevel(bitmap, mono, mode, progress);
     bitmap.AssignImage(mono);
+    return true;
 }
 
 void QuantizeInPlace(TQkBitmap& bitmap, int32_t colours, std::span<TRGBPixel> palette, TQkFilterProgress* progress)

@@ -13,9 +13,10 @@ TRGBPixel ComputeAverageColor(TQkBitmap& bitmap);
 
 // qk24RGB only, other formats are left alone: ordered dither, or the
 // threshold conversion with `mode` (-1 average, -2 maximum entropy, or a
-// gray level).
-void DitherTo1Bit(TQkBitmap& bitmap, TQkFilterProgress* progress);
-void ThresholdTo1Bit(TQkBitmap& bitmap, int32_t mode, TQkFilterProgress* progress);
+// gray level). False, the image as it was, when the 1-bit image cannot be
+// allocated.
+bool DitherTo1Bit(TQkBitmap& bitmap, TQkFilterProgress* progress);
+bool ThresholdTo1Bit(TQkBitmap& bitmap, int32_t mode, TQkFilterProgress* progress);
 
 // qk24RGB only, other formats are left alone: every pixel replaced by its
 // entry of a palette of at most `colours` colours (nothing for fewer than

@@ -40,7 +40,7 @@ void TQkDibbitmap::Assign(TObject* source)
 
 bool TQkDibbitmap::AllocateBits(int32_t width, int32_t height, int32_t bits)
 {
-    if (width <= 0 || height <= 0 || (bits != 1 && bits != 24))
+    if (width <= 0 || height <= 0 || (bits != 1 && bits != 24) || !WithinBitmapLimit(width, height))
         return false;
     auto bitmap = std::make_unique<TBitmap>();
     try {

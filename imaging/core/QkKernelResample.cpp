@@ -211,7 +211,8 @@ void RunColumnPass(const TColumnJob& job, int32_t workers, TQkProgressReporter& 
     }
 }
 
-void ResampleTwoPass(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter, TSourceKind kind,
+// False when the row pass's buffer cannot be had.
+bool ResampleTwoPass(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter, TSourceKind kind,
                      int32_t workers, TObject* sender, const TQkProgressEvent* onProgress)
 {
     const int32_t sourceWidth = source.GetWidth();
@@ -219,12 +220,12 @@ void ResampleTwoPass(TQkBitmap& source, TQkBitmap& destination, TResampleFilter 
     const int32_t width = destination.GetWidth();
     const int32_t height = destination.GetHeight();
     if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0)
-        return;
+        return true;
     const TResampleKernel& kernel = ResampleKernelOf(filter);
     const int32_t channels = kind == TSourceKind::RGB ? 3 : 1;
     TQkWorkBitmap buffer(width, 8 * channels, sourceHeight);
     if (!buffer.Block())
-        return;
+        return false;
     const double factor = 100 / (sourceHeight + height + 0.5);
     {
         const TContributors columns = BuildContributors(sourceWidth, width, kernel);
@@ -254,6 +255,7 @@ void ResampleTwoPass(TQkBitmap& source, TQkBitmap& destination, TResampleFilter 
     job.DestinationRows = &destinationRows;
     TQkProgressReporter progress(sender, onProgress);
     RunColumnPass(job, workers, progress, factor);
+    return true;
 }
 
 } // namespace
@@ -273,24 +275,25 @@ int32_t ResampleWorkerCount(const TQkBitmap& source)
     return source.Location() == qkFile ? 1 : GetProcessorCoreCount();
 }
 
-void ResampleKernelRGB(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter, TObject* sender,
+bool ResampleKernelRGB(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter, TObject* sender,
                        const TQkProgressEvent& onProgress)
 {
     if (source.GetPixelFormat() != qk24RGB || destination.GetPixelFormat() != qk24RGB)
-        return;
-    ResampleTwoPass(source, destination, filter, TSourceKind::RGB, ResampleWorkerCount(source), sender, &onProgress);
+        return true;
+    return ResampleTwoPass(source, destination, filter, TSourceKind::RGB, ResampleWorkerCount(source), sender,
+                           &onProgress);
 }
 
-void ResampleKernelGray(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter)
+bool ResampleKernelGray(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter)
 {
     if (QkBytesPerPixel(source.GetPixelFormat()) != 1 || QkBytesPerPixel(destination.GetPixelFormat()) != 1)
-        return;
-    ResampleTwoPass(source, destination, filter, TSourceKind::Gray, 1, nullptr, nullptr);
+        return true;
+    return ResampleTwoPass(source, destination, filter, TSourceKind::Gray, 1, nullptr, nullptr);
 }
 
-void ResampleKernelMono(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter)
+bool ResampleKernelMono(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter)
 {
     if (source.GetPixelFormat() != qk1g || destination.GetPixelFormat() != qk24RGB)
-        return;
-    ResampleTwoPass(source, destination, filter, TSourceKind::Mono, 1, nullptr, nullptr);
+        return true;
+    return ResampleTwoPass(source, destination, filter, TSourceKind::Mono, 1, nullptr, nullptr);
 }

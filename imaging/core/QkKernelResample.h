@@ -3,7 +3,9 @@
 // processor core for colour images), into a buffer of the destination's
 // width and the source's height, then columns. Weights are integers (kernel
 // x 256), each sum is divided by its weights' total, truncating, and
-// limited to 0..255. The destination already has its final size.
+// limited to 0..255. The destination already has its final size. False
+// when the buffer between the passes cannot be had (the destination then
+// holds nothing of the source); another pair of formats is left alone.
 
 #include "imaging/core/QkBitmap.h"
 
@@ -22,10 +24,10 @@ int32_t ResampleWorkerCount(const TQkBitmap& source);
 
 // qk24RGB into qk24RGB; OnProgress runs on worker 0 during the row pass,
 // then on the calling thread.
-void ResampleKernelRGB(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter, TObject* sender,
+bool ResampleKernelRGB(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter, TObject* sender,
                        const TQkProgressEvent& onProgress);
 // 8-bit into 8-bit, in the calling thread, no progress.
-void ResampleKernelGray(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter);
+bool ResampleKernelGray(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter);
 // qk1g (a set bit reads 255) into a qk24RGB gray image, in the calling
 // thread, no progress.
-void ResampleKernelMono(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter);
+bool ResampleKernelMono(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter);

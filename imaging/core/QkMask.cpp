@@ -2,6 +2,7 @@
 
 #include "imaging/core/QkBitmapRoutines.h"
 #include "imaging/core/QkPixels.h"
+#include "imaging/core/QkSettings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -107,7 +108,7 @@ void TQkMask::AllocateBits(int32_t width, int32_t height, int32_t bitsPerPixel)
     FRowLen = 0;
     SetEmptyBox();
     FFull = false;
-    if (width < 1 || height < 1 || (bitsPerPixel != 1 && bitsPerPixel != 8))
+    if (width < 1 || height < 1 || (bitsPerPixel != 1 && bitsPerPixel != 8) || !WithinBitmapLimit(width, height))
         return;
     FRowLen = MaskRowLength(width, bitsPerPixel);
     FPlane.assign(static_cast<size_t>(FRowLen) * height, 0);

@@ -128,6 +128,7 @@ private:
     const TScaledPlane& ScaledPlane(const TRect& visible, int32_t width, int32_t height);
     void SampleScaledPlane(TScaledPlane& scaled) const;
     bool IsOutlinePixel(const TScaledPlane& scaled, int32_t column, int32_t row) const;
+    bool OutlineRunsDown(const TScaledPlane& scaled, int32_t column, int32_t row) const;
     void SetEmptyBox();
     void ClampBox();
     bool IsFullValue(int32_t value) const;

@@ -118,6 +118,19 @@ bool TQkMask::IsOutlinePixel(const TScaledPlane& scaled, int32_t column, int32_t
     return false;
 }
 
+// Down a column (outline above or below, none beside) the dashes follow the
+// rows, elsewhere the columns: a pattern of x + y alone would be solid along
+// every line rising at 45 degrees, and one of x alone along a column.
+bool TQkMask::OutlineRunsDown(const TScaledPlane& scaled, int32_t column, int32_t row) const
+{
+    const auto outline = [&](int32_t c, int32_t r) {
+        return c >= scaled.FirstColumn && c <= scaled.LastColumn && r >= scaled.FirstRow && r <= scaled.LastRow &&
+            scaled.IsSet(c, r) && IsOutlinePixel(scaled, c, r);
+    };
+    return !outline(column - 1, row) && !outline(column + 1, row) &&
+        (outline(column, row - 1) || outline(column, row + 1));
+}
+
 void TQkMask::DrawOutline(TCanvas& canvas, TPoint origin, TRect* outline, TColor first, TColor second,
                           const TRect& visible, int32_t screenWidth, int32_t screenHeight, int32_t phase)
 {
@@ -137,7 +150,8 @@ void TQkMask::DrawOutline(TCanvas& canvas, TPoint origin, TRect* outline, TColor
                 continue;
             const int32_t x = origin.X + column;
             const int32_t y = origin.Y + row;
-            canvas.SetPixel(x, y, ((x + y + phase) & 4) != 0 ? first : second);
+            const int32_t along = OutlineRunsDown(scaled, column, row) ? y : x;
+            canvas.SetPixel(x, y, ((along + phase) & 4) != 0 ? first : second);
         }
     }
 }

@@ -43,7 +43,7 @@ bool ResampleSourceRect(TQkBitmap& source, const TQkRenderRect& rect, int32_t wi
     else
         ResampleFiltered(copy, resampled, how.Filter, nullptr, TQkProgressEvent());
     if (how.WithAlpha) {
-        ResampleGrayFiltered(*copy.GetAlphaChannel(), *resampled.GetAlphaChannel(), how.Filter);
+        ResampleAlphaAlongside(copy, *copy.GetAlphaChannel(), *resampled.GetAlphaChannel(), how.Filter);
         resampled.GetAlphaChannel()->SetFull(copy.GetAlphaChannel()->Full());
     }
     return true;

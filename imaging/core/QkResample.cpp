@@ -63,6 +63,19 @@ void SampleRow(const uint8_t* from, uint8_t* to, const std::vector<int32_t>& col
 
 bool IsSinglePixel(TQkBitmap& bitmap) { return bitmap.GetWidth() == 1 && bitmap.GetHeight() == 1; }
 
+bool IsAreaFilter(TResampleFilter filter) { return filter == rfBilinear || filter == rfBicubic; }
+
+// rfBilinear and rfBicubic average areas for the formats the area
+// resamplers know; a single pixel gives them nothing to average.
+bool AveragesAreas(TQkBitmap& source, TResampleFilter filter)
+{
+    const TQkPixelFormat format = source.GetPixelFormat();
+    return IsAreaFilter(filter) && !IsSinglePixel(source) &&
+        (format == qk24RGB || format == qk8g || format == qkRGB48 || format == qk16g);
+}
+
+uint8_t AreaMode(TResampleFilter filter) { return filter == rfBilinear ? 0 : 1; }
+
 // What every normalised kernel makes of a single source pixel.
 void FillWithFirstPixel(TQkBitmap& source, TQkBitmap& destination)
 {
@@ -98,44 +111,68 @@ bool ResampleTargetSize(int32_t width, int32_t height, int32_t newWidth, int32_t
 {
     if (width <= 0 || height <= 0 || (newWidth < 0 && newHeight < 0))
         return false;
+    // A side kept in proportion may pass the 32-bit range: it is held at its
+    // end, for the size limit to refuse.
     if (newWidth == -1)
-        size.Width = std::max(static_cast<int32_t>(static_cast<int64_t>(newHeight) * width / height), 1);
+        size.Width = static_cast<int32_t>(std::clamp<int64_t>(int64_t(newHeight) * width / height, 1, INT32_MAX));
     else
         size.Width = TargetLength(newWidth, width);
     if (newHeight == -1)
-        size.Height = std::max(static_cast<int32_t>(static_cast<int64_t>(size.Width) * height / width), 1);
+        size.Height = static_cast<int32_t>(std::clamp<int64_t>(int64_t(size.Width) * height / width, 1, INT32_MAX));
     else
         size.Height = TargetLength(newHeight, height);
     return true;
 }
 
-void ResampleBitmap(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter, TObject* sender,
+bool ResampleBitmap(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter, TObject* sender,
                     const TQkProgressEvent& onProgress)
 {
-    if (source.GetWidth() == destination.GetWidth() && source.GetHeight() == destination.GetHeight()) {
+    const int32_t width = destination.GetWidth();
+    const int32_t height = destination.GetHeight();
+    if (source.GetWidth() == width && source.GetHeight() == height) {
         destination.Assign(&source);
-        return;
+        return source.IsEmpty() || !destination.IsEmpty();
     }
+    if (source.IsEmpty() || destination.IsEmpty())
+        return false;
+    bool done = true;
     if (filter == rfNone) {
         ResampleUnfiltered(source, destination, sender, onProgress);
     } else if (source.GetPixelFormat() == qk1g) {
         // The destination holds nothing yet: it is made anew in its format.
         const TQkPixelFormat format = filter == rfProjectBW || filter == rfProjectWB ? qk1g : qk24RGB;
-        if (destination.GetPixelFormat() != format)
-            destination.Allocate(destination.GetWidth(), destination.GetHeight(), format);
-        ResampleMonoFiltered(source, destination, filter);
+        done = (destination.GetPixelFormat() == format || destination.Allocate(width, height, format)) &&
+            ResampleMonoFiltered(source, destination, filter);
     } else {
-        ResampleFiltered(source, destination, filter, sender, onProgress);
+        done = ResampleFiltered(source, destination, filter, sender, onProgress);
     }
-    if (!source.HasAlphaChannel())
-        return;
+    if (!done || !source.HasAlphaChannel())
+        return done;
     TQkBitmap& sourceAlpha = *source.GetAlphaChannel();
-    TQkBitmap& destinationAlpha = *destination.GetAlphaChannel();
+    TQkBitmap* destinationAlpha = destination.GetAlphaChannel();
+    if (!destinationAlpha || destinationAlpha->IsEmpty())
+        return false;
     if (filter == rfNone)
-        ResampleUnfiltered(sourceAlpha, destinationAlpha, nullptr, TQkProgressEvent());
-    else
-        ResampleGrayFiltered(sourceAlpha, destinationAlpha, filter);
-    destinationAlpha.SetFull(sourceAlpha.Full());
+        ResampleUnfiltered(sourceAlpha, *destinationAlpha, nullptr, TQkProgressEvent());
+    else if (!ResampleAlphaAlongside(source, sourceAlpha, *destinationAlpha, filter))
+        return false;
+    destinationAlpha->SetFull(sourceAlpha.Full());
+    return true;
+}
+
+bool ResampleAlphaAlongside(TQkBitmap& colour, TQkBitmap& sourceAlpha, TQkBitmap& destinationAlpha,
+                            TResampleFilter filter)
+{
+    if (AveragesAreas(colour, filter)) {
+        ResampleAreaRGB(sourceAlpha, destinationAlpha, AreaMode(filter), nullptr, TQkProgressEvent());
+        return true;
+    }
+    // The colour of the formats the area resamplers do not know takes
+    // rfTriangle; a bilevel colour takes the fast linear filter, as the
+    // gray resampler gives it.
+    if (IsAreaFilter(filter) && colour.GetPixelFormat() != qk1g)
+        filter = rfTriangle;
+    return ResampleGrayFiltered(sourceAlpha, destinationAlpha, filter);
 }
 
 void ResampleUnfiltered(TQkBitmap& source, TQkBitmap& destination, TObject* sender, const TQkProgressEvent& onProgress)
@@ -170,39 +207,32 @@ void ResampleUnfiltered(TQkBitmap& source, TQkBitmap& destination, TObject* send
         source.CopyPaletteTo(&destination);
 }
 
-void ResampleFiltered(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter, TObject* sender,
+bool ResampleFiltered(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter, TObject* sender,
                       const TQkProgressEvent& onProgress)
 {
     const int32_t width = source.GetWidth();
     const int32_t height = source.GetHeight();
     if (width == 0 || height == 0)
-        return;
+        return true;
     const TQkPixelFormat format = source.GetPixelFormat();
-    if (filter == rfBilinear || filter == rfBicubic) {
-        const uint8_t mode = filter == rfBilinear ? 0 : 1;
-        // A single pixel gives the area resamplers nothing to average.
-        const bool averaged = !IsSinglePixel(source);
-        if (averaged && (format == qk24RGB || format == qk8g)) {
-            ResampleAreaRGB(source, destination, mode, sender, onProgress);
-            return;
-        }
-        if (averaged && (format == qkRGB48 || format == qk16g)) {
-            ResampleArea16(source, destination, mode, sender, onProgress);
-            return;
-        }
+    if (AveragesAreas(source, filter)) {
+        if (format == qk24RGB || format == qk8g)
+            ResampleAreaRGB(source, destination, AreaMode(filter), sender, onProgress);
+        else
+            ResampleArea16(source, destination, AreaMode(filter), sender, onProgress);
+        return true;
+    }
+    if (IsAreaFilter(filter))
         filter = rfTriangle;
-    }
-    if (format == qk8g) {
-        ResampleGrayFiltered(source, destination, filter);
-        return;
-    }
+    if (format == qk8g)
+        return ResampleGrayFiltered(source, destination, filter);
     TQkBitmap converted;
     TQkBitmap& rgb = format == qk24RGB ? source : converted;
     if (format != qk24RGB) {
         converted.AssignImage(source);
         if (!converted.SetPixelFormat(qk24RGB) ||
             !destination.Allocate(destination.GetWidth(), destination.GetHeight(), qk24RGB))
-            return;
+            return false;
     }
     if (IsSinglePixel(rgb))
         FillWithFirstPixel(rgb, destination);
@@ -211,27 +241,30 @@ void ResampleFiltered(TQkBitmap& source, TQkBitmap& destination, TResampleFilter
     else if (filter == rfProjectBW || filter == rfProjectWB)
         ProjectRGBToMono(rgb, destination, filter == rfProjectWB, sender, onProgress);
     else
-        ResampleKernelRGB(rgb, destination, filter, sender, onProgress);
+        return ResampleKernelRGB(rgb, destination, filter, sender, onProgress);
+    return true;
 }
 
-void ResampleGrayFiltered(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter)
+bool ResampleGrayFiltered(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter)
 {
     if (IsSinglePixel(source))
         FillWithFirstPixel(source, destination);
     else if (IsFastFilter(filter))
         ResampleFastLinearGray(source, destination, nullptr, TQkProgressEvent());
     else
-        ResampleKernelGray(source, destination, filter);
+        return ResampleKernelGray(source, destination, filter);
+    return true;
 }
 
-void ResampleMonoFiltered(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter)
+bool ResampleMonoFiltered(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter)
 {
     if (filter == rfProjectBW || filter == rfProjectWB)
         ProjectMonoToMono(source, destination, filter == rfProjectWB, nullptr, TQkProgressEvent());
     else if (IsSinglePixel(source))
         FillWithMonoPixel(source, destination);
-    else if (filter == rfFastLinear || filter == rfBilinear || filter == rfBicubic)
+    else if (filter == rfFastLinear || IsAreaFilter(filter))
         ResampleFastLinearMono(source, destination, nullptr, TQkProgressEvent());
     else
-        ResampleKernelMono(source, destination, filter);
+        return ResampleKernelMono(source, destination, filter);
+    return true;
 }

@@ -158,17 +158,18 @@ void TurnRGBTile(const TQkRowTable& from, const TQkRowTable& to, TTurn turn, int
         TurnRGBRun(from, WalkOfRow(turn, width, height, y), left, count, width, to[y]);
 }
 
-// Re-allocates the destination to the turned size and fills it.
-void TurnInto(TQkBitmap& source, TQkBitmap& destination, TTurn turn)
+// Re-allocates the destination to the turned size and fills it; false
+// when it cannot be allocated.
+bool TurnInto(TQkBitmap& source, TQkBitmap& destination, TTurn turn)
 {
     if (source.IsEmpty() || &source == &destination)
-        return;
+        return false;
     const int32_t width = source.GetWidth();
     const int32_t height = source.GetHeight();
     const bool half = turn == TTurn::Half;
     const TQkPixelFormat format = source.GetPixelFormat();
     if (!destination.Allocate(half ? width : height, half ? height : width, format))
-        return;
+        return false;
     source.CopyPaletteTo(&destination);
     const TQkRowTable from(source, qkaRead);
     const TQkRowTable to(destination, qkaWrite);
@@ -180,7 +181,7 @@ void TurnInto(TQkBitmap& source, TQkBitmap& destination, TTurn turn)
     if (half) {
         for (int32_t y = 0; y < turnedHeight; ++y)
             TurnRun(from, WalkOfRow(turn, width, height, y), 0, turnedWidth, bytes, width, to[y]);
-        return;
+        return true;
     }
     for (int32_t top = 0; top < turnedHeight; top += TileSize) {
         const int32_t bottom = std::min(top + TileSize, turnedHeight);
@@ -194,6 +195,7 @@ void TurnInto(TQkBitmap& source, TQkBitmap& destination, TTurn turn)
                 TurnRun(from, WalkOfRow(turn, width, height, y), left, count, bytes, width, to[y]);
         }
     }
+    return true;
 }
 
 // The inverse mapping of the general angle, as per-column tables and a
@@ -236,8 +238,9 @@ private:
 };
 
 // Any angle, any format: the destination is allocated to the rotated size
-// and filled with the background (0 for qk1g) first.
-void RotateGeneral(TQkBitmap& source, TQkBitmap& destination, TColor background, TObject* sender,
+// and filled with the background (0 for qk1g) first; false when it cannot
+// be allocated.
+bool RotateGeneral(TQkBitmap& source, TQkBitmap& destination, TColor background, TObject* sender,
                    const TQkProgressEvent& onProgress, double angle)
 {
     const int32_t width = source.GetWidth();
@@ -246,10 +249,11 @@ void RotateGeneral(TQkBitmap& source, TQkBitmap& destination, TColor background,
     const double theta = angle * std::numbers::pi / 180;
     const double cosine = std::fabs(std::cos(theta));
     const double sine = std::fabs(std::sin(theta));
-    const auto rotatedWidth = std::max<int32_t>(static_cast<int32_t>(Round(sine * height + cosine * width)), 1);
-    const auto rotatedHeight = std::max<int32_t>(static_cast<int32_t>(Round(cosine * height + sine * width)), 1);
-    if (!destination.Allocate(rotatedWidth, rotatedHeight, format))
-        return;
+    const int64_t rotatedWidth = std::max<int64_t>(Round(sine * height + cosine * width), 1);
+    const int64_t rotatedHeight = std::max<int64_t>(Round(cosine * height + sine * width), 1);
+    if (!WithinBitmapLimit(rotatedWidth, rotatedHeight) ||
+        !destination.Allocate(static_cast<int32_t>(rotatedWidth), static_cast<int32_t>(rotatedHeight), format))
+        return false;
     source.CopyPaletteTo(&destination);
     if (format != qk1g)
         destination.Fill(background);
@@ -275,6 +279,7 @@ void RotateGeneral(TQkBitmap& source, TQkBitmap& destination, TColor background,
         }
         progress.Report(y * 100.0 / rotatedHeight);
     }
+    return true;
 }
 
 } // namespace
@@ -286,57 +291,56 @@ bool IsMultipleOf90(double angle)
     return std::isfinite(angle) && angle == std::trunc(angle) && std::fmod(angle, 90.0) == 0;
 }
 
-void RotateRGB90CCW(TQkBitmap& source, TQkBitmap& destination)
+bool RotateRGB90CCW(TQkBitmap& source, TQkBitmap& destination)
 {
-    if (source.GetPixelFormat() == qk24RGB)
-        TurnInto(source, destination, TTurn::CounterClockwise);
+    return source.GetPixelFormat() == qk24RGB && TurnInto(source, destination, TTurn::CounterClockwise);
 }
 
-void RotateRGB90CW(TQkBitmap& source, TQkBitmap& destination)
+bool RotateRGB90CW(TQkBitmap& source, TQkBitmap& destination)
 {
-    if (source.GetPixelFormat() == qk24RGB)
-        TurnInto(source, destination, TTurn::Clockwise);
+    return source.GetPixelFormat() == qk24RGB && TurnInto(source, destination, TTurn::Clockwise);
 }
 
-void RotateGray90CCW(TQkBitmap& source, TQkBitmap& destination)
+bool RotateGray90CCW(TQkBitmap& source, TQkBitmap& destination)
 {
-    if (RotatesAsGray(source))
-        TurnInto(source, destination, TTurn::CounterClockwise);
+    return RotatesAsGray(source) && TurnInto(source, destination, TTurn::CounterClockwise);
 }
 
-void RotateGray90CW(TQkBitmap& source, TQkBitmap& destination)
+bool RotateGray90CW(TQkBitmap& source, TQkBitmap& destination)
 {
-    if (RotatesAsGray(source))
-        TurnInto(source, destination, TTurn::Clockwise);
+    return RotatesAsGray(source) && TurnInto(source, destination, TTurn::Clockwise);
 }
 
-void RotateBitmap(TQkBitmap& bitmap, TColor background, TObject* sender, const TQkProgressEvent& onProgress,
+bool RotateBitmap(TQkBitmap& bitmap, TColor background, TObject* sender, const TQkProgressEvent& onProgress,
                   double angle)
 {
     if (bitmap.IsEmpty())
-        return;
+        return true;
     TQkBitmap rotated;
     rotated.SetLocation(bitmap.TakeOverLocation());
-    RotateBitmapInto(bitmap, rotated, background, sender, onProgress, angle);
+    if (!RotateBitmapInto(bitmap, rotated, background, sender, onProgress, angle))
+        return false;
     bitmap.TakeOverImage(rotated);
+    return true;
 }
 
-void RotateBitmapInto(TQkBitmap& source, TQkBitmap& destination, TColor background, TObject* sender,
+bool RotateBitmapInto(TQkBitmap& source, TQkBitmap& destination, TColor background, TObject* sender,
                       const TQkProgressEvent& onProgress, double angle)
 {
     if (source.IsEmpty() || &source == &destination || !std::isfinite(angle))
-        return;
-    if (!IsMultipleOf90(angle)) {
-        RotateGeneral(source, destination, background, sender, onProgress, angle);
-        return;
-    }
-    switch (static_cast<int32_t>(Trunc(angle) % 360)) {
+        return false;
+    if (!IsMultipleOf90(angle))
+        return RotateGeneral(source, destination, background, sender, onProgress, angle);
+    // Exact for a whole angle of any size, where Trunc would overflow.
+    switch (static_cast<int32_t>(std::fmod(angle, 360.0))) {
     case 90:
-    case -270: TurnInto(source, destination, TTurn::CounterClockwise); break;
+    case -270: return TurnInto(source, destination, TTurn::CounterClockwise);
     case 270:
-    case -90: TurnInto(source, destination, TTurn::Clockwise); break;
+    case -90: return TurnInto(source, destination, TTurn::Clockwise);
     case 180:
-    case -180: TurnInto(source, destination, TTurn::Half); break;
-    default: destination.Assign(&source); break;
+    case -180: return TurnInto(source, destination, TTurn::Half);
+    default: break;
     }
+    destination.Assign(&source);
+    return !destination.IsEmpty();
 }

@@ -63,8 +63,10 @@ std::array<double, 4> CubicWeights(double f)
     return {-f * (1 - f) * (1 - f), 1 - 2 * f * f + f * f * f, f * (1 + f - f * f), -(1 - f) * f * f};
 }
 
-// The sum is limited to 0..255: the ringing beside an edge may go below 0,
-// and must stay dark.
+// The sum is rounded, as the resampling kernels round, so that a flat
+// area keeps its value where the weights add up to a hair under 1; it is
+// limited to 0..255: the ringing beside an edge may go below 0, and must
+// stay dark.
 template <int Bytes>
 void SampleBicubic(const TPaddedSource<Bytes>& source, double sx, double sy, uint8_t* out)
 {
@@ -81,15 +83,15 @@ void SampleBicubic(const TPaddedSource<Bytes>& source, double sx, double sy, uin
                 sums[c] += weight * pixel[c];
         }
     for (int c = 0; c < Bytes; ++c)
-        out[c] = static_cast<uint8_t>(std::clamp<int64_t>(Trunc(sums[c]), 0, 255));
+        out[c] = static_cast<uint8_t>(std::clamp<int64_t>(Round(sums[c]), 0, 255));
 }
 
 template <int Bytes>
-void RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mode, TObject* sender,
+bool RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mode, TObject* sender,
                         const TQkProgressEvent* onProgress, double angle)
 {
     if ((mode != 1 && mode != 2) || bitmap.IsEmpty())
-        return;
+        return true;
     const int32_t width = bitmap.GetWidth();
     const int32_t height = bitmap.GetHeight();
     const double paddedWidth = width + 2 * BackgroundBorder;
@@ -97,14 +99,15 @@ void RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
     const double theta = angle * std::numbers::pi / 180;
     const double cosine = std::cos(theta);
     const double sine = std::sin(theta);
-    const auto turnedWidth =
-        static_cast<int32_t>(Round(std::fabs(sine) * (paddedHeight - 1) + std::fabs(cosine) * (paddedWidth - 1)));
-    const auto turnedHeight =
-        static_cast<int32_t>(Round(std::fabs(cosine) * (paddedHeight - 1) + std::fabs(sine) * (paddedWidth - 1)));
-    TQkBitmap rotated(std::max(turnedWidth - 2 * BackgroundBorder, 1), std::max(turnedHeight - 2 * BackgroundBorder, 1),
-                      bitmap.GetPixelFormat());
+    const int64_t turnedWidth = Round(std::fabs(sine) * (paddedHeight - 1) + std::fabs(cosine) * (paddedWidth - 1));
+    const int64_t turnedHeight = Round(std::fabs(cosine) * (paddedHeight - 1) + std::fabs(sine) * (paddedWidth - 1));
+    const int64_t rotatedWidth = std::max<int64_t>(turnedWidth - 2 * BackgroundBorder, 1);
+    const int64_t rotatedHeight = std::max<int64_t>(turnedHeight - 2 * BackgroundBorder, 1);
+    if (!WithinBitmapLimit(rotatedWidth, rotatedHeight))
+        return false;
+    TQkBitmap rotated(static_cast<int32_t>(rotatedWidth), static_cast<int32_t>(rotatedHeight), bitmap.GetPixelFormat());
     if (rotated.IsEmpty())
-        return;
+        return false;
     bitmap.CopyPaletteTo(&rotated);
     {
         const TQkRowTable rows(bitmap, qkaRead);
@@ -131,23 +134,28 @@ void RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
         }
     }
     bitmap.AssignImage(rotated);
+    return true;
 }
 
 } // namespace
 
-void RotateRGBInterpolated(TQkBitmap& bitmap, TColor background, uint8_t mode, TObject* sender,
+bool RotateRGBInterpolated(TQkBitmap& bitmap, TColor background, uint8_t mode, TObject* sender,
                            const TQkProgressEvent& onProgress, double angle)
 {
+    if (!std::isfinite(angle))
+        return false;
     if (bitmap.GetPixelFormat() != qk24RGB)
-        return;
+        return true;
     const TRGBPixel pixel = ColorToRGBPixel(background);
     const uint8_t bytes[3] = {pixel.b, pixel.g, pixel.r};
-    RotateInterpolated<3>(bitmap, bytes, mode, sender, &onProgress, angle);
+    return RotateInterpolated<3>(bitmap, bytes, mode, sender, &onProgress, angle);
 }
 
-void RotateGrayInterpolated(TQkBitmap& bitmap, uint8_t background, uint8_t mode, double angle)
+bool RotateGrayInterpolated(TQkBitmap& bitmap, uint8_t background, uint8_t mode, double angle)
 {
+    if (!std::isfinite(angle))
+        return false;
     if (QkBytesPerPixel(bitmap.GetPixelFormat()) != 1)
-        return;
-    RotateInterpolated<1>(bitmap, &background, mode, nullptr, nullptr, angle);
+        return true;
+    return RotateInterpolated<1>(bitmap, &background, mode, nullptr, nullptr, angle);
 }

@@ -22,16 +22,20 @@ struct TNearestGeometry {
     int32_t Height;
 };
 
-TNearestGeometry NearestGeometry(int32_t width, int32_t height, double angle)
+// False when the rotated image would pass the bitmap size limit.
+bool NearestGeometry(int32_t width, int32_t height, double angle, TNearestGeometry& g)
 {
     const double r = -angle / (180 / std::numbers::pi);
-    TNearestGeometry g;
     g.Cos = static_cast<double>(Trunc(std::cos(r) * 10000)) / 10000;
     g.Sin = static_cast<double>(Trunc(std::sin(r) * 10000)) / 10000;
     // A sliver of an image keeps at least one pixel.
-    g.Width = std::max<int32_t>(static_cast<int32_t>(Trunc(std::fabs(width * g.Cos) + std::fabs(height * g.Sin))), 1);
-    g.Height = std::max<int32_t>(static_cast<int32_t>(Trunc(std::fabs(width * g.Sin) + std::fabs(height * g.Cos))), 1);
-    return g;
+    const int64_t rotatedWidth = std::max<int64_t>(Trunc(std::fabs(width * g.Cos) + std::fabs(height * g.Sin)), 1);
+    const int64_t rotatedHeight = std::max<int64_t>(Trunc(std::fabs(width * g.Sin) + std::fabs(height * g.Cos)), 1);
+    if (!WithinBitmapLimit(rotatedWidth, rotatedHeight))
+        return false;
+    g.Width = static_cast<int32_t>(rotatedWidth);
+    g.Height = static_cast<int32_t>(rotatedHeight);
+    return true;
 }
 
 // Calls copy(x, y, sourceX, sourceY) for every destination pixel whose
@@ -56,29 +60,33 @@ void MapNearest(int32_t width, int32_t height, const TNearestGeometry& g, Copy c
     }
 }
 
-void TurnExactly(TQkBitmap& bitmap, double angle)
+bool TurnExactly(TQkBitmap& bitmap, double angle)
 {
     TQkBitmap turned;
-    RotateBitmapInto(bitmap, turned, 0, nullptr, TQkProgressEvent(), angle);
+    if (!RotateBitmapInto(bitmap, turned, 0, nullptr, TQkProgressEvent(), angle))
+        return false;
     bitmap.Assign(&turned);
+    return true;
 }
 
 } // namespace
 
-void RotateMono(TQkBitmap& bitmap, bool backgroundBit, const TQkFilterProgress& progress, double angle)
+bool RotateMono(TQkBitmap& bitmap, bool backgroundBit, const TQkFilterProgress& progress, double angle)
 {
+    if (!std::isfinite(angle))
+        return false;
     if (bitmap.GetPixelFormat() != qk1g || bitmap.IsEmpty() || angle == 0)
-        return;
-    if (IsExactTurn(angle)) {
-        TurnExactly(bitmap, angle);
-        return;
-    }
+        return true;
+    if (IsExactTurn(angle))
+        return TurnExactly(bitmap, angle);
     const int32_t width = bitmap.GetWidth();
     const int32_t height = bitmap.GetHeight();
-    const TNearestGeometry g = NearestGeometry(width, height, angle);
+    TNearestGeometry g;
+    if (!NearestGeometry(width, height, angle, g))
+        return false;
     TQkBitmap rotated(g.Width, g.Height, qk1g);
     if (rotated.IsEmpty())
-        return;
+        return false;
     if (backgroundBit)
         rotated.Fill(1);
     {
@@ -91,23 +99,26 @@ void RotateMono(TQkBitmap& bitmap, bool backgroundBit, const TQkFilterProgress& 
             [&](int32_t y) { reporter.Report(y * 100.0 / g.Height); });
     }
     bitmap.Assign(&rotated);
+    return true;
 }
 
-void RotateGrayNearest(TQkBitmap& bitmap, uint8_t background, double angle)
+bool RotateGrayNearest(TQkBitmap& bitmap, uint8_t background, double angle)
 {
+    if (!std::isfinite(angle))
+        return false;
     const TQkPixelFormat format = bitmap.GetPixelFormat();
     if ((format != qk8g && format != qk8p) || bitmap.IsEmpty() || angle == 0)
-        return;
-    if (IsExactTurn(angle)) {
-        TurnExactly(bitmap, angle);
-        return;
-    }
+        return true;
+    if (IsExactTurn(angle))
+        return TurnExactly(bitmap, angle);
     const int32_t width = bitmap.GetWidth();
     const int32_t height = bitmap.GetHeight();
-    const TNearestGeometry g = NearestGeometry(width, height, angle);
+    TNearestGeometry g;
+    if (!NearestGeometry(width, height, angle, g))
+        return false;
     TQkBitmap rotated(g.Width, g.Height, format);
     if (rotated.IsEmpty())
-        return;
+        return false;
     bitmap.CopyPaletteTo(&rotated);
     rotated.Fill(background);
     {
@@ -118,4 +129,5 @@ void RotateGrayNearest(TQkBitmap& bitmap, uint8_t background, double angle)
             [](int32_t) {});
     }
     bitmap.Assign(&rotated);
+    return true;
 }

@@ -32,14 +32,30 @@ TTiffLzwDecoder TiffLzwDecoderHook;
 TTiffLzwEncoder TiffLzwEncoderHook;
 int64_t DecodePixelLimit = DefaultDecodePixelLimit;
 
-bool WithinDecodeLimit(int64_t width, int64_t height)
+namespace {
+
+bool WithinPixelLimit(int64_t width, int64_t height, int64_t limit)
 {
-    return width >= 0 && height >= 0 && (height == 0 || width <= DecodePixelLimit / height);
+    return width >= 0 && height >= 0 && (height == 0 || width <= limit / height);
 }
+
+} // namespace
+
+bool WithinDecodeLimit(int64_t width, int64_t height) { return WithinPixelLimit(width, height, DecodePixelLimit); }
 
 bool WithinDecodeLimitForSamples(int64_t width, int64_t height, int64_t samples)
 {
     return WithinDecodeLimit(width, height) && WithinDecodeLimit(width * std::max<int64_t>(1, samples / 4), height);
+}
+
+int64_t BitmapPixelLimit = DefaultBitmapPixelLimit;
+
+bool WithinBitmapLimit(int64_t width, int64_t height) { return WithinPixelLimit(width, height, BitmapPixelLimit); }
+
+std::string BitmapLimitMessage(int64_t width, int64_t height)
+{
+    return "An image of " + std::to_string(width) + " x " + std::to_string(height) +
+        " pixels is larger than the library's limit of " + std::to_string(BitmapPixelLimit) + " pixels";
 }
 
 int32_t DefaultDpiX = 300;

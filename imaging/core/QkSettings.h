@@ -105,6 +105,16 @@ bool WithinDecodeLimit(int64_t width, int64_t height);
 // converted: more than four a pixel count as that many four-channel images.
 bool WithinDecodeLimitForSamples(int64_t width, int64_t height, int64_t samples);
 
+// No bitmap the library makes holds more pixels than this: a bigger one is
+// refused before any memory or file is taken for it. Every image a reader
+// may decode fits.
+constexpr int64_t DefaultBitmapPixelLimit = DefaultDecodePixelLimit;
+extern int64_t BitmapPixelLimit;
+// True when a width x height bitmap stays within BitmapPixelLimit.
+bool WithinBitmapLimit(int64_t width, int64_t height);
+// What refuses such a size, as a sentence for the user.
+std::string BitmapLimitMessage(int64_t width, int64_t height);
+
 // The library's default resolution and the screen's, set at start-up.
 extern int32_t DefaultDpiX;
 extern int32_t DefaultDpiY;

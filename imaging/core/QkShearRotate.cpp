@@ -117,18 +117,25 @@ public:
           FWidth(turned.GetWidth()), FHeight(turned.GetHeight()), FGeometry(ShearGeometry(FWidth, FHeight, angle))
     {}
 
-    // The rotated image into `bitmap`, re-allocated to its size.
-    void Run(TQkBitmap& bitmap)
+    // The rotated image into `bitmap`, re-allocated to its size; false when
+    // it or a shear's buffer would pass the bitmap size limit or cannot be
+    // allocated.
+    bool Run(TQkBitmap& bitmap)
     {
-        const size_t width1 = FGeometry.Width1;
+        const TShearGeometry& g = FGeometry;
+        if (!WithinBitmapLimit(g.Width1, FHeight) || !WithinBitmapLimit(g.Width1, g.Height2) ||
+            !WithinBitmapLimit(g.Width3, g.Height2))
+            return false;
+        const size_t width1 = g.Width1;
         std::vector<uint8_t> first(width1 * FHeight * Bytes);
-        std::vector<uint8_t> second(width1 * FGeometry.Height2 * Bytes);
+        std::vector<uint8_t> second(width1 * g.Height2 * Bytes);
         ShearRows(first);
         ShearColumns(first, second);
-        if (!bitmap.Allocate(FGeometry.Width3, FGeometry.Height2, FTurned.GetPixelFormat()))
-            return;
+        if (!bitmap.Allocate(g.Width3, g.Height2, FTurned.GetPixelFormat()))
+            return false;
         FTurned.CopyPaletteTo(&bitmap);
         ShearRowsAgain(second, bitmap);
+        return true;
     }
 
 private:
@@ -191,79 +198,97 @@ private:
     TShearGeometry FGeometry;
 };
 
-// The angle cut to thousandths of a degree, within one turn.
-double CutAngle(double angle) { return static_cast<double>(Trunc(angle * 1000) % 360000) / 1000; }
-
-// Quarter turns until the angle is within 45 degrees of 0; returns what is
-// left to turn, `turned` holding the image turned so far. `takeBack` moves
-// a turned image back into the bitmap.
-template <class CounterClockwise, class Clockwise, class TakeBack>
-double TurnByQuarters(TQkBitmap& bitmap, TQkBitmap& turned, double angle, CounterClockwise turnLeft,
-                      Clockwise turnRight, TakeBack takeBack)
+// The angle cut to thousandths of a degree, within one turn. Whole turns go
+// first where the thousandths would not fit in 64 bits.
+double CutAngle(double angle)
 {
-    // A copy: the bitmap keeps its image should the shears fail.
-    if (angle >= -45 && angle <= 45)
-        turned.AssignImage(bitmap);
-    while (angle > 45) {
-        turnLeft(bitmap, turned);
-        angle -= 90;
-        if (angle > 45)
-            takeBack(bitmap, turned);
-    }
-    while (angle < -45) {
-        turnRight(bitmap, turned);
-        angle += 90;
-        if (angle < -45)
-            takeBack(bitmap, turned);
-    }
-    return angle;
+    if (std::fabs(angle) >= 1e12)
+        angle = std::fmod(angle, 360.0);
+    return static_cast<double>(Trunc(angle * 1000) % 360000) / 1000;
 }
 
+// Quarter turns until the angle is within 45 degrees of 0: `turned` then
+// holds the image turned so far (a copy when no turn was needed) and `angle`
+// what is left to turn. The bitmap itself keeps its image, should a later
+// step fail; false when a turned image cannot be made.
+template <class CounterClockwise, class Clockwise>
+bool TurnByQuarters(TQkBitmap& bitmap, TQkBitmap& turned, double& angle, CounterClockwise turnLeft, Clockwise turnRight)
+{
+    if (angle >= -45 && angle <= 45) {
+        turned.AssignImage(bitmap);
+        return !turned.IsEmpty();
+    }
+    TQkBitmap previous;
+    previous.SetLocation(turned.Location());
+    TQkBitmap* from = &bitmap;
+    for (;;) {
+        const bool left = angle > 45;
+        if (!(left ? turnLeft(*from, turned) : turnRight(*from, turned)))
+            return false;
+        angle += left ? -90 : 90;
+        if (angle >= -45 && angle <= 45)
+            return true;
+        previous.TakeOver(turned);
+        from = &previous;
+    }
+}
+
+// `takeBack` moves a turned image into the bitmap.
 template <size_t Bytes, class CounterClockwise, class Clockwise, class TakeBack>
-void RotateByShears(TQkBitmap& bitmap, bool antialias, const TPixel<Bytes>& background, TObject* sender,
+bool RotateByShears(TQkBitmap& bitmap, bool antialias, const TPixel<Bytes>& background, TObject* sender,
                     const TQkProgressEvent& onProgress, double angle, CounterClockwise turnLeft, Clockwise turnRight,
                     TakeBack takeBack)
 {
     if (bitmap.IsEmpty())
-        return;
+        return true;
     TQkBitmap turned;
     turned.SetLocation(bitmap.TakeOverLocation());
-    const double rest = TurnByQuarters(bitmap, turned, CutAngle(angle), turnLeft, turnRight, takeBack);
+    double rest = CutAngle(angle);
+    if (!TurnByQuarters(bitmap, turned, rest, turnLeft, turnRight))
+        return false;
     if (rest == 0) {
         takeBack(bitmap, turned);
-        return;
+        return true;
     }
-    TShearRotation<Bytes>(turned, antialias, background, sender, onProgress, rest).Run(bitmap);
+    TQkBitmap sheared;
+    sheared.SetLocation(bitmap.TakeOverLocation());
+    if (!TShearRotation<Bytes>(turned, antialias, background, sender, onProgress, rest).Run(sheared))
+        return false;
+    bitmap.TakeOver(sheared);
+    return true;
 }
 
 } // namespace
 
-void RotateByShear(TQkBitmap& bitmap, bool antialias, TObject* sender, const TQkProgressEvent& onProgress,
+bool RotateByShear(TQkBitmap& bitmap, bool antialias, TObject* sender, const TQkProgressEvent& onProgress,
                    uint32_t background, double angle)
 {
+    if (!std::isfinite(angle))
+        return false;
     if (angle == 0)
-        return;
+        return true;
     if (bitmap.GetPixelFormat() == qk1g) {
         const bool white = (background & 0xFF) != 0 && (background & 0xFF00) != 0 && (background & 0xFF0000) != 0;
         TQkFilterProgress progress;
         progress.OnProgress = onProgress;
         progress.Sender = sender;
-        RotateMono(bitmap, white, progress, angle);
-        return;
+        return RotateMono(bitmap, white, progress, angle);
     }
     if (bitmap.GetPixelFormat() != qk24RGB)
-        return;
+        return true;
     const TPixel<3> pixel = {static_cast<uint8_t>(background), static_cast<uint8_t>(background >> 8),
                              static_cast<uint8_t>(background >> 16)};
-    RotateByShears<3>(bitmap, antialias, pixel, sender, onProgress, angle, RotateRGB90CCW, RotateRGB90CW,
-                      [](TQkBitmap& to, TQkBitmap& from) { to.TakeOverImage(from); });
+    return RotateByShears<3>(bitmap, antialias, pixel, sender, onProgress, angle, RotateRGB90CCW, RotateRGB90CW,
+                             [](TQkBitmap& to, TQkBitmap& from) { to.TakeOverImage(from); });
 }
 
-void RotateGrayByShear(TQkBitmap& bitmap, bool antialias, uint8_t background, TObject* sender,
+bool RotateGrayByShear(TQkBitmap& bitmap, bool antialias, uint8_t background, TObject* sender,
                        const TQkProgressEvent& onProgress, double angle)
 {
+    if (!std::isfinite(angle))
+        return false;
     if (angle == 0 || !RotatesAsGray(bitmap))
-        return;
-    RotateByShears<1>(bitmap, antialias, {background}, sender, onProgress, angle, RotateGray90CCW, RotateGray90CW,
-                      [](TQkBitmap& to, TQkBitmap& from) { to.TakeOver(from); });
+        return true;
+    return RotateByShears<1>(bitmap, antialias, {background}, sender, onProgress, angle, RotateGray90CCW,
+                             RotateGray90CW, [](TQkBitmap& to, TQkBitmap& from) { to.TakeOver(from); });
 }

@@ -2,6 +2,7 @@
 
 #include "imaging/core/QkBits.h"
 #include "imaging/core/QkMemory.h"
+#include "imaging/core/QkSettings.h"
 
 TQkWorkBitmap::TQkWorkBitmap(int32_t width, int32_t bitsPerPixel, int32_t height)
 {
@@ -18,7 +19,7 @@ void TQkWorkBitmap::Allocate(int32_t width, int32_t height, int32_t bitsPerPixel
     FHeight = height;
     FBitsPerPixel = bitsPerPixel;
     FRowLen = static_cast<int32_t>(CalcRowLength(width, bitsPerPixel, 32));
-    if (width > 0 && height > 0 && bitsPerPixel > 0)
+    if (width > 0 && height > 0 && bitsPerPixel > 0 && WithinBitmapLimit(width, height))
         FBlock = AllocMixed(static_cast<int64_t>(FRowLen) * height);
 }
 

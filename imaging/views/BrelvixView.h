@@ -295,6 +295,10 @@ public:
     // ---- Rendering (BrelvixViewRender.cpp) ----
     // Brings the back buffer up to date and copies `rect` of it to the window.
     void PaintToCanvas(const TRect& rect);
+    // The control's canvas, the same one for every call of a drawing pass:
+    // outside painting each call of the control's own makes a new canvas
+    // and frees the last, which the pass may still be drawing on.
+    TCanvas* Canvas();
     // Composes the view into `dest` (the view's size, or larger when
     // flattening). `destRows` is the destination's kept row table.
     void RenderToBitmap(TQkBitmap& dest, TQkRenderTables* destRows, const TRect* clipRect, bool drawBackground,
@@ -457,7 +461,7 @@ public:
     void ShowSelectionPolygon(bool redraw);
     void HideSelectionPolygon(bool repaint);
     void DrawSelections(TObject* sender, bool honourCanvasLock);
-    virtual void DrawSelectionGrid(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    virtual void DrawSelectionGrid(TCanvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     void ClearSelectionPolygon();
     void RemoveLastSubPolygon();
     void DropLastSelectionPoint();
@@ -612,6 +616,20 @@ protected:
     bool SelectionStillDrawn() const { return drag_.PolygonInProgress; }
 
 private:
+    // Holds the view's canvas from its start to its end (the outermost one
+    // of nested passes).
+    class TDrawingPass {
+    public:
+        explicit TDrawingPass(TBrelvixView& view);
+        ~TDrawingPass();
+        TDrawingPass(const TDrawingPass&) = delete;
+        TDrawingPass& operator=(const TDrawingPass&) = delete;
+
+    private:
+        TBrelvixView& view_;
+        bool outermost_;
+    };
+
     // ---- Layout (BrelvixViewLayout.cpp) ----
     bool LayoutAllowed() const;
     void RunLayout();
@@ -646,8 +664,9 @@ private:
     // One composition's state across its layers.
     struct TLayerPass {
         bool DrawBackground = false;
-        bool DrawOverlays = false;
         bool First = true;
+        // The layers drawn, whose boxes and grips go on over all of them.
+        std::vector<int32_t> Rendered = {};
     };
     void RenderLayer(TQkBitmap& dest, TQkRenderTables* destRows, const TRect* clipRect, int32_t index,
                      TLayerPass& pass);
@@ -808,6 +827,8 @@ private:
     TDragState drag_;
     TInteractionHint hint_;
     std::unique_ptr<TTimer> selectionTimer_;
+    // The canvas of the drawing pass under way, or none.
+    TCanvas* passCanvas_ = nullptr;
     std::unique_ptr<TBitmap> dashPixel_;
     TRect selectionScreenRect_{};
     int32_t outlinePhase_ = 0;

@@ -168,13 +168,12 @@ void TBrelvixView::RenderLayer(TQkBitmap& dest, TQkRenderTables* destRows, const
         }
         throw;
     }
-    if (pass.DrawOverlays)
-        DrawLayerOverlays(dest, index);
     if (mask) {
         layer.SubstituteAlpha = bitmap.DetachAlphaChannel();
         if (realAlpha)
             bitmap.AttachAlphaChannel(std::move(realAlpha));
     }
+    pass.Rendered.push_back(index);
     pass.First = false;
 }
 

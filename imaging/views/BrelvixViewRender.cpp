@@ -65,10 +65,25 @@ void TBrelvixView::SetEnableAlphaChannel(bool value)
 
 // ---- Paint ----
 
+TBrelvixView::TDrawingPass::TDrawingPass(TBrelvixView& view) : view_(view), outermost_(view.passCanvas_ == nullptr)
+{
+    if (outermost_)
+        view_.passCanvas_ = view_.TQkView::Canvas();
+}
+
+TBrelvixView::TDrawingPass::~TDrawingPass()
+{
+    if (outermost_)
+        view_.passCanvas_ = nullptr;
+}
+
+TCanvas* TBrelvixView::Canvas() { return passCanvas_ ? passCanvas_ : TQkView::Canvas(); }
+
 void TBrelvixView::Paint()
 {
     if (!HandleAllocated() || !HasParentWindow() || ClientWidth() == 0 || ClientHeight() == 0)
         return;
+    const TDrawingPass pass(*this);
     TCanvas& canvas = *Canvas();
     try {
         if (PaintLock() == 0) {
@@ -101,6 +116,7 @@ void TBrelvixView::PaintToCanvas(const TRect& rect)
 {
     if (!HasParentWindow())
         return;
+    const TDrawingPass pass(*this);
     if (!backBuffer_ || backBuffer_->GetWidth() != ClientWidth() || backBuffer_->GetHeight() != ClientHeight()) {
         backBuffer_ = std::make_unique<TQkBitmap>();
         backBuffer_->SetLocation(qkTBitmap);
@@ -177,9 +193,14 @@ void TBrelvixView::RenderToBitmap(TQkBitmap& dest, TQkRenderTables* destRows, co
         (image.GetAlphaChannel()->GetWidth() != image.GetWidth() ||
          image.GetAlphaChannel()->GetHeight() != image.GetHeight()))
         return;
-    TLayerPass pass{drawBackground, drawOverlays};
+    TLayerPass pass{drawBackground};
     for (int32_t i = 0; i < GetLayerCount(); ++i)
         RenderLayer(dest, destRows, clipRect, i, pass);
+    // The layers' boxes and grips go over the whole composed picture: a
+    // lens layer magnifies the pictures under it, not their grips.
+    if (drawOverlays)
+        for (const int32_t index : pass.Rendered)
+            DrawLayerOverlays(dest, index);
     ShadeOutsideLayerZero(dest);
     if (drawBackground && pass.First)
         RenderBackgroundStep(dest, clipRect, nullptr);

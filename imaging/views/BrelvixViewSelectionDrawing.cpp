@@ -31,6 +31,7 @@ void TBrelvixView::DrawSelections(TObject* sender, [[maybe_unused]] bool honourC
 {
     if (!HasParentWindow() || !HandleAllocated() || !DrawSelectionOnBuffer)
         return;
+    const TDrawingPass pass(*this);
     bool animated = false;
     if (outline_.Visible) {
         animated = outline_.Animated;
@@ -98,10 +99,10 @@ void TBrelvixView::DrawSelectionGrips(TCanvas& canvas)
                                    TPoint{midX, extent.Bottom}})
             drawGrip(side);
     }
-    DrawSelectionGrid(extent.Left, extent.Top, extent.Right, extent.Bottom);
+    DrawSelectionGrid(canvas, extent.Left, extent.Top, extent.Right, extent.Bottom);
 }
 
-void TBrelvixView::DrawSelectionGrid(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+void TBrelvixView::DrawSelectionGrid(TCanvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     const int32_t cells = SelectionGridCells;
     if (cells < 2)
@@ -110,7 +111,6 @@ void TBrelvixView::DrawSelectionGrid(int32_t x1, int32_t y1, int32_t x2, int32_t
         std::swap(x1, x2);
     if (y1 > y2)
         std::swap(y1, y2);
-    TCanvas& canvas = *Canvas();
     canvas.Pen()->SetColor(0xA0A0A0);
     canvas.Pen()->SetMode(pmCopy);
     canvas.Pen()->SetStyle(psSolid);
@@ -170,7 +170,7 @@ void TBrelvixView::DrawPolygonOutline(TCanvas& canvas)
             const size_t next = (i + 1) % corners.size();
             DrawDashedLine(canvas, corners[i], corners[next]);
             if (next == 0 && (drag_.RectDrag || drag_.MoveState == 0))
-                DrawSelectionGrid(a.X, a.Y, c.X, c.Y);
+                DrawSelectionGrid(canvas, a.X, a.Y, c.X, c.Y);
             vertexDrawn(static_cast<int32_t>(next), corners[next]);
         }
         return;

@@ -97,13 +97,35 @@ std::unique_ptr<TForm> NewGalleryForm(int32_t width, int32_t height, TColor colo
     return form;
 }
 
+namespace {
+
+void Inject(const TInputEvent& event)
+{
+    WindowSystem().InjectInput(event);
+    Application()->ProcessMessages();
+}
+
+} // namespace
+
 void InjectMouse(TInputKind kind, TPoint screen)
 {
     TInputEvent event;
     event.Kind = kind;
     event.Position = screen;
-    WindowSystem().InjectInput(event);
-    Application()->ProcessMessages();
+    Inject(event);
+}
+
+void InjectShortcut(uint16_t virtualKey)
+{
+    for (const auto& [kind, key] : {std::pair{TInputKind::KeyDown, VK_CONTROL},
+                                    {TInputKind::KeyDown, virtualKey},
+                                    {TInputKind::KeyUp, virtualKey},
+                                    {TInputKind::KeyUp, VK_CONTROL}}) {
+        TInputEvent event;
+        event.Kind = kind;
+        event.VirtualKey = key;
+        Inject(event);
+    }
 }
 
 void InjectDrag(TPoint from, TPoint to)
@@ -121,6 +143,34 @@ bool RegisterGalleryPage(TGalleryPage page)
 }
 
 const std::vector<TGalleryPage>& GalleryPages() { return Pages(); }
+
+namespace {
+
+std::vector<TGalleryStartup>& Startups()
+{
+    static std::vector<TGalleryStartup> startups;
+    return startups;
+}
+
+} // namespace
+
+bool RegisterGalleryStartup(TGalleryStartup startup)
+{
+    Startups().push_back(std::move(startup));
+    return true;
+}
+
+TGalleryLibraries::TGalleryLibraries()
+{
+    for (const TGalleryStartup& startup : Startups())
+        startup.Start();
+}
+
+TGalleryLibraries::~TGalleryLibraries()
+{
+    for (auto startup = Startups().rbegin(); startup != Startups().rend(); ++startup)
+        startup->Finish();
+}
 
 std::vector<TGalleryResult> CaptureGalleryPages(TX11Desktop& desktop, const std::string& directory,
                                                 const std::string& onlyPage)

@@ -37,6 +37,9 @@ void InjectMouse(TInputKind kind, TPoint screen);
 // A press at `from`, a move past the drag threshold and a move to `to`,
 // the button held.
 void InjectDrag(TPoint from, TPoint to);
+// Ctrl with a key, as if the user pressed both and let them go, to the
+// control that has the focus.
+void InjectShortcut(uint16_t virtualKey);
 
 // A page's form: borderless, `width` x `height`, on `color`.
 std::unique_ptr<TForm> NewGalleryForm(int32_t width, int32_t height, TColor color = clBtnFace);
@@ -55,6 +58,25 @@ T* PlaceControl(TCustomForm& form, TRect bounds)
 // For static registration: `const bool registered = RegisterGalleryPage({...});`
 bool RegisterGalleryPage(TGalleryPage page);
 const std::vector<TGalleryPage>& GalleryPages();
+
+// A library the pages need started, as the program starts it before its
+// first window and finishes it after its last; registered statically from
+// a page source as pages are.
+struct TGalleryStartup {
+    std::function<void()> Start;
+    std::function<void()> Finish;
+};
+bool RegisterGalleryStartup(TGalleryStartup startup);
+
+// Starts every registered library, in the order of registration, and
+// finishes them in reverse when it goes.
+class TGalleryLibraries {
+public:
+    TGalleryLibraries();
+    ~TGalleryLibraries();
+    TGalleryLibraries(const TGalleryLibraries&) = delete;
+    TGalleryLibraries& operator=(const TGalleryLibraries&) = delete;
+};
 
 // How screenshots are written: by default BMP files ("bmp", through
 // TBitmap). A folder with a PNG writer installs it from its page source:

@@ -6,8 +6,10 @@
 #include "QkBitmapTestSupport.h"
 #include "QkTestFolder.h"
 #include "imaging/core/QkBitmap.h"
+#include "imaging/core/QkMask.h"
 #include "imaging/core/QkPixelBlock.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/QkWorkBitmap.h"
 
 namespace {
 
@@ -330,6 +332,34 @@ TEST_F(BitmapStorageTest, AllocateOnlyReallocatesWhenSomethingChanged)
     EXPECT_EQ(copy.GetScanline(0)[0], 9);
     EXPECT_TRUE(copy.Allocate(8, 8, qk8g));
     EXPECT_EQ(copy.GetScanline(0)[0], 0); // a dirty bitmap allocates afresh
+}
+
+// Sizes past the bitmap limit are refused before a byte or a file is taken,
+// in every location and by every kind of bitmap the library makes; the
+// limit itself is allowed.
+TEST_F(BitmapStorageTest, SizesPastTheLimitAreRefusedUpFront)
+{
+    const int64_t files = QkBitmapFilesOpened();
+    for (const TQkLocation location : {qkMemory, qkFile, qkTBitmap}) {
+        SCOPED_TRACE(int(location));
+        TQkBitmap bitmap;
+        bitmap.SetLocation(location);
+        EXPECT_FALSE(bitmap.Allocate(100000000, 100000000, qk24RGB));
+        EXPECT_TRUE(bitmap.IsEmpty());
+        EXPECT_FALSE(bitmap.Allocate(16385, 16384, qk8g));
+    }
+    EXPECT_EQ(QkBitmapFilesOpened(), files);
+    TQkBitmap limit(16384, 16384, qk1g);
+    EXPECT_FALSE(limit.IsEmpty()) << "2^28 pixels, the readers' decode limit, fit";
+
+    TQkBitmap canvas(4, 4, qk24RGB);
+    canvas.SetHeight(100000000);
+    EXPECT_EQ(canvas.GetHeight(), 4);
+    TQkWorkBitmap work(100000, 24, 100000);
+    EXPECT_EQ(work.Block(), nullptr);
+    TQkMask mask;
+    mask.AllocateBits(100000, 100000, 8);
+    EXPECT_EQ(mask.Width(), 0);
 }
 
 } // namespace

@@ -130,6 +130,67 @@ TEST(FreeRotateTest, BicubicKeepsTheDarkSideOfAnEdgeBlack)
     EXPECT_GT(zeroByBoth, 500);
 }
 
+// The cubic weights of a flat area add up to a hair under 1 at some
+// fractions: a white image on a white background must stay white, as it
+// does through the bilinear weights.
+TEST(FreeRotateTest, InterpolationKeepsAWhiteImageWhite)
+{
+    TQkBitmap original(64, 48, qk24RGB);
+    original.Fill(0xFFFFFF);
+    for (const uint8_t mode : {1, 2})
+        for (const double angle : {7.5, 30.0, 45.0, 123.4}) {
+            const std::unique_ptr<TQkBitmap> rotated = Rotated(original, angle, true, mode, clWhite);
+            int32_t notWhite = 0;
+            for (int32_t y = 0; y < rotated->GetHeight(); ++y)
+                for (int32_t x = 0; x < rotated->GetWidth(); ++x) {
+                    const TRGBPixel pixel = rotated->GetPixel24(x, y);
+                    notWhite += pixel.r != 255 || pixel.g != 255 || pixel.b != 255;
+                }
+            EXPECT_EQ(notWhite, 0) << "mode " << int(mode) << ", " << angle << " degrees";
+        }
+}
+
+// Every rotation routine refuses an angle that is no number of degrees and
+// leaves the image as it was.
+TEST(FreeRotateTest, RoutinesRefuseNonFiniteAngles)
+{
+    TQkBitmap original(20, 12, qk24RGB);
+    FillPattern(original);
+    TQkBitmap gray(20, 12, qk8g);
+    gray.Fill(77);
+    TQkBitmap mono(20, 12, qk1g);
+    const std::vector<uint8_t> colourBytes = RowBytes(original);
+    for (const double angle : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        SCOPED_TRACE(angle);
+        TQkBitmap destination(3, 3, qk24RGB);
+        EXPECT_FALSE(RotateBitmapInto(original, destination, clBlack, nullptr, TQkProgressEvent(), angle));
+        EXPECT_EQ(destination.GetWidth(), 3);
+        EXPECT_FALSE(RotateBitmap(original, clBlack, nullptr, TQkProgressEvent(), angle));
+        EXPECT_FALSE(RotateByShear(original, true, nullptr, TQkProgressEvent(), 0, angle));
+        EXPECT_FALSE(RotateRGBInterpolated(original, clBlack, 2, nullptr, TQkProgressEvent(), angle));
+        EXPECT_FALSE(RotateGrayByShear(gray, true, 0, nullptr, TQkProgressEvent(), angle));
+        EXPECT_FALSE(RotateGrayInterpolated(gray, 0, 1, angle));
+        EXPECT_FALSE(RotateGrayNearest(gray, 0, angle));
+        EXPECT_FALSE(RotateMono(mono, false, TQkFilterProgress(), angle));
+        EXPECT_EQ(RowBytes(original), colourBytes);
+        EXPECT_EQ(gray.GetWidth(), 20);
+        EXPECT_EQ(mono.GetHeight(), 12);
+    }
+}
+
+// An angle too large for thousandths of a degree in 64 bits: the shears
+// turn by what is left after the whole turns (2^60 = 136 after them), the
+// other paths turn by it as it stands.
+TEST(FreeRotateTest, HugeAnglesTurnWithoutOverflow)
+{
+    TQkBitmap original(20, 12, qk24RGB);
+    FillPattern(original);
+    const double angle = std::ldexp(1.0, 60);
+    EXPECT_TRUE(SameBitmaps(*Rotated(original, angle, true, 0, clBlack), *Rotated(original, 136, true, 0, clBlack)));
+    for (const auto& [antialias, mode] : {std::pair{true, 2}, std::pair{false, 0}})
+        EXPECT_FALSE(Rotated(original, angle, antialias, static_cast<uint8_t>(mode), clBlack)->IsEmpty());
+}
+
 TEST(FreeRotateTest, MonoTakesTheNearestPathWithAWhiteBitOnlyForWhite)
 {
     TQkBitmap original(16, 10, qk1g);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -339,9 +340,10 @@ TEST(MaskTest, OutlineDashesAndPhases)
     TRect outline;
     const std::vector<std::string> phase0 = DrawOutlineOnWhite(mask, TRect{0, 0, 10, 8}, 10, 8, 0, &outline);
     EXPECT_EQ(outline, (TRect{2, 1, 8, 7}));
-    // The dash colour follows (x + y + phase) and 4.
+    // The dash colour follows (x + phase) and 4 along rows, (y + phase)
+    // and 4 down columns.
     const std::vector<std::string> expected0{
-        "..........", "..baaaab..", "..a....b..", "..a....b..", "..a....b..", "..a....a..", "..bbbbaa..", "..........",
+        "..........", "..bbaaaa..", "..b....b..", "..b....b..", "..a....a..", "..a....a..", "..bbaaaa..", "..........",
     };
     EXPECT_EQ(phase0, expected0);
     std::vector<std::string> swapped = phase0;
@@ -349,6 +351,36 @@ TEST(MaskTest, OutlineDashesAndPhases)
         for (char& c : row)
             c = c == 'a' ? 'b' : c == 'b' ? 'a' : c;
     EXPECT_EQ(DrawOutlineOnWhite(mask, TRect{0, 0, 10, 8}, 10, 8, 4), swapped);
+}
+
+// Along a diagonal edge, rising or falling, the outline shows both colours
+// in dashes, as along rows and columns.
+TEST(MaskTest, OutlineStaysDashedOnDiagonals)
+{
+    TQkMask mask;
+    mask.AllocateBits(40, 40, 1);
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            if (std::abs(x - 20) + std::abs(y - 20) <= 15)
+                mask.SetPixel(x, y, 1);
+    mask.UpdateBounds();
+    const std::vector<std::string> picture = DrawOutlineOnWhite(mask, TRect{0, 0, 40, 40}, 40, 40, 0);
+    // The four edges of the diamond, each walked one row at a time from its
+    // tip: the outline's pixel nearest the edge on each row.
+    for (const auto& [dx, dy] : {std::pair{1, 1}, std::pair{-1, 1}, std::pair{1, -1}, std::pair{-1, -1}}) {
+        SCOPED_TRACE(::testing::Message() << dx << "," << dy);
+        std::string colours;
+        for (int32_t step = 2; step < 14; ++step) {
+            const int32_t y = 20 + dy * step;
+            const int32_t x = 20 + dx * (15 - step);
+            colours += picture[static_cast<size_t>(y)][static_cast<size_t>(x)];
+        }
+        EXPECT_EQ(colours.find('.'), std::string::npos) << colours;
+        EXPECT_NE(colours.find('a'), std::string::npos) << colours;
+        EXPECT_NE(colours.find('b'), std::string::npos) << colours;
+        EXPECT_EQ(colours.find("aaaaa"), std::string::npos) << colours;
+        EXPECT_EQ(colours.find("bbbbb"), std::string::npos) << colours;
+    }
 }
 
 TEST(MaskTest, OutlineAtOtherScalesAndAfterChanges)
@@ -368,7 +400,7 @@ TEST(MaskTest, OutlineAtOtherScalesAndAfterChanges)
     // The selection goes on beyond the view's left side: no edge there.
     const std::vector<std::string> scrolled = DrawOutlineOnWhite(mask, TRect{4, 0, 10, 8}, 6, 8, 0);
     const std::vector<std::string> expectedScrolled{
-        "......", ".bba..", "...a..", "...a..", "...a..", "...b..", ".abb..", "......",
+        "......", ".bbb..", "...b..", "...b..", "...a..", "...a..", ".bbb..", "......",
     };
     EXPECT_EQ(scrolled, expectedScrolled);
 
@@ -386,8 +418,8 @@ TEST(MaskTest, OutlineAtOtherScalesAndAfterChanges)
     // A hole made after a drawing of the same size is outlined.
     mask.SetPixel(4, 3, 0);
     const std::vector<std::string> holed = DrawOutlineOnWhite(mask, TRect{0, 0, 10, 8}, 10, 8, 0);
-    EXPECT_EQ(holed[3], "..aa.b.b..");
-    EXPECT_EQ(holed[2].substr(3, 3), "aaa");
+    EXPECT_EQ(holed[3], "..bb.b.b..");
+    EXPECT_EQ(holed[2].substr(3, 3), "baa");
 
     TQkMask empty;
     empty.AllocateBits(10, 8, 1);

@@ -80,12 +80,13 @@ TEST_F(PixelOperationsTest, ConvertToGrayConvertsPaletteImagesOnlyWhenAllowed)
     palette.SetPaletteColor(0, MakeRGBPixel(200, 100, 50));
     Attach(palette);
     proc->SetAutoConvertFormat(false);
-    proc->ConvertToGray();
+    EXPECT_FALSE(proc->ConvertToGray());
     EXPECT_EQ(palette.GetPixelFormat(), qk8p);
-    EXPECT_EQ(proc->GetUndoCount(), 1) << "the entry comes before the format check";
+    EXPECT_EQ(proc->GetUndoCount(), 0) << "a refused operation leaves the undo list as it was";
     EXPECT_EQ(finishes, 0);
+    EXPECT_EQ(proc->LastError(), "The image cannot be converted to a pixel format the operation takes");
     proc->SetAutoConvertFormat(true);
-    proc->ConvertToGray();
+    EXPECT_TRUE(proc->ConvertToGray());
     ASSERT_EQ(palette.GetPixelFormat(), qk24RGB);
     const uint8_t gray = (200 * 21 + 100 * 71 + 50 * 8) / 100;
     EXPECT_TRUE(SameRGBPixel(palette.GetPixel24(2, 1), MakeRGBPixel(gray, gray, gray)));

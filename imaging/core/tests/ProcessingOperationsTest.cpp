@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <functional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "QkBitmapTestSupport.h"
@@ -156,6 +160,37 @@ TEST_F(ProcessingOperationsTest, CropKeepsPaletteAndZeroFillsBeyondTheImage)
     EXPECT_FALSE(colour.GetAlphaChannel()->Full());
 }
 
+// Corners above and left of the image, and out at the ends of the 32-bit
+// range: the image keeps its place in the rectangle, black with alpha 0
+// around it.
+TEST_F(ProcessingOperationsTest, CropsBeforeTheImageAndAtTheRangesEndsKeepThePixelsInPlace)
+{
+    const std::vector<std::tuple<TRect, TPoint>> cases = {
+        {TRect{-2, -1, 1, 2}, TPoint{2, 1}},
+        {TRect{INT_MIN, INT_MIN, INT_MIN + 3, INT_MIN + 3}, TPoint{-1, -1}},
+        {TRect{INT_MAX - 3, INT_MAX - 3, INT_MAX, INT_MAX}, TPoint{-1, -1}},
+        {TRect{INT_MIN, 0, INT_MIN + 3, 3}, TPoint{-1, -1}},
+    };
+    for (const auto& [rect, white] : cases) {
+        SCOPED_TRACE(::testing::Message() << rect.Left << "," << rect.Top);
+        TQkBitmap bitmap(4, 4, qk24RGB);
+        bitmap.Fill(clWhite);
+        bitmap.GetAlphaChannel()->Fill(200);
+        proc->AttachBitmap(&bitmap);
+        ASSERT_TRUE(proc->CropToRect(rect));
+        ASSERT_EQ(bitmap.GetWidth(), 4);
+        ASSERT_EQ(bitmap.GetHeight(), 4);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x) {
+                const bool image = white.X >= 0 && x >= white.X && y >= white.Y;
+                EXPECT_TRUE(
+                    SameRGBPixel(bitmap.GetPixel24(x, y), image ? MakeRGBPixel(255, 255, 255) : MakeRGBPixel(0, 0, 0)))
+                    << x << "," << y;
+                EXPECT_EQ(bitmap.GetAlpha(x, y), image ? 200 : 0) << x << "," << y;
+            }
+    }
+}
+
 TEST_F(ProcessingOperationsTest, OpaqueBoundsAndTransparentBorders)
 {
     TQkBitmap bitmap(10, 8, qk24RGB);
@@ -206,6 +241,84 @@ TEST_F(ProcessingOperationsTest, RegionFrameChangesNothingOutsideTheMask)
     proc->ConvertToGray();
     const TRGBPixel gray = bitmap.GetPixel24(11, 9);
     EXPECT_TRUE(gray.r == gray.g && gray.g == gray.b) << "no selection: the whole image";
+}
+
+// An operation that cannot be done says why and leaves the image, its alpha
+// channel, the undo list and the events as they were: sizes past the bitmap
+// limit are refused before anything is allocated (a 100000 x 100000 image
+// would take a 30 GB file), rectangles are reckoned without overflow.
+TEST_F(ProcessingOperationsTest, RefusedOperationsLeaveTheImageAndTheUndoListAlone)
+{
+    using TRun = std::function<bool(TBrelvixProc&)>;
+    const std::string limit = " pixels is larger than the library's limit of 268435456 pixels";
+    const std::string angle = " is not a number of degrees";
+    const std::vector<std::tuple<const char*, TRun, std::string>> cases = {
+        {"Resample(INT_MAX, 1)", [](TBrelvixProc& p) { return p.Resample(INT_MAX, 1, rfTriangle); },
+         "An image of 2147483647 x 1" + limit},
+        {"Resample(INT_MIN, 10)", [](TBrelvixProc& p) { return p.Resample(INT_MIN, 10, rfNone); },
+         "An image of 2147483647 x 10" + limit},
+        {"Resample(-1, INT_MAX)", [](TBrelvixProc& p) { return p.Resample(-1, INT_MAX, rfBicubic); },
+         "An image of 2147483647 x 2147483647" + limit},
+        {"Resample 100000", [](TBrelvixProc& p) { return p.Resample(100000, 100000, rfLanczos3); },
+         "An image of 100000 x 100000" + limit},
+        {"ImageResize 100000", [](TBrelvixProc& p) { return p.ImageResize(100000, 100000, 1, 1, 255); },
+         "An image of 100000 x 100000" + limit},
+        {"Crop 100000", [](TBrelvixProc& p) { return p.Crop(0, 0, 99999, 99999); },
+         "An image of 100000 x 100000" + limit},
+        {"Crop(INT_MIN, INT_MIN, INT_MAX, INT_MAX)",
+         [](TBrelvixProc& p) { return p.Crop(INT_MIN, INT_MIN, INT_MAX, INT_MAX); },
+         "An image of 4294967296 x 4294967296" + limit},
+        {"Crop(INT_MAX, 0, INT_MIN, 5)", [](TBrelvixProc& p) { return p.Crop(INT_MAX, 0, INT_MIN, 5); },
+         "The rectangle 2147483647, 0, -2147483648, 5 holds no pixel"},
+        {"Rotate NaN", [](TBrelvixProc& p) { return p.Rotate(std::nan(""), true, 2, clWhite); },
+         "The angle nan" + angle},
+        {"Rotate inf", [](TBrelvixProc& p) { return p.Rotate(HUGE_VAL, true, 1, clWhite); }, "The angle inf" + angle},
+        {"Rotate -inf", [](TBrelvixProc& p) { return p.Rotate(-HUGE_VAL, true, 0, clWhite); },
+         "The angle -inf" + angle},
+        {"Rotate NaN without antialias", [](TBrelvixProc& p) { return p.Rotate(std::nan(""), false, 0, clWhite); },
+         "The angle nan" + angle},
+    };
+    for (const auto& [name, run, error] : cases) {
+        SCOPED_TRACE(name);
+        TQkBitmap bitmap(9, 7, qk24RGB);
+        FillPattern(bitmap);
+        bitmap.GetAlphaChannel()->Fill(90);
+        proc->AttachBitmap(&bitmap);
+        proc->ClearUndoStack();
+        proc->SaveUndoWithCaption("before", qkuImage);
+        const std::vector<uint8_t> pixels = RowBytes(bitmap);
+        finishes = 0;
+        EXPECT_FALSE(run(*proc));
+        EXPECT_EQ(proc->LastError(), error);
+        EXPECT_EQ(RowBytes(bitmap), pixels);
+        ASSERT_TRUE(bitmap.HasAlphaChannel());
+        EXPECT_EQ(bitmap.GetAlphaChannel()->GetWidth(), 9);
+        EXPECT_EQ(bitmap.GetAlpha(8, 6), 90);
+        ASSERT_EQ(proc->GetUndoCount(), 1);
+        EXPECT_EQ(proc->GetUndoCaption(0), "before");
+        EXPECT_EQ(finishes, 0);
+    }
+}
+
+// A result whose storage cannot be had half way is dropped as a whole: here
+// the bicubic path's 58 x 58 result passes a lowered limit that the 57 x 57
+// the component checks first keeps within.
+TEST_F(ProcessingOperationsTest, AnOperationFailingHalfWayLeavesTheImageAsItWas)
+{
+    TQkBitmap bitmap(40, 40, qk24RGB);
+    FillPattern(bitmap);
+    proc->AttachBitmap(&bitmap);
+    const std::vector<uint8_t> pixels = RowBytes(bitmap);
+    const int64_t limit = BitmapPixelLimit;
+    BitmapPixelLimit = 57 * 57;
+    EXPECT_FALSE(proc->Rotate(45, true, 2, clBlack));
+    BitmapPixelLimit = limit;
+    EXPECT_EQ(proc->LastError(), "There is not enough memory or temporary file space for the result");
+    EXPECT_EQ(RowBytes(bitmap), pixels);
+    EXPECT_EQ(proc->GetUndoCount(), 0);
+    EXPECT_TRUE(proc->Rotate(45, true, 2, clBlack));
+    EXPECT_EQ(bitmap.GetWidth(), 58);
+    EXPECT_EQ(proc->GetUndoCaption(0), "Rotate 45.00");
 }
 
 TEST(IPDialogParamsTest, ResetValuesAndTrackedSettersForgetTheStream)

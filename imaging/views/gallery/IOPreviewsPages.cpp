@@ -7,13 +7,9 @@
 
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkStartup.h"
-#include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/views/BrelvixView.h"
-#include "imaging/views/BrelvixViewStartup.h"
 #include "imaging/views/previews/IOPreviews.h"
-#include "imaging/views/words/QkLanguageWords.h"
 #include "platform/backend/Gallery.h"
 #include "platform/ui/PageControl.h"
 
@@ -31,20 +27,6 @@ constexpr TPoint OkButtonFace{430, 18};
 constexpr int32_t SimplifiedPagesHeight = 122;
 constexpr int32_t SimplifiedFormHeight = 360;
 constexpr uint16_t CurrentTypePage = 2;
-
-// The imaging library, the views and the word table, started once for
-// every page of the dialog.
-void StartImaging()
-{
-    static const bool started = [] {
-        InstallBrelvixIOStartup();
-        InstallBrelvixViewStartup();
-        InstallLanguageWords();
-        LibraryStaticInit();
-        return true;
-    }();
-    (void)started;
-}
 
 // The picture: red with a yellow band across its lower quarter.
 TQkBitmap& Picture()
@@ -72,7 +54,6 @@ public:
 // The dialog, prepared as the input/output component prepares it.
 std::unique_ptr<TCustomForm> CreatePreviews(int32_t fileType, bool simplified, TMsgLanguage language)
 {
-    StartImaging();
     std::unique_ptr<TfIOPreviews> form(CreateForm<TfIOPreviews>(nullptr));
     TIOParamsVals& params = (new TPageParams(form.get()))->Params;
     params.FileType = fileType;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "imaging/core/QkGeometry.h"
 #include "imaging/views/tests/ViewTestSupport.h"
 #include "platform/gfx/Bitmap.h"
@@ -202,6 +205,53 @@ TEST_F(ViewRenderTest, ALensAtRateOneShowsTheAreaUnmagnified)
     lens.LensRate = 0.5;
     Repaint();
     EXPECT_EQ(BufferPixel(60, 70), Colour(NoiseAt(60, 70)));
+}
+
+// A lens over the current layer magnifies the picture, not the layer's box
+// and grips, which go on over everything at their own place.
+TEST_F(ViewRenderTest, ALensMagnifiesThePictureWithoutTheGripsUnderIt)
+{
+    ShowNoise();
+    const int32_t boxIndex = view->AddLayer(SolidBitmap(30, 30, clBlue));
+    view->Layer(boxIndex).Left = 100;
+    view->Layer(boxIndex).Top = 100;
+    const int32_t lensIndex = view->AddLayer(SolidBitmap(80, 80, clRed));
+    TQkLayer& lens = view->Layer(lensIndex);
+    lens.Left = 75;
+    lens.Top = 75;
+    lens.LensEnabled = true;
+    lens.LensSource = 1;
+    lens.LensRate = 2;
+    view->SetLayersCurrent(boxIndex);
+    const auto lensPixels = [&] {
+        Repaint();
+        std::vector<TColor> pixels;
+        for (int32_t y = 75; y < 155; ++y)
+            for (int32_t x = 75; x < 155; ++x)
+                pixels.push_back(BufferPixel(x, y));
+        return pixels;
+    };
+    view->SetMouseInteract({});
+    const std::vector<TColor> plain = lensPixels();
+    view->SetMouseInteract({miResizeLayers});
+    const std::vector<TColor> withGrips = lensPixels();
+    const std::array<TRect, 9> grips = view->GetLayerGripRects(boxIndex);
+    int32_t changed = 0;
+    for (int32_t y = 75; y < 155; ++y)
+        for (int32_t x = 75; x < 155; ++x) {
+            const size_t at = static_cast<size_t>((y - 75) * 80 + (x - 75));
+            if (plain[at] == withGrips[at])
+                continue;
+            ++changed;
+            const bool onGrip = std::any_of(grips.begin(), grips.begin() + 8, [&](const TRect& grip) {
+                return x >= grip.Left - 1 && x <= grip.Right && y >= grip.Top - 1 && y <= grip.Bottom;
+            });
+            const TRect& box = view->Layer(boxIndex).ScreenRect;
+            const bool onBox = (x == box.Left || x == box.Right - 1 || y == box.Top || y == box.Bottom - 1) &&
+                x >= box.Left && x < box.Right && y >= box.Top && y < box.Bottom;
+            EXPECT_TRUE(onGrip || onBox) << x << "," << y;
+        }
+    EXPECT_GT(changed, 0) << "the grips show";
 }
 
 TEST_F(ViewRenderTest, AMaskLayerCutsTheLayerBeforeIt)

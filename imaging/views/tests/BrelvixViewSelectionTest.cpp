@@ -236,4 +236,23 @@ TEST_F(SelectionTest, OutlineTimerStretchesToFiveTimesTheDrawingTime)
     EXPECT_FALSE(view->SelectionTimer()->Enabled());
 }
 
+// The outline's timer draws outside painting: the grips and the grid of a
+// sizeable rectangle share one canvas (a second one freed the first while it
+// was drawn on).
+TEST_F(SelectionTest, TheTimerDrawsTheGridOfARectangleOnTheViewsCanvas)
+{
+    view->SelectionGridCells = 3;
+    view->SetMouseInteract({miSelect});
+    Drag({10, 10}, {50, 30});
+    ASSERT_NE(view->SelectionTimer(), nullptr);
+    const int32_t phase = view->SelectionPhase();
+    Wait(420);
+    EXPECT_NE(view->SelectionPhase(), phase);
+    // Grid lines at a third and two thirds of 10..50 and 10..30.
+    EXPECT_EQ(ViewPixel(30, 16), TColor(0xA0A0A0));
+    EXPECT_EQ(ViewPixel(30, 23), TColor(0xA0A0A0));
+    EXPECT_EQ(ViewPixel(23, 20), TColor(0xA0A0A0));
+    EXPECT_EQ(ViewPixel(36, 20), TColor(0xA0A0A0));
+}
+
 } // namespace

@@ -132,9 +132,14 @@ void TQkVObjectPainter::DrawLabel(TObjectFrame& frame)
     const TPoint at = atStart ? TPoint{frame.X1, frame.Y1} : TPoint{frame.X2, frame.Y2};
     const TPoint other = atStart ? TPoint{frame.X2, frame.Y2} : TPoint{frame.X1, frame.Y1};
     const TSize extent = frame.Destination.Canvas()->TextExtent(*record.Text);
-    const int32_t left = at.X < other.X ? at.X - extent.cx : at.X;
-    const int32_t top = at.Y < other.Y ? at.Y - extent.cy : at.Y;
-    const TRect label{left, top, left + extent.cx, top + extent.cy};
+    // A frame keeps its line and a pixel of space off the text, which would
+    // otherwise lose its first and last columns under the frame.
+    const int32_t margin = record.LabelBorder != 0 ? frame.PenWidth + 1 : 0;
+    const int32_t width = extent.cx + 2 * margin;
+    const int32_t height = extent.cy + 2 * margin;
+    const int32_t left = at.X < other.X ? at.X - width : at.X;
+    const int32_t top = at.Y < other.Y ? at.Y - height : at.Y;
+    const TRect label{left, top, left + width, top + height};
     canvas.Brush().SetColor(record.LabelBrushColor);
     canvas.Brush().SetStyle(TBrushStyle(record.LabelBrushStyle));
     canvas.Pen().SetStyle(record.LabelBorder != 0 ? psSolid : psClear);
@@ -148,7 +153,7 @@ void TQkVObjectPainter::DrawLabel(TObjectFrame& frame)
     const double angle = (record.Font ? record.Font->lfEscapement : 0) / 10.0 * std::numbers::pi / 180;
     const int32_t h = AlignedOffset(record.TextAlign, angle, extent.cx, extent.cx, extent.cy);
     canvas.Brush().SetStyle(bsClear);
-    canvas.TextRectNoFill(label, label.Left + h, label.Top, *record.Text);
+    canvas.TextRectNoFill(label, label.Left + margin + h, label.Top + margin, *record.Text);
     frame.Include(label);
     const auto back = [&](int32_t screen, bool across) {
         const double zoom = across ? frame.ZoomX : frame.ZoomY;

@@ -76,6 +76,7 @@ int main(int argc, char** argv)
     try {
         TSdlBackend backend;
         TWindowSystemScope windows(backend);
+        const TGalleryLibraries libraries;
         return directory.empty() ? Browse(page) : Capture(backend, directory, page);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "gallery: %s\n", error.what());

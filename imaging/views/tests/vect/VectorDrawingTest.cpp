@@ -227,6 +227,43 @@ TEST_F(VectorDrawing, RulersLabelTheirLengthInTheirUnit)
     EXPECT_EQ(UnitAbbreviation(qkuMETERS), "mt");
 }
 
+// A framed label keeps its frame off the text: a clear column and row
+// inside the frame on every side, and the whole text's ink within.
+TEST_F(VectorDrawing, AFramedLabelHoldsItsWholeTextClearOfTheFrame)
+{
+    const int32_t line = Add(qkvkLabelLine, 90, 60, 140, 30);
+    Record(line).Text = "label";
+    Record(line).Font = TLogFont{};
+    Record(line).Font->lfHeight = -12;
+    Record(line).Font->lfFaceName = "DejaVu Sans";
+    auto destination = White(200, 120);
+    DrawAll(*destination);
+    const auto ink = [](TBitmap& bitmap, const TRect& area) {
+        int32_t count = 0;
+        for (int32_t y = area.Top; y < area.Bottom; ++y)
+            for (int32_t x = area.Left; x < area.Right; ++x)
+                count += Pixel(bitmap, x, y)[0] < 255 ? 1 : 0;
+        return count;
+    };
+    const TRect& box = Record(line).LabelRect;
+    ASSERT_GT(box.Right - box.Left, 4);
+    ASSERT_GT(box.Bottom - box.Top, 4);
+    EXPECT_EQ(Pixel(*destination, box.Left, box.Top + 2)[0], 0) << "the frame";
+    const TRect inside{box.Left + 1, box.Top + 1, box.Right - 1, box.Bottom - 1};
+    for (const TRect& edge : {TRect{inside.Left, inside.Top, inside.Left + 1, inside.Bottom},
+                              TRect{inside.Right - 1, inside.Top, inside.Right, inside.Bottom},
+                              TRect{inside.Left, inside.Top, inside.Right, inside.Top + 1},
+                              TRect{inside.Left, inside.Bottom - 1, inside.Right, inside.Bottom}})
+        EXPECT_EQ(ink(*destination, edge), 0) << edge.Left << "," << edge.Top;
+    auto plain = White(200, 120);
+    TCanvas& canvas = *plain->Canvas();
+    canvas.Font()->SetName("DejaVu Sans");
+    canvas.Font()->SetHeight(-12);
+    canvas.Brush()->SetStyle(bsClear);
+    canvas.TextOut(10, 10, "label");
+    EXPECT_EQ(ink(*destination, inside), ink(*plain, TRect{0, 0, 200, 120}));
+}
+
 TEST_F(VectorDrawing, MemosAreLaidOutByATextControlUnlessBeingEdited)
 {
     const int32_t memo = AddMemo();
