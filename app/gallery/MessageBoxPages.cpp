@@ -1,4 +1,5 @@
-// The program's message boxes about converting, in the start language.
+// The program's message boxes about converting, and the open-file dialog of
+// Add, in the start language.
 
 #include <vector>
 
@@ -6,6 +7,8 @@
 #include "app/Messages.h"
 #include "platform/backend/Gallery.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FileMasks.h"
+#include "platform/ui/OpenFileForm.h"
 
 namespace {
 
@@ -25,6 +28,14 @@ std::unique_ptr<TCustomForm> TwoRefusedRows()
     return CreateMessageDialog(text, MS_Error, mtWarning, {mbOK}, mbOK);
 }
 
+std::unique_ptr<TCustomForm> OpenDialog()
+{
+    UseStartLanguageTexts();
+    auto form = std::make_unique<TOpenFileForm>(nullptr, ParseFileFilter("Video|*.mp4;*.avi|All files|*"), 1);
+    form->ShowFolder(GALLERY_OPEN_DIALOG_FOLDER);
+    return form;
+}
+
 // Every box shows its face colour at the top-left corner.
 const std::vector<TGallerySentinel> BoxFace{{{5, 5}, clBtnFace}};
 
@@ -38,6 +49,7 @@ const bool messageBoxPagesRegistered = [] {
                          },
                          BoxFace});
     RegisterGalleryPage({"app-msg-lib", [] { return Box(MS_ErrorLib, MS_Error, mtError); }, BoxFace});
+    RegisterGalleryPage({"app-open-dialog", OpenDialog, BoxFace});
     return true;
 }();
 
