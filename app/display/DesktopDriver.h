@@ -12,9 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -26,27 +24,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-extern char** environ;
+#include "platform/backend/display/DesktopTools.h"
 
 namespace desktop_driver {
 
+using namespace desktop_tools;
+
 // Seconds a window, a file or the program may take, however slow the machine.
 constexpr int WaitSeconds = 120;
-
-// Runs a command-line tool to its end; its exit status.
-inline int RunTool(std::vector<std::string> arguments)
-{
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // Polls `done` every tenth of a second until it holds or the time is up.
 inline bool WaitUntil(const std::function<bool()>& done, int seconds = WaitSeconds)
@@ -72,7 +57,7 @@ public:
     bool Ready() const { return display_ != nullptr; }
     Display* XDisplay() const { return display_; }
     TX11Desktop& X11() const { return *desktop_; }
-    bool WindowManagerRunning() const { return !RootList("_NET_SUPPORTING_WM_CHECK").empty(); }
+    bool WindowManagerRunning() const { return desktop_tools::WindowManagerRunning(display_); }
 
     // Starts the program with `environment` added to this process's own.
     void Start(const std::string& program, const std::vector<std::string>& environment)
@@ -115,7 +100,7 @@ public:
     // manager's client list, or the X server's stacking when none runs.
     std::vector<Window> Windows() const
     {
-        std::vector<Window> stack = RootList("_NET_CLIENT_LIST_STACKING");
+        std::vector<Window> stack = RootWindowList(display_, "_NET_CLIENT_LIST_STACKING");
         if (!WindowManagerRunning()) {
             stack.clear();
             Window root = 0;
@@ -239,25 +224,7 @@ public:
 private:
     std::vector<unsigned long> Property(Window window, const char* name, Atom type) const
     {
-        Atom actual = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        std::vector<unsigned long> values;
-        if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1 << 16, False, type, &actual,
-                               &format, &count, &after, &data) == Success &&
-            data) {
-            if (format == 32)
-                values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-            XFree(data);
-        }
-        return values;
-    }
-    std::vector<Window> RootList(const char* name) const
-    {
-        const std::vector<unsigned long> values = Property(DefaultRootWindow(display_), name, XA_WINDOW);
-        return {values.begin(), values.end()};
+        return WindowProperty(display_, window, name, type);
     }
     unsigned long Cardinal(Window window, const char* name) const
     {

@@ -168,7 +168,6 @@ TEST_F(MainWindowTest, TheSourceColumnsFitTheList)
 // button's way and records the language.
 TEST_F(MainWindowTest, TheDesktopKnowsTheWindowAndItsCloseClosesIt)
 {
-    ApplicationFolder = TestFolder("desktop-close");
     Application()->SetMainForm(form.get());
     form->Show();
     Pump();

@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
@@ -20,13 +18,14 @@
 #include "platform/ui/StdCtrls.h"
 
 // Last: Xlib's macros clash with names above.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
+#include "platform/backend/display/DesktopTools.h"
 
 namespace {
+
+using namespace desktop_tools;
 
 class TLayeredProbe : public TWinControl {
 public:
@@ -58,43 +57,6 @@ bool OverrideRedirect(Display* display, Window window)
 {
     XWindowAttributes attributes;
     return XGetWindowAttributes(display, window, &attributes) && attributes.override_redirect;
-}
-
-// The windows a property of the root window lists (a window manager's
-// client list).
-std::vector<Window> RootWindowList(Display* display, const char* property)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::vector<Window> windows;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, property, False), 0, 4096, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        data) {
-        if (format == 32)
-            windows.assign(reinterpret_cast<Window*>(data), reinterpret_cast<Window*>(data) + count);
-        XFree(data);
-    }
-    return windows;
-}
-
-bool WindowManagerRunning(Display* display) { return !RootWindowList(display, "_NET_SUPPORTING_WM_CHECK").empty(); }
-
-// Runs a command-line tool to its end; its exit status.
-int RunCommand(std::vector<std::string> arguments)
-{
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TColor ScreenPixel(TBitmap& screen, int32_t x, int32_t y)
@@ -310,7 +272,7 @@ TEST_F(DesktopDisplayTest, TheWindowManagersCloseTakesTheFormsClosePath)
     form.Show();
     Application()->ProcessMessages();
     const std::string id = Format("0x%lx", TX11Desktop::XWindowOf(*form.NativeWindow()));
-    ASSERT_EQ(RunCommand({"wmctrl", "-i", "-c", id}), 0);
+    ASSERT_EQ(RunTool({"wmctrl", "-i", "-c", id}), 0);
     for (int32_t round = 0; round < 500 && queries == 0; ++round) {
         Application()->ProcessMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
