@@ -40,19 +40,6 @@ protected:
     }
 };
 
-class TNoActivatePopup : public TWinControl {
-public:
-    using TWinControl::TWinControl;
-
-protected:
-    void CreateParams(TCreateParams& params) override
-    {
-        TWinControl::CreateParams(params);
-        params.Style = WS_POPUP;
-        params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
-    }
-};
-
 bool OverrideRedirect(Display* display, Window window)
 {
     XWindowAttributes attributes;
@@ -234,7 +221,7 @@ TEST_F(DesktopDisplayTest, WindowKindsReachTheWindowManager)
     owned.SetBorderStyle(bsDialog);
     owned.SetBounds(150, 150, 120, 80);
     owned.Show();
-    TNoActivatePopup list(nullptr);
+    TLayeredProbe list(nullptr); // as menus and drop-down lists are made
     list.SetBounds(120, 120, 60, 60);
     list.Show();
     Application()->ProcessMessages();

@@ -354,19 +354,6 @@ public:
     }
 };
 
-class TNoActivatePopup : public TWinControl {
-public:
-    using TWinControl::TWinControl;
-
-protected:
-    void CreateParams(TCreateParams& params) override
-    {
-        TWinControl::CreateParams(params);
-        params.Style = WS_POPUP;
-        params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE;
-    }
-};
-
 } // namespace
 
 // The desktop's window manager sees the main form as a program's window, every
@@ -382,7 +369,7 @@ TEST_F(FormTest, WindowKindsAndOwnersReachTheDesktop)
     owned.Show();
     auto other = MakeForm(300, 300, 100, 80);
     other->Show();
-    TNoActivatePopup list(nullptr);
+    TLayered list(nullptr); // as menus and drop-down lists are made
     list.SetBounds(40, 40, 50, 50);
     list.Show();
     Pump();
