@@ -171,7 +171,8 @@ void TConversionRun::CloseQuery(TObject*, bool& canClose)
 {
     if (!running_)
         return;
-    if (MessageBox(MS_InfoCancelTask, MS_Info, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    // A program asked to end (a termination signal) asks nobody.
+    if (!Application()->Ending() && MessageBox(MS_InfoCancelTask, MS_Info, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         canClose = false;
         return;
     }

@@ -40,7 +40,8 @@ public:
     void Progress(TObject* sender, PProgressInfo info);
     void Terminate(TObject* sender, const TTerminateInfo& info);
     // The main window's OnCloseQuery: while a batch runs, asks whether to
-    // cancel it; yes stops it and handles its last notices first.
+    // cancel it (not when the program is asked to end: it just stops); yes
+    // stops it and handles its last notices first.
     void CloseQuery(TObject* sender, bool& canClose);
 
     // The progress window's buttons.

@@ -199,6 +199,41 @@ void RegisterFaces(const std::string& name, const std::function<TBitmapPtr(TFace
 
 } // namespace
 
+// A film frame with a play mark on the skin's blue rounded square; fuchsia
+// marks what stays transparent.
+std::unique_ptr<TBitmap> MakeProgramIcon()
+{
+    constexpr int32_t Size = 48;
+    TBitmap drawing(Size, Size);
+    TCanvas& canvas = *drawing.Canvas();
+    canvas.Brush()->SetColor(clFuchsia);
+    canvas.FillRect(Rect(0, 0, Size, Size));
+    canvas.Pen()->SetColor(SkinBorderColor);
+    canvas.Brush()->SetColor(SkinTitleTopColor);
+    canvas.RoundRect(1, 1, Size - 1, Size - 1, 12, 12);
+    canvas.Brush()->SetColor(RGB(30, 30, 40));
+    canvas.FillRect(Rect(8, 12, Size - 8, Size - 12));
+    canvas.Brush()->SetColor(clWhite);
+    for (int32_t x = 10; x < Size - 10; x += 6) {
+        canvas.FillRect(Rect(x, 14, x + 3, 17));
+        canvas.FillRect(Rect(x, Size - 17, x + 3, Size - 14));
+    }
+    FillPolygon(canvas, {Point(19, 19), Point(31, 24), Point(19, 29)}, RGB(250, 210, 60));
+    auto icon = std::make_unique<TBitmap>(Size, Size, pf32bit);
+    const TColor transparent = ColorToPixelRGB(clFuchsia);
+    for (int32_t y = 0; y < Size; ++y)
+        for (int32_t x = 0; x < Size; ++x) {
+            const TColor color = canvas.Pixels(x, y);
+            uint8_t* pixel = icon->ScanLine(y) + 4 * x;
+            const bool clear = color == transparent;
+            pixel[0] = clear ? 0 : GetBValue(color);
+            pixel[1] = clear ? 0 : GetGValue(color);
+            pixel[2] = clear ? 0 : GetRValue(color);
+            pixel[3] = clear ? 0 : 255;
+        }
+    return icon;
+}
+
 std::string HotVariant(const std::string& name) { return name + "_HOT"; }
 
 std::string DownVariant(const std::string& name) { return name + "_DOWN"; }

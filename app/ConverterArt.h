@@ -3,9 +3,12 @@
 // resources: the window skin, the button faces, the stepping glyphs and the
 // source-kind icons.
 
+#include <memory>
 #include <string>
 
 #include "platform/gfx/Colors.h"
+
+class TBitmap;
 
 // Resource names.
 inline constexpr const char* SkinResource = "QUORVID_SKIN"; // 100 × 100
@@ -30,3 +33,7 @@ inline constexpr TColor SkinTitleTopColor = 0xA86028; // RGB(40, 96, 168)
 
 // Registers every bitmap above (once).
 void RegisterConverterResources();
+
+// The program's icon for the desktop's task bar and window switcher: 48 × 48,
+// 32 bits, colours premultiplied by their alpha.
+std::unique_ptr<TBitmap> MakeProgramIcon();

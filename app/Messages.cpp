@@ -46,6 +46,7 @@ void RestoreDefaultMessages()
 {
     for (const TMessageText& message : MessageTexts())
         *message.Text = message.Default;
+    DialogTexts() = {};
 }
 
 // Defined after the texts, so they are constructed before it runs.
@@ -55,4 +56,42 @@ void LoadMessages(TIniFile& file)
 {
     for (const TMessageText& message : MessageTexts())
         *message.Text = file.ReadString("Messages", message.Key, message.Default);
+}
+
+std::span<const TDialogTextKey> DialogTextKeys()
+{
+    static const TDialogTextKey keys[] = {
+        {"Yes", &TDialogTexts::Yes},
+        {"No", &TDialogTexts::No},
+        {"OK", &TDialogTexts::OK},
+        {"Cancel", &TDialogTexts::Cancel},
+        {"Abort", &TDialogTexts::Abort},
+        {"Retry", &TDialogTexts::Retry},
+        {"Ignore", &TDialogTexts::Ignore},
+        {"All", &TDialogTexts::All},
+        {"NoToAll", &TDialogTexts::NoToAll},
+        {"YesToAll", &TDialogTexts::YesToAll},
+        {"Help", &TDialogTexts::Help},
+        {"Warning", &TDialogTexts::Warning},
+        {"Error", &TDialogTexts::Error},
+        {"Information", &TDialogTexts::Information},
+        {"Confirm", &TDialogTexts::Confirm},
+        {"LookIn", &TDialogTexts::LookIn},
+        {"Up", &TDialogTexts::Up},
+        {"NameColumn", &TDialogTexts::NameColumn},
+        {"SizeColumn", &TDialogTexts::SizeColumn},
+        {"Open", &TDialogTexts::Open},
+        {"OpenButton", &TDialogTexts::OpenButton},
+        {"FileName", &TDialogTexts::FileName},
+        {"FilesOfType", &TDialogTexts::FilesOfType},
+        {"BrowseForFolder", &TDialogTexts::BrowseForFolder},
+    };
+    return keys;
+}
+
+void LoadDialogTexts(TIniFile& file)
+{
+    const TDialogTexts english;
+    for (const TDialogTextKey& key : DialogTextKeys())
+        DialogTexts().*key.Text = file.ReadString("Dialogs", key.Key, english.*key.Text);
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The fifteen message texts of boxes, buttons and list entries. They start
 // with their English texts, so a missing language file still leaves complete
-// messages, and a language file replaces them.
+// messages, and a language file replaces them; so does it the words of the
+// platform's message boxes and common dialogs.
 
 #include <span>
 #include <string>
+
+#include "platform/ui/DialogTexts.h"
 
 class TIniFile;
 
@@ -32,7 +35,18 @@ struct TMessageText {
 // In the order of the language files.
 std::span<const TMessageText> MessageTexts();
 
-// Every text back to its English default.
+// Every text, the dialogs' words too, back to its English default.
 void RestoreDefaultMessages();
 // Reads every key of section "Messages"; a missing key takes its English text.
 void LoadMessages(TIniFile& file);
+
+// The words of the message boxes and common dialogs, in section "Dialogs"
+// under the names of their fields (Yes, Cancel, LookIn, ...).
+struct TDialogTextKey {
+    const char* Key;
+    std::string TDialogTexts::*Text;
+};
+std::span<const TDialogTextKey> DialogTextKeys();
+// Gives the boxes and dialogs the file's words; a missing key takes the
+// English one.
+void LoadDialogTexts(TIniFile& file);

@@ -31,6 +31,8 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/ScrollBars.h"
+#include "platform/ui/TextMeasure.h"
 
 namespace {
 
@@ -84,6 +86,40 @@ void TFrmQuorvid::AddSourceFile(const std::string& path, const std::string& form
     rows.EndUpdate();
     Application()->ProcessMessages();
     ListViewFiles->SetSelected(row);
+}
+
+namespace {
+
+// Room around a column's text: the cell's and the header's margins.
+constexpr int32_t SourceColumnPadding = 14;
+// The designed widths of the file and format columns, whose share of the
+// room left they keep.
+constexpr int32_t DesignedFileWidth = 150;
+constexpr int32_t DesignedFormatWidth = 90;
+
+} // namespace
+
+void TFrmQuorvid::FitSourceColumns()
+{
+    TListColumns& columns = *ListViewFiles->Columns();
+    if (columns.Count() < 5)
+        return;
+    const TFont& font = *ListViewFiles->Font();
+    auto widest = [&](int32_t column, std::initializer_list<std::string> texts) {
+        int32_t width = MeasureText(font, columns.Items(column)->Caption()).cx;
+        for (const std::string& text : texts)
+            width = std::max(width, MeasureText(font, text).cx);
+        return width + SourceColumnPadding;
+    };
+    const std::string longestTime = FormatTimeStamp(0);
+    const int32_t total = widest(2, {longestTime});
+    const int32_t clip = widest(3, {longestTime});
+    const int32_t progress = widest(4, {"100%", MS_Error});
+    const int32_t rest = std::max(ListViewFiles->ClientWidth() - ScrollBarSize - total - clip - progress, 0);
+    const int32_t file = rest * DesignedFileWidth / (DesignedFileWidth + DesignedFormatWidth);
+    const int32_t widths[] = {file, rest - file, total, clip, progress};
+    for (int32_t column = 0; column < 5; ++column)
+        columns.Items(column)->SetWidth(widths[column]);
 }
 
 // ---- Selecting -----------------------------------------------------------------

@@ -313,6 +313,7 @@ void TFrmQuorvid::FormCreate(TObject*)
     for (TTarqBmpButton* button : {BtnAdd, BtnClear, BtnSave, BtnPreview})
         button->Bitmaps()->SetDisabled(button->Bitmaps()->Up());
     PaintBackground();
+    Application()->SetIcon(MakeProgramIcon());
     shadow_ = std::make_unique<TFormShadow>(nullptr);
     shadow_->AttachForm(this);
     shadow_->SetShadowColor(ShadowGray);
@@ -330,6 +331,7 @@ void TFrmQuorvid::FormCreate(TObject*)
     ImageLanguage->Hide();
     LabelLanguage->Hide();
     ApplyLanguage(StartLanguage);
+    FitSourceColumns();
 }
 
 void TFrmQuorvid::FormClose(TObject*, TCloseAction&)
@@ -466,6 +468,7 @@ void TFrmQuorvid::ApplyLanguage(uint8_t index)
         const int32_t channels = ComboBoxAudioChannel->ItemIndex();
         TIniFile languageFile(file);
         LoadMessages(languageFile);
+        LoadDialogTexts(languageFile);
         LoadFormLanguage(*this, file);
         ComboBoxPostion->SetItemIndex(placement);
         ComboBoxAudioChannel->SetItemIndex(channels);

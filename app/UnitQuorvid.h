@@ -98,6 +98,10 @@ public:
     void AddSourceFile(const std::string& path, const std::string& formatText);
     // Releases every row's record and empties the list.
     void FreeAllRows();
+    // Sizes the columns to share the list's width in its font: the times and
+    // the progress as wide as their widest texts, the file and the format the
+    // rest; a vertical scroll bar's width stays free.
+    void FitSourceColumns();
     // The output panel and the preview state into `record` (a valid one).
     void SaveFileSettings(TCusOutputOptions& record);
     // The output panel and the preview state back from `record`.

@@ -18,6 +18,32 @@ MS_InfoNoFile=Please add and select video files.
 MS_InfoCancelTask=Really want to cancel all the tasks?
 MS_InfoComplet=Completed all the tasks.
 
+[Dialogs]
+Yes=&Yes
+No=&No
+OK=OK
+Cancel=Cancel
+Abort=&Abort
+Retry=&Retry
+Ignore=&Ignore
+All=&All
+NoToAll=N&o to All
+YesToAll=Yes to &All
+Help=&Help
+Warning=Warning
+Error=Error
+Information=Information
+Confirm=Confirm
+LookIn=Look in:
+Up=&Up
+NameColumn=Name
+SizeColumn=Size
+Open=Open
+OpenButton=&Open
+FileName=File name:
+FilesOfType=Files of type:
+BrowseForFolder=Browse for Folder
+
 [FrmQuorvid]
 BtnSysMinSize.Hint=Minimize
 BtnSysClose.Hint=Close

@@ -15,6 +15,7 @@ inline void UseStartLanguageTexts()
     LanguageIndex = StartLanguage;
     TIniFile file(CurrentLanguageFile());
     LoadMessages(file);
+    LoadDialogTexts(file);
 }
 
 // Where the pages that play or convert media make their files, in the build

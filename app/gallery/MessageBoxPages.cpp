@@ -1,11 +1,15 @@
-// The program's message boxes about converting, in the start language.
+// The program's message boxes about converting, the open-file dialog of Add
+// and the output folder's browser, in the start language.
 
 #include <vector>
 
 #include "GallerySupport.h"
 #include "app/Messages.h"
 #include "platform/backend/Gallery.h"
+#include "platform/ui/BrowseFolderForm.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FileMasks.h"
+#include "platform/ui/OpenFileForm.h"
 
 namespace {
 
@@ -25,6 +29,22 @@ std::unique_ptr<TCustomForm> TwoRefusedRows()
     return CreateMessageDialog(text, MS_Error, mtWarning, {mbOK}, mbOK);
 }
 
+std::unique_ptr<TCustomForm> OpenDialog()
+{
+    UseStartLanguageTexts();
+    auto form = std::make_unique<TOpenFileForm>(nullptr, ParseFileFilter("Video|*.mp4;*.avi|All files|*"), 1);
+    form->ShowFolder(GALLERY_OPEN_DIALOG_FOLDER);
+    return form;
+}
+
+std::unique_ptr<TCustomForm> FolderBrowser()
+{
+    UseStartLanguageTexts();
+    auto form = std::make_unique<TBrowseFolderForm>(nullptr, "");
+    form->ShowFolder(GALLERY_OPEN_DIALOG_FOLDER);
+    return form;
+}
+
 // Every box shows its face colour at the top-left corner.
 const std::vector<TGallerySentinel> BoxFace{{{5, 5}, clBtnFace}};
 
@@ -38,6 +58,8 @@ const bool messageBoxPagesRegistered = [] {
                          },
                          BoxFace});
     RegisterGalleryPage({"app-msg-lib", [] { return Box(MS_ErrorLib, MS_Error, mtError); }, BoxFace});
+    RegisterGalleryPage({"app-open-dialog", OpenDialog, BoxFace});
+    RegisterGalleryPage({"app-browse-folder", FolderBrowser, BoxFace});
     return true;
 }();
 

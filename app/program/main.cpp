@@ -1,6 +1,5 @@
 // The converter program: the main window on the desktop's own windows.
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -16,11 +15,10 @@ namespace {
 
 int RunMainWindow()
 {
+    // SIGINT and SIGTERM come as the desktop's request to end: a running batch
+    // stops as Cancel stops it and the main window closes as its close button
+    // closes it; a second signal ends the program at once.
     TSdlBackend backend;
-    // SDL turns these signals into a quit event that the window system does
-    // not act on; the program ends at once on them, as programs do.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
     InstallWindowSystem(backend);
     // The imaging library serves the rotated preview for the program's whole run.
     InstallBrelvixIOStartup();

@@ -13,6 +13,7 @@
 #include "controls/TarqBmpBtn.h"
 #include "controls/TarqBtnEdt.h"
 #include "controls/TarqCmboBx.h"
+#include "controls/TarqListVw.h"
 #include "controls/TarqPanel.h"
 #include "controls/aa/AACtrls.h"
 #include "controls/ufrmShadowFrame.h"
@@ -21,6 +22,8 @@
 #include "platform/gfx/ImageList.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollBars.h"
+#include "platform/ui/TextMeasure.h"
 
 namespace fs = std::filesystem;
 
@@ -139,6 +142,47 @@ TEST_F(MainWindowTest, ChineseReplacesTextsAndKeepsEveryChoice)
         << form->Font()->Name();
     EXPECT_EQ(form->Font()->Size(), 9);
     EXPECT_EQ(form->LabelTitle->Font()->Size(), 11);
+}
+
+// In the Chinese fonts and in the English ones: every column shows whole at
+// the window's size, a vertical scroll bar included, and each time fits.
+TEST_F(MainWindowTest, TheSourceColumnsFitTheList)
+{
+    for (uint8_t language : {uint8_t{1}, StartLanguage}) {
+        form->ApplyLanguage(language);
+        form->FitSourceColumns();
+        TListColumns& columns = *form->ListViewFiles->Columns();
+        int32_t total = 0;
+        for (int32_t column = 0; column < columns.Count(); ++column)
+            total += columns.Items(column)->Width();
+        EXPECT_LE(total, form->ListViewFiles->ClientWidth() - ScrollBarSize) << int(language);
+        const int32_t time = MeasureText(*form->ListViewFiles->Font(), "00:00:00.000").cx;
+        EXPECT_GT(columns.Items(2)->Width(), time) << int(language);
+        EXPECT_GT(columns.Items(4)->Width(), MeasureText(*form->ListViewFiles->Font(), "100%").cx);
+        EXPECT_GT(columns.Items(0)->Width(), columns.Items(1)->Width());
+    }
+}
+
+// On the desktop the main window is a program's window with the program's
+// icon, borderless but managed; the window manager's close takes the close
+// button's way and records the language.
+TEST_F(MainWindowTest, TheDesktopKnowsTheWindowAndItsCloseClosesIt)
+{
+    Application()->SetMainForm(form.get());
+    form->Show();
+    Pump();
+    auto* native = static_cast<THeadlessWindow*>(form->NativeWindow());
+    EXPECT_FALSE(native->Params().Popup);
+    EXPECT_FALSE(native->Params().Decorated);
+    EXPECT_TRUE(native->HasIcon());
+    backend.RequestClose(native);
+    Pump();
+    EXPECT_TRUE(Application()->Terminated());
+    EXPECT_EQ(form->Shadow(), nullptr);
+    EXPECT_EQ(TIniFile(ApplicationFolder + "Options.ini").ReadString("LANGUAGE", "Default", ""), "6");
+    Application()->SetMainForm(nullptr);
+    Application()->SetIcon(nullptr);
+    Application()->ResetTerminated();
 }
 
 TEST_F(MainWindowTest, MissingLanguageFileLeavesEverythingAsItIs)

@@ -112,6 +112,22 @@ TEST_F(ShippedLanguagesTest, EveryFileSetsEveryMessage)
         EXPECT_EQ(english.ReadString("Messages", message.Key, ""), message.Default) << message.Key;
 }
 
+// The boxes and common dialogs speak the file's language: Chinese in
+// Chinese, English in English.
+TEST_F(ShippedLanguagesTest, EveryFileNamesEveryDialogWord)
+{
+    const TDialogTexts english;
+    for (const char* name : ShippedFiles) {
+        TIniFile file(ShippedFile(name));
+        for (const TDialogTextKey& key : DialogTextKeys())
+            EXPECT_TRUE(file.ValueExists("Dialogs", key.Key)) << name << ": " << key.Key;
+        LoadDialogTexts(file);
+        const bool chinese = std::string(name) == "Chinese.isl";
+        for (const TDialogTextKey& key : DialogTextKeys())
+            EXPECT_EQ(DialogTexts().*key.Text == english.*key.Text, !chinese) << name << ": " << key.Key;
+    }
+}
+
 TEST_F(ShippedLanguagesTest, EveryLineReachesTheMainWindow)
 {
     std::unique_ptr<TFrmQuorvid> form(CreateMainWindow());

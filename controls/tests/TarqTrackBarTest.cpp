@@ -361,6 +361,27 @@ TEST_F(TarqTrackBar, PressingTheTrackPagesWithRepeatUntilThePointIsPassed)
     EXPECT_EQ(changes, (std::vector<int32_t>{30}));
 }
 
+// The converter's preview seeks in its change handler, which can outlast the
+// repeat interval: the release that waited meanwhile still ends the paging,
+// so each click moves one page.
+TEST_F(TarqTrackBar, AClickPagesOnceHoweverSlowTheChangeHandler)
+{
+    ConfigureAsConverter();
+    bar->SetPageSize(10);
+    ShowForm();
+    bar->OnChange = [&](TObject*) {
+        changes.push_back(bar->Position());
+        backend.TestClock().AdvanceMs(300);
+    };
+    for (int32_t click = 0; click < 2; ++click) {
+        backend.Click(Screen(300, 12));
+        Pump();
+        backend.TestClock().AdvanceMs(1000);
+        Pump();
+    }
+    EXPECT_EQ(changes, (std::vector<int32_t>{10, 20}));
+}
+
 TEST_F(TarqTrackBar, Keys)
 {
     struct Case {

@@ -58,15 +58,31 @@ std::unique_ptr<INativeWindow> THeadlessBackend::CreateNativeWindow(const TNativ
     return std::make_unique<THeadlessWindow>(*this, params);
 }
 
+namespace {
+
+bool OnTopBand(const THeadlessWindow* window)
+{
+    for (size_t depth = 0; window && depth < 64; ++depth, window = window->Owner())
+        if (window->TopMost())
+            return true;
+    return false;
+}
+
+} // namespace
+
 void THeadlessBackend::Raise(THeadlessWindow* window)
 {
     std::erase(stack_, window);
-    if (window->TopMost()) {
+    if (OnTopBand(window))
         stack_.push_back(window);
-        return;
-    }
-    auto firstTopMost = std::find_if(stack_.begin(), stack_.end(), [](THeadlessWindow* w) { return w->TopMost(); });
-    stack_.insert(firstTopMost, window);
+    else
+        stack_.insert(std::find_if(stack_.begin(), stack_.end(), OnTopBand), window);
+    std::vector<THeadlessWindow*> owned;
+    for (THeadlessWindow* other : stack_)
+        if (other->Owner() == window && other != window)
+            owned.push_back(other);
+    for (THeadlessWindow* other : owned)
+        Raise(other);
 }
 
 void THeadlessBackend::Lower(THeadlessWindow* window, THeadlessWindow* below)
@@ -80,6 +96,9 @@ void THeadlessBackend::Lower(THeadlessWindow* window, THeadlessWindow* below)
 void THeadlessBackend::Forget(THeadlessWindow* window)
 {
     std::erase(stack_, window);
+    for (THeadlessWindow* other : stack_)
+        if (other->Owner() == window)
+            other->SetOwner(nullptr, other->Modal());
     for (TInputEvent& event : pending_)
         if (event.Window == window)
             event.Window = nullptr;

@@ -42,12 +42,23 @@ public:
         caretRect_ = windowRect;
         caretShown_ = shown;
     }
+    void SetOwner(INativeWindow* owner, bool modal) override
+    {
+        owner_ = static_cast<THeadlessWindow*>(owner);
+        modal_ = modal;
+    }
+    void SetIcon(const TBitmap&) override { hasIcon_ = true; }
 
     const TNativeWindowParams& Params() const { return params_; }
     const TRect& Bounds() const { return bounds_; }
     bool Visible() const { return visible_; }
     TNativeWindowState State() const { return state_; }
     bool TopMost() const { return params_.TopMost; }
+    // The window it belongs to as last shown (nullptr: none), and whether
+    // it was shown as modal.
+    THeadlessWindow* Owner() const { return owner_; }
+    bool Modal() const { return modal_; }
+    bool HasIcon() const { return hasIcon_; }
     // The last presented image (32 bits, alpha = opacity) and how often.
     const TBitmap& Image() const { return image_; }
     int32_t PresentCount() const { return presentCount_; }
@@ -73,6 +84,9 @@ private:
     std::shared_ptr<TBitmap> cursorImage_;
     TRect caretRect_;
     bool caretShown_ = false;
+    THeadlessWindow* owner_ = nullptr;
+    bool modal_ = false;
+    bool hasIcon_ = false;
 };
 
 class THeadlessBackend : public IWindowBackend {
@@ -116,7 +130,9 @@ public:
 
     // ---- What happened ----
     const std::vector<TBeepKind>& Beeps() const { return beeps_; }
-    // Live windows, bottom of the stack first (stay-on-top windows last).
+    // Live windows, bottom of the stack first (stay-on-top windows last). As
+    // a window manager does, a window stays above its owner, and a window
+    // owned by a stay-on-top one stays on top too.
     const std::vector<THeadlessWindow*>& Stack() const { return stack_; }
     // The visible windows composed over a desktop of `background`.
     std::unique_ptr<TBitmap> ScreenImage(TColor background = 0x000000) const;

@@ -1,6 +1,7 @@
 #include "platform/backend/SdlBackend.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <map>
 
@@ -98,6 +99,20 @@ public:
 
     SDL_Window* Handle() const { return window_; }
 
+    void SetOwner(INativeWindow* owner, bool modal) override
+    {
+        ownerXWindow_ = owner ? TX11Desktop::XWindowOf(*owner) : 0;
+        modal_ = modal;
+    }
+
+    void SetIcon(const TBitmap& icon) override
+    {
+        if (SDL_Surface* surface = StraightAlphaSurface(icon)) {
+            SDL_SetWindowIcon(window_, surface);
+            SDL_FreeSurface(surface);
+        }
+    }
+
     void SetBounds(const TRect& r) override
     {
         SDL_SetWindowPosition(window_, r.Left, r.Top);
@@ -107,6 +122,9 @@ public:
     void SetVisible(bool visible, bool activate) override
     {
         if (visible && shown_) {
+            // The window manager reads whom the window belongs to as it maps it.
+            if (x11_ && !params_.Popup && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN))
+                x11_->SetOwner(XWindow(), ownerXWindow_, modal_);
             SDL_ShowWindow(window_);
             if (activate)
                 SDL_RaiseWindow(window_);
@@ -136,7 +154,7 @@ public:
     void PlaceBelow(INativeWindow& sibling) override
     {
         if (x11_)
-            x11_->PlaceBelow(XWindow(), TX11Desktop::XWindowOf(sibling));
+            TX11Desktop::PlaceBelow(x11_->Display(), XWindow(), TX11Desktop::XWindowOf(sibling));
     }
 
     uint32_t SdlId() const { return SDL_GetWindowID(window_); }
@@ -253,6 +271,8 @@ private:
     TCursorId cursorId_ = crDefault;
     bool shown_ = true;
     bool wasWhole_ = true;
+    unsigned long ownerXWindow_ = 0;
+    bool modal_ = false;
 };
 
 } // namespace
@@ -295,9 +315,17 @@ namespace {
 void StartVideoSystemOnce()
 {
     static const bool started = [] {
-        // SDL turns SIGINT and SIGTERM into its quit event, which ends the program's loop. Closing
-        // the last window must not: the form decides that through its own close handling.
+        // SDL turns SIGINT and SIGTERM into its quit event, on which the program ends in order.
+        // Closing the last window must not end it: the form decides that through its own close
+        // handling.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // Windows show images drawn in memory: the X server's own image transfer is all they
+        // need. An accelerated window surface would make SDL replace each X window by an OpenGL
+        // one as it first shows, losing what was set on it (its owner, its shape).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // A click that activates a window also presses what it lands on, as the desktop's other
+        // programs take it; SDL would drop a click that comes with the window's focus.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw CreateFmt<EInvalidOperation>("Cannot start the video system: %s", SDL_GetError());
         return true;
@@ -412,7 +440,13 @@ void TSdlBackend::Translate(const SDL_Event& event)
         if (!input.VirtualKey)
             return;
         break;
-    case SDL_QUIT: input.Kind = TInputKind::QuitRequested; break;
+    case SDL_QUIT:
+        // SDL made this of SIGINT or SIGTERM. The program ends in order on
+        // it; a second signal ends it at once, as it would without SDL.
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        input.Kind = TInputKind::QuitRequested;
+        break;
     case SDL_TEXTINPUT:
         input.Kind = TInputKind::Text;
         input.Text = event.text.text;

@@ -78,14 +78,7 @@ void TX11ArgbWindow::BringToFront(bool)
 
 void TX11ArgbWindow::PlaceBelow(INativeWindow& sibling)
 {
-    unsigned long below = TX11Desktop::XWindowOf(sibling);
-    if (!below)
-        return;
-    XWindowChanges changes{};
-    changes.sibling = below;
-    changes.stack_mode = Below;
-    XConfigureWindow(Dpy(display_), window_, CWSibling | CWStackMode, &changes);
-    XFlush(Dpy(display_));
+    TX11Desktop::PlaceBelow(display_, window_, TX11Desktop::XWindowOf(sibling));
 }
 
 // The compositor expects premultiplied ARGB.

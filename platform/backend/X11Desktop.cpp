@@ -1,14 +1,31 @@
 #include "platform/backend/X11Desktop.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "platform/backend/X11Display.h"
 
 namespace {
+
+// Requests run after the server has taken them, so a window destroyed in the
+// meantime (by SDL, by the window manager, by another program) is normal; this
+// backend draws only into windows, so a drawable that is gone was one too.
+int HandleXError(::Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow || error->error_code == BadDrawable)
+        return 0;
+    char text[160] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error: %s (request %u.%u, resource 0x%lx)\n", text, error->request_code, error->minor_code,
+                 error->resourceid);
+    return 0;
+}
 
 // The 8-bit value of one colour channel of a true-colour pixel.
 uint8_t Channel(unsigned long pixel, unsigned long mask)
@@ -26,6 +43,7 @@ std::unique_ptr<TX11Desktop> TX11Desktop::Open()
     ::Display* display = XOpenDisplay(nullptr);
     if (!display)
         return nullptr;
+    XSetErrorHandler(HandleXError);
     return std::unique_ptr<TX11Desktop>(new TX11Desktop(display));
 }
 
@@ -88,13 +106,69 @@ void TX11Desktop::SetShape(unsigned long window, const std::vector<TRect>& rects
     XFlush(display);
 }
 
-void TX11Desktop::PlaceBelow(unsigned long window, unsigned long sibling) const
+void TX11Desktop::SetOwner(unsigned long window, unsigned long owner, bool modal) const
+{
+    ::Display* display = Dpy(display_);
+    if (owner)
+        XSetTransientForHint(display, window, owner);
+    else
+        XDeleteProperty(display, window, XA_WM_TRANSIENT_FOR);
+    // The window is unmapped: its state list is its own to write.
+    const Atom stateProperty = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom modalState = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
+    std::vector<Atom> states;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, stateProperty, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (format == 32)
+            states.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
+        XFree(data);
+    }
+    std::erase(states, modalState);
+    if (owner && modal)
+        states.push_back(modalState);
+    XChangeProperty(display, window, stateProperty, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+    // Before SDL's own connection maps the window.
+    XSync(display, False);
+}
+
+namespace {
+
+// The child of the root that holds `window`: the window itself, or the frame
+// a window manager put it in.
+Window RootChildOf(::Display* display, Window window)
+{
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return window;
+        if (children)
+            XFree(children);
+        if (!parent || parent == root)
+            return window;
+        window = parent;
+    }
+}
+
+} // namespace
+
+void TX11Desktop::PlaceBelow(void* display, unsigned long window, unsigned long sibling)
 {
     if (!window || !sibling)
         return;
+    ::Display* dpy = Dpy(display);
     XWindowChanges changes{};
-    changes.sibling = sibling;
+    changes.sibling = RootChildOf(dpy, sibling);
     changes.stack_mode = Below;
-    XConfigureWindow(Dpy(display_), window, CWSibling | CWStackMode, &changes);
-    XFlush(Dpy(display_));
+    XConfigureWindow(dpy, RootChildOf(dpy, window), CWSibling | CWStackMode, &changes);
+    XFlush(dpy);
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The X11 pieces SDL2 does not offer: the root-window picture (screenshots),
-// whether a compositing manager runs, window shapes and the bell.
+// whether a compositing manager runs, window shapes, owners and stacking,
+// and the bell. Opening it installs the process's X error handler: an X
+// error never ends the program; one about a window that is already gone is
+// ignored and any other is logged on the standard error.
 
 #include <cstdint>
 #include <memory>
@@ -23,8 +26,12 @@ public:
     // empty list restores the full rectangle.
     void SetShape(unsigned long window, const std::vector<TRect>& rects, bool wholeWindow) const;
     void* Display() const { return display_; }
-    // Puts `window` directly below `sibling` in the stacking order.
-    void PlaceBelow(unsigned long window, unsigned long sibling) const;
+    // Makes `window` belong to `owner` (0: to none), as a modal window or
+    // not, for the window manager to read when the window is next mapped.
+    void SetOwner(unsigned long window, unsigned long owner, bool modal) const;
+    // Puts `window` directly below `sibling` (or below the frame a window
+    // manager put around it) in the stacking order.
+    static void PlaceBelow(void* display, unsigned long window, unsigned long sibling);
     // The X window of any native window of the SDL backend (0 if none).
     static unsigned long XWindowOf(const class INativeWindow& window);
     // Waits until the X server has handled every request sent on `display`.

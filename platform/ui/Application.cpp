@@ -4,9 +4,11 @@
 #include "platform/core/MainThread.h"
 #include "platform/core/Timers.h"
 
+#include "platform/gfx/Bitmap.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/HintWindow.h"
+#include "platform/ui/Screen.h"
 #include <cstdio>
 
 TApplication* Application()
@@ -50,8 +52,27 @@ bool TApplication::IsKeyMessage(TQueuedMessage& queued)
     return SendMessage(target, CN_BASE + msg, queued.Message.WParam, queued.Message.LParam) != 0;
 }
 
+// Once no modal loop runs any more (each ends as cancelled while the
+// program is ending), the main form closes; the loop ends even when it
+// refuses.
+void TApplication::EndWhenNoModalForm()
+{
+    for (int32_t i = 0; i < Screen()->FormCount(); ++i)
+        if (Screen()->Forms(i)->Modal())
+            return;
+    endPending_ = false;
+    if (mainForm_)
+        mainForm_->Close();
+    Terminate();
+}
+
 bool TApplication::ProcessMessage()
 {
+    if (endPending_) {
+        EndWhenNoModalForm();
+        if (!endPending_)
+            return true;
+    }
     CheckSynchronize();
     Timers().ServiceDueTimers();
     TWindowSystem& ws = WindowSystem();
@@ -60,6 +81,11 @@ bool TApplication::ProcessMessage()
         return false;
     if (queued.Message.Msg == WM_QUIT) {
         terminated_ = true;
+        return true;
+    }
+    if (queued.Message.Msg == WM_ENDSESSION && queued.Window == 0) {
+        ending_ = true;
+        endPending_ = !terminated_;
         return true;
     }
     uint32_t msg = queued.Message.Msg;
@@ -273,7 +299,17 @@ void TApplication::ShowHintFor(TControl* control)
         SetTimer(HintTimerWindow().Handle(), HideHintTimer, static_cast<uint32_t>(info.HideTimeout));
 }
 
-// ---- Minimising --------------------------------------------------------------------------
+// ---- Icon and minimising ------------------------------------------------------------------
+
+void TApplication::SetIcon(std::unique_ptr<TBitmap> icon)
+{
+    icon_ = std::move(icon);
+    if (!icon_)
+        return;
+    for (int32_t i = 0; i < Screen()->FormCount(); ++i)
+        if (INativeWindow* native = Screen()->Forms(i)->NativeWindow())
+            native->SetIcon(*icon_);
+}
 
 void TApplication::Minimize()
 {

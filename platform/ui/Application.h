@@ -56,9 +56,19 @@ public:
     bool HandleMessage();
     void Terminate();
     bool Terminated() const { return terminated_; }
-    // Clears a Terminate so the loop can run again (tests run several loops
-    // in one process).
-    void ResetTerminated() { terminated_ = false; }
+    // The desktop or the system asked the program to end (a termination
+    // signal): modal windows close as cancelled, then the main form closes as
+    // its close button does (its close query may see Ending() and ask no
+    // question), and the loop ends even when it refuses.
+    bool Ending() const { return ending_; }
+    // Clears a Terminate (and an ending) so the loop can run again (tests run
+    // several loops in one process).
+    void ResetTerminated()
+    {
+        terminated_ = false;
+        ending_ = false;
+        endPending_ = false;
+    }
 
     // ---- Forms ----
     TCustomForm* MainForm() const { return mainForm_; }
@@ -83,9 +93,13 @@ public:
     TExceptionEvent OnException;
     TIdleEvent OnIdle;
 
-    // ---- Title, minimising, message boxes ----
+    // ---- Title, icon, minimising, message boxes ----
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& value) { title_ = value; }
+    // The picture the desktop shows for the program's windows (32 bits,
+    // premultiplied alpha); nullptr while there is none.
+    const TBitmap* Icon() const { return icon_.get(); }
+    void SetIcon(std::unique_ptr<TBitmap> icon);
     void Minimize();
     void Restore();
     TNotifyEvent OnMinimize;
@@ -119,9 +133,14 @@ private:
     bool IsKeyMessage(TQueuedMessage& queued);
     bool Idle();
 
+    void EndWhenNoModalForm();
+
     bool terminated_ = false;
+    bool ending_ = false;
+    bool endPending_ = false;
     TCustomForm* mainForm_ = nullptr;
     std::string title_;
+    std::unique_ptr<TBitmap> icon_;
     bool minimized_ = false;
     bool showHint_ = true;
     uint32_t hintPause_ = 500;

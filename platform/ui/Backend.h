@@ -24,7 +24,10 @@ struct TNativeWindowParams {
     bool Decorated = true; // the desktop draws a title bar and border
     bool Resizable = false;
     bool ToolWindow = false; // no taskbar entry
-    bool Popup = false; // menus and hints: no decorations, above its owner
+    // Menus, drop-down lists, hints and shadows: the desktop's window manager
+    // leaves them alone (no decorations, no focus, placed as asked). Every
+    // other window, bordered or not, is managed like any program's window.
+    bool Popup = false;
     bool TopMost = false;
     bool NoActivate = false; // showing it never takes the keyboard focus
     bool PerPixelAlpha = false; // the presented image's alpha is the window's opacity
@@ -61,6 +64,13 @@ public:
     // shows. The window system draws it into the presented image itself, so
     // a desktop only needs this to tell assistive tools.
     virtual void CaretChanged(const TRect& /*windowRect*/, bool /*shown*/) {}
+    // The window this one belongs to (nullptr: none): the desktop keeps it
+    // above its owner, and a modal one keeps the owner from taking input.
+    // Takes effect when the window is next shown.
+    virtual void SetOwner(INativeWindow* /*owner*/, bool /*modal*/) {}
+    // The picture the desktop shows for the window in its task bar and window
+    // switcher: 32 bits, colours premultiplied by their alpha.
+    virtual void SetIcon(const TBitmap& /*icon*/) {}
 };
 
 enum class TInputKind {

@@ -1,12 +1,13 @@
 #include "platform/ui/BrowseFolderForm.h"
 
 #include "platform/core/Files.h"
+#include "platform/ui/DialogTexts.h"
 #include "platform/ui/ListView.h"
 #include "platform/ui/StdCtrls.h"
 
 TBrowseFolderForm::TBrowseFolderForm(TComponent* owner, const std::string& title) : TFileBrowserForm(owner)
 {
-    SetCaption("Browse for Folder");
+    SetCaption(DialogTexts().BrowseForFolder);
     if (!title.empty())
         AddLabel(title, Margin, 252);
     CancelButton()->SetTop(OkButton()->Top());
@@ -18,7 +19,19 @@ TBrowseFolderForm::TBrowseFolderForm(TComponent* owner, const std::string& title
 void TBrowseFolderForm::Confirm()
 {
     TListItem* row = SelectedRow();
-    std::string folder = row && RowKind(row) == rkFolder ? RowPath(row) : Folder();
+    Choose(row && RowKind(row) == rkFolder ? RowPath(row) : Folder());
+}
+
+// A typed folder is the answer at once, as the desktop's own folder choosers
+// take it.
+void TBrowseFolderForm::FolderTyped(const std::string& folder)
+{
+    ShowFolder(folder);
+    Choose(Folder());
+}
+
+void TBrowseFolderForm::Choose(const std::string& folder)
+{
     chosenFolder_ = folder == "/" ? folder : ExcludeTrailingPathDelimiter(folder);
     SetModalResult(mrOk);
 }

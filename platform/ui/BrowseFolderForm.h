@@ -1,7 +1,7 @@
 #pragma once
 // The form of the folder browser: the folder list without files. OK
 // answers the selected sub-folder, or the folder shown when none is
-// selected.
+// selected; a folder typed into the folder edit is the answer at once.
 
 #include <string>
 
@@ -17,7 +17,10 @@ public:
 protected:
     bool ListsFile(const std::string&) const override { return false; }
     void Confirm() override;
+    void FolderTyped(const std::string& folder) override;
 
 private:
+    void Choose(const std::string& folder);
+
     std::string chosenFolder_;
 };

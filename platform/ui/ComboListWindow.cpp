@@ -164,6 +164,10 @@ void TComboListWindow::Dispatch(TMessage& message)
         }
         return;
     }
+    case WM_MOUSEWHEEL:
+        // The open list holds the mouse; the wheel is its combo's to turn.
+        message.Result = combo_.Perform(WM_MOUSEWHEEL, message.WParam, message.LParam);
+        return;
     default: break;
     }
     TCustomControl::Dispatch(message);

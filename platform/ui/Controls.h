@@ -569,6 +569,9 @@ public:
     TWinControl* TopLevel();
     // Present only for a top-level window whose handle exists.
     INativeWindow* NativeWindow() const { return native_.get(); }
+    // The top-level window this one belongs to on the desktop since it was
+    // last shown (0: none); it stays above its owner.
+    HWND OwnerWindow() const { return ownerWindow_; }
     TBitmap* BackingStore() const { return backingStore_.get(); }
     // The image the desktop shows for this top-level window: the backing
     // store with the opacity of each pixel in its alpha byte.
@@ -607,6 +610,13 @@ protected:
     virtual void CreateWnd();
     virtual void DestroyWnd();
     virtual void CreateNativeWindow(const TCreateParams& params);
+    struct TNativeOwner {
+        HWND Window = 0;
+        bool Modal = false;
+    };
+    // The window a top-level window belongs to when it shows (none by default).
+    virtual TNativeOwner NativeOwner() { return {}; }
+    void ApplyNativeOwner();
     void DestroyHandle();
     void UpdateShowing();
     virtual void ShowingChanged();
@@ -682,6 +692,7 @@ protected:
     std::unique_ptr<TWindowScrollBars> scrollBars_;
     TWindowCanvasCache windowCanvas_;
     std::unique_ptr<INativeWindow> native_;
+    HWND ownerWindow_ = 0;
     std::unique_ptr<TBitmap> backingStore_;
     std::unique_ptr<TBitmap> layeredImage_; // straight alpha, ready to present
     TRect presentRect_;
@@ -761,6 +772,9 @@ TControl* FindDragTarget(TPoint screenPos, bool allowDisabled);
 // The shown top-level window under a screen point (windows that let the
 // mouse through are skipped).
 TWinControl* TopLevelAt(TPoint screenPos);
+// Whether a showing top-level window takes the mouse at a screen point
+// (inside its shape, not transparent there).
+bool TopLevelContains(TWinControl* topLevel, TPoint screenPos);
 // Called whenever the control under the mouse changes (the hint machinery).
 void SetMouseControlHook(std::function<void(TControl*)> hook);
 // Shows the cursor of the control under the point (or the screen's): the

@@ -6,6 +6,7 @@
 #include "platform/gfx/DrawText.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogIcons.h"
+#include "platform/ui/DialogTexts.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace {
@@ -13,31 +14,32 @@ namespace {
 struct TButtonKind {
     TMsgDlgBtn Kind;
     const char* Name;
-    const char* Caption;
+    std::string TDialogTexts::*Caption;
     TModalResult Result;
 };
 
 const TButtonKind ButtonKinds[] = {
-    {mbYes, "Yes", "&Yes", mrYes},
-    {mbNo, "No", "&No", mrNo},
-    {mbOK, "OK", "OK", mrOk},
-    {mbCancel, "Cancel", "Cancel", mrCancel},
-    {mbAbort, "Abort", "&Abort", mrAbort},
-    {mbRetry, "Retry", "&Retry", mrRetry},
-    {mbIgnore, "Ignore", "&Ignore", mrIgnore},
-    {mbAll, "All", "&All", mrAll},
-    {mbNoToAll, "NoToAll", "N&o to All", mrNoToAll},
-    {mbYesToAll, "YesToAll", "Yes to &All", mrYesToAll},
-    {mbHelp, "Help", "&Help", mrNone},
+    {mbYes, "Yes", &TDialogTexts::Yes, mrYes},
+    {mbNo, "No", &TDialogTexts::No, mrNo},
+    {mbOK, "OK", &TDialogTexts::OK, mrOk},
+    {mbCancel, "Cancel", &TDialogTexts::Cancel, mrCancel},
+    {mbAbort, "Abort", &TDialogTexts::Abort, mrAbort},
+    {mbRetry, "Retry", &TDialogTexts::Retry, mrRetry},
+    {mbIgnore, "Ignore", &TDialogTexts::Ignore, mrIgnore},
+    {mbAll, "All", &TDialogTexts::All, mrAll},
+    {mbNoToAll, "NoToAll", &TDialogTexts::NoToAll, mrNoToAll},
+    {mbYesToAll, "YesToAll", &TDialogTexts::YesToAll, mrYesToAll},
+    {mbHelp, "Help", &TDialogTexts::Help, mrNone},
 };
 
-const char* TitleOf(TMsgDlgType type)
+std::string TitleOf(TMsgDlgType type)
 {
+    const TDialogTexts& texts = DialogTexts();
     switch (type) {
-    case mtWarning: return "Warning";
-    case mtError: return "Error";
-    case mtInformation: return "Information";
-    case mtConfirmation: return "Confirm";
+    case mtWarning: return texts.Warning;
+    case mtError: return texts.Error;
+    case mtInformation: return texts.Information;
+    case mtConfirmation: return texts.Confirm;
     default: return "";
     }
 }
@@ -143,7 +145,7 @@ std::unique_ptr<TForm> CreateDialogWithButtons(const std::string& text, const st
     for (const TButtonKind* kind : kinds) {
         auto* button = new TButton(form.get());
         button->SetName(kind->Name);
-        button->SetCaption(kind->Caption);
+        button->SetCaption(DialogTexts().*kind->Caption);
         button->SetModalResult(kind->Result);
         button->SetBounds(x, contentBottom + Margin * 2, ButtonWidth, ButtonHeight);
         button->SetParent(form.get());
@@ -163,8 +165,8 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
 {
     std::vector<TMsgDlgBtn> list = InEnumOrder(buttons);
     TMsgDlgBtn first = list.empty() ? mbOK : list.front();
-    const char* title = TitleOf(type);
-    std::string caption = *title ? title : Application()->Title();
+    const std::string title = TitleOf(type);
+    const std::string caption = !title.empty() ? title : Application()->Title();
     std::unique_ptr<TForm> dialog = CreateMessageDialog(text, caption, type, buttons, first);
     return dialog->ShowModal();
 }

@@ -7,6 +7,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/DialogIcons.h"
+#include "platform/ui/DialogTexts.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/FormBuilding.h"
 #include "platform/ui/ListView.h"
@@ -28,12 +29,12 @@ TFileBrowserForm::TFileBrowserForm(TComponent* owner) : TForm(owner)
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetClientSize(440, 315);
-    AddLabel("Look in:", Margin, 12);
+    const TDialogTexts& texts = DialogTexts();
+    AddLabel(texts.LookIn, Margin, 12);
+    // A folder typed here and confirmed with Enter or OK is shown.
     folderEdit_ = MakeChildControl<TEdit>(this, "FolderEdit", Bounds(80, 8, 280, 21));
-    folderEdit_->SetReadOnly(true);
-    folderEdit_->SetTabStop(false);
     upButton_ = MakeChildControl<TButton>(this, "UpButton", Bounds(366, 7, 64, 23));
-    upButton_->SetCaption("&Up");
+    upButton_->SetCaption(texts.Up);
     upButton_->SetTabStop(false);
     upButton_->OnClick = [this](TObject*) { GoUp(); };
     fileList_ = MakeChildControl<TListView>(this, "FileList", Bounds(Margin, 38, 420, 200));
@@ -47,10 +48,10 @@ TFileBrowserForm::TFileBrowserForm(TComponent* owner) : TForm(owner)
     AddFileIcons(*icons);
     fileList_->SetSmallImages(icons);
     TListColumn* name = fileList_->Columns()->Add();
-    name->SetCaption("Name");
+    name->SetCaption(texts.NameColumn);
     name->SetAutoSize(true);
     TListColumn* size = fileList_->Columns()->Add();
-    size->SetCaption("Size");
+    size->SetCaption(texts.SizeColumn);
     size->SetWidth(80);
     size->SetAlignment(taRightJustify);
     fileList_->OnDblClick = [this](TObject*) { ActivateRow(SelectedRow()); };
@@ -65,11 +66,11 @@ TFileBrowserForm::TFileBrowserForm(TComponent* owner) : TForm(owner)
             FileSelected(RowPath(item));
     };
     okButton_ = MakeChildControl<TButton>(this, "OkButton", Bounds(350, 246, 80, 25));
-    okButton_->SetCaption("OK");
+    okButton_->SetCaption(texts.OK);
     okButton_->SetDefault(true);
     okButton_->OnClick = [this](TObject*) { OkClick(); };
     cancelButton_ = MakeChildControl<TButton>(this, "CancelButton", Bounds(350, 278, 80, 25));
-    cancelButton_->SetCaption("Cancel");
+    cancelButton_->SetCaption(texts.Cancel);
     cancelButton_->SetCancel(true);
     cancelButton_->SetModalResult(mrCancel);
 }
@@ -178,10 +179,32 @@ void TFileBrowserForm::ActivateRow(TListItem* item)
         ShowFolder(RowPath(item));
 }
 
-// Enter on a folder row of the list opens the folder; anything else is
-// the dialog's confirmation.
+// A folder typed into the folder edit is the one to show; relative to the
+// folder shown, "~" for the home folder.
+std::string TFileBrowserForm::TypedFolder() const
+{
+    std::string typed = Trim(folderEdit_->Text());
+    if (typed == "~" || typed.starts_with("~/"))
+        typed = GetEnvironmentVariable("HOME") + typed.substr(1);
+    return !typed.empty() && typed[0] == '/' ? typed : folder_ + typed;
+}
+
+void TFileBrowserForm::FolderTyped(const std::string& folder) { ShowFolder(folder); }
+
+// Enter on a folder row of the list opens the folder, and in the folder edit
+// the folder typed there; anything else is the dialog's confirmation.
 void TFileBrowserForm::OkClick()
 {
+    if (ActiveControl() == folderEdit_ && folderEdit_->Text() != folder_) {
+        const std::string typed = TypedFolder();
+        if (DirectoryExists(typed)) {
+            FolderTyped(typed);
+        } else {
+            MessageBeep();
+            folderEdit_->SelectAll();
+        }
+        return;
+    }
     TListItem* row = SelectedRow();
     if (ActiveControl() == fileList_ && row && RowKind(row) == rkParent) {
         ShowFolder(RowPath(row));

@@ -1,8 +1,8 @@
 #pragma once
 // The common part of the file dialogs: a modal form that lists a folder
 // (its parent as "..", then its sub-folders, then the files the dialog
-// shows) and moves through folders by double-click, Enter, Backspace and
-// the Up button.
+// shows) and moves through folders by double-click, Enter, Backspace, the
+// Up button and a folder typed into the folder edit.
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +44,9 @@ protected:
     virtual void Confirm() = 0;
     // A file row became the selected one.
     virtual void FileSelected(const std::string&) {}
+    // An existing folder was typed into the folder edit and confirmed: it
+    // is shown.
+    virtual void FolderTyped(const std::string& folder);
 
     static TRowKind RowKind(const TListItem* item);
     // The full path of a row (folders with a trailing "/").
@@ -61,6 +64,7 @@ private:
     };
 
     void AddRow(const std::string& name, TRowKind kind, int64_t size);
+    std::string TypedFolder() const;
     void OkClick();
     void ActivateRow(TListItem* item);
 

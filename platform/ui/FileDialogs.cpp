@@ -6,6 +6,17 @@
 #include "platform/ui/FormBuilding.h"
 #include "platform/ui/OpenFileForm.h"
 
+namespace {
+
+// The folder of the file an open-file dialog of this process gave last.
+std::string& LastOpenFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+} // namespace
+
 std::string TOpenDialog::StartFolder() const
 {
     if (!initialDir_.empty() && DirectoryExists(initialDir_))
@@ -13,6 +24,8 @@ std::string TOpenDialog::StartFolder() const
     std::string ofFile = ExtractFileDir(fileName_);
     if (!ofFile.empty() && DirectoryExists(ofFile))
         return ofFile;
+    if (!LastOpenFolder().empty() && DirectoryExists(LastOpenFolder()))
+        return LastOpenFolder();
     return GetCurrentDir();
 }
 
@@ -44,6 +57,7 @@ bool TOpenDialog::Execute()
     if (chosen) {
         fileName_ = form.ChosenFile();
         filterIndex_ = form.FilterIndex();
+        LastOpenFolder() = ExtractFileDir(fileName_);
     }
     if (OnClose)
         OnClose(this);

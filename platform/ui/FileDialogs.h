@@ -24,7 +24,8 @@ public:
     int32_t FilterIndex() const { return filterIndex_; }
     void SetFilterIndex(int32_t value) { filterIndex_ = value; }
     // Where the dialog opens; otherwise the folder of FileName, otherwise
-    // the current folder.
+    // the folder of the file any open-file dialog of the process gave last,
+    // otherwise the current folder.
     const std::string& InitialDir() const { return initialDir_; }
     void SetInitialDir(const std::string& value) { initialDir_ = value; }
     // The chosen file's full path (and the name proposed at the start).

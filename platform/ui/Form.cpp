@@ -76,6 +76,30 @@ void TCustomForm::CreateParams(TCreateParams& params)
         params.ExStyle |= WS_EX_TOPMOST;
 }
 
+void TCustomForm::CreateNativeWindow(const TCreateParams& params)
+{
+    TCustomControl::CreateNativeWindow(params);
+    if (const TBitmap* icon = Application()->Icon())
+        native_->SetIcon(*icon);
+}
+
+TWinControl::TNativeOwner TCustomForm::NativeOwner()
+{
+    TCustomForm* mainForm = Application()->MainForm();
+    if (mainForm == this)
+        return {};
+    auto showingForm = [this](TComponent* candidate) -> TCustomForm* {
+        auto* form = dynamic_cast<TCustomForm*>(candidate);
+        return form && form != this && form->Showing() ? form : nullptr;
+    };
+    TCustomForm* owner = showingForm(Owner());
+    if (!owner && modal_ && WindowSystem().IsWindow(modalOwner_))
+        owner = showingForm(WindowSystem().FindControl(modalOwner_));
+    if (!owner)
+        owner = showingForm(mainForm);
+    return {owner ? owner->Handle() : 0, modal_};
+}
+
 void TCustomForm::SetBorderStyle(TFormBorderStyle value)
 {
     if (borderStyle_ == value)
@@ -311,6 +335,13 @@ void TCustomForm::DesktopStateChanged(TNativeWindowState state)
                          : state == TNativeWindowState::Maximized ? wsMaximized
                                                                   : wsNormal,
                      true);
+    // The task bar minimises and restores the program through its main form.
+    if (Application()->MainForm() != this)
+        return;
+    if (state == TNativeWindowState::Minimized)
+        Application()->Minimize();
+    else
+        Application()->Restore();
 }
 
 void TCustomForm::ApplyWindowState(TWindowState value, bool fromDesktop)
@@ -456,6 +487,7 @@ TModalResult TCustomForm::ShowModal()
     ReleaseCapture();
     modal_ = true;
     HWND previousActive = WindowSystem().GetActiveWindow();
+    modalOwner_ = previousActive;
     std::vector<TCustomForm*> disabled = Screen()->DisableOtherForms(this);
     TModalResult result = mrNone;
     try {
@@ -464,7 +496,7 @@ TModalResult TCustomForm::ShowModal()
         do {
             if (!Application()->HandleMessage())
                 throw EInvalidOperation("The modal loop has no input left to wait for");
-            if (Application()->Terminated())
+            if (Application()->Terminated() || Application()->Ending())
                 modalResult_ = mrCancel;
             else if (modalResult_ != mrNone)
                 CloseModal();

@@ -127,6 +127,11 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    void CreateNativeWindow(const TCreateParams& params) override;
+    // The main form belongs to no window; a form owned by a form belongs to
+    // it, a modal one to the window active when it was shown, any other to
+    // the main form.
+    TNativeOwner NativeOwner() override;
     void Dispatch(TMessage& message) override;
     void Loaded() override;
     void Paint() override;
@@ -171,6 +176,8 @@ private:
     bool active_ = false;
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
+    // The window that was active when ShowModal showed the form.
+    HWND modalOwner_ = 0;
     bool dragMoving_ = false;
     TPoint dragStartCursor_;
     TPoint dragStartPos_;

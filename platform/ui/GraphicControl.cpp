@@ -157,8 +157,6 @@ void SetCaptureControl(TControl* control)
 
 // ---- The control under the mouse ------------------------------------------------------------
 
-namespace {
-
 bool TopLevelContains(TWinControl* top, TPoint screen)
 {
     if (!top->Showing() || !PtInRect(top->BoundsRect(), screen))
@@ -167,8 +165,6 @@ bool TopLevelContains(TWinControl* top, TPoint screen)
         return false;
     return top->Perform(WM_NCHITTEST, 0, PointToLParam(screen)) != HTTRANSPARENT;
 }
-
-} // namespace
 
 TWinControl* TopLevelAt(TPoint screen)
 {

@@ -37,6 +37,8 @@ constexpr uint32_t WM_GETTEXT = 0x000D;
 constexpr uint32_t WM_PAINT = 0x000F;
 constexpr uint32_t WM_CLOSE = 0x0010;
 constexpr uint32_t WM_QUIT = 0x0012;
+// Posted to no window when the desktop or the system asks the program to end.
+constexpr uint32_t WM_ENDSESSION = 0x0016;
 constexpr uint32_t WM_ERASEBKGND = 0x0014;
 constexpr uint32_t WM_SYSCOLORCHANGE = 0x0015;
 constexpr uint32_t WM_SHOWWINDOW = 0x0018;

@@ -4,6 +4,7 @@
 
 #include "platform/core/Files.h"
 #include "platform/ui/ComboBox.h"
+#include "platform/ui/DialogTexts.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/ListView.h"
 #include "platform/ui/StdCtrls.h"
@@ -11,10 +12,11 @@
 TOpenFileForm::TOpenFileForm(TComponent* owner, std::vector<TFileFilter> filters, int32_t filterIndex)
     : TFileBrowserForm(owner), filters_(std::move(filters))
 {
-    SetCaption("Open");
-    OkButton()->SetCaption("&Open");
-    AddLabel("File name:", Margin, 252);
-    AddLabel("Files of type:", Margin, 284);
+    const TDialogTexts& texts = DialogTexts();
+    SetCaption(texts.Open);
+    OkButton()->SetCaption(texts.OpenButton);
+    AddLabel(texts.FileName, Margin, 252);
+    AddLabel(texts.FilesOfType, Margin, 284);
     fileNameEdit_ = new TEdit(this);
     fileNameEdit_->SetName("FileNameEdit");
     fileNameEdit_->SetParent(this);

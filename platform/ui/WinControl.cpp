@@ -86,6 +86,7 @@ void TWinControl::DestroyWnd()
     if (native_) {
         WindowSystem().RemoveTopLevel(handle_);
         native_.reset();
+        ownerWindow_ = 0;
     }
     backingStore_.reset();
     WindowSystem().Unregister(handle_);
@@ -558,6 +559,8 @@ void TWinControl::UpdateShowing()
     if (WantsNativeWindow() && handle_) {
         if (visible_ && !native_)
             CreateNativeWindow(createdWith_);
+        if (native_ && visible_)
+            ApplyNativeOwner();
         if (native_)
             native_->SetVisible(visible_, visible_ && !(createdWith_.ExStyle & WS_EX_NOACTIVATE));
         if (visible_)
@@ -590,20 +593,30 @@ void TWinControl::CreateNativeWindow(const TCreateParams& params)
 {
     TNativeWindowParams native;
     native.Bounds = BoundsRect();
-    native.Caption = params.Caption;
+    native.Caption = text_;
     bool popup = (params.Style & WS_POPUP) != 0;
     native.Decorated = !popup && (params.Style & WS_CAPTION) == WS_CAPTION;
     native.Resizable = (params.Style & WS_THICKFRAME) != 0;
     native.ToolWindow = (params.ExStyle & WS_EX_TOOLWINDOW) != 0;
-    native.Popup = popup;
-    native.TopMost = (params.ExStyle & WS_EX_TOPMOST) != 0;
     native.NoActivate = (params.ExStyle & WS_EX_NOACTIVATE) != 0;
+    // A borderless window that is never activated (a menu, a drop-down list,
+    // a hint, a shadow) is no window the user manages; a borderless form is.
+    native.Popup = popup && native.NoActivate;
+    native.TopMost = (params.ExStyle & WS_EX_TOPMOST) != 0;
     native.PerPixelAlpha = (params.ExStyle & WS_EX_LAYERED) != 0;
     // The store first: when it cannot be had, no native window is left behind.
     backingStore_ = std::make_unique<TBitmap>(std::max(width_, 1), std::max(height_, 1), pf32bit);
     native_ = WindowSystem().Backend().CreateNativeWindow(native);
     WindowSystem().AddTopLevel(handle_);
     AddPresentRect(Rect(0, 0, width_, height_));
+}
+
+void TWinControl::ApplyNativeOwner()
+{
+    const TNativeOwner owner = NativeOwner();
+    TWinControl* control = owner.Window && owner.Window != handle_ ? WindowSystem().FindControl(owner.Window) : nullptr;
+    ownerWindow_ = control && control->native_ ? owner.Window : 0;
+    native_->SetOwner(ownerWindow_ ? control->native_.get() : nullptr, owner.Modal);
 }
 
 void TWinControl::CMVisibleChanged(TMessage& message)

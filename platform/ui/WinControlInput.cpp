@@ -108,6 +108,12 @@ void TWinControl::DefWindowProc(TMessage& message)
         } else if (message.WParam == static_cast<WPARAM>(HTCAPTION))
             TopLevel()->Perform(WM_SYSCOMMAND, SC_DRAGMOVE, message.LParam);
         break;
+    case WM_SETTEXT:
+        TControl::DefaultHandler(message);
+        // The desktop shows a top-level window's text as its title.
+        if (native_)
+            native_->SetCaption(text_);
+        break;
     default: TControl::DefaultHandler(message); break;
     }
 }

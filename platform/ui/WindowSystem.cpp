@@ -147,9 +147,11 @@ void TWindowSystem::PostMessage(HWND window, uint32_t msg, WPARAM wParam, LPARAM
 
 void TWindowSystem::PostQuitMessage(int exitCode) { PostMessage(0, WM_QUIT, static_cast<WPARAM>(exitCode), 0); }
 
+// Timers come last, when no posted message and no input waits: a handler
+// slower than its timer's interval must not keep the mouse and the keys
+// from ever being read (a repeat timer would outlive the button's release).
 bool TWindowSystem::PeekMessage(TQueuedMessage& out)
 {
-    QueueDueTimers();
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(queueLock_);
@@ -160,7 +162,7 @@ bool TWindowSystem::PeekMessage(TQueuedMessage& out)
                     return true;
             }
         }
-        if (!backend_.DeliverOne())
+        if (!backend_.DeliverOne() && !QueueDueTimers())
             return false;
     }
 }
@@ -240,7 +242,7 @@ std::optional<int64_t> TWindowSystem::MillisecondsToNextTimer() const
     return next;
 }
 
-void TWindowSystem::QueueDueTimers()
+bool TWindowSystem::QueueDueTimers()
 {
     int64_t now = TickCount();
     std::vector<std::pair<int64_t, std::pair<HWND, uintptr_t>>> due;
@@ -255,6 +257,7 @@ void TWindowSystem::QueueDueTimers()
         std::lock_guard<std::mutex> guard(queueLock_);
         queue_.push_back({key.first, {WM_TIMER, key.second, 0, 0}, cursorPos_});
     }
+    return !due.empty();
 }
 
 // ---- Capture, focus, activation -----------------------------------------------------
@@ -316,10 +319,17 @@ void TWindowSystem::SetActiveWindow(HWND topLevel)
 
 // ---- Top-level order ------------------------------------------------------------------
 
+// A window owned by a stay-on-top window stays on top too, or its owner
+// would cover it.
 bool TWindowSystem::IsTopMostWindow(HWND window) const
 {
     TWinControl* control = FindControl(window);
-    return control && (control->createdWith_.ExStyle & WS_EX_TOPMOST);
+    for (size_t depth = 0; control && depth <= topLevels_.size(); ++depth) {
+        if (control->createdWith_.ExStyle & WS_EX_TOPMOST)
+            return true;
+        control = control->OwnerWindow() ? FindControl(control->OwnerWindow()) : nullptr;
+    }
+    return false;
 }
 
 void TWindowSystem::AddTopLevel(HWND window)
@@ -345,6 +355,14 @@ void TWindowSystem::BringToFront(HWND topLevel)
             std::find_if(topLevels_.begin(), topLevels_.end(), [this](HWND w) { return IsTopMostWindow(w); });
         topLevels_.insert(firstTopMost, topLevel);
     }
+    // The windows it owns come along above it, in their order.
+    std::vector<HWND> owned;
+    for (HWND window : topLevels_)
+        if (window != topLevel)
+            if (TWinControl* control = FindControl(window); control && control->OwnerWindow() == topLevel)
+                owned.push_back(window);
+    for (HWND window : owned)
+        BringToFront(window);
 }
 
 void TWindowSystem::PlaceBelow(HWND topLevel, HWND sibling)
@@ -403,7 +421,7 @@ void TWindowSystem::OnInput(const TInputEvent& event)
     case TInputKind::KeyDown:
     case TInputKind::KeyUp: RouteKey(event); break;
     case TInputKind::Text: RouteText(event); break;
-    case TInputKind::QuitRequested: PostQuitMessage(0); break;
+    case TInputKind::QuitRequested: PostMessage(0, WM_ENDSESSION, 1, 0); break;
     default: RouteWindowEvent(event); break;
     }
 }
@@ -471,8 +489,9 @@ uint32_t TWindowSystem::MouseMessageFor(const TInputEvent& event, HWND target, T
 void TWindowSystem::RouteMouse(const TInputEvent& event)
 {
     TPoint screen = event.Position;
+    TWinControl* reported = nullptr;
     if (event.Window) {
-        TWinControl* reported = TopLevelOf(event.Window);
+        reported = TopLevelOf(event.Window);
         if (!reported)
             return;
         screen = {reported->Left() + event.Position.X, reported->Top() + event.Position.Y};
@@ -483,15 +502,23 @@ void TWindowSystem::RouteMouse(const TInputEvent& event)
     else if (event.Kind == TInputKind::MouseUp)
         SetKeyDown(ButtonKey(event.Button), false);
 
+    // The desktop knows which window lies on top where the mouse is (a window
+    // manager stacks them its own way): the window it reports wins.
     TWinControl* targetControl = capture_ ? FindControl(capture_) : nullptr;
-    TWinControl* top = targetControl ? targetControl->TopLevel() : TopLevelAt(screen);
+    TWinControl* top = targetControl                     ? targetControl->TopLevel()
+        : reported && TopLevelContains(reported, screen) ? reported
+                                                         : TopLevelAt(screen);
     if (!top) {
         std::lock_guard<std::mutex> guard(queueLock_);
         queue_.push_back({0, {WM_PRIVATE_MOUSEGONE, 0, 0, 0}, screen});
         return;
     }
+    // The wheel turns what lies under the mouse, as on the desktop around it;
+    // a window kept from input by a modal one takes none.
     if (event.Kind == TInputKind::MouseWheel) {
-        HWND target = focus_ ? focus_ : top->Handle();
+        if (!targetControl && !top->IsEnabledInTree())
+            return;
+        HWND target = targetControl ? targetControl->Handle() : WindowFromPoint(top, screen)->Handle();
         std::lock_guard<std::mutex> guard(queueLock_);
         queue_.push_back({target,
                           {WM_MOUSEWHEEL,
@@ -582,7 +609,16 @@ void TWindowSystem::RouteWindowEvent(const TInputEvent& event)
         if (active_ == top->Handle())
             SetActiveWindow(0);
         break;
-    case TInputKind::CloseRequested: PostMessage(top->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    case TInputKind::CloseRequested:
+        // A window a modal one keeps from input stays, and the modal one comes up.
+        if (!top->IsEnabledInTree()) {
+            backend_.Beep(TBeepKind::Default);
+            if (TWinControl* active = FindControl(active_); active && active->NativeWindow())
+                active->NativeWindow()->BringToFront(true);
+            break;
+        }
+        PostMessage(top->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
     case TInputKind::Moved: top->DesktopMoved(event.Position); break;
     case TInputKind::Resized: top->DesktopResized(event.Size); break;
     case TInputKind::StateChanged: top->DesktopStateChanged(event.State); break;

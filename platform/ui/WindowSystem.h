@@ -140,7 +140,8 @@ private:
         TPoint Position;
     };
 
-    void QueueDueTimers();
+    // Queues a WM_TIMER for each timer due; false when none is.
+    bool QueueDueTimers();
     void NotifyParentsOfPress(const TQueuedMessage& queued);
     void OnInput(const TInputEvent& event);
     void RouteMouse(const TInputEvent& event);

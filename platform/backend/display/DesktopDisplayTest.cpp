@@ -1,9 +1,12 @@
 // Runs under a virtual X display (label "display"): real windows through
 // SDL2 and X11, checked on the screen.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +21,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "platform/backend/display/DesktopTools.h"
+
 namespace {
+
+using namespace desktop_tools;
 
 class TLayeredProbe : public TWinControl {
 public:
@@ -32,6 +39,12 @@ protected:
         params.ExStyle |= WS_EX_LAYERED | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
     }
 };
+
+bool OverrideRedirect(Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.override_redirect;
+}
 
 TColor ScreenPixel(TBitmap& screen, int32_t x, int32_t y)
 {
@@ -172,7 +185,7 @@ TEST_F(DesktopDisplayTest, DesktopInputReachesTheControls)
 }
 
 // SDL turns the signal into its quit event; the program's loop has to end on it rather than keep
-// the desktop's windows up until it is killed.
+// the desktop's windows up until it is killed. A second signal ends the program at once.
 TEST_F(DesktopDisplayTest, ATerminationSignalEndsTheMessageLoop)
 {
     TForm form(nullptr);
@@ -186,5 +199,87 @@ TEST_F(DesktopDisplayTest, ATerminationSignalEndsTheMessageLoop)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(Application()->Terminated());
+    EXPECT_TRUE(Application()->Ending());
     Application()->ResetTerminated();
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        sigaction(signal, nullptr, &action);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << signal;
+    }
+}
+
+// Forms are the window manager's to manage, menus and lists are not; owned
+// forms say whose they are, modal ones that they are modal.
+TEST_F(DesktopDisplayTest, WindowKindsReachTheWindowManager)
+{
+    Display* display = static_cast<Display*>(backend.X11()->Display());
+    TForm main(nullptr);
+    main.SetBorderStyle(bsNone);
+    main.SetBounds(100, 100, 300, 200);
+    main.Show();
+    TForm owned(&main);
+    owned.SetBorderStyle(bsDialog);
+    owned.SetBounds(150, 150, 120, 80);
+    owned.Show();
+    TLayeredProbe list(nullptr); // as menus and drop-down lists are made
+    list.SetBounds(120, 120, 60, 60);
+    list.Show();
+    Application()->ProcessMessages();
+
+    const Window mainWindow = TX11Desktop::XWindowOf(*main.NativeWindow());
+    const Window ownedWindow = TX11Desktop::XWindowOf(*owned.NativeWindow());
+    EXPECT_FALSE(OverrideRedirect(display, mainWindow));
+    EXPECT_FALSE(OverrideRedirect(display, ownedWindow));
+    EXPECT_TRUE(OverrideRedirect(display, TX11Desktop::XWindowOf(*list.NativeWindow())));
+    Window transientFor = 0;
+    EXPECT_TRUE(XGetTransientForHint(display, ownedWindow, &transientFor));
+    EXPECT_EQ(transientFor, mainWindow);
+    EXPECT_FALSE(XGetTransientForHint(display, mainWindow, &transientFor));
+    if (!WindowManagerRunning(display))
+        return;
+    const std::vector<Window> clients = RootWindowList(display, "_NET_CLIENT_LIST");
+    EXPECT_NE(std::find(clients.begin(), clients.end(), mainWindow), clients.end());
+    EXPECT_NE(std::find(clients.begin(), clients.end(), ownedWindow), clients.end());
+}
+
+// Under a window manager: its close (Alt+F4, the task bar, wmctrl -c) takes
+// the form's own close path; X errors about gone windows end nothing.
+TEST_F(DesktopDisplayTest, TheWindowManagersCloseTakesTheFormsClosePath)
+{
+    Display* display = static_cast<Display*>(backend.X11()->Display());
+    if (!WindowManagerRunning(display))
+        GTEST_SKIP() << "no window manager runs on this display";
+    TForm form(nullptr);
+    form.SetBounds(100, 100, 200, 150);
+    int32_t queries = 0;
+    form.OnCloseQuery = [&](TObject*, bool& canClose) {
+        ++queries;
+        canClose = false;
+    };
+    form.Show();
+    Application()->ProcessMessages();
+    const std::string id = Format("0x%lx", TX11Desktop::XWindowOf(*form.NativeWindow()));
+    ASSERT_EQ(RunTool({"wmctrl", "-i", "-c", id}), 0);
+    for (int32_t round = 0; round < 500 && queries == 0; ++round) {
+        Application()->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(queries, 1);
+    EXPECT_TRUE(form.Visible()); // the form refused
+}
+
+TEST_F(DesktopDisplayTest, XErrorsAreLoggedUnlessAboutGoneWindowsAndNeverEndTheProgram)
+{
+    Display* display = static_cast<Display*>(backend.X11()->Display());
+    Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(display, gone);
+    testing::internal::CaptureStderr();
+    backend.X11()->SetShape(gone, {Rect(0, 0, 5, 5)}, false); // the fault once seen as the rotation list opened
+    XSync(display, False);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    testing::internal::CaptureStderr();
+    XCreatePixmap(display, DefaultRootWindow(display), 0, 0, 24); // no pixmap has no size
+    XSync(display, False);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("X error: BadValue"), std::string::npos);
 }

@@ -8,6 +8,8 @@
 #include "platform/ui/BrowseFolderForm.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/DialogIcons.h"
+#include "platform/ui/DialogTexts.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Edit.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/FileMasks.h"
@@ -232,6 +234,79 @@ TEST_F(FileDialogsTest, FolderBrowserAnswersTheSelectedOrTheShownFolder)
     backend.PressKey(VK_ESCAPE);
     EXPECT_FALSE(SelectDirectory("Pick", root + "sub", directory));
     EXPECT_EQ(directory, root + "gone");
+}
+
+// A folder typed into the folder edit, absolute, relative to the one shown
+// or from the home folder, is the browser's answer; a name that is no
+// folder beeps and keeps the dialog open.
+TEST_F(FileDialogsTest, FolderBrowserTakesATypedFolder)
+{
+    const std::string home = GetEnvironmentVariable("HOME");
+    ::setenv("HOME", root.c_str(), 1);
+    struct TCase {
+        std::string Typed;
+        std::string Answer;
+    };
+    const TCase cases[] = {{root + "sub", root + "sub"}, {"sub", root + "sub"}, {"~/sub/", root + "sub"}, {"/", "/"}};
+    for (const TCase& c : cases) {
+        TFolderBrowser browser(nullptr);
+        browser.SetFolder(root);
+        browser.OnShow = [&](TObject*) {
+            TEdit* edit = browser.Form()->FolderEdit();
+            browser.Form()->SetActiveControl(edit);
+            edit->SetText("");
+            backend.TypeText("notes.txt");
+            backend.PressKey(VK_RETURN); // a file: refused, and the text selected
+            backend.TypeText(c.Typed);
+            backend.PressKey(VK_RETURN);
+        };
+        const size_t beeps = Beeps();
+        ASSERT_TRUE(browser.Execute()) << c.Typed;
+        EXPECT_EQ(browser.Folder(), c.Answer) << c.Typed;
+        EXPECT_EQ(Beeps(), beeps + 1) << c.Typed;
+    }
+    ::setenv("HOME", home.c_str(), 1);
+}
+
+// With no folder of its own, the open-file dialog starts where the last one
+// of the process found its file.
+TEST_F(FileDialogsTest, AnOpenDialogWithoutAFolderStartsInTheLastOneUsed)
+{
+    TOpenDialog first(nullptr);
+    first.SetInitialDir(root + "sub");
+    first.OnShow = [this](TObject*) {
+        backend.TypeText("c.png");
+        backend.PressKey(VK_RETURN);
+    };
+    ASSERT_TRUE(first.Execute());
+    TOpenDialog second(nullptr);
+    std::string startedIn;
+    second.OnShow = [&](TObject*) {
+        startedIn = second.Form()->Folder();
+        backend.PressKey(VK_ESCAPE);
+    };
+    EXPECT_FALSE(second.Execute());
+    EXPECT_EQ(startedIn, root + "sub/");
+}
+
+// The dialogs and boxes take their words from the texts the program set.
+TEST_F(FileDialogsTest, DialogsSpeakTheProgramsLanguage)
+{
+    const TDialogTexts english = DialogTexts();
+    DialogTexts().OpenButton = "打开(&O)";
+    DialogTexts().LookIn = "查找范围：";
+    DialogTexts().Cancel = "取消";
+    DialogTexts().Yes = "是(&Y)";
+    DialogTexts().BrowseForFolder = "浏览文件夹";
+    TOpenFileForm open(nullptr, {}, 1);
+    TBrowseFolderForm browse(nullptr, "");
+    std::unique_ptr<TForm> box = CreateMessageDialog("?", "", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, mbYes);
+    DialogTexts() = english;
+    EXPECT_EQ(open.OkButton()->Caption(), "打开(&O)");
+    EXPECT_EQ(open.CancelButton()->Caption(), "取消");
+    EXPECT_EQ(browse.Caption(), "浏览文件夹");
+    EXPECT_EQ(dynamic_cast<TButton*>(box->FindComponent("Yes"))->Caption(), "是(&Y)");
+    EXPECT_EQ(dynamic_cast<TButton*>(box->FindComponent("No"))->Caption(), "&No");
 }
 
 TEST_F(FileDialogsTest, EnterOnTheParentRowGoesUp)

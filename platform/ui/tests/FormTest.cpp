@@ -1,6 +1,8 @@
 #include "UiTestSupport.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/FormResources.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/StandardControlsRegistration.h"
@@ -337,4 +339,113 @@ TEST_F(FormTest, AWindowPlacedBehindAnotherStaysDirectlyBelowIt)
     EXPECT_EQ(order[2], front->Handle());
     EXPECT_EQ(backend.Stack()[1], shadow.NativeWindow());
     EXPECT_FALSE(SetWindowPos(999999, 0, 0, 0, 0, 0, 0));
+}
+
+namespace {
+
+// The application's main form for one test.
+class TMainFormScope {
+public:
+    explicit TMainFormScope(TCustomForm* form) { Application()->SetMainForm(form); }
+    ~TMainFormScope()
+    {
+        Application()->SetMainForm(nullptr);
+        Application()->SetIcon(nullptr);
+    }
+};
+
+} // namespace
+
+// The desktop's window manager sees the main form as a program's window, every
+// other form as belonging to a window, and menus and lists as none of its own.
+TEST_F(FormTest, WindowKindsAndOwnersReachTheDesktop)
+{
+    auto main = MakeForm(0, 0, 400, 300);
+    TMainFormScope scope(main.get());
+    Application()->SetIcon(std::make_unique<TBitmap>(16, 16, pf32bit));
+    main->Show();
+    TForm owned(main.get());
+    owned.SetBounds(20, 20, 100, 80);
+    owned.Show();
+    auto other = MakeForm(300, 300, 100, 80);
+    other->Show();
+    TLayered list(nullptr); // as menus and drop-down lists are made
+    list.SetBounds(40, 40, 50, 50);
+    list.Show();
+    Pump();
+
+    EXPECT_FALSE(NativeOf(*main)->Params().Popup);
+    EXPECT_FALSE(NativeOf(*main)->Params().Decorated);
+    EXPECT_EQ(NativeOf(*main)->Owner(), nullptr);
+    EXPECT_TRUE(NativeOf(*main)->HasIcon());
+    EXPECT_EQ(NativeOf(owned)->Owner(), NativeOf(*main));
+    owned.SetCaption("Owned");
+    EXPECT_EQ(NativeOf(owned)->Params().Caption, "Owned"); // the desktop's title follows
+    EXPECT_EQ(NativeOf(*other)->Owner(), NativeOf(*main)); // owned by no form: the main form's
+    EXPECT_FALSE(NativeOf(*other)->Modal());
+    EXPECT_TRUE(NativeOf(list)->Params().Popup);
+    EXPECT_EQ(NativeOf(list)->Owner(), nullptr);
+
+    // A modal form belongs to the window active when it was shown.
+    auto dialog = MakeForm(320, 320, 60, 40);
+    other->SetFocus();
+    dialog->OnShow = [&](TObject*) { backend.PressKey(VK_ESCAPE); };
+    dialog->SetKeyPreview(true);
+    dialog->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) {
+        EXPECT_EQ(NativeOf(*dialog)->Owner(), NativeOf(*other));
+        EXPECT_TRUE(NativeOf(*dialog)->Modal());
+        const auto& stack = backend.Stack();
+        EXPECT_GT(std::find(stack.begin(), stack.end(), NativeOf(*dialog)),
+                  std::find(stack.begin(), stack.end(), NativeOf(*other)));
+        if (key == VK_ESCAPE)
+            dialog->Close();
+    };
+    EXPECT_EQ(dialog->ShowModal(), mrCancel);
+}
+
+// A message box asked from a stay-on-top window stays above it, so a click on
+// its button where the two overlap reaches the box, not the disabled window.
+TEST_F(FormTest, ABoxShownFromAStayOnTopFormTakesClicksWhereTheyOverlap)
+{
+    auto progress = MakeForm(312, 284, 400, 200); // around the screen's centre, where boxes appear
+    progress->SetFormStyle(fsStayOnTop);
+    progress->Show();
+    progress->SetFocus();
+    std::unique_ptr<TForm> box =
+        CreateMessageDialog("Really?", "Question", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, mbNo);
+    auto* yes = dynamic_cast<TControl*>(box->FindComponent("Yes"));
+    ASSERT_NE(yes, nullptr);
+    box->OnShow = [&](TObject*) { backend.Click(yes->ClientToScreen({5, 5})); };
+    EXPECT_EQ(box->ShowModal(), mrYes);
+    EXPECT_EQ(Beeps(), 0u);
+    EXPECT_EQ(NativeOf(*box)->Owner(), NativeOf(*progress));
+}
+
+// Alt+F4 or the task bar on a window a modal one keeps from input closes
+// nothing: the modal one comes up instead.
+TEST_F(FormTest, TheDesktopsCloseReachesOnlyAWindowThatTakesInput)
+{
+    auto main = MakeForm(0, 0, 400, 300);
+    main->Show();
+    int32_t queries = 0;
+    main->OnCloseQuery = [&](TObject*, bool& canClose) {
+        ++queries;
+        canClose = false;
+    };
+    auto dialog = MakeForm(50, 50, 100, 80);
+    dialog->OnShow = [&](TObject*) {
+        backend.RequestClose(main->NativeWindow());
+        backend.PressKey(VK_ESCAPE);
+    };
+    dialog->SetKeyPreview(true);
+    dialog->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) {
+        if (key == VK_ESCAPE)
+            dialog->Close();
+    };
+    EXPECT_EQ(dialog->ShowModal(), mrCancel);
+    EXPECT_EQ(queries, 0);
+    EXPECT_EQ(Beeps(), 1u);
+    backend.RequestClose(main->NativeWindow());
+    Pump();
+    EXPECT_EQ(queries, 1);
 }

@@ -323,22 +323,26 @@ TEST_F(InputTest, AutoSizeWrapsTheChildren)
     EXPECT_EQ(box->Width(), 55);
 }
 
-TEST_F(InputTest, TheWheelGoesToTheFocusedControlThenUpToItsParents)
+// As on the desktop around it: the focus does not matter, the mouse does.
+TEST_F(InputTest, TheWheelGoesToTheControlUnderTheMouseThenUpToItsParents)
 {
     std::vector<std::string> wheels;
-    first->OnMouseWheel = [&](TObject*, TShiftState, int32_t delta, TPoint, bool& handled) {
-        wheels.push_back("first " + std::to_string(delta));
-        handled = delta > 0;
-    };
+    for (auto [edit, name] : {std::pair{first, "a"}, std::pair{second, "b"}}) {
+        edit->OnMouseWheel = [&wheels, name](TObject*, TShiftState, int32_t delta, TPoint, bool& handled) {
+            wheels.push_back(name + (" " + std::to_string(delta)));
+            handled = delta > 0;
+        };
+    }
     form->OnMouseWheel = [&](TObject*, TShiftState, int32_t delta, TPoint, bool& handled) {
         wheels.push_back("form " + std::to_string(delta));
         handled = true;
     };
-    first->SetFocus();
-    backend.Wheel({150, 150}, 120);
-    backend.Wheel({150, 150}, -240);
+    second->SetFocus();
+    backend.Wheel(ScreenOf(first), 120);
+    backend.Wheel(ScreenOf(first), -240);
+    backend.Wheel({350, 250}, 120); // the form's own client area
     Pump();
-    EXPECT_EQ(wheels, (std::vector<std::string>{"first 120", "first -240", "form -240"}));
+    EXPECT_EQ(wheels, (std::vector<std::string>{"a 120", "a -240", "form -240", "form 120"}));
 }
 
 TEST_F(InputTest, ParentsHearOfChildWindowsCreatedAndPressed)

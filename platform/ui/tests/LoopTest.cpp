@@ -99,3 +99,52 @@ TEST_F(LoopTest, ShowHintFollowsTheParentUntilSetOnTheControl)
     EXPECT_FALSE(child->ShowHint());
     EXPECT_FALSE(child->ParentShowHint());
 }
+
+// A timer whose handler is slower than its interval is always due again: the
+// input that waited meanwhile still comes first.
+TEST_F(LoopTest, InputWaitingGoesBeforeATimerThatIsDue)
+{
+    auto form = MakeForm(0, 0, 100, 100);
+    form->Show();
+    Pump();
+    std::vector<std::string> order;
+    TUtilityWindow timer([&](TMessage& m) {
+        if (m.Msg == WM_TIMER)
+            order.push_back("timer");
+    });
+    form->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { order.push_back("down"); };
+    form->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { order.push_back("up"); };
+    SetTimer(timer.Handle(), 1, 100);
+    backend.TestClock().AdvanceMs(150);
+    backend.Click({10, 10});
+    Pump();
+    KillTimer(timer.Handle(), 1);
+    EXPECT_EQ(order, (std::vector<std::string>{"down", "up", "timer"}));
+}
+
+// A termination signal: the modal window closes as cancelled first, then the
+// main form closes through its own close query, which can tell why.
+TEST_F(LoopTest, AnEndRequestCancelsModalWindowsThenClosesTheMainForm)
+{
+    auto main = MakeForm(0, 0, 400, 300);
+    Application()->SetMainForm(main.get());
+    main->Show();
+    std::vector<std::string> events;
+    main->OnCloseQuery = [&](TObject*, bool& canClose) {
+        events.push_back(Application()->Ending() ? "close query, ending" : "close query");
+        canClose = false; // refused, and the program ends all the same
+    };
+    auto dialog = MakeForm(50, 50, 100, 80);
+    dialog->OnShow = [&](TObject*) {
+        TInputEvent quit;
+        quit.Kind = TInputKind::QuitRequested;
+        WindowSystem().InjectInput(quit);
+    };
+    EXPECT_EQ(dialog->ShowModal(), mrCancel);
+    events.push_back("modal ended");
+    Pump();
+    EXPECT_EQ(events, (std::vector<std::string>{"modal ended", "close query, ending"}));
+    EXPECT_TRUE(Application()->Terminated());
+    Application()->SetMainForm(nullptr);
+    Application()->ResetTerminated();
+}

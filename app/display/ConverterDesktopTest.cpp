@@ -1,0 +1,293 @@
+// Runs under a virtual X display (label "display"), bare and under the
+// openbox window manager: the built converter driven with real X input as a
+// user drives it. Its windows are the window manager's to list and stack:
+// the main window is a program's window with its icon, every dialog and box
+// comes up above the window it belongs to and takes clicks, and the window
+// manager's close and a termination signal end the program in order.
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/display/DesktopDriver.h"
+#include "app/tests/ConversionTestSupport.h"
+
+namespace {
+
+using namespace desktop_driver;
+namespace fs = std::filesystem;
+
+// 60 s of 640 x 480: a batch of it runs long enough to be paused by hand.
+const std::string DesktopClip = conversion_test::MediaFolder + "desktop.avi";
+
+// Client sizes that tell the program's windows apart.
+constexpr TSize MainWindowSize{842, 544};
+constexpr TSize ProgressWindowSize{312, 112};
+constexpr TSize OpenDialogSize{440, 315};
+
+// Centres of the buttons, in their windows.
+constexpr TPoint AddButton{284, 52};
+constexpr TPoint ConvertButton{785, 52};
+constexpr TPoint PauseButton{132, 91};
+constexpr TPoint CancelButton{237, 91};
+// Inside the source list, where each row added shows.
+constexpr TRect SourceRows{10, 90, 410, 250};
+// Enough of an output for a player to show something.
+constexpr uintmax_t SomeOutput = 64 * 1024;
+
+// A message box's buttons: a centred row of 75-pixel buttons 6 apart, their
+// bottom 16 pixels above the box's.
+TPoint BoxButton(const TRect& box, int32_t count, int32_t index)
+{
+    const int32_t row = count * 75 + (count - 1) * 6;
+    return {(box.Width() - row) / 2 + index * 81 + 37, box.Height() - 16 - 12};
+}
+
+class ConverterDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(driver.Ready()) << "No X server is reachable on this display";
+        conversion_test::Generate(DesktopClip, conversion_test::ClipArguments(60));
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        home = std::string(TEST_BINARY_DIR) + "/desktop/" + (driver.WindowManagerRunning() ? "wm-" : "bare-") + test;
+        fs::remove_all(home);
+        fs::create_directories(home);
+        options = fs::path(CONVERTER_PROGRAM).parent_path() / "Options.ini";
+        fs::remove(options);
+        // The output folder the program offers is the home folder.
+        driver.Start(CONVERTER_PROGRAM, {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config"});
+        ASSERT_TRUE(WaitUntil([this] {
+            main = driver.WindowOfSize(MainWindowSize.cx, MainWindowSize.cy);
+            return main != 0 || !driver.Running();
+        }));
+        ASSERT_NE(main, 0u) << "no main window appeared";
+    }
+
+    // A window of the program that belongs to `owner` and shows on top.
+    Window WaitForOwned(Window owner)
+    {
+        Window window = 0;
+        WaitUntil([&] { return (window = driver.OwnedBy(owner)) != 0 && driver.Topmost() == window; });
+        return window;
+    }
+
+    // Add, and the clip's path typed into the open-file dialog; a screenshot
+    // of the dialog when named.
+    void AddClip(const std::string& screenshot = "")
+    {
+        const std::string rows = driver.Pixels(main, SourceRows);
+        driver.Click(main, AddButton);
+        const Window dialog = WaitForOwned(main);
+        ASSERT_NE(dialog, 0u) << "no open-file dialog above the main window";
+        ASSERT_EQ(driver.Bounds(dialog).Width(), OpenDialogSize.cx);
+        if (!screenshot.empty())
+            driver.Screenshot(SCREENSHOT_DIR, screenshot);
+        // The file-name edit has the focus, its proposed name selected.
+        ASSERT_TRUE(WaitUntil([&] { return driver.HasFocus(dialog); })) << "the dialog has no keyboard focus";
+        driver.Type(DesktopClip);
+        driver.Key("Return");
+        ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(dialog); })) << "the typed path was not taken";
+        // The row is in place once it shows.
+        ASSERT_TRUE(WaitUntil([&] { return driver.Pixels(main, SourceRows) != rows; })) << "no row was added";
+    }
+
+    // Waits until the batch's first output holds something to play.
+    void WaitForSomeOutput()
+    {
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::vector<fs::path> files = Outputs();
+            return !files.empty() && fs::file_size(files.front()) > SomeOutput;
+        })) << "nothing was written";
+    }
+
+    // Convert with rows added: the progress window above the main window.
+    Window StartBatch()
+    {
+        driver.Click(main, ConvertButton);
+        Window progress = 0;
+        WaitUntil([&] { return (progress = driver.WindowOfSize(ProgressWindowSize.cx, ProgressWindowSize.cy)) != 0; },
+                  10);
+        return progress;
+    }
+
+    std::vector<fs::path> Outputs() const
+    {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(home))
+            if (entry.path().filename().string().find("_new") != std::string::npos)
+                files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    // What a stopped batch leaves: its first output playable and no empty
+    // file of a task that never started.
+    void ExpectStoppedBatchOutputs()
+    {
+        const std::vector<fs::path> files = Outputs();
+        ASSERT_FALSE(files.empty());
+        EXPECT_GT(conversion_test::FormatSeconds(files.front().string()), 0.0) << files.front();
+        for (const fs::path& file : files)
+            EXPECT_GT(fs::file_size(file), 0u) << file;
+    }
+
+    void ExpectEndedInOrder()
+    {
+        EXPECT_EQ(driver.ExitStatus(), std::optional<int>(0));
+        EXPECT_TRUE(fs::exists(options)) << "Options.ini was not written";
+    }
+
+    TDesktopDriver driver;
+    std::string home;
+    fs::path options;
+    Window main = 0;
+};
+
+TEST_F(ConverterDesktopTest, DialogsComeUpAboveTheirWindowAndTakeClicks)
+{
+    if (driver.WindowManagerRunning()) {
+        EXPECT_EQ(driver.IconSize(main), (TSize{48, 48}));
+        EXPECT_EQ(driver.TransientFor(main), 0u);
+    }
+    driver.Screenshot(SCREENSHOT_DIR, "desktop-main");
+
+    // Convert with nothing added: the box above the main window, OK clicked.
+    driver.Click(main, ConvertButton);
+    const Window box = WaitForOwned(main);
+    ASSERT_NE(box, 0u) << "no message box above the main window";
+    EXPECT_TRUE(driver.HasState(box, "_NET_WM_STATE_MODAL"));
+    driver.Screenshot(SCREENSHOT_DIR, "desktop-message-box");
+    driver.Click(box, BoxButton(driver.Bounds(box), 1, 0));
+    ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(box); })) << "OK did not take the click";
+
+    // Two rows through the open-file dialog, then a batch: paused, cancelled,
+    // and the question answered with a click on Yes.
+    ASSERT_NO_FATAL_FAILURE(AddClip());
+    ASSERT_NO_FATAL_FAILURE(AddClip("desktop-open-dialog"));
+
+    const Window progress = StartBatch();
+    ASSERT_NE(progress, 0u) << "no progress window";
+    EXPECT_EQ(driver.TransientFor(progress), main);
+    ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
+    driver.Click(progress, PauseButton);
+    driver.Screenshot(SCREENSHOT_DIR, "desktop-progress");
+    driver.Click(progress, CancelButton);
+    const Window question = WaitForOwned(progress);
+    ASSERT_NE(question, 0u) << "no question above the progress window";
+    driver.Screenshot(SCREENSHOT_DIR, "desktop-cancel-question");
+    driver.Click(question, BoxButton(driver.Bounds(question), 2, 0));
+    ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(question) && !driver.Shows(progress); }))
+        << "Yes did not take the click";
+    ExpectStoppedBatchOutputs();
+    EXPECT_EQ(Outputs().size(), 1u) << "the second task's empty file stays";
+
+    // The window manager's close (wmctrl -c): the close button's way.
+    if (!driver.WindowManagerRunning())
+        return;
+    ASSERT_EQ(RunTool({"wmctrl", "-i", "-c", Format("0x%lx", main)}), 0);
+    ExpectEndedInOrder();
+}
+
+TEST_F(ConverterDesktopTest, TheWindowManagersCloseMidBatchAsksThenStops)
+{
+    if (!driver.WindowManagerRunning())
+        GTEST_SKIP() << "no window manager runs on this display";
+    ASSERT_NO_FATAL_FAILURE(AddClip());
+    const Window progress = StartBatch();
+    ASSERT_NE(progress, 0u) << "no progress window";
+    ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
+    ASSERT_EQ(RunTool({"wmctrl", "-i", "-c", Format("0x%lx", main)}), 0);
+    Window question = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        question = driver.Topmost();
+        return question && question != main && question != progress;
+    })) << "no question";
+    EXPECT_TRUE(driver.TransientFor(question) == main || driver.TransientFor(question) == progress);
+    driver.Click(question, BoxButton(driver.Bounds(question), 2, 0));
+    ExpectEndedInOrder();
+    ExpectStoppedBatchOutputs();
+}
+
+// The desktop's background, white: a root pixmap a compositing manager
+// paints (and the root window shows without one).
+class TWhiteDesktop {
+public:
+    explicit TWhiteDesktop(Display* display) : display_(display)
+    {
+        const Window root = DefaultRootWindow(display_);
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display_, root, &attributes);
+        pixmap_ = XCreatePixmap(display_, root, attributes.width, attributes.height, attributes.depth);
+        GC gc = XCreateGC(display_, pixmap_, 0, nullptr);
+        XSetForeground(display_, gc, WhitePixel(display_, DefaultScreen(display_)));
+        XFillRectangle(display_, pixmap_, gc, 0, 0, attributes.width, attributes.height);
+        XFreeGC(display_, gc);
+        XChangeProperty(display_, root, XInternAtom(display_, "_XROOTPMAP_ID", False), XA_PIXMAP, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&pixmap_), 1);
+        XSetWindowBackgroundPixmap(display_, root, pixmap_);
+        XClearWindow(display_, root);
+        XSync(display_, False);
+    }
+    ~TWhiteDesktop()
+    {
+        const Window root = DefaultRootWindow(display_);
+        XDeleteProperty(display_, root, XInternAtom(display_, "_XROOTPMAP_ID", False));
+        XSetWindowBackground(display_, root, BlackPixel(display_, DefaultScreen(display_)));
+        XClearWindow(display_, root);
+        XFreePixmap(display_, pixmap_);
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_;
+    Pixmap pixmap_ = 0;
+};
+
+// A pixel of the screen as shown now.
+TColor ScreenPixelAt(TDesktopDriver& driver, TPoint point)
+{
+    std::unique_ptr<TBitmap> screen = driver.X11().CaptureScreen();
+    const uint8_t* p = screen->ScanLine(point.Y) + 4 * point.X;
+    return RGB(p[2], p[1], p[0]);
+}
+
+// Under a compositing manager the main window's drop shadow darkens the
+// desktop beside it and moves with it; without one nothing shows there.
+TEST_F(ConverterDesktopTest, TheShadowShowsUnderACompositorAndFollowsTheWindow)
+{
+    TWhiteDesktop white(driver.XDisplay());
+    const bool compositing = driver.X11().CompositorRunning();
+    auto besideRightEdge = [&] {
+        const TRect bounds = driver.Bounds(main);
+        return TPoint{bounds.Right + 5, bounds.Top + bounds.Height() / 2};
+    };
+    auto shaded = [&](TPoint point) { return GetRValue(ScreenPixelAt(driver, point)) < 0xF0; };
+    const TPoint before = besideRightEdge();
+    if (!compositing) {
+        EXPECT_TRUE(WaitUntil([&] { return ScreenPixelAt(driver, before) == clWhite; }, 10));
+        return;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return shaded(before); }, 10)) << "no shadow beside the window";
+    driver.Screenshot(SCREENSHOT_DIR, "desktop-shadow");
+    ASSERT_EQ(RunTool({"wmctrl", "-i", "-r", Format("0x%lx", main), "-e", "0,60,60,-1,-1"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return driver.Bounds(main).Left != before.X - 5 - MainWindowSize.cx; }, 10));
+    const TPoint after = besideRightEdge();
+    EXPECT_TRUE(WaitUntil([&] { return shaded(after) && !shaded(before); }, 10)) << "the shadow stayed behind";
+}
+
+// SIGTERM mid-batch: the batch stops as Cancel stops it (the running output
+// gets its index, the empty files of the tasks not started go) and the
+// program closes as its close button closes it.
+TEST_F(ConverterDesktopTest, ATerminationSignalMidBatchStopsItAndEndsInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(AddClip());
+    ASSERT_NO_FATAL_FAILURE(AddClip());
+    ASSERT_NE(StartBatch(), 0u) << "no progress window";
+    ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
+    kill(driver.Pid(), SIGTERM);
+    ExpectEndedInOrder();
+    ExpectStoppedBatchOutputs();
+    EXPECT_EQ(Outputs().size(), 1u) << "the second task's empty file stays";
+}
+
+} // namespace

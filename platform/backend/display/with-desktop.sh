@@ -1,0 +1,39 @@
+#!/bin/sh
+# with-desktop.sh [--compositor] COMMAND...
+# Runs COMMAND on the current X display (a virtual one from xvfb-run) under
+# the openbox window manager, and with --compositor under the xcompmgr
+# compositing manager too, as on a user's desktop. Ends both again and
+# passes on COMMAND's exit status.
+compositor=
+if [ "$1" = "--compositor" ]; then
+    compositor=1
+    shift
+fi
+
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+# The window manager is ready once it answers for the screen.
+tries=0
+until wmctrl -m >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 200 ] || ! kill -0 "$wm" 2>/dev/null; then
+        echo "with-desktop.sh: openbox did not start" >&2
+        kill "$wm" 2>/dev/null
+        exit 1
+    fi
+    sleep 0.05
+done
+
+cm=
+if [ -n "$compositor" ]; then
+    xcompmgr >/dev/null 2>&1 &
+    cm=$!
+fi
+
+"$@"
+status=$?
+
+[ -n "$cm" ] && kill "$cm" 2>/dev/null
+kill "$wm" 2>/dev/null
+wait 2>/dev/null
+exit $status

@@ -1,0 +1,7 @@
+#include "platform/ui/DialogTexts.h"
+
+TDialogTexts& DialogTexts()
+{
+    static TDialogTexts texts;
+    return texts;
+}
