@@ -444,6 +444,45 @@ TEST_F(HdPhoto, ACrashInsideJxrlibFailsTheReadOnly)
     EXPECT_TRUE(ReadWith(ReadHdPhotoImage, std::string(good.begin(), good.end())));
 }
 
+// jxrlib asserts while it reads a model name stored as a number in the
+// container's directory: the header is read in a child, so every read of
+// the file fails with the reason and the program goes on.
+TEST_F(HdPhoto, AnAssertionWhileReadingTheHeaderFailsTheReadOnly)
+{
+    ASSERT_TRUE(Read(JxrEncAppFile(PatternPnm("m.ppm", 3, false), "m.wdp", 0), true));
+    params.HdpLossless = true;
+    params.ExifHasExifData = true;
+    params.ExifModel = "Model 1";
+    std::vector<uint8_t> bytes = ReadFileBytes(Write("model.wdp"));
+    const uint32_t directory = bytes[4] | bytes[5] << 8;
+    const uint16_t entries = uint16_t(bytes[directory] | bytes[directory + 1] << 8);
+    bool patched = false;
+    for (uint32_t at = directory + 2; at < directory + 2 + entries * 12u; at += 12)
+        if ((bytes[at] | bytes[at + 1] << 8) == 0x0110) {
+            bytes[at + 2] = 4; // LONG
+            bytes[at + 4] = 1; // one of them
+            patched = true;
+        }
+    ASSERT_TRUE(patched);
+    TMemoryStream stream;
+    WriteBytes(stream, bytes);
+    stream.SetPosition(0);
+    TQkWICReader reader;
+    EXPECT_FALSE(reader.Open(stream, ioHDP));
+    EXPECT_EQ(reader.LastError(), "HD Photo: the header reader crashed with signal 6 (Aborted)");
+    EXPECT_EQ(stream.Position(), 0);
+    const std::string text(bytes.begin(), bytes.end());
+    for (const bool paramsOnly : {false, true})
+        EXPECT_FALSE(ReadWith(ReadHdPhotoImage, text, paramsOnly)) << paramsOnly;
+    const std::string path = HdpPath("model-as-number.wdp");
+    WriteFileBytes(path, bytes);
+    TBrelvixIO io(nullptr);
+    io.LoadFromFile(path);
+    EXPECT_TRUE(io.Aborting());
+    io.ParamsFromFile(path);
+    EXPECT_TRUE(io.Aborting());
+}
+
 TEST_F(HdPhoto, WithoutTheCodecThereIsNoEntryAndWritesAbort)
 {
     LibraryStaticFinal();
