@@ -151,7 +151,8 @@ private:
     {
         auto layer = LayerOf(record);
         std::unique_ptr<TQkLayerData> mask;
-        const bool allocated = Allocate(*layer->Bitmap(), record.Bounds, DocumentFormat());
+        const bool allocated =
+            DataCanFillLayer(record, end) && Allocate(*layer->Bitmap(), record.Bounds, DocumentFormat());
         bool complete = allocated;
         for (const TPsdChannelEntry& entry : record.Channels) {
             const int64_t start = input_.Position();
@@ -170,6 +171,18 @@ private:
         if (mask)
             read.push_back(std::move(mask));
         return complete;
+    }
+
+    // The channels' data inside the section against the layer's samples;
+    // deflated channels give at most 1032 bytes a byte.
+    bool DataCanFillLayer(const TPsdLayerRecord& record, int64_t end) const
+    {
+        int64_t data = 0;
+        for (const TPsdChannelEntry& entry : record.Channels)
+            data += entry.Length;
+        const int64_t rowBytes = PsdRowBytes(record.Bounds.Width(), section_.Header.Depth);
+        const int64_t samples = rowBytes * record.Bounds.Height() * int64_t(record.Channels.size());
+        return DataCanFill(std::min(data, end - input_.Position()), samples, 1032);
     }
 
     // False when the rectangle is empty or passes the decode limit, which
