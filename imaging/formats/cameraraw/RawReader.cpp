@@ -90,7 +90,10 @@ bool Decode(TRawDecodeContext& context, TQkReadRequest& request)
 {
     TIOParamsVals& params = request.Params;
     context.shrink = params.RawHalfSize && context.filters ? 1 : 0;
-    if (!WithinDecodeLimit(context.raw_width, context.raw_height) || !WithinDecodeLimit(context.width, context.height))
+    // No camera codes a sensor pixel in less than a bit.
+    if (!WithinDecodeLimit(context.raw_width, context.raw_height) ||
+        !WithinDecodeLimit(context.width, context.height) ||
+        !DataCanFill(context.stream->Size(), int64_t(context.raw_width) * context.raw_height, 8))
         return false;
     context.iheight = (context.height + context.shrink) >> context.shrink;
     context.iwidth = (context.width + context.shrink) >> context.shrink;

@@ -247,8 +247,15 @@ bool ReadPsdLayerSection(TPsdInput& input, const TPsdLayerSection& section, bool
         const int64_t infoEnd = std::min(input.LengthEnd(), sectionEnd);
         if (input.Position() + 2 <= infoEnd) {
             const int32_t count = std::abs(int32_t(input.I16()));
-            if (layers && (count == 1 || loadLayers))
+            // A lone layer read for the merged image only lends it its
+            // alpha: one that cannot be read leaves the image without.
+            if (layers && (count == 1 || loadLayers)) {
                 complete = TPsdLayerReader(input, section, progress).Read(infoEnd, count, *layers);
+                if (!complete && !loadLayers) {
+                    layers->clear();
+                    complete = true;
+                }
+            }
         }
     }
     input.Seek(sectionEnd);
