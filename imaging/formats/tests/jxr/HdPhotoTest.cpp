@@ -309,6 +309,24 @@ TEST_F(HdPhoto, ExifAndGpsGoIntoTheContainer)
     EXPECT_EQ(params.ExifGPSLongitudeRef, "E");
 }
 
+// Texts that all fit inside their directory entries make jxrlib's writer
+// assert: the file is written all the same, with the first text padded.
+TEST_F(HdPhoto, ShortTextsAloneAreWritten)
+{
+    ASSERT_TRUE(Read(JxrEncAppFile(PatternPnm("s.ppm", 3, false), "s.wdp", 0), true));
+    params.HdpLossless = true;
+    params.ExifHasExifData = true;
+    params.ExifMake = "HP";
+    params.ExifModel = "X1";
+    const std::string file = Write("short-texts.wdp");
+    ASSERT_FALSE(aborting);
+    // exiftool drops trailing blanks.
+    EXPECT_EQ(CommandOutput("exiftool -s -s -s -Make -Model " + file), "HP\nX1\n");
+    params.SetDefaultParams();
+    ASSERT_TRUE(Read(file, true));
+    EXPECT_EQ(params.ExifModel, "X1");
+}
+
 TEST_F(HdPhoto, ExifToolsTagsReadBack)
 {
     const std::string file = JxrEncAppFile(PatternPnm("t.ppm", 3, false), "t.wdp", 0);
