@@ -12,6 +12,7 @@
 #include "imaging/formats/cameraraw/QkCameraRaw.h"
 #include "imaging/formats/cameraraw/RawColour.h"
 #include "imaging/formats/cameraraw/RawIdentify.h"
+#include "imaging/formats/cameraraw/RawLoaders.h"
 
 namespace {
 
@@ -90,6 +91,9 @@ bool Decode(TRawDecodeContext& context, TQkReadRequest& request)
 {
     TIOParamsVals& params = request.Params;
     context.shrink = params.RawHalfSize && context.filters ? 1 : 0;
+    // A coding this build lacks says so, whatever data the file holds.
+    if (context.load_raw == unsupported_load_raw)
+        unsupported_load_raw(context);
     // No camera codes a sensor pixel in less than a bit.
     if (!WithinDecodeLimit(context.raw_width, context.raw_height) ||
         !WithinDecodeLimit(context.width, context.height) ||
