@@ -174,9 +174,13 @@ private:
     }
 
     // The channels' data inside the section against the layer's samples;
-    // deflated channels give at most 1032 bytes a byte.
+    // deflated channels give at most 1032 bytes a byte. A layer past the
+    // decode limit is refused first, which keeps the count of samples in
+    // range.
     bool DataCanFillLayer(const TPsdLayerRecord& record, int64_t end) const
     {
+        if (!WithinDecodeLimit(record.Bounds.Width(), record.Bounds.Height()))
+            return false;
         int64_t data = 0;
         for (const TPsdChannelEntry& entry : record.Channels)
             data += entry.Length;
