@@ -1,8 +1,10 @@
 #include "imaging/formats/QkFormatRows.h"
 
+#include <algorithm>
 #include <array>
 
 #include "imaging/formats/QkFileFormats.h"
+#include "platform/core/Streams.h"
 
 TQkStreamProbe CameraRawTiffProbe;
 
@@ -27,3 +29,14 @@ void ClearFormatRows()
     rows.fill(TQkFormatRow{});
     CameraRawTiffProbe = nullptr;
 }
+
+bool DataCanFill(int64_t bytesLeft, int64_t imageBytes, int64_t expansion)
+{
+    if (imageBytes <= 0)
+        return true;
+    // imageBytes <= bytesLeft * expansion * CutFileShare, without overflow.
+    const int64_t perByte = std::max<int64_t>(1, expansion) * CutFileShare;
+    return bytesLeft > 0 && (imageBytes - 1) / perByte < bytesLeft;
+}
+
+int64_t BytesLeft(TStream& stream) { return std::max<int64_t>(0, stream.Size() - stream.Position()); }

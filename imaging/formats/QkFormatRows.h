@@ -40,6 +40,17 @@ struct TQkReadRequest {
     int32_t ImageCount = 0;
 };
 
+// Small files that announce large images: a reader allocates for an image
+// only when the data left in the file could fill a fair share of it.
+// `expansion` is the most bytes of image one byte of the format's coding
+// can give (1 for rows stored as they are). A file cut short still loads
+// with what it has, blank beyond, while it holds at least one part in
+// CutFileShare of what the image needs.
+constexpr int64_t CutFileShare = 16;
+bool DataCanFill(int64_t bytesLeft, int64_t imageBytes, int64_t expansion = 1);
+// The bytes from the stream's position to its end.
+int64_t BytesLeft(TStream& stream);
+
 // A writer stores the bitmap (its alpha channel too, where the format can)
 // and sets *Progress.Aborting when the stream takes fewer bytes than given.
 struct TQkWriteRequest {

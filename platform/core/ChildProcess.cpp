@@ -22,9 +22,9 @@ constexpr std::chrono::milliseconds CancelCheck{50};
 
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
-// Handlers the parent installed (a sanitizer's, a fuzzer's) would report
-// the child's crash as the parent's own; the child just dies of it.
-void TakeDefaultCrashActions()
+} // namespace
+
+void TakeChildCrashActions()
 {
     sigset_t crashes;
     sigemptyset(&crashes);
@@ -37,11 +37,13 @@ void TakeDefaultCrashActions()
     setrlimit(RLIMIT_CORE, &noCoreFile);
 }
 
+namespace {
+
 // _exit: the parent's exit handlers, buffered output and leak checks are
 // not the child's to run.
 [[noreturn]] void RunChild(std::span<uint8_t> output, const std::function<bool(std::span<uint8_t>)>& work)
 {
-    TakeDefaultCrashActions();
+    TakeChildCrashActions();
     // Page faults one page at a time cost more than the work on some
     // machines; the child maps the whole output at once (the parent's pages
     // are not inherited with a shared mapping).

@@ -53,6 +53,11 @@ struct TChildResult {
     std::string Describe() const;
 };
 
+// For a child made by fork(): crash signals get their default action
+// (handlers the parent installed, a sanitizer's or a fuzzer's, would report
+// the child's crash as the parent's own) and no core file is written.
+void TakeChildCrashActions();
+
 // Runs `work` over `output` in a child process and waits for it. The child
 // gets the default action for crash signals and writes no core file, so a
 // crash ends it at once. Past `limit`, or once `cancel` turns true (looked

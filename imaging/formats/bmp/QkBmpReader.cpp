@@ -190,6 +190,15 @@ int64_t CompressedLength(TStream& stream, const TQkBmpHeader& header, int64_t bu
     return std::clamp<int64_t>(length, 0, std::max<int64_t>(0, stream.Size() - position));
 }
 
+// Every row as the file stores it uncoded.
+int64_t RowBytes(const TQkBmpHeader& header) { return int64_t(header.RowLength()) * header.Height; }
+
+// A run of two bytes gives up to 255 pixels.
+int64_t Expansion(const TQkBmpHeader& header)
+{
+    return header.Compression == BmpRle8 || header.Compression == BmpRle4 ? 128 : 1;
+}
+
 TQkPixelFormat PixelFormatOf(const TQkBmpHeader& header, bool native)
 {
     if (header.BitCount == 1)
@@ -235,7 +244,8 @@ void ReadBmpImage(TQkReadRequest& request, bool noFileHeader)
     if (request.ParamsOnly || header.Width == 0 || header.Height == 0)
         return;
     const TQkPixelFormat format = PixelFormatOf(header, params.NativePixelFormat);
-    if (!SupportedEncoding(header) || !request.Bitmap.Allocate(int32_t(header.Width), int32_t(header.Height), format)) {
+    if (!SupportedEncoding(header) || !DataCanFill(BytesLeft(stream), RowBytes(header), Expansion(header)) ||
+        !request.Bitmap.Allocate(int32_t(header.Width), int32_t(header.Height), format)) {
         SetAborting(request.Progress);
         return;
     }

@@ -61,7 +61,12 @@ public:
             progress.Report(k);
             if (IsAborting(request_.Progress))
                 break;
-            ReadZeroFilled(request_.Stream, row_.data(), int64_t(row_.size()));
+            // Past the end of the data the rows stay blank without asking
+            // the stream again.
+            if (atEnd_)
+                std::fill(row_.begin(), row_.end(), 0);
+            else if (ReadZeroFilled(request_.Stream, row_.data(), int64_t(row_.size())) < int64_t(row_.size()))
+                atEnd_ = true;
             const int32_t y = header_.TopDown ? k : height_ - 1 - k;
             ExpandRow(bitmap_.GetScanline(y), y);
         }
@@ -120,6 +125,7 @@ private:
     int32_t height_;
     TAlphaPlane alpha_;
     std::vector<uint8_t> row_;
+    bool atEnd_ = false;
 };
 
 void CopyPaletteIntoBitmap(TQkBitmap& bitmap, const std::vector<TRGBPixel>& palette, int32_t used)

@@ -12,6 +12,7 @@
 #include "imaging/formats/cameraraw/QkCameraRaw.h"
 #include "imaging/formats/cameraraw/RawColour.h"
 #include "imaging/formats/cameraraw/RawIdentify.h"
+#include "imaging/formats/cameraraw/RawLoaders.h"
 
 namespace {
 
@@ -90,7 +91,13 @@ bool Decode(TRawDecodeContext& context, TQkReadRequest& request)
 {
     TIOParamsVals& params = request.Params;
     context.shrink = params.RawHalfSize && context.filters ? 1 : 0;
-    if (!WithinDecodeLimit(context.raw_width, context.raw_height) || !WithinDecodeLimit(context.width, context.height))
+    // A coding this build lacks says so, whatever data the file holds.
+    if (context.load_raw == unsupported_load_raw)
+        unsupported_load_raw(context);
+    // No camera codes a sensor pixel in less than a bit.
+    if (!WithinDecodeLimit(context.raw_width, context.raw_height) ||
+        !WithinDecodeLimit(context.width, context.height) ||
+        !DataCanFill(context.stream->Size(), int64_t(context.raw_width) * context.raw_height, 8))
         return false;
     context.iheight = (context.height + context.shrink) >> context.shrink;
     context.iwidth = (context.width + context.shrink) >> context.shrink;

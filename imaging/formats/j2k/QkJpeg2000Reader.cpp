@@ -50,6 +50,7 @@ public:
         const std::optional<OPJ_CODEC_FORMAT> format = ContainerOf(request_.Stream);
         if (!format)
             return Abort();
+        const int64_t data = request_.ByteBudget >= 0 ? request_.ByteBudget : BytesLeft(request_.Stream);
         TJ2kStreamBridge bridge = MakeJ2kBridge(request_.Stream, request_.ByteBudget);
         TOpjStream input = OpenJ2kInput(bridge);
         codec_ = SilentCodec(opj_create_decompress(*format));
@@ -57,7 +58,7 @@ public:
             return Abort();
         if (!TakeHeader() || request_.ParamsOnly)
             return;
-        if (!WithinDecodeLimitForSamples(width_, height_, image_->numcomps) || !Decode(input.get()))
+        if (!PlanesWithinLimits(data) || !Decode(input.get()))
             return Abort();
         // A JP2 palette or channel definition changes the components, and
         // the colour space may only be known now.
@@ -118,6 +119,22 @@ private:
         params_.Width = params_.StoredWidth = int32_t(std::min<int64_t>(width_, INT32_MAX));
         params_.Height = params_.StoredHeight = int32_t(std::min<int64_t>(height_, INT32_MAX));
         return true;
+    }
+
+    // OpenJPEG holds every component whole as 32-bit samples, which count
+    // as pixels against the decode limit, and may need no more of them
+    // than the code stream's bytes could fill.
+    bool PlanesWithinLimits(int64_t data) const
+    {
+        int64_t samples = 0;
+        int64_t codedBytes = 0;
+        for (uint32_t i = 0; i < image_->numcomps; ++i) {
+            const opj_image_comp_t& component = image_->comps[i];
+            const int64_t count = int64_t(component.w) * component.h;
+            samples += count;
+            codedBytes += count * ((int64_t(component.prec) + 7) / 8);
+        }
+        return WithinDecodeLimit(samples, 1) && DataCanFill(data, codedBytes, 2048);
     }
 
     bool Decode(opj_stream_t* input)

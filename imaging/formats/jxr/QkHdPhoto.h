@@ -26,7 +26,10 @@ void ReadHdPhotoImage(TQkReadRequest& request);
 // >= 1. Without the codec, or when the stream refuses bytes, sets Aborting.
 void WriteHdPhotoImage(TQkWriteRequest& request);
 
-// The quantizer the writer's properties give: 1 (lossless) with `lossless`
-// or a quality of 1 and above, else 1 + round((1 - quality) x 200) with the
-// quality clamped to 0..1.
-uint8_t HdPhotoQuantizer(double imageQuality, bool lossless);
+// The quantizer index for a quality from 0 to 1 (1 or lossless: 1, no
+// loss), for samples of `bits` bits: curves fitted to the indexes that
+// JxrEncApp's -q picks, so that a quality gives what it gives there.
+uint8_t HdPhotoQuantizer(double imageQuality, bool lossless, int32_t bits);
+// Below a quality of 0.5 colour is coded 4:2:0 with two levels of overlap,
+// as JxrEncApp does.
+bool HdPhotoLowQuality(double imageQuality, bool lossless);

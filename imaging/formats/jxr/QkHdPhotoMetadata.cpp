@@ -71,6 +71,12 @@ TQkHdPhotoMetadata BuildHdPhotoMetadata(TIOParamsVals& params)
             if (index >= 0 && page[index].Type == ttAscii && !TextOf(page[index]).empty())
                 metadata.Texts.emplace_back(tag, TextOf(page[index]));
         }
+        // jxrlib's container writer asserts when every text fits inside its
+        // directory entry (four bytes with the NUL): one is padded with
+        // blanks to lie outside.
+        const auto inside = [](const auto& text) { return text.second.size() < 4; };
+        if (!metadata.Texts.empty() && std::all_of(metadata.Texts.begin(), metadata.Texts.end(), inside))
+            metadata.Texts.front().second.resize(4, ' ');
         return metadata;
     } catch (const std::exception&) {
         return {};

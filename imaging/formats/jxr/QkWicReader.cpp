@@ -49,6 +49,36 @@ void PrepareDecode(PKImageDecode& decoder)
     decoder.WMP.bIgnoreOverlap = FALSE;
 }
 
+// Runs in a child: jxrlib's decoder with the header read; empty when jxrlib
+// refuses the header.
+TJxrDecoder OpenDecoder(TJxrStream& bridge)
+{
+    PKImageDecode* made = nullptr;
+    if (PKImageDecode_Create_WMP(&made) != WMP_errSuccess || made == nullptr)
+        return {};
+    TJxrDecoder decoder(made);
+    if (decoder->Initialize(decoder.get(), &bridge.Base) != WMP_errSuccess || bridge.Failed)
+        return {};
+    return decoder;
+}
+
+// Runs in a child: the header's facts into `into`.
+bool ReadHeader(TJxrStream& bridge, std::span<uint8_t> into)
+{
+    const TJxrDecoder decoder = OpenDecoder(bridge);
+    THdPhotoHeader header;
+    I32 width = 0;
+    I32 height = 0;
+    if (!decoder || decoder->GetSize(decoder.get(), &width, &height) != WMP_errSuccess ||
+        decoder->GetPixelFormat(decoder.get(), &header.PixelFormat) != WMP_errSuccess)
+        return false;
+    header.Width = width;
+    header.Height = height;
+    decoder->GetResolution(decoder.get(), &header.DpiX, &header.DpiY);
+    std::memcpy(into.data(), &header, sizeof header);
+    return true;
+}
+
 // Empty when jxrlib has no conversion to the format.
 TJxrConverter ConverterTo(PKImageDecode& decoder, const PKPixelFormatGUID& format)
 {
@@ -76,6 +106,8 @@ std::chrono::milliseconds DecodeTimeLimit(int32_t width, int32_t height)
     return std::chrono::seconds(10 + 2 * int64_t(width) * height / 1000000);
 }
 
+const char* const NoConversion = "HD Photo: jxrlib cannot convert the pixel format";
+
 void FlagAborting(std::atomic<bool>* aborting)
 {
     if (aborting)
@@ -99,28 +131,34 @@ bool TQkWICReader::IsReady() const { return IsWICAvailable(); }
 bool TQkWICReader::Open(TStream& stream, int32_t fileType, int64_t length)
 {
     Close();
+    lastError_.clear();
     if (!IsReady() || fileType != ioHDP)
         return false;
     stream_ = &stream;
     openedAt_ = stream.Position();
-    const int64_t available = length >= 0 ? length : stream.Size() - openedAt_;
+    length_ = length >= 0 ? length : stream.Size() - openedAt_;
     const std::optional<TQkHdPhotoDirectory> directory = ReadHdPhotoDirectory(stream);
-    if (!directory || !IsDecodable(*directory, available))
+    if (!directory || !IsDecodable(*directory, length_))
         return false;
-    bridge_ = std::make_unique<TJxrStream>(stream, available);
-    PKImageDecode* decoder = nullptr;
-    if (PKImageDecode_Create_WMP(&decoder) != WMP_errSuccess || decoder == nullptr)
-        return false;
-    decoder_.reset(decoder);
-    I32 width = 0;
-    I32 height = 0;
-    if (decoder_->Initialize(decoder_.get(), &bridge_->Base) != WMP_errSuccess ||
-        decoder_->GetSize(decoder_.get(), &width, &height) != WMP_errSuccess || width <= 0 || height <= 0 ||
-        !WithinDecodeLimit(width, height)) {
-        Close();
+    TSharedBuffer facts(sizeof(THdPhotoHeader));
+    const TChildResult reading = RunInChildProcess(
+        facts,
+        [&](std::span<uint8_t> into) {
+            TJxrStream bridge(stream, length_);
+            return ReadHeader(bridge, into);
+        },
+        DecodeTimeLimit(0, 0));
+    // A file's position is shared with the child, which moved it.
+    stream.SetPosition(openedAt_);
+    if (!reading.Succeeded()) {
+        lastError_ = "HD Photo: the header reader " + reading.Describe();
         return false;
     }
-    PrepareDecode(*decoder_);
+    THdPhotoHeader header;
+    std::memcpy(&header, facts.Bytes().data(), sizeof header);
+    if (header.Width <= 0 || header.Height <= 0 || !WithinDecodeLimit(header.Width, header.Height))
+        return false;
+    header_ = header;
     return true;
 }
 
@@ -128,13 +166,8 @@ void TQkWICReader::ReadFrame(int32_t index, TQkBitmap& bitmap, TIOParamsVals* pa
                              bool pixels)
 {
     lastError_.clear();
-    if (!IsReady() || !decoder_ || index != 0)
+    if (!IsReady() || !header_ || index != 0)
         return FlagAborting(aborting);
-    Float dpiX = 0;
-    Float dpiY = 0;
-    decoder_->GetResolution(decoder_.get(), &dpiX, &dpiY);
-    dpiX_ = dpiX;
-    dpiY_ = dpiY;
     const bool native = params == nullptr || params->NativePixelFormat;
     if (pixels && !CopyPixels(bitmap, native, aborting))
         return FlagAborting(aborting);
@@ -144,40 +177,38 @@ void TQkWICReader::ReadFrame(int32_t index, TQkBitmap& bitmap, TIOParamsVals* pa
 
 bool TQkWICReader::CopyPixels(TQkBitmap& bitmap, bool native, std::atomic<bool>* aborting)
 {
-    PKPixelFormatGUID source{};
-    decoder_->GetPixelFormat(decoder_.get(), &source);
+    const PKPixelFormatGUID& source = header_->PixelFormat;
     const TTarget target = TargetOf(source, native);
     // jxrlib's roads from 48-bit RGB and BGRA to 24-bit BGR fail: formats
     // the bitmap holds whole decode as they are and the bitmap narrows them.
     const std::optional<TQkPixelFormat> own = WholeBitmapFormat(source);
     const TTarget decoded = own && *own != target.Bitmap ? TTarget{source, *own} : target;
-    return DecodeApart(source, decoded, bitmap, aborting) &&
+    return DecodeApart(decoded, bitmap, aborting) &&
         (decoded.Bitmap == target.Bitmap || bitmap.ConvertToPixelFormat(target.Bitmap));
 }
 
-bool TQkWICReader::DecodeApart(const PKPixelFormatGUID& source, const TTarget& decoded, TQkBitmap& bitmap,
-                               std::atomic<bool>* aborting)
+bool TQkWICReader::DecodeApart(const TTarget& decoded, TQkBitmap& bitmap, std::atomic<bool>* aborting)
 {
     const int32_t width = GetFrameWidth();
     const int32_t height = GetFrameHeight();
     // The decoder fills the band in its own format before converting in place.
-    const uint32_t stride = std::max(WicRowBytes(source, width), WicRowBytes(decoded.Wic, width));
+    const uint32_t stride = std::max(WicRowBytes(header_->PixelFormat, width), WicRowBytes(decoded.Wic, width));
     // Bitmap rows may be padded; only the pixels' bytes are passed on.
     const size_t rowBytes = WicRowBytes(decoded.Wic, width);
-    const TJxrConverter converter = ConverterTo(*decoder_, decoded.Wic);
-    if (!converter || stride == 0 || rowBytes == 0) {
-        lastError_ = "HD Photo: jxrlib cannot convert the pixel format";
+    if (stride == 0 || rowBytes == 0) {
+        lastError_ = NoConversion;
         return false;
     }
-    TSharedBuffer rows(rowBytes * size_t(height));
-    const int64_t position = stream_->Position();
+    // The rows, then one byte the child sets when jxrlib has no conversion.
+    TSharedBuffer rows(rowBytes * size_t(height) + 1);
     const TChildResult decoding = RunInChildProcess(
-        rows, [&](std::span<uint8_t> into) { return DecodeRows(*converter, stride, rowBytes, into); },
+        rows, [&](std::span<uint8_t> into) { return DecodeRows(decoded, stride, rowBytes, into); },
         DecodeTimeLimit(width, height), aborting);
     // A file's position is shared with the child, which moved it.
-    stream_->SetPosition(position);
+    stream_->SetPosition(openedAt_);
     if (!decoding.Succeeded()) {
-        lastError_ = "HD Photo: the decoder " + decoding.Describe();
+        lastError_ =
+            rows.Valid() && rows.Bytes().back() != 0 ? NoConversion : "HD Photo: the decoder " + decoding.Describe();
         return false;
     }
     // Made after the child has gone, so that its pages are not shared
@@ -198,14 +229,24 @@ bool TQkWICReader::DecodeApart(const PKPixelFormatGUID& source, const TTarget& d
 }
 
 // Runs in the child: jxrlib's bands, top to bottom, into packed rows.
-bool TQkWICReader::DecodeRows(PKFormatConverter& converter, uint32_t stride, size_t rowBytes, std::span<uint8_t> rows)
+bool TQkWICReader::DecodeRows(const TTarget& decoded, uint32_t stride, size_t rowBytes, std::span<uint8_t> rows)
 {
     const int32_t width = GetFrameWidth();
     const int32_t height = GetFrameHeight();
+    TJxrStream bridge(*stream_, length_);
+    const TJxrDecoder decoder = OpenDecoder(bridge);
+    if (!decoder)
+        return false;
+    PrepareDecode(*decoder);
+    const TJxrConverter converter = ConverterTo(*decoder, decoded.Wic);
+    if (!converter) {
+        rows.back() = 1;
+        return false;
+    }
     TBandBuffer band(new (BandAlignment) uint8_t[size_t(stride) * JxrBandRows]);
     for (int32_t top = 0; top < height; top += JxrBandRows) {
         const PKRect rect{0, top, width, std::min(JxrBandRows, height - top)};
-        if (converter.Copy(&converter, &rect, band.get(), stride) != WMP_errSuccess || bridge_->Failed)
+        if (converter->Copy(converter.get(), &rect, band.get(), stride) != WMP_errSuccess || bridge.Failed)
             return false;
         for (int32_t y = 0; y < rect.Height; ++y)
             std::memcpy(rows.data() + size_t(top + y) * rowBytes, band.get() + size_t(y) * stride, rowBytes);
@@ -219,39 +260,23 @@ void TQkWICReader::FillParams(TQkBitmap& bitmap, TIOParamsVals& params, bool pix
     stream_->SetPosition(openedAt_);
     LoadExifFromTiffStream(*stream_, params);
     stream_->SetPosition(back);
-    PKPixelFormatGUID source{};
-    decoder_->GetPixelFormat(decoder_.get(), &source);
-    const TQkPixelFormat format = pixels ? bitmap.GetPixelFormat() : TargetOf(source, params.NativePixelFormat).Bitmap;
+    const TQkPixelFormat format =
+        pixels ? bitmap.GetPixelFormat() : TargetOf(header_->PixelFormat, params.NativePixelFormat).Bitmap;
     params.SamplesPerPixel = QkChannelCount(format);
     params.BitsPerSample = std::max(1, QkBitCount(format)) / std::max(1, params.SamplesPerPixel);
     params.StoredWidth = params.Width = GetFrameWidth();
     params.StoredHeight = params.Height = GetFrameHeight();
-    params.DpiX = DpiOf(dpiX_, DefaultDpiX);
-    params.DpiY = DpiOf(dpiY_, DefaultDpiY);
+    params.DpiX = DpiOf(header_->DpiX, DefaultDpiX);
+    params.DpiY = DpiOf(header_->DpiY, DefaultDpiY);
     params.ImageCount = 1;
 }
 
-int32_t TQkWICReader::GetFrameWidth() const
-{
-    I32 width = 0;
-    I32 height = 0;
-    if (decoder_)
-        decoder_->GetSize(decoder_.get(), &width, &height);
-    return width;
-}
+int32_t TQkWICReader::GetFrameWidth() const { return header_ ? header_->Width : 0; }
 
-int32_t TQkWICReader::GetFrameHeight() const
-{
-    I32 width = 0;
-    I32 height = 0;
-    if (decoder_)
-        decoder_->GetSize(decoder_.get(), &width, &height);
-    return height;
-}
+int32_t TQkWICReader::GetFrameHeight() const { return header_ ? header_->Height : 0; }
 
 void TQkWICReader::Close()
 {
-    decoder_.reset();
-    bridge_.reset();
+    header_.reset();
     stream_ = nullptr;
 }

@@ -1,13 +1,14 @@
 #pragma once
 // A decoder over a TStream: the container's directory is checked within the
-// stream's bytes, then jxrlib decodes from the position at Open. jxrlib's
+// stream's bytes, then jxrlib reads from the position at Open. jxrlib asserts
+// on metadata of unexpected types while it reads the header, and its
 // coefficient decoder reads outside its tables on damaged coded data, which
-// no check can foresee: the pixels are decoded in a child process, so that
-// a crash or a hang costs the image and not the program.
+// no check can foresee: both the header and the pixels are read in child
+// processes, so that a crash or a hang costs the image and not the program.
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -24,12 +25,22 @@ struct TTarget {
     TQkPixelFormat Bitmap;
 };
 
+// What jxrlib's header gives.
+struct THdPhotoHeader {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    PKPixelFormatGUID PixelFormat{};
+    float DpiX = 0;
+    float DpiY = 0;
+};
+
 class TQkWICReader {
 public:
     bool IsReady() const;
     // False for a file type other than HD Photo, a container that fails the
-    // checks or data jxrlib refuses. `length` bytes from the position; -1 up
-    // to the stream's end.
+    // checks or a header jxrlib refuses (LastError says why when jxrlib's
+    // reading failed). `length` bytes from the position; -1 up to the
+    // stream's end.
     bool Open(TStream& stream, int32_t fileType, int64_t length = -1);
     // Frame 0 is the only one; with `pixels` false only the parameters are
     // filled. Failures set `aborting` when given.
@@ -38,21 +49,18 @@ public:
     int32_t GetFrameWidth() const;
     int32_t GetFrameHeight() const;
     void Close();
-    // Why the last ReadFrame's pixels failed; "" otherwise.
+    // Why the last Open's header or ReadFrame's pixels failed; "" otherwise.
     const std::string& LastError() const { return lastError_; }
 
 private:
     bool CopyPixels(TQkBitmap& bitmap, bool native, std::atomic<bool>* aborting);
-    bool DecodeApart(const PKPixelFormatGUID& source, const TTarget& decoded, TQkBitmap& bitmap,
-                     std::atomic<bool>* aborting);
-    bool DecodeRows(PKFormatConverter& converter, uint32_t stride, size_t rowBytes, std::span<uint8_t> rows);
+    bool DecodeApart(const TTarget& decoded, TQkBitmap& bitmap, std::atomic<bool>* aborting);
+    bool DecodeRows(const TTarget& decoded, uint32_t stride, size_t rowBytes, std::span<uint8_t> rows);
     void FillParams(TQkBitmap& bitmap, TIOParamsVals& params, bool pixels);
 
     TStream* stream_ = nullptr;
     int64_t openedAt_ = 0;
-    std::unique_ptr<TJxrStream> bridge_;
-    TJxrDecoder decoder_;
-    double dpiX_ = 0;
-    double dpiY_ = 0;
+    int64_t length_ = 0;
+    std::optional<THdPhotoHeader> header_;
     std::string lastError_;
 };

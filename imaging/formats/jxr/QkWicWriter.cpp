@@ -1,6 +1,7 @@
 #include "imaging/formats/jxr/QkWicWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -27,12 +28,21 @@ COLORFORMAT InternalColourFormat(TQkPixelFormat format)
 
 } // namespace
 
-uint8_t HdPhotoQuantizer(double imageQuality, bool lossless)
+uint8_t HdPhotoQuantizer(double imageQuality, bool lossless, int32_t bits)
 {
     if (lossless || imageQuality >= 1)
         return 1;
-    return uint8_t(1 + Round((1 - std::clamp(imageQuality, 0.0, 1.0)) * 200));
+    // Index = 1 + scale x (1 - quality)^power: the coarsest index and the
+    // curve's bend, by sample depth.
+    const double loss = 1 - std::clamp(imageQuality, 0.0, 1.0);
+    if (bits == 1)
+        return uint8_t(Round(3 + 5 * loss));
+    if (bits <= 8)
+        return uint8_t(1 + Round(71 * std::pow(loss, 0.8)));
+    return uint8_t(1 + Round(207 * std::pow(loss, 1.1)));
 }
+
+bool HdPhotoLowQuality(double imageQuality, bool lossless) { return !lossless && imageQuality < 0.5; }
 
 bool TQkWICWriter::IsReady() const { return IsWICAvailable(); }
 
@@ -50,15 +60,24 @@ bool TQkWICWriter::Open(TStream& stream, int32_t fileType)
 }
 
 // Overlap 1, 4:4:4 (or the source's own gray or CMYK), frequency order and
-// no tiles: WIC's values while its codec options are off.
+// no tiles, with 4:2:0 and overlap 2 below a quality of 0.5. Whole colour
+// differences are quantized twice as coarsely as the luma, which keeps a
+// photo's colour where JxrEncApp keeps it at the same size.
 CWMIStrCodecParam TQkWICWriter::CodecParameters(TQkBitmap& bitmap) const
 {
+    const TQkPixelFormat format = bitmap.GetPixelFormat();
+    const bool low = HdPhotoLowQuality(imageQuality_, lossless_);
+    const COLORFORMAT colours = InternalColourFormat(format);
     CWMIStrCodecParam parameters{};
-    parameters.uiDefaultQPIndex = HdPhotoQuantizer(imageQuality_, lossless_);
+    parameters.uiDefaultQPIndex =
+        HdPhotoQuantizer(imageQuality_, lossless_, QkBitCount(format) / QkChannelCount(format));
     parameters.uiDefaultQPIndexAlpha = 1;
-    parameters.cfColorFormat = InternalColourFormat(bitmap.GetPixelFormat());
+    parameters.cfColorFormat = low && colours == YUV_444 ? YUV_420 : colours;
+    if (parameters.cfColorFormat == YUV_444)
+        parameters.uiDefaultQPIndexU = parameters.uiDefaultQPIndexV =
+            uint8_t(std::min(255, 2 * parameters.uiDefaultQPIndex));
     parameters.bdBitDepth = BD_LONG;
-    parameters.olOverlap = OL_ONE;
+    parameters.olOverlap = low ? OL_TWO : OL_ONE;
     parameters.bfBitstreamFormat = FREQUENCY;
     parameters.sbSubband = SB_ALL;
     parameters.bProgressiveMode = TRUE;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 
+#include "controls/png/PngFilters.h"
 #include "controls/png/PngRowReader.h"
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkIOParams.h"
@@ -257,7 +258,12 @@ void TPngFileReader::Read()
     }
     FFormat = PixelFormat();
     TQkBitmap& bitmap = FRequest.Bitmap;
-    if (!bitmap.Allocate(FParams.Width, FParams.Height, FFormat)) {
+    // Each row starts with its filter byte; deflate gives at most 1032
+    // bytes a byte.
+    const int64_t rawBytes =
+        int64_t(FHeader.Height) * int64_t(1 + RowBytesFor(FHeader.ColorType, FHeader.BitDepth, FHeader.Width));
+    if (!DataCanFill(BytesLeft(FRequest.Stream), rawBytes, 1032) ||
+        !bitmap.Allocate(FParams.Width, FParams.Height, FFormat)) {
         SetAborting(FRequest.Progress);
         return;
     }

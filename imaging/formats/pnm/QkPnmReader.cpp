@@ -153,13 +153,16 @@ public:
             return;
         }
         TQkRowProgress progress(FRequest.Progress, FHeight);
-        for (int32_t row = 0; row < FHeight && !IsAborting(FRequest.Progress); ++row) {
+        // Rows past the end of the data stay as the fill left them.
+        for (int32_t row = 0; row < FHeight && !IsAborting(FRequest.Progress) && !AtEnd(); ++row) {
             DecodeRow(row);
             progress.Report(row + 1);
         }
     }
 
 private:
+    bool AtEnd() { return FStream.Position() >= FStream.Size(); }
+
     void DecodeRow(int32_t row)
     {
         switch (FHeader.Kind) {
@@ -293,6 +296,21 @@ private:
     std::unique_ptr<TSampleScale> FScale;
 };
 
+// The fewest bytes the pixels take: a character a sample in the ASCII
+// forms, the rows in the binary ones.
+int64_t LeastDataBytes(const TPnmHeader& header)
+{
+    const int64_t pixels = header.Width * header.Height;
+    switch (header.Kind) {
+    case '1':
+    case '2': return pixels;
+    case '3': return 3 * pixels;
+    case '4': return (header.Width + 7) / 8 * header.Height;
+    case '5': return pixels * (header.IsWide() ? 2 : 1);
+    default: return 3 * pixels * (header.IsWide() ? 2 : 1);
+    }
+}
+
 void StoreParams(TIOParamsVals& params, const TPnmHeader& header, const TPnmLayout& layout)
 {
     params.FreeColorMap();
@@ -332,7 +350,8 @@ void ReadPnmImage(TQkReadRequest& request)
     if (request.ParamsOnly)
         return;
     TQkBitmap& bitmap = request.Bitmap;
-    if (!bitmap.Allocate(static_cast<int32_t>(header.Width), static_cast<int32_t>(header.Height), layout.Format)) {
+    if (!DataCanFill(BytesLeft(stream), LeastDataBytes(header)) ||
+        !bitmap.Allocate(static_cast<int32_t>(header.Width), static_cast<int32_t>(header.Height), layout.Format)) {
         SetAborting(request.Progress);
         return;
     }

@@ -151,7 +151,8 @@ private:
     {
         auto layer = LayerOf(record);
         std::unique_ptr<TQkLayerData> mask;
-        const bool allocated = Allocate(*layer->Bitmap(), record.Bounds, DocumentFormat());
+        const bool allocated =
+            DataCanFillLayer(record, end) && Allocate(*layer->Bitmap(), record.Bounds, DocumentFormat());
         bool complete = allocated;
         for (const TPsdChannelEntry& entry : record.Channels) {
             const int64_t start = input_.Position();
@@ -170,6 +171,22 @@ private:
         if (mask)
             read.push_back(std::move(mask));
         return complete;
+    }
+
+    // The channels' data inside the section against the layer's samples;
+    // deflated channels give at most 1032 bytes a byte. A layer past the
+    // decode limit is refused first, which keeps the count of samples in
+    // range.
+    bool DataCanFillLayer(const TPsdLayerRecord& record, int64_t end) const
+    {
+        if (!WithinDecodeLimit(record.Bounds.Width(), record.Bounds.Height()))
+            return false;
+        int64_t data = 0;
+        for (const TPsdChannelEntry& entry : record.Channels)
+            data += entry.Length;
+        const int64_t rowBytes = PsdRowBytes(record.Bounds.Width(), section_.Header.Depth);
+        const int64_t samples = rowBytes * record.Bounds.Height() * int64_t(record.Channels.size());
+        return DataCanFill(std::min(data, end - input_.Position()), samples, 1032);
     }
 
     // False when the rectangle is empty or passes the decode limit, which
@@ -234,8 +251,15 @@ bool ReadPsdLayerSection(TPsdInput& input, const TPsdLayerSection& section, bool
         const int64_t infoEnd = std::min(input.LengthEnd(), sectionEnd);
         if (input.Position() + 2 <= infoEnd) {
             const int32_t count = std::abs(int32_t(input.I16()));
-            if (layers && (count == 1 || loadLayers))
+            // A lone layer read for the merged image only lends it its
+            // alpha: one that cannot be read leaves the image without.
+            if (layers && (count == 1 || loadLayers)) {
                 complete = TPsdLayerReader(input, section, progress).Read(infoEnd, count, *layers);
+                if (!complete && !loadLayers) {
+                    layers->clear();
+                    complete = true;
+                }
+            }
         }
     }
     input.Seek(sectionEnd);

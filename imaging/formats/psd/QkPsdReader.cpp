@@ -188,7 +188,12 @@ private:
     void ReadMergedImage()
     {
         const TQkPixelFormat format = PsdPixelFormat(header_.Mode, header_.Depth);
-        if (!request_.Bitmap.Allocate(int32_t(header_.Width), int32_t(header_.Height), format)) {
+        const uint16_t compression = input_.U16();
+        const int32_t height = int32_t(header_.Height);
+        const int64_t rowBytes = PsdRowBytes(header_.Width, header_.Depth);
+        if ((compression != pcRaw && compression != pcPackBits) ||
+            !DataCanFill(input_.Left(), rowBytes * height * header_.Channels, compression == pcPackBits ? 64 : 1) ||
+            !request_.Bitmap.Allocate(int32_t(header_.Width), height, format)) {
             SetAborting(request_.Progress);
             return;
         }
@@ -196,13 +201,6 @@ private:
         if (format == qk8p)
             for (int32_t i = 0; i < 256 && !palette_.empty(); ++i)
                 request_.Bitmap.SetPaletteColor(i, palette_[size_t(i)]);
-        const uint16_t compression = input_.U16();
-        if (compression != pcRaw && compression != pcPackBits) {
-            SetAborting(request_.Progress);
-            return;
-        }
-        const int32_t height = int32_t(header_.Height);
-        const int64_t rowBytes = PsdRowBytes(header_.Width, header_.Depth);
         std::vector<uint32_t> counts;
         if (compression == pcPackBits) {
             const std::vector<uint8_t> bytes = input_.Bytes(int64_t(header_.Channels) * height * 2);
@@ -233,9 +231,10 @@ private:
         }
     }
 
+    // Layers read for the merged image only lend it their alpha.
     void ConvertToRgb()
     {
-        if (layers_)
+        if (layers_ && loadLayers_)
             for (auto& layer : *layers_)
                 if (!layer->IsMask())
                     ConvertBitmapToRgb(*layer->Bitmap());

@@ -1,16 +1,30 @@
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
+
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sane/sane.h>
 
 #include "imaging/formats/scan/QkScanDevice.h"
+#include "platform/core/ChildProcess.h"
 #include "platform/core/DynamicLibrary.h"
 
 std::string SaneLibraryName = "libsane.so.1";
+std::chrono::milliseconds ScanCallLimit{60000};
 
 namespace {
 
@@ -50,67 +64,12 @@ bool BindAll(TLibraryHandle library, TSaneApi& api)
         Bind(library, "sane_strstatus", api.StrStatus);
 }
 
-// One initialisation for the whole process, shared by every manager and
-// device: sane_exit runs when the last of them is gone, or at the library's
-// shut-down once no device is open. Managers that outlive the shut-down find
-// the service ended; devices still open keep working until they close.
-class TSaneService {
+// ---- The scanner process: libsane and its devices ----
+
+// libsane loaded and started for the life of the object.
+class TSaneLibrary {
 public:
-    static std::shared_ptr<TSaneService> Acquire()
-    {
-        std::lock_guard<std::mutex> guard(CreationLock());
-        std::weak_ptr<TSaneService>& current = Current();
-        if (auto service = current.lock(); service && !service->Ended())
-            return service;
-        auto service = std::shared_ptr<TSaneService>(new TSaneService());
-        if (!service->started_)
-            return nullptr;
-        current = service;
-        return service;
-    }
-    static void Shutdown()
-    {
-        std::lock_guard<std::mutex> guard(CreationLock());
-        if (auto service = Current().lock()) {
-            std::lock_guard<std::mutex> serviceGuard(service->lock);
-            service->shutDown_ = true;
-            if (service->openDevices_ == 0)
-                service->Exit();
-        }
-    }
-    ~TSaneService()
-    {
-        Exit();
-        if (library_ != nullptr)
-            FreeDynamicLibrary(library_);
-    }
-    TSaneService(const TSaneService&) = delete;
-    TSaneService& operator=(const TSaneService&) = delete;
-
-    // Under the lock: whether devices may be listed and opened.
-    bool Running() const { return started_ && !shutDown_; }
-    // A later Acquire starts a new service once this one has ended, never
-    // before: sane_init while devices are open would reset the backends
-    // under them.
-    bool Ended()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return shutDown_ && openDevices_ == 0;
-    }
-    // Under the lock.
-    void DeviceOpened() { ++openDevices_; }
-    void DeviceClosed()
-    {
-        if (--openDevices_ == 0 && shutDown_)
-            Exit();
-    }
-
-    TSaneApi api;
-    // Every call but a read from an open device.
-    std::mutex lock;
-
-private:
-    TSaneService()
+    TSaneLibrary()
     {
         library_ = LoadDynamicLibrary(SaneLibraryName);
         if (library_ == nullptr || !BindAll(library_, api))
@@ -118,27 +77,23 @@ private:
         SANE_Int version = 0;
         started_ = api.Init(&version, nullptr) == SANE_STATUS_GOOD;
     }
-    static std::mutex& CreationLock()
-    {
-        static std::mutex creation;
-        return creation;
-    }
-    static std::weak_ptr<TSaneService>& Current()
-    {
-        static std::weak_ptr<TSaneService> current;
-        return current;
-    }
-    void Exit()
+    ~TSaneLibrary()
     {
         if (started_)
             api.Exit();
-        started_ = false;
+        if (library_ != nullptr)
+            FreeDynamicLibrary(library_);
     }
+    TSaneLibrary(const TSaneLibrary&) = delete;
+    TSaneLibrary& operator=(const TSaneLibrary&) = delete;
 
+    bool Started() const { return started_; }
+
+    TSaneApi api;
+
+private:
     TLibraryHandle library_ = nullptr;
     bool started_ = false;
-    bool shutDown_ = false;
-    int32_t openDevices_ = 0;
 };
 
 std::string Text(SANE_String_Const text) { return text != nullptr ? text : ""; }
@@ -173,29 +128,24 @@ bool ParseNumber(const std::string& value, SANE_Value_Type type, SANE_Word& word
     return true;
 }
 
+// An open device of the library, in the scanner process.
 class TSaneDevice : public IQkScanDevice {
 public:
-    // Under the service's lock.
-    TSaneDevice(std::shared_ptr<TSaneService> service, SANE_Handle handle)
-        : service_(std::move(service)), handle_(handle)
-    {
-        service_->DeviceOpened();
-    }
+    TSaneDevice(const TSaneApi& api, SANE_Handle handle) : api_(api), handle_(handle) {}
     ~TSaneDevice() override
     {
-        std::lock_guard<std::mutex> guard(service_->lock);
-        service_->api.Cancel(handle_);
-        service_->api.Close(handle_);
-        service_->DeviceClosed();
+        api_.Cancel(handle_);
+        api_.Close(handle_);
     }
+    TSaneDevice(const TSaneDevice&) = delete;
+    TSaneDevice& operator=(const TSaneDevice&) = delete;
 
     std::string SetOption(const std::string& name, const std::string& value) override
     {
-        std::lock_guard<std::mutex> guard(service_->lock);
         const SANE_Int option = FindOption(name);
         if (option < 0)
             return "no such option";
-        const SANE_Option_Descriptor* descriptor = service_->api.GetOptionDescriptor(handle_, option);
+        const SANE_Option_Descriptor* descriptor = api_.GetOptionDescriptor(handle_, option);
         if (!SANE_OPTION_IS_ACTIVE(descriptor->cap) || !SANE_OPTION_IS_SETTABLE(descriptor->cap))
             return "the option cannot be set now";
         std::vector<SANE_Word> words(size_t(std::max<SANE_Int>(descriptor->size, 4)) / sizeof(SANE_Word) + 1, 0);
@@ -216,26 +166,21 @@ public:
         if (!parsed)
             return "invalid value \"" + value + "\"";
         SANE_Int info = 0;
-        const SANE_Status status = service_->api.ControlOption(handle_, option, SANE_ACTION_SET_VALUE, buffer, &info);
+        const SANE_Status status = api_.ControlOption(handle_, option, SANE_ACTION_SET_VALUE, buffer, &info);
         if (status != SANE_STATUS_GOOD)
-            return Text(service_->api.StrStatus(status));
+            return Text(api_.StrStatus(status));
         // The device changed the value to one it can use: not what was asked.
         if ((info & SANE_INFO_INEXACT) != 0)
             return "value \"" + value + "\" not supported";
         return {};
     }
 
-    TQkScanStatus Start() override
-    {
-        std::lock_guard<std::mutex> guard(service_->lock);
-        return static_cast<TQkScanStatus>(service_->api.Start(handle_));
-    }
+    TQkScanStatus Start() override { return static_cast<TQkScanStatus>(api_.Start(handle_)); }
 
     TQkScanStatus GetParameters(TQkScanFrameParams& params) override
     {
         SANE_Parameters sane{};
-        std::lock_guard<std::mutex> guard(service_->lock);
-        const SANE_Status status = service_->api.GetParameters(handle_, &sane);
+        const SANE_Status status = api_.GetParameters(handle_, &sane);
         params.Format = sane.format;
         params.LastFrame = sane.last_frame != SANE_FALSE;
         params.BytesPerLine = sane.bytes_per_line;
@@ -248,32 +193,26 @@ public:
     TQkScanStatus Read(uint8_t* buffer, int32_t maxLength, int32_t& length) override
     {
         SANE_Int got = 0;
-        const SANE_Status status = service_->api.Read(handle_, buffer, maxLength, &got);
+        const SANE_Status status = api_.Read(handle_, buffer, maxLength, &got);
         length = got;
         return static_cast<TQkScanStatus>(status);
     }
 
-    void Cancel() override
-    {
-        std::lock_guard<std::mutex> guard(service_->lock);
-        service_->api.Cancel(handle_);
-    }
+    void Cancel() override { api_.Cancel(handle_); }
 
     int32_t Resolution(bool vertical) override
     {
-        std::lock_guard<std::mutex> guard(service_->lock);
         SANE_Int option = FindOption(vertical ? "y-resolution" : "x-resolution");
         if (option < 0)
             option = FindOption("resolution");
         if (option < 0)
             return 0;
-        const SANE_Option_Descriptor* descriptor = service_->api.GetOptionDescriptor(handle_, option);
+        const SANE_Option_Descriptor* descriptor = api_.GetOptionDescriptor(handle_, option);
         if ((descriptor->type != SANE_TYPE_INT && descriptor->type != SANE_TYPE_FIXED) ||
             descriptor->size < SANE_Int(sizeof(SANE_Word)) || !SANE_OPTION_IS_ACTIVE(descriptor->cap))
             return 0;
         std::vector<SANE_Word> words(size_t(descriptor->size) / sizeof(SANE_Word), 0);
-        if (service_->api.ControlOption(handle_, option, SANE_ACTION_GET_VALUE, words.data(), nullptr) !=
-            SANE_STATUS_GOOD)
+        if (api_.ControlOption(handle_, option, SANE_ACTION_GET_VALUE, words.data(), nullptr) != SANE_STATUS_GOOD)
             return 0;
         if (descriptor->type == SANE_TYPE_INT)
             return words[0];
@@ -282,22 +221,19 @@ public:
 
     std::string StatusText(TQkScanStatus status) override
     {
-        std::lock_guard<std::mutex> guard(service_->lock);
-        return Text(service_->api.StrStatus(static_cast<SANE_Status>(status)));
+        return Text(api_.StrStatus(static_cast<SANE_Status>(status)));
     }
 
     bool FeederSelected() override
     {
-        std::lock_guard<std::mutex> guard(service_->lock);
         const SANE_Int option = FindOption("source");
         if (option < 0)
             return false;
-        const SANE_Option_Descriptor* descriptor = service_->api.GetOptionDescriptor(handle_, option);
+        const SANE_Option_Descriptor* descriptor = api_.GetOptionDescriptor(handle_, option);
         if (descriptor->type != SANE_TYPE_STRING || descriptor->size <= 0)
             return false;
         std::string value(size_t(descriptor->size), '\0');
-        if (service_->api.ControlOption(handle_, option, SANE_ACTION_GET_VALUE, value.data(), nullptr) !=
-            SANE_STATUS_GOOD)
+        if (api_.ControlOption(handle_, option, SANE_ACTION_GET_VALUE, value.data(), nullptr) != SANE_STATUS_GOOD)
             return false;
         value.resize(std::strlen(value.c_str()));
         for (const char* mark : {"ADF", "Feeder", "feeder"})
@@ -307,16 +243,16 @@ public:
     }
 
 private:
-    // Under the lock; -1 when the device has no option of that name.
+    // -1 when the device has no option of that name.
     SANE_Int FindOption(const std::string& name)
     {
-        const SANE_Option_Descriptor* first = service_->api.GetOptionDescriptor(handle_, 0);
+        const SANE_Option_Descriptor* first = api_.GetOptionDescriptor(handle_, 0);
         SANE_Word count = 0;
         if (first == nullptr ||
-            service_->api.ControlOption(handle_, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+            api_.ControlOption(handle_, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
             return -1;
         for (SANE_Int option = 1; option < count; ++option) {
-            const SANE_Option_Descriptor* descriptor = service_->api.GetOptionDescriptor(handle_, option);
+            const SANE_Option_Descriptor* descriptor = api_.GetOptionDescriptor(handle_, option);
             if (descriptor != nullptr && descriptor->name != nullptr && name == descriptor->name &&
                 descriptor->type != SANE_TYPE_GROUP)
                 return option;
@@ -324,8 +260,517 @@ private:
         return -1;
     }
 
-    std::shared_ptr<TSaneService> service_;
+    const TSaneApi& api_;
     SANE_Handle handle_;
+};
+
+// ---- Messages between the program and the scanner process ----
+
+enum class TScanCall : int32_t {
+    Devices,
+    Open,
+    Close,
+    SetOption,
+    Start,
+    GetParameters,
+    Read,
+    Cancel,
+    Resolution,
+    StatusText,
+    FeederSelected,
+};
+
+// Fields in order; both ends run the same program, so integers travel as
+// they are held.
+class TScanMessage {
+public:
+    void Int(int32_t value) { Put(&value, sizeof value); }
+    void Text(const std::string& text)
+    {
+        Int(int32_t(text.size()));
+        Put(text.data(), text.size());
+    }
+    void Bytes(const uint8_t* bytes, int32_t count)
+    {
+        Int(count);
+        Put(bytes, size_t(count));
+    }
+    // A short message reads as zeros and empty texts.
+    int32_t TakeInt()
+    {
+        int32_t value = 0;
+        Take(&value, sizeof value);
+        return value;
+    }
+    std::string TakeText()
+    {
+        std::string text(std::clamp<size_t>(size_t(TakeInt()), 0, Left()), '\0');
+        Take(text.data(), text.size());
+        return text;
+    }
+    int32_t TakeBytes(uint8_t* bytes, int32_t most)
+    {
+        const int32_t count = std::clamp(TakeInt(), 0, std::min(most, int32_t(std::min<size_t>(Left(), INT32_MAX))));
+        Take(bytes, size_t(count));
+        return count;
+    }
+
+    std::vector<uint8_t> Data;
+
+private:
+    size_t Left() const { return Data.size() - at_; }
+    void Put(const void* bytes, size_t count)
+    {
+        const auto* first = static_cast<const uint8_t*>(bytes);
+        Data.insert(Data.end(), first, first + count);
+    }
+    void Take(void* bytes, size_t count)
+    {
+        const size_t taken = std::min(count, Left());
+        std::memcpy(bytes, Data.data() + at_, taken);
+        std::memset(static_cast<uint8_t*>(bytes) + taken, 0, count - taken);
+        at_ += taken;
+    }
+
+    size_t at_ = 0;
+};
+
+// The size, then the fields.
+bool SendMessage(int channel, const TScanMessage& message)
+{
+    std::vector<uint8_t> bytes(sizeof(uint32_t));
+    const auto size = uint32_t(message.Data.size());
+    std::memcpy(bytes.data(), &size, sizeof size);
+    bytes.insert(bytes.end(), message.Data.begin(), message.Data.end());
+    for (size_t sent = 0; sent < bytes.size();) {
+        const ssize_t done = send(channel, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        sent += size_t(done);
+    }
+    return true;
+}
+
+enum class TReceipt { Received, Closed, TimedOut };
+
+// Waits at most until `deadline`; none waits without end.
+TReceipt ReceiveMessage(int channel, TScanMessage& message,
+                        std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    std::vector<uint8_t> bytes;
+    size_t wanted = sizeof(uint32_t);
+    bool sized = false;
+    while (bytes.size() < wanted) {
+        int wait = -1;
+        if (deadline) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                return TReceipt::TimedOut;
+            wait = int(std::min<int64_t>(left, INT_MAX));
+        }
+        pollfd readable{channel, POLLIN, 0};
+        const int ready = poll(&readable, 1, wait);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return TReceipt::Closed;
+        if (ready == 0)
+            continue;
+        uint8_t chunk[65536];
+        const ssize_t got = recv(channel, chunk, std::min(sizeof chunk, wanted - bytes.size()), 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return TReceipt::Closed;
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (!sized && bytes.size() == sizeof(uint32_t)) {
+            uint32_t size = 0;
+            std::memcpy(&size, bytes.data(), sizeof size);
+            wanted += size;
+            sized = true;
+        }
+    }
+    message.Data.assign(bytes.begin() + sizeof(uint32_t), bytes.end());
+    return TReceipt::Received;
+}
+
+// The scanner process's side of one call.
+class TScanServer {
+public:
+    explicit TScanServer(const TSaneLibrary& library) : library_(library) {}
+
+    void Answer(TScanMessage& request, TScanMessage& reply)
+    {
+        const auto call = TScanCall(request.TakeInt());
+        if (call == TScanCall::Devices)
+            return ListDevices(reply);
+        if (call == TScanCall::Open)
+            return OpenDevice(request.TakeText(), reply);
+        const int32_t id = request.TakeInt();
+        const auto found = devices_.find(id);
+        if (found == devices_.end())
+            return reply.Int(ssInvalid);
+        IQkScanDevice& device = *found->second;
+        switch (call) {
+        case TScanCall::Close: devices_.erase(found); break;
+        case TScanCall::SetOption: {
+            const std::string name = request.TakeText();
+            reply.Text(device.SetOption(name, request.TakeText()));
+            break;
+        }
+        case TScanCall::Start: reply.Int(device.Start()); break;
+        case TScanCall::GetParameters: {
+            TQkScanFrameParams params;
+            reply.Int(device.GetParameters(params));
+            for (const int32_t field : {params.Format, int32_t(params.LastFrame), params.BytesPerLine,
+                                        params.PixelsPerLine, params.Lines, params.Depth})
+                reply.Int(field);
+            break;
+        }
+        case TScanCall::Read: {
+            std::vector<uint8_t> buffer(size_t(std::max(0, request.TakeInt())));
+            int32_t length = 0;
+            reply.Int(device.Read(buffer.data(), int32_t(buffer.size()), length));
+            reply.Bytes(buffer.data(), std::clamp(length, 0, int32_t(buffer.size())));
+            break;
+        }
+        case TScanCall::Cancel: device.Cancel(); break;
+        case TScanCall::Resolution: reply.Int(device.Resolution(request.TakeInt() != 0)); break;
+        case TScanCall::StatusText: reply.Text(device.StatusText(TQkScanStatus(request.TakeInt()))); break;
+        case TScanCall::FeederSelected: reply.Int(device.FeederSelected()); break;
+        default: break;
+        }
+    }
+
+private:
+    void ListDevices(TScanMessage& reply)
+    {
+        const SANE_Device** list = nullptr;
+        std::vector<TQkScanDeviceInfo> devices;
+        if (library_.api.GetDevices(&list, SANE_FALSE) == SANE_STATUS_GOOD && list != nullptr)
+            for (; *list != nullptr; ++list)
+                devices.push_back(
+                    {Text((*list)->name), Text((*list)->vendor), Text((*list)->model), Text((*list)->type)});
+        reply.Int(int32_t(devices.size()));
+        for (const TQkScanDeviceInfo& device : devices)
+            for (const std::string* field : {&device.Name, &device.Vendor, &device.Model, &device.Type})
+                reply.Text(*field);
+    }
+
+    void OpenDevice(const std::string& name, TScanMessage& reply)
+    {
+        SANE_Handle handle = nullptr;
+        const SANE_Status status = library_.api.Open(name.c_str(), &handle);
+        if (status != SANE_STATUS_GOOD) {
+            reply.Int(0);
+            reply.Text(Text(library_.api.StrStatus(status)));
+            return;
+        }
+        devices_[nextId_] = std::make_unique<TSaneDevice>(library_.api, handle);
+        reply.Int(nextId_++);
+    }
+
+    const TSaneLibrary& library_;
+    std::map<int32_t, std::unique_ptr<TSaneDevice>> devices_;
+    int32_t nextId_ = 1;
+};
+
+// Answers calls until the program closes the channel; the devices close
+// and the library ends on the way out. The first message says whether the
+// library started.
+void ServeScanner(int channel)
+{
+    TSaneLibrary library;
+    TScanMessage started;
+    started.Int(library.Started());
+    if (!SendMessage(channel, started) || !library.Started())
+        return;
+    TScanServer server(library);
+    for (TScanMessage request; ReceiveMessage(channel, request, std::nullopt) == TReceipt::Received;
+         request = TScanMessage()) {
+        TScanMessage reply;
+        server.Answer(request, reply);
+        if (!SendMessage(channel, reply))
+            return;
+    }
+}
+
+// ---- The program's side ----
+
+int WaitForChild(pid_t child, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR))
+            return status;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+            return status;
+        }
+        poll(nullptr, 0, 5);
+    }
+}
+
+// One scanner process for the whole program, shared by every manager and
+// device: it ends when the last of them is gone, or at the library's
+// shut-down once no device is open, or when it fails a call. Managers that
+// outlive the shut-down find the service ended; devices still open keep
+// working until they close. Every call waits at most ScanCallLimit for its
+// answer: a backend that hangs or crashes ends the process, and with it
+// the calls of every device, which then report why.
+class TSaneService {
+public:
+    static std::shared_ptr<TSaneService> Acquire()
+    {
+        std::lock_guard<std::mutex> guard(CreationLock());
+        std::weak_ptr<TSaneService>& current = Current();
+        if (auto service = current.lock(); service && !service->Ended())
+            return service;
+        auto service = std::shared_ptr<TSaneService>(new TSaneService());
+        if (!service->started_)
+            return nullptr;
+        current = service;
+        return service;
+    }
+    static void Shutdown()
+    {
+        std::lock_guard<std::mutex> guard(CreationLock());
+        if (auto service = Current().lock()) {
+            std::lock_guard<std::mutex> serviceGuard(service->lock);
+            service->shutDown_ = true;
+            if (service->openDevices_ == 0)
+                service->Exit();
+        }
+    }
+    ~TSaneService() { Exit(); }
+    TSaneService(const TSaneService&) = delete;
+    TSaneService& operator=(const TSaneService&) = delete;
+
+    // Under the lock: whether devices may be listed and opened.
+    bool Running() const { return started_ && !shutDown_; }
+    // A later Acquire starts a new service once this one has ended, never
+    // before: a new scanner process while devices are open in this one
+    // would reset the backends under them.
+    bool Ended()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return !started_ || (shutDown_ && openDevices_ == 0);
+    }
+    // Under the lock.
+    void DeviceOpened() { ++openDevices_; }
+    void DeviceClosed()
+    {
+        if (--openDevices_ == 0 && shutDown_)
+            Exit();
+    }
+    // Under the lock: sends the request and takes the answer; false, with
+    // the process ended, when it fails.
+    bool Call(const TScanMessage& request, TScanMessage& reply)
+    {
+        if (!started_)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + ScanCallLimit;
+        const TReceipt receipt =
+            SendMessage(channel_, request) ? ReceiveMessage(channel_, reply, deadline) : TReceipt::Closed;
+        if (receipt == TReceipt::Received)
+            return true;
+        kill(child_, SIGKILL);
+        const int status = WaitForChild(child_, ScanCallLimit);
+        TChildResult result{TChildOutcome::TimedOut, 0, ScanCallLimit};
+        if (receipt == TReceipt::Closed && WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
+            result = {TChildOutcome::Crashed, WTERMSIG(status)};
+        else if (receipt == TReceipt::Closed)
+            result = {TChildOutcome::Failed, WEXITSTATUS(status)};
+        failure_ = "the scanner " + result.Describe();
+        Close();
+        return false;
+    }
+    // Under the lock: why the last call failed.
+    const std::string& Failure() const { return failure_; }
+
+    std::mutex lock;
+
+private:
+    TSaneService()
+    {
+        int channels[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channels) != 0)
+            return;
+        child_ = fork();
+        if (child_ == 0) {
+            close(channels[0]);
+            TakeChildCrashActions();
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ServeScanner(channels[1]);
+            _exit(0);
+        }
+        close(channels[1]);
+        channel_ = channels[0];
+        if (child_ < 0) {
+            Close();
+            return;
+        }
+        started_ = true;
+        TScanMessage answer;
+        if (ReceiveMessage(channel_, answer, std::chrono::steady_clock::now() + ScanCallLimit) != TReceipt::Received ||
+            answer.TakeInt() == 0)
+            Exit();
+    }
+    static std::mutex& CreationLock()
+    {
+        static std::mutex creation;
+        return creation;
+    }
+    static std::weak_ptr<TSaneService>& Current()
+    {
+        static std::weak_ptr<TSaneService> current;
+        return current;
+    }
+    void Close()
+    {
+        if (channel_ >= 0)
+            close(channel_);
+        channel_ = -1;
+        child_ = -1;
+        started_ = false;
+    }
+    // The closed channel ends the process, which closes its devices and
+    // ends the library first.
+    void Exit()
+    {
+        if (!started_ && channel_ < 0)
+            return;
+        const pid_t child = child_;
+        Close();
+        if (child > 0)
+            WaitForChild(child, ScanCallLimit);
+    }
+
+    int channel_ = -1;
+    pid_t child_ = -1;
+    bool started_ = false;
+    bool shutDown_ = false;
+    int32_t openDevices_ = 0;
+    std::string failure_;
+};
+
+// A device open in the scanner process.
+class TSaneDeviceProxy : public IQkScanDevice {
+public:
+    // Under the service's lock.
+    TSaneDeviceProxy(std::shared_ptr<TSaneService> service, int32_t id) : service_(std::move(service)), id_(id)
+    {
+        service_->DeviceOpened();
+    }
+    ~TSaneDeviceProxy() override
+    {
+        std::lock_guard<std::mutex> guard(service_->lock);
+        TScanMessage reply;
+        service_->Call(Request(TScanCall::Close), reply);
+        service_->DeviceClosed();
+    }
+    TSaneDeviceProxy(const TSaneDeviceProxy&) = delete;
+    TSaneDeviceProxy& operator=(const TSaneDeviceProxy&) = delete;
+
+    std::string SetOption(const std::string& name, const std::string& value) override
+    {
+        TScanMessage request = Request(TScanCall::SetOption);
+        request.Text(name);
+        request.Text(value);
+        TScanMessage reply;
+        std::lock_guard<std::mutex> guard(service_->lock);
+        return service_->Call(request, reply) ? reply.TakeText() : service_->Failure();
+    }
+
+    TQkScanStatus Start() override { return StatusOf(Request(TScanCall::Start)); }
+
+    TQkScanStatus GetParameters(TQkScanFrameParams& params) override
+    {
+        TScanMessage reply;
+        std::lock_guard<std::mutex> guard(service_->lock);
+        if (!service_->Call(Request(TScanCall::GetParameters), reply))
+            return ssIOError;
+        const auto status = TQkScanStatus(reply.TakeInt());
+        params.Format = reply.TakeInt();
+        params.LastFrame = reply.TakeInt() != 0;
+        params.BytesPerLine = reply.TakeInt();
+        params.PixelsPerLine = reply.TakeInt();
+        params.Lines = reply.TakeInt();
+        params.Depth = reply.TakeInt();
+        return status;
+    }
+
+    TQkScanStatus Read(uint8_t* buffer, int32_t maxLength, int32_t& length) override
+    {
+        TScanMessage request = Request(TScanCall::Read);
+        request.Int(maxLength);
+        TScanMessage reply;
+        length = 0;
+        std::lock_guard<std::mutex> guard(service_->lock);
+        if (!service_->Call(request, reply))
+            return ssIOError;
+        const auto status = TQkScanStatus(reply.TakeInt());
+        length = reply.TakeBytes(buffer, maxLength);
+        return status;
+    }
+
+    void Cancel() override
+    {
+        TScanMessage reply;
+        std::lock_guard<std::mutex> guard(service_->lock);
+        service_->Call(Request(TScanCall::Cancel), reply);
+    }
+
+    int32_t Resolution(bool vertical) override
+    {
+        TScanMessage request = Request(TScanCall::Resolution);
+        request.Int(vertical);
+        TScanMessage reply;
+        std::lock_guard<std::mutex> guard(service_->lock);
+        return service_->Call(request, reply) ? reply.TakeInt() : 0;
+    }
+
+    // Once the scanner process has failed, every status reads as why.
+    std::string StatusText(TQkScanStatus status) override
+    {
+        TScanMessage request = Request(TScanCall::StatusText);
+        request.Int(status);
+        TScanMessage reply;
+        std::lock_guard<std::mutex> guard(service_->lock);
+        return service_->Call(request, reply) ? reply.TakeText() : service_->Failure();
+    }
+
+    bool FeederSelected() override
+    {
+        TScanMessage reply;
+        std::lock_guard<std::mutex> guard(service_->lock);
+        return service_->Call(Request(TScanCall::FeederSelected), reply) && reply.TakeInt() != 0;
+    }
+
+private:
+    TScanMessage Request(TScanCall call) const
+    {
+        TScanMessage request;
+        request.Int(int32_t(call));
+        request.Int(id_);
+        return request;
+    }
+
+    TQkScanStatus StatusOf(const TScanMessage& request)
+    {
+        TScanMessage reply;
+        std::lock_guard<std::mutex> guard(service_->lock);
+        return service_->Call(request, reply) ? TQkScanStatus(reply.TakeInt()) : ssIOError;
+    }
+
+    std::shared_ptr<TSaneService> service_;
+    int32_t id_;
 };
 
 class TSaneDeviceManager : public IQkScanDeviceManager {
@@ -334,30 +779,43 @@ public:
 
     std::vector<TQkScanDeviceInfo> Devices() override
     {
-        std::lock_guard<std::mutex> guard(service_->lock);
-        const SANE_Device** list = nullptr;
+        TScanMessage request;
+        request.Int(int32_t(TScanCall::Devices));
+        TScanMessage reply;
         std::vector<TQkScanDeviceInfo> devices;
-        if (!service_->Running() || service_->api.GetDevices(&list, SANE_FALSE) != SANE_STATUS_GOOD || list == nullptr)
+        std::lock_guard<std::mutex> guard(service_->lock);
+        if (!service_->Running() || !service_->Call(request, reply))
             return devices;
-        for (; *list != nullptr; ++list)
-            devices.push_back({Text((*list)->name), Text((*list)->vendor), Text((*list)->model), Text((*list)->type)});
+        for (int32_t count = reply.TakeInt(); count > 0; --count) {
+            TQkScanDeviceInfo device;
+            for (std::string* field : {&device.Name, &device.Vendor, &device.Model, &device.Type})
+                *field = reply.TakeText();
+            devices.push_back(std::move(device));
+        }
         return devices;
     }
 
     std::unique_ptr<IQkScanDevice> Open(const std::string& name, std::string& error) override
     {
-        SANE_Handle handle = nullptr;
+        TScanMessage request;
+        request.Int(int32_t(TScanCall::Open));
+        request.Text(name);
+        TScanMessage reply;
         std::lock_guard<std::mutex> guard(service_->lock);
         if (!service_->Running()) {
-            error = "the scanner service has ended";
+            error = service_->Failure().empty() ? "the scanner service has ended" : service_->Failure();
             return nullptr;
         }
-        const SANE_Status status = service_->api.Open(name.c_str(), &handle);
-        if (status != SANE_STATUS_GOOD) {
-            error = Text(service_->api.StrStatus(status));
+        if (!service_->Call(request, reply)) {
+            error = service_->Failure();
             return nullptr;
         }
-        return std::make_unique<TSaneDevice>(service_, handle);
+        const int32_t id = reply.TakeInt();
+        if (id == 0) {
+            error = reply.TakeText();
+            return nullptr;
+        }
+        return std::make_unique<TSaneDeviceProxy>(service_, id);
     }
 
 private:

@@ -4,6 +4,7 @@
 // delivers frames. The SANE implementation binds libsane at run time; tests
 // may put a fake in its place.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,8 +61,6 @@ public:
     virtual std::string SetOption(const std::string& name, const std::string& value) = 0;
     virtual TQkScanStatus Start() = 0;
     virtual TQkScanStatus GetParameters(TQkScanFrameParams& params) = 0;
-    // Never called under the service's lock, so Cancel can reach a read in
-    // progress.
     virtual TQkScanStatus Read(uint8_t* buffer, int32_t maxLength, int32_t& length) = 0;
     virtual void Cancel() = 0;
     // The resolution the device uses now, in dots an inch; 0 when unknown.
@@ -82,6 +81,11 @@ public:
 
 // The library the SANE service is loaded from; tests change it.
 extern std::string SaneLibraryName;
+// The SANE service runs in a process of its own, so that a backend that
+// crashes or hangs ends the scan and not the program: each call waits at
+// most this long for its answer, then the process is ended and the scan
+// fails with the reason.
+extern std::chrono::milliseconds ScanCallLimit;
 // Nullptr when the library is missing or does not start.
 std::unique_ptr<IQkScanDeviceManager> CreateSaneDeviceManager();
 // The library's shut-down: ends the SANE service now when no device is open,

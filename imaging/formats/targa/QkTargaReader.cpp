@@ -49,6 +49,8 @@ public:
     }
 
     bool Short() const { return short_; }
+    // Bytes not read yet, buffered ones included.
+    int64_t Left() { return filled_ - at_ + BytesLeft(stream_); }
 
 private:
     bool Refill()
@@ -277,7 +279,10 @@ private:
         const int32_t width = header_.Width();
         const int32_t height = header_.Height();
         TQkBitmap& bitmap = request_.Bitmap;
-        if (!bitmap.Allocate(width, height, header_.Depth() == 1 ? qk1g : qk24RGB))
+        // A run of up to 128 pixels takes one byte more than a pixel.
+        const int64_t rowBytes = header_.Depth() == 1 ? (width + 7) / 8 : int64_t(width) * ((header_.Depth() + 7) / 8);
+        if (!DataCanFill(source_.Left(), rowBytes * height, header_.RunLength() ? 128 : 1) ||
+            !bitmap.Allocate(width, height, header_.Depth() == 1 ? qk1g : qk24RGB))
             return false;
         bitmap.Fill(0);
         const bool alpha = header_.Depth() == 32 || (header_.Mapped() && header_.EntrySize() == 32);

@@ -70,7 +70,8 @@ TEST_F(FormatsMalformedInputs, ReadSafely)
 }
 
 // The filters' broken files load through the component as their format:
-// a bad header is refused, short data loads with what it has.
+// a bad header is refused, and so is data far too short for the size it
+// announces; short data loads with what it has.
 TEST_F(FormatsMalformedInputs, FilterFilesFailCleanly)
 {
     const std::filesystem::path folder = std::filesystem::path(TEST_SOURCE_DIR) / "malformed";

@@ -135,6 +135,41 @@ bool BlockWithinLimit(const TTiffPage& page)
     return WithinDecodeLimitForSamples(width, rows, page.Samples);
 }
 
+// The blocks' bytes that lie inside the stream.
+int64_t PresentBytes(const TTiffDirectory& directory, const TTiffPage& page)
+{
+    const int64_t size = directory.Stream().Size() - directory.Base();
+    const bool tiled = page.Tiled();
+    const std::vector<uint32_t>& offsets = tiled ? page.TileOffsets : page.StripOffsets;
+    const std::vector<uint32_t>& counts = tiled ? page.TileByteCounts : page.StripByteCounts;
+    int64_t present = 0;
+    for (size_t i = 0; i < offsets.size() && i < counts.size(); ++i)
+        present += std::clamp<int64_t>(size - offsets[i], 0, counts[i]);
+    // An old-style JPEG page may keep its whole stream apart from the strips.
+    if (page.Compression == tcOldJpeg && page.JpegInterchangeFormat != 0)
+        present += std::max<int64_t>(0, size - page.JpegInterchangeFormat);
+    return present;
+}
+
+// The most bytes of image one byte of the page's coding gives: PackBits
+// repeats a byte 128 times for two, a blank fax row costs a bit or so,
+// and LZW, deflate and JPEG stay below 2048.
+int64_t Expansion(const TTiffPage& page)
+{
+    switch (page.Compression) {
+    case tcNone: return 1;
+    case tcPackBits: return 64;
+    default: return page.Fax() ? std::max<int64_t>(2048, page.Width) : 2048;
+    }
+}
+
+// The page's samples as the file codes them, before any block is read.
+bool DataCanFillPage(const TTiffDirectory& directory, const TTiffPage& page)
+{
+    const int64_t rowBytes = (page.Width * page.Samples * page.Bits + 7) / 8;
+    return DataCanFill(PresentBytes(directory, page), rowBytes * page.Length, Expansion(page));
+}
+
 bool Decodable(const TTiffPage& page)
 {
     return page.Width > 0 && page.Length > 0 && WithinDecodeLimit(page.Width, page.Length) && BlockWithinLimit(page) &&
@@ -149,7 +184,7 @@ void DecodePage(const TTiffDirectory& directory, const TTiffPage& page, TQkReadR
     const bool jpeg = page.Compression == tcJpeg || page.Compression == tcOldJpeg;
     const TQkPixelFormat format =
         jpeg && page.Bits != 1 ? qk24RGB : TiffDestinationFormat(page, params.NativePixelFormat);
-    if ((page.Compression == tcLzw && !lzw) || !Decodable(page) ||
+    if ((page.Compression == tcLzw && !lzw) || !Decodable(page) || !DataCanFillPage(directory, page) ||
         !request.Bitmap.Allocate(int32_t(page.Width), int32_t(page.Length), format)) {
         SetAborting(progress);
         return;

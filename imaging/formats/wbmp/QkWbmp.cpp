@@ -86,13 +86,13 @@ void ReadWbmpImage(TQkReadRequest& request)
     if (request.ParamsOnly)
         return;
     TQkBitmap& bitmap = request.Bitmap;
-    if (!bitmap.Allocate(params.Width, params.Height, qk1g)) {
+    const int64_t rowBytes = (width + 7) / 8;
+    if (!DataCanFill(BytesLeft(stream), rowBytes * height) || !bitmap.Allocate(params.Width, params.Height, qk1g)) {
         SetAborting(request.Progress);
         return;
     }
     bitmap.Fill(0);
     TQkRowProgress progress(request.Progress, params.Height);
-    const int64_t rowBytes = (width + 7) / 8;
     for (int32_t row = 0; row < params.Height && !IsAborting(request.Progress); ++row) {
         progress.Report(row);
         if (stream.Read(bitmap.GetScanline(row), rowBytes) < rowBytes)

@@ -118,14 +118,19 @@ void WriteRawBlock(TStream& stream, TQkBitmap& bitmap, bool compressed)
     stream.WriteBuffer(block.Memory(), block.Size());
 }
 
+// A layer with levels of alpha is written as colour with alpha: the PNG
+// writer keeps only whole transparency in gray and palette images, and
+// the BMP writer carries alpha only in 32-bit pixels.
 void WriteFileBlock(TStream& stream, TQkBitmap& bitmap, int32_t fileType)
 {
     std::unique_ptr<TBrelvixIO> io = TBrelvixIO::CreateFromBitmap(&bitmap);
     TIOParamsVals& params = io->Params();
     const TQkPixelFormat format = bitmap.GetPixelFormat();
-    params.BitsPerSample = format == qk1g ? 1 : 8;
-    params.SamplesPerPixel = format == qk1g || format == qk8g ? 1 : 3;
+    const bool alpha = bitmap.HasAlphaChannel() && !bitmap.GetAlphaChannel()->Full();
+    params.BitsPerSample = format == qk1g && !alpha ? 1 : 8;
+    params.SamplesPerPixel = (format == qk1g || format == qk8g) && !alpha ? 1 : 3;
     params.JpegColorSpace = format == qk8g ? 1 : 2;
+    params.BmpAlpha = alpha;
     io->SaveToStream(stream, fileType);
     if (io->Aborting())
         throw Exception("Layers stream: a layer's image could not be written as file type " + std::to_string(fileType));
@@ -262,11 +267,13 @@ bool ReadRawBlock(TStreamFields& in, TQkBitmap& bitmap, bool compressed)
     return LoadRawFromStream(bitmap, raw.data(), static_cast<int64_t>(raw.size())) && WithinLimit(bitmap);
 }
 
-// A mask layer keeps the pixel format its file holds.
+// A mask layer keeps the pixel format its file holds; a BMP's fourth bytes
+// are the alpha the writer put there.
 bool ReadFileBlock(TStream& stream, TQkBitmap& bitmap, int32_t fileType, bool mask)
 {
     std::unique_ptr<TBrelvixIO> io = TBrelvixIO::CreateFromBitmap(&bitmap);
     io->SetNativePixelFormat(mask);
+    io->Params().BmpAlpha = true;
     io->LoadFromStreamFormat(stream, fileType);
     return !io->Aborting() && !bitmap.IsEmpty() && WithinLimit(bitmap);
 }

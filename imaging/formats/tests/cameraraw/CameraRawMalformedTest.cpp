@@ -32,14 +32,14 @@ TEST_F(CameraRawMalformed, ReplayInEveryMode)
     }
 }
 
-// A frame over the decode limit is refused before anything is allocated;
-// a heap without sensor data decodes to what the file has.
-TEST_F(CameraRawMalformed, HugeFrameAbortsShortDataDecodes)
+// A frame over the decode limit, and a sensor the file holds too few bytes
+// for, are refused before anything is allocated.
+TEST_F(CameraRawMalformed, HugeFrameAndShortDataAbort)
 {
     const std::filesystem::path folder = std::filesystem::path(TEST_SOURCE_DIR) / "malformed";
     EXPECT_FALSE(ReadWith(ReadCameraRaw, FileContent(folder / "cameraraw-huge-frame")));
-    EXPECT_TRUE(ReadWith(ReadCameraRaw, FileContent(folder / "cameraraw-short-sensor-data")));
-    EXPECT_EQ(bitmap.GetWidth(), 958);
+    EXPECT_FALSE(ReadWith(ReadCameraRaw, FileContent(folder / "cameraraw-short-sensor-data")));
+    EXPECT_EQ(params.Width, 958);
     EXPECT_TRUE(ReadWith(ReadCameraRaw, FileContent(folder / "cameraraw-self-nesting-heap"), true));
     EXPECT_EQ(params.RawCamera, "Canon PowerShot A5 ");
 }

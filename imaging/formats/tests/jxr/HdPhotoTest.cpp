@@ -309,6 +309,24 @@ TEST_F(HdPhoto, ExifAndGpsGoIntoTheContainer)
     EXPECT_EQ(params.ExifGPSLongitudeRef, "E");
 }
 
+// Texts that all fit inside their directory entries make jxrlib's writer
+// assert: the file is written all the same, with the first text padded.
+TEST_F(HdPhoto, ShortTextsAloneAreWritten)
+{
+    ASSERT_TRUE(Read(JxrEncAppFile(PatternPnm("s.ppm", 3, false), "s.wdp", 0), true));
+    params.HdpLossless = true;
+    params.ExifHasExifData = true;
+    params.ExifMake = "HP";
+    params.ExifModel = "X1";
+    const std::string file = Write("short-texts.wdp");
+    ASSERT_FALSE(aborting);
+    // exiftool drops trailing blanks.
+    EXPECT_EQ(CommandOutput("exiftool -s -s -s -Make -Model " + file), "HP\nX1\n");
+    params.SetDefaultParams();
+    ASSERT_TRUE(Read(file, true));
+    EXPECT_EQ(params.ExifModel, "X1");
+}
+
 TEST_F(HdPhoto, ExifToolsTagsReadBack)
 {
     const std::string file = JxrEncAppFile(PatternPnm("t.ppm", 3, false), "t.wdp", 0);
@@ -325,24 +343,79 @@ TEST_F(HdPhoto, ExifToolsTagsReadBack)
     EXPECT_DOUBLE_EQ(params.ExifGPSLatitudeMinutes, 30);
 }
 
-TEST_F(HdPhoto, QualityPicksTheQuantizer)
+TEST_F(HdPhoto, QualityPicksTheQuantizerByDepth)
 {
-    const std::tuple<double, bool, int> cases[] = {
-        {0.9, false, 21}, {1.0, false, 1}, {0.5, true, 1}, {0.0, false, 201}, {-1.0, false, 201}, {2.0, false, 1},
+    const std::tuple<double, bool, int32_t, int> cases[] = {
+        {0.9, false, 8, 12}, {0.9, false, 1, 4}, {0.9, false, 16, 17}, {0.0, false, 8, 72},
+        {-1.0, false, 1, 8}, {1.0, false, 8, 1}, {0.5, true, 16, 1},   {2.0, false, 8, 1},
     };
-    for (const auto& [quality, lossless, quantizer] : cases)
-        EXPECT_EQ(HdPhotoQuantizer(quality, lossless), quantizer) << quality << lossless;
+    for (const auto& [quality, lossless, bits, quantizer] : cases)
+        EXPECT_EQ(HdPhotoQuantizer(quality, lossless, bits), quantizer) << quality << lossless << bits;
+}
 
-    // Quality 0.9 decodes as JxrEncApp's quantizer 21 with overlap 1 and 4:4:4.
-    const std::string source = PatternPnm("q.ppm", 3, false);
-    ASSERT_TRUE(Read(JxrEncAppFile(source, "q-lossless.wdp", 0), true));
-    params.HdpLossless = false;
-    params.HdpImageQuality = 0.9;
-    const std::string ours = Write("q-ours.wdp");
-    const std::string theirs = JxrEncAppFile(source, "q-theirs.wdp", 0, "-q 21 -l 1 -d 3");
-    EXPECT_EQ(CommandOutput("convert " + Decode(ours, "q-ours.bmp") + " rgb:-"),
-              CommandOutput("convert " + Decode(theirs, "q-theirs.bmp") + " rgb:-"));
-    EXPECT_LT(ReadFileBytes(ours).size(), ReadFileBytes(JxrEncAppFile(source, "q-full.wdp", 0)).size());
+namespace {
+
+struct TQualityCase {
+    const char* Name;
+    // ImageMagick's arguments that make the source.
+    const char* Source;
+    const char* Extension;
+    int32_t Code;
+    double Quality;
+};
+
+// ImageMagick's measure of the decoded file against the source: PSNR, or
+// for bilevel images the count of flipped pixels.
+double Measure(const std::string& source, const std::string& decoded, bool bilevel)
+{
+    const std::string metric = bilevel ? "AE" : "PSNR";
+    return std::stod(CommandOutput("compare -metric " + metric + " " + source + " " + decoded + " null: 2>&1 || true"));
+}
+
+} // namespace
+
+// At the same quality our files come out as JxrEncApp's do: a photo as
+// sharp and as small, a drawing with as few pixels flipped.
+TEST_F(HdPhoto, QualityCodesAsJxrEncAppDoes)
+{
+    const std::string rose =
+        R"(rose: -write mpr:r +delete \( mpr:r mpr:r mpr:r mpr:r +append \) \( +clone \) \( +clone \) -append)";
+    const std::string drawing = "-size 256x256 xc:white -fill black -stroke black -strokewidth 3 -draw 'circle "
+                                "128,128 128,40' -draw 'line 10,10 240,200' -fill none -draw 'rectangle 30,150 "
+                                "120,240' -threshold 50% -type bilevel -compress none";
+    const TQualityCase cases[] = {
+        {"gray photo", "gray", "pgm", 2, 0.9},
+        {"colour photo", "colour", "ppm", 0, 0.9},
+        {"colour photo at 0.4", "colour", "ppm", 0, 0.4},
+        {"drawing", "drawing", "tif", 1, 0.9},
+        {"drawing at 0.5", "drawing", "tif", 1, 0.5},
+    };
+    for (const TQualityCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const std::string kind = test.Source;
+        const std::string source = HdpPath("quality-" + kind + "." + test.Extension);
+        const std::string make = kind == "drawing" ? drawing : rose + (kind == "gray" ? " -colorspace gray" : "");
+        RunJxrTool("convert " + make + " -depth " + (kind == "drawing" ? "1 " : "8 ") + source);
+        const std::string theirs =
+            JxrEncAppFile(source, "quality-theirs.wdp", test.Code, "-q " + std::to_string(test.Quality));
+        ASSERT_TRUE(Read(JxrEncAppFile(source, "quality-lossless.wdp", test.Code), true));
+        params.HdpLossless = false;
+        params.HdpImageQuality = test.Quality;
+        const std::string ours = Write("quality-ours.wdp");
+        const bool bilevel = kind == "drawing";
+        const std::string decoded = std::string("quality-decoded.") + test.Extension;
+        const double theirMeasure = Measure(source, Decode(theirs, decoded), bilevel);
+        const double ourMeasure = Measure(source, Decode(ours, decoded), bilevel);
+        const double theirSize = double(ReadFileBytes(theirs).size());
+        const double ourSize = double(ReadFileBytes(ours).size());
+        if (bilevel) {
+            EXPECT_LE(ourMeasure, theirMeasure * 1.25);
+            EXPECT_LT(ourMeasure, 0.03 * 256 * 256);
+        } else {
+            EXPECT_GE(ourMeasure, theirMeasure - 0.75);
+        }
+        EXPECT_LE(ourSize, theirSize * 1.15);
+    }
 }
 
 TEST_F(HdPhoto, ResolutionAndOtherFormatsAsBgr)
@@ -442,6 +515,45 @@ TEST_F(HdPhoto, ACrashInsideJxrlibFailsTheReadOnly)
     EXPECT_EQ(reader.LastError(), "HD Photo: the decoder crashed with signal 11 (Segmentation fault)");
     const std::vector<uint8_t> good = ReadFileBytes(JxrEncAppFile(PatternPnm("after.ppm", 3, false), "after.wdp", 0));
     EXPECT_TRUE(ReadWith(ReadHdPhotoImage, std::string(good.begin(), good.end())));
+}
+
+// jxrlib asserts while it reads a model name stored as a number in the
+// container's directory: the header is read in a child, so every read of
+// the file fails with the reason and the program goes on.
+TEST_F(HdPhoto, AnAssertionWhileReadingTheHeaderFailsTheReadOnly)
+{
+    ASSERT_TRUE(Read(JxrEncAppFile(PatternPnm("m.ppm", 3, false), "m.wdp", 0), true));
+    params.HdpLossless = true;
+    params.ExifHasExifData = true;
+    params.ExifModel = "Model 1";
+    std::vector<uint8_t> bytes = ReadFileBytes(Write("model.wdp"));
+    const uint32_t directory = bytes[4] | bytes[5] << 8;
+    const uint16_t entries = uint16_t(bytes[directory] | bytes[directory + 1] << 8);
+    bool patched = false;
+    for (uint32_t at = directory + 2; at < directory + 2 + entries * 12u; at += 12)
+        if ((bytes[at] | bytes[at + 1] << 8) == 0x0110) {
+            bytes[at + 2] = 4; // LONG
+            bytes[at + 4] = 1; // one of them
+            patched = true;
+        }
+    ASSERT_TRUE(patched);
+    TMemoryStream stream;
+    WriteBytes(stream, bytes);
+    stream.SetPosition(0);
+    TQkWICReader reader;
+    EXPECT_FALSE(reader.Open(stream, ioHDP));
+    EXPECT_EQ(reader.LastError(), "HD Photo: the header reader crashed with signal 6 (Aborted)");
+    EXPECT_EQ(stream.Position(), 0);
+    const std::string text(bytes.begin(), bytes.end());
+    for (const bool paramsOnly : {false, true})
+        EXPECT_FALSE(ReadWith(ReadHdPhotoImage, text, paramsOnly)) << paramsOnly;
+    const std::string path = HdpPath("model-as-number.wdp");
+    WriteFileBytes(path, bytes);
+    TBrelvixIO io(nullptr);
+    io.LoadFromFile(path);
+    EXPECT_TRUE(io.Aborting());
+    io.ParamsFromFile(path);
+    EXPECT_TRUE(io.Aborting());
 }
 
 TEST_F(HdPhoto, WithoutTheCodecThereIsNoEntryAndWritesAbort)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <cstdlib>
 #include <filesystem>
@@ -316,6 +317,37 @@ TEST_F(SaneAcquire, ShutDownEndsTheServiceOnceNoDeviceIsOpen)
     Renew();
     EXPECT_EQ(wia->Items.size(), 2u);
     EXPECT_TRUE(Scan({"resolution=50"})) << wia->LastError;
+}
+
+// A backend that never answers a read, or dies in one, ends the scan with
+// the reason instead of hanging or ending the program; the next scan starts
+// a new scanner process.
+TEST_F(SaneAcquire, HangingOrCrashingBackendsFailTheScan)
+{
+    io.reset();
+    const std::string kept = SaneLibraryName;
+    const std::chrono::milliseconds limit = ScanCallLimit;
+    SaneLibraryName = FAULTY_SANE_MODULE;
+    ScanCallLimit = std::chrono::milliseconds(1000);
+    const std::pair<int32_t, const char*> cases[] = {
+        {0, "the scanner took longer than 1000 ms"},
+        {1, "the scanner crashed with signal 11 (Segmentation fault)"},
+        {0, "the scanner took longer than 1000 ms"},
+    };
+    for (const auto& [item, error] : cases) {
+        SCOPED_TRACE(error);
+        Renew();
+        ASSERT_EQ(wia->Items.size(), 2u);
+        wia->ItemIndex = item;
+        int delivered = 0;
+        io->OnAcquireBitmap = [&](TObject*, TQkBitmap&, bool&) { ++delivered; };
+        EXPECT_FALSE(Scan({}));
+        EXPECT_EQ(wia->LastError, error);
+        EXPECT_EQ(delivered, 0);
+    }
+    io.reset();
+    SaneLibraryName = kept;
+    ScanCallLimit = limit;
 }
 
 TEST_F(SaneAcquire, OneWiaWhoseProgressStopsOnceAborting)

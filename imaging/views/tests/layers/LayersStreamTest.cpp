@@ -111,7 +111,7 @@ TEST_F(LayersStreamTest, RoundTripsKeepLayersPropertiesAndPixels)
     const TRoundTripCase cases[] = {
         {LayersImageZlibRaw, LayersImageZlibRaw, true, qk8g},
         {LayersImageRaw, LayersImageRaw, true, qk8g},
-        {ioBMP, ioBMP, false, qk8p}, // a palette of grays, as the file holds it
+        {ioBMP, ioBMP, true, qk8p}, // a palette of grays, as the file holds it
         {ioTIFF, ioPNG, true, qk8g},
     };
     BuildThreeLayers(*view);
@@ -151,6 +151,42 @@ TEST_F(LayersStreamTest, RoundTripsKeepLayersPropertiesAndPixels)
         // A stream read again writes the same bytes.
         if (test.Format < 0) {
             EXPECT_EQ(Saved(*loaded, test.Format), bytes);
+        }
+        delete loaded;
+    }
+}
+
+// A layer of every pixel format, with an alpha channel of every level,
+// comes back from a PNG or BMP image block with its colours and its alpha.
+TEST_F(LayersStreamTest, FileBlocksKeepEveryLayersColoursAndAlpha)
+{
+    view->Layer(0).Bitmap()->Assign(Pattern(6, 4, qk24RGB, 0).get());
+    for (const TQkPixelFormat format : {qk1g, qk8g, qk8p, qk24RGB}) {
+        std::unique_ptr<TQkBitmap> bitmap = Pattern(9, 3, qk24RGB, 7);
+        ASSERT_TRUE(bitmap->ConvertToPixelFormat(format));
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 9; ++x)
+                bitmap->SetAlpha(x, y, static_cast<uint8_t>(x * 31 + y));
+        view->AddLayer(std::move(bitmap));
+    }
+    for (const int32_t format : {ioPNG, ioBMP}) {
+        SCOPED_TRACE(format);
+        TBrelvixView* loaded = NewView();
+        ASSERT_TRUE(Load(*loaded, Saved(*view, format)));
+        ASSERT_EQ(loaded->GetLayerCount(), view->GetLayerCount());
+        for (int32_t layer = 1; layer < view->GetLayerCount(); ++layer) {
+            TQkBitmap& expected = *view->Layer(layer).Bitmap();
+            TQkBitmap& actual = *loaded->Layer(layer).Bitmap();
+            SCOPED_TRACE(int(expected.GetPixelFormat()));
+            ASSERT_EQ(actual.GetWidth(), 9);
+            ASSERT_EQ(actual.GetHeight(), 3);
+            for (int32_t y = 0; y < 3; ++y)
+                for (int32_t x = 0; x < 9; ++x) {
+                    const TRGBPixel want = expected.GetPixelRGB(x, y);
+                    const TRGBPixel got = actual.GetPixelRGB(x, y);
+                    EXPECT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b) << x << "," << y;
+                    EXPECT_EQ(actual.GetAlpha(x, y), expected.GetAlpha(x, y)) << x << "," << y;
+                }
         }
         delete loaded;
     }

@@ -1,0 +1,108 @@
+/* A SANE library for the acquisition tests whose devices fail as real
+ * backends can: "hang" never answers a read, "crash" dies in one. */
+
+#include <signal.h>
+#include <stddef.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <sane/sane.h>
+
+static const SANE_Device hang = {"hang", "Faulty", "Hanging", "test"};
+static const SANE_Device crash = {"crash", "Faulty", "Crashing", "test"};
+static const SANE_Device* devices[] = {&hang, &crash, NULL};
+
+SANE_Status sane_init(SANE_Int* version, SANE_Auth_Callback authorize)
+{
+    (void)authorize;
+    if (version)
+        *version = SANE_VERSION_CODE(1, 0, 0);
+    return SANE_STATUS_GOOD;
+}
+
+void sane_exit(void) {}
+
+SANE_Status sane_get_devices(const SANE_Device*** list, SANE_Bool localOnly)
+{
+    (void)localOnly;
+    *list = devices;
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status sane_open(SANE_String_Const name, SANE_Handle* handle)
+{
+    if (strcmp(name, "hang") != 0 && strcmp(name, "crash") != 0)
+        return SANE_STATUS_INVAL;
+    *handle = (SANE_Handle)(strcmp(name, "hang") == 0 ? &hang : &crash);
+    return SANE_STATUS_GOOD;
+}
+
+void sane_close(SANE_Handle handle) { (void)handle; }
+
+const SANE_Option_Descriptor* sane_get_option_descriptor(SANE_Handle handle, SANE_Int option)
+{
+    (void)handle;
+    (void)option;
+    return NULL;
+}
+
+SANE_Status sane_control_option(SANE_Handle handle, SANE_Int option, SANE_Action action, void* value, SANE_Int* info)
+{
+    (void)handle;
+    (void)option;
+    (void)action;
+    (void)value;
+    (void)info;
+    return SANE_STATUS_UNSUPPORTED;
+}
+
+SANE_Status sane_get_parameters(SANE_Handle handle, SANE_Parameters* parameters)
+{
+    (void)handle;
+    parameters->format = SANE_FRAME_GRAY;
+    parameters->last_frame = SANE_TRUE;
+    parameters->bytes_per_line = 8;
+    parameters->pixels_per_line = 8;
+    parameters->lines = 8;
+    parameters->depth = 8;
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status sane_start(SANE_Handle handle)
+{
+    (void)handle;
+    return SANE_STATUS_GOOD;
+}
+
+SANE_Status sane_read(SANE_Handle handle, SANE_Byte* data, SANE_Int most, SANE_Int* length)
+{
+    (void)data;
+    (void)most;
+    *length = 0;
+    if (handle == (SANE_Handle)&crash)
+        raise(SIGSEGV);
+    for (;;)
+        pause();
+}
+
+void sane_cancel(SANE_Handle handle) { (void)handle; }
+
+SANE_Status sane_set_io_mode(SANE_Handle handle, SANE_Bool nonBlocking)
+{
+    (void)handle;
+    (void)nonBlocking;
+    return SANE_STATUS_UNSUPPORTED;
+}
+
+SANE_Status sane_get_select_fd(SANE_Handle handle, SANE_Int* descriptor)
+{
+    (void)handle;
+    (void)descriptor;
+    return SANE_STATUS_UNSUPPORTED;
+}
+
+SANE_String_Const sane_strstatus(SANE_Status status)
+{
+    (void)status;
+    return "faulty";
+}
