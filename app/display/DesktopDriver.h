@@ -187,8 +187,11 @@ public:
     void Click(Window window, TPoint client) const
     {
         const TRect bounds = Bounds(window);
-        RunTool({"xdotool", "mousemove", "--sync", std::to_string(bounds.Left + client.X),
-                 std::to_string(bounds.Top + client.Y), "click", "1"});
+        // No --sync: it waits for the pointer to move, and when it already rests on the spot (the
+        // same button clicked twice) that wait lasted seconds. The server keeps the move before
+        // the click anyway.
+        RunTool({"xdotool", "mousemove", std::to_string(bounds.Left + client.X), std::to_string(bounds.Top + client.Y),
+                 "click", "1"});
     }
     void Type(const std::string& text) const { RunTool({"xdotool", "type", "--delay", "20", text}); }
     void Key(const std::string& key) const { RunTool({"xdotool", "key", key}); }
