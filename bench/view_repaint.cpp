@@ -148,8 +148,10 @@ int main()
               std::tuple{rfFastLinear, PIXMAN_FILTER_BILINEAR, "filtered", 2.0}}) {
             view->ZoomFilter = filter;
             const double ours = SecondsPerCall(rerender);
+            // A copy: lambdas may not capture a structured binding in C++20 as clang reads it.
+            const pixman_filter_t peerFilter = pixmanFilter;
             auto peer = [&](pixman_image_t* dest) {
-                return SecondsPerCall([&] { pixman.Scale(zoom.Zoom, g.VisibleX(), g.VisibleY(), pixmanFilter, dest); });
+                return SecondsPerCall([&] { pixman.Scale(zoom.Zoom, g.VisibleX(), g.VisibleY(), peerFilter, dest); });
             };
             const std::string name = std::string("re-render ") + zoom.Name + " " + label;
             Row(name.c_str(), ours, peer(pixman.Dest), peer(pixman.PackedDest), goal);

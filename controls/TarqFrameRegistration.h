@@ -32,7 +32,7 @@ void AddFrameControllerLink(TClassBuilder<T>& builder)
 template <class B, class T>
 void AddFrameProperties(TClassBuilder<T>& builder)
 {
-    const auto storedRule = [&builder](TTarqFrameControllerProperty property) {
+    const auto storedRule = [&](TTarqFrameControllerProperty property) {
         if constexpr (requires(const T& control) { control.ControlledByFrameController(property); })
             builder.Stored(ControllerStored<T>(property));
     };

@@ -210,7 +210,7 @@ void BoxGradient(TCanvas& work, TGradientDirection direction, int32_t width, int
 class TDiagonalBands {
 public:
     TDiagonalBands(TCanvas& work, int32_t width, int32_t height, bool up, TColor start, TColor stop, int32_t step)
-        : work_(work), width_(width), height_(height),
+        : work_(work), height_(height),
           steps_(static_cast<int32_t>(std::sqrt(double(width) * width + double(height) * height)) + 1),
           ramp_(up ? start : stop, up ? stop : start, steps_), band_(BandSlack(step, false)), x0_(up ? 0 : width),
           far_(up ? width : 0), xStep_((up ? 1 : -1) * ((int64_t{width} << 16) / std::max(steps_ / 2, 1))),
@@ -276,7 +276,7 @@ private:
     }
 
     TCanvas& work_;
-    int32_t width_, height_, steps_;
+    int32_t height_, steps_;
     TColorRamp ramp_;
     TBand band_;
     int32_t x0_, far_;

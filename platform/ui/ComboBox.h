@@ -208,7 +208,6 @@ private:
     bool autoDropDown_ = false;
     bool autoCloseUp_ = false;
     bool ctl3D_ = true;
-    bool focused_ = false;
     bool buttonPressed_ = false;
     bool settingEditText_ = false;
     TCanvas* drawCanvas_ = nullptr;

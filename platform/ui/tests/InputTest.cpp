@@ -328,8 +328,9 @@ TEST_F(InputTest, TheWheelGoesToTheControlUnderTheMouseThenUpToItsParents)
 {
     std::vector<std::string> wheels;
     for (auto [edit, name] : {std::pair{first, "a"}, std::pair{second, "b"}}) {
-        edit->OnMouseWheel = [&wheels, name](TObject*, TShiftState, int32_t delta, TPoint, bool& handled) {
-            wheels.push_back(name + (" " + std::to_string(delta)));
+        edit->OnMouseWheel = [&wheels, label = std::string(name)](TObject*, TShiftState, int32_t delta, TPoint,
+                                                                  bool& handled) {
+            wheels.push_back(label + (" " + std::to_string(delta)));
             handled = delta > 0;
         };
     }
