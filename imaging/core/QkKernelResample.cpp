@@ -260,16 +260,6 @@ bool ResampleTwoPass(TQkBitmap& source, TQkBitmap& destination, TResampleFilter 
 
 } // namespace
 
-std::vector<TRowSpan> SplitRows(int32_t rows, int32_t workers)
-{
-    workers = std::max(workers, 1);
-    const int32_t share = rows / workers;
-    std::vector<TRowSpan> spans(workers);
-    for (int32_t index = 0; index < workers; ++index)
-        spans[index] = {index * share, index + 1 < workers ? share : rows - (workers - 1) * share};
-    return spans;
-}
-
 int32_t ResampleWorkerCount(const TQkBitmap& source)
 {
     return source.Location() == qkFile ? 1 : GetProcessorCoreCount();

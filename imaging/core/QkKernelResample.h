@@ -8,17 +8,10 @@
 // holds nothing of the source); another pair of formats is left alone.
 
 #include "imaging/core/QkBitmap.h"
+#include "imaging/core/QkThreadPool.h"
 
 #include <vector>
 
-// Rows first .. first + Count - 1 of one worker.
-struct TRowSpan {
-    int32_t First = 0;
-    int32_t Count = 0;
-};
-
-// Workers 0 .. n - 2 take rows div n rows each, the last worker the rest.
-std::vector<TRowSpan> SplitRows(int32_t rows, int32_t workers);
 // 1 for a file-stored source (its rows map file views), else the core count.
 int32_t ResampleWorkerCount(const TQkBitmap& source);
 

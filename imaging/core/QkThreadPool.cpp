@@ -1,5 +1,32 @@
 #include "imaging/core/QkThreadPool.h"
 
+#include "imaging/core/QkSystem.h"
+
+#include <algorithm>
+
+namespace {
+
+// Below this many pixels a worker costs more to start than it saves.
+constexpr int64_t PixelsPerWorker = 1 << 16;
+
+class TRowSpanThread : public TThread {
+public:
+    TRowSpanThread(const TRowSpanWork& work, const TRowSpan& span, int32_t index)
+        : work_(work), span_(span), index_(index)
+    {}
+    ~TRowSpanThread() override { WaitFor(); }
+
+protected:
+    void Execute() override { work_(span_, index_); }
+
+private:
+    const TRowSpanWork& work_;
+    TRowSpan span_;
+    int32_t index_;
+};
+
+} // namespace
+
 TQkThreadPool::~TQkThreadPool() { WaitAll(); }
 
 void TQkThreadPool::Add(std::unique_ptr<TThread> thread)
@@ -15,4 +42,44 @@ void TQkThreadPool::WaitAll()
         thread.reset();
     }
     threads_.clear();
+}
+
+std::vector<TRowSpan> SplitRows(int32_t rows, int32_t workers)
+{
+    workers = std::max(workers, 1);
+    const int32_t share = rows / workers;
+    std::vector<TRowSpan> spans(workers);
+    for (int32_t index = 0; index < workers; ++index)
+        spans[index] = {index * share, index + 1 < workers ? share : rows - (workers - 1) * share};
+    return spans;
+}
+
+int32_t WorkersForPixels(int64_t pixels)
+{
+    const int64_t worth = std::max<int64_t>(1, pixels / PixelsPerWorker);
+    return static_cast<int32_t>(std::min<int64_t>(GetProcessorCoreCount(), worth));
+}
+
+void RunOnRowSpans(int32_t rows, int32_t workers, const TRowSpanWork& work)
+{
+    workers = std::max(1, std::min(workers, rows));
+    const std::vector<TRowSpan> spans = SplitRows(rows, workers);
+    std::vector<std::unique_ptr<TRowSpanThread>> threads;
+    for (int32_t index = 1; index < workers; ++index) {
+        threads.push_back(std::make_unique<TRowSpanThread>(work, spans[index], index));
+        threads.back()->Start();
+    }
+    std::exception_ptr failure;
+    try {
+        work(spans[0], 0);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (const std::unique_ptr<TRowSpanThread>& thread : threads) {
+        thread->WaitFor();
+        if (!failure)
+            failure = thread->FatalException();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }

@@ -1,6 +1,11 @@
 #pragma once
-// Worker threads started together and waited for together.
+// Worker threads started together and waited for together, and the split of
+// an image's rows over them. Kernels split by rows so that each pixel is
+// computed the same way whatever the number of workers: one thread and N
+// threads give the same bytes.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,3 +28,23 @@ public:
 private:
     std::vector<std::unique_ptr<TThread>> threads_;
 };
+
+// Rows first .. first + Count - 1 of one worker.
+struct TRowSpan {
+    int32_t First = 0;
+    int32_t Count = 0;
+};
+
+// Workers 0 .. n - 2 take rows div n rows each, the last worker the rest.
+std::vector<TRowSpan> SplitRows(int32_t rows, int32_t workers);
+
+// The workers worth starting for `pixels` pixels of work: the core count,
+// fewer when each would get too little to pay for its thread; at least 1.
+int32_t WorkersForPixels(int64_t pixels);
+
+// Runs work(span, index) for each of the spans SplitRows(rows, workers)
+// gives: span 0 on the calling thread, every other on a thread of its own,
+// and returns when all have finished. An exception escaping a worker is
+// raised again here, after every worker has stopped.
+using TRowSpanWork = std::function<void(const TRowSpan& span, int32_t index)>;
+void RunOnRowSpans(int32_t rows, int32_t workers, const TRowSpanWork& work);
