@@ -1,27 +1,46 @@
-// Times the imaging core's resampling and quarter turns of a 6000 x 4000
-// photo-like image (made once with ImageMagick's plasma and noise, kept as
-// a PPM and a vips file beside the bench) on 1, 2 and all cores:
-//   rfLanczos3 and rfNone to 1920 x 1280, turns by 90, 180 and 270;
-// against, in the same run, with the same thread count:
-//   vips resize 0.32 --kernel lanczos3 / nearest and vips rot (VIPS_CONCURRENCY),
-//   convert -filter Lanczos -resize and -sample (-limit thread),
-//   pillow resize(LANCZOS) / resize(NEAREST) / transpose, in memory, one thread.
-// Each command-line peer's time is the median of its runs less a read-only
-// run over the same input (--ours leaves the peers out). Goals: Lanczos no slower than vips at every core
-// count; point sampling and quarter turns no slower than pillow.
+// Times the imaging core's resampling, free rotation, quarter turns and flips
+// of a photo-like image (made once with ImageMagick's plasma and noise, kept
+// as a PPM beside the bench) at 24 megapixels (6000 x 4000) and at 1080p, on
+// 1, 2 and all cores, against libvips and pillow on the same pixels:
+//   resampling to 0.32 of the size with rfLanczos3, rfMitchell, the area
+//   resamplers rfBicubic and rfBilinear, and rfNone (point sampling);
+//   rotation by 17.5 degrees in the processing component's three modes
+//   (antialiased shears, bilinear, bicubic; vips and pillow interpolate
+//   bilinearly for the shears);
+//   turns by 90, 180 and 270 degrees; horizontal and vertical flips.
+// libvips runs in this process, from an image already in memory into
+// memory, with as many worker threads as we have (vips_concurrency_set) and
+// its operation cache off, so both sides do the same work: neither reads nor
+// writes a file. pillow runs in memory in a Python process of its own; it
+// has one thread.
+// Each time is the best of five runs. Memory is the operation's peak
+// resident memory above what the process held before it (the peak is reset
+// through /proc/self/clear_refs), output included, at all cores: each side
+// measured once in a process of its own that has only read the image, so
+// that memory an earlier run freed and the allocator kept cannot hide it.
+// Goals: every resampling and every turn and flip no slower than the faster
+// peer at every core count; each rotation no slower than the faster peer
+// with at most two image sizes of extra memory.
+// Options: --ours (no peers), --only TEXT (operations whose name contains
+// it), --size 24mp|1080p.
+
+#include <unistd.h>
+#include <vips/vips.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchTools.h"
+#include "imaging/core/BrelvixProc.h"
+#include "imaging/core/QkBitmapRoutines.h"
 #include "imaging/core/QkResample.h"
 #include "imaging/core/QkRotate.h"
 #include "imaging/core/QkSettings.h"
@@ -30,159 +49,350 @@
 
 namespace {
 
-constexpr int32_t SourceWidth = 6000;
-constexpr int32_t SourceHeight = 4000;
-constexpr int32_t TargetWidth = 1920;
-constexpr int32_t TargetHeight = 1280;
-constexpr int32_t OwnRuns = 5;
-constexpr int32_t ToolRuns = 5;
+constexpr int32_t Runs = 5;
+constexpr double Scale = 0.32;
+constexpr double Angle = 17.5;
+
+struct TImageSize {
+    std::string Name;
+    int32_t Width;
+    int32_t Height;
+};
+
+struct TOptions {
+    bool OursOnly = false;
+    std::string Only;
+    std::string Size;
+    // Set in the process that measures one side's memory: "ours" or "vips".
+    std::string MemoryOf;
+};
 
 bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-// The test image, made once.
-bool MakeImage(const std::filesystem::path& folder)
+// The test image of one size, made once.
+std::string MakeImage(const std::filesystem::path& folder, const TImageSize& size)
 {
-    const std::string ppm = (folder / "photo.ppm").string();
-    if (std::filesystem::exists(folder / "photo.v"))
-        return true;
-    std::printf("making the %dx%d test image once...\n", SourceWidth, SourceHeight);
+    const std::string ppm = (folder / ("photo-" + size.Name + ".ppm")).string();
+    if (std::filesystem::exists(ppm))
+        return ppm;
+    std::printf("making the %dx%d test image once...\n", size.Width, size.Height);
     std::fflush(stdout);
-    const std::string size = std::to_string(SourceWidth) + "x" + std::to_string(SourceHeight);
-    return Shell("convert -limit memory 4GiB -limit map 4GiB -seed 42 -size " + size +
-                 " plasma:fractal -depth 8 -seed 7 -attenuate 0.6 +noise Gaussian " + ppm) &&
-        Shell("vips copy " + ppm + " " + (folder / "photo.v").string());
+    const std::string geometry = std::to_string(size.Width) + "x" + std::to_string(size.Height);
+    if (!Shell("convert -limit memory 4GiB -limit map 4GiB -seed 42 -size " + geometry +
+               " plasma:fractal -depth 8 -seed 7 -attenuate 0.6 +noise Gaussian ppm:" + ppm + ".part") ||
+        !Shell("mv " + ppm + ".part " + ppm))
+        return "";
+    return ppm;
 }
 
-double BestOf(const std::function<void()>& work)
+// Resident memory: the current figure and the peak since the last reset, in
+// bytes.
+int64_t StatusBytes(const std::string& field)
 {
-    double best = 1e300;
-    for (int32_t i = 0; i < OwnRuns; ++i) {
-        const TBenchClock::time_point start = TBenchClock::now();
-        work();
-        best = std::min(best, Milliseconds(start));
-    }
-    return best;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::atoll(line.c_str() + field.size() + 1) * 1024;
+    return 0;
 }
 
-struct TOperation {
-    std::string Name;
-    std::function<void(TQkBitmap& source)> Ours;
-    std::string Vips; // arguments after the input and output names
-    std::string Magick; // arguments after the input name
-    std::string Pillow; // an expression on `im`
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct TMeasure {
+    double Milliseconds = 1e300;
+    double Megabytes = 0;
 };
 
-std::vector<TOperation> Operations()
+// `prepare` (not measured) makes what `work` uses; the best time and the
+// largest peak of the runs.
+TMeasure Measure(const std::function<void()>& prepare, const std::function<void()>& work, int32_t runs)
 {
-    const std::string size = std::to_string(TargetWidth) + "x" + std::to_string(TargetHeight) + "!";
-    const auto resample = [](TResampleFilter filter) {
-        return [filter](TQkBitmap& source) {
-            TQkBitmap destination(TargetWidth, TargetHeight, qk24RGB);
-            ResampleBitmap(source, destination, filter, nullptr, TQkProgressEvent());
-        };
-    };
-    const auto turn = [](double angle) {
-        return [angle](TQkBitmap& source) {
-            TQkBitmap destination;
-            RotateBitmapInto(source, destination, 0, nullptr, TQkProgressEvent(), angle);
-        };
-    };
+    TMeasure measure;
+    for (int32_t run = 0; run < runs; ++run) {
+        prepare();
+        ResetPeak();
+        const int64_t before = StatusBytes("VmRSS");
+        const TBenchClock::time_point start = TBenchClock::now();
+        work();
+        measure.Milliseconds = std::min(measure.Milliseconds, Milliseconds(start));
+        measure.Megabytes = std::max(measure.Megabytes, (StatusBytes("VmHWM") - before) / 1e6);
+    }
+    return measure;
+}
+
+using TVipsCall = std::function<int(VipsImage* in, VipsImage** out)>;
+
+struct TImagingOperation {
+    std::string Name;
+    // Makes our working copy of the source where the operation works in place.
+    bool InPlace = false;
+    std::function<void(TQkBitmap& image, const TImageSize& size)> Ours;
+    TVipsCall Vips;
+    std::string Pillow; // an expression on `im`, `w` and `h`
+};
+
+int32_t Scaled(int32_t length) { return static_cast<int32_t>(length * Scale + 0.5); }
+
+TImagingOperation Resampling(const std::string& name, TResampleFilter filter, VipsKernel kernel,
+                             const std::string& pillow)
+{
+    return {name, false,
+            [filter](TQkBitmap& source, const TImageSize& size) {
+                TQkBitmap destination(Scaled(size.Width), Scaled(size.Height), qk24RGB);
+                ResampleBitmap(source, destination, filter, nullptr, TQkProgressEvent());
+            },
+            [kernel](VipsImage* in, VipsImage** out) { return vips_resize(in, out, Scale, "kernel", kernel, nullptr); },
+            pillow.empty() ? "" : "im.resize((round(w * 0.32), round(h * 0.32)), Image." + pillow + ")"};
+}
+
+TImagingOperation Rotation(uint8_t mode, const char* interpolation, const std::string& pillow)
+{
+    return {"rotate 17.5 mode " + std::to_string(mode), true,
+            [mode](TQkBitmap& image, const TImageSize&) {
+                TBrelvixProc proc(nullptr);
+                proc.AttachBitmap(&image);
+                proc.Rotate(Angle, true, mode, 0);
+            },
+            [interpolation](VipsImage* in, VipsImage** out) {
+                VipsInterpolate* interpolate = vips_interpolate_new(interpolation);
+                const int result = vips_rotate(in, out, Angle, "interpolate", interpolate, nullptr);
+                g_object_unref(interpolate);
+                return result;
+            },
+            "im.rotate(17.5, resample=Image." + pillow + ", expand=True)"};
+}
+
+TImagingOperation Turn(int32_t degrees, VipsAngle angle, const std::string& pillow)
+{
+    return {"turn " + std::to_string(degrees), false,
+            [degrees](TQkBitmap& source, const TImageSize&) {
+                TQkBitmap destination;
+                RotateBitmapInto(source, destination, 0, nullptr, TQkProgressEvent(), degrees);
+            },
+            [angle](VipsImage* in, VipsImage** out) { return vips_rot(in, out, angle, nullptr); },
+            "im.transpose(Image." + pillow + ")"};
+}
+
+// Flips work in place: on a copy of their own, as rotations do.
+TImagingOperation Flip(const std::string& name, TQkFlipDirection direction, VipsDirection vipsDirection,
+                       const std::string& pillow)
+{
+    return {name, true, [direction](TQkBitmap& image, const TImageSize&) { FlipBitmap(image, direction); },
+            [vipsDirection](VipsImage* in, VipsImage** out) { return vips_flip(in, out, vipsDirection, nullptr); },
+            "im.transpose(Image." + pillow + ")"};
+}
+
+std::vector<TImagingOperation> Operations()
+{
     return {
-        {"lanczos3", resample(rfLanczos3), "resize $in $out 0.32 --kernel lanczos3", "-filter Lanczos -resize " + size,
-         "im.resize((1920, 1280), Image.LANCZOS)"},
-        {"point", resample(rfNone), "resize $in $out 0.32 --kernel nearest", "-sample " + size,
-         "im.resize((1920, 1280), Image.NEAREST)"},
-        {"turn 90", turn(90), "rot $in $out d90", "-rotate 270", "im.transpose(Image.ROTATE_90)"},
-        {"turn 180", turn(180), "rot $in $out d180", "-rotate 180", "im.transpose(Image.ROTATE_180)"},
-        {"turn 270", turn(270), "rot $in $out d270", "-rotate 90", "im.transpose(Image.ROTATE_270)"},
+        Resampling("lanczos3", rfLanczos3, VIPS_KERNEL_LANCZOS3, "LANCZOS"),
+        Resampling("mitchell", rfMitchell, VIPS_KERNEL_MITCHELL, ""),
+        Resampling("bicubic", rfBicubic, VIPS_KERNEL_CUBIC, "BICUBIC"),
+        Resampling("bilinear", rfBilinear, VIPS_KERNEL_LINEAR, "BILINEAR"),
+        Resampling("point", rfNone, VIPS_KERNEL_NEAREST, "NEAREST"),
+        Rotation(0, "bilinear", "BILINEAR"),
+        Rotation(1, "bilinear", "BILINEAR"),
+        Rotation(2, "bicubic", "BICUBIC"),
+        Turn(90, VIPS_ANGLE_D270, "ROTATE_90"),
+        Turn(180, VIPS_ANGLE_D180, "ROTATE_180"),
+        Turn(270, VIPS_ANGLE_D90, "ROTATE_270"),
+        Flip("flip horizontal", qkFlipHorizontal, VIPS_DIRECTION_HORIZONTAL, "FLIP_LEFT_RIGHT"),
+        Flip("flip vertical", qkFlipVertical, VIPS_DIRECTION_VERTICAL, "FLIP_TOP_BOTTOM"),
     };
 }
 
-std::string Substituted(std::string text, const std::string& in, const std::string& out)
+TMeasure MeasureOurs(const TImagingOperation& op, TQkBitmap& source, const TImageSize& size, int32_t runs)
 {
-    text.replace(text.find("$in"), 3, in);
-    text.replace(text.find("$out"), 4, out);
-    return text;
+    TQkBitmap copy;
+    TQkBitmap* image = &source;
+    const auto prepare = [&] {
+        if (!op.InPlace)
+            return;
+        copy.Assign(&source);
+        image = &copy;
+    };
+    return Measure(
+        prepare, [&] { op.Ours(*image, size); }, runs);
 }
 
-// pillow's best time of each operation, in memory, one thread.
-std::map<std::string, double> PillowTimes(const std::vector<TOperation>& operations, const std::string& ppm)
+TMeasure MeasureVips(const TImagingOperation& op, VipsImage* source, int32_t runs)
 {
-    std::string script = "import time\nfrom PIL import Image\nim = Image.open('" + ppm + "')\nim.load()\n";
-    for (const TOperation& op : operations)
-        script += "best = 1e9\nfor i in range(" + std::to_string(OwnRuns) + "):\n    t = time.perf_counter()\n    " +
-            op.Pillow + "\n    best = min(best, time.perf_counter() - t)\nprint(best * 1000)\n";
+    return Measure([] {},
+                   [&] {
+                       VipsImage* out = nullptr;
+                       if (op.Vips(source, &out) != 0) {
+                           std::fprintf(stderr, "vips: %s\n", vips_error_buffer());
+                           std::exit(1);
+                       }
+                       size_t length = 0;
+                       g_free(vips_image_write_to_memory(out, &length));
+                       g_object_unref(out);
+                   },
+                   runs);
+}
+
+// pillow's best time and largest peak of each operation, in memory.
+std::map<std::string, TMeasure> PillowMeasures(const std::vector<TImagingOperation>& operations, const std::string& ppm,
+                                               int32_t runs)
+{
+    std::string script = "import time\nfrom PIL import Image\n"
+                         "def status(field):\n"
+                         "    for line in open('/proc/self/status'):\n"
+                         "        if line.startswith(field + ':'):\n"
+                         "            return int(line.split()[1]) * 1024\n"
+                         "im = Image.open('" +
+        ppm + "')\nim.load()\nw, h = im.size\n";
+    for (const TImagingOperation& op : operations) {
+        if (op.Pillow.empty())
+            continue;
+        script += "best, peak = 1e9, 0\nfor i in range(" + std::to_string(runs) +
+            "):\n    open('/proc/self/clear_refs', 'w').write('5')\n    before = status('VmRSS')\n"
+            "    t = time.perf_counter()\n    out = " +
+            op.Pillow +
+            "\n    best = min(best, time.perf_counter() - t)\n    peak = max(peak, status('VmHWM') - before)\n"
+            "    del out\nprint(best * 1000, peak / 1e6)\n";
+    }
     const std::string file = (std::filesystem::path(ppm).parent_path() / "pillow.py").string();
     std::ofstream(file) << script;
     const std::string output = CommandOutput("/usr/bin/python3 " + file + " 2>/dev/null");
-    std::map<std::string, double> times;
+    std::map<std::string, TMeasure> measures;
     size_t at = 0;
-    for (const TOperation& op : operations) {
+    for (const TImagingOperation& op : operations) {
+        if (op.Pillow.empty())
+            continue;
         const size_t end = output.find('\n', at);
         if (end == std::string::npos)
             break;
-        times[op.Name] = std::atof(output.substr(at, end - at).c_str());
+        TMeasure& measure = measures[op.Name];
+        std::sscanf(output.substr(at, end - at).c_str(), "%lf %lf", &measure.Milliseconds, &measure.Megabytes);
         at = end + 1;
     }
-    return times;
+    return measures;
 }
 
-void PrintRow(const std::string& name, int32_t cores, double ours, const char* peer, double theirs)
+void PrintPeer(const char* peer, const TMeasure& ours, const TMeasure& theirs)
 {
-    std::printf("%-9s %5d %10.1f   %-7s %10.1f   %6.2f\n", name.c_str(), cores, ours, peer, theirs,
-                theirs > 0 ? ours / theirs : 0.0);
+    std::printf("   %-6s %9.1f %7.0f  %5.2f", peer, theirs.Milliseconds, theirs.Megabytes,
+                ours.Milliseconds / theirs.Milliseconds);
 }
 
-} // namespace
-
-// With --ours only our own times are printed (no peers).
-int main(int argc, char** argv)
+TOptions ParseOptions(int argc, char** argv)
 {
-    const bool oursOnly = argc > 1 && std::string(argv[1]) == "--ours";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "imaging_resample_bench";
-    std::filesystem::create_directories(folder);
-    if (!MakeImage(folder)) {
-        std::fprintf(stderr, "cannot make the test image (convert and vips are needed)\n");
-        return 1;
+    TOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--ours")
+            options.OursOnly = true;
+        else if (arg == "--only" && i + 1 < argc)
+            options.Only = argv[++i];
+        else if (arg == "--size" && i + 1 < argc)
+            options.Size = argv[++i];
+        else if (arg == "--memory-of" && i + 1 < argc)
+            options.MemoryOf = argv[++i];
     }
-    const std::string ppm = (folder / "photo.ppm").string();
-    const std::string vipsFile = (folder / "photo.v").string();
-    TQkBitmap source;
-    if (!ReadPpm(ppm, source)) {
-        std::fprintf(stderr, "cannot read %s\n", ppm.c_str());
-        return 1;
+    return options;
+}
+
+struct TSources {
+    TQkBitmap Ours;
+    VipsImage* Vips = nullptr;
+    explicit TSources(const std::string& ppm)
+    {
+        VipsImage* file = vips_image_new_from_file(ppm.c_str(), nullptr);
+        Vips = file ? vips_image_copy_memory(file) : nullptr;
+        if (file)
+            g_object_unref(file);
+        if (!ReadPpm(ppm, Ours) || !Vips) {
+            std::fprintf(stderr, "cannot read %s\n", ppm.c_str());
+            std::exit(1);
+        }
     }
+    ~TSources() { g_object_unref(Vips); }
+    TSources(const TSources&) = delete;
+    TSources& operator=(const TSources&) = delete;
+};
+
+// One run's memory on one side, in a process of its own at all cores.
+double MemoryOf(const std::string& side, const TImagingOperation& op, const TImageSize& size)
+{
+    const std::string output = CommandOutput("/proc/" + std::to_string(getpid()) + "/exe --memory-of " + side +
+                                             " --size " + size.Name + " --only '" + op.Name + "'");
+    return std::atof(output.c_str());
+}
+
+// The child's side of MemoryOf: prints the megabytes of the first operation
+// named.
+void PrintMemory(const TImageSize& size, const std::string& ppm, const TImagingOperation& op, const std::string& side)
+{
+    TSources sources(ppm);
+    vips_concurrency_set(GetProcessorCoreCount());
+    const TMeasure measure = side == "vips" ? MeasureVips(op, sources.Vips, 1) : MeasureOurs(op, sources.Ours, size, 1);
+    std::printf("%.1f\n", measure.Megabytes);
+}
+
+void BenchSize(const TImageSize& size, const std::string& ppm, const std::vector<TImagingOperation>& operations,
+               const TOptions& options)
+{
+    TSources sources(ppm);
+    const std::map<std::string, TMeasure> pillow =
+        options.OursOnly ? std::map<std::string, TMeasure>() : PillowMeasures(operations, ppm, Runs);
+    std::printf("\n%s (%dx%d); best ms, and at all cores the peak MB above the start; ratio = ours / peer\n",
+                size.Name.c_str(), size.Width, size.Height);
+    std::printf("%-18s %5s %9s %7s   %-6s %9s %7s  %5s   %-6s %9s %7s  %5s\n", "operation", "cores", "ours", "MB",
+                "peer", "ms", "MB", "ratio", "peer", "ms", "MB", "ratio");
     const int32_t all = GetProcessorCoreCount();
-    const std::vector<TOperation> operations = Operations();
-    const std::map<std::string, double> pillow =
-        oursOnly ? std::map<std::string, double>() : PillowTimes(operations, ppm);
-    const std::string limits = " -limit memory 4GiB -limit map 4GiB ";
-    std::printf("%dx%d -> %dx%d; net milliseconds; ratio = ours / peer\n", SourceWidth, SourceHeight, TargetWidth,
-                TargetHeight);
-    std::printf("%-9s %5s %10s   %-7s %10s   %6s\n", "operation", "cores", "ours", "peer", "peer", "ratio");
     std::vector<int32_t> counts = {1, 2, all};
     counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
     for (const int32_t cores : counts) {
         ProcessorCoreCountCache = cores;
-        const std::string vipsEnv = "VIPS_CONCURRENCY=" + std::to_string(cores) + " ";
-        const std::string magick = "convert -limit thread " + std::to_string(cores) + limits;
-        for (const TOperation& op : operations) {
-            const double ours = BestOf([&] { op.Ours(source); });
-            if (oursOnly) {
-                std::printf("%-9s %5d %10.1f\n", op.Name.c_str(), cores, ours);
-                continue;
+        vips_concurrency_set(cores);
+        for (const TImagingOperation& op : operations) {
+            TMeasure ours = MeasureOurs(op, sources.Ours, size, Runs);
+            ours.Megabytes = cores == all ? MemoryOf("ours", op, size) : 0;
+            std::printf("%-18s %5d %9.1f %7.0f", op.Name.c_str(), cores, ours.Milliseconds, ours.Megabytes);
+            if (!options.OursOnly) {
+                TMeasure vips = MeasureVips(op, sources.Vips, Runs);
+                vips.Megabytes = cores == all ? MemoryOf("vips", op, size) : 0;
+                PrintPeer("vips", ours, vips);
+                if (pillow.count(op.Name)) {
+                    TMeasure theirs = pillow.at(op.Name);
+                    theirs.Megabytes = cores == all ? PillowMeasures({op}, ppm, 1).at(op.Name).Megabytes : 0;
+                    PrintPeer("pillow", ours, theirs);
+                }
             }
-            const std::string out = (folder / "out.v").string();
-            const double vips = MedianNetTime(vipsEnv + "vips " + Substituted(op.Vips, vipsFile, out),
-                                              vipsEnv + "vips avg " + vipsFile, ToolRuns);
-            const double im =
-                MedianNetTime(magick + ppm + " " + op.Magick + " null:", magick + ppm + " null:", ToolRuns);
-            PrintRow(op.Name, cores, ours, "vips", vips);
-            PrintRow("", cores, ours, "convert", im);
-            if (pillow.count(op.Name))
-                PrintRow("", cores, ours, "pillow", pillow.at(op.Name));
+            std::printf("\n");
+            std::fflush(stdout);
         }
+        ProcessorCoreCountCache = all;
     }
-    std::filesystem::remove(folder / "out.v");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (VIPS_INIT(argv[0]) != 0)
+        return 1;
+    vips_cache_set_max(0);
+    const TOptions options = ParseOptions(argc, argv);
+    std::vector<TImagingOperation> operations = Operations();
+    std::erase_if(operations,
+                  [&](const TImagingOperation& op) { return op.Name.find(options.Only) == std::string::npos; });
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "imaging_resample_bench";
+    std::filesystem::create_directories(folder);
+    for (const TImageSize& size : {TImageSize{"24mp", 6000, 4000}, TImageSize{"1080p", 1920, 1080}}) {
+        if (!options.Size.empty() && options.Size != size.Name)
+            continue;
+        const std::string ppm = MakeImage(folder, size);
+        if (ppm.empty()) {
+            std::fprintf(stderr, "cannot make the test image (ImageMagick's convert is needed)\n");
+            return 1;
+        }
+        if (!options.MemoryOf.empty() && !operations.empty())
+            PrintMemory(size, ppm, operations.front(), options.MemoryOf);
+        else
+            BenchSize(size, ppm, operations, options);
+    }
     return 0;
 }
