@@ -1,6 +1,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeExit.h"
 
+#include "MessageOf.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,29 +38,14 @@ TEST(ScopeExit, DismissedCleanupDoesNotRun)
     EXPECT_EQ(runs, 0);
 }
 
-namespace {
-
-template <class F>
-std::string FailureOf(F body)
-{
-    try {
-        body();
-    } catch (const Exception& error) {
-        return error.Message();
-    }
-    return "none";
-}
-
-} // namespace
-
 // A cleanup's own failure is the scope's failure on a normal exit; while a
 // failure unwinds the scope, that first failure is the one the caller sees.
 TEST(ScopeExit, CleanupFailurePassesOnlyWhenNothingElseFailed)
 {
-    EXPECT_EQ(FailureOf([] { TScopeExit cleanup([] { throw Exception("cleanup"); }); }), "cleanup");
+    EXPECT_EQ(MessageOf<Exception>([] { TScopeExit cleanup([] { throw Exception("cleanup"); }); }), "cleanup");
 
     bool laterCleanupRan = false;
-    EXPECT_EQ(FailureOf([&] {
+    EXPECT_EQ(MessageOf<Exception>([&] {
                   TScopeExit later([&] { laterCleanupRan = true; });
                   TScopeExit cleanup([] { throw Exception("cleanup"); });
                   throw Exception("body");
@@ -75,11 +62,11 @@ TEST(ScopeExit, ScopeInsideUnwindingCountsOnlyItsOwnFailures)
         std::string& Seen;
         ~TUnwound()
         {
-            Seen = FailureOf([] { TScopeExit cleanup([] { throw Exception("cleanup"); }); });
+            Seen = MessageOf<Exception>([] { TScopeExit cleanup([] { throw Exception("cleanup"); }); });
         }
     };
     std::string seen;
-    EXPECT_EQ(FailureOf([&] {
+    EXPECT_EQ(MessageOf<Exception>([&] {
                   TUnwound unwound{seen};
                   throw Exception("body");
               }),

@@ -2,6 +2,8 @@
 #include "platform/core/Files.h"
 #include "platform/core/Streams.h"
 
+#include "MessageOf.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,17 +12,6 @@ std::string TestFile(const std::string& name)
 {
     ForceDirectories(std::string(TEST_BINARY_DIR) + "/streams-test");
     return std::string(TEST_BINARY_DIR) + "/streams-test/" + name;
-}
-
-template <class E>
-std::string MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "(nothing raised)";
 }
 
 } // namespace
