@@ -1,6 +1,7 @@
 #include "platform/core/Collection.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 
 #include <algorithm>
 
@@ -110,15 +111,10 @@ void TCollection::Assign(const TPersistent* source)
     if (other == this)
         return;
     BeginUpdate();
-    try {
-        Clear();
-        for (const TCollectionItem* item : other->items_)
-            Add()->Assign(item);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TScopeExit endUpdate([&] { EndUpdate(); });
+    Clear();
+    for (const TCollectionItem* item : other->items_)
+        Add()->Assign(item);
 }
 
 void TCollection::BeginUpdate() { ++updateCount_; }

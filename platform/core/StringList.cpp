@@ -1,6 +1,7 @@
 #include "platform/core/StringList.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Strings.h"
 
@@ -49,14 +50,9 @@ int32_t TStrings::AddObject(const std::string& s, TObject* object)
 void TStrings::AddStrings(const TStrings& strings)
 {
     BeginUpdate();
-    try {
-        for (int32_t i = 0; i < strings.Count(); ++i)
-            AddObject(strings.Strings(i), strings.Objects(i));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TScopeExit endUpdate([&] { EndUpdate(); });
+    for (int32_t i = 0; i < strings.Count(); ++i)
+        AddObject(strings.Strings(i), strings.Objects(i));
 }
 
 void TStrings::Exchange(int32_t index1, int32_t index2)
@@ -76,16 +72,11 @@ void TStrings::Move(int32_t currentIndex, int32_t newIndex)
     if (currentIndex == newIndex)
         return;
     BeginUpdate();
-    try {
-        const std::string s = Strings(currentIndex);
-        TObject* object = Objects(currentIndex);
-        Delete(currentIndex);
-        InsertObject(newIndex, s, object);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TScopeExit endUpdate([&] { EndUpdate(); });
+    const std::string s = Strings(currentIndex);
+    TObject* object = Objects(currentIndex);
+    Delete(currentIndex);
+    InsertObject(newIndex, s, object);
 }
 
 void TStrings::Assign(const TPersistent* source)
@@ -98,14 +89,9 @@ void TStrings::Assign(const TPersistent* source)
     if (strings == this)
         return;
     BeginUpdate();
-    try {
-        Clear();
-        AddStrings(*strings);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TScopeExit endUpdate([&] { EndUpdate(); });
+    Clear();
+    AddStrings(*strings);
 }
 
 bool TStrings::Equals(const TStrings& other) const
@@ -209,23 +195,18 @@ std::string TStrings::Text() const
 void TStrings::SetText(const std::string& text)
 {
     BeginUpdate();
-    try {
-        Clear();
-        size_t pos = 0;
-        while (pos < text.size()) {
-            const size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
-            Add(text.substr(pos, end - pos));
-            pos = end;
-            if (pos < text.size() && text[pos] == '\r')
-                ++pos;
-            if (pos < text.size() && text[pos] == '\n')
-                ++pos;
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    const TScopeExit endUpdate([&] { EndUpdate(); });
+    Clear();
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
+        Add(text.substr(pos, end - pos));
+        pos = end;
+        if (pos < text.size() && text[pos] == '\r')
+            ++pos;
+        if (pos < text.size() && text[pos] == '\n')
+            ++pos;
     }
-    EndUpdate();
 }
 
 void TStrings::AddQuotedOrPlain(std::string& out, const std::string& item, char delimiter, char quote) const
@@ -266,33 +247,27 @@ void TStrings::ParseDelimited(const std::string& text, char delimiter, char quot
             ++pos;
     };
     BeginUpdate();
-    try {
-        Clear();
-        size_t pos = 0;
-        skipBlanks(pos);
-        while (pos < text.size()) {
-            if (text[pos] == quote) {
-                Add(ExtractQuoted(text, pos, quote));
-            } else {
-                const size_t start = pos;
-                while (pos < text.size() && text[pos] != delimiter &&
-                       (strictDelimiter_ || !IsBlankOrControl(text[pos])))
-                    ++pos;
-                Add(text.substr(start, pos - start));
-            }
-            skipBlanks(pos);
-            if (pos < text.size() && text[pos] == delimiter) {
-                if (pos + 1 == text.size())
-                    Add(std::string());
+    const TScopeExit endUpdate([&] { EndUpdate(); });
+    Clear();
+    size_t pos = 0;
+    skipBlanks(pos);
+    while (pos < text.size()) {
+        if (text[pos] == quote) {
+            Add(ExtractQuoted(text, pos, quote));
+        } else {
+            const size_t start = pos;
+            while (pos < text.size() && text[pos] != delimiter && (strictDelimiter_ || !IsBlankOrControl(text[pos])))
                 ++pos;
-                skipBlanks(pos);
-            }
+            Add(text.substr(start, pos - start));
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
+        skipBlanks(pos);
+        if (pos < text.size() && text[pos] == delimiter) {
+            if (pos + 1 == text.size())
+                Add(std::string());
+            ++pos;
+            skipBlanks(pos);
+        }
     }
-    EndUpdate();
 }
 
 std::string TStrings::DelimitedText() const { return JoinDelimited(delimiter_, quoteChar_); }

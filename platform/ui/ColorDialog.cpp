@@ -213,7 +213,7 @@ void TColorDialogForm::FieldChanged(TField field)
 bool TColorDialog::Execute()
 {
     TColorDialogForm form(nullptr, color_);
-    TFormScope<TColorDialogForm> scope(form_, &form);
+    const auto published = PublishForm(form_, &form);
     form.OnShow = [this](TObject*) {
         if (OnShow)
             OnShow(this);

@@ -32,7 +32,7 @@ std::string TOpenDialog::StartFolder() const
 bool TOpenDialog::Execute()
 {
     TOpenFileForm form(nullptr, ParseFileFilter(filter_), filterIndex_);
-    TFormScope<TOpenFileForm> scope(form_, &form);
+    const auto published = PublishForm(form_, &form);
     if (!title_.empty())
         form.SetCaption(title_);
     form.FolderChanged = [this] {
@@ -67,7 +67,7 @@ bool TOpenDialog::Execute()
 bool TFolderBrowser::Execute()
 {
     TBrowseFolderForm form(nullptr, title_);
-    TFormScope<TBrowseFolderForm> scope(form_, &form);
+    const auto published = PublishForm(form_, &form);
     form.FolderChanged = [this] {
         if (OnFolderChange)
             OnFolderChange(this);

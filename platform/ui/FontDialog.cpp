@@ -162,7 +162,7 @@ TFontDialog::TFontDialog(TComponent* owner) : TComponent(owner), font_(std::make
 bool TFontDialog::Execute()
 {
     TFontDialogForm form(nullptr, *font_, InstalledFontFamilies());
-    TFormScope<TFontDialogForm> scope(form_, &form);
+    const auto published = PublishForm(form_, &form);
     form.OnShow = [this](TObject*) {
         if (OnShow)
             OnShow(this);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 
@@ -490,7 +491,12 @@ TModalResult TCustomForm::ShowModal()
     modalOwner_ = previousActive;
     std::vector<TCustomForm*> disabled = Screen()->DisableOtherForms(this);
     TModalResult result = mrNone;
-    try {
+    {
+        const TScopeExit endModal([&] {
+            Screen()->EnableForms(disabled);
+            modal_ = false;
+            Hide();
+        });
         Show();
         modalResult_ = mrNone;
         do {
@@ -502,15 +508,7 @@ TModalResult TCustomForm::ShowModal()
                 CloseModal();
         } while (modalResult_ == mrNone);
         result = modalResult_;
-    } catch (...) {
-        Screen()->EnableForms(disabled);
-        modal_ = false;
-        Hide();
-        throw;
     }
-    Screen()->EnableForms(disabled);
-    modal_ = false;
-    Hide();
     if (previousActive && WindowSystem().IsWindow(previousActive))
         WindowSystem().SetActiveWindow(previousActive);
     return result;

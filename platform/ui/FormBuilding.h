@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/ScopeExit.h"
 #include "platform/gfx/Geometry.h"
 #include "platform/ui/Form.h"
 
@@ -18,19 +19,14 @@ T* MakeChildControl(TCustomForm* form, const char* name, const TRect& bounds)
     return control;
 }
 
-// Publishes a dialog component's running form and clears the pointer
-// however Execute ends.
+// Publishes a dialog component's running form; the returned guard clears the
+// pointer however Execute ends.
 template <class T>
-class TFormScope {
-public:
-    TFormScope(T*& slot, T* form) : slot_(slot) { slot_ = form; }
-    ~TFormScope() { slot_ = nullptr; }
-    TFormScope(const TFormScope&) = delete;
-    TFormScope& operator=(const TFormScope&) = delete;
-
-private:
-    T*& slot_;
-};
+[[nodiscard]] auto PublishForm(T*& slot, T* form)
+{
+    slot = form;
+    return TScopeExit([&slot] { slot = nullptr; });
+}
 
 class TButton;
 class TLabel;

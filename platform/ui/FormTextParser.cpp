@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/FormResources.h"
 
@@ -27,22 +28,14 @@ public:
 private:
     [[noreturn]] void Fail(const std::string& what) const { throw CreateFmt<EParserError>("Line %d: %s", line_, what); }
 
-    // Counts one level of nesting for as long as it lives.
-    class TNestingLevel {
-    public:
-        explicit TNestingLevel(TFormTextParser& parser) : parser_(parser)
-        {
-            if (parser_.depth_ == MaxNesting)
-                parser_.Fail("nesting deeper than " + std::to_string(MaxNesting) + " levels");
-            ++parser_.depth_;
-        }
-        ~TNestingLevel() { --parser_.depth_; }
-        TNestingLevel(const TNestingLevel&) = delete;
-        TNestingLevel& operator=(const TNestingLevel&) = delete;
-
-    private:
-        TFormTextParser& parser_;
-    };
+    // Counts one level of nesting until the returned guard ends.
+    [[nodiscard]] auto EnterLevel()
+    {
+        if (depth_ == MaxNesting)
+            Fail("nesting deeper than " + std::to_string(MaxNesting) + " levels");
+        ++depth_;
+        return TScopeExit([this] { --depth_; });
+    }
 
     void SkipBlanks()
     {
@@ -90,7 +83,7 @@ private:
     {
         if (!AtKeyword("object"))
             Fail("'object' expected");
-        TNestingLevel level(*this);
+        const auto level = EnterLevel();
         Identifier();
         TResourceObject object;
         std::string first = Identifier();
@@ -268,7 +261,7 @@ private:
     TResourceValue ParseList()
     {
         Expect('(');
-        TNestingLevel level(*this);
+        const auto level = EnterLevel();
         TResourceValue value;
         value.Kind = TResourceValue::List;
         while (Peek() != ')') {
@@ -283,7 +276,7 @@ private:
     TResourceValue ParseCollection()
     {
         Expect('<');
-        TNestingLevel level(*this);
+        const auto level = EnterLevel();
         TResourceValue value;
         value.Kind = TResourceValue::Collection;
         while (Peek() != '>') {

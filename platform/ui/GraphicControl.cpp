@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ScopeExit.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Screen.h"
@@ -77,15 +78,11 @@ void TGraphicControl::WMPaint(TMessage& message)
     int saved = paintCanvas_->SaveDC();
     paintCanvas_->Font()->Assign(Font());
     paintCanvas_->Brush()->SetColor(color_);
-    try {
-        Paint();
-    } catch (...) {
+    const TScopeExit restoreCanvas([&] {
         paintCanvas_->RestoreDC(saved);
         paintCanvas_ = nullptr;
-        throw;
-    }
-    paintCanvas_->RestoreDC(saved);
-    paintCanvas_ = nullptr;
+    });
+    Paint();
 }
 
 // ---- TCustomControl -----------------------------------------------------------------------
@@ -109,15 +106,11 @@ void TCustomControl::PaintWindow(TCanvas& canvas)
     int saved = canvas.SaveDC();
     canvas.Font()->Assign(Font());
     canvas.Brush()->SetColor(color_);
-    try {
-        Paint();
-    } catch (...) {
+    const TScopeExit restoreCanvas([&] {
         canvas.RestoreDC(saved);
         paintCanvas_ = nullptr;
-        throw;
-    }
-    canvas.RestoreDC(saved);
-    paintCanvas_ = nullptr;
+    });
+    Paint();
 }
 
 // ---- Capture -----------------------------------------------------------------------------

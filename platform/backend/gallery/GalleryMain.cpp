@@ -8,20 +8,10 @@
 #include "platform/backend/Gallery.h"
 #include "platform/backend/SdlBackend.h"
 #include "platform/backend/X11Desktop.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/ui/Application.h"
 
 namespace {
-
-// The window system lives inside the backend's lifetime on every way out,
-// an exception included: windows still open at the end talk to the backend
-// as they close.
-class TWindowSystemScope {
-public:
-    explicit TWindowSystemScope(IWindowBackend& backend) { InstallWindowSystem(backend); }
-    ~TWindowSystemScope() { UninstallWindowSystem(); }
-    TWindowSystemScope(const TWindowSystemScope&) = delete;
-    TWindowSystemScope& operator=(const TWindowSystemScope&) = delete;
-};
 
 int Capture(TSdlBackend& backend, const std::string& directory, const std::string& page)
 {
@@ -75,7 +65,11 @@ int main(int argc, char** argv)
     }
     try {
         TSdlBackend backend;
-        TWindowSystemScope windows(backend);
+        // The window system lives inside the backend's lifetime on every way
+        // out, an exception included: windows still open at the end talk to
+        // the backend as they close.
+        InstallWindowSystem(backend);
+        const TScopeExit uninstall([] { UninstallWindowSystem(); });
         const TGalleryLibraries libraries;
         return directory.empty() ? Browse(page) : Capture(backend, directory, page);
     } catch (const std::exception& error) {

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormResources.h"
@@ -341,27 +342,16 @@ TEST_F(FormTest, AWindowPlacedBehindAnotherStaysDirectlyBelowIt)
     EXPECT_FALSE(SetWindowPos(999999, 0, 0, 0, 0, 0, 0));
 }
 
-namespace {
-
-// The application's main form for one test.
-class TMainFormScope {
-public:
-    explicit TMainFormScope(TCustomForm* form) { Application()->SetMainForm(form); }
-    ~TMainFormScope()
-    {
-        Application()->SetMainForm(nullptr);
-        Application()->SetIcon(nullptr);
-    }
-};
-
-} // namespace
-
 // The desktop's window manager sees the main form as a program's window, every
 // other form as belonging to a window, and menus and lists as none of its own.
 TEST_F(FormTest, WindowKindsAndOwnersReachTheDesktop)
 {
     auto main = MakeForm(0, 0, 400, 300);
-    TMainFormScope scope(main.get());
+    Application()->SetMainForm(main.get());
+    const TScopeExit noMainForm([] {
+        Application()->SetMainForm(nullptr);
+        Application()->SetIcon(nullptr);
+    });
     Application()->SetIcon(std::make_unique<TBitmap>(16, 16, pf32bit));
     main->Show();
     TForm owned(main.get());
