@@ -1,5 +1,7 @@
 #include "controls/TarqRadChk.h"
 
+#include "platform/core/ScopeExit.h"
+
 bool TTarqCheckedActionLink::IsCheckedLinked() const
 {
     return TWinControlActionLink::IsCheckedLinked() && client_.Checked() == CustomAction()->Checked();
@@ -14,13 +16,8 @@ void TTarqCheckedActionLink::SetChecked(bool value)
 void TTarqCustomGlyphButton::SetCheckedWithoutClick(bool value)
 {
     clicksDisabled_ = true;
-    try {
-        SetChecked(value);
-    } catch (...) {
-        clicksDisabled_ = false;
-        throw;
-    }
-    clicksDisabled_ = false;
+    const TScopeExit enableClicks([&] { clicksDisabled_ = false; });
+    SetChecked(value);
 }
 
 void TTarqCustomGlyphButton::Click()

@@ -1,14 +1,12 @@
 #include "controls/TarqFieldColors.h"
 
+#include "platform/core/ScopeExit.h"
 #include "platform/ui/Controls.h"
 
 void TTarqFieldColors::Show(TControl& field, TColor color)
 {
-    struct TShowing {
-        bool& flag;
-        explicit TShowing(bool& f) : flag(f) { flag = true; }
-        ~TShowing() { flag = false; }
-    } showing(showing_);
+    showing_ = true;
+    const TScopeExit endShowing([this] { showing_ = false; });
     field.SetColor(color);
 }
 

@@ -4,6 +4,7 @@
 #include "controls/TarqGrafx.h"
 #include "controls/TarqScheme.h"
 #include "controls/TarqShellUtils.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/HeaderControl.h"
 #include "platform/ui/ScrollBars.h"
@@ -17,12 +18,6 @@ constexpr uint32_t UncheckedState = 0x1000;
 constexpr uint32_t CheckedState = 0x2000;
 // Asks for one more header-format pass once the header window exists.
 constexpr uint32_t WM_UPDATEHEADERFORMATS = WM_USER + 100;
-
-struct TFlagGuard {
-    bool& flag;
-    explicit TFlagGuard(bool& f) : flag(f) { flag = true; }
-    ~TFlagGuard() { flag = false; }
-};
 
 std::string ColumnText(const TListItem& item, int32_t column)
 {
@@ -148,7 +143,8 @@ void TTarqCustomListView::SetFrameVisible(bool value)
 
 void TTarqCustomListView::SetFrameController(TTarqFrameController* value)
 {
-    TFlagGuard guard(linking_);
+    linking_ = true;
+    const TScopeExit endLinking([this] { linking_ = false; });
     frameLink_.Set(value);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/ui/Form.h"
 
 // ---- Tab sheet ----------------------------------------------------------------------------
@@ -333,24 +334,19 @@ void TTarqPageControl::Loaded()
 {
     // No change event fires while the form's choice of page is applied.
     loading_ = true;
-    try {
-        TTarqCustomTabControl::Loaded();
-        CalcTabLayout();
-        SetTabIndex(-1);
-        TTarqTabSheet* page = activePage_;
-        if (activePageDefault_ && activePageDefault_ != activePage_) {
-            if (activePage_)
-                activePage_->SetShown(false);
-            page = activePageDefault_;
-        }
-        activePage_ = nullptr;
-        RequestLayout();
-        SetActivePage(page);
-    } catch (...) {
-        loading_ = false;
-        throw;
+    const TScopeExit endLoading([&] { loading_ = false; });
+    TTarqCustomTabControl::Loaded();
+    CalcTabLayout();
+    SetTabIndex(-1);
+    TTarqTabSheet* page = activePage_;
+    if (activePageDefault_ && activePageDefault_ != activePage_) {
+        if (activePage_)
+            activePage_->SetShown(false);
+        page = activePageDefault_;
     }
-    loading_ = false;
+    activePage_ = nullptr;
+    RequestLayout();
+    SetActivePage(page);
 }
 
 void TTarqPageControl::Notification(TComponent* component, TOperation operation)

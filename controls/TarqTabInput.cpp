@@ -5,6 +5,7 @@
 
 #include "controls/TarqTabButtons.h"
 #include "controls/TarqTabControl.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/ScreenOverlay.h"
@@ -230,13 +231,10 @@ void TTarqCustomTabControl::KeyDown(uint16_t& key, TShiftState shift)
     if (target == tabIndex_)
         return;
     changeApproved_ = true;
-    try {
+    {
+        const TScopeExit endApproval([&] { changeApproved_ = false; });
         SetTabIndex(target);
-    } catch (...) {
-        changeApproved_ = false;
-        throw;
     }
-    changeApproved_ = false;
     DoTabClick();
 }
 

@@ -8,6 +8,7 @@
 #include "controls/TarqTabButtons.h"
 #include "controls/TarqTabControl.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 
 namespace {
 
@@ -653,14 +654,9 @@ void TTarqCustomTabControl::ChooseCurrentTabAfterLayout(int32_t firstVisible)
     if (chosen == tabIndex_)
         return;
     changeApproved_ = true;
-    try {
-        if (chosen != -1)
-            SetTabIndex(chosen);
-    } catch (...) {
-        changeApproved_ = false;
-        throw;
-    }
-    changeApproved_ = false;
+    const TScopeExit endApproval([&] { changeApproved_ = false; });
+    if (chosen != -1)
+        SetTabIndex(chosen);
 }
 
 // ---- Child buttons ------------------------------------------------------------------------
@@ -753,13 +749,8 @@ void TTarqCustomTabControl::AlignControls(TControl* control, TRect& rect)
     // Children are placed in the display rectangle of the current layout.
     if (layoutPending_ && !layoutInAlign_) {
         layoutInAlign_ = true;
-        try {
-            UpdateLayout();
-        } catch (...) {
-            layoutInAlign_ = false;
-            throw;
-        }
-        layoutInAlign_ = false;
+        const TScopeExit endLayout([&] { layoutInAlign_ = false; });
+        UpdateLayout();
     }
     PositionCloseButton();
     PositionMenuButton();

@@ -2,6 +2,8 @@
 
 #include "controls/aa/AACtrls.h"
 
+#include "platform/core/ScopeExit.h"
+
 // ---- Settings ------------------------------------------------------------------------
 
 TCustomParam::TCustomParam(TAALabel* label, TNotifyEvent onChange)
@@ -121,13 +123,8 @@ void TAALabel::RenderDirect()
     // The text is laid over the parent's pixels already there.
     canvas->Brush()->SetStyle(bsClear);
     // The paint's canvas lives only as long as the paint.
-    try {
-        Drawer()->RenderText(at.X, at.Y, Caption());
-    } catch (...) {
-        Drawer()->SetCanvas(FBitmap->Canvas());
-        throw;
-    }
-    Drawer()->SetCanvas(FBitmap->Canvas());
+    const TScopeExit backToBitmap([&] { Drawer()->SetCanvas(FBitmap->Canvas()); });
+    Drawer()->RenderText(at.X, at.Y, Caption());
 }
 
 void TAALabel::InvalidateDisplay()

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/core/ScopeExit.h"
+
 namespace {
 
 // Puts the canvas font back when a rendering or measurement leaves, also
@@ -29,28 +31,6 @@ public:
 private:
     TCanvas* FCanvas;
     TFont FSaved;
-};
-
-// The shadow clears the brush so that the text is laid over it; the style
-// the caller had comes back afterwards.
-class TBrushStyleRestorer {
-public:
-    TBrushStyleRestorer(TCanvas* canvas, bool active) : FCanvas(active ? canvas : nullptr)
-    {
-        if (FCanvas)
-            FStyle = FCanvas->Brush()->Style();
-    }
-    ~TBrushStyleRestorer()
-    {
-        if (FCanvas)
-            FCanvas->Brush()->SetStyle(FStyle);
-    }
-    TBrushStyleRestorer(const TBrushStyleRestorer&) = delete;
-    TBrushStyleRestorer& operator=(const TBrushStyleRestorer&) = delete;
-
-private:
-    TCanvas* FCanvas;
-    TBrushStyle FStyle = bsSolid;
 };
 
 uint8_t ClampByte(int32_t value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
@@ -118,7 +98,14 @@ void TAAFontEx::RenderText(int32_t x, int32_t y, const std::string& text)
     if (FEffect->VertMirror())
         mask.MirrorVertically();
 
-    TBrushStyleRestorer brushStyle(canvas, shadow.Enabled());
+    // The shadow clears the brush so that the text is laid over it; the style
+    // the caller had comes back afterwards.
+    const bool shadowed = shadow.Enabled();
+    const TBrushStyle brushStyle = canvas->Brush()->Style();
+    const TScopeExit restoreBrush([&] {
+        if (shadowed)
+            canvas->Brush()->SetStyle(brushStyle);
+    });
     if (shadow.Enabled())
         RenderShadow({x + std::max(shadow.OffsetX(), 0), y + std::max(shadow.OffsetY(), 0)});
     if (FEffect->Blur() != 0)

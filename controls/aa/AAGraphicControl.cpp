@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/core/ScopeExit.h"
+
 // ---- Property objects ----------------------------------------------------------------
 
 void TPackParam::Assign(const TPersistent* source)
@@ -90,13 +92,8 @@ void TAAGraphicControl::Paint()
     if (FPainting)
         return;
     FPainting = true;
-    try {
-        DisplayHook();
-    } catch (...) {
-        FPainting = false;
-        throw;
-    }
-    FPainting = false;
+    const TScopeExit endPainting([&] { FPainting = false; });
+    DisplayHook();
 }
 
 void TAAGraphicControl::WndProc(TMessage& message)

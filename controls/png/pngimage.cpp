@@ -4,6 +4,7 @@
 #include "controls/png/PngRowLayout.h"
 #include "controls/png/PngStreamIO.h"
 
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Streams.h"
 #include "platform/gfx/Picture.h"
 
@@ -79,13 +80,10 @@ void TPNGObject::UpdateTransparentFlag() { SetTransparent(TransparencyMode() != 
 
 void TPNGObject::LoadFromStream(TStream& stream)
 {
-    try {
+    {
+        const TScopeExit updateFlag([&] { UpdateTransparentFlag(); });
         LoadChunks(stream);
-    } catch (...) {
-        UpdateTransparentFlag();
-        throw;
     }
-    UpdateTransparentFlag();
     Changed();
 }
 
