@@ -42,6 +42,7 @@
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatDetection.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Strings.h"
 
 namespace {
@@ -450,19 +451,16 @@ void Convert(const TCommandLine& line)
     RunSteps(io, line.Steps);
     ChoosePortableMapVariant(io.Params(), output);
     const bool existed = std::filesystem::exists(output);
-    try {
-        io.SaveToFile(output);
-    } catch (...) {
+    // A write that fails leaves no partial file where there was none.
+    TScopeExit removePartial([&] {
         if (!existed)
             std::filesystem::remove(output);
-        throw;
-    }
-    if (io.Aborting()) {
-        if (!existed)
-            std::filesystem::remove(output);
+    });
+    io.SaveToFile(output);
+    if (io.Aborting())
         throw EHarnessError("cannot write " + output +
                             ": the library has no writer for its extension, or the write failed");
-    }
+    removePartial.Dismiss();
 }
 
 } // namespace

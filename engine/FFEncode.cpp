@@ -7,6 +7,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Strings.h"
 
 namespace {
@@ -34,18 +35,14 @@ uint8_t PreviewFlagsFor(bool preview, bool previewBitmap)
     return uint8_t((preview ? PreviewWindowFlag : 0) | (previewBitmap ? PreviewBitmapFlag : 0));
 }
 
-// Keeps termination notices back while the list is being walked: waiting for
-// a worker delivers main-thread calls, and a notice's handler may clear the list.
-class TNoticeHold {
-public:
-    explicit TNoticeHold(TNoticeQueue& queue) : queue_(queue) { queue_.Hold(); }
-    ~TNoticeHold() { queue_.Release(); }
-    TNoticeHold(const TNoticeHold&) = delete;
-    TNoticeHold& operator=(const TNoticeHold&) = delete;
-
-private:
-    TNoticeQueue& queue_;
-};
+// Keeps termination notices back until the returned guard ends, while the list
+// is being walked: waiting for a worker delivers main-thread calls, and a
+// notice's handler may clear the list.
+[[nodiscard]] auto HoldNotices(TNoticeQueue& queue)
+{
+    queue.Hold();
+    return TScopeExit([&queue] { queue.Release(); });
+}
 
 template <class TRecord>
 void GrowTo(std::vector<TRecord>& records, int32_t k)
@@ -368,7 +365,7 @@ void TCustomEncoder::ClearTasks()
 {
     if (working_ && !allDone_)
         throw Exception("Cannot ClearTasks while working.");
-    TNoticeHold hold(notices_);
+    const auto held = HoldNotices(notices_);
     tasks_.Clear();
     LastErrorText.clear();
     {
@@ -500,7 +497,7 @@ void TCustomEncoder::Stop(bool Wait)
     // (trailers written, notices sent) once the handler has returned.
     if (Wait && eventsAwaited_ > 0 && IsMainThread())
         Wait = false;
-    TNoticeHold hold(notices_);
+    const auto held = HoldNotices(notices_);
     {
         TCriticalSectionGuard lock(terminateLock_);
         pendingCount_ = 0;
@@ -536,13 +533,8 @@ void TCustomEncoder::CallInMainThreadIfAsked(const std::function<void()>& Call)
     if (triggerEventInMainThread_)
         MainThreadCall([this, &Call] {
             ++eventsAwaited_;
-            try {
-                Call();
-            } catch (...) {
-                --eventsAwaited_;
-                throw;
-            }
-            --eventsAwaited_;
+            const TScopeExit endAwait([&] { --eventsAwaited_; });
+            Call();
         });
     else
         Call();

@@ -8,6 +8,7 @@
 #include "engine/decode/VideoHooks.h"
 #include "engine/transcode/Transcoder.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Strings.h"
 
 // Created in this order at start-up, freed in reverse at exit.
@@ -41,13 +42,8 @@ void TConvertThread::Execute()
 {
     // The job reset ThreadDone before this thread started, so that a Stop
     // right after Start cannot see the signal of an earlier state.
-    try {
-        job_.Run();
-    } catch (...) {
-        job_.ThreadDone.SetEvent();
-        throw;
-    }
-    job_.ThreadDone.SetEvent();
+    const TScopeExit signalDone([&] { job_.ThreadDone.SetEvent(); });
+    job_.Run();
 }
 
 // ---- TCustomFFmpeg ----

@@ -6,6 +6,7 @@
 #include "engine/MyUtils.h"
 #include "engine/binding/AVUtilStubs.h"
 #include "platform/core/DynamicLibrary.h"
+#include "platform/core/ScopeExit.h"
 
 namespace {
 
@@ -17,27 +18,6 @@ std::map<std::string, TLibraryHandle>& LibraryCache()
     static auto* cache = new std::map<std::string, TLibraryHandle>();
     return *cache;
 }
-
-// Restores the current directory when the load is over, whatever its end.
-class TCurrentDirectoryGuard {
-public:
-    explicit TCurrentDirectoryGuard(const std::string& folder) : saved_(folder.empty() ? "" : GetCurrentDirWide())
-    {
-        // A plug-in finds the files it opens while it is configured beside it.
-        if (!folder.empty())
-            SetCurrentDirWide(folder);
-    }
-    ~TCurrentDirectoryGuard()
-    {
-        if (!saved_.empty())
-            SetCurrentDirWide(saved_);
-    }
-    TCurrentDirectoryGuard(const TCurrentDirectoryGuard&) = delete;
-    TCurrentDirectoryGuard& operator=(const TCurrentDirectoryGuard&) = delete;
-
-private:
-    std::string saved_;
-};
 
 TLibraryHandle LoadPluginLibrary(const std::string& fileName)
 {
@@ -93,7 +73,16 @@ int32_t FrameHookAdd(TFrameHookEntry*& chain, int32_t argc, char* argv[])
     if (argc < 1)
         return -2;
     const std::string fileName = argv[0];
-    TCurrentDirectoryGuard directory(ExtractFilePathWide(fileName));
+    // A plug-in finds the files it opens while it is configured beside it;
+    // the current directory comes back when the load is over, whatever its end.
+    const std::string folder = ExtractFilePathWide(fileName);
+    const std::string saved = folder.empty() ? "" : GetCurrentDirWide();
+    if (!folder.empty())
+        SetCurrentDirWide(folder);
+    const TScopeExit restoreDirectory([&] {
+        if (!saved.empty())
+            SetCurrentDirWide(saved);
+    });
     TLibraryHandle library = LoadPluginLibrary(fileName);
     if (!library)
         return -1;

@@ -11,6 +11,7 @@
 #include "engine/libavutil_error.h"
 #include "engine/options/FFmpegOpt.h"
 #include "engine/transcode/TranscodeUtils.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Strings.h"
 
 namespace {
@@ -177,25 +178,17 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
     }
 
     const int32_t firstStream = InputStreamCount();
-    try {
-        AddInputStreams(Context, ic);
-    } catch (...) {
-        DropInputStreams(*this, firstStream);
-        throw;
-    }
+    // The streams go again unless the file's record can be made to hold them.
+    TScopeExit dropStreams([&] { DropInputStreams(*this, firstStream); });
+    AddInputStreams(Context, ic);
     av::av_dump_format(ic, InputFileCount(), FileName.c_str(), 0);
 
     if (ic->duration != AV_NOPTS_VALUE && ic->duration - Context->StartTime > InputDuration)
         InputDuration = ic->duration - Context->StartTime;
 
-    std::unique_ptr<TInputFile> file;
-    try {
-        file = std::make_unique<TInputFile>();
-        InputFiles.reserve(InputFiles.size() + 1);
-    } catch (...) {
-        DropInputStreams(*this, firstStream);
-        throw;
-    }
+    auto file = std::make_unique<TInputFile>();
+    InputFiles.reserve(InputFiles.size() + 1);
+    dropStreams.Dismiss();
     file->Ctx.reset(input.Release());
     file->IstIndex = InputStreamCount() - static_cast<int32_t>(ic->nb_streams);
     file->NbStreams = static_cast<int32_t>(ic->nb_streams);

@@ -24,6 +24,7 @@
 #include "engine/tests/LogCapture.h"
 #include "engine/tests/MediaOracle.h"
 #include "platform/core/Files.h"
+#include "platform/core/ScopeExit.h"
 
 namespace io_tests {
 
@@ -150,11 +151,7 @@ private:
     {
         TOptionsContext context;
         InitOptionsContext(&context);
-        struct TRelease {
-            TIOJob& job;
-            TOptionsContext& context;
-            ~TRelease() { job.FreeOptionsContext(&context); }
-        } release{*this, context};
+        const TScopeExit release([&] { FreeOptionsContext(&context); });
         return open(&context);
     }
 };
