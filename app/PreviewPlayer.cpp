@@ -18,6 +18,7 @@
 #include "engine/FFEncode.h"
 #include "engine/decode/FFDecode.h"
 #include "imaging/core/BrelvixProc.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Types.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -89,13 +90,8 @@ void TFrmQuorvid::SyncBarToTime()
     const int32_t max = TrackBarPlay->Max();
     const int64_t position = Round(static_cast<long double>(max) * CurrentPTS / Duration);
     SyncingBar = true;
-    try {
-        TrackBarPlay->SetPosition(static_cast<int32_t>(std::clamp<int64_t>(position, INT32_MIN, max)));
-    } catch (...) {
-        SyncingBar = false;
-        throw;
-    }
-    SyncingBar = false;
+    const TScopeExit endSync([&] { SyncingBar = false; });
+    TrackBarPlay->SetPosition(static_cast<int32_t>(std::clamp<int64_t>(position, INT32_MIN, max)));
 }
 
 void TFrmQuorvid::TrackBarPlayChange(TObject*)

@@ -27,6 +27,7 @@
 #include "engine/decode/FFDecode.h"
 #include "engine/transcode/vf_rotate.h"
 #include "platform/core/Files.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Label.h"
@@ -173,13 +174,10 @@ void TFrmQuorvid::FreeAllRows()
 void TFrmQuorvid::PM_RemoveallClick(TObject*)
 {
     SuppressEvents = true;
-    try {
+    {
+        const TScopeExit endSuppress([&] { SuppressEvents = false; });
         FreeAllRows();
-    } catch (...) {
-        SuppressEvents = false;
-        throw;
     }
-    SuppressEvents = false;
     ResetPlayer();
     ResetOutputChoices();
 }
@@ -189,16 +187,13 @@ void TFrmQuorvid::PM_RemoveSelectedClick(TObject* sender)
     // Tag 0 removes the checked rows, tag 1 the unchecked ones.
     const bool removeChecked = static_cast<TComponent*>(sender)->Tag() == 0;
     SuppressEvents = true;
-    try {
+    {
+        const TScopeExit endSuppress([&] { SuppressEvents = false; });
         TListItems& rows = *ListViewFiles->Items();
         for (int32_t index = rows.Count() - 1; index >= 0; --index)
             if (rows[index]->Checked() == removeChecked)
                 RemoveRow(rows[index]);
-    } catch (...) {
-        SuppressEvents = false;
-        throw;
     }
-    SuppressEvents = false;
     ResetWhenNothingSelected();
 }
 
@@ -266,7 +261,8 @@ void TFrmQuorvid::RestoreFileSettings(TCusOutputOptions& record)
         return;
     }
     SuppressEvents = true;
-    try {
+    {
+        const TScopeExit endSuppress([&] { SuppressEvents = false; });
         ClipStart = record.ClipStart;
         ClipEnd = record.ClipEnd;
         CurrentPTS = record.CurrentPTS;
@@ -282,11 +278,7 @@ void TFrmQuorvid::RestoreFileSettings(TCusOutputOptions& record)
         TrackBarPlay->SetPosition(record.BarPosition);
         TrackBarPlay->SetSelStart(record.BarSelStart);
         TrackBarPlay->SetSelEnd(record.BarSelEnd);
-    } catch (...) {
-        SuppressEvents = false;
-        throw;
     }
-    SuppressEvents = false;
     // The lists were refilled quietly: the panels still need the profile's layout.
     LayOutForProfile();
     LabelPTS->SetCaption(FormatTimeStamp(CurrentPTS));

@@ -32,6 +32,7 @@
 #include "imaging/core/BrelvixProc.h"
 #include "platform/core/Files.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/gfx/ImageList.h"
 #include "platform/gfx/Resources.h"
 #include "platform/ui/Application.h"
@@ -461,29 +462,24 @@ void TFrmQuorvid::ApplyLanguage(uint8_t index)
     if (!FileExists(file))
         return;
     SuppressEvents = true;
-    try {
-        LanguageIndex = index == 0 ? 1 : index;
-        // The file may replace the items of these lists; their choices stay.
-        const int32_t placement = ComboBoxPostion->ItemIndex();
-        const int32_t channels = ComboBoxAudioChannel->ItemIndex();
-        TIniFile languageFile(file);
-        LoadMessages(languageFile);
-        LoadDialogTexts(languageFile);
-        LoadFormLanguage(*this, file);
-        ComboBoxPostion->SetItemIndex(placement);
-        ComboBoxAudioChannel->SetItemIndex(channels);
-        for (TTarqComboBox* list : AutoLists())
-            ReplaceAutoItem(*list);
-        const TMenuItem* mode = BtnPreview->Tag() == 1 ? PM_SourceVideo : PM_OutputVideo;
-        BtnPreview->SetCaption(MS_Preview + " - " + mode->Caption());
-        if (LabelFile->Tag() == 0)
-            LabelFile->SetCaption(MS_Ready);
-        ApplyLanguageFonts();
-    } catch (...) {
-        SuppressEvents = false;
-        throw;
-    }
-    SuppressEvents = false;
+    const TScopeExit endSuppress([&] { SuppressEvents = false; });
+    LanguageIndex = index == 0 ? 1 : index;
+    // The file may replace the items of these lists; their choices stay.
+    const int32_t placement = ComboBoxPostion->ItemIndex();
+    const int32_t channels = ComboBoxAudioChannel->ItemIndex();
+    TIniFile languageFile(file);
+    LoadMessages(languageFile);
+    LoadDialogTexts(languageFile);
+    LoadFormLanguage(*this, file);
+    ComboBoxPostion->SetItemIndex(placement);
+    ComboBoxAudioChannel->SetItemIndex(channels);
+    for (TTarqComboBox* list : AutoLists())
+        ReplaceAutoItem(*list);
+    const TMenuItem* mode = BtnPreview->Tag() == 1 ? PM_SourceVideo : PM_OutputVideo;
+    BtnPreview->SetCaption(MS_Preview + " - " + mode->Caption());
+    if (LabelFile->Tag() == 0)
+        LabelFile->SetCaption(MS_Ready);
+    ApplyLanguageFonts();
 }
 
 void TFrmQuorvid::ApplyLanguageFonts()

@@ -9,6 +9,7 @@
 #include "imaging/formats/QkFormatSteps.h"
 #include "imaging/formats/QkJpegMarkerSteps.h"
 #include "imaging/formats/QkStreamHeader.h"
+#include "platform/core/ScopeExit.h"
 
 namespace {
 
@@ -142,15 +143,11 @@ void TBrelvixIO::SaveExternalToFile(const std::string& fileName, int32_t fileTyp
     params_->FileName = fileName;
     params_->FileType = fileType;
     TQkFilterProgress progress = NewProgress(true);
-    try {
-        format.WriteFunction(*file, *bitmap_, *params_, progress);
-    } catch (...) {
+    const TScopeExit finishWork([&] {
         file.reset();
         DoFinishWork();
-        throw;
-    }
-    file.reset();
-    DoFinishWork();
+    });
+    format.WriteFunction(*file, *bitmap_, *params_, progress);
 }
 
 void TBrelvixIO::SaveToStream(TStream& stream, int32_t fileType)
@@ -175,11 +172,6 @@ void TBrelvixIO::SaveExternalToStream(TStream& stream, int32_t fileType)
         return;
     params_->FileType = fileType;
     TQkFilterProgress progress = NewProgress(true);
-    try {
-        format.WriteFunction(stream, *bitmap_, *params_, progress);
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
-    DoFinishWork();
+    const TScopeExit finishWork([&] { DoFinishWork(); });
+    format.WriteFunction(stream, *bitmap_, *params_, progress);
 }

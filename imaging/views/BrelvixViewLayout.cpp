@@ -4,6 +4,7 @@
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/QkViewArithmetic.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Types.h"
 #include "platform/ui/ScrollBars.h"
 
@@ -27,15 +28,11 @@ void TBrelvixView::Update()
         return;
     const bool outerPass = !updateRunning_;
     updateRunning_ = true;
-    try {
-        RunLayout();
-    } catch (...) {
+    const TScopeExit endUpdate([&] {
         UpdateReason = qkurGeneral;
         updateRunning_ = !outerPass;
-        throw;
-    }
-    UpdateReason = qkurGeneral;
-    updateRunning_ = !outerPass;
+    });
+    RunLayout();
 }
 
 void TBrelvixView::RunLayout()

@@ -7,25 +7,10 @@
 #include "imaging/core/QkDrawing.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/QkViewArithmetic.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Types.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
-
-namespace {
-
-// Sets a flag for a scope, so that a handler it triggers does not come back.
-class TBusyScope {
-public:
-    explicit TBusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TBusyScope() { flag_ = false; }
-    TBusyScope(const TBusyScope&) = delete;
-    TBusyScope& operator=(const TBusyScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
-} // namespace
 
 void TBrelvixView::SetNavigator(TBrelvixView* view, uint8_t options)
 {
@@ -104,7 +89,8 @@ void TBrelvixView::UpdateNavigatorFrame()
 {
     if (!navigator_ || navigatorBusy_ || PaintLock() > 0)
         return;
-    const TBusyScope busy(navigatorBusy_);
+    navigatorBusy_ = true;
+    const TScopeExit endBusy([this] { navigatorBusy_ = false; });
     // What this view shows now, before it has painted it.
     geometry_.UpdateVisibleArea();
     geometry_.UpdateCoordinateTables();
@@ -124,7 +110,8 @@ void TBrelvixView::NavigatorFrameMoved()
 {
     if (!navigator_ || navigatorBusy_)
         return;
-    const TBusyScope busy(navigatorBusy_);
+    navigatorBusy_ = true;
+    const TScopeExit endBusy([this] { navigatorBusy_ = false; });
     const TBrelvixView& view = *navigator_;
     SetViewXY(SaturateToInt32(Round(view.GetSelectionLeft() * ZoomX() / 100)),
               SaturateToInt32(Round(view.GetSelectionTop() * ZoomY() / 100)));

@@ -9,6 +9,7 @@
 #include "imaging/core/QkRenderGeometry.h"
 #include "imaging/formats/media/QkDirectShow.h"
 #include "imaging/views/BrelvixView.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Application.h"
@@ -296,13 +297,10 @@ void TBrelvixView::FlattenLayersTo(TQkBitmap& dest)
     SyncLayers();
     geometry_.PlaceWholeImageAt(e, f);
     DropRenderCaches();
-    try {
+    {
+        const TScopeExit restoreGeometry([&] { geometry_ = saved; });
         RenderToBitmap(dest, nullptr, nullptr, false, false);
-    } catch (...) {
-        geometry_ = saved;
-        throw;
     }
-    geometry_ = saved;
     DropRenderCaches();
     BackBufferDirty = true;
     Update();

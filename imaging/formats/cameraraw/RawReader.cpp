@@ -13,6 +13,7 @@
 #include "imaging/formats/cameraraw/RawColour.h"
 #include "imaging/formats/cameraraw/RawIdentify.h"
 #include "imaging/formats/cameraraw/RawLoaders.h"
+#include "platform/core/ScopeExit.h"
 
 namespace {
 
@@ -30,13 +31,10 @@ bool ReadThumbnailInstead(TQkReadRequest& request)
     params.RawReadThumbnail = false;
     TQkReadRequest paramsRequest(request.Stream, request.Bitmap, params, request.Progress);
     paramsRequest.ParamsOnly = true;
-    try {
+    {
+        const TScopeExit restoreThumbnailFlag([&] { params.RawReadThumbnail = true; });
         ReadCameraRaw(paramsRequest);
-    } catch (...) {
-        params.RawReadThumbnail = true;
-        throw;
     }
-    params.RawReadThumbnail = true;
     if (HasThumbnail(params)) {
         request.Bitmap.Assign(params.ExifThumbnail.get());
         return true;

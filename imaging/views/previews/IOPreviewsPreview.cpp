@@ -15,6 +15,7 @@
 #include "imaging/views/previews/IOPreviews.h"
 #include "imaging/views/previews/QkPreviewChoices.h"
 #include "imaging/views/previews/QkPreviewPages.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Label.h"
@@ -26,27 +27,6 @@ namespace {
 
 constexpr int64_t SizeUnknown = -1;
 constexpr int32_t MaxPaletteColours = 256;
-
-// The hourglass while a preview is computed, and the bar empty after it,
-// also when an encoder fails.
-class TPreviewScope {
-public:
-    explicit TPreviewScope(TProgressBar& bar) : bar_(bar), cursor_(Screen()->Cursor())
-    {
-        Screen()->SetCursor(crHourGlass);
-    }
-    ~TPreviewScope()
-    {
-        bar_.SetPosition(0);
-        Screen()->SetCursor(cursor_);
-    }
-    TPreviewScope(const TPreviewScope&) = delete;
-    TPreviewScope& operator=(const TPreviewScope&) = delete;
-
-private:
-    TProgressBar& bar_;
-    TCursor cursor_;
-};
 
 // The size a save wrote, or SizeUnknown when the format is not built.
 template <class Save>
@@ -86,7 +66,14 @@ void TfIOPreviews::UpdatePreview()
 {
     if (!Activated)
         return;
-    TPreviewScope scope(*ProgressBar1);
+    // The hourglass while a preview is computed, and the bar empty after it,
+    // also when an encoder fails.
+    const TCursor cursor = Screen()->Cursor();
+    Screen()->SetCursor(crHourGlass);
+    const TScopeExit endPreview([&, bar = ProgressBar1] {
+        bar->SetPosition(0);
+        Screen()->SetCursor(cursor);
+    });
     Brelvix1->GetIO().SetBWByThreshold(BWByThreshold);
     ProgressOffset = 0;
     TTabSheet* active = PageControl1->ActivePage();

@@ -6,6 +6,7 @@
 
 #include "imaging/core/QkEffects.h"
 #include "imaging/views/transitions/QkTransitionFamilies.h"
+#include "platform/core/ScopeExit.h"
 
 namespace {
 
@@ -234,31 +235,6 @@ constexpr TEffectRow EffectRows[EffectCount] = {
     {"Explosion Wipe In and Out", 0x106, PaintShapeInAndOut}, // 214
 };
 
-// Keeps a painter that draws beyond a smaller rectangle inside it.
-class TFrameClip {
-public:
-    TFrameClip(TCanvas& canvas, int32_t w, int32_t h) : FCanvas(canvas)
-    {
-        const TBitmap& target = *canvas.Target();
-        if (target.Width() <= w && target.Height() <= h)
-            return;
-        const TRegion bounds(TRect{0, 0, w, h});
-        FCanvas.SelectClipRgn(&bounds);
-        FClipped = true;
-    }
-    ~TFrameClip()
-    {
-        if (FClipped)
-            FCanvas.SelectClipRgn(nullptr);
-    }
-    TFrameClip(const TFrameClip&) = delete;
-    TFrameClip& operator=(const TFrameClip&) = delete;
-
-private:
-    TCanvas& FCanvas;
-    bool FClipped = false;
-};
-
 bool Covers(const TBitmap& image, int32_t w, int32_t h) { return image.Width() >= w && image.Height() >= h; }
 
 void PaintRow(int32_t effect, TCanvas& canvas, TBitmap& prev, TBitmap& next, int32_t progress, int32_t factor,
@@ -270,7 +246,17 @@ void PaintRow(int32_t effect, TCanvas& canvas, TBitmap& prev, TBitmap& next, int
     // images smaller than the frame would be read past their rows.
     if (frame.W <= 0 || frame.H <= 0 || !Covers(prev, frame.W, frame.H) || !Covers(next, frame.W, frame.H))
         return;
-    const TFrameClip clip(canvas, frame.W, frame.H);
+    // Keeps a painter that draws beyond a smaller rectangle inside it.
+    const TBitmap& target = *canvas.Target();
+    const bool clipped = target.Width() > frame.W || target.Height() > frame.H;
+    if (clipped) {
+        const TRegion bounds(TRect{0, 0, frame.W, frame.H});
+        canvas.SelectClipRgn(&bounds);
+    }
+    const TScopeExit unclip([&] {
+        if (clipped)
+            canvas.SelectClipRgn(nullptr);
+    });
     EffectRows[effect - 1].Family(frame, effect);
 }
 

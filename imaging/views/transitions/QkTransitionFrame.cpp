@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "imaging/views/transitions/QkDirectPixels.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Types.h"
 
 void GetProgressSizes(const TRect& rect, int32_t progress, int32_t& w, int32_t& h, int32_t& pw, int32_t& ph)
@@ -19,18 +20,6 @@ void GetProgressSizes(const TRect& rect, int32_t progress, int32_t& w, int32_t& 
 }
 
 namespace {
-
-// Removes the canvas's clip region when the reveal ends, also by an exception.
-class TClipScope {
-public:
-    TClipScope(TCanvas& canvas, const TRegion& region) : FCanvas(canvas) { FCanvas.SelectClipRgn(&region); }
-    ~TClipScope() { FCanvas.SelectClipRgn(nullptr); }
-    TClipScope(const TClipScope&) = delete;
-    TClipScope& operator=(const TClipScope&) = delete;
-
-private:
-    TCanvas& FCanvas;
-};
 
 TRect FrameBounds(const TTransitionFrame& frame) { return {0, 0, frame.W, frame.H}; }
 
@@ -58,7 +47,9 @@ void RevealThrough(const TTransitionFrame& frame, const TRegion& region, TBitmap
     }
     TRegion inside;
     inside.Combine(region, TRegion(FrameBounds(frame)), RGN_AND);
-    TClipScope clip(frame.Canvas, inside);
+    frame.Canvas.SelectClipRgn(&inside);
+    // The clip region goes when the reveal ends, also by an exception.
+    const TScopeExit unclip([&] { frame.Canvas.SelectClipRgn(nullptr); });
     CopyWhole(frame, image);
 }
 

@@ -10,6 +10,7 @@
 #include "imaging/core/QkStartup.h"
 #include "imaging/views/tests/vect/VectorTestSupport.h"
 #include "imaging/views/vect/QkVDrawing.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 
@@ -320,20 +321,14 @@ TEST_F(VectorDrawing, AHalfTransparentMemoShowsItsTextHalfCovered)
 // draws them at twice the size off-screen.
 TEST_F(VectorDrawing, WithoutTheDrawingLibrarySmoothImagesAreSupersampled)
 {
-    struct TLibraryMissing {
-        TLibraryMissing()
-        {
-            UnloadGdiPlus();
-            SetGdiPlusLoadFails(true);
-            LoadGdiPlus();
-        }
-        ~TLibraryMissing()
-        {
-            UnloadGdiPlus();
-            SetGdiPlusLoadFails(false);
-            LoadGdiPlus();
-        }
-    } missing;
+    UnloadGdiPlus();
+    SetGdiPlusLoadFails(true);
+    LoadGdiPlus();
+    const TScopeExit libraryBack([] {
+        UnloadGdiPlus();
+        SetGdiPlusLoadFails(false);
+        LoadGdiPlus();
+    });
     ASSERT_FALSE(IsGdiPlusActive());
     Add(qkvkLine, 0, 0, 19, 7);
     const auto partlyCovered = [&](bool antiAlias) {
