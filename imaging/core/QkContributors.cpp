@@ -5,10 +5,9 @@
 #include "platform/core/Types.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
-
-constexpr size_t WeightLanes = 8;
 
 // The weights of one destination index, from the source index `first` on.
 struct TSpanWeights {
@@ -45,6 +44,18 @@ void TrimSpan(TSpanWeights& span)
 
 } // namespace
 
+float QuotientFactor(int32_t total)
+{
+    constexpr int32_t largestTotal = 2047;
+    if (total <= 0 || total > largestTotal)
+        return 0;
+    const double wanted = (1.0 / total) * (1.0 + 0x1p-20);
+    float factor = static_cast<float>(wanted);
+    if (factor < wanted)
+        factor = std::nextafter(factor, 1.0f);
+    return factor;
+}
+
 int32_t MirrorSourceIndex(int32_t index, int32_t length)
 {
     int64_t mirrored = index;
@@ -78,7 +89,8 @@ TContributors BuildContributors(int32_t sourceLength, int32_t destinationLength,
             span = {static_cast<int32_t>(Round(i / scale)), {1}};
         // Zero weights up to a whole number of vector lanes: the sums stay
         // the same and the multiply-add loops need no scalar tail.
-        span.Values.resize((span.Values.size() + WeightLanes - 1) / WeightLanes * WeightLanes, 0);
+        const size_t lanes = WeightLanes;
+        span.Values.resize((span.Values.size() + lanes - 1) / lanes * lanes, 0);
         TContributor& item = lists.Items[i];
         item.First = span.First;
         item.Count = static_cast<int32_t>(span.Values.size());

@@ -9,68 +9,90 @@
 #include "imaging/core/QkWorkBitmap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
 
 enum class TSourceKind { RGB, Gray, Mono };
 
-// What the row pass shares; the workers only read it. Each worker writes
-// its own rows of Buffer.
+// sum / total, truncated and limited to 0..255; the integer division
+// stands in where the float factor cannot.
+uint8_t Quotient(int32_t sum, float factor, int32_t total)
+{
+    return factor != 0 ? ScaledByte(sum, factor) : ByteClamp(sum / total);
+}
+
+// Sums into bytes, each divided by its own total; the loop of float
+// products alone when every factor is there.
+void StoreQuotients(const int32_t* sums, const float* factors, const int32_t* totals, bool allFloat, uint8_t* out,
+                    int32_t count)
+{
+    if (allFloat) {
+        for (int32_t n = 0; n < count; ++n)
+            out[n] = ScaledByte(sums[n], factors[n]);
+        return;
+    }
+    for (int32_t n = 0; n < count; ++n)
+        out[n] = Quotient(sums[n], factors[n], totals[n]);
+}
+
+// What the workers share; they only read it.
 struct TResampleJob {
-    int32_t Workers = 1;
     int32_t DestinationWidth = 0;
+    int32_t SourceHeight = 0;
     int32_t Channels = 3;
     TSourceKind Kind = TSourceKind::RGB;
     const TContributors* Columns = nullptr;
+    const TContributors* Rows = nullptr;
     // For every index of the padded source row, the source column it shows.
     std::vector<int32_t> PaddedColumns;
-    const TQkRowTable* SourceRows = nullptr;
-    TQkWorkBitmap* Buffer = nullptr;
-    double ProgressFactor = 0;
-    const TQkProgressEvent* OnProgress = nullptr;
-    TObject* Sender = nullptr;
-};
-
-// What the column pass shares; each worker writes its own destination rows.
-struct TColumnJob {
-    int32_t SourceHeight = 0;
-    int32_t Channels = 3;
-    // Destination bytes per buffer value: 3 when a gray buffer fills an RGB
+    // Per row-pass value (destination column x channel): its column's
+    // factor and total.
+    std::vector<float> Factors;
+    std::vector<int32_t> Totals;
+    bool AllFloat = true;
+    // Destination bytes per value: 3 when a gray value fills an RGB
     // destination, else 1.
     int32_t Spread = 1;
-    const TContributors* Rows = nullptr;
-    const TQkWorkBitmap* Buffer = nullptr;
+    const TQkRowTable* SourceRows = nullptr;
     const TQkRowTable* DestinationRows = nullptr;
 };
 
-uint8_t DivideAndClamp(int32_t sum, int32_t total) { return ByteClamp(sum / total); }
-
-int32_t WeightedSum(const int16_t* weights, const int16_t* values, int32_t count)
-{
-    int32_t sum = 0;
-    for (int32_t k = 0; k < count; ++k)
-        sum += int32_t(weights[k]) * values[k];
-    return sum;
-}
-
 // The source row as one plane of 16-bit values per channel, extended by the
-// mirrored pixels the spans reach beyond the edges.
+// mirrored pixels the spans reach beyond the edges. The pixels inside the
+// source are copied straight; only the padding looks its column up.
 void FillPlanes(const TResampleJob& job, const uint8_t* row, int16_t* planes)
 {
     const int32_t length = static_cast<int32_t>(job.PaddedColumns.size());
     const int32_t* columns = job.PaddedColumns.data();
+    const int32_t before = job.Columns->PadBefore;
+    const int32_t width = length - before - job.Columns->PadAfter;
     switch (job.Kind) {
-    case TSourceKind::RGB:
-        for (int32_t p = 0; p < length; ++p) {
-            const uint8_t* pixel = row + 3 * columns[p];
-            planes[p] = pixel[0];
-            planes[length + p] = pixel[1];
-            planes[2 * length + p] = pixel[2];
-        }
+    case TSourceKind::RGB: {
+        int16_t* __restrict blue = planes;
+        int16_t* __restrict green = planes + length;
+        int16_t* __restrict red = planes + 2 * length;
+        const auto copy = [&](int32_t p, int32_t column) {
+            const uint8_t* pixel = row + 3 * column;
+            blue[p] = pixel[0];
+            green[p] = pixel[1];
+            red[p] = pixel[2];
+        };
+        for (int32_t p = 0; p < before; ++p)
+            copy(p, columns[p]);
+        for (int32_t x = 0; x < width; ++x)
+            copy(before + x, x);
+        for (int32_t p = before + width; p < length; ++p)
+            copy(p, columns[p]);
         break;
+    }
     case TSourceKind::Gray:
-        for (int32_t p = 0; p < length; ++p)
+        for (int32_t p = 0; p < before; ++p)
+            planes[p] = row[columns[p]];
+        for (int32_t x = 0; x < width; ++x)
+            planes[before + x] = row[x];
+        for (int32_t p = before + width; p < length; ++p)
             planes[p] = row[columns[p]];
         break;
     case TSourceKind::Mono:
@@ -80,93 +102,140 @@ void FillPlanes(const TResampleJob& job, const uint8_t* row, int16_t* planes)
     }
 }
 
-void ResampleRow(const TResampleJob& job, int32_t y, std::vector<int16_t>& planes)
+// The weighted sums of one destination column over each plane, the taps
+// taken eight at a time (the span's padding to whole vector lanes).
+template <int32_t Channels>
+void ColumnSums(const int16_t* weights, const int16_t* values, int32_t length, int32_t count, int32_t* sums)
+{
+    int32_t total[Channels] = {};
+    for (int32_t k = 0; k < count; k += WeightLanes)
+        for (int32_t lane = 0; lane < WeightLanes; ++lane)
+            for (int32_t c = 0; c < Channels; ++c)
+                total[c] += int32_t(weights[k + lane]) * values[c * length + k + lane];
+    for (int32_t c = 0; c < Channels; ++c)
+        sums[c] = total[c];
+}
+
+// Source row y resampled to the destination's width into `out`.
+[[gnu::target_clones("avx2", "default")]] void
+ResampleRow(const TResampleJob& job, int32_t y, std::vector<int16_t>& planes, std::vector<int32_t>& sums, uint8_t* out)
 {
     FillPlanes(job, (*job.SourceRows)[y], planes.data());
     const int32_t length = static_cast<int32_t>(job.PaddedColumns.size());
     const TContributors& columns = *job.Columns;
-    uint8_t* out = job.Buffer->GetScanline(y);
     for (int32_t i = 0; i < job.DestinationWidth; ++i) {
         const TContributor& item = columns.Items[i];
         const int16_t* weights = columns.Weights.data() + item.Offset;
         const int16_t* values = planes.data() + item.First + columns.PadBefore;
-        for (int32_t c = 0; c < job.Channels; ++c)
-            *out++ = DivideAndClamp(WeightedSum(weights, values + c * length, item.Count), item.Total);
+        if (job.Channels == 3)
+            ColumnSums<3>(weights, values, length, item.Count, sums.data() + 3 * i);
+        else
+            ColumnSums<1>(weights, values, length, item.Count, sums.data() + i);
     }
+    StoreQuotients(sums.data(), job.Factors.data(), job.Totals.data(), job.AllFloat, out,
+                   static_cast<int32_t>(sums.size()));
 }
 
-void ResampleRows(const TResampleJob& job, const TRowSpan& span, int32_t index)
-{
-    std::vector<int16_t> planes(job.PaddedColumns.size() * job.Channels);
-    TQkProgressReporter progress(job.Sender, index == 0 ? job.OnProgress : nullptr);
-    for (int32_t r = 0; r < span.Count; ++r) {
-        ResampleRow(job, span.First + r, planes);
-        progress.Report((static_cast<double>(r) * job.Workers + 1) * job.ProgressFactor);
-    }
-}
+// The source rows one worker has resampled to the destination's width, kept
+// while the columns still need them: slot y % slots holds row y. The rows
+// one destination row reads lie within a run of at most `slots` indexes
+// (mirroring folds a run at an edge onto a shorter one), so they never
+// share a slot.
+class TResampledRows {
+public:
+    TResampledRows(const TResampleJob& job, int32_t slots)
+        : FJob(job), FRows(job.DestinationWidth, 8 * job.Channels, slots), FHeld(slots, -1),
+          FPlanes(job.PaddedColumns.size() * job.Channels),
+          FSums(static_cast<size_t>(job.DestinationWidth) * job.Channels)
+    {}
 
-void ResampleColumnsOfRow(const TColumnJob& job, int32_t k, std::vector<int32_t>& sums)
+    bool Allocated() const { return FRows.Block() != nullptr; }
+
+    const uint8_t* Row(int32_t y)
+    {
+        const int32_t slot = y % FRows.Height();
+        uint8_t* row = FRows.GetScanline(slot);
+        if (FHeld[slot] != y) {
+            ResampleRow(FJob, y, FPlanes, FSums, row);
+            FHeld[slot] = y;
+        }
+        return row;
+    }
+
+private:
+    const TResampleJob& FJob;
+    TQkWorkBitmap FRows;
+    std::vector<int32_t> FHeld;
+    std::vector<int16_t> FPlanes;
+    std::vector<int32_t> FSums;
+};
+
+// Adds two resampled rows at a time, so that each pass over the sums does
+// twice the work.
+void AddWeightedRows(const TResampleJob& job, const TContributor& item, TResampledRows& rows, int32_t* sum,
+                     int32_t count)
 {
-    const TContributor& item = job.Rows->Items[k];
     const int16_t* weights = job.Rows->Weights.data() + item.Offset;
-    const int32_t count = static_cast<int32_t>(sums.size());
-    std::fill(sums.begin(), sums.end(), 0);
-    int32_t* sum = sums.data();
+    int32_t pending = 0;
+    const uint8_t* pendingRow = nullptr;
     for (int32_t m = 0; m < item.Count; ++m) {
         const int32_t weight = weights[m];
         if (weight == 0)
             continue;
-        const uint8_t* from = job.Buffer->GetScanline(MirrorSourceIndex(item.First + m, job.SourceHeight));
+        const uint8_t* from = rows.Row(MirrorSourceIndex(item.First + m, job.SourceHeight));
+        if (!pendingRow) {
+            pending = weight;
+            pendingRow = from;
+            continue;
+        }
         for (int32_t x = 0; x < count; ++x)
-            sum[x] += weight * from[x];
+            sum[x] += pending * pendingRow[x] + weight * from[x];
+        pendingRow = nullptr;
     }
-    uint8_t* out = (*job.DestinationRows)[k];
-    if (job.Spread == 1) {
+    if (pendingRow)
         for (int32_t x = 0; x < count; ++x)
-            out[x] = DivideAndClamp(sum[x], item.Total);
-        return;
-    }
-    for (int32_t x = 0; x < count; ++x) {
-        const uint8_t value = DivideAndClamp(sum[x], item.Total);
-        out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = value;
-    }
+            sum[x] += pending * pendingRow[x];
 }
 
-void ResampleColumns(const TColumnJob& job, const TRowSpan& span)
+[[gnu::target_clones("avx2", "default")]] void ResampleDestinationRow(const TResampleJob& job, int32_t k,
+                                                                      TResampledRows& rows, std::vector<int32_t>& sums,
+                                                                      std::vector<uint8_t>& bytes)
 {
-    std::vector<int32_t> sums(static_cast<size_t>(job.Buffer->Width()) * job.Channels);
-    for (int32_t k = span.First; k < span.First + span.Count; ++k)
-        ResampleColumnsOfRow(job, k, sums);
+    const TContributor& item = job.Rows->Items[k];
+    const int32_t count = static_cast<int32_t>(sums.size());
+    std::fill(sums.begin(), sums.end(), 0);
+    AddWeightedRows(job, item, rows, sums.data(), count);
+    uint8_t* out = (*job.DestinationRows)[k];
+    uint8_t* values = job.Spread == 1 ? out : bytes.data();
+    const float factor = QuotientFactor(item.Total);
+    if (factor != 0) {
+        for (int32_t x = 0; x < count; ++x)
+            values[x] = ScaledByte(sums[x], factor);
+    } else {
+        for (int32_t x = 0; x < count; ++x)
+            values[x] = Quotient(sums[x], factor, item.Total);
+    }
+    if (job.Spread == 1)
+        return;
+    for (int32_t x = 0; x < count; ++x)
+        out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = values[x];
 }
 
-class TResampleHorizThread : public TThread {
-public:
-    TResampleHorizThread(int32_t firstRow, int32_t index, const TResampleJob& job, int32_t rowCount)
-        : FJob(job), FSpan{firstRow, rowCount}, FIndex(index)
-    {}
-    ~TResampleHorizThread() override { WaitFor(); }
-
-protected:
-    void Execute() override { ResampleRows(FJob, FSpan, FIndex); }
-
-private:
-    const TResampleJob& FJob;
-    TRowSpan FSpan;
-    int32_t FIndex;
-};
-
-class TResampleVertThread : public TThread {
-public:
-    TResampleVertThread(const TColumnJob& job, const TRowSpan& span) : FJob(job), FSpan(span) {}
-    ~TResampleVertThread() override { WaitFor(); }
-
-protected:
-    void Execute() override { ResampleColumns(FJob, FSpan); }
-
-private:
-    const TColumnJob& FJob;
-    TRowSpan FSpan;
-};
+// One worker's destination rows; `progress` (worker 0's) counts both
+// passes as done in the share of the rows done.
+void ResampleDestinationRows(const TResampleJob& job, const TRowSpan& span, TResampledRows& rows,
+                             TQkProgressReporter* progress, int32_t workers, double factor)
+{
+    std::vector<int32_t> sums(static_cast<size_t>(job.DestinationWidth) * job.Channels);
+    std::vector<uint8_t> bytes(job.Spread == 1 ? 0 : sums.size());
+    const int32_t height = job.DestinationRows->Count();
+    const double perRow = static_cast<double>(job.SourceHeight + height) / height * factor;
+    for (int32_t r = 0; r < span.Count; ++r) {
+        ResampleDestinationRow(job, span.First + r, rows, sums, bytes);
+        if (progress)
+            progress->Report((static_cast<double>(r) * workers + 1) * perRow);
+    }
+}
 
 std::vector<int32_t> PaddedColumnsOf(const TContributors& columns, int32_t sourceWidth)
 {
@@ -177,43 +246,35 @@ std::vector<int32_t> PaddedColumnsOf(const TContributors& columns, int32_t sourc
     return padded;
 }
 
-void RunRowPass(const TResampleJob& job)
+void SetQuotientFactors(TResampleJob& job)
 {
-    const std::vector<TRowSpan> spans = SplitRows(job.Buffer->Height(), job.Workers);
-    if (job.Workers == 1) {
-        ResampleRows(job, spans[0], 0);
-        return;
-    }
-    TQkThreadPool pool;
-    for (int32_t index = 0; index < job.Workers; ++index)
-        pool.Add(std::make_unique<TResampleHorizThread>(spans[index].First, index, job, spans[index].Count));
-    pool.WaitAll();
-}
-
-// The destination rows split over the workers; the calling thread raises
-// each row's progress, in order, as the worker holding it finishes.
-void RunColumnPass(const TColumnJob& job, int32_t workers, TQkProgressReporter& progress, double factor)
-{
-    const int32_t height = job.DestinationRows->Count();
-    const std::vector<TRowSpan> spans = SplitRows(height, workers);
-    std::vector<std::unique_ptr<TResampleVertThread>> threads;
-    for (int32_t index = 1; index < workers; ++index) {
-        threads.push_back(std::make_unique<TResampleVertThread>(job, spans[index]));
-        threads.back()->Start();
-    }
-    for (int32_t index = 0; index < workers; ++index) {
-        if (index == 0)
-            ResampleColumns(job, spans[0]);
-        else
-            threads[index - 1]->WaitFor();
-        for (int32_t k = spans[index].First; k < spans[index].First + spans[index].Count; ++k)
-            progress.Report((job.SourceHeight + k + 1) * factor);
+    const size_t values = static_cast<size_t>(job.DestinationWidth) * job.Channels;
+    job.Factors.resize(values);
+    job.Totals.resize(values);
+    for (size_t n = 0; n < values; ++n) {
+        const int32_t total = job.Columns->Items[n / job.Channels].Total;
+        job.Totals[n] = total;
+        job.Factors[n] = QuotientFactor(total);
+        job.AllFloat = job.AllFloat && job.Factors[n] != 0;
     }
 }
 
-// False when the row pass's buffer cannot be had.
+int32_t LongestSpan(const TContributors& lists)
+{
+    int32_t longest = 1;
+    for (const TContributor& item : lists.Items)
+        longest = std::max(longest, item.Count);
+    return longest;
+}
+
+// False when the workers' rows between the passes cannot be had. Each
+// worker resamples the source rows its destination rows read, as they
+// read them, so the rows between the passes stay few and in cache; rows
+// at the edge of two workers' shares are resampled by both. Worker 0 runs
+// on the calling thread and raises the progress; the last value follows
+// every worker's end.
 bool ResampleTwoPass(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter, TSourceKind kind,
-                     int32_t workers, TObject* sender, const TQkProgressEvent* onProgress)
+                     TObject* sender, const TQkProgressEvent* onProgress)
 {
     const int32_t sourceWidth = source.GetWidth();
     const int32_t sourceHeight = source.GetHeight();
@@ -221,40 +282,37 @@ bool ResampleTwoPass(TQkBitmap& source, TQkBitmap& destination, TResampleFilter 
     const int32_t height = destination.GetHeight();
     if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0)
         return true;
+    const int32_t workers = std::max(1, std::min(ResampleWorkerCount(source), height));
     const TResampleKernel& kernel = ResampleKernelOf(filter);
-    const int32_t channels = kind == TSourceKind::RGB ? 3 : 1;
-    TQkWorkBitmap buffer(width, 8 * channels, sourceHeight);
-    if (!buffer.Block())
-        return false;
-    const double factor = 100 / (sourceHeight + height + 0.5);
-    {
-        const TContributors columns = BuildContributors(sourceWidth, width, kernel);
-        const TQkRowTable sourceRows(source, qkaRead);
-        TResampleJob job;
-        job.Workers = workers;
-        job.DestinationWidth = width;
-        job.Channels = channels;
-        job.Kind = kind;
-        job.Columns = &columns;
-        job.PaddedColumns = PaddedColumnsOf(columns, sourceWidth);
-        job.SourceRows = &sourceRows;
-        job.Buffer = &buffer;
-        job.ProgressFactor = factor;
-        job.OnProgress = onProgress;
-        job.Sender = sender;
-        RunRowPass(job);
-    }
+    const TContributors columns = BuildContributors(sourceWidth, width, kernel);
     const TContributors rows = BuildContributors(sourceHeight, height, kernel);
+    const TQkRowTable sourceRows(source, qkaRead);
     const TQkRowTable destinationRows(destination, qkaWrite);
-    TColumnJob job;
+    TResampleJob job;
+    job.DestinationWidth = width;
     job.SourceHeight = sourceHeight;
-    job.Channels = channels;
-    job.Spread = QkBytesPerPixel(destination.GetPixelFormat()) / channels;
+    job.Channels = kind == TSourceKind::RGB ? 3 : 1;
+    job.Kind = kind;
+    job.Columns = &columns;
     job.Rows = &rows;
-    job.Buffer = &buffer;
+    job.PaddedColumns = PaddedColumnsOf(columns, sourceWidth);
+    SetQuotientFactors(job);
+    job.Spread = QkBytesPerPixel(destination.GetPixelFormat()) / job.Channels;
+    job.SourceRows = &sourceRows;
     job.DestinationRows = &destinationRows;
+    const int32_t slots = std::min(LongestSpan(rows), sourceHeight);
+    std::vector<std::unique_ptr<TResampledRows>> resampled;
+    for (int32_t index = 0; index < workers; ++index) {
+        resampled.push_back(std::make_unique<TResampledRows>(job, slots));
+        if (!resampled.back()->Allocated())
+            return false;
+    }
+    const double factor = 100 / (sourceHeight + height + 0.5);
     TQkProgressReporter progress(sender, onProgress);
-    RunColumnPass(job, workers, progress, factor);
+    RunOnRowSpans(height, workers, [&](const TRowSpan& span, int32_t index) {
+        ResampleDestinationRows(job, span, *resampled[index], index == 0 ? &progress : nullptr, workers, factor);
+    });
+    progress.Report((sourceHeight + height) * factor);
     return true;
 }
 
@@ -270,20 +328,19 @@ bool ResampleKernelRGB(TQkBitmap& source, TQkBitmap& destination, TResampleFilte
 {
     if (source.GetPixelFormat() != qk24RGB || destination.GetPixelFormat() != qk24RGB)
         return true;
-    return ResampleTwoPass(source, destination, filter, TSourceKind::RGB, ResampleWorkerCount(source), sender,
-                           &onProgress);
+    return ResampleTwoPass(source, destination, filter, TSourceKind::RGB, sender, &onProgress);
 }
 
 bool ResampleKernelGray(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter)
 {
     if (QkBytesPerPixel(source.GetPixelFormat()) != 1 || QkBytesPerPixel(destination.GetPixelFormat()) != 1)
         return true;
-    return ResampleTwoPass(source, destination, filter, TSourceKind::Gray, 1, nullptr, nullptr);
+    return ResampleTwoPass(source, destination, filter, TSourceKind::Gray, nullptr, nullptr);
 }
 
 bool ResampleKernelMono(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter)
 {
     if (source.GetPixelFormat() != qk1g || destination.GetPixelFormat() != qk24RGB)
         return true;
-    return ResampleTwoPass(source, destination, filter, TSourceKind::Mono, 1, nullptr, nullptr);
+    return ResampleTwoPass(source, destination, filter, TSourceKind::Mono, nullptr, nullptr);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The two-pass kernel resampler: rows first (on one worker thread per
-// processor core for colour images), into a buffer of the destination's
-// width and the source's height, then columns. Weights are integers (kernel
+// The two-pass kernel resampler: rows first, into a buffer of the
+// destination's width and the source's height, then columns; each pass
+// spreads its rows over one worker per processor core. Weights are integers (kernel
 // x 256), each sum is divided by its weights' total, truncating, and
 // limited to 0..255. The destination already has its final size. False
 // when the buffer between the passes cannot be had (the destination then
@@ -15,12 +15,10 @@
 // 1 for a file-stored source (its rows map file views), else the core count.
 int32_t ResampleWorkerCount(const TQkBitmap& source);
 
-// qk24RGB into qk24RGB; OnProgress runs on worker 0 during the row pass,
-// then on the calling thread.
+// qk24RGB into qk24RGB; OnProgress runs on the calling thread.
 bool ResampleKernelRGB(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter, TObject* sender,
                        const TQkProgressEvent& onProgress);
-// 8-bit into 8-bit, in the calling thread, no progress.
+// 8-bit into 8-bit, no progress.
 bool ResampleKernelGray(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter);
-// qk1g (a set bit reads 255) into a qk24RGB gray image, in the calling
-// thread, no progress.
+// qk1g (a set bit reads 255) into a qk24RGB gray image, no progress.
 bool ResampleKernelMono(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter);

@@ -11,7 +11,9 @@
 #include "QkBitmapTestSupport.h"
 #include "QkCommand.h"
 #include "QkTestFolder.h"
+#include "imaging/core/QkContributors.h"
 #include "imaging/core/QkKernelResample.h"
+#include "imaging/core/QkPixels.h"
 #include "imaging/core/QkResample.h"
 #include "imaging/core/QkSystem.h"
 
@@ -114,6 +116,27 @@ TEST(KernelResampleTest, LanczosAgreesWithThePeersOnASmoothImage)
     }
 }
 
+// The float quotient must truncate exactly as the integer division it
+// stands for, most of all where a sum is a whole multiple of its total.
+TEST(KernelResampleTest, FloatQuotientsTruncateAsIntegerDivision)
+{
+    std::vector<int32_t> totals;
+    for (int32_t total = 1; total <= 400; ++total)
+        totals.push_back(total);
+    for (const int32_t total : {1023, 1024, 1025, 2039, 2046, 2047})
+        totals.push_back(total);
+    for (const int32_t total : totals) {
+        const float factor = QuotientFactor(total);
+        ASSERT_NE(factor, 0) << total;
+        for (int32_t sum = -2 * total; sum <= 258 * total; ++sum)
+            ASSERT_EQ(ScaledByte(sum, factor), ByteClamp(sum / total)) << sum << " / " << total;
+        for (const int32_t sum : {INT32_MIN, -(1 << 24) - 1, (1 << 24) + 1, INT32_MAX})
+            ASSERT_EQ(ScaledByte(sum, factor), ByteClamp(sum / total)) << sum << " / " << total;
+    }
+    for (const int32_t total : {INT32_MIN, -256, 0, 2048, 65536})
+        EXPECT_EQ(QuotientFactor(total), 0) << total;
+}
+
 TEST(KernelResampleTest, RowsSplitInOrderWithTheRestOnTheLastWorker)
 {
     const auto counts = [](int32_t rows, int32_t workers) {
@@ -169,7 +192,7 @@ TEST(KernelResampleTest, FileStoredSourceUsesOneWorker)
     EXPECT_EQ(Resampled(source, 13, 31, rfBSpline), Resampled(inMemory, 13, 31, rfBSpline));
 }
 
-TEST(KernelResampleTest, ProgressRisesToItsLastValueAcrossThreads)
+TEST(KernelResampleTest, ProgressRisesToItsLastValueOnTheCallingThread)
 {
     TQkBitmap source(40, 30, qk24RGB);
     FillPattern(source);
@@ -189,7 +212,7 @@ TEST(KernelResampleTest, ProgressRisesToItsLastValueAcrossThreads)
     EXPECT_EQ(std::adjacent_find(values.begin(), values.end()), values.end());
     EXPECT_EQ(values.back(), static_cast<int32_t>((30 + 45) * 100 / (30 + 45 + 0.5)));
     EXPECT_EQ(values.back(), 99);
-    EXPECT_EQ(threads.size(), 2u) << "worker 0, then the calling thread";
+    EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()}) << "worker 0 is the calling thread";
 }
 
 TEST(KernelResampleTest, FormatsRouteToTheirResampler)
