@@ -2,10 +2,14 @@
 // pixel integrates the source, sampled by bilinear or cubic interpolation,
 // over its own area. The area is cut into segments at source and
 // destination pixel boundaries; each segment adds its size times the
-// sample taken at its end.
+// sample taken at its end. The destination rows are spread over the
+// workers, each summing its own rows in the one order.
 
 #include "imaging/core/QkBitmapRoutines.h"
 #include "imaging/core/QkFastResample.h"
+#include "imaging/core/QkProgressReporter.h"
+#include "imaging/core/QkRowTable.h"
+#include "imaging/core/QkThreadPool.h"
 
 #include <algorithm>
 #include <array>
@@ -52,8 +56,8 @@ std::vector<TSegment> Segments(int32_t sourceLength, int32_t length)
 // interleaved; rows outside the image repeat the edge.
 class TRowWindow {
 public:
-    TRowWindow(TQkBitmap& source, int32_t channels, bool wide)
-        : FSource(source), FChannels(channels), FWide(wide), FWidth(source.GetWidth()), FHeight(source.GetHeight())
+    TRowWindow(const TQkRowTable& source, int32_t width, int32_t channels, bool wide)
+        : FSource(source), FChannels(channels), FWide(wide), FWidth(width), FHeight(source.Count())
     {}
 
     // Rows j - 1 .. j + 2 of the image; each source row is read once.
@@ -71,6 +75,9 @@ public:
         FCurrent = j;
     }
 
+    // Row j's values.
+    const double* Current() const { return FRows[1].data(); }
+
     double At(int32_t x, int32_t rowOffset, int32_t channel) const
     {
         const int32_t column = std::clamp(x, 0, FWidth - 1);
@@ -83,12 +90,12 @@ private:
         const int32_t clamped = std::clamp(row, 0, FHeight - 1);
         std::vector<double>& values = FRows[slot];
         values.resize(static_cast<size_t>(FWidth) * FChannels);
-        const uint8_t* data = FSource.GetScanline(clamped);
+        const uint8_t* data = FSource[clamped];
         for (size_t n = 0; n < values.size(); ++n)
             values[n] = FWide ? (data[2 * n] | (data[2 * n + 1] << 8)) : data[n];
     }
 
-    TQkBitmap& FSource;
+    const TQkRowTable& FSource;
     int32_t FChannels;
     bool FWide;
     int32_t FWidth;
@@ -132,16 +139,128 @@ struct TAreaSampler {
     }
 };
 
+// Round (half to even) of a value the store then limits to 0 .. maximum,
+// in double arithmetic: the shared Round works on long doubles and took a
+// third of a reduction's time. A negative value gives 0 or less, as Round
+// does; the remainder after truncating is exact.
+int64_t RoundAveraged(double value)
+{
+    const auto whole = static_cast<int64_t>(value);
+    const double rest = value - static_cast<double>(whole);
+    // Without branches: the rest is as likely above a half as below.
+    return whole + static_cast<int64_t>((rest > 0.5) | ((rest == 0.5) & ((whole & 1) != 0)));
+}
+
 void StoreRow(uint8_t* row, const std::vector<double>& sums, double scale, bool wide, double maximum)
 {
     for (size_t n = 0; n < sums.size(); ++n) {
-        const int64_t value = std::clamp<int64_t>(Round(sums[n] * scale), 0, static_cast<int64_t>(maximum));
+        const int64_t value = std::clamp<int64_t>(RoundAveraged(sums[n] * scale), 0, static_cast<int64_t>(maximum));
         if (wide) {
             row[2 * n] = static_cast<uint8_t>(value & 0xFF);
             row[2 * n + 1] = static_cast<uint8_t>(value >> 8);
         } else {
             row[n] = static_cast<uint8_t>(value);
         }
+    }
+}
+
+// What the workers share; each writes its own destination rows.
+struct TAreaJob {
+    uint8_t Mode = 0;
+    int32_t Channels = 3;
+    bool Wide = false;
+    int32_t SourceWidth = 0;
+    int32_t Width = 0;
+    double Gx = 1;
+    double Gy = 1;
+    std::vector<TSegment> Across;
+    std::vector<TSegment> Down;
+    const TQkRowTable* SourceRows = nullptr;
+    const TQkRowTable* DestinationRows = nullptr;
+};
+
+// The pieces of a reduced row, grouped by destination pixel. With both
+// axes reduced every sample is the source pixel a piece lies in, so a band
+// adds each piece's length times the band's times that pixel.
+struct TPixelPieces {
+    std::vector<double> Lengths;
+    // First value of the source pixel of each piece.
+    std::vector<int32_t> Sources;
+    // Destination pixel d owns pieces Starts[d] .. Starts[d + 1] - 1.
+    std::vector<int32_t> Starts;
+};
+
+TPixelPieces PixelPieces(const TAreaJob& job)
+{
+    TPixelPieces pieces;
+    pieces.Starts.assign(static_cast<size_t>(job.Width) + 1, 0);
+    for (const TSegment& piece : job.Across) {
+        pieces.Lengths.push_back(piece.Length);
+        pieces.Sources.push_back(std::min(piece.Source, job.SourceWidth - 1) * job.Channels);
+        ++pieces.Starts[piece.Destination + 1];
+    }
+    for (int32_t d = 0; d < job.Width; ++d)
+        pieces.Starts[d + 1] += pieces.Starts[d];
+    return pieces;
+}
+
+// Each destination pixel's sums stay in registers over its pieces; the
+// additions keep their order. `row` holds the source row's values.
+template <int32_t Channels>
+void AddPixelBand(const TPixelPieces& pieces, const double* row, double bandLength, double* sums)
+{
+    const int32_t width = static_cast<int32_t>(pieces.Starts.size()) - 1;
+    for (int32_t d = 0; d < width; ++d) {
+        double sum[Channels];
+        for (int32_t c = 0; c < Channels; ++c)
+            sum[c] = sums[d * Channels + c];
+        for (int32_t p = pieces.Starts[d]; p < pieces.Starts[d + 1]; ++p) {
+            const double area = pieces.Lengths[p] * bandLength;
+            const double* pixel = row + pieces.Sources[p];
+            for (int32_t c = 0; c < Channels; ++c)
+                sum[c] += area * pixel[c];
+        }
+        for (int32_t c = 0; c < Channels; ++c)
+            sums[d * Channels + c] = sum[c];
+    }
+}
+
+// The destination rows of one worker: the bands that lie in them, in
+// order; worker 0 raises the progress as if its share were everyone's.
+void ResampleAreaRows(const TAreaJob& job, const TRowSpan& span, TQkProgressReporter* progress, int32_t workers)
+{
+    const int32_t height = job.DestinationRows->Count();
+    const double maximum = job.Wide ? 65535 : 255;
+    const bool reduced = job.Gx >= 1 && job.Gy >= 1;
+    TRowWindow rows(*job.SourceRows, job.SourceWidth, job.Channels, job.Wide);
+    const TAreaSampler sampler{rows, job.Mode, job.Gx < 1, job.Gy < 1, maximum};
+    const TPixelPieces pieces = reduced ? PixelPieces(job) : TPixelPieces();
+    std::vector<double> sums(static_cast<size_t>(job.Width) * job.Channels, 0.0);
+    const double scale = 1 / (job.Gx * job.Gy);
+    const auto first = std::partition_point(job.Down.begin(), job.Down.end(),
+                                            [&](const TSegment& band) { return band.Destination < span.First; });
+    for (auto band = first; band != job.Down.end() && band->Destination < span.First + span.Count; ++band) {
+        rows.MoveTo(std::min(band->Source, job.SourceRows->Count() - 1));
+        if (reduced) {
+            if (job.Channels == 3)
+                AddPixelBand<3>(pieces, rows.Current(), band->Length, sums.data());
+            else
+                AddPixelBand<1>(pieces, rows.Current(), band->Length, sums.data());
+        } else {
+            for (const TSegment& piece : job.Across) {
+                const double area = piece.Length * band->Length;
+                const int32_t x = std::min(piece.Source, job.SourceWidth - 1);
+                for (int32_t c = 0; c < job.Channels; ++c)
+                    sums[static_cast<size_t>(piece.Destination) * job.Channels + c] +=
+                        area * sampler.Sample(x, c, piece.Position, band->Position);
+            }
+        }
+        if (!band->EndsDestination)
+            continue;
+        StoreRow((*job.DestinationRows)[band->Destination], sums, scale, job.Wide, maximum);
+        std::fill(sums.begin(), sums.end(), 0.0);
+        if (progress)
+            progress->Report((static_cast<double>(band->Destination - span.First) * workers + 1) / height * 100);
     }
 }
 
@@ -155,32 +274,27 @@ void ResampleArea(TQkBitmap& source, TQkBitmap& destination, uint8_t mode, int32
     if (sourceWidth == 0 || sourceHeight == 0 || width == 0 || height == 0 ||
         destination.GetPixelFormat() != source.GetPixelFormat())
         return;
-    const double gx = static_cast<double>(sourceWidth) / width;
-    const double gy = static_cast<double>(sourceHeight) / height;
-    const double maximum = wide ? 65535 : 255;
-    TRowWindow rows(source, channels, wide);
-    const TAreaSampler sampler{rows, mode, gx < 1, gy < 1, maximum};
-    const std::vector<TSegment> across = Segments(sourceWidth, width);
-    const std::vector<TSegment> down = Segments(sourceHeight, height);
-    std::vector<double> sums(static_cast<size_t>(width) * channels, 0.0);
-    const double scale = 1 / (gx * gy);
-    TQkAccessGuard writing(destination, qkaWrite);
-    for (const TSegment& band : down) {
-        rows.MoveTo(std::min(band.Source, sourceHeight - 1));
-        for (const TSegment& piece : across) {
-            const double area = piece.Length * band.Length;
-            const int32_t x = std::min(piece.Source, sourceWidth - 1);
-            for (int32_t c = 0; c < channels; ++c)
-                sums[static_cast<size_t>(piece.Destination) * channels + c] +=
-                    area * sampler.Sample(x, c, piece.Position, band.Position);
-        }
-        if (!band.EndsDestination)
-            continue;
-        StoreRow(destination.GetScanline(band.Destination), sums, scale, wide, maximum);
-        std::fill(sums.begin(), sums.end(), 0.0);
-        if (onProgress)
-            onProgress(sender, static_cast<int32_t>(Trunc((band.Destination + 1) / static_cast<double>(height) * 100)));
-    }
+    const TQkRowTable sourceRows(source, qkaRead);
+    const TQkRowTable destinationRows(destination, qkaWrite);
+    TAreaJob job;
+    job.Mode = mode;
+    job.Channels = channels;
+    job.Wide = wide;
+    job.SourceWidth = sourceWidth;
+    job.Width = width;
+    job.Gx = static_cast<double>(sourceWidth) / width;
+    job.Gy = static_cast<double>(sourceHeight) / height;
+    job.Across = Segments(sourceWidth, width);
+    job.Down = Segments(sourceHeight, height);
+    job.SourceRows = &sourceRows;
+    job.DestinationRows = &destinationRows;
+    const int32_t workers =
+        source.Location() == qkFile ? 1 : WorkersForPixels(static_cast<int64_t>(sourceWidth) * sourceHeight);
+    TQkProgressReporter progress(sender, &onProgress);
+    RunOnRowSpans(height, workers, [&](const TRowSpan& span, int32_t index) {
+        ResampleAreaRows(job, span, index == 0 ? &progress : nullptr, std::max(1, std::min(workers, height)));
+    });
+    progress.Report(100);
 }
 
 } // namespace
