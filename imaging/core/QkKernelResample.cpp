@@ -25,8 +25,8 @@ uint8_t Quotient(int32_t sum, float factor, int32_t total)
 
 // Sums into bytes, each divided by its own total; the loop of float
 // products alone when every factor is there.
-void StoreQuotients(const int32_t* sums, const float* factors, const int32_t* totals, bool allFloat, uint8_t* out,
-                    int32_t count)
+[[gnu::always_inline]] inline void StoreQuotients(const int32_t* sums, const float* factors, const int32_t* totals,
+                                                  bool allFloat, uint8_t* out, int32_t count)
 {
     if (allFloat) {
         for (int32_t n = 0; n < count; ++n)
@@ -62,7 +62,7 @@ struct TResampleJob {
 // The source row as one plane of 16-bit values per channel, extended by the
 // mirrored pixels the spans reach beyond the edges. The pixels inside the
 // source are copied straight; only the padding looks its column up.
-void FillPlanes(const TResampleJob& job, const uint8_t* row, int16_t* planes)
+[[gnu::always_inline]] inline void FillPlanes(const TResampleJob& job, const uint8_t* row, int16_t* planes)
 {
     const int32_t length = static_cast<int32_t>(job.PaddedColumns.size());
     const int32_t* columns = job.PaddedColumns.data();
@@ -116,7 +116,12 @@ void ColumnSums(const int16_t* weights, const int16_t* values, int32_t length, i
         sums[c] = total[c];
 }
 
-// Source row y resampled to the destination's width into `out`.
+// Source row y resampled to the destination's width into `out`. This and
+// ResampleDestinationRow are built twice, for AVX2 and for the x86-64
+// baseline, and the processor picks one when the program loads; the
+// helpers they call are forced inline so that their loops are built both
+// ways too. Integer sums and the same float products give the same bytes
+// on either.
 [[gnu::target_clones("avx2", "default")]] void
 ResampleRow(const TResampleJob& job, int32_t y, std::vector<int16_t>& planes, std::vector<int32_t>& sums, uint8_t* out)
 {
@@ -172,8 +177,8 @@ private:
 
 // Adds two resampled rows at a time, so that each pass over the sums does
 // twice the work.
-void AddWeightedRows(const TResampleJob& job, const TContributor& item, TResampledRows& rows, int32_t* sum,
-                     int32_t count)
+[[gnu::always_inline]] inline void AddWeightedRows(const TResampleJob& job, const TContributor& item,
+                                                   TResampledRows& rows, int32_t* sum, int32_t count)
 {
     const int16_t* weights = job.Rows->Weights.data() + item.Offset;
     int32_t pending = 0;
