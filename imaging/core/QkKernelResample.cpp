@@ -144,8 +144,8 @@ ResampleRow(const TResampleJob& job, int32_t y, std::vector<int16_t>& planes, st
 // The source rows one worker has resampled to the destination's width, kept
 // while the columns still need them: slot y % slots holds row y. The rows
 // one destination row reads lie within a run of at most `slots` indexes
-// (mirroring folds a run at an edge onto a shorter one), so they never
-// share a slot.
+// (mirroring folds a run at an edge onto a shorter one), so none pushes out
+// another it still needs and each is resampled once per worker.
 class TResampledRows {
 public:
     TResampledRows(const TResampleJob& job, int32_t slots)

@@ -51,11 +51,13 @@ struct TReferenceCase {
     int32_t Height;
 };
 
-// The reference script's output for a 7 x 5 source, one byte vector per case.
-std::vector<std::vector<uint8_t>> ReferenceBytes(const std::vector<TReferenceCase>& cases)
+// The reference script's output for a source of the given size, one byte
+// vector per case.
+std::vector<std::vector<uint8_t>> ReferenceBytes(int32_t width, int32_t height,
+                                                 const std::vector<TReferenceCase>& cases)
 {
     std::ostringstream command;
-    command << "python3 '" << TEST_SOURCE_DIR << "/resample_reference.py' 7 5";
+    command << "python3 '" << TEST_SOURCE_DIR << "/resample_reference.py' " << width << ' ' << height;
     for (const TReferenceCase& c : cases)
         command << ' ' << int(c.Filter) << ':' << c.Width << ':' << c.Height;
     std::istringstream lines(CommandOutput(command.str()));
@@ -77,7 +79,29 @@ TEST(KernelResampleTest, EveryKernelMatchesTheReference)
     for (int filter = rfTriangle; filter <= rfLinear; ++filter)
         for (const auto& [width, height] : {std::pair{11, 9}, std::pair{3, 2}})
             cases.push_back({static_cast<TResampleFilter>(filter), width, height});
-    const std::vector<std::vector<uint8_t>> expected = ReferenceBytes(cases);
+    const std::vector<std::vector<uint8_t>> expected = ReferenceBytes(7, 5, cases);
+    ASSERT_EQ(expected.size(), cases.size());
+    const TCoreCount cores(3);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TReferenceCase& c = cases[i];
+        SCOPED_TRACE(::testing::Message() << "filter " << c.Filter << " to " << c.Width << "x" << c.Height);
+        EXPECT_EQ(Resampled(source, c.Width, c.Height, c.Filter), expected[i]);
+    }
+}
+
+// A source taller than the spans, so that each worker keeps only some of
+// the resampled rows, while the spans reach past the top and bottom edges
+// and fold back onto rows it already holds.
+TEST(KernelResampleTest, TallSourceMatchesTheReference)
+{
+    TQkBitmap source(9, 40, qk24RGB);
+    FillReferencePattern(source);
+    const std::vector<TReferenceCase> cases = {{rfLanczos3, 5, 9},
+                                               {rfMitchell, 4, 13},
+                                               {rfBSpline, 7, 6},
+                                               {rfBell, 6, 57},
+                                               {rfHermite, 11, 83}};
+    const std::vector<std::vector<uint8_t>> expected = ReferenceBytes(9, 40, cases);
     ASSERT_EQ(expected.size(), cases.size());
     const TCoreCount cores(3);
     for (size_t i = 0; i < cases.size(); ++i) {
