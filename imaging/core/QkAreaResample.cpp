@@ -7,6 +7,7 @@
 
 #include "imaging/core/QkBitmapRoutines.h"
 #include "imaging/core/QkFastResample.h"
+#include "imaging/core/QkKernelResample.h"
 #include "imaging/core/QkProgressReporter.h"
 #include "imaging/core/QkRowTable.h"
 #include "imaging/core/QkThreadPool.h"
@@ -288,11 +289,10 @@ void ResampleArea(TQkBitmap& source, TQkBitmap& destination, uint8_t mode, int32
     job.Down = Segments(sourceHeight, height);
     job.SourceRows = &sourceRows;
     job.DestinationRows = &destinationRows;
-    const int32_t workers =
-        source.Location() == qkFile ? 1 : WorkersForPixels(static_cast<int64_t>(sourceWidth) * sourceHeight);
+    const int32_t workers = std::min(ResampleWorkers(source, destination), height);
     TQkProgressReporter progress(sender, &onProgress);
     RunOnRowSpans(height, workers, [&](const TRowSpan& span, int32_t index) {
-        ResampleAreaRows(job, span, index == 0 ? &progress : nullptr, std::max(1, std::min(workers, height)));
+        ResampleAreaRows(job, span, index == 0 ? &progress : nullptr, workers);
     });
     progress.Report(100);
 }

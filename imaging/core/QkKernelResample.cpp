@@ -287,7 +287,7 @@ bool ResampleTwoPass(TQkBitmap& source, TQkBitmap& destination, TResampleFilter 
     const int32_t height = destination.GetHeight();
     if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0)
         return true;
-    const int32_t workers = std::max(1, std::min(ResampleWorkerCount(source), height));
+    const int32_t workers = std::min(ResampleWorkers(source, destination), height);
     const TResampleKernel& kernel = ResampleKernelOf(filter);
     const TContributors columns = BuildContributors(sourceWidth, width, kernel);
     const TContributors rows = BuildContributors(sourceHeight, height, kernel);
@@ -326,6 +326,13 @@ bool ResampleTwoPass(TQkBitmap& source, TQkBitmap& destination, TResampleFilter 
 int32_t ResampleWorkerCount(const TQkBitmap& source)
 {
     return source.Location() == qkFile ? 1 : GetProcessorCoreCount();
+}
+
+int32_t ResampleWorkers(TQkBitmap& source, TQkBitmap& destination)
+{
+    const int64_t pixels = std::max(static_cast<int64_t>(source.GetWidth()) * source.GetHeight(),
+                                    static_cast<int64_t>(destination.GetWidth()) * destination.GetHeight());
+    return std::min(ResampleWorkerCount(source), WorkersForPixels(pixels));
 }
 
 bool ResampleKernelRGB(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter, TObject* sender,

@@ -14,6 +14,10 @@
 
 // 1 for a file-stored source (its rows map file views), else the core count.
 int32_t ResampleWorkerCount(const TQkBitmap& source);
+// The workers a resample from `source` into `destination` takes: at most
+// ResampleWorkerCount, fewer for small images (WorkersForPixels of the
+// larger of the two).
+int32_t ResampleWorkers(TQkBitmap& source, TQkBitmap& destination);
 
 // qk24RGB into qk24RGB; OnProgress runs on the calling thread.
 bool ResampleKernelRGB(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter, TObject* sender,
