@@ -71,15 +71,13 @@ std::vector<std::vector<uint8_t>> ReferenceBytes(int32_t width, int32_t height,
     return results;
 }
 
-TEST(KernelResampleTest, EveryKernelMatchesTheReference)
+// Each case resampled from a reference-patterned source of the given size
+// on three workers against the reference script.
+void ExpectReferenceBytes(int32_t width, int32_t height, const std::vector<TReferenceCase>& cases)
 {
-    TQkBitmap source(7, 5, qk24RGB);
+    TQkBitmap source(width, height, qk24RGB);
     FillReferencePattern(source);
-    std::vector<TReferenceCase> cases;
-    for (int filter = rfTriangle; filter <= rfLinear; ++filter)
-        for (const auto& [width, height] : {std::pair{11, 9}, std::pair{3, 2}})
-            cases.push_back({static_cast<TResampleFilter>(filter), width, height});
-    const std::vector<std::vector<uint8_t>> expected = ReferenceBytes(7, 5, cases);
+    const std::vector<std::vector<uint8_t>> expected = ReferenceBytes(width, height, cases);
     ASSERT_EQ(expected.size(), cases.size());
     const TCoreCount cores(3);
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -89,26 +87,22 @@ TEST(KernelResampleTest, EveryKernelMatchesTheReference)
     }
 }
 
+TEST(KernelResampleTest, EveryKernelMatchesTheReference)
+{
+    std::vector<TReferenceCase> cases;
+    for (int filter = rfTriangle; filter <= rfLinear; ++filter)
+        for (const auto& [width, height] : {std::pair{11, 9}, std::pair{3, 2}})
+            cases.push_back({static_cast<TResampleFilter>(filter), width, height});
+    ExpectReferenceBytes(7, 5, cases);
+}
+
 // A source taller than the spans, so that each worker keeps only some of
 // the resampled rows, while the spans reach past the top and bottom edges
 // and fold back onto rows it already holds.
 TEST(KernelResampleTest, TallSourceMatchesTheReference)
 {
-    TQkBitmap source(9, 40, qk24RGB);
-    FillReferencePattern(source);
-    const std::vector<TReferenceCase> cases = {{rfLanczos3, 5, 9},
-                                               {rfMitchell, 4, 13},
-                                               {rfBSpline, 7, 6},
-                                               {rfBell, 6, 57},
-                                               {rfHermite, 11, 83}};
-    const std::vector<std::vector<uint8_t>> expected = ReferenceBytes(9, 40, cases);
-    ASSERT_EQ(expected.size(), cases.size());
-    const TCoreCount cores(3);
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const TReferenceCase& c = cases[i];
-        SCOPED_TRACE(::testing::Message() << "filter " << c.Filter << " to " << c.Width << "x" << c.Height);
-        EXPECT_EQ(Resampled(source, c.Width, c.Height, c.Filter), expected[i]);
-    }
+    ExpectReferenceBytes(
+        9, 40, {{rfLanczos3, 5, 9}, {rfMitchell, 4, 13}, {rfBSpline, 7, 6}, {rfBell, 6, 57}, {rfHermite, 11, 83}});
 }
 
 // The peers sample pixel centres, the resampler corner-aligned positions:
