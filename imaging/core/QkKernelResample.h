@@ -1,11 +1,12 @@
 #pragma once
-// The two-pass kernel resampler: rows first, into a buffer of the
-// destination's width and the source's height, then columns; each pass
-// spreads its rows over one worker per processor core. Weights are integers (kernel
-// x 256), each sum is divided by its weights' total, truncating, and
-// limited to 0..255. The destination already has its final size. False
-// when the buffer between the passes cannot be had (the destination then
-// holds nothing of the source); another pair of formats is left alone.
+// The two-pass kernel resampler: rows first, to the destination's width,
+// then columns. The destination rows are spread over the workers; each
+// resamples the source rows its destination rows read and keeps them only
+// while they are read. Weights are integers (kernel x 256), each sum is
+// divided by its weights' total, truncating, and limited to 0..255. The
+// destination already has its final size. False when the rows between the
+// passes cannot be had (the destination then holds nothing of the source);
+// another pair of formats is left alone.
 
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkThreadPool.h"
