@@ -28,178 +28,40 @@ uint32_t PackedBackground(TColor color)
 
 TBrelvixProc::TBrelvixProc(TComponent* owner)
     : TComponent(owner), FAutoUndo(owner != nullptr), FPreviewFont(std::make_unique<TFont>())
-{
-    TakeOwnEmptyBitmap();
-}
+{}
 
 TBrelvixProc::~TBrelvixProc()
 {
-    UnregisterFromView();
     ClearUndoStack();
     ClearRedoStack();
 }
 
 // ---- Attachment ----
 
-// A borrowed bitmap (or none): the caller keeps it.
-void TBrelvixProc::SetWorkBitmap(TQkBitmap* bitmap)
-{
-    FLegacyBitmap = nullptr;
-    FOwnedBitmap.reset();
-    FWorkBitmap = bitmap;
-}
+void TBrelvixProc::AttachBitmap(TQkBitmap* bitmap) { FAttachment.AttachBitmap(bitmap); }
 
-void TBrelvixProc::TakeOwnEmptyBitmap()
-{
-    FLegacyBitmap = nullptr;
-    FOwnedBitmap = std::make_unique<TQkBitmap>();
-    FWorkBitmap = FOwnedBitmap.get();
-}
+void TBrelvixProc::SetAttachedBrelvix(TQkView* view) { FAttachment.AttachView(view); }
 
-void TBrelvixProc::UnregisterFromView()
-{
-    if (FAttachedView && FViewRegistration != 0)
-        FAttachedView->UnregisterBitmapChangeHandler(FViewRegistration);
-    FViewRegistration = 0;
-}
-
-// The view is going: its bitmap must not be used any more.
-void TBrelvixProc::ForgetView()
-{
-    FViewRegistration = 0;
-    FAttachedView = nullptr;
-    TakeOwnEmptyBitmap();
-}
-
-void TBrelvixProc::AttachBitmap(TQkBitmap* bitmap)
-{
-    UnregisterFromView();
-    if (!bitmap && (FAttachedView || FAttachedTImage))
-        return;
-    SetWorkBitmap(bitmap);
-    if (!bitmap)
-        return;
-    if (FAttachedView) {
-        FAttachedView->RemoveFreeNotification(this);
-        FAttachedView = nullptr;
-    }
-    if (FAttachedTImage) {
-        FAttachedTImage->RemoveFreeNotification(this);
-        FAttachedTImage = nullptr;
-    }
-}
-
-void TBrelvixProc::SetAttachedBrelvix(TQkView* view)
-{
-    UnregisterFromView();
-    if (FAttachedView && FAttachedView != view)
-        FAttachedView->RemoveFreeNotification(this);
-    if (FAttachedTImage) {
-        FAttachedTImage->RemoveFreeNotification(this);
-        FAttachedTImage = nullptr;
-    }
-    FAttachedView = view;
-    if (!view) {
-        TakeOwnEmptyBitmap();
-        return;
-    }
-    if (TQkBitmap* bitmap = view->GetImageBitmap()) {
-        SetWorkBitmap(bitmap);
-    } else {
-        TakeOwnEmptyBitmap();
-        FLegacyBitmap = view->GetLegacyBitmap();
-        WrapLegacyBitmap(true);
-    }
-    view->FreeNotification(this);
-    FViewRegistration = view->RegisterBitmapChangeHandler(
-        [this](TObject* sender, bool destroying) { ViewBitmapChanged(sender, destroying); });
-}
-
-// The control's bitmap is wrapped in a work bitmap of our own: wrapping a
-// view's or the caller's bitmap would change an image that is not ours.
+// Only an attached control is let go by nil: a nil with none attached (as the
+// form reader may set) must not free a view's or the caller's image.
 void TBrelvixProc::SetAttachedTImage(TImage* image)
 {
-    if (!image) {
-        DetachTImage();
-        return;
-    }
-    UnregisterFromView();
-    if (FAttachedView) {
-        FAttachedView->RemoveFreeNotification(this);
-        FAttachedView = nullptr;
-    }
-    if (FAttachedTImage && FAttachedTImage != image)
-        FAttachedTImage->RemoveFreeNotification(this);
-    if (!FOwnedBitmap)
-        TakeOwnEmptyBitmap();
-    FAttachedTImage = image;
-    WrapLegacyBitmap(true);
-    image->FreeNotification(this);
-}
-
-// Only an attached control is let go: a nil with none attached (as the
-// form reader may set) must not free a view's or the caller's image.
-void TBrelvixProc::DetachTImage()
-{
-    if (!FAttachedTImage)
-        return;
-    FAttachedTImage->RemoveFreeNotification(this);
-    ForgetTImage();
-}
-
-// The control is going (or let go): its bitmap must not be used any more.
-void TBrelvixProc::ForgetTImage()
-{
-    FAttachedTImage = nullptr;
-    FLegacyBitmap = nullptr;
-    if (FWorkBitmap)
-        FWorkBitmap->FreeImage(true);
-}
-
-// The picture may hold a new bitmap since the last operation (a file was
-// loaded into it), so the control's bitmap is fetched again each time.
-void TBrelvixProc::WrapLegacyBitmap(bool freeFirst)
-{
-    if (FAttachedTImage)
-        FLegacyBitmap = FAttachedTImage->Picture()->Bitmap();
-    if (FLegacyBitmap && FWorkBitmap)
-        FWorkBitmap->EncapsulateTBitmap(FLegacyBitmap, freeFirst);
-}
-
-void TBrelvixProc::ViewBitmapChanged(TObject*, bool destroying)
-{
-    if (destroying) {
-        ForgetView();
-        return;
-    }
-    if (!FAttachedView)
-        return;
-    if (!FLegacyBitmap) {
-        SetWorkBitmap(FAttachedView->GetImageBitmap());
-        return;
-    }
-    FLegacyBitmap = FAttachedView->GetLegacyBitmap();
-    if (FOwnedBitmap)
-        FWorkBitmap->EncapsulateTBitmap(FLegacyBitmap, true);
+    if (image || AttachedTImage())
+        FAttachment.AttachImage(image);
 }
 
 void TBrelvixProc::Notification(TComponent* component, TOperation operation)
 {
     TComponent::Notification(component, operation);
-    if (operation != opRemove)
-        return;
-    if (component == FAttachedView)
-        ForgetView();
-    else if (component == FAttachedTImage)
-        ForgetTImage();
+    FAttachment.Notification(component, operation);
 }
 
-TColor TBrelvixProc::Background() const { return FAttachedView ? FAttachedView->Background() : FOwnBackground; }
+TColor TBrelvixProc::Background() const { return AttachedBrelvix() ? AttachedBrelvix()->Background() : FOwnBackground; }
 
 void TBrelvixProc::SetBackground(TColor value)
 {
-    if (FAttachedView)
-        FAttachedView->SetBackground(value);
+    if (AttachedBrelvix())
+        AttachedBrelvix()->SetBackground(value);
     else
         FOwnBackground = value;
 }
@@ -212,21 +74,21 @@ void TBrelvixProc::SetPreviewFont(TFont* value)
 
 IBrelvixView* TBrelvixProc::AttachedImageView() const
 {
-    return FAttachedView ? FAttachedView->AsBrelvixView() : nullptr;
+    return AttachedBrelvix() ? AttachedBrelvix()->AsBrelvixView() : nullptr;
 }
 
 IBrelvixVect* TBrelvixProc::AttachedVectorView() const
 {
-    return FAttachedView ? FAttachedView->AsBrelvixVect() : nullptr;
+    return AttachedBrelvix() ? AttachedBrelvix()->AsBrelvixVect() : nullptr;
 }
 
 // ---- Services ----
 
 bool TBrelvixProc::PrepareBitmap(TQkPixelFormatSet allowed)
 {
-    if (!FWorkBitmap)
+    if (!Bitmap())
         return false;
-    WrapLegacyBitmap(false);
+    FAttachment.Rewrap(false);
     return PrepareFormat(allowed);
 }
 
@@ -253,36 +115,36 @@ constexpr std::array<TFormatPreferences, QkPixelFormatCount> FormatPreferences =
 
 bool TBrelvixProc::PrepareFormat(TQkPixelFormatSet allowed)
 {
-    const TQkPixelFormat current = FWorkBitmap->GetPixelFormat();
+    const TQkPixelFormat current = Bitmap()->GetPixelFormat();
     if (allowed.Empty() || allowed.Contains(current))
         return true;
     if (!FAutoConvertFormat)
         return false;
     for (TQkPixelFormat candidate : FormatPreferences[current])
         if (candidate != qkNone && allowed.Contains(candidate))
-            return FWorkBitmap->SetPixelFormat(candidate);
+            return Bitmap()->SetPixelFormat(candidate);
     for (int format = QkPixelFormatCount - 1; format >= 0; --format)
         if (allowed.Contains(static_cast<TQkPixelFormat>(format)))
-            return FWorkBitmap->SetPixelFormat(static_cast<TQkPixelFormat>(format));
+            return Bitmap()->SetPixelFormat(static_cast<TQkPixelFormat>(format));
     return false;
 }
 
 void TBrelvixProc::NotifyImageChanged()
 {
-    if (FLegacyBitmap && FWorkBitmap)
-        FWorkBitmap->RemoveAlphaChannel(false, clBlack);
-    if (FAttachedView) {
-        FAttachedView->Update();
-        FAttachedView->DoImageChange();
-    } else if (FLegacyBitmap) {
-        FLegacyBitmap->SetModified(true);
+    if (FAttachment.LegacyBitmap() && Bitmap())
+        Bitmap()->RemoveAlphaChannel(false, clBlack);
+    if (AttachedBrelvix()) {
+        AttachedBrelvix()->Update();
+        AttachedBrelvix()->DoImageChange();
+    } else if (FAttachment.LegacyBitmap()) {
+        FAttachment.LegacyBitmap()->SetModified(true);
     }
 }
 
 bool TBrelvixProc::GetWorkRegion(TRect& rect, TQkMask*& mask, const TPoint*& polygon, int32_t& polygonCount)
 {
-    WrapLegacyBitmap(false);
-    rect = FWorkBitmap ? TRect{0, 0, FWorkBitmap->GetWidth(), FWorkBitmap->GetHeight()} : TRect{};
+    FAttachment.Rewrap(false);
+    rect = Bitmap() ? TRect{0, 0, Bitmap()->GetWidth(), Bitmap()->GetHeight()} : TRect{};
     mask = nullptr;
     polygon = nullptr;
     polygonCount = 0;
@@ -315,7 +177,7 @@ bool TBrelvixProc::Fail(std::string message)
 
 bool TBrelvixProc::PrepareOperation(TQkPixelFormatSet allowed)
 {
-    if (!FWorkBitmap)
+    if (!Bitmap())
         return Fail("There is no image to work on");
     if (!PrepareBitmap(allowed))
         return Fail("The image cannot be converted to a pixel format the operation takes");
@@ -337,17 +199,17 @@ bool TBrelvixProc::Resample(int32_t newWidth, int32_t newHeight, TResampleFilter
 {
     if (!PrepareOperation({}))
         return false;
-    const int32_t width = FWorkBitmap->GetWidth();
-    const int32_t height = FWorkBitmap->GetHeight();
+    const int32_t width = Bitmap()->GetWidth();
+    const int32_t height = Bitmap()->GetHeight();
     if (width == 0 || height == 0 || (newWidth < 0 && newHeight < 0) || (newWidth == width && newHeight == height))
         return true;
     TQkBitmap resampled;
-    resampled.SetLocation(FWorkBitmap->TakeOverLocation());
+    resampled.SetLocation(Bitmap()->TakeOverLocation());
     if (!ResampleTo(resampled, newWidth, newHeight, filter))
         return false;
     if (FAutoUndo)
         SaveUndoWithCaption(Format("Resample %d, %d", newWidth, newHeight), qkuImage);
-    FWorkBitmap->TakeOver(resampled);
+    Bitmap()->TakeOver(resampled);
     NotifyImageChanged();
     DoFinishWork();
     return true;
@@ -358,15 +220,15 @@ bool TBrelvixProc::ResampleTo(TQkBitmap& destination, int32_t newWidth, int32_t 
     if (!PrepareOperation({}))
         return false;
     TQkResampleSize size;
-    if (!ResampleTargetSize(FWorkBitmap->GetWidth(), FWorkBitmap->GetHeight(), newWidth, newHeight, size))
+    if (!ResampleTargetSize(Bitmap()->GetWidth(), Bitmap()->GetHeight(), newWidth, newHeight, size))
         return true;
     if (!WithinBitmapLimit(size.Width, size.Height))
         return Fail(BitmapLimitMessage(size.Width, size.Height));
     TQkBitmap resampled;
     resampled.SetLocation(destination.TakeOverLocation());
     const bool made = MakeResult([&] {
-        return resampled.Allocate(size.Width, size.Height, FWorkBitmap->GetPixelFormat()) &&
-            ResampleBitmap(*FWorkBitmap, resampled, filter, this, OnProgress);
+        return resampled.Allocate(size.Width, size.Height, Bitmap()->GetPixelFormat()) &&
+            ResampleBitmap(*Bitmap(), resampled, filter, this, OnProgress);
     });
     if (!made)
         return false;
@@ -422,22 +284,22 @@ bool TBrelvixProc::Rotate(double angle, bool antialias, uint8_t mode, TColor bac
         return false;
     int64_t rotatedWidth = 0;
     int64_t rotatedHeight = 0;
-    if (!RotatedSizeWithinLimit(FWorkBitmap->GetWidth(), FWorkBitmap->GetHeight(), angle, rotatedWidth, rotatedHeight))
+    if (!RotatedSizeWithinLimit(Bitmap()->GetWidth(), Bitmap()->GetHeight(), angle, rotatedWidth, rotatedHeight))
         return Fail(BitmapLimitMessage(rotatedWidth, rotatedHeight));
     if (background == static_cast<TColor>(-1))
         background = Background();
     // The image is turned as a copy, so that a rotation that fails half way
     // leaves it as it was.
     TQkBitmap rotated;
-    rotated.SetLocation(FWorkBitmap->TakeOverLocation());
+    rotated.SetLocation(Bitmap()->TakeOverLocation());
     std::unique_ptr<TQkBitmap> alpha;
     const bool made = MakeResult([&] {
-        rotated.AssignImage(*FWorkBitmap);
-        if (rotated.IsEmpty() && !FWorkBitmap->IsEmpty())
+        rotated.AssignImage(*Bitmap());
+        if (rotated.IsEmpty() && !Bitmap()->IsEmpty())
             return false;
-        if (FWorkBitmap->HasAlphaChannel()) {
+        if (Bitmap()->HasAlphaChannel()) {
             alpha = std::make_unique<TQkBitmap>();
-            alpha->Assign(FWorkBitmap->GetAlphaChannel());
+            alpha->Assign(Bitmap()->GetAlphaChannel());
             if (alpha->IsEmpty())
                 return false;
         }
@@ -447,9 +309,9 @@ bool TBrelvixProc::Rotate(double angle, bool antialias, uint8_t mode, TColor bac
         return false;
     if (FAutoUndo)
         SaveUndoWithCaption(Format("Rotate %.2f", angle), qkuImage);
-    FWorkBitmap->TakeOverImage(rotated);
+    Bitmap()->TakeOverImage(rotated);
     if (alpha)
-        FWorkBitmap->AttachAlphaChannel(std::move(alpha));
+        Bitmap()->AttachAlphaChannel(std::move(alpha));
     NotifyImageChanged();
     DoFinishWork();
     return true;
@@ -501,7 +363,7 @@ bool TBrelvixProc::MakeEntry(TUndoEntry& entry, TQkUndoSource source, std::uniqu
         entry.Image = reusable ? std::move(reusable) : std::make_unique<TQkBitmap>();
         entry.Image->SetMemoryThreshold(0);
         entry.Image->SetLocation(FUndoLocation);
-        entry.Image->Assign(FWorkBitmap);
+        entry.Image->Assign(Bitmap());
         entry.LayerIndex = view ? view->LayersCurrent() : -1;
         return true;
     case qkuSelection:
@@ -547,7 +409,7 @@ bool TBrelvixProc::Save(TUndoStack& stack, TQkUndoSource source)
     if (source == qkuImage) {
         if (!PrepareBitmap({}))
             return false;
-        if (FWorkBitmap->GetWidth() < 2 || FWorkBitmap->GetHeight() < 2)
+        if (Bitmap()->GetWidth() < 2 || Bitmap()->GetHeight() < 2)
             return true;
     }
     // The entries the limit pushes out go first, so that the image copy of
@@ -576,7 +438,7 @@ void TBrelvixProc::SaveRedo(TQkUndoSource source) { Save(FRedo, source); }
 
 bool TBrelvixProc::SaveWithCaption(TUndoStack& stack, const std::string& caption, TQkUndoSource source)
 {
-    if (!PrepareBitmap({}) || FWorkBitmap->GetWidth() < 2 || FWorkBitmap->GetHeight() < 2)
+    if (!PrepareBitmap({}) || Bitmap()->GetWidth() < 2 || Bitmap()->GetHeight() < 2)
         return false;
     const uint64_t pushesBefore = FPushCount;
     if (&stack == &FUndo)
@@ -653,7 +515,7 @@ void TBrelvixProc::Restore(TUndoEntry& entry)
             const int32_t index = std::min(entry.LayerIndex, view->GetLayerCount() - 1);
             view->GetLayer(index)->Bitmap()->Assign(entry.Image.get());
         } else {
-            FWorkBitmap->Assign(entry.Image.get());
+            Bitmap()->Assign(entry.Image.get());
         }
         NotifyImageChanged();
         return;
@@ -709,5 +571,5 @@ void TBrelvixProc::RestoreLayers(TMemoryStream& stream)
         if (stream.Position() <= start || !match)
             stream.SetPosition(start + length);
     }
-    FAttachedView->Update();
+    AttachedBrelvix()->Update();
 }

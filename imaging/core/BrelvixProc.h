@@ -11,6 +11,7 @@
 // channel and the undo list as they were; one with nothing to do returns
 // true.
 
+#include "imaging/core/QkAttachment.h"
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkIPDialogParams.h"
 #include "imaging/core/QkView.h"
@@ -69,12 +70,12 @@ public:
     // Works on the caller's bitmap (which the caller keeps); nullptr with a
     // view attached changes nothing.
     void AttachBitmap(TQkBitmap* bitmap);
-    TQkBitmap* Bitmap() const { return FWorkBitmap; }
-    TQkView* AttachedBrelvix() const { return FAttachedView; }
+    TQkBitmap* Bitmap() const { return FAttachment.Bitmap(); }
+    TQkView* AttachedBrelvix() const { return FAttachment.View(); }
     void SetAttachedBrelvix(TQkView* view);
-    // Works on the bitmap of the control's picture; nullptr frees the work
-    // bitmap's image.
-    TImage* AttachedTImage() const { return FAttachedTImage; }
+    // Works on the bitmap of the control's picture; nullptr lets an attached
+    // control go for an empty bitmap of the component's own.
+    TImage* AttachedTImage() const { return FAttachment.Image(); }
     void SetAttachedTImage(TImage* image);
     TColor Background() const;
     void SetBackground(TColor value);
@@ -199,17 +200,9 @@ private:
     // Runs `work`, which makes an operation's result apart from the image;
     // false (LastError set) when the result's storage could not be had.
     bool MakeResult(const std::function<bool()>& work);
-    void SetWorkBitmap(TQkBitmap* bitmap);
-    void TakeOwnEmptyBitmap();
     // The selection's copy, or the work bitmap itself without a selection.
     bool FindRegionTarget(TQkRegionWork& work);
     bool ReduceColours(int32_t colours, std::span<TRGBPixel> palette, bool useThreshold, const std::string& caption);
-    void UnregisterFromView();
-    void ForgetView();
-    void ForgetTImage();
-    void DetachTImage();
-    void WrapLegacyBitmap(bool freeFirst);
-    void ViewBitmapChanged(TObject* sender, bool destroying);
     IBrelvixView* AttachedImageView() const;
     IBrelvixVect* AttachedVectorView() const;
     int32_t EffectiveUndoLimit() const { return FUndoLimit > 0 ? FUndoLimit : 0; }
@@ -221,22 +214,17 @@ private:
     void RestoreLayers(TMemoryStream& stream);
     static const TUndoEntry* EntryAt(const TUndoStack& stack, int32_t position);
 
+    TQkAttachment FAttachment{this};
     bool FAutoUndo;
-    TQkView* FAttachedView = nullptr;
-    TBitmapChangeHandle FViewRegistration = 0;
     TColor FOwnBackground = 0;
     TMsgLanguage FMsgLanguage = msSystem;
     TPRPreviewsParams FPreviewsParams{prppShowResetButton, prppHardReset};
     std::unique_ptr<TFont> FPreviewFont;
-    TQkBitmap* FWorkBitmap = nullptr;
-    std::unique_ptr<TQkBitmap> FOwnedBitmap;
     bool FAutoConvertFormat = true;
     TUndoStack FUndo;
     TUndoStack FRedo;
     TQkLocation FUndoLocation = qkFile;
     int32_t FUndoLimit = 1;
-    TBitmap* FLegacyBitmap = nullptr;
-    TImage* FAttachedTImage = nullptr;
     // Counts pushed entries, so a caption finds the entry just saved.
     uint64_t FPushCount = 0;
     std::unique_ptr<TIPDialogParams> FIPDialogParams = std::make_unique<TIPDialogParams>();

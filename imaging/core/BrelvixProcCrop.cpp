@@ -43,7 +43,7 @@ bool TBrelvixProc::Clear()
         return false;
     if (FAutoUndo)
         SaveUndoWithCaption("Clear", qkuImage);
-    FWorkBitmap->Fill(Background());
+    Bitmap()->Fill(Background());
     NotifyImageChanged();
     DoFinishWork();
     return true;
@@ -70,13 +70,13 @@ bool TBrelvixProc::ReduceColours(int32_t colours, std::span<TRGBPixel> palette, 
     if (!PrepareOperation({qk24RGB}))
         return false;
     TQkBitmap reduced;
-    reduced.SetLocation(FWorkBitmap->TakeOverLocation());
+    reduced.SetLocation(Bitmap()->TakeOverLocation());
     const bool made = MakeResult([&] {
         if (colours > 1024)
             return true;
-        reduced.AssignImage(*FWorkBitmap);
+        reduced.AssignImage(*Bitmap());
         if (reduced.IsEmpty())
-            return FWorkBitmap->IsEmpty();
+            return Bitmap()->IsEmpty();
         TQkFilterProgress progress;
         progress.OnProgress = OnProgress;
         progress.Sender = this;
@@ -101,7 +101,7 @@ bool TBrelvixProc::ReduceColours(int32_t colours, std::span<TRGBPixel> palette, 
     if (FAutoUndo)
         SaveUndoWithCaption(caption, qkuImage);
     if (colours <= 1024 && !reduced.IsEmpty())
-        FWorkBitmap->TakeOverImage(reduced);
+        Bitmap()->TakeOverImage(reduced);
     NotifyImageChanged();
     DoFinishWork();
     return true;
@@ -117,26 +117,26 @@ bool TBrelvixProc::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     const int64_t height = int64_t(y2) - y1 + 1;
     if (width <= 0 || height <= 0)
         return Fail(Format("The rectangle %d, %d, %d, %d holds no pixel", x1, y1, x2, y2));
-    if (x1 == 0 && y1 == 0 && FWorkBitmap->GetWidth() == width && FWorkBitmap->GetHeight() == height)
+    if (x1 == 0 && y1 == 0 && Bitmap()->GetWidth() == width && Bitmap()->GetHeight() == height)
         return true;
     if (!WithinBitmapLimit(width, height))
         return Fail(BitmapLimitMessage(width, height));
     std::unique_ptr<TQkBitmap> cropped;
     std::unique_ptr<TQkBitmap> alpha;
     const bool made = MakeResult([&] {
-        cropped = CroppedCopy(*FWorkBitmap, x1, y1, x2, y2);
-        if (FWorkBitmap->HasAlphaChannel())
-            alpha = CroppedCopy(*FWorkBitmap->GetAlphaChannel(), x1, y1, x2, y2);
-        return cropped && (alpha || !FWorkBitmap->HasAlphaChannel());
+        cropped = CroppedCopy(*Bitmap(), x1, y1, x2, y2);
+        if (Bitmap()->HasAlphaChannel())
+            alpha = CroppedCopy(*Bitmap()->GetAlphaChannel(), x1, y1, x2, y2);
+        return cropped && (alpha || !Bitmap()->HasAlphaChannel());
     });
     if (!made)
         return false;
     if (FAutoUndo)
         SaveUndoWithCaption(Format("Crop %d, %d, %d, %d", x1, y1, x2, y2), qkuImage);
-    FWorkBitmap->TakeOverImage(*cropped);
+    Bitmap()->TakeOverImage(*cropped);
     if (alpha) {
         alpha->UpdateFullAlphaFlag();
-        FWorkBitmap->AttachAlphaChannel(std::move(alpha));
+        Bitmap()->AttachAlphaChannel(std::move(alpha));
     }
     NotifyImageChanged();
     DoFinishWork();
@@ -149,7 +149,7 @@ bool TBrelvixProc::CropTransparentBorders()
 {
     if (!PrepareOperation({}))
         return false;
-    const TRect bounds = GetOpaqueBounds(*FWorkBitmap);
+    const TRect bounds = GetOpaqueBounds(*Bitmap());
     if (bounds.Right < bounds.Left)
         return true;
     const bool autoUndo = FAutoUndo;

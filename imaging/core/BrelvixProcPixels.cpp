@@ -11,8 +11,8 @@ bool TBrelvixProc::ImageResize(int32_t newWidth, int32_t newHeight, uint8_t hori
 {
     if (!PrepareOperation({}))
         return false;
-    const int32_t width = FWorkBitmap->GetWidth();
-    const int32_t height = FWorkBitmap->GetHeight();
+    const int32_t width = Bitmap()->GetWidth();
+    const int32_t height = Bitmap()->GetHeight();
     if (newWidth <= 0 || newHeight <= 0 || (newWidth == width && newHeight == height))
         return true;
     if (!WithinBitmapLimit(newWidth, newHeight))
@@ -20,10 +20,10 @@ bool TBrelvixProc::ImageResize(int32_t newWidth, int32_t newHeight, uint8_t hori
     // The canvas grows or shrinks in a copy, which replaces the image once
     // it is complete.
     TQkBitmap resized;
-    resized.SetLocation(FWorkBitmap->TakeOverLocation());
+    resized.SetLocation(Bitmap()->TakeOverLocation());
     const bool made = MakeResult([&] {
-        resized.Assign(FWorkBitmap);
-        if (resized.IsEmpty() != FWorkBitmap->IsEmpty())
+        resized.Assign(Bitmap());
+        if (resized.IsEmpty() != Bitmap()->IsEmpty())
             return false;
         // A pixel or less holds nothing to keep: it starts as the background.
         if (width < 2 && height < 2)
@@ -39,7 +39,7 @@ bool TBrelvixProc::ImageResize(int32_t newWidth, int32_t newHeight, uint8_t hori
         return false;
     if (FAutoUndo)
         SaveUndoWithCaption("ImageResize " + std::to_string(newWidth) + "," + std::to_string(newHeight), qkuImage);
-    FWorkBitmap->TakeOver(resized);
+    Bitmap()->TakeOver(resized);
     NotifyImageChanged();
     DoFinishWork();
     return true;

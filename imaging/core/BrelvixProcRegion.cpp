@@ -20,7 +20,7 @@ bool TBrelvixProc::FindRegionTarget(TQkRegionWork& work)
     const TPoint* polygon = nullptr;
     int32_t polygonCount = 0;
     GetWorkRegion(work.Rect, work.Mask, polygon, polygonCount);
-    work.Target = FWorkBitmap;
+    work.Target = Bitmap();
     if (!work.Mask || work.Mask->IsEmpty())
         return true;
     const TQkMask& mask = *work.Mask;
@@ -28,16 +28,16 @@ bool TBrelvixProc::FindRegionTarget(TQkRegionWork& work)
     const int32_t height = mask.Bottom() - mask.Top() + 1;
     auto box = std::make_unique<TQkBitmap>();
     const bool made = MakeResult([&] {
-        if (!box->Allocate(width, height, FWorkBitmap->GetPixelFormat()))
+        if (!box->Allocate(width, height, Bitmap()->GetPixelFormat()))
             return false;
-        FWorkBitmap->CopyPaletteTo(box.get());
-        FWorkBitmap->CopyRectTo(*box, mask.Left(), mask.Top(), 0, 0, width, height);
-        if (!FWorkBitmap->HasAlphaChannel())
+        Bitmap()->CopyPaletteTo(box.get());
+        Bitmap()->CopyRectTo(*box, mask.Left(), mask.Top(), 0, 0, width, height);
+        if (!Bitmap()->HasAlphaChannel())
             return true;
         TQkBitmap* alpha = box->GetAlphaChannel();
         if (alpha->IsEmpty())
             return false;
-        FWorkBitmap->GetAlphaChannel()->CopyRectTo(*alpha, mask.Left(), mask.Top(), 0, 0, width, height);
+        Bitmap()->GetAlphaChannel()->CopyRectTo(*alpha, mask.Left(), mask.Top(), 0, 0, width, height);
         return true;
     });
     if (!made)
@@ -52,9 +52,9 @@ void TBrelvixProc::EndRegionOperation(TQkRegionWork& work)
 {
     if (work.OwnedTarget && work.Mask) {
         TQkBitmap& box = *work.OwnedTarget;
-        work.Mask->CopyBitmapThroughMask(*FWorkBitmap, box, false, true, false);
+        work.Mask->CopyBitmapThroughMask(*Bitmap(), box, false, true, false);
         if (box.HasAlphaChannel() && !box.GetAlphaChannel()->Full()) {
-            TQkBitmap& alpha = *FWorkBitmap->GetAlphaChannel();
+            TQkBitmap& alpha = *Bitmap()->GetAlphaChannel();
             work.Mask->CopyBitmapThroughMask(alpha, *box.GetAlphaChannel(), false, true, false);
             alpha.SetFull(false);
         }

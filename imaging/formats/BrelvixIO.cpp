@@ -16,10 +16,9 @@
 #include "platform/gfx/Font.h"
 #include "platform/ui/Image.h"
 
-TBrelvixIO::TBrelvixIO(TComponent* owner)
-    : TComponent(owner), ownBitmap_(std::make_unique<TQkBitmap>()), bitmap_(ownBitmap_.get()),
-      previewFont_(std::make_unique<TFont>())
+TBrelvixIO::TBrelvixIO(TComponent* owner) : TComponent(owner), previewFont_(std::make_unique<TFont>())
 {
+    attachment_.OnViewBitmapChange = [this](bool destroying) { ViewBitmapChanged(destroying); };
     params_ = std::make_unique<TIOParamsVals>(this);
     twainParams_ = std::make_unique<TQkTWainParams>(this);
 }
@@ -60,9 +59,6 @@ TBrelvixIO::~TBrelvixIO()
     try {
         ClosePdfFile();
     } catch (const Exception&) {}
-    DetachView();
-    if (attachedImage_ != nullptr)
-        attachedImage_->RemoveFreeNotification(this);
 }
 
 // ---- Events ----
@@ -103,9 +99,9 @@ void TBrelvixIO::NotSupported(int32_t fileType, bool reading)
 
 TBitmap* TBrelvixIO::GetTBitmap()
 {
-    if (bitmap_ != nullptr && bitmap_->Location() == qkTBitmap)
-        return bitmap_->GetVclBitmap();
-    return attachedTBitmap_;
+    if (Bitmap() != nullptr && Bitmap()->Location() == qkTBitmap)
+        return Bitmap()->GetVclBitmap();
+    return AttachedTBitmap();
 }
 
 // A load on a worker sets the resolution while the view's thread may let the
@@ -118,8 +114,8 @@ void TBrelvixIO::SetViewDpiY(int32_t dpi) { ApplyDpiToView(0, dpi); }
 void TBrelvixIO::ApplyDpiToView(int32_t dpiX, int32_t dpiY)
 {
     std::lock_guard<std::mutex> lock(viewLock_);
-    if (attachedView_ != nullptr && attachedView_->AsBrelvixView() != nullptr)
-        attachedView_->SetDpi(dpiX, dpiY);
+    if (AttachedBrelvix() != nullptr && AttachedBrelvix()->AsBrelvixView() != nullptr)
+        AttachedBrelvix()->SetDpi(dpiX, dpiY);
 }
 
 void TBrelvixIO::FixDefaultDpi()
@@ -133,7 +129,7 @@ void TBrelvixIO::FixDefaultDpi()
 void TBrelvixIO::AdjustDpi()
 {
     TIOParamsVals& params = *params_;
-    if (!PrepareBitmap() || params.DpiX == params.DpiY || params.DpiX <= 0 || params.DpiY <= 0 || bitmap_->IsEmpty() ||
+    if (!PrepareBitmap() || params.DpiX == params.DpiY || params.DpiX <= 0 || params.DpiY <= 0 || Bitmap()->IsEmpty() ||
         params.Width <= 0 || params.Height <= 0)
         return;
     int32_t width = params.Width;
@@ -149,27 +145,27 @@ void TBrelvixIO::AdjustDpi()
         aborting_ = true;
         return;
     }
-    const TQkPixelFormat format = filteredAdjustDpi_ ? qk24RGB : bitmap_->GetPixelFormat();
+    const TQkPixelFormat format = filteredAdjustDpi_ ? qk24RGB : Bitmap()->GetPixelFormat();
     TQkBitmap resized;
     if (!resized.Allocate(width, height, format)) {
         aborting_ = true;
         return;
     }
     std::unique_ptr<TQkBitmap> alpha;
-    if (bitmap_->HasAlphaChannel()) {
+    if (Bitmap()->HasAlphaChannel()) {
         alpha = std::make_unique<TQkBitmap>();
-        alpha->Assign(bitmap_->GetAlphaChannel());
+        alpha->Assign(Bitmap()->GetAlphaChannel());
     }
     if (filteredAdjustDpi_) {
-        if (bitmap_->GetPixelFormat() != qk24RGB)
-            bitmap_->SetPixelFormat(qk24RGB);
-        ResampleFiltered(*bitmap_, resized, rfFastLinear, nullptr, nullptr);
+        if (Bitmap()->GetPixelFormat() != qk24RGB)
+            Bitmap()->SetPixelFormat(qk24RGB);
+        ResampleFiltered(*Bitmap(), resized, rfFastLinear, nullptr, nullptr);
     } else {
-        ResampleUnfiltered(*bitmap_, resized, nullptr, nullptr);
+        ResampleUnfiltered(*Bitmap(), resized, nullptr, nullptr);
     }
-    bitmap_->Assign(&resized);
+    Bitmap()->Assign(&resized);
     if (alpha)
-        ResampleUnfiltered(*alpha, *bitmap_->GetAlphaChannel(), nullptr, nullptr);
+        ResampleUnfiltered(*alpha, *Bitmap()->GetAlphaChannel(), nullptr, nullptr);
     if (newHeight) {
         params.Height = height;
         params.DpiY = params.DpiX;
@@ -183,10 +179,9 @@ void TBrelvixIO::AdjustDpi()
 
 bool TBrelvixIO::PrepareBitmap()
 {
-    if (bitmap_ == nullptr)
+    if (Bitmap() == nullptr)
         return false;
-    if (attachedTBitmap_ != nullptr)
-        bitmap_->EncapsulateTBitmap(attachedTBitmap_, false);
+    attachment_.Rewrap(false);
     return true;
 }
 
@@ -194,141 +189,35 @@ void TBrelvixIO::SetBWByThreshold(bool value) { bwByThreshold_ = value; }
 
 TColor TBrelvixIO::Background() const
 {
-    return attachedView_ != nullptr ? attachedView_->Background() : backgroundColor_;
+    return AttachedBrelvix() != nullptr ? AttachedBrelvix()->Background() : backgroundColor_;
 }
 
 void TBrelvixIO::SetBackground(TColor value)
 {
-    if (attachedView_ == nullptr)
+    if (AttachedBrelvix() == nullptr)
         backgroundColor_ = value;
 }
 
-void TBrelvixIO::UseOwnBitmap()
-{
-    ownBitmap_ = std::make_unique<TQkBitmap>();
-    bitmap_ = ownBitmap_.get();
-    ownsBitmap_ = true;
-}
+void TBrelvixIO::SetAttachedBrelvix(TQkView* view) { attachment_.AttachView(view); }
 
-void TBrelvixIO::WrapAttachedTBitmap()
-{
-    UseOwnBitmap();
-    ownBitmap_->EncapsulateTBitmap(attachedTBitmap_, false);
-}
+void TBrelvixIO::SetAttachedTImage(TImage* image) { attachment_.AttachImage(image); }
 
-void TBrelvixIO::DetachView()
-{
-    if (attachedView_ == nullptr)
-        return;
-    attachedView_->UnregisterBitmapChangeHandler(viewChangeHandle_);
-    attachedView_->RemoveFreeNotification(this);
-    viewChangeHandle_ = 0;
-}
-
-// The image of a TImage or a view that is going away must not be reached
-// any more: the component takes a new bitmap of its own.
-void TBrelvixIO::ForgetImage()
-{
-    attachedTBitmap_ = nullptr;
-    UseOwnBitmap();
-}
-
-void TBrelvixIO::SetAttachedBrelvix(TQkView* view)
-{
-    DetachView();
-    SetViewPointer(view);
-    if (view == nullptr) {
-        ForgetImage();
-        return;
-    }
-    ownBitmap_.reset();
-    attachedTBitmap_ = view->GetLegacyBitmap();
-    if (TQkBitmap* image = view->GetImageBitmap()) {
-        bitmap_ = image;
-        ownsBitmap_ = false;
-        attachedTBitmap_ = nullptr;
-    } else {
-        WrapAttachedTBitmap();
-    }
-    view->FreeNotification(this);
-    if (attachedImage_ != nullptr) {
-        attachedImage_->RemoveFreeNotification(this);
-        attachedImage_ = nullptr;
-    }
-    viewChangeHandle_ =
-        view->RegisterBitmapChangeHandler([this](TObject*, bool destroying) { ViewBitmapChanged(destroying); });
-}
-
-void TBrelvixIO::SetAttachedTImage(TImage* image)
-{
-    DetachView();
-    SetViewPointer(nullptr);
-    if (attachedImage_ != nullptr)
-        attachedImage_->RemoveFreeNotification(this);
-    attachedImage_ = image;
-    if (image == nullptr) {
-        ForgetImage();
-        return;
-    }
-    attachedTBitmap_ = image->Picture()->Bitmap();
-    WrapAttachedTBitmap();
-    image->FreeNotification(this);
-}
-
-void TBrelvixIO::SetAttachedQkBitmap(TQkBitmap* bitmap)
-{
-    if (bitmap == nullptr && (attachedView_ != nullptr || attachedImage_ != nullptr))
-        return;
-    DetachView();
-    SetViewPointer(nullptr);
-    if (attachedImage_ != nullptr) {
-        attachedImage_->RemoveFreeNotification(this);
-        attachedImage_ = nullptr;
-    }
-    attachedTBitmap_ = nullptr;
-    ownBitmap_.reset();
-    ownsBitmap_ = false;
-    bitmap_ = bitmap;
-}
+void TBrelvixIO::SetAttachedQkBitmap(TQkBitmap* bitmap) { attachment_.AttachBitmap(bitmap); }
 
 void TBrelvixIO::ViewBitmapChanged(bool destroying)
 {
-    if (attachedView_ == nullptr)
-        return;
     if (destroying) {
-        // The view drops its handlers itself.
-        attachedView_->RemoveFreeNotification(this);
-        viewChangeHandle_ = 0;
-        SetViewPointer(nullptr);
         // A load still writing into the view's image ends before the image
         // goes; what it posts or synchronises meanwhile finds no view.
         WaitWorkerThreads(true);
-        ForgetImage();
         return;
     }
-    if (TQkBitmap* image = attachedView_->GetImageBitmap()) {
-        ownBitmap_.reset();
-        bitmap_ = image;
-        ownsBitmap_ = false;
-        attachedTBitmap_ = nullptr;
-    } else if ((attachedTBitmap_ = attachedView_->GetLegacyBitmap()) != nullptr) {
-        WrapAttachedTBitmap();
-    }
-    params_->SetDpiX(attachedView_->DpiX());
-    params_->SetDpiY(attachedView_->DpiY());
+    params_->SetDpiX(attachment_.View()->DpiX());
+    params_->SetDpiY(attachment_.View()->DpiY());
 }
 
 void TBrelvixIO::Notification(TComponent* component, TOperation operation)
 {
     TComponent::Notification(component, operation);
-    if (operation != opRemove)
-        return;
-    if (component == attachedView_) {
-        viewChangeHandle_ = 0;
-        SetViewPointer(nullptr);
-        ForgetImage();
-    } else if (component == attachedImage_) {
-        attachedImage_ = nullptr;
-        ForgetImage();
-    }
+    attachment_.Notification(component, operation);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/core/QkAttachment.h"
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkBrelvixIOInterface.h"
 #include "imaging/core/QkIOParams.h"
@@ -65,9 +66,9 @@ public:
 
     TIOParamsVals& Params() { return *params_; }
     // Nil only after SetAttachedQkBitmap(nullptr) with nothing attached.
-    TQkBitmap* Bitmap() { return bitmap_; }
-    bool OwnsBitmap() const { return ownsBitmap_; }
-    TBitmap* AttachedTBitmap() { return attachedTBitmap_; }
+    TQkBitmap* Bitmap() { return attachment_.Bitmap(); }
+    bool OwnsBitmap() const { return attachment_.OwnsBitmap(); }
+    TBitmap* AttachedTBitmap() { return attachment_.LegacyBitmap(); }
 
     // The outcome of the last operation; setting it from OnProgress stops
     // the filter at its next unit.
@@ -84,9 +85,9 @@ public:
     // stop. The destructor waits the same way.
     void WaitWorkerThreads(bool abort) { workers_->Wait(abort); }
 
-    TQkView* AttachedBrelvix() const { return attachedView_; }
+    TQkView* AttachedBrelvix() const { return attachment_.View(); }
     void SetAttachedBrelvix(TQkView* view);
-    TImage* AttachedTImage() const { return attachedImage_; }
+    TImage* AttachedTImage() const { return attachment_.Image(); }
     void SetAttachedTImage(TImage* image);
     // Ignored for nil while a view or TImage is attached.
     void SetAttachedQkBitmap(TQkBitmap* bitmap);
@@ -403,26 +404,13 @@ private:
     void ReadParamsFromStream(TStream& stream, int32_t fileType, int64_t skip);
 
     // The image source.
-    void DetachView();
-    void ForgetImage();
-    void UseOwnBitmap();
-    void WrapAttachedTBitmap();
     void ViewBitmapChanged(bool destroying);
-    // Workers read the view under viewLock_; only the main thread changes it.
-    void SetViewPointer(TQkView* view);
     // From a worker: posts to the window of an attached view that has a
     // parent, its handle made first when needed; false without such a view.
     bool PostToView(uint32_t message, WPARAM wParam);
     void ShowNewImage(bool repaintView);
 
     std::unique_ptr<TIOParamsVals> params_;
-    std::unique_ptr<TQkBitmap> ownBitmap_;
-    TQkBitmap* bitmap_ = nullptr;
-    bool ownsBitmap_ = true;
-    TBitmap* attachedTBitmap_ = nullptr;
-    TQkView* attachedView_ = nullptr;
-    TImage* attachedImage_ = nullptr;
-    TBitmapChangeHandle viewChangeHandle_ = 0;
     TColor backgroundColor_ = 0;
     bool bwByThreshold_ = true;
     bool streamHeaders_ = false;
@@ -436,7 +424,9 @@ private:
     // Shared with the filters, which may run on workers.
     std::atomic<bool> aborting_{false};
     std::atomic<bool> asynchronous_{false};
+    // Workers read the view under it; only the main thread changes it.
     std::mutex viewLock_;
+    TQkAttachment attachment_{this, &viewLock_};
     std::unique_ptr<TQkIOWorkers> workers_ = std::make_unique<TQkIOWorkers>(aborting_);
     std::string urlLastError_;
     std::unique_ptr<TQkAviReader> aviReader_;

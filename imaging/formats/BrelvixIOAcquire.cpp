@@ -27,7 +27,7 @@ void TBrelvixIO::DoAcquireBitmap(TQkBitmap& bitmap, const TQkAcquiredParams& acq
         OnAcquireBitmap(this, bitmap, handled);
     if (handled)
         return;
-    bitmap_->Assign(&bitmap);
+    Bitmap()->Assign(&bitmap);
     params_->Width = params_->StoredWidth = bitmap.GetWidth();
     params_->Height = params_->StoredHeight = bitmap.GetHeight();
     SampleLayout(bitmap.GetPixelFormat(), params_->BitsPerSample, params_->SamplesPerPixel);
@@ -71,8 +71,8 @@ TQkDirectShow* TBrelvixIO::GetDirectShow()
 {
     if (!directShow_) {
         directShow_ = std::make_unique<TQkDirectShow>();
-        if (attachedView_ != nullptr)
-            directShow_->SetNotifyWindow(attachedView_->Handle(), QKM_DSHOWNEWFRAME, QKM_DSHOWEVENT);
+        if (AttachedBrelvix() != nullptr)
+            directShow_->SetNotifyWindow(AttachedBrelvix()->Handle(), QKM_DSHOWNEWFRAME, QKM_DSHOWEVENT);
     }
     return directShow_.get();
 }

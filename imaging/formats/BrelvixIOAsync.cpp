@@ -4,22 +4,16 @@
 
 bool TBrelvixIO::HandedToWorker(TQkIOCallKind kind, std::function<void()> operation)
 {
-    if (ownsBitmap_ || !asynchronous_ || InWorkerThread())
+    if (OwnsBitmap() || !asynchronous_ || InWorkerThread())
         return false;
     workers_->HandOff(kind, std::move(operation));
     return true;
 }
 
-void TBrelvixIO::SetViewPointer(TQkView* view)
-{
-    std::lock_guard<std::mutex> lock(viewLock_);
-    attachedView_ = view;
-}
-
 void TBrelvixIO::AllocateViewHandle()
 {
-    if (attachedView_ != nullptr)
-        attachedView_->HandleNeeded();
+    if (AttachedBrelvix() != nullptr)
+        AttachedBrelvix()->HandleNeeded();
 }
 
 bool TBrelvixIO::PostToView(uint32_t message, WPARAM wParam)
@@ -27,17 +21,17 @@ bool TBrelvixIO::PostToView(uint32_t message, WPARAM wParam)
     bool handleNeeded = false;
     {
         std::lock_guard<std::mutex> lock(viewLock_);
-        if (attachedView_ == nullptr || !attachedView_->HasParent())
+        if (AttachedBrelvix() == nullptr || !AttachedBrelvix()->HasParent())
             return false;
-        handleNeeded = !attachedView_->HandleAllocated();
+        handleNeeded = !AttachedBrelvix()->HandleAllocated();
     }
     // The lock is not held here: the main thread may need it to let the
     // view go while it serves this call.
     if (handleNeeded)
         TThread::Synchronize(nullptr, [this] { AllocateViewHandle(); });
     std::lock_guard<std::mutex> lock(viewLock_);
-    if (attachedView_ != nullptr && attachedView_->HandleAllocated())
-        PostMessage(attachedView_->Handle(), message, wParam, 0);
+    if (AttachedBrelvix() != nullptr && AttachedBrelvix()->HandleAllocated())
+        PostMessage(AttachedBrelvix()->Handle(), message, wParam, 0);
     return true;
 }
 
@@ -75,13 +69,13 @@ void TBrelvixIO::RefreshAttachedImage()
 // Reads the attached view afresh: one freed since the load began is gone.
 void TBrelvixIO::ShowNewImage(bool repaintView)
 {
-    if (attachedTBitmap_ != nullptr && bitmap_ != nullptr)
-        bitmap_->RemoveAlphaChannel(false, clWhite);
-    if (attachedView_ != nullptr) {
+    if (AttachedTBitmap() != nullptr && Bitmap() != nullptr)
+        Bitmap()->RemoveAlphaChannel(false, clWhite);
+    if (AttachedBrelvix() != nullptr) {
         if (repaintView)
-            attachedView_->Update();
-        attachedView_->DoImageChange();
-    } else if (attachedImage_ != nullptr) {
-        attachedImage_->Invalidate();
+            AttachedBrelvix()->Update();
+        AttachedBrelvix()->DoImageChange();
+    } else if (AttachedTImage() != nullptr) {
+        AttachedTImage()->Invalidate();
     }
 }

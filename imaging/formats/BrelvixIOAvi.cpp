@@ -42,12 +42,12 @@ void TBrelvixIO::ReadAVIFrame(int32_t index)
     const TQkAviStreamInfo& info = aviReader_->Info();
     params_->AviFrameCount = static_cast<int32_t>(info.Length);
     params_->AviFrameDelayTime = AviFrameDelay(info.Rate, info.Scale);
-    bitmap_->CopyFromTBitmap(frame);
+    Bitmap()->CopyFromTBitmap(frame);
     AviSampleLayout(info.BitCount, params_->BitsPerSample, params_->SamplesPerPixel);
     params_->SetDpiX(DefaultDpiX);
     params_->SetDpiY(DefaultDpiY);
-    params_->Width = params_->StoredWidth = bitmap_->GetWidth();
-    params_->Height = params_->StoredHeight = bitmap_->GetHeight();
+    params_->Width = params_->StoredWidth = Bitmap()->GetWidth();
+    params_->Height = params_->StoredHeight = Bitmap()->GetHeight();
     params_->FreeColorMap();
     RefreshAttachedImage();
     DoFinishWork();

@@ -110,9 +110,9 @@ void TBrelvixIO::ExportToSource(const std::string& fileName, int32_t fileType, u
 {
     TFileStream file(fileName, fmCreate);
     if (flavour == 3) {
-        if (!PrepareBitmap() || bitmap_->GetPixelFormat() != qk24RGB)
+        if (!PrepareBitmap() || Bitmap()->GetPixelFormat() != qk24RGB)
             return;
-        WriteCharacterPicture(file, *bitmap_);
+        WriteCharacterPicture(file, *Bitmap());
     } else if (flavour <= 2) {
         const std::vector<uint8_t> bytes = EncodeForExport(fileType);
         // Nothing encoded leaves the text file empty: an array of one

@@ -124,7 +124,7 @@ int32_t TBrelvixIO::LoadComposedGif(TStream& stream)
         return 0;
     }
     params_->ResetInfo();
-    bitmap_->RemoveAlphaChannel(false, clWhite);
+    Bitmap()->RemoveAlphaChannel(false, clWhite);
     const int64_t start = stream.Position();
     const int32_t requested = params_->GifImageIndex;
     // Past the first frame the loop reports progress itself.
@@ -142,8 +142,8 @@ int32_t TBrelvixIO::LoadComposedGif(TStream& stream)
         if (aborting_)
             break;
         if (frames > 0) {
-            bitmap_->Assign(animated ? &canvas.Image : &frame);
-            bitmap_->SetPixelFormat(frameFormat);
+            Bitmap()->Assign(animated ? &canvas.Image : &frame);
+            Bitmap()->SetPixelFormat(frameFormat);
             if (requested >= 1)
                 DoProgress(this, static_cast<int32_t>(i * (100.0 / frames)));
         }

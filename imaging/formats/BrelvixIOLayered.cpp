@@ -29,7 +29,7 @@ void MakeBackgroundLayer(IQkLayer& layer, int32_t width, int32_t height)
 
 IBrelvixView* TBrelvixIO::AttachedImageView() const
 {
-    return attachedView_ != nullptr ? attachedView_->AsBrelvixView() : nullptr;
+    return AttachedBrelvix() != nullptr ? AttachedBrelvix()->AsBrelvixView() : nullptr;
 }
 
 void TBrelvixIO::ReadPsd(TQkReadRequest& request)
@@ -82,11 +82,11 @@ void TBrelvixIO::WritePsd(TQkWriteRequest& request)
 // is of the right class, else nullptr.
 TQkView* TBrelvixIO::LayeredFileView(int32_t fileType) const
 {
-    if (attachedView_ == nullptr)
+    if (AttachedBrelvix() == nullptr)
         return nullptr;
     const bool objects = fileType != ioLYR;
-    return (objects ? attachedView_->AsBrelvixVect() != nullptr : attachedView_->AsBrelvixView() != nullptr)
-        ? attachedView_
+    return (objects ? AttachedBrelvix()->AsBrelvixVect() != nullptr : AttachedBrelvix()->AsBrelvixView() != nullptr)
+        ? AttachedBrelvix()
         : nullptr;
 }
 
@@ -107,7 +107,7 @@ void TBrelvixIO::LoadLayeredFromFile(const std::string& fileName, int32_t fileTy
         aborting_ = !LoadLayeredFileInto(*view, fileName, fileType);
         if (temporary && !aborting_) {
             FlattenTemporaryView(*view, fileType);
-            bitmap_->Assign(view->GetImageBitmap());
+            Bitmap()->Assign(view->GetImageBitmap());
             RefreshAttachedImage();
         }
     } catch (...) {

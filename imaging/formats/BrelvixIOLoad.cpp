@@ -46,7 +46,7 @@ void TBrelvixIO::FinishLoad(TQkReadRequest& request, int32_t fileType, const std
         FixDefaultDpi();
     // The reader's alpha plane becomes the image's alpha channel.
     if (request.AlphaMask)
-        if (TQkBitmap* alpha = bitmap_->GetAlphaChannel())
+        if (TQkBitmap* alpha = Bitmap()->GetAlphaChannel())
             alpha->CopyFromMask(request.AlphaMask.get());
     if (autoAdjustDpi_ && steps.AdjustDpi)
         AdjustDpi();
@@ -65,8 +65,8 @@ int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBu
     if (BufferedRead(fileType))
         buffered = std::make_unique<TQkBufferedReadStream>(stream, true, LoadBufferSize);
     TQkFilterProgress progress = NewProgress(true);
-    bitmap_->RemoveAlphaChannel(false, clWhite);
-    TQkReadRequest request(buffered ? *buffered : stream, *bitmap_, *params_, progress);
+    Bitmap()->RemoveAlphaChannel(false, clWhite);
+    TQkReadRequest request(buffered ? *buffered : stream, *Bitmap(), *params_, progress);
     request.ByteBudget = byteBudget;
     request.IgnoreAlpha = fileType == ioBMP && !params_->BmpAlpha;
     if (fileType == ioPSD)
@@ -188,7 +188,7 @@ int32_t TBrelvixIO::LoadFormatStream(TStream& stream, int32_t fileType, bool exp
 
 void TBrelvixIO::LoadFromFile(const std::string& fileName)
 {
-    if (bitmap_ == nullptr)
+    if (Bitmap() == nullptr)
         return;
     if (fileName.empty()) {
         Fail();
@@ -269,7 +269,7 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
     params_->FileType = fileType;
     TQkFilterProgress progress = NewProgress(true);
     try {
-        format.ReadFunction(*file, *bitmap_, *params_, false, progress);
+        format.ReadFunction(*file, *Bitmap(), *params_, false, progress);
     } catch (...) {
         if (!catchErrors) {
             DoFinishWork();
@@ -349,7 +349,7 @@ void TBrelvixIO::LoadExternalFromStream(TStream& stream, int32_t fileType)
     params_->FileType = fileType;
     TQkFilterProgress progress = NewProgress(true);
     try {
-        format.ReadFunction(stream, *bitmap_, *params_, false, progress);
+        format.ReadFunction(stream, *Bitmap(), *params_, false, progress);
     } catch (...) {
         DoFinishWork();
         throw;

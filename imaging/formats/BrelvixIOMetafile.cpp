@@ -95,11 +95,11 @@ void TBrelvixIO::ImportMetafile(TGraphic& metafile, int32_t width, int32_t heigh
     SetMetafileParams(*params_, dib.GetWidth(), dib.GetHeight(), enhanced);
     ApplyDpiToView(params_->DpiX, params_->DpiY);
     DrawOn(dib, metafile, Background());
-    bitmap_->CopyFromDibbitmap(&dib);
-    bitmap_->RemoveAlphaChannel(false, clWhite);
+    Bitmap()->CopyFromDibbitmap(&dib);
+    Bitmap()->RemoveAlphaChannel(false, clWhite);
     if (transparency) {
         DrawOn(dib, metafile, transparencyKey);
-        SetAlphaWhereDrawn(*bitmap_, dib);
+        SetAlphaWhereDrawn(*Bitmap(), dib);
     }
     RefreshAttachedImage();
 }

@@ -47,7 +47,7 @@ void TBrelvixIO::ReadParamsAs(TStream& stream, int32_t fileType, int64_t skip)
     TQkFilterProgress progress = NewProgress(false);
     // Without an image of its own the component lends the reader a scratch one.
     TQkBitmap scratch;
-    TQkBitmap& bitmap = bitmap_ != nullptr ? *bitmap_ : scratch;
+    TQkBitmap& bitmap = Bitmap() != nullptr ? *Bitmap() : scratch;
     if (format != nullptr && !format->InternalFormat) {
         if (format->ReadFunction)
             format->ReadFunction(stream, bitmap, *params_, true, progress);

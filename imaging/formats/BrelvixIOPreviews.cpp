@@ -43,7 +43,7 @@ void TBrelvixIO::SetUpPreviewsDialog(IQkIOPreviewsDialog& dialog)
     dialog.SetBWByThreshold(bwByThreshold_);
     dialog.LocalizeCaptions(msgLanguage_);
     dialog.SetFont(*previewFont_);
-    dialog.ShowSourceBitmap(bitmap_);
+    dialog.ShowSourceBitmap(Bitmap());
 }
 
 bool TBrelvixIO::DoPreviews(uint16_t pages)
@@ -55,9 +55,9 @@ bool TBrelvixIO::DoPreviews(uint16_t pages)
         return true;
     if (!IOPreviewsDialogFactory() || !PrepareBitmap())
         return false;
-    const TQkPixelFormat format = bitmap_->GetPixelFormat();
+    const TQkPixelFormat format = Bitmap()->GetPixelFormat();
     if (format != qk24RGB && format != qk1g)
-        bitmap_->SetPixelFormat(qk24RGB);
+        Bitmap()->SetPixelFormat(qk24RGB);
     std::unique_ptr<IQkIOPreviewsDialog> dialog = IOPreviewsDialogFactory()(this);
     SetUpPreviewsDialog(*dialog);
     bool accepted = false;

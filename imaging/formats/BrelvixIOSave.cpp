@@ -36,14 +36,14 @@ bool TBrelvixIO::PrepareSave(int32_t fileType, bool convert)
         DoFinishWork();
         return false;
     }
-    if (bitmap_->IsEmpty()) {
+    if (Bitmap()->IsEmpty()) {
         Fail();
         return false;
     }
     if (fileType != 0 && !FormatRow(fileType).Write)
         NotSupported(fileType, false);
     if (convert)
-        ConvertForWriter(*bitmap_);
+        ConvertForWriter(*Bitmap());
     return true;
 }
 
@@ -52,7 +52,7 @@ void TBrelvixIO::RunWriter(TStream& stream, int32_t fileType)
     if (fileType == ioJPEG)
         RebuildJpegMarkers(*params_);
     TQkFilterProgress progress = NewProgress(true);
-    TQkWriteRequest request{stream, *bitmap_, *params_, progress};
+    TQkWriteRequest request{stream, *Bitmap(), *params_, progress};
     try {
         if (fileType == ioPSD)
             WritePsd(request);
@@ -147,7 +147,7 @@ void TBrelvixIO::SaveExternalToFile(const std::string& fileName, int32_t fileTyp
         file.reset();
         DoFinishWork();
     });
-    format.WriteFunction(*file, *bitmap_, *params_, progress);
+    format.WriteFunction(*file, *Bitmap(), *params_, progress);
 }
 
 void TBrelvixIO::SaveToStream(TStream& stream, int32_t fileType)
@@ -173,5 +173,5 @@ void TBrelvixIO::SaveExternalToStream(TStream& stream, int32_t fileType)
     params_->FileType = fileType;
     TQkFilterProgress progress = NewProgress(true);
     const TScopeExit finishWork([&] { DoFinishWork(); });
-    format.WriteFunction(stream, *bitmap_, *params_, progress);
+    format.WriteFunction(stream, *Bitmap(), *params_, progress);
 }
