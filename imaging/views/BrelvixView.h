@@ -21,6 +21,7 @@
 #include "imaging/views/QkRotatedLayerCopy.h"
 #include "imaging/views/QkViewGeometry.h"
 #include "imaging/views/QkViewScrolling.h"
+#include "imaging/views/QkViewSelection.h"
 #include "imaging/views/background/QkViewBackground.h"
 #include "imaging/views/layers/QkLayer.h"
 #include "platform/core/Set.h"
@@ -120,9 +121,6 @@ using TQkMouseInResizingGripEvent = std::function<void(TObject* sender, int32_t 
 // canvas and the vertex on screen.
 using TQkOnDrawPolygon =
     std::function<void(TObject* sender, int32_t polygon, int32_t point, TCanvas* canvas, int32_t x, int32_t y)>;
-
-// The separator's y; its x is MaskPolygonSeparator.
-constexpr int32_t SelectionSeparatorY = 0xFFFFF;
 
 // How the parts of the picture outside layer 0 are shown.
 enum TQkLayerOutsideMode : uint8_t {
@@ -408,7 +406,7 @@ public:
     // Polygons in the current layer's pixels, separated by a point whose x
     // is MaskPolygonSeparator.
     void SetSelectionPolygon(std::vector<TPoint> points);
-    const TRect& SelectionPolygonBounds() const { return selectionBounds_; }
+    const TRect& SelectionPolygonBounds() const { return selection_.Bounds(); }
     // Fills the polygon into the mask; an empty result ends the selection.
     void ApplySelectionToMask();
     void Deselect();
@@ -568,10 +566,10 @@ public:
 
     // ---- The image view as the core uses it ----
     int32_t LayersCurrent() const override { return currentLayer_; }
-    bool Selected() const override { return selected_; }
-    TQkMask& SelectionMask() override { return selectionMask_; }
-    const TPoint* GetSelectionPolygon() const override { return selectionPoints_.data(); }
-    int32_t GetSelectionPolygonCount() const override { return static_cast<int32_t>(selectionPoints_.size()); }
+    bool Selected() const override { return selection_.Selected(); }
+    TQkMask& SelectionMask() override { return selection_.Mask(); }
+    const TPoint* GetSelectionPolygon() const override { return selection_.Points().data(); }
+    int32_t GetSelectionPolygonCount() const override { return selection_.PointCount(); }
     int32_t GetLayerCount() const override { return static_cast<int32_t>(layers_.size()); }
     IQkLayer* GetLayer(int32_t index) override { return layers_[static_cast<size_t>(index)].get(); }
     // Undo restores a selection kept inside the image (mode 1).
@@ -713,11 +711,8 @@ private:
     void ApplyPendingCursor();
     // ---- Layer list and selections ----
     void MakeCurrent(int32_t index);
-    struct TStoredSelection;
-    bool ReadStoredSelection(TStream& stream, TStoredSelection& stored);
-    void FitLoadedSelection(const TStoredSelection& stored, int32_t mode);
-    void ShiftSelectionInside(int32_t width, int32_t height);
-    void MoveMaskOntoCurrentLayer(int32_t fromLeft, int32_t fromTop, int32_t width, int32_t height);
+    // The current layer's position, which a stored selection carries.
+    TPoint CurrentLayerOrigin();
 
     // ---- Selections ----
     // The outline's own state: colours, animation and visibility.
@@ -733,13 +728,11 @@ private:
     TRect SelectionToBitmap(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     TPoint ToLayerBitmap(int32_t x, int32_t y, bool clamp);
     TPoint LayerBitmapToScreen(TPoint point);
-    void IncludeInBounds(TPoint point);
     void ClampToImage(int32_t& x, int32_t& y);
     void AppendRectangle(TRect box);
     // False when the box saved at the press has no height.
     bool KeepRatioStep(int32_t& grip, int32_t& x, int32_t& y);
     void FitRatioRectInImage(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, double ratio);
-    bool LimitSelectionOffset(int32_t& dx, int32_t& dy, bool cutBorders);
     void WandFillMask(int32_t x, int32_t y, bool add);
     void WandTraceOutline(int32_t x, int32_t y, bool add);
     bool ShapeBeingDrawn() const { return drag_.RectDrag || drag_.PolygonInProgress || drag_.EllipseDrag; }
@@ -841,11 +834,7 @@ private:
     bool legacyBitmap_ = true;
     // The current image's own TBitmap while legacy mode is on.
     TBitmap* legacyTBitmap_ = nullptr;
-    TQkMask selectionMask_;
-    std::vector<TPoint> selectionPoints_;
-    TRect selectionBounds_{};
-    bool selected_ = false;
-    std::vector<std::unique_ptr<TMemoryStream>> savedSelections_;
+    TQkViewSelection selection_;
     TQkBackgroundOptions background_;
     std::unique_ptr<TPicture> wallPaper_;
     std::unique_ptr<TBrelvixIO> io_;

@@ -134,8 +134,8 @@ void TBrelvixView::ApplyAutoZoom()
 // simply made empty again.
 void TBrelvixView::FitSelectionMask()
 {
-    if (selectionMask_.Width() != geometry_.ImageWidth || selectionMask_.Height() != geometry_.ImageHeight)
-        selectionMask_.AllocateBits(geometry_.ImageWidth, geometry_.ImageHeight, 1);
+    if (selection_.Mask().Width() != geometry_.ImageWidth || selection_.Mask().Height() != geometry_.ImageHeight)
+        selection_.Mask().AllocateBits(geometry_.ImageWidth, geometry_.ImageHeight, 1);
 }
 
 void TBrelvixView::ClampOrigin()

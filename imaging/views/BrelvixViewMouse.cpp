@@ -88,7 +88,7 @@ void TBrelvixView::DoLayerNotify(int32_t layer, TQkLayerEvent event)
 void TBrelvixView::ApplyDragResult(bool add)
 {
     if (!add)
-        selectionMask_.Empty();
+        selection_.Mask().Empty();
     FitSelectionMask();
     ApplySelectionToMask();
 }
@@ -103,9 +103,9 @@ TPoint TBrelvixView::ClampToLayerScreen(int32_t x, int32_t y)
 // Snaps a polygon's next vertex to 45 degrees around the last one.
 void TBrelvixView::SnapPolygonPoint(TPoint& point)
 {
-    if (selectionPoints_.empty() || selectionPoints_.back().X == MaskPolygonSeparator)
+    if (selection_.Points().empty() || selection_.Points().back().X == MaskPolygonSeparator)
         return;
-    const TPoint last = LayerBitmapToScreen(selectionPoints_.back());
+    const TPoint last = LayerBitmapToScreen(selection_.Points().back());
     SnapTo45Degrees(last.X, last.Y, point.X, point.Y);
 }
 
@@ -195,7 +195,7 @@ bool TBrelvixView::PressSelectionMode(TShiftState shift, int32_t x, int32_t y, T
         if (drag_.Grip == 0)
             drag_.MoveState = CanMoveSelectionAt(x, y, shift);
         if (drag_.Grip != 0) {
-            drag_.BoundsAtPress = selectionBounds_;
+            drag_.BoundsAtPress = selection_.Bounds();
         } else if (drag_.MoveState != 0) {
             drag_.RectDrag = true;
             if (SelectionShapeRatio == 0)
@@ -248,7 +248,7 @@ void TBrelvixView::MouseMove(TShiftState shift, int32_t x, int32_t y)
     if (mouseInteract_.Contains(miMovingScroll) && !MouseCapture() && TPoint{x, y} != drag_.PreviousRaw)
         MovingScrollTowards(x, y);
     const TPoint p = ToLayerBitmap(x, y, false);
-    if (OnMouseInSel && selectionMask_.IsPointInside(p.X, p.Y))
+    if (OnMouseInSel && selection_.Mask().IsPointInside(p.X, p.Y))
         WithCallerSelectionBase([&] { OnMouseInSel(this); });
     if (!drag_.PolygonInProgress || drag_.Lasso || MouseCapture())
         drag_.RubberEnd = clamped;
@@ -326,14 +326,14 @@ void TBrelvixView::MoveRubberLine(TShiftState shift, TPoint clamped)
 
 void TBrelvixView::DrawPolygonRubberLine()
 {
-    if (!drag_.PolygonInProgress || drag_.Lasso || selectionPoints_.empty() || !HandleAllocated() ||
-        selectionPoints_.back().X == MaskPolygonSeparator)
+    if (!drag_.PolygonInProgress || drag_.Lasso || selection_.Points().empty() || !HandleAllocated() ||
+        selection_.Points().back().X == MaskPolygonSeparator)
         return;
     TCanvas& canvas = *Canvas();
     canvas.Pen()->SetMode(pmNot);
     canvas.Pen()->SetWidth(1);
     canvas.Pen()->SetStyle(psSolid);
-    const TPoint last = LayerBitmapToScreen(selectionPoints_.back());
+    const TPoint last = LayerBitmapToScreen(selection_.Points().back());
     canvas.MoveTo(drag_.RubberEnd.X, drag_.RubberEnd.Y);
     canvas.LineTo(last.X, last.Y);
     canvas.Pen()->SetMode(pmCopy);
@@ -393,7 +393,7 @@ bool TBrelvixView::ReleaseSelectionMode(TShiftState shift, int32_t x, int32_t y,
             drag_.RectDrag = false;
             drag_.Grip = 0;
             drag_.MoveState = -1;
-        } else if (selected_) {
+        } else if (selection_.Selected()) {
             Deselect();
             return true;
         } else {
@@ -454,7 +454,7 @@ void TBrelvixView::MouseUp(TMouseButton button, TShiftState shift, int32_t x, in
     }
     if (button == mbLeft) {
         if (drag_.RectMoved) {
-            selectionMask_.Empty();
+            selection_.Mask().Empty();
             FitSelectionMask();
             ApplySelectionToMask();
         }

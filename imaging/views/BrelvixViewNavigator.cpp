@@ -129,10 +129,10 @@ void TBrelvixView::NavigatorMouseWheel(int32_t delta, TPoint mousePos)
 
 TRect TBrelvixView::NavigatorFrameRect()
 {
-    if (!selected_ || selectionPoints_.empty())
+    if (!selection_.Selected() || selection_.Points().empty())
         return TRect{};
-    const TPoint a = LayerBitmapToScreen({selectionBounds_.Left, selectionBounds_.Top});
-    const TPoint c = LayerBitmapToScreen({selectionBounds_.Right, selectionBounds_.Bottom});
+    const TPoint a = LayerBitmapToScreen({selection_.Bounds().Left, selection_.Bounds().Top});
+    const TPoint c = LayerBitmapToScreen({selection_.Bounds().Right, selection_.Bounds().Bottom});
     return Rect(a.X, a.Y, c.X, c.Y);
 }
 

@@ -159,16 +159,16 @@ void TBrelvixView::ShadeOutsideLayer(TQkBitmap& bitmap, int32_t index)
 
 void TBrelvixView::DrawSelectionOverlay(TQkBitmap& bitmap)
 {
-    if (!DrawSelectionOnBuffer || !selected_ || !SelectionVisible())
+    if (!DrawSelectionOnBuffer || !selection_.Selected() || !SelectionVisible())
         return;
     const TQkLayer& layer = Layer(currentLayer_);
     const auto& [x, y, w, h] = layer.DrawRect;
     const auto& [sx, sy, sw, sh] = layer.SourceRect;
     const TRect source = Rect(sx, sy, sx + sw, sy + sh);
     if (SelectionOptions.Contains(qksoFilled))
-        selectionMask_.DrawInverted(*bitmap.GetVclBitmap()->Canvas(), Rect(x, y, x + w, y + h), source);
+        selection_.Mask().DrawInverted(*bitmap.GetVclBitmap()->Canvas(), Rect(x, y, x + w, y + h), source);
     if (SelectionOptions.Contains(qksoMarkOuter))
-        selectionMask_.ShadeOutside(bitmap, TPoint{x, y}, OuterTintColor, OuterTintOpacity, source, w, h);
+        selection_.Mask().ShadeOutside(bitmap, TPoint{x, y}, OuterTintColor, OuterTintOpacity, source, w, h);
 }
 
 void TBrelvixView::DrawPixelGrid(TQkBitmap& bitmap)

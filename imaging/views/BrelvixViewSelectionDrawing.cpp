@@ -46,7 +46,7 @@ void TBrelvixView::DrawSelections(TObject* sender, [[maybe_unused]] bool honourC
         if (drawable && !drag_.AutoScrolling) {
             if (outline_.Sizeable && SelectionIsRectangle() && !drag_.RectDrag && drag_.MoveState != 0)
                 DrawSelectionGrips(canvas);
-            if (!selectionMask_.IsEmpty() && !SelectionBeingChanged())
+            if (!selection_.Mask().IsEmpty() && !SelectionBeingChanged())
                 DrawMaskOutline(canvas);
             else
                 DrawPolygonOutline(canvas);
@@ -59,7 +59,7 @@ void TBrelvixView::UpdateSelectionTimer(bool animated)
 {
     if (!Owner() && !HasParentWindow())
         return;
-    const bool wanted = animated && selected_;
+    const bool wanted = animated && selection_.Selected();
     if (!selectionTimer_) {
         if (!wanted)
             return;
@@ -86,7 +86,7 @@ void TBrelvixView::DrawSelectionGrips(TCanvas& canvas)
             grips.Ellipse(at.X - size, at.Y - size, at.X + size, at.Y + size);
     };
     TRect extent = Rect(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
-    for (const TPoint& p : selectionPoints_) {
+    for (const TPoint& p : selection_.Points()) {
         const TPoint s = LayerBitmapToScreen(p);
         drawGrip(s);
         extent = Rect(std::min(extent.Left, s.X), std::min(extent.Top, s.Y), std::max(extent.Right, s.X),
@@ -135,8 +135,8 @@ void TBrelvixView::DrawMaskOutline(TCanvas& canvas)
     const auto& [x, y, w, h] = layer.DrawRect;
     const auto& [sx, sy, sw, sh] = layer.SourceRect;
     const uint32_t start = GetTickCount();
-    selectionMask_.DrawOutline(canvas, {x, y}, nullptr, outline_.Color1, outline_.Color2,
-                               Rect(sx, sy, sx + sw, sy + sh), w, h, outlinePhase_);
+    selection_.Mask().DrawOutline(canvas, {x, y}, nullptr, outline_.Color1, outline_.Color2,
+                                  Rect(sx, sy, sx + sw, sy + sh), w, h, outlinePhase_);
     const uint32_t elapsed = GetTickCount() - start;
     if (selectionTimer_ && (Owner() || HasParentWindow()))
         selectionTimer_->SetInterval(std::max<uint32_t>(SelectionTimerMs, elapsed * 100 / 20));
@@ -154,15 +154,15 @@ void TBrelvixView::DrawDashedLine(TCanvas& canvas, TPoint from, TPoint to)
 void TBrelvixView::DrawPolygonOutline(TCanvas& canvas)
 {
     outline_.DashCounter = outline_.Phase;
-    if (selectionPoints_.empty())
+    if (selection_.Points().empty())
         return;
     auto vertexDrawn = [&](int32_t index, TPoint at) {
         if (OnDrawPolygon)
             OnDrawPolygon(this, 0, index, &canvas, at.X, at.Y);
     };
     if (SelectionIsRectangle()) {
-        const TPoint a = LayerBitmapToScreen(selectionPoints_[0]);
-        TPoint c = LayerBitmapToScreen(selectionPoints_[2]);
+        const TPoint a = LayerBitmapToScreen(selection_.Points()[0]);
+        TPoint c = LayerBitmapToScreen(selection_.Points()[2]);
         c = {c.X - 1, c.Y - 1};
         selectionScreenRect_ = Rect(a.X, a.Y, c.X, c.Y);
         const std::array<TPoint, 4> corners{a, TPoint{c.X, a.Y}, c, TPoint{a.X, c.Y}};
@@ -176,18 +176,18 @@ void TBrelvixView::DrawPolygonOutline(TCanvas& canvas)
         return;
     }
     size_t first = 0;
-    for (size_t i = 1; i <= selectionPoints_.size(); ++i) {
-        const bool ends = i == selectionPoints_.size() || IsMaskPolygonSeparator(selectionPoints_[i]);
+    for (size_t i = 1; i <= selection_.Points().size(); ++i) {
+        const bool ends = i == selection_.Points().size() || IsMaskPolygonSeparator(selection_.Points()[i]);
         if (!ends) {
-            DrawDashedLine(canvas, LayerBitmapToScreen(selectionPoints_[i - 1]),
-                           LayerBitmapToScreen(selectionPoints_[i]));
-            vertexDrawn(static_cast<int32_t>(i - 1), LayerBitmapToScreen(selectionPoints_[i]));
+            DrawDashedLine(canvas, LayerBitmapToScreen(selection_.Points()[i - 1]),
+                           LayerBitmapToScreen(selection_.Points()[i]));
+            vertexDrawn(static_cast<int32_t>(i - 1), LayerBitmapToScreen(selection_.Points()[i]));
             continue;
         }
-        const bool stillDrawn = i == selectionPoints_.size() && drag_.PolygonInProgress;
+        const bool stillDrawn = i == selection_.Points().size() && drag_.PolygonInProgress;
         if (i - 1 > first && !stillDrawn)
-            DrawDashedLine(canvas, LayerBitmapToScreen(selectionPoints_[i - 1]),
-                           LayerBitmapToScreen(selectionPoints_[first]));
+            DrawDashedLine(canvas, LayerBitmapToScreen(selection_.Points()[i - 1]),
+                           LayerBitmapToScreen(selection_.Points()[first]));
         first = i + 1;
         ++i;
     }

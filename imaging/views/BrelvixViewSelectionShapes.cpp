@@ -56,14 +56,14 @@ void TBrelvixView::BuildRectSelection(int32_t x1, int32_t y1, bool shiftInside, 
         const TPoint b = ToLayerBitmap(x2, y2, false);
         x1 = a.X, y1 = a.Y, x2 = b.X, y2 = b.Y;
     }
-    selected_ = true;
-    if (add && !selectionPoints_.empty()) {
+    selection_.SetSelected(true);
+    if (add && !selection_.Points().empty()) {
         AddPolygonSeparator();
     } else {
         ClearSelectionPolygon();
     }
     if (!add)
-        selectionMask_.Empty();
+        selection_.Mask().Empty();
     TQkBitmap& image = *GetImageBitmap();
     const int32_t width = image.GetWidth();
     const int32_t height = image.GetHeight();
@@ -271,7 +271,7 @@ int32_t TBrelvixView::DragSelectionGrip(int32_t grip, int32_t x, bool keepRatio,
         ++x;
     if (grip == 3 || grip == 4 || grip == 8)
         ++y;
-    TRect b = selectionBounds_;
+    TRect b = selection_.Bounds();
     if (grip == 2 || grip == 3 || grip == 6)
         b.Right = x == b.Left ? x + 1 : x;
     if (grip == 1 || grip == 4 || grip == 5)

@@ -1,6 +1,6 @@
-// The selection polygon: its point list with separators between shapes,
-// the coordinate conversions of the selection operations, moving it, the
-// magic wand and the hit tests of its grips.
+// The selection on the view: the coordinate conversions of the selection
+// operations, the polygon's edits with their repaints, moving it, the magic
+// wand and the hit tests of its grips.
 
 #include <cmath>
 
@@ -48,60 +48,23 @@ void TBrelvixView::ClampToImage(int32_t& x, int32_t& y)
 
 TRect TBrelvixView::SelectionBox() const
 {
-    if (SelectionBeingChanged())
-        return Rect(selectionBounds_.Left, selectionBounds_.Top, selectionBounds_.Right - 1,
-                    selectionBounds_.Bottom - 1);
-    const TQkMask& mask = selectionMask_;
+    if (SelectionBeingChanged()) {
+        const TRect& bounds = selection_.Bounds();
+        return Rect(bounds.Left, bounds.Top, bounds.Right - 1, bounds.Bottom - 1);
+    }
+    const TQkMask& mask = selection_.Mask();
     return Rect(mask.Left(), mask.Top(), mask.Right(), mask.Bottom());
 }
 
 // ---- The point list ----
 
-bool TBrelvixView::SelectionIsRectangle() const
-{
-    if (selectionPoints_.size() != 4)
-        return false;
-    const TPoint* p = selectionPoints_.data();
-    const bool horizontalFirst = p[0].Y == p[1].Y && p[1].X == p[2].X && p[2].Y == p[3].Y && p[3].X == p[0].X;
-    const bool verticalFirst = p[0].X == p[1].X && p[1].Y == p[2].Y && p[2].X == p[3].X && p[3].Y == p[0].Y;
-    return horizontalFirst || verticalFirst;
-}
+bool TBrelvixView::SelectionIsRectangle() const { return selection_.IsRectangle(); }
 
-// Separators stay out of the bounds, which would otherwise reach 0xFFFFF.
-void TBrelvixView::IncludeInBounds(TPoint point)
-{
-    const bool first = std::none_of(selectionPoints_.begin(), selectionPoints_.end() - 1,
-                                    [](const TPoint& p) { return !IsMaskPolygonSeparator(p); });
-    if (first) {
-        selectionBounds_ = Rect(point.X, point.Y, point.X, point.Y);
-        return;
-    }
-    selectionBounds_.Left = std::min(selectionBounds_.Left, point.X);
-    selectionBounds_.Top = std::min(selectionBounds_.Top, point.Y);
-    selectionBounds_.Right = std::max(selectionBounds_.Right, point.X);
-    selectionBounds_.Bottom = std::max(selectionBounds_.Bottom, point.Y);
-}
+void TBrelvixView::AddPolygonPoint(int32_t x, int32_t y) { selection_.AddPoint(x, y); }
 
-void TBrelvixView::AddPolygonPoint(int32_t x, int32_t y)
-{
-    selectionPoints_.push_back({x, y});
-    IncludeInBounds({x, y});
-    selected_ = true;
-}
+void TBrelvixView::AddPolygonSeparator() { selection_.AddSeparator(); }
 
-void TBrelvixView::AddPolygonSeparator()
-{
-    if (!selectionPoints_.empty() && IsMaskPolygonSeparator(selectionPoints_.back()))
-        return;
-    selectionPoints_.push_back({MaskPolygonSeparator, SelectionSeparatorY});
-    selected_ = true;
-}
-
-void TBrelvixView::BeginSubPolygon()
-{
-    if (!selectionPoints_.empty())
-        AddPolygonSeparator();
-}
+void TBrelvixView::BeginSubPolygon() { selection_.BeginSubPolygon(); }
 
 void TBrelvixView::AppendSelectionPoint(int32_t x, int32_t y)
 {
@@ -121,49 +84,24 @@ void TBrelvixView::AddSelectionPoint(int32_t x, int32_t y)
 
 void TBrelvixView::ClearSelectionPolygon()
 {
-    selectionPoints_.clear();
-    selectionPoints_.shrink_to_fit();
-    selectionBounds_ = TRect{};
+    selection_.ClearPolygon();
     if (PaintLock() == 0)
         Repaint();
 }
 
 void TBrelvixView::RemoveLastSubPolygon()
 {
-    const auto last = std::find_if(selectionPoints_.rbegin(), selectionPoints_.rend(), IsMaskPolygonSeparator);
-    if (last == selectionPoints_.rend()) {
-        ClearSelectionPolygon();
-        return;
-    }
-    selectionPoints_.erase(std::prev(last.base()), selectionPoints_.end());
-    SetSelectionPolygon(std::move(selectionPoints_));
+    selection_.RemoveLastSubPolygon();
     if (PaintLock() == 0)
         Repaint();
 }
 
-void TBrelvixView::DropLastSelectionPoint()
-{
-    if (selectionPoints_.empty())
-        return;
-    selectionPoints_.pop_back();
-    while (!selectionPoints_.empty() && IsMaskPolygonSeparator(selectionPoints_.back()))
-        selectionPoints_.pop_back();
-    SetSelectionPolygon(std::move(selectionPoints_));
-}
+void TBrelvixView::DropLastSelectionPoint() { selection_.DropLastPoint(); }
 
 void TBrelvixView::TranslateSelectionPolygon(int32_t dx, int32_t dy)
 {
-    for (TPoint& p : selectionPoints_) {
-        if (IsMaskPolygonSeparator(p))
-            continue;
-        p.X += dx;
-        p.Y += dy;
-        ClampToImage(p.X, p.Y);
-    }
-    selectionBounds_ = Rect(selectionBounds_.Left + dx, selectionBounds_.Top + dy, selectionBounds_.Right + dx,
-                            selectionBounds_.Bottom + dy);
-    ClampToImage(selectionBounds_.Left, selectionBounds_.Top);
-    ClampToImage(selectionBounds_.Right, selectionBounds_.Bottom);
+    TQkBitmap& image = *GetImageBitmap();
+    selection_.Translate(dx, dy, image.GetWidth(), image.GetHeight());
 }
 
 void TBrelvixView::ShowSelectionPolygon(bool redraw)
@@ -182,42 +120,21 @@ void TBrelvixView::HideSelectionPolygon(bool repaint)
 
 // ---- Moving ----
 
-// Without cutting, the bounds stay inside the image; with it, only a move
-// that would take them wholly outside is limited. False when the bounds
-// cannot be brought inside.
-bool TBrelvixView::LimitSelectionOffset(int32_t& dx, int32_t& dy, bool cutBorders)
-{
-    TQkBitmap& image = *GetImageBitmap();
-    const int32_t width = image.GetWidth();
-    const int32_t height = image.GetHeight();
-    const TRect& b = selectionBounds_;
-    if (cutBorders && b.Left + dx < width && b.Top + dy < height && b.Right + dx > 0 && b.Bottom + dy > 0)
-        return true;
-    if (b.Left + dx < 0)
-        dx = -b.Left;
-    if (b.Top + dy < 0)
-        dy = -b.Top;
-    if (b.Right + dx > width)
-        dx = width - b.Right;
-    if (b.Bottom + dy > height)
-        dy = height - b.Bottom;
-    return b.Left + dx >= 0 && b.Top + dy >= 0 && b.Right + dx <= width && b.Bottom + dy <= height;
-}
-
 void TBrelvixView::OffsetSelection(int32_t dx, int32_t dy, bool cutBorders)
 {
     if (SelectionIsRectangle()) {
         // The mask of a moved rectangle is rebuilt at the release.
-        selectionMask_.Empty();
+        selection_.Mask().Empty();
         drag_.RectMoved = true;
     } else {
-        selectionMask_.Translate(dx, dy, cutBorders);
+        selection_.Mask().Translate(dx, dy, cutBorders);
     }
     if (dx == 0 && dy == 0)
         return;
     if (PaintLock() == 0)
         Repaint();
-    if (!LimitSelectionOffset(dx, dy, cutBorders))
+    TQkBitmap& image = *GetImageBitmap();
+    if (!selection_.LimitOffset(dx, dy, cutBorders, image.GetWidth(), image.GetHeight()))
         return;
     TranslateSelectionPolygon(dx, dy);
     // A navigator's darkening follows its frame; its picture stays.
@@ -239,16 +156,16 @@ void TBrelvixView::WandFillMask(int32_t x, int32_t y, bool add)
     if (!add) {
         ClearSelectionPolygon();
         // A new wand selection replaces the old one.
-        selectionMask_.Empty();
+        selection_.Mask().Empty();
     }
     FitSelectionMask();
     TQkBitmap& image = *GetImageBitmap();
     if (WandMode == 1)
-        MagicWandFloodFill(image, x, y, WandMaskValue, selectionMask_, WandTolerance, WandNeighbourFilter);
+        MagicWandFloodFill(image, x, y, WandMaskValue, selection_.Mask(), WandTolerance, WandNeighbourFilter);
     else
-        MagicWandColorMatch(image, x, y, WandMaskValue, selectionMask_, WandTolerance);
-    selectionMask_.UpdateBounds();
-    selected_ = !selectionMask_.IsEmpty();
+        MagicWandColorMatch(image, x, y, WandMaskValue, selection_.Mask(), WandTolerance);
+    selection_.Mask().UpdateBounds();
+    selection_.SetSelected(!selection_.Mask().IsEmpty());
     ShowSelectionPolygon(true);
 }
 
@@ -257,8 +174,8 @@ void TBrelvixView::WandTraceOutline(int32_t x, int32_t y, bool add)
     const std::vector<TPoint> outline = MagicWandOutline(*GetImageBitmap(), x, y, WandTolerance, WandNeighbourFilter);
     if (outline.empty())
         return;
-    selected_ = true;
-    if (add && !selectionPoints_.empty())
+    selection_.SetSelected(true);
+    if (add && !selection_.Points().empty())
         AddPolygonSeparator();
     else
         ClearSelectionPolygon();
@@ -267,7 +184,7 @@ void TBrelvixView::WandTraceOutline(int32_t x, int32_t y, bool add)
         AddPolygonPoint(p.X, p.Y);
     }
     if (!add)
-        selectionMask_.Empty();
+        selection_.Mask().Empty();
     FitSelectionMask();
     ApplySelectionToMask();
     ShowSelectionPolygon(true);
@@ -295,13 +212,15 @@ int32_t TBrelvixView::GetSelectionGripAt(int32_t x, int32_t y)
     if (!outline_.Visible || !outline_.Sizeable || !SelectionIsRectangle() || drag_.RectDrag)
         return 0;
     const int32_t half = SelectionGripHalfSize;
-    for (size_t i = 0; i < selectionPoints_.size(); ++i) {
-        const TPoint s = LayerBitmapToScreen(selectionPoints_[i]);
+    const std::vector<TPoint>& points = selection_.Points();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const TPoint s = LayerBitmapToScreen(points[i]);
         if (std::abs(s.X - x) <= half && std::abs(s.Y - y) <= half)
             return static_cast<int32_t>(i) + 1;
     }
-    const TPoint lt = LayerBitmapToScreen({selectionBounds_.Left, selectionBounds_.Top});
-    const TPoint rb = LayerBitmapToScreen({selectionBounds_.Right, selectionBounds_.Bottom});
+    const TRect& bounds = selection_.Bounds();
+    const TPoint lt = LayerBitmapToScreen({bounds.Left, bounds.Top});
+    const TPoint rb = LayerBitmapToScreen({bounds.Right, bounds.Bottom});
     const std::array<std::array<int32_t, 4>, 4> sides{
         {{lt.X, rb.Y, lt.X, lt.Y}, {rb.X, rb.Y, rb.X, lt.Y}, {lt.X, lt.Y, rb.X, lt.Y}, {lt.X, rb.Y, rb.X, rb.Y}}};
     for (size_t i = 0; i < sides.size(); ++i) {
@@ -319,10 +238,10 @@ int32_t TBrelvixView::FindSelectionGrip(int32_t x, int32_t y, TShiftState shift)
 
 int32_t TBrelvixView::CanMoveSelectionAt(int32_t x, int32_t y, TShiftState shift)
 {
-    if ((shift & ssShift) != 0 || selectionMask_.IsEmpty() || ShapeBeingDrawn())
+    if ((shift & ssShift) != 0 || selection_.Mask().IsEmpty() || ShapeBeingDrawn())
         return -1;
     const TPoint p = ToLayerBitmap(x, y, false);
-    return selectionMask_.IsPointInside(p.X, p.Y) && SelectionOptions.Contains(qksoMoveable) ? 0 : -1;
+    return selection_.Mask().IsPointInside(p.X, p.Y) && SelectionOptions.Contains(qksoMoveable) ? 0 : -1;
 }
 
 // ---- Ending a polygon, zooming to the selection ----
@@ -334,7 +253,7 @@ void TBrelvixView::EndPolygonSelection(bool keepMask, bool dropLastPoint)
     if (dropLastPoint)
         DropLastSelectionPoint();
     if (!keepMask || !ShiftAddsSelection)
-        selectionMask_.Empty();
+        selection_.Mask().Empty();
     FitSelectionMask();
     ApplySelectionToMask();
     UpdateReason = qkurSelection;
@@ -346,14 +265,15 @@ void TBrelvixView::EndPolygonSelection(bool keepMask, bool dropLastPoint)
 
 void TBrelvixView::ZoomSelection(bool keepAspect, bool fireZoomIn)
 {
-    if (!selected_)
+    if (!selection_.Selected())
         return;
     // A shape still being dragged has no mask yet: its points decide.
-    TRect box = selectionBounds_;
-    if (selectionPoints_.empty()) {
-        if (selectionMask_.IsEmpty())
+    TRect box = selection_.Bounds();
+    if (selection_.Points().empty()) {
+        if (selection_.Mask().IsEmpty())
             return;
-        box = Rect(selectionMask_.Left(), selectionMask_.Top(), selectionMask_.Right(), selectionMask_.Bottom());
+        box = Rect(selection_.Mask().Left(), selection_.Mask().Top(), selection_.Mask().Right(),
+                   selection_.Mask().Bottom());
     }
     const int32_t left = box.Left;
     const int32_t top = box.Top;

@@ -1,0 +1,351 @@
+// The selection's storage is a stream: saved for undo and to carry a
+// selection from one layer to another. Every number is little-endian; a
+// stream that does not hold a whole, possible record is refused before
+// anything changes.
+
+#include "imaging/views/QkViewSelection.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "imaging/views/QkViewArithmetic.h"
+
+namespace {
+
+// Bytes of the record before its points, and after them before the rows.
+constexpr int64_t SelectionHeadBytes = 12;
+constexpr int64_t SelectionTailBytes = 46;
+// Mask sides beyond this are not a selection of any image the view shows.
+constexpr int32_t MaxSelectionMaskSide = 1 << 24;
+
+void PutSelectionInt32(std::vector<uint8_t>& out, int32_t value)
+{
+    const auto bits = static_cast<uint32_t>(value);
+    for (int32_t i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+}
+
+int32_t GetSelectionInt32(const uint8_t* at)
+{
+    uint32_t bits = 0;
+    for (int32_t i = 3; i >= 0; --i)
+        bits = (bits << 8) | at[i];
+    return static_cast<int32_t>(bits);
+}
+
+void PutSelectionRect(std::vector<uint8_t>& out, const TRect& rect)
+{
+    PutSelectionInt32(out, rect.Left);
+    PutSelectionInt32(out, rect.Top);
+    PutSelectionInt32(out, rect.Right);
+    PutSelectionInt32(out, rect.Bottom);
+}
+
+TRect GetSelectionRect(const uint8_t* at)
+{
+    return {GetSelectionInt32(at), GetSelectionInt32(at + 4), GetSelectionInt32(at + 8), GetSelectionInt32(at + 12)};
+}
+
+int64_t MaskRowLength(int32_t width, int32_t bitsPerPixel) { return (int64_t(width) * bitsPerPixel + 31) / 32 * 4; }
+
+// Reads exactly `count` bytes, or fails.
+bool ReadSelectionBytes(TStream& stream, void* buffer, int64_t count)
+{
+    return count == 0 || stream.Read(buffer, count) == count;
+}
+
+void ClampToSize(int32_t& x, int32_t& y, int32_t width, int32_t height)
+{
+    x = std::clamp(x, 0, width);
+    y = std::clamp(y, 0, height);
+}
+
+} // namespace
+
+// ---- The polygons ----
+
+void TQkViewSelection::SetPolygon(std::vector<TPoint> points)
+{
+    points_ = std::move(points);
+    bounds_ = TRect{};
+    bool first = true;
+    for (const TPoint& p : points_) {
+        if (IsMaskPolygonSeparator(p))
+            continue;
+        if (first) {
+            bounds_ = Rect(p.X, p.Y, p.X, p.Y);
+            first = false;
+        }
+        bounds_.Left = std::min(bounds_.Left, p.X);
+        bounds_.Top = std::min(bounds_.Top, p.Y);
+        bounds_.Right = std::max(bounds_.Right, p.X);
+        bounds_.Bottom = std::max(bounds_.Bottom, p.Y);
+    }
+}
+
+void TQkViewSelection::ApplyToMask()
+{
+    mask_.DrawPolygons(1, points_.data(), PointCount());
+    mask_.UpdateBounds();
+    selected_ = !mask_.IsEmpty();
+    if (!selected_)
+        points_.clear();
+}
+
+void TQkViewSelection::Clear()
+{
+    selected_ = false;
+    points_.clear();
+    bounds_ = TRect{};
+    mask_.Empty();
+}
+
+void TQkViewSelection::ClearPolygon()
+{
+    points_.clear();
+    points_.shrink_to_fit();
+    bounds_ = TRect{};
+}
+
+// Separators stay out of the bounds, which would otherwise reach 0xFFFFF.
+void TQkViewSelection::IncludeInBounds(TPoint point)
+{
+    const bool first =
+        std::none_of(points_.begin(), points_.end() - 1, [](const TPoint& p) { return !IsMaskPolygonSeparator(p); });
+    if (first) {
+        bounds_ = Rect(point.X, point.Y, point.X, point.Y);
+        return;
+    }
+    bounds_.Left = std::min(bounds_.Left, point.X);
+    bounds_.Top = std::min(bounds_.Top, point.Y);
+    bounds_.Right = std::max(bounds_.Right, point.X);
+    bounds_.Bottom = std::max(bounds_.Bottom, point.Y);
+}
+
+void TQkViewSelection::AddPoint(int32_t x, int32_t y)
+{
+    points_.push_back({x, y});
+    IncludeInBounds({x, y});
+    selected_ = true;
+}
+
+void TQkViewSelection::AddSeparator()
+{
+    if (!points_.empty() && IsMaskPolygonSeparator(points_.back()))
+        return;
+    points_.push_back({MaskPolygonSeparator, SelectionSeparatorY});
+    selected_ = true;
+}
+
+void TQkViewSelection::BeginSubPolygon()
+{
+    if (!points_.empty())
+        AddSeparator();
+}
+
+void TQkViewSelection::RemoveLastSubPolygon()
+{
+    const auto last = std::find_if(points_.rbegin(), points_.rend(), IsMaskPolygonSeparator);
+    if (last == points_.rend()) {
+        ClearPolygon();
+        return;
+    }
+    points_.erase(std::prev(last.base()), points_.end());
+    SetPolygon(std::move(points_));
+}
+
+void TQkViewSelection::DropLastPoint()
+{
+    if (points_.empty())
+        return;
+    points_.pop_back();
+    while (!points_.empty() && IsMaskPolygonSeparator(points_.back()))
+        points_.pop_back();
+    SetPolygon(std::move(points_));
+}
+
+void TQkViewSelection::Translate(int32_t dx, int32_t dy, int32_t width, int32_t height)
+{
+    for (TPoint& p : points_) {
+        if (IsMaskPolygonSeparator(p))
+            continue;
+        p.X += dx;
+        p.Y += dy;
+        ClampToSize(p.X, p.Y, width, height);
+    }
+    bounds_ = Rect(bounds_.Left + dx, bounds_.Top + dy, bounds_.Right + dx, bounds_.Bottom + dy);
+    ClampToSize(bounds_.Left, bounds_.Top, width, height);
+    ClampToSize(bounds_.Right, bounds_.Bottom, width, height);
+}
+
+bool TQkViewSelection::IsRectangle() const
+{
+    if (points_.size() != 4)
+        return false;
+    const TPoint* p = points_.data();
+    const bool horizontalFirst = p[0].Y == p[1].Y && p[1].X == p[2].X && p[2].Y == p[3].Y && p[3].X == p[0].X;
+    const bool verticalFirst = p[0].X == p[1].X && p[1].Y == p[2].Y && p[2].X == p[3].X && p[3].Y == p[0].Y;
+    return horizontalFirst || verticalFirst;
+}
+
+bool TQkViewSelection::LimitOffset(int32_t& dx, int32_t& dy, bool cutBorders, int32_t width, int32_t height) const
+{
+    const TRect& b = bounds_;
+    if (cutBorders && b.Left + dx < width && b.Top + dy < height && b.Right + dx > 0 && b.Bottom + dy > 0)
+        return true;
+    if (b.Left + dx < 0)
+        dx = -b.Left;
+    if (b.Top + dy < 0)
+        dy = -b.Top;
+    if (b.Right + dx > width)
+        dx = width - b.Right;
+    if (b.Bottom + dy > height)
+        dy = height - b.Bottom;
+    return b.Left + dx >= 0 && b.Top + dy >= 0 && b.Right + dx <= width && b.Bottom + dy <= height;
+}
+
+void TQkViewSelection::ShiftInside(int32_t width, int32_t height)
+{
+    int32_t dx = 0, dy = 0;
+    if (mask_.Right() >= width)
+        dx = width - 1 - mask_.Right();
+    if (mask_.Bottom() >= height)
+        dy = height - 1 - mask_.Bottom();
+    if (dx == 0 && dy == 0)
+        return;
+    mask_.Translate(dx, dy, false);
+    for (TPoint& p : points_)
+        if (!IsMaskPolygonSeparator(p)) {
+            p.X = SaturateToInt32(int64_t(p.X) + dx);
+            p.Y = SaturateToInt32(int64_t(p.Y) + dy);
+        }
+    SetPolygon(std::move(points_));
+}
+
+// ---- Storage ----
+
+void TQkViewSelection::SaveToStream(TMemoryStream& stream, TPoint layerOrigin) const
+{
+    std::vector<uint8_t> out;
+    PutSelectionInt32(out, mask_.Width());
+    PutSelectionInt32(out, mask_.Height());
+    PutSelectionInt32(out, PointCount());
+    for (const TPoint& p : points_) {
+        PutSelectionInt32(out, p.X);
+        PutSelectionInt32(out, p.Y);
+    }
+    PutSelectionRect(out, bounds_);
+    out.push_back(selected_ ? 1 : 0);
+    PutSelectionInt32(out, layerOrigin.X);
+    PutSelectionInt32(out, layerOrigin.Y);
+    PutSelectionInt32(out, mask_.BitsPerPixel());
+    PutSelectionRect(out, Rect(mask_.Left(), mask_.Top(), mask_.Right(), mask_.Bottom()));
+    out.push_back(mask_.Full() ? 1 : 0);
+    const int64_t rowLength = MaskRowLength(mask_.Width(), mask_.BitsPerPixel());
+    // Rows as the mask stores them: bottom-up.
+    for (int32_t y = mask_.Height() - 1; y >= 0; --y) {
+        const uint8_t* row = mask_.GetScanline(y);
+        out.insert(out.end(), row, row + rowLength);
+    }
+    stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+}
+
+bool TQkViewSelection::ReadStored(TStream& stream, TStored& stored)
+{
+    const int64_t available = stream.Size() - stream.Position();
+    uint8_t head[SelectionHeadBytes];
+    if (available < SelectionHeadBytes + SelectionTailBytes || !ReadSelectionBytes(stream, head, SelectionHeadBytes))
+        return false;
+    stored.MaskWidth = GetSelectionInt32(head);
+    stored.MaskHeight = GetSelectionInt32(head + 4);
+    const int32_t count = GetSelectionInt32(head + 8);
+    if (stored.MaskWidth < 0 || stored.MaskHeight < 0 || stored.MaskWidth > MaxSelectionMaskSide ||
+        stored.MaskHeight > MaxSelectionMaskSide || count < 0 ||
+        count > (available - SelectionHeadBytes - SelectionTailBytes) / 8)
+        return false;
+    std::vector<uint8_t> points(size_t(count) * 8);
+    uint8_t tail[SelectionTailBytes];
+    if (!ReadSelectionBytes(stream, points.data(), int64_t(points.size())) ||
+        !ReadSelectionBytes(stream, tail, SelectionTailBytes))
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        stored.Points.push_back(
+            {GetSelectionInt32(&points[size_t(i) * 8]), GetSelectionInt32(&points[size_t(i) * 8 + 4])});
+    stored.Bounds = GetSelectionRect(tail);
+    stored.Selected = tail[16] != 0;
+    stored.LayerLeft = GetSelectionInt32(tail + 17);
+    stored.LayerTop = GetSelectionInt32(tail + 21);
+    stored.BitsPerPixel = GetSelectionInt32(tail + 25);
+    stored.Full = tail[45] != 0;
+    if (stored.BitsPerPixel != 1 && stored.BitsPerPixel != 8)
+        return false;
+    const int64_t rowsSize = MaskRowLength(stored.MaskWidth, stored.BitsPerPixel) * stored.MaskHeight;
+    if (rowsSize > stream.Size() - stream.Position())
+        return false;
+    stored.Rows.resize(size_t(rowsSize));
+    return ReadSelectionBytes(stream, stored.Rows.data(), rowsSize);
+}
+
+void TQkViewSelection::Take(TStored& stored)
+{
+    SetPolygon(std::move(stored.Points));
+    bounds_ = stored.Bounds;
+    mask_.AllocateBits(stored.MaskWidth, stored.MaskHeight, stored.BitsPerPixel);
+    const int64_t rowLength = MaskRowLength(stored.MaskWidth, stored.BitsPerPixel);
+    for (int32_t y = 0; y < stored.MaskHeight && rowLength > 0; ++y)
+        std::memcpy(mask_.GetScanline(stored.MaskHeight - 1 - y), stored.Rows.data() + y * rowLength,
+                    size_t(rowLength));
+    mask_.UpdateBounds();
+    mask_.SetFull(stored.Full);
+}
+
+void TQkViewSelection::FitTaken(const TStored& stored, int32_t mode, TPoint layerOrigin, int32_t width, int32_t height)
+{
+    if (mode == 2) {
+        points_.clear();
+        MoveMaskOntoLayer({stored.LayerLeft, stored.LayerTop}, layerOrigin, width, height);
+    } else if (width != stored.MaskWidth || height != stored.MaskHeight) {
+        if (!mask_.IsEmpty() && mode == 1)
+            ShiftInside(width, height);
+        mask_.Resize(width, height);
+    }
+    mask_.UpdateFullFlag();
+    mask_.UpdateBounds();
+}
+
+void TQkViewSelection::EndTake()
+{
+    selected_ = !mask_.IsEmpty();
+    if (!selected_) {
+        points_.clear();
+        bounds_ = TRect{};
+    }
+}
+
+// The mask saved on a layer at `from` redrawn in the pixels of the layer at
+// `layerOrigin`: what falls left of or above the image, or outside the new
+// mask, is cut. Only the stored box is visited, so no stored offset makes
+// anything larger than the image.
+void TQkViewSelection::MoveMaskOntoLayer(TPoint from, TPoint layerOrigin, int32_t width, int32_t height)
+{
+    const TQkMask& stored = mask_;
+    // An empty stored mask may have no depth: it becomes an empty 1-bit one.
+    const int32_t bits = stored.BitsPerPixel() == 8 ? 8 : 1;
+    TQkMask moved;
+    moved.AllocateBits(width, height, bits);
+    for (int32_t y = stored.Top(); !stored.IsEmpty() && y <= stored.Bottom(); ++y) {
+        const int64_t imageY = int64_t(y) + from.Y;
+        const int64_t ty = imageY - layerOrigin.Y;
+        if (imageY < 0 || ty < 0 || ty >= height)
+            continue;
+        for (int32_t x = stored.Left(); x <= stored.Right(); ++x) {
+            const int64_t imageX = int64_t(x) + from.X;
+            const int64_t tx = imageX - layerOrigin.X;
+            if (imageX >= 0 && tx >= 0 && tx < width)
+                moved.SetPixel(int32_t(tx), int32_t(ty), stored.GetPixel(x, y));
+        }
+    }
+    mask_.AllocateBits(width, height, bits);
+    for (int32_t y = 0; y < height && width > 0; ++y)
+        std::memcpy(mask_.GetScanline(y), moved.GetScanline(y), size_t(moved.RowLen()));
+}
