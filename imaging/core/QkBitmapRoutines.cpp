@@ -1,8 +1,11 @@
 #include "imaging/core/QkBitmapRoutines.h"
 
+#include "imaging/core/QkRowTable.h"
+#include "imaging/core/QkThreadPool.h"
 #include "platform/gfx/Bitmap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -12,26 +15,62 @@ TBitExpansionTable BitExpansionTable{};
 
 namespace {
 
-void FlipRowsVertically(TQkBitmap& bitmap, TQkBitmap& flipped)
-{
-    const int32_t height = bitmap.GetHeight();
-    const int32_t length = bitmap.GetPixelFormat() == qk24RGB ? bitmap.GetWidth() * 3 : bitmap.GetRowLen();
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(flipped.GetScanline(y), bitmap.GetScanline(height - 1 - y), length);
-}
-
-void MirrorMonoRow(const uint8_t* from, uint8_t* to, int32_t width, std::vector<uint8_t>& reversed)
+// 1-bit pixels: the source's bytes backwards, each with its bits reversed,
+// hold the mirrored row shifted by the unused bits of the source's last byte.
+void MirrorMonoRow(const uint8_t* from, uint8_t* to, int32_t width)
 {
     const int32_t bytes = (width + 7) / 8;
-    reversed.resize(bytes);
+    const int32_t unused = (8 - width % 8) % 8;
+    uint8_t next = from[bytes - 1];
+    ReverseByteBits(next);
     for (int32_t i = 0; i < bytes; ++i) {
-        reversed[i] = from[bytes - 1 - i];
-        ReverseByteBits(reversed[i]);
+        const uint8_t current = next;
+        next = 0;
+        if (i + 1 < bytes) {
+            next = from[bytes - 2 - i];
+            ReverseByteBits(next);
+        }
+        to[i] = static_cast<uint8_t>(current << unused | next >> (8 - unused));
     }
-    if (width % 8 == 0)
-        std::memcpy(to, reversed.data(), bytes);
-    else
-        CopyBitRun(to, reversed.data(), 0, 8 - width % 8, width, bytes);
+}
+
+// Pixels of 1, 2 or 4 bytes as whole words, a loop GCC vectorises.
+template <class TWord>
+void MirrorWords(const uint8_t* from, uint8_t* to, int32_t width)
+{
+    const size_t count = static_cast<size_t>(width);
+    for (size_t x = 0; x < count; ++x) {
+        TWord pixel;
+        std::memcpy(&pixel, from + (count - 1 - x) * sizeof(TWord), sizeof(TWord));
+        std::memcpy(to + x * sizeof(TWord), &pixel, sizeof(TWord));
+    }
+}
+
+// Three-byte pixels four at a time: twelve bytes read as two words are cut
+// into their pixels and put together again in reverse order.
+static_assert(std::endian::native == std::endian::little, "pixels are cut out of little-endian words");
+void MirrorRGBRow(const uint8_t* from, uint8_t* to, int32_t width)
+{
+    constexpr uint64_t pixelMask = 0xFFFFFF;
+    int32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const uint8_t* block = from + static_cast<size_t>(width - 4 - x) * 3;
+        uint64_t low;
+        uint32_t high;
+        std::memcpy(&low, block, 8);
+        std::memcpy(&high, block + 8, 4);
+        const uint64_t pixel0 = low & pixelMask;
+        const uint64_t pixel1 = low >> 24 & pixelMask;
+        const uint64_t pixel2 = (low >> 48 | static_cast<uint64_t>(high) << 16) & pixelMask;
+        const uint64_t pixel3 = high >> 8;
+        const uint64_t mirroredLow = pixel3 | pixel2 << 24 | pixel1 << 48;
+        const auto mirroredHigh = static_cast<uint32_t>(pixel1 >> 16 | pixel0 << 8);
+        uint8_t* target = to + static_cast<size_t>(x) * 3;
+        std::memcpy(target, &mirroredLow, 8);
+        std::memcpy(target + 8, &mirroredHigh, 4);
+    }
+    for (; x < width; ++x)
+        std::memcpy(to + static_cast<size_t>(x) * 3, from + static_cast<size_t>(width - 1 - x) * 3, 3);
 }
 
 void MirrorPixels(const uint8_t* from, uint8_t* to, int32_t width, int32_t pixelBytes)
@@ -39,22 +78,6 @@ void MirrorPixels(const uint8_t* from, uint8_t* to, int32_t width, int32_t pixel
     for (int32_t x = 0; x < width; ++x)
         std::memcpy(to + static_cast<size_t>(width - 1 - x) * pixelBytes, from + static_cast<size_t>(x) * pixelBytes,
                     pixelBytes);
-}
-
-void FlipRowsHorizontally(TQkBitmap& bitmap, TQkBitmap& flipped)
-{
-    const int32_t width = bitmap.GetWidth();
-    const int32_t height = bitmap.GetHeight();
-    const TQkPixelFormat format = bitmap.GetPixelFormat();
-    std::vector<uint8_t> reversed;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* from = bitmap.GetScanline(y);
-        uint8_t* to = flipped.GetScanline(y);
-        if (format == qk1g)
-            MirrorMonoRow(from, to, width, reversed);
-        else
-            MirrorPixels(from, to, width, QkBytesPerPixel(format));
-    }
 }
 
 void CopyBitsWithin(uint8_t* destination, const uint8_t* source, int32_t destinationBit, int32_t sourceBit,
@@ -133,24 +156,54 @@ double CubicFar(double x) { return -x * x * x + 5 * x * x - 8 * x + 4; }
 
 } // namespace
 
+void MirrorRow(const uint8_t* from, uint8_t* to, int32_t width, int32_t bytes)
+{
+    switch (bytes) {
+    case 0: MirrorMonoRow(from, to, width); break;
+    case 1: MirrorWords<uint8_t>(from, to, width); break;
+    case 2: MirrorWords<uint16_t>(from, to, width); break;
+    case 3: MirrorRGBRow(from, to, width); break;
+    case 4: MirrorWords<uint32_t>(from, to, width); break;
+    default: MirrorPixels(from, to, width, bytes); break;
+    }
+}
+
 bool FlipBitmap(TQkBitmap& bitmap, TQkFlipDirection direction)
 {
     if (bitmap.IsEmpty())
         return true;
+    const int32_t width = bitmap.GetWidth();
+    const int32_t height = bitmap.GetHeight();
+    const TQkPixelFormat format = bitmap.GetPixelFormat();
     TQkBitmap flipped;
     flipped.SetMemoryThreshold(bitmap.MemoryThreshold());
-    if (!flipped.Allocate(bitmap.GetWidth(), bitmap.GetHeight(), bitmap.GetPixelFormat()))
+    flipped.SetLocation(bitmap.TakeOverLocation());
+    if (!flipped.Allocate(width, height, format))
         return false;
     // The alpha channel first: when it cannot be mirrored, neither is the image.
     if (bitmap.HasAlphaChannel() && !FlipBitmap(*bitmap.GetAlphaChannel(), direction))
         return false;
     bitmap.CopyPaletteTo(&flipped);
-    // Two bitmaps' rows are used at once: each hands out one mapped row.
-    if (direction == qkFlipVertical)
-        FlipRowsVertically(bitmap, flipped);
-    else
-        FlipRowsHorizontally(bitmap, flipped);
-    bitmap.AssignImage(flipped);
+    {
+        const TQkRowTable from(bitmap, qkaRead);
+        const TQkRowTable to(flipped, qkaWrite);
+        const int32_t bytes = QkBytesPerPixel(format);
+        // A 24-bit row's padding stays as allocated; other rows move whole.
+        const int32_t length = format == qk24RGB ? width * 3 : bitmap.GetRowLen();
+        RunOnRowSpans(height, WorkersForPixels(static_cast<int64_t>(width) * height),
+                      [&](const TRowSpan& span, int32_t) {
+                          for (int32_t y = span.First; y < span.First + span.Count; ++y) {
+                              if (direction == qkFlipVertical)
+                                  std::memcpy(to[y], from[height - 1 - y], length);
+                              else
+                                  MirrorRow(from[y], to[y], width, bytes);
+                          }
+                      });
+    }
+    // The mirrored rows are taken over where both keep them in memory.
+    const bool full = bitmap.Full();
+    bitmap.TakeOverImage(flipped);
+    bitmap.SetFull(full);
     return true;
 }
 
