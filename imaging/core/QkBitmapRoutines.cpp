@@ -190,7 +190,7 @@ bool FlipBitmap(TQkBitmap& bitmap, TQkFlipDirection direction)
         const int32_t bytes = QkBytesPerPixel(format);
         // A 24-bit row's padding stays as allocated; other rows move whole.
         const int32_t length = format == qk24RGB ? width * 3 : bitmap.GetRowLen();
-        RunOnRowSpans(height, WorkersForPixels(static_cast<int64_t>(width) * height),
+        RunOnRowSpans(height, WorkersForMovedBytes(static_cast<int64_t>(bitmap.GetRowLen()) * height),
                       [&](const TRowSpan& span, int32_t) {
                           for (int32_t y = span.First; y < span.First + span.Count; ++y) {
                               if (direction == qkFlipVertical)

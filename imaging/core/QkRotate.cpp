@@ -190,7 +190,7 @@ bool TurnInto(TQkBitmap& source, TQkBitmap& destination, TTurn turn)
     const TQkRowTable to(destination, qkaWrite);
     const int32_t bytes = QkBytesPerPixel(format);
     const int32_t turnedHeight = destination.GetHeight();
-    RunOnRowSpans(turnedHeight, WorkersForPixels(static_cast<int64_t>(width) * height),
+    RunOnRowSpans(turnedHeight, WorkersForMovedBytes(static_cast<int64_t>(source.GetRowLen()) * height),
                   [&](const TRowSpan& span, int32_t) {
                       if (!half) {
                           TurnRows(from, to, turn, width, height, bytes, span);

@@ -4,6 +4,8 @@
 #include "imaging/core/BrelvixProc.h"
 #include "imaging/core/QkBitmapRoutines.h"
 #include "imaging/core/QkRotate.h"
+#include "imaging/core/QkSettings.h"
+#include "imaging/core/QkThreadPool.h"
 
 namespace {
 
@@ -38,6 +40,38 @@ TEST(RotateTest, QuarterTurnsMatchImageMagick)
         RotateBitmapInto(original, turned, clBlack, nullptr, TQkProgressEvent(), c.Angle);
         EXPECT_TRUE(SameBitmaps(turned, expected));
     }
+}
+
+// Turns and flips move bytes only and start workers for larger images than
+// the computing kernels: this one is large enough for two of them.
+TEST(RotateTest, TurnsAndFlipsOfALargeImageGiveTheBytesOfOneWorker)
+{
+    TQkBitmap source(2001, 1401, qk24RGB);
+    FillPattern(source);
+    const int32_t savedCores = ProcessorCoreCountCache;
+    const auto results = [&](int32_t cores) {
+        ProcessorCoreCountCache = cores;
+        std::vector<std::vector<uint8_t>> bytes;
+        for (const double angle : {90.0, 180.0, 270.0}) {
+            TQkBitmap turned;
+            RotateBitmapInto(source, turned, clBlack, nullptr, TQkProgressEvent(), angle);
+            bytes.push_back(RowBytes(turned));
+        }
+        for (const TQkFlipDirection direction : {qkFlipHorizontal, qkFlipVertical}) {
+            TQkBitmap flipped;
+            flipped.Assign(&source);
+            FlipBitmap(flipped, direction);
+            bytes.push_back(RowBytes(flipped));
+        }
+        return bytes;
+    };
+    const std::vector<std::vector<uint8_t>> oneWorker = results(1);
+    const std::vector<std::vector<uint8_t>> severalWorkers = results(5);
+    const int32_t workers = WorkersForMovedBytes(int64_t(source.GetRowLen()) * source.GetHeight());
+    ProcessorCoreCountCache = savedCores;
+    EXPECT_GT(workers, 1);
+    for (size_t i = 0; i < oneWorker.size(); ++i)
+        EXPECT_TRUE(oneWorker[i] == severalWorkers[i]) << "operation " << i;
 }
 
 TEST(RotateTest, ZeroDoesNothingAndAFullTurnOnlySavesUndo)
