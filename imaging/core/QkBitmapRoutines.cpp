@@ -172,38 +172,45 @@ bool FlipBitmap(TQkBitmap& bitmap, TQkFlipDirection direction)
 {
     if (bitmap.IsEmpty())
         return true;
+    if (bitmap.HasAlphaChannel())
+        FlipBitmap(*bitmap.GetAlphaChannel(), direction);
     const int32_t width = bitmap.GetWidth();
     const int32_t height = bitmap.GetHeight();
     const TQkPixelFormat format = bitmap.GetPixelFormat();
-    TQkBitmap flipped;
-    flipped.SetMemoryThreshold(bitmap.MemoryThreshold());
-    flipped.SetLocation(bitmap.TakeOverLocation());
-    if (!flipped.Allocate(width, height, format))
-        return false;
-    // The alpha channel first: when it cannot be mirrored, neither is the image.
-    if (bitmap.HasAlphaChannel() && !FlipBitmap(*bitmap.GetAlphaChannel(), direction))
-        return false;
-    bitmap.CopyPaletteTo(&flipped);
-    {
-        const TQkRowTable from(bitmap, qkaRead);
-        const TQkRowTable to(flipped, qkaWrite);
-        const int32_t bytes = QkBytesPerPixel(format);
-        // A 24-bit row's padding stays as allocated; other rows move whole.
-        const int32_t length = format == qk24RGB ? width * 3 : bitmap.GetRowLen();
-        RunOnRowSpans(height, WorkersForMovedBytes(static_cast<int64_t>(bitmap.GetRowLen()) * height),
-                      [&](const TRowSpan& span, int32_t) {
-                          for (int32_t y = span.First; y < span.First + span.Count; ++y) {
-                              if (direction == qkFlipVertical)
-                                  std::memcpy(to[y], from[height - 1 - y], length);
-                              else
-                                  MirrorRow(from[y], to[y], width, bytes);
+    const int32_t bytes = QkBytesPerPixel(format);
+    const int32_t rowLength = bitmap.GetRowLen();
+    const int32_t used = bytes == 0 ? (width + 7) / 8 : width * bytes;
+    // The rows are mirrored where they are: a new image's fresh pages cost
+    // more than the mirroring. A mirrored row's padding is cleared, and a
+    // 24-bit row's padding too when rows change places; other rows change
+    // places whole.
+    const int32_t swapped = format == qk24RGB ? used : rowLength;
+    const bool vertical = direction == qkFlipVertical;
+    // A vertical flip swaps pairs of rows; the middle row of an odd height
+    // stays, its padding cleared all the same.
+    const int32_t tasks = vertical ? (height + 1) / 2 : height;
+    const TQkRowTable rows(bitmap, qkaRead | qkaWrite);
+    RunOnRowSpans(tasks, WorkersForMovedBytes(static_cast<int64_t>(rowLength) * height),
+                  [&](const TRowSpan& span, int32_t) {
+                      std::vector<uint8_t> row(rowLength);
+                      for (int32_t y = span.First; y < span.First + span.Count; ++y) {
+                          uint8_t* here = rows[y];
+                          if (!vertical) {
+                              std::memcpy(row.data(), here, used);
+                              MirrorRow(row.data(), here, width, bytes);
+                              std::memset(here + used, 0, rowLength - used);
+                              continue;
                           }
-                      });
-    }
-    // The mirrored rows are taken over where both keep them in memory.
-    const bool full = bitmap.Full();
-    bitmap.TakeOverImage(flipped);
-    bitmap.SetFull(full);
+                          uint8_t* there = rows[height - 1 - y];
+                          if (there != here) {
+                              std::memcpy(row.data(), here, swapped);
+                              std::memcpy(here, there, swapped);
+                              std::memcpy(there, row.data(), swapped);
+                              std::memset(there + swapped, 0, rowLength - swapped);
+                          }
+                          std::memset(here + swapped, 0, rowLength - swapped);
+                      }
+                  });
     return true;
 }
 
