@@ -4,6 +4,8 @@
 #include "imaging/core/QkThreadPool.h"
 #include "platform/gfx/Bitmap.h"
 
+#include <tmmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -46,13 +48,50 @@ void MirrorWords(const uint8_t* from, uint8_t* to, int32_t width)
     }
 }
 
-// Three-byte pixels four at a time: twelve bytes read as two words are cut
-// into their pixels and put together again in reverse order.
+// Shuffle masks reversing sixteen three-byte pixels held in three registers:
+// entry 3 k + r puts the bytes of source register r where result register k
+// wants them (bytes of other registers read as 0, from a mask byte 0x80).
+using TMirrorMasks = std::array<std::array<uint8_t, 16>, 9>;
+constexpr TMirrorMasks MirrorRGBMasks = [] {
+    TMirrorMasks masks{};
+    for (int32_t at = 0; at < 48; ++at) {
+        const int32_t from = 3 * (15 - at / 3) + at % 3;
+        for (int32_t r = 0; r < 3; ++r)
+            masks[3 * (at / 16) + r][at % 16] = static_cast<uint8_t>(from / 16 == r ? from % 16 : 0x80);
+    }
+    return masks;
+}();
+
+// Blocks of sixteen pixels from the row's end by byte shuffles; returns the
+// pixels done.
+__attribute__((target("ssse3"))) int32_t MirrorRGBBlocks(const uint8_t* from, uint8_t* to, int32_t width)
+{
+    __m128i masks[9];
+    for (size_t i = 0; i < 9; ++i)
+        masks[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(MirrorRGBMasks[i].data()));
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const auto* block = reinterpret_cast<const __m128i*>(from + static_cast<size_t>(width - 16 - x) * 3);
+        const __m128i source[3] = {_mm_loadu_si128(block), _mm_loadu_si128(block + 1), _mm_loadu_si128(block + 2)};
+        auto* target = reinterpret_cast<__m128i*>(to + static_cast<size_t>(x) * 3);
+        for (int32_t k = 0; k < 3; ++k)
+            _mm_storeu_si128(target + k,
+                             _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(source[0], masks[3 * k]),
+                                                       _mm_shuffle_epi8(source[1], masks[3 * k + 1])),
+                                          _mm_shuffle_epi8(source[2], masks[3 * k + 2])));
+    }
+    return x;
+}
+
+// Three-byte pixels four at a time where the processor has no byte shuffle
+// and at the row's end: twelve bytes read as two words are cut into their
+// pixels and put together again in reverse order.
 static_assert(std::endian::native == std::endian::little, "pixels are cut out of little-endian words");
 void MirrorRGBRow(const uint8_t* from, uint8_t* to, int32_t width)
 {
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
     constexpr uint64_t pixelMask = 0xFFFFFF;
-    int32_t x = 0;
+    int32_t x = shuffles ? MirrorRGBBlocks(from, to, width) : 0;
     for (; x + 4 <= width; x += 4) {
         const uint8_t* block = from + static_cast<size_t>(width - 4 - x) * 3;
         uint64_t low;

@@ -67,12 +67,13 @@ TEST(BitmapRoutinesTest, MonoFlipsMoveEveryPixel)
     }
 }
 
-// Every pixel size, widths around the four-pixel blocks of 24-bit rows and
-// the bytes of 1-bit rows; the byte after the last pixel stays untouched.
+// Every pixel size, widths around the blocks of four and sixteen 24-bit
+// pixels and the bytes of 1-bit rows; the byte after the last pixel stays
+// untouched.
 TEST(BitmapRoutinesTest, MirroredRowsReverseEveryPixelAndWriteNothingBeyond)
 {
     for (const int32_t bytes : {0, 1, 2, 3, 4, 6})
-        for (int32_t width = 1; width <= 19; ++width) {
+        for (int32_t width = 1; width <= 37; ++width) {
             SCOPED_TRACE(::testing::Message() << bytes << " bytes, width " << width);
             const size_t length = bytes == 0 ? (width + 7) / 8 : static_cast<size_t>(width) * bytes;
             std::vector<uint8_t> from(length);
