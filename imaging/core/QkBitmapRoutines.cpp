@@ -1,8 +1,13 @@
 #include "imaging/core/QkBitmapRoutines.h"
 
+#include "imaging/core/QkRowTable.h"
+#include "imaging/core/QkThreadPool.h"
 #include "platform/gfx/Bitmap.h"
 
+#include <tmmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -12,26 +17,99 @@ TBitExpansionTable BitExpansionTable{};
 
 namespace {
 
-void FlipRowsVertically(TQkBitmap& bitmap, TQkBitmap& flipped)
-{
-    const int32_t height = bitmap.GetHeight();
-    const int32_t length = bitmap.GetPixelFormat() == qk24RGB ? bitmap.GetWidth() * 3 : bitmap.GetRowLen();
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(flipped.GetScanline(y), bitmap.GetScanline(height - 1 - y), length);
-}
-
-void MirrorMonoRow(const uint8_t* from, uint8_t* to, int32_t width, std::vector<uint8_t>& reversed)
+// 1-bit pixels: the source's bytes backwards, each with its bits reversed,
+// hold the mirrored row shifted by the unused bits of the source's last byte.
+void MirrorMonoRow(const uint8_t* from, uint8_t* to, int32_t width)
 {
     const int32_t bytes = (width + 7) / 8;
-    reversed.resize(bytes);
+    const int32_t unused = (8 - width % 8) % 8;
+    uint8_t next = from[bytes - 1];
+    ReverseByteBits(next);
     for (int32_t i = 0; i < bytes; ++i) {
-        reversed[i] = from[bytes - 1 - i];
-        ReverseByteBits(reversed[i]);
+        const uint8_t current = next;
+        next = 0;
+        if (i + 1 < bytes) {
+            next = from[bytes - 2 - i];
+            ReverseByteBits(next);
+        }
+        to[i] = static_cast<uint8_t>(current << unused | next >> (8 - unused));
     }
-    if (width % 8 == 0)
-        std::memcpy(to, reversed.data(), bytes);
-    else
-        CopyBitRun(to, reversed.data(), 0, 8 - width % 8, width, bytes);
+}
+
+// Pixels of 1, 2 or 4 bytes as whole words, a loop GCC vectorises.
+template <class TWord>
+void MirrorWords(const uint8_t* from, uint8_t* to, int32_t width)
+{
+    const size_t count = static_cast<size_t>(width);
+    for (size_t x = 0; x < count; ++x) {
+        TWord pixel;
+        std::memcpy(&pixel, from + (count - 1 - x) * sizeof(TWord), sizeof(TWord));
+        std::memcpy(to + x * sizeof(TWord), &pixel, sizeof(TWord));
+    }
+}
+
+// Shuffle masks reversing sixteen three-byte pixels held in three registers:
+// entry 3 k + r puts the bytes of source register r where result register k
+// wants them (bytes of other registers read as 0, from a mask byte 0x80).
+using TMirrorMasks = std::array<std::array<uint8_t, 16>, 9>;
+constexpr TMirrorMasks MirrorRGBMasks = [] {
+    TMirrorMasks masks{};
+    for (int32_t at = 0; at < 48; ++at) {
+        const int32_t from = 3 * (15 - at / 3) + at % 3;
+        for (int32_t r = 0; r < 3; ++r)
+            masks[3 * (at / 16) + r][at % 16] = static_cast<uint8_t>(from / 16 == r ? from % 16 : 0x80);
+    }
+    return masks;
+}();
+
+// Blocks of sixteen pixels from the row's end by byte shuffles; returns the
+// pixels done.
+__attribute__((target("ssse3"))) int32_t MirrorRGBBlocks(const uint8_t* from, uint8_t* to, int32_t width)
+{
+    __m128i masks[9];
+    for (size_t i = 0; i < 9; ++i)
+        masks[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(MirrorRGBMasks[i].data()));
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const auto* block = reinterpret_cast<const __m128i*>(from + static_cast<size_t>(width - 16 - x) * 3);
+        const __m128i source[3] = {_mm_loadu_si128(block), _mm_loadu_si128(block + 1), _mm_loadu_si128(block + 2)};
+        auto* target = reinterpret_cast<__m128i*>(to + static_cast<size_t>(x) * 3);
+        for (int32_t k = 0; k < 3; ++k)
+            _mm_storeu_si128(target + k,
+                             _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(source[0], masks[3 * k]),
+                                                       _mm_shuffle_epi8(source[1], masks[3 * k + 1])),
+                                          _mm_shuffle_epi8(source[2], masks[3 * k + 2])));
+    }
+    return x;
+}
+
+// Three-byte pixels four at a time where the processor has no byte shuffle
+// and at the row's end: twelve bytes read as two words are cut into their
+// pixels and put together again in reverse order.
+static_assert(std::endian::native == std::endian::little, "pixels are cut out of little-endian words");
+void MirrorRGBRow(const uint8_t* from, uint8_t* to, int32_t width)
+{
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    constexpr uint64_t pixelMask = 0xFFFFFF;
+    int32_t x = shuffles ? MirrorRGBBlocks(from, to, width) : 0;
+    for (; x + 4 <= width; x += 4) {
+        const uint8_t* block = from + static_cast<size_t>(width - 4 - x) * 3;
+        uint64_t low;
+        uint32_t high;
+        std::memcpy(&low, block, 8);
+        std::memcpy(&high, block + 8, 4);
+        const uint64_t pixel0 = low & pixelMask;
+        const uint64_t pixel1 = low >> 24 & pixelMask;
+        const uint64_t pixel2 = (low >> 48 | static_cast<uint64_t>(high) << 16) & pixelMask;
+        const uint64_t pixel3 = high >> 8;
+        const uint64_t mirroredLow = pixel3 | pixel2 << 24 | pixel1 << 48;
+        const auto mirroredHigh = static_cast<uint32_t>(pixel1 >> 16 | pixel0 << 8);
+        uint8_t* target = to + static_cast<size_t>(x) * 3;
+        std::memcpy(target, &mirroredLow, 8);
+        std::memcpy(target + 8, &mirroredHigh, 4);
+    }
+    for (; x < width; ++x)
+        std::memcpy(to + static_cast<size_t>(x) * 3, from + static_cast<size_t>(width - 1 - x) * 3, 3);
 }
 
 void MirrorPixels(const uint8_t* from, uint8_t* to, int32_t width, int32_t pixelBytes)
@@ -39,22 +117,6 @@ void MirrorPixels(const uint8_t* from, uint8_t* to, int32_t width, int32_t pixel
     for (int32_t x = 0; x < width; ++x)
         std::memcpy(to + static_cast<size_t>(width - 1 - x) * pixelBytes, from + static_cast<size_t>(x) * pixelBytes,
                     pixelBytes);
-}
-
-void FlipRowsHorizontally(TQkBitmap& bitmap, TQkBitmap& flipped)
-{
-    const int32_t width = bitmap.GetWidth();
-    const int32_t height = bitmap.GetHeight();
-    const TQkPixelFormat format = bitmap.GetPixelFormat();
-    std::vector<uint8_t> reversed;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* from = bitmap.GetScanline(y);
-        uint8_t* to = flipped.GetScanline(y);
-        if (format == qk1g)
-            MirrorMonoRow(from, to, width, reversed);
-        else
-            MirrorPixels(from, to, width, QkBytesPerPixel(format));
-    }
 }
 
 void CopyBitsWithin(uint8_t* destination, const uint8_t* source, int32_t destinationBit, int32_t sourceBit,
@@ -133,24 +195,61 @@ double CubicFar(double x) { return -x * x * x + 5 * x * x - 8 * x + 4; }
 
 } // namespace
 
+void MirrorRow(const uint8_t* from, uint8_t* to, int32_t width, int32_t bytes)
+{
+    switch (bytes) {
+    case 0: MirrorMonoRow(from, to, width); break;
+    case 1: MirrorWords<uint8_t>(from, to, width); break;
+    case 2: MirrorWords<uint16_t>(from, to, width); break;
+    case 3: MirrorRGBRow(from, to, width); break;
+    case 4: MirrorWords<uint32_t>(from, to, width); break;
+    default: MirrorPixels(from, to, width, bytes); break;
+    }
+}
+
 bool FlipBitmap(TQkBitmap& bitmap, TQkFlipDirection direction)
 {
     if (bitmap.IsEmpty())
         return true;
-    TQkBitmap flipped;
-    flipped.SetMemoryThreshold(bitmap.MemoryThreshold());
-    if (!flipped.Allocate(bitmap.GetWidth(), bitmap.GetHeight(), bitmap.GetPixelFormat()))
-        return false;
-    // The alpha channel first: when it cannot be mirrored, neither is the image.
-    if (bitmap.HasAlphaChannel() && !FlipBitmap(*bitmap.GetAlphaChannel(), direction))
-        return false;
-    bitmap.CopyPaletteTo(&flipped);
-    // Two bitmaps' rows are used at once: each hands out one mapped row.
-    if (direction == qkFlipVertical)
-        FlipRowsVertically(bitmap, flipped);
-    else
-        FlipRowsHorizontally(bitmap, flipped);
-    bitmap.AssignImage(flipped);
+    if (bitmap.HasAlphaChannel())
+        FlipBitmap(*bitmap.GetAlphaChannel(), direction);
+    const int32_t width = bitmap.GetWidth();
+    const int32_t height = bitmap.GetHeight();
+    const TQkPixelFormat format = bitmap.GetPixelFormat();
+    const int32_t bytes = QkBytesPerPixel(format);
+    const int32_t rowLength = bitmap.GetRowLen();
+    const int32_t used = bytes == 0 ? (width + 7) / 8 : width * bytes;
+    // The rows are mirrored where they are: a new image's fresh pages cost
+    // more than the mirroring. A mirrored row's padding is cleared, and a
+    // 24-bit row's padding too when rows change places; other rows change
+    // places whole.
+    const int32_t swapped = format == qk24RGB ? used : rowLength;
+    const bool vertical = direction == qkFlipVertical;
+    // A vertical flip swaps pairs of rows; the middle row of an odd height
+    // stays, its padding cleared all the same.
+    const int32_t tasks = vertical ? (height + 1) / 2 : height;
+    const TQkRowTable rows(bitmap, qkaRead | qkaWrite);
+    RunOnRowSpans(tasks, WorkersForMovedBytes(static_cast<int64_t>(rowLength) * height),
+                  [&](const TRowSpan& span, int32_t) {
+                      std::vector<uint8_t> row(rowLength);
+                      for (int32_t y = span.First; y < span.First + span.Count; ++y) {
+                          uint8_t* here = rows[y];
+                          if (!vertical) {
+                              std::memcpy(row.data(), here, used);
+                              MirrorRow(row.data(), here, width, bytes);
+                              std::memset(here + used, 0, rowLength - used);
+                              continue;
+                          }
+                          uint8_t* there = rows[height - 1 - y];
+                          if (there != here) {
+                              std::memcpy(row.data(), here, swapped);
+                              std::memcpy(here, there, swapped);
+                              std::memcpy(there, row.data(), swapped);
+                              std::memset(there + swapped, 0, rowLength - swapped);
+                          }
+                          std::memset(here + swapped, 0, rowLength - swapped);
+                      }
+                  });
     return true;
 }
 

@@ -13,9 +13,14 @@ class TBitmap;
 
 enum TQkFlipDirection : uint8_t { qkFlipHorizontal, qkFlipVertical };
 
-// Mirrors the image (and its alpha channel) in place; false, the image as it
-// was, when the mirrored copy cannot be allocated.
+// Mirrors the image (and its alpha channel) in place; always true, for
+// callers that checked an allocation it no longer needs.
 bool FlipBitmap(TQkBitmap& bitmap, TQkFlipDirection direction);
+
+// Writes the `width` pixels of `from` to `to` in reverse order; `bytes` is
+// the pixel size, 0 for 1-bit pixels (whose unused bits of the last byte
+// become 0). Nothing past the last pixel of `to` is written.
+void MirrorRow(const uint8_t* from, uint8_t* to, int32_t width, int32_t bytes);
 
 // Copies `count` bits from bit `sourceBit` of `source` (which holds
 // `sourceLength` bytes; bits beyond them read as 0) to bit `destinationBit`

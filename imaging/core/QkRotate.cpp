@@ -1,7 +1,9 @@
 #include "imaging/core/QkRotate.h"
 
+#include "imaging/core/QkBitmapRoutines.h"
 #include "imaging/core/QkProgressReporter.h"
 #include "imaging/core/QkRowTable.h"
+#include "imaging/core/QkThreadPool.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,39 +19,34 @@ enum class TTurn { CounterClockwise, Clockwise, Half };
 // Turns run tile by tile so that the rows both sides touch stay in cache.
 constexpr int32_t TileSize = 32;
 
-// Where destination row y starts reading and how it steps: the source
-// pixel of destination (x, y) is row (Row + x * RowStep), column
-// (Column + x * ColumnStep).
+// Where destination row y of a quarter turn starts reading and how it
+// steps: the source pixel of destination (x, y) is row (Row + x * RowStep),
+// column Column.
 struct TTurnWalk {
     int32_t Row;
     int32_t RowStep;
     int32_t Column;
-    int32_t ColumnStep;
 };
 
 TTurnWalk WalkOfRow(TTurn turn, int32_t width, int32_t height, int32_t y)
 {
-    switch (turn) {
-    case TTurn::CounterClockwise: return {0, 1, width - 1 - y, 0};
-    case TTurn::Clockwise: return {height - 1, -1, y, 0};
-    case TTurn::Half: break;
-    }
-    return {height - 1 - y, 0, width - 1, -1};
+    if (turn == TTurn::Clockwise)
+        return {height - 1, -1, y};
+    return {0, 1, width - 1 - y};
 }
 
 template <int Bytes>
 void TurnRun(const TQkRowTable& rows, const TTurnWalk& walk, int32_t first, int32_t count, uint8_t* to)
 {
     int32_t row = walk.Row + first * walk.RowStep;
-    int32_t column = walk.Column + first * walk.ColumnStep;
+    const size_t offset = static_cast<size_t>(walk.Column) * Bytes;
     to += static_cast<size_t>(first) * Bytes;
     for (int32_t x = 0; x < count; ++x) {
-        const uint8_t* from = rows[row] + static_cast<size_t>(column) * Bytes;
+        const uint8_t* from = rows[row] + offset;
         for (int32_t n = 0; n < Bytes; ++n)
             to[n] = from[n];
         to += Bytes;
         row += walk.RowStep;
-        column += walk.ColumnStep;
     }
 }
 
@@ -59,11 +56,12 @@ void TurnRGBRun(const TQkRowTable& rows, const TTurnWalk& walk, int32_t first, i
                 uint8_t* to)
 {
     int32_t row = walk.Row + first * walk.RowStep;
-    int32_t column = walk.Column + first * walk.ColumnStep;
+    const size_t offset = static_cast<size_t>(walk.Column) * 3;
+    const bool wordsFit = walk.Column + 1 < sourceWidth;
     to += static_cast<size_t>(first) * 3;
     for (int32_t x = 0; x < count; ++x) {
-        const uint8_t* from = rows[row] + static_cast<size_t>(column) * 3;
-        if (x + 1 < count && column + 1 < sourceWidth) {
+        const uint8_t* from = rows[row] + offset;
+        if (wordsFit && x + 1 < count) {
             uint32_t pixel;
             std::memcpy(&pixel, from, 4);
             std::memcpy(to, &pixel, 4);
@@ -72,19 +70,16 @@ void TurnRGBRun(const TQkRowTable& rows, const TTurnWalk& walk, int32_t first, i
         }
         to += 3;
         row += walk.RowStep;
-        column += walk.ColumnStep;
     }
 }
 
 void TurnMonoRun(const TQkRowTable& rows, const TTurnWalk& walk, int32_t first, int32_t count, uint8_t* to)
 {
     int32_t row = walk.Row + first * walk.RowStep;
-    int32_t column = walk.Column + first * walk.ColumnStep;
     for (int32_t x = first; x < first + count; ++x) {
-        if (GetBit(rows[row], column))
+        if (GetBit(rows[row], walk.Column))
             SetBit(to, x, true);
         row += walk.RowStep;
-        column += walk.ColumnStep;
     }
 }
 
@@ -158,6 +153,26 @@ void TurnRGBTile(const TQkRowTable& from, const TQkRowTable& to, TTurn turn, int
         TurnRGBRun(from, WalkOfRow(turn, width, height, y), left, count, width, to[y]);
 }
 
+// Destination rows first .. first + count - 1 of a quarter turn, tile by tile.
+void TurnRows(const TQkRowTable& from, const TQkRowTable& to, TTurn turn, int32_t width, int32_t height, int32_t bytes,
+              const TRowSpan& span)
+{
+    const int32_t turnedWidth = height;
+    const int32_t end = span.First + span.Count;
+    for (int32_t top = span.First; top < end; top += TileSize) {
+        const int32_t bottom = std::min(top + TileSize, end);
+        for (int32_t left = 0; left < turnedWidth; left += TileSize) {
+            const int32_t count = std::min(TileSize, turnedWidth - left);
+            if (bytes == 3) {
+                TurnRGBTile(from, to, turn, width, height, top, bottom, left, count);
+                continue;
+            }
+            for (int32_t y = top; y < bottom; ++y)
+                TurnRun(from, WalkOfRow(turn, width, height, y), left, count, bytes, width, to[y]);
+        }
+    }
+}
+
 // Re-allocates the destination to the turned size and fills it; false
 // when it cannot be allocated.
 bool TurnInto(TQkBitmap& source, TQkBitmap& destination, TTurn turn)
@@ -174,27 +189,17 @@ bool TurnInto(TQkBitmap& source, TQkBitmap& destination, TTurn turn)
     const TQkRowTable from(source, qkaRead);
     const TQkRowTable to(destination, qkaWrite);
     const int32_t bytes = QkBytesPerPixel(format);
-    const int32_t turnedWidth = destination.GetWidth();
     const int32_t turnedHeight = destination.GetHeight();
-    // A half turn reads each source row backwards in one run: tiles would
-    // only scatter it over more pages.
-    if (half) {
-        for (int32_t y = 0; y < turnedHeight; ++y)
-            TurnRun(from, WalkOfRow(turn, width, height, y), 0, turnedWidth, bytes, width, to[y]);
-        return true;
-    }
-    for (int32_t top = 0; top < turnedHeight; top += TileSize) {
-        const int32_t bottom = std::min(top + TileSize, turnedHeight);
-        for (int32_t left = 0; left < turnedWidth; left += TileSize) {
-            const int32_t count = std::min(TileSize, turnedWidth - left);
-            if (bytes == 3) {
-                TurnRGBTile(from, to, turn, width, height, top, bottom, left, count);
-                continue;
-            }
-            for (int32_t y = top; y < bottom; ++y)
-                TurnRun(from, WalkOfRow(turn, width, height, y), left, count, bytes, width, to[y]);
-        }
-    }
+    RunOnRowSpans(turnedHeight, WorkersForMovedBytes(static_cast<int64_t>(source.GetRowLen()) * height),
+                  [&](const TRowSpan& span, int32_t) {
+                      if (!half) {
+                          TurnRows(from, to, turn, width, height, bytes, span);
+                          return;
+                      }
+                      // A half turn is each row mirrored, the rows in reverse order.
+                      for (int32_t y = span.First; y < span.First + span.Count; ++y)
+                          MirrorRow(from[height - 1 - y], to[y], width, bytes);
+                  });
     return true;
 }
 

@@ -8,6 +8,16 @@ namespace {
 
 // Below this many pixels a worker costs more to start than it saves.
 constexpr int64_t PixelsPerWorker = 1 << 16;
+// The same for bytes that are only moved: a 24-megapixel turn still takes
+// every core, a 1080p one (6 MB) stays on one.
+constexpr int64_t MovedBytesPerWorker = int64_t(4) << 20;
+
+// `units` of work, `perWorker` of them worth a worker of its own.
+int32_t WorkersFor(int64_t units, int64_t perWorker)
+{
+    const int64_t worth = std::max<int64_t>(1, units / perWorker);
+    return static_cast<int32_t>(std::min<int64_t>(GetProcessorCoreCount(), worth));
+}
 
 class TRowSpanThread : public TThread {
 public:
@@ -54,11 +64,9 @@ std::vector<TRowSpan> SplitRows(int32_t rows, int32_t workers)
     return spans;
 }
 
-int32_t WorkersForPixels(int64_t pixels)
-{
-    const int64_t worth = std::max<int64_t>(1, pixels / PixelsPerWorker);
-    return static_cast<int32_t>(std::min<int64_t>(GetProcessorCoreCount(), worth));
-}
+int32_t WorkersForPixels(int64_t pixels) { return WorkersFor(pixels, PixelsPerWorker); }
+
+int32_t WorkersForMovedBytes(int64_t bytes) { return WorkersFor(bytes, MovedBytesPerWorker); }
 
 void RunOnRowSpans(int32_t rows, int32_t workers, const TRowSpanWork& work)
 {

@@ -42,6 +42,11 @@ std::vector<TRowSpan> SplitRows(int32_t rows, int32_t workers);
 // fewer when each would get too little to pay for its thread; at least 1.
 int32_t WorkersForPixels(int64_t pixels);
 
+// The workers worth starting to move `bytes` bytes without arithmetic on
+// them (turns, flips): a moved pixel is far less work than a computed one,
+// and at 1080p a second thread cost more than the whole move.
+int32_t WorkersForMovedBytes(int64_t bytes);
+
 // Runs work(span, index) for each of the spans SplitRows(rows, workers)
 // gives: span 0 on the calling thread, every other on a thread of its own,
 // and returns when all have finished. An exception escaping a worker is

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "QkBitmapTestSupport.h"
 #include "imaging/core/QkBitmapRoutines.h"
@@ -63,6 +65,35 @@ TEST(BitmapRoutinesTest, MonoFlipsMoveEveryPixel)
         for (int32_t i = 0; i < 32; ++i)
             EXPECT_EQ(GetBit(mono.GetScanline(0), i), i == 9 - x) << x << " bit " << i;
     }
+}
+
+// Every pixel size, widths around the blocks of four and sixteen 24-bit
+// pixels and the bytes of 1-bit rows; the byte after the last pixel stays
+// untouched.
+TEST(BitmapRoutinesTest, MirroredRowsReverseEveryPixelAndWriteNothingBeyond)
+{
+    for (const int32_t bytes : {0, 1, 2, 3, 4, 6})
+        for (int32_t width = 1; width <= 37; ++width) {
+            SCOPED_TRACE(::testing::Message() << bytes << " bytes, width " << width);
+            const size_t length = bytes == 0 ? (width + 7) / 8 : static_cast<size_t>(width) * bytes;
+            std::vector<uint8_t> from(length);
+            for (size_t i = 0; i < length; ++i)
+                from[i] = static_cast<uint8_t>(i * 37 + 11);
+            std::vector<uint8_t> to(length + 1, 0xA5);
+            MirrorRow(from.data(), to.data(), width, bytes);
+            EXPECT_EQ(to[length], 0xA5);
+            for (int32_t x = 0; x < width; ++x) {
+                const int32_t source = width - 1 - x;
+                if (bytes == 0)
+                    ASSERT_EQ(GetBit(to.data(), x), GetBit(from.data(), source)) << "pixel " << x;
+                else
+                    ASSERT_TRUE(
+                        std::equal(to.begin() + x * bytes, to.begin() + (x + 1) * bytes, from.begin() + source * bytes))
+                        << "pixel " << x;
+            }
+            for (int32_t bit = width; bytes == 0 && bit < static_cast<int32_t>(length) * 8; ++bit)
+                EXPECT_FALSE(GetBit(to.data(), bit)) << "unused bit " << bit;
+        }
 }
 
 struct TBitRunCase {

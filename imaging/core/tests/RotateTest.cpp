@@ -4,6 +4,8 @@
 #include "imaging/core/BrelvixProc.h"
 #include "imaging/core/QkBitmapRoutines.h"
 #include "imaging/core/QkRotate.h"
+#include "imaging/core/QkSettings.h"
+#include "imaging/core/QkThreadPool.h"
 
 namespace {
 
@@ -38,6 +40,38 @@ TEST(RotateTest, QuarterTurnsMatchImageMagick)
         RotateBitmapInto(original, turned, clBlack, nullptr, TQkProgressEvent(), c.Angle);
         EXPECT_TRUE(SameBitmaps(turned, expected));
     }
+}
+
+// Turns and flips move bytes only and start workers for larger images than
+// the computing kernels: this one is large enough for two of them.
+TEST(RotateTest, TurnsAndFlipsOfALargeImageGiveTheBytesOfOneWorker)
+{
+    TQkBitmap source(2001, 1401, qk24RGB);
+    FillPattern(source);
+    const int32_t savedCores = ProcessorCoreCountCache;
+    const auto results = [&](int32_t cores) {
+        ProcessorCoreCountCache = cores;
+        std::vector<std::vector<uint8_t>> bytes;
+        for (const double angle : {90.0, 180.0, 270.0}) {
+            TQkBitmap turned;
+            RotateBitmapInto(source, turned, clBlack, nullptr, TQkProgressEvent(), angle);
+            bytes.push_back(RowBytes(turned));
+        }
+        for (const TQkFlipDirection direction : {qkFlipHorizontal, qkFlipVertical}) {
+            TQkBitmap flipped;
+            flipped.Assign(&source);
+            FlipBitmap(flipped, direction);
+            bytes.push_back(RowBytes(flipped));
+        }
+        return bytes;
+    };
+    const std::vector<std::vector<uint8_t>> oneWorker = results(1);
+    const std::vector<std::vector<uint8_t>> severalWorkers = results(5);
+    const int32_t workers = WorkersForMovedBytes(int64_t(source.GetRowLen()) * source.GetHeight());
+    ProcessorCoreCountCache = savedCores;
+    EXPECT_GT(workers, 1);
+    for (size_t i = 0; i < oneWorker.size(); ++i)
+        EXPECT_TRUE(oneWorker[i] == severalWorkers[i]) << "operation " << i;
 }
 
 TEST(RotateTest, ZeroDoesNothingAndAFullTurnOnlySavesUndo)
@@ -99,26 +133,31 @@ struct TTurnSize {
     int32_t Height;
 };
 
-// Sizes around the turn's tiles and groups of rows; odd widths leave row
-// padding, which must stay zero.
-TEST(RotateTest, QuarterTurnsMoveEveryPixelOfOddSizes)
+// Sizes around the turn's tiles and groups of rows (and the half turn's
+// blocks of four pixels); odd widths leave row padding, which must stay zero.
+TEST(RotateTest, TurnsMoveEveryPixelOfOddSizes)
 {
     const TTurnSize sizes[] = {{1, 1}, {1, 9}, {9, 1}, {5, 7}, {37, 70}, {70, 37}};
     for (const TTurnSize& size : sizes)
-        for (const double angle : {90.0, -90.0}) {
+        for (const double angle : {90.0, -90.0, 180.0}) {
             SCOPED_TRACE(::testing::Message() << size.Width << "x" << size.Height << " by " << angle);
             TQkBitmap source(size.Width, size.Height, qk24RGB);
             FillPattern(source);
             TQkBitmap turned;
             RotateBitmapInto(source, turned, clBlack, nullptr, TQkProgressEvent(), angle);
-            ASSERT_EQ(turned.GetWidth(), size.Height);
-            ASSERT_EQ(turned.GetHeight(), size.Width);
+            const bool half = angle == 180;
+            ASSERT_EQ(turned.GetWidth(), half ? size.Width : size.Height);
+            ASSERT_EQ(turned.GetHeight(), half ? size.Height : size.Width);
             for (int32_t y = 0; y < turned.GetHeight(); ++y) {
                 const uint8_t* row = turned.GetScanline(y);
                 for (int32_t x = 0; x < turned.GetWidth(); ++x) {
                     // Counter-clockwise the top row is the last column.
-                    const int32_t sourceX = angle > 0 ? size.Width - 1 - y : y;
-                    const int32_t sourceY = angle > 0 ? x : size.Height - 1 - x;
+                    int32_t sourceX = angle > 0 ? size.Width - 1 - y : y;
+                    int32_t sourceY = angle > 0 ? x : size.Height - 1 - x;
+                    if (half) {
+                        sourceX = size.Width - 1 - x;
+                        sourceY = size.Height - 1 - y;
+                    }
                     const uint8_t* expected = source.GetScanline(sourceY) + 3 * sourceX;
                     ASSERT_EQ(std::vector<uint8_t>(row + 3 * x, row + 3 * x + 3),
                               std::vector<uint8_t>(expected, expected + 3))
