@@ -426,15 +426,14 @@ bool TBrelvixProc::Rotate(double angle, bool antialias, uint8_t mode, TColor bac
         return Fail(BitmapLimitMessage(rotatedWidth, rotatedHeight));
     if (background == static_cast<TColor>(-1))
         background = Background();
-    // The image is turned as a copy, so that a rotation that fails half way
-    // leaves it as it was.
+    // The undo step needs the image as it was, and the image is then turned
+    // as a copy; without undo the image itself is turned and taken back when
+    // the rotation fails (the rotation routines leave an image they fail on
+    // as it was), which spares an image-sized copy.
     TQkBitmap rotated;
     rotated.SetLocation(FWorkBitmap->TakeOverLocation());
     std::unique_ptr<TQkBitmap> alpha;
-    const bool made = MakeResult([&] {
-        rotated.AssignImage(*FWorkBitmap);
-        if (rotated.IsEmpty() && !FWorkBitmap->IsEmpty())
-            return false;
+    const auto turn = [&] {
         if (FWorkBitmap->HasAlphaChannel()) {
             alpha = std::make_unique<TQkBitmap>();
             alpha->Assign(FWorkBitmap->GetAlphaChannel());
@@ -442,6 +441,23 @@ bool TBrelvixProc::Rotate(double angle, bool antialias, uint8_t mode, TColor bac
                 return false;
         }
         return RotateImage(rotated, alpha.get(), antialias, mode, background, this, OnProgress, angle);
+    };
+    const bool made = MakeResult([&] {
+        if (FAutoUndo) {
+            rotated.AssignImage(*FWorkBitmap);
+            return (!rotated.IsEmpty() || FWorkBitmap->IsEmpty()) && turn();
+        }
+        rotated.TakeOverImage(*FWorkBitmap);
+        bool turned = false;
+        try {
+            turned = turn();
+        } catch (const std::bad_alloc&) {
+            FWorkBitmap->TakeOverImage(rotated);
+            throw;
+        }
+        if (!turned)
+            FWorkBitmap->TakeOverImage(rotated);
+        return turned;
     });
     if (!made)
         return false;

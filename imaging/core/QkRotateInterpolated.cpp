@@ -6,7 +6,9 @@
 
 #include "imaging/core/QkProgressReporter.h"
 #include "imaging/core/QkRowTable.h"
+#include "imaging/core/QkThreadPool.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -31,6 +33,19 @@ public:
             return FBackground;
         return FRows[y] + static_cast<ptrdiff_t>(x) * Bytes;
     }
+    // Pixel (x, y) of the padded image where it is known to lie inside the
+    // image.
+    const uint8_t* Direct(int32_t x, int32_t y) const
+    {
+        return FRows[y - BackgroundBorder] + static_cast<ptrdiff_t>(x - BackgroundBorder) * Bytes;
+    }
+    // True when the `size` x `size` pixels from (x, y) on all lie inside the
+    // image: they can then be read straight from its rows.
+    bool Inside(int32_t x, int32_t y, int32_t size) const
+    {
+        return x >= BackgroundBorder && y >= BackgroundBorder && x + size <= FWidth + BackgroundBorder &&
+            y + size <= FHeight + BackgroundBorder;
+    }
 
 private:
     const TQkRowTable& FRows;
@@ -39,21 +54,32 @@ private:
     const uint8_t* FBackground;
 };
 
+// Trunc and FloorInt for coordinates and sums, which stay far inside 32
+// bits: the per-pixel calls would cost more than the sampling.
+inline int32_t TruncInRange(double value) { return static_cast<int32_t>(value); }
+
+inline int32_t FloorInRange(double value)
+{
+    const auto cut = static_cast<int32_t>(value);
+    return cut > value ? cut - 1 : cut;
+}
+
 template <int Bytes>
 void SampleBilinear(const TPaddedSource<Bytes>& source, double sx, double sy, uint8_t* out)
 {
-    const int32_t x0 = FloorInt(sx);
-    const int32_t y0 = FloorInt(sy);
+    const int32_t x0 = FloorInRange(sx);
+    const int32_t y0 = FloorInRange(sy);
     const double fx = sx - x0;
     const double fy = sy - y0;
-    const uint8_t* p00 = source.Pixel(x0, y0);
-    const uint8_t* p10 = source.Pixel(x0 + 1, y0);
-    const uint8_t* p01 = source.Pixel(x0, y0 + 1);
-    const uint8_t* p11 = source.Pixel(x0 + 1, y0 + 1);
+    const bool inside = source.Inside(x0, y0, 2);
+    const uint8_t* p00 = inside ? source.Direct(x0, y0) : source.Pixel(x0, y0);
+    const uint8_t* p10 = inside ? p00 + Bytes : source.Pixel(x0 + 1, y0);
+    const uint8_t* p01 = inside ? source.Direct(x0, y0 + 1) : source.Pixel(x0, y0 + 1);
+    const uint8_t* p11 = inside ? p01 + Bytes : source.Pixel(x0 + 1, y0 + 1);
     for (int c = 0; c < Bytes; ++c) {
         const double top = p00[c] + (p10[c] - p00[c]) * fx;
         const double bottom = p01[c] + (p11[c] - p01[c]) * fx;
-        out[c] = static_cast<uint8_t>(Trunc(top + (bottom - top) * fy));
+        out[c] = static_cast<uint8_t>(TruncInRange(top + (bottom - top) * fy));
     }
 }
 
@@ -63,27 +89,31 @@ std::array<double, 4> CubicWeights(double f)
     return {-f * (1 - f) * (1 - f), 1 - 2 * f * f + f * f * f, f * (1 + f - f * f), -(1 - f) * f * f};
 }
 
-// The sum is rounded, as the resampling kernels round, so that a flat
-// area keeps its value where the weights add up to a hair under 1; it is
+// The sum is rounded (half to even, as Round: nearbyint under the default
+// rounding mode), as the resampling kernels round, so that a flat area
+// keeps its value where the weights add up to a hair under 1; it is
 // limited to 0..255: the ringing beside an edge may go below 0, and must
 // stay dark.
 template <int Bytes>
 void SampleBicubic(const TPaddedSource<Bytes>& source, double sx, double sy, uint8_t* out)
 {
-    const auto x0 = static_cast<int32_t>(Trunc(sx));
-    const auto y0 = static_cast<int32_t>(Trunc(sy));
+    const int32_t x0 = TruncInRange(sx);
+    const int32_t y0 = TruncInRange(sy);
     const std::array<double, 4> wx = CubicWeights(sx - x0);
     const std::array<double, 4> wy = CubicWeights(sy - y0);
+    const bool inside = source.Inside(x0 - 1, y0 - 1, 4);
     std::array<double, Bytes> sums{};
-    for (int32_t j = 0; j < 4; ++j)
+    for (int32_t j = 0; j < 4; ++j) {
+        const uint8_t* row = inside ? source.Direct(x0 - 1, y0 - 1 + j) : nullptr;
         for (int32_t i = 0; i < 4; ++i) {
-            const uint8_t* pixel = source.Pixel(x0 - 1 + i, y0 - 1 + j);
+            const uint8_t* pixel = inside ? row + i * Bytes : source.Pixel(x0 - 1 + i, y0 - 1 + j);
             const double weight = wx[i] * wy[j];
             for (int c = 0; c < Bytes; ++c)
                 sums[c] += weight * pixel[c];
         }
+    }
     for (int c = 0; c < Bytes; ++c)
-        out[c] = static_cast<uint8_t>(std::clamp<int64_t>(Round(sums[c]), 0, 255));
+        out[c] = static_cast<uint8_t>(std::clamp(std::nearbyint(sums[c]), 0.0, 255.0));
 }
 
 template <int Bytes>
@@ -105,8 +135,10 @@ bool RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
     const int64_t rotatedHeight = std::max<int64_t>(turnedHeight - 2 * BackgroundBorder, 1);
     if (!WithinBitmapLimit(rotatedWidth, rotatedHeight))
         return false;
-    TQkBitmap rotated(static_cast<int32_t>(rotatedWidth), static_cast<int32_t>(rotatedHeight), bitmap.GetPixelFormat());
-    if (rotated.IsEmpty())
+    TQkBitmap rotated;
+    rotated.SetLocation(bitmap.TakeOverLocation());
+    if (!rotated.Allocate(static_cast<int32_t>(rotatedWidth), static_cast<int32_t>(rotatedHeight),
+                          bitmap.GetPixelFormat()))
         return false;
     bitmap.CopyPaletteTo(&rotated);
     {
@@ -118,22 +150,31 @@ bool RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
         const double turnedCentreX = (turnedWidth - 1) / 2.0;
         const double turnedCentreY = (turnedHeight - 1) / 2.0;
         TQkProgressReporter progress(sender, onProgress);
-        for (int32_t y = 0; y < rotated.GetHeight(); ++y) {
-            const double dy = y + BackgroundBorder - turnedCentreY;
-            uint8_t* out = to[y];
-            for (int32_t x = 0; x < rotated.GetWidth(); ++x, out += Bytes) {
-                const double dx = x + BackgroundBorder - turnedCentreX;
-                const double sx = dx * cosine - dy * sine + centreX;
-                const double sy = dx * sine + dy * cosine + centreY;
-                if (mode == 1)
-                    SampleBilinear(source, sx, sy, out);
-                else
-                    SampleBicubic(source, sx, sy, out);
-            }
-            progress.Report((y + BackgroundBorder) * 100.0 / turnedHeight);
-        }
+        const auto outWidth = static_cast<int32_t>(rotatedWidth);
+        const auto outHeight = static_cast<int32_t>(rotatedHeight);
+        // Destination rows are independent: each worker takes a span of
+        // them; the calling thread's share stands for the progress of all.
+        RunOnRowSpans(outHeight, WorkersForPixels(rotatedWidth * rotatedHeight),
+                      [&](const TRowSpan& span, int32_t index) {
+                          const double scale = static_cast<double>(outHeight) / span.Count;
+                          for (int32_t y = span.First; y < span.First + span.Count; ++y) {
+                              const double dy = y + BackgroundBorder - turnedCentreY;
+                              uint8_t* out = to[y];
+                              for (int32_t x = 0; x < outWidth; ++x, out += Bytes) {
+                                  const double dx = x + BackgroundBorder - turnedCentreX;
+                                  const double sx = dx * cosine - dy * sine + centreX;
+                                  const double sy = dx * sine + dy * cosine + centreY;
+                                  if (mode == 1)
+                                      SampleBilinear(source, sx, sy, out);
+                                  else
+                                      SampleBicubic(source, sx, sy, out);
+                              }
+                              if (index == 0)
+                                  progress.Report((y * scale + BackgroundBorder) * 100.0 / turnedHeight);
+                          }
+                      });
     }
-    bitmap.AssignImage(rotated);
+    bitmap.TakeOverImage(rotated);
     return true;
 }
 
