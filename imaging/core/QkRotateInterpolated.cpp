@@ -83,8 +83,10 @@ void SampleBilinear(const TPaddedSource<Bytes>& source, double sx, double sy, ui
     }
 }
 
-// Cubic convolution weights (a = -1) for the offsets -1, 0, 1 and 2.
-std::array<double, 4> CubicWeights(double f)
+// Cubic convolution weights (a = -1) for the offsets -1, 0, 1 and 2, of
+// one fraction or of a pixel's fraction in each lane.
+template <class Fraction>
+std::array<Fraction, 4> CubicWeights(Fraction f)
 {
     return {-f * (1 - f) * (1 - f), 1 - 2 * f * f + f * f * f, f * (1 + f - f * f), -(1 - f) * f * f};
 }
@@ -116,6 +118,113 @@ void SampleBicubic(const TPaddedSource<Bytes>& source, double sx, double sy, uin
         out[c] = static_cast<uint8_t>(std::clamp(std::nearbyint(sums[c]), 0.0, 255.0));
 }
 
+// Four neighbouring pixels of a row sampled side by side, a lane each, when
+// all their taps lie inside the image: every lane computes what
+// SampleBicubic computes for its pixel, operation for operation (no fused
+// multiply-add), so the bytes stay the same while the arithmetic runs on
+// vectors.
+using TLanes = double __attribute__((vector_size(4 * sizeof(double))));
+using TIntLanes = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
+constexpr int32_t LaneCount = 4;
+
+template <int Bytes>
+[[gnu::always_inline]] inline bool SampleBicubicLanes(const TPaddedSource<Bytes>& source, const double* sx,
+                                                      const double* sy, uint8_t* out)
+{
+    std::array<int32_t, LaneCount> x0;
+    std::array<int32_t, LaneCount> y0;
+    TLanes fx;
+    TLanes fy;
+    for (int32_t k = 0; k < LaneCount; ++k) {
+        x0[k] = TruncInRange(sx[k]);
+        y0[k] = TruncInRange(sy[k]);
+        if (!source.Inside(x0[k] - 1, y0[k] - 1, 4))
+            return false;
+        fx[k] = sx[k] - x0[k];
+        fy[k] = sy[k] - y0[k];
+    }
+    const std::array<TLanes, 4> wx = CubicWeights(fx);
+    const std::array<TLanes, 4> wy = CubicWeights(fy);
+    std::array<TLanes, Bytes> sums{};
+    for (int32_t j = 0; j < 4; ++j) {
+        std::array<const uint8_t*, LaneCount> rows;
+        for (int32_t k = 0; k < LaneCount; ++k)
+            rows[k] = source.Direct(x0[k] - 1, y0[k] - 1 + j);
+        for (int32_t i = 0; i < 4; ++i) {
+            const TLanes weight = wx[i] * wy[j];
+            for (int c = 0; c < Bytes; ++c) {
+                const int32_t at = i * Bytes + c;
+                const TIntLanes values = {rows[0][at], rows[1][at], rows[2][at], rows[3][at]};
+                sums[c] += weight * __builtin_convertvector(values, TLanes);
+            }
+        }
+    }
+    for (int c = 0; c < Bytes; ++c)
+        for (int32_t k = 0; k < LaneCount; ++k)
+            out[k * Bytes + c] = static_cast<uint8_t>(std::clamp(std::nearbyint(sums[c][k]), 0.0, 255.0));
+    return true;
+}
+
+// The source position of each destination pixel.
+struct TInverseRotation {
+    double Cosine;
+    double Sine;
+    double CentreX;
+    double CentreY;
+    double TurnedCentreX;
+    double TurnedCentreY;
+};
+
+// Destination pixels left .. right - 1 of row y.
+template <int Bytes>
+[[gnu::always_inline]] inline void InterpolateRun(const TPaddedSource<Bytes>& source, const TInverseRotation& r,
+                                                  uint8_t mode, int32_t y, int32_t left, int32_t right, uint8_t* row)
+{
+    const double dy = y + BackgroundBorder - r.TurnedCentreY;
+    std::array<double, LaneCount> sx;
+    std::array<double, LaneCount> sy;
+    int32_t x = left;
+    while (x < right) {
+        int32_t count = std::min(LaneCount, right - x);
+        for (int32_t k = 0; k < count; ++k) {
+            const double dx = x + k + BackgroundBorder - r.TurnedCentreX;
+            sx[k] = dx * r.Cosine - dy * r.Sine + r.CentreX;
+            sy[k] = dx * r.Sine + dy * r.Cosine + r.CentreY;
+        }
+        uint8_t* out = row + static_cast<ptrdiff_t>(x) * Bytes;
+        if (mode == 2 && count == LaneCount && SampleBicubicLanes(source, sx.data(), sy.data(), out)) {
+            x += LaneCount;
+            continue;
+        }
+        for (int32_t k = 0; k < count; ++k, out += Bytes) {
+            if (mode == 1)
+                SampleBilinear(source, sx[k], sy[k], out);
+            else
+                SampleBicubic(source, sx[k], sy[k], out);
+        }
+        x += count;
+    }
+}
+
+template <int Bytes>
+void InterpolateRows(const TPaddedSource<Bytes>& source, const TInverseRotation& r, uint8_t mode, int32_t top,
+                     int32_t bottom, int32_t width, const TQkRowTable& to)
+{
+    for (int32_t y = top; y < bottom; ++y)
+        InterpolateRun(source, r, mode, y, 0, width, to[y]);
+}
+
+// The same on AVX2 vectors where the processor has them: the same
+// operations, four lanes at once.
+template <int Bytes>
+[[gnu::target("avx2")]] void InterpolateRowsAvx2(const TPaddedSource<Bytes>& source, const TInverseRotation& r,
+                                                 uint8_t mode, int32_t top, int32_t bottom, int32_t width,
+                                                 const TQkRowTable& to)
+{
+    for (int32_t y = top; y < bottom; ++y)
+        InterpolateRun(source, r, mode, y, 0, width, to[y]);
+}
+
 template <int Bytes>
 bool RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mode, TObject* sender,
                         const TQkProgressEvent* onProgress, double angle)
@@ -145,30 +254,26 @@ bool RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
         const TQkRowTable rows(bitmap, qkaRead);
         const TQkRowTable to(rotated, qkaWrite);
         const TPaddedSource<Bytes> source(rows, width, height, background);
-        const double centreX = (paddedWidth - 1) / 2;
-        const double centreY = (paddedHeight - 1) / 2;
-        const double turnedCentreX = (turnedWidth - 1) / 2.0;
-        const double turnedCentreY = (turnedHeight - 1) / 2.0;
+        const TInverseRotation r{cosine,
+                                 sine,
+                                 (paddedWidth - 1) / 2,
+                                 (paddedHeight - 1) / 2,
+                                 (turnedWidth - 1) / 2.0,
+                                 (turnedHeight - 1) / 2.0};
         TQkProgressReporter progress(sender, onProgress);
         const auto outWidth = static_cast<int32_t>(rotatedWidth);
         const auto outHeight = static_cast<int32_t>(rotatedHeight);
+        const bool avx2 = __builtin_cpu_supports("avx2");
         // Destination rows are independent: each worker takes a span of
         // them; the calling thread's share stands for the progress of all.
         RunOnRowSpans(outHeight, WorkersForPixels(rotatedWidth * rotatedHeight),
                       [&](const TRowSpan& span, int32_t index) {
                           const double scale = static_cast<double>(outHeight) / span.Count;
                           for (int32_t y = span.First; y < span.First + span.Count; ++y) {
-                              const double dy = y + BackgroundBorder - turnedCentreY;
-                              uint8_t* out = to[y];
-                              for (int32_t x = 0; x < outWidth; ++x, out += Bytes) {
-                                  const double dx = x + BackgroundBorder - turnedCentreX;
-                                  const double sx = dx * cosine - dy * sine + centreX;
-                                  const double sy = dx * sine + dy * cosine + centreY;
-                                  if (mode == 1)
-                                      SampleBilinear(source, sx, sy, out);
-                                  else
-                                      SampleBicubic(source, sx, sy, out);
-                              }
+                              if (avx2)
+                                  InterpolateRowsAvx2(source, r, mode, y, y + 1, outWidth, to);
+                              else
+                                  InterpolateRows(source, r, mode, y, y + 1, outWidth, to);
                               if (index == 0)
                                   progress.Report((y * scale + BackgroundBorder) * 100.0 / turnedHeight);
                           }

@@ -106,7 +106,7 @@ void ShearLine(const uint8_t* __restrict from, int32_t count, uint8_t* __restric
 
 // Columns of a vertical shear go through contiguous lines this many at a
 // time, so that each row of the image is read and written in one piece.
-constexpr int32_t ShearStripColumns = 16;
+constexpr int32_t ShearStripColumns = 64;
 
 template <size_t Bytes>
 class TShearRotation {
