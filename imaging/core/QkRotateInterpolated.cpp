@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -24,7 +26,10 @@ class TPaddedSource {
 public:
     TPaddedSource(const TQkRowTable& rows, int32_t width, int32_t height, const uint8_t* background)
         : FRows(rows), FWidth(width), FHeight(height), FBackground(background)
-    {}
+    {
+        for (size_t i = 0; i < FBackgroundRun.size(); ++i)
+            FBackgroundRun[i] = background[i % Bytes];
+    }
     const uint8_t* Pixel(int32_t x, int32_t y) const
     {
         x -= BackgroundBorder;
@@ -47,11 +52,22 @@ public:
             y + size <= FHeight + BackgroundBorder;
     }
 
+    // True when the `size` x `size` pixels from (x, y) on all lie outside
+    // the image.
+    bool Outside(int32_t x, int32_t y, int32_t size) const
+    {
+        return x + size <= BackgroundBorder || y + size <= BackgroundBorder || x >= FWidth + BackgroundBorder ||
+            y >= FHeight + BackgroundBorder;
+    }
+    // Four background pixels in a row.
+    const uint8_t* BackgroundRun() const { return FBackgroundRun.data(); }
+
 private:
     const TQkRowTable& FRows;
     int32_t FWidth;
     int32_t FHeight;
     const uint8_t* FBackground;
+    std::array<uint8_t, 4 * Bytes> FBackgroundRun;
 };
 
 // Trunc and FloorInt for coordinates and sums, which stay far inside 32
@@ -119,10 +135,11 @@ void SampleBicubic(const TPaddedSource<Bytes>& source, double sx, double sy, uin
 }
 
 // Four neighbouring pixels of a row sampled side by side, a lane each, when
-// all their taps lie inside the image: every lane computes what
+// the taps of each lie all inside the image or all outside it: every lane computes what
 // SampleBicubic computes for its pixel, operation for operation (no fused
 // multiply-add), so the bytes stay the same while the arithmetic runs on
 // vectors.
+static_assert(std::endian::native == std::endian::little, "pixel bytes are cut out of little-endian words");
 using TLanes = double __attribute__((vector_size(4 * sizeof(double))));
 using TIntLanes = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
 constexpr int32_t LaneCount = 4;
@@ -131,30 +148,42 @@ template <int Bytes>
 [[gnu::always_inline]] inline bool SampleBicubicLanes(const TPaddedSource<Bytes>& source, const double* sx,
                                                       const double* sy, uint8_t* out)
 {
+    // Vectors are built from whole scalars: writing single lanes in place
+    // would go through memory.
     std::array<int32_t, LaneCount> x0;
     std::array<int32_t, LaneCount> y0;
-    TLanes fx;
-    TLanes fy;
+    std::array<bool, LaneCount> outside;
+    std::array<double, LaneCount> fractionX;
+    std::array<double, LaneCount> fractionY;
     for (int32_t k = 0; k < LaneCount; ++k) {
         x0[k] = TruncInRange(sx[k]);
         y0[k] = TruncInRange(sy[k]);
-        if (!source.Inside(x0[k] - 1, y0[k] - 1, 4))
+        outside[k] = source.Outside(x0[k] - 1, y0[k] - 1, 4);
+        if (!outside[k] && !source.Inside(x0[k] - 1, y0[k] - 1, 4))
             return false;
-        fx[k] = sx[k] - x0[k];
-        fy[k] = sy[k] - y0[k];
+        fractionX[k] = sx[k] - x0[k];
+        fractionY[k] = sy[k] - y0[k];
     }
-    const std::array<TLanes, 4> wx = CubicWeights(fx);
-    const std::array<TLanes, 4> wy = CubicWeights(fy);
+    const std::array<TLanes, 4> wx = CubicWeights(TLanes{fractionX[0], fractionX[1], fractionX[2], fractionX[3]});
+    const std::array<TLanes, 4> wy = CubicWeights(TLanes{fractionY[0], fractionY[1], fractionY[2], fractionY[3]});
     std::array<TLanes, Bytes> sums{};
     for (int32_t j = 0; j < 4; ++j) {
-        std::array<const uint8_t*, LaneCount> rows;
-        for (int32_t k = 0; k < LaneCount; ++k)
-            rows[k] = source.Direct(x0[k] - 1, y0[k] - 1 + j);
+        // The four taps of a row are 4 * Bytes bytes in a row: they are read
+        // as Bytes words a lane, and each byte is cut out of its word.
+        std::array<std::array<int32_t, LaneCount>, Bytes> lanes;
+        for (int32_t k = 0; k < LaneCount; ++k) {
+            const uint8_t* taps = outside[k] ? source.BackgroundRun() : source.Direct(x0[k] - 1, y0[k] - 1 + j);
+            for (int m = 0; m < Bytes; ++m)
+                std::memcpy(&lanes[m][k], taps + 4 * m, 4);
+        }
+        std::array<TIntLanes, Bytes> words;
+        for (int m = 0; m < Bytes; ++m)
+            words[m] = TIntLanes{lanes[m][0], lanes[m][1], lanes[m][2], lanes[m][3]};
         for (int32_t i = 0; i < 4; ++i) {
             const TLanes weight = wx[i] * wy[j];
             for (int c = 0; c < Bytes; ++c) {
                 const int32_t at = i * Bytes + c;
-                const TIntLanes values = {rows[0][at], rows[1][at], rows[2][at], rows[3][at]};
+                const TIntLanes values = (words[at / 4] >> (8 * (at % 4))) & 0xFF;
                 sums[c] += weight * __builtin_convertvector(values, TLanes);
             }
         }
