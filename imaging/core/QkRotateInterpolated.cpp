@@ -144,6 +144,74 @@ using TLanes = double __attribute__((vector_size(4 * sizeof(double))));
 using TIntLanes = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
 constexpr int32_t LaneCount = 4;
 
+// The bytes of `Taps` neighbouring pixels from each lane's pointer on, a
+// vector of lanes per byte: the run is read as whole words (none reaching
+// past its end) and each byte is cut out of its word.
+template <int Bytes, int Taps>
+[[gnu::always_inline]] inline std::array<TIntLanes, Taps * Bytes>
+TapLanes(const std::array<const uint8_t*, LaneCount>& runs)
+{
+    constexpr int RunBytes = Taps * Bytes;
+    constexpr int WordBytes = std::min(RunBytes, 4);
+    constexpr int Words = (RunBytes + 3) / 4;
+    const auto wordStart = [](int m) { return std::min(4 * m, RunBytes - WordBytes); };
+    std::array<std::array<int32_t, LaneCount>, Words> lanes{};
+    for (int32_t k = 0; k < LaneCount; ++k)
+        for (int m = 0; m < Words; ++m)
+            std::memcpy(&lanes[m][k], runs[k] + wordStart(m), WordBytes);
+    std::array<TIntLanes, Words> words;
+    for (int m = 0; m < Words; ++m)
+        words[m] = TIntLanes{lanes[m][0], lanes[m][1], lanes[m][2], lanes[m][3]};
+    std::array<TIntLanes, RunBytes> bytes;
+    for (int at = 0; at < RunBytes; ++at) {
+        const int m = std::min(at / 4, Words - 1);
+        bytes[at] = (words[m] >> (8 * (at - wordStart(m)))) & 0xFF;
+    }
+    return bytes;
+}
+
+// Four neighbouring pixels of a row sampled bilinearly side by side, as
+// SampleBicubicLanes below does bicubically.
+template <int Bytes>
+[[gnu::always_inline]] inline bool SampleBilinearLanes(const TPaddedSource<Bytes>& source, const double* sx,
+                                                       const double* sy, uint8_t* out)
+{
+    std::array<int32_t, LaneCount> x0;
+    std::array<int32_t, LaneCount> y0;
+    std::array<bool, LaneCount> outside;
+    std::array<double, LaneCount> fractionX;
+    std::array<double, LaneCount> fractionY;
+    for (int32_t k = 0; k < LaneCount; ++k) {
+        x0[k] = FloorInRange(sx[k]);
+        y0[k] = FloorInRange(sy[k]);
+        outside[k] = source.Outside(x0[k], y0[k], 2);
+        if (!outside[k] && !source.Inside(x0[k], y0[k], 2))
+            return false;
+        fractionX[k] = sx[k] - x0[k];
+        fractionY[k] = sy[k] - y0[k];
+    }
+    const TLanes fx = {fractionX[0], fractionX[1], fractionX[2], fractionX[3]};
+    const TLanes fy = {fractionY[0], fractionY[1], fractionY[2], fractionY[3]};
+    std::array<const uint8_t*, LaneCount> top;
+    std::array<const uint8_t*, LaneCount> bottom;
+    for (int32_t k = 0; k < LaneCount; ++k) {
+        top[k] = outside[k] ? source.BackgroundRun() : source.Direct(x0[k], y0[k]);
+        bottom[k] = outside[k] ? source.BackgroundRun() : source.Direct(x0[k], y0[k] + 1);
+    }
+    const std::array<TIntLanes, 2 * Bytes> up = TapLanes<Bytes, 2>(top);
+    const std::array<TIntLanes, 2 * Bytes> down = TapLanes<Bytes, 2>(bottom);
+    for (int c = 0; c < Bytes; ++c) {
+        const TLanes upper =
+            __builtin_convertvector(up[c], TLanes) + __builtin_convertvector(up[Bytes + c] - up[c], TLanes) * fx;
+        const TLanes lower =
+            __builtin_convertvector(down[c], TLanes) + __builtin_convertvector(down[Bytes + c] - down[c], TLanes) * fx;
+        const TIntLanes values = __builtin_convertvector(upper + (lower - upper) * fy, TIntLanes);
+        for (int32_t k = 0; k < LaneCount; ++k)
+            out[k * Bytes + c] = static_cast<uint8_t>(values[k]);
+    }
+    return true;
+}
+
 template <int Bytes>
 [[gnu::always_inline]] inline bool SampleBicubicLanes(const TPaddedSource<Bytes>& source, const double* sx,
                                                       const double* sy, uint8_t* out)
@@ -168,23 +236,14 @@ template <int Bytes>
     const std::array<TLanes, 4> wy = CubicWeights(TLanes{fractionY[0], fractionY[1], fractionY[2], fractionY[3]});
     std::array<TLanes, Bytes> sums{};
     for (int32_t j = 0; j < 4; ++j) {
-        // The four taps of a row are 4 * Bytes bytes in a row: they are read
-        // as Bytes words a lane, and each byte is cut out of its word.
-        std::array<std::array<int32_t, LaneCount>, Bytes> lanes;
-        for (int32_t k = 0; k < LaneCount; ++k) {
-            const uint8_t* taps = outside[k] ? source.BackgroundRun() : source.Direct(x0[k] - 1, y0[k] - 1 + j);
-            for (int m = 0; m < Bytes; ++m)
-                std::memcpy(&lanes[m][k], taps + 4 * m, 4);
-        }
-        std::array<TIntLanes, Bytes> words;
-        for (int m = 0; m < Bytes; ++m)
-            words[m] = TIntLanes{lanes[m][0], lanes[m][1], lanes[m][2], lanes[m][3]};
+        std::array<const uint8_t*, LaneCount> runs;
+        for (int32_t k = 0; k < LaneCount; ++k)
+            runs[k] = outside[k] ? source.BackgroundRun() : source.Direct(x0[k] - 1, y0[k] - 1 + j);
+        const std::array<TIntLanes, 4 * Bytes> bytes = TapLanes<Bytes, 4>(runs);
         for (int32_t i = 0; i < 4; ++i) {
             const TLanes weight = wx[i] * wy[j];
             for (int c = 0; c < Bytes; ++c) {
-                const int32_t at = i * Bytes + c;
-                const TIntLanes values = (words[at / 4] >> (8 * (at % 4))) & 0xFF;
-                sums[c] += weight * __builtin_convertvector(values, TLanes);
+                sums[c] += weight * __builtin_convertvector(bytes[i * Bytes + c], TLanes);
             }
         }
     }
@@ -221,7 +280,9 @@ template <int Bytes>
             sy[k] = dx * r.Sine + dy * r.Cosine + r.CentreY;
         }
         uint8_t* out = row + static_cast<ptrdiff_t>(x) * Bytes;
-        if (mode == 2 && count == LaneCount && SampleBicubicLanes(source, sx.data(), sy.data(), out)) {
+        if (count == LaneCount &&
+            (mode == 1 ? SampleBilinearLanes(source, sx.data(), sy.data(), out)
+                       : SampleBicubicLanes(source, sx.data(), sy.data(), out))) {
             x += LaneCount;
             continue;
         }
