@@ -170,42 +170,66 @@ TapLanes(const std::array<const uint8_t*, LaneCount>& runs)
     return bytes;
 }
 
+// Where the taps of each lane start, whether they all lie outside the
+// image, and the fractions the weights come from. Vectors are built from
+// whole scalars: writing single lanes in place would go through memory.
+struct TLanePlaces {
+    std::array<int32_t, LaneCount> X;
+    std::array<int32_t, LaneCount> Y;
+    std::array<bool, LaneCount> Outside;
+    TLanes FractionX;
+    TLanes FractionY;
+};
+
+// `cut` gives the whole part of a position; the `size` x `size` taps start
+// `before` pixels before it. False when some lane's taps straddle the
+// image's edge.
+template <int Bytes, class Cut>
+[[gnu::always_inline]] inline bool PlaceLanes(const TPaddedSource<Bytes>& source, const double* sx, const double* sy,
+                                              Cut cut, int32_t before, int32_t size, TLanePlaces& places)
+{
+    std::array<double, LaneCount> fractionX;
+    std::array<double, LaneCount> fractionY;
+    for (int32_t k = 0; k < LaneCount; ++k) {
+        const int32_t x = cut(sx[k]);
+        const int32_t y = cut(sy[k]);
+        places.X[k] = x - before;
+        places.Y[k] = y - before;
+        places.Outside[k] = source.Outside(x - before, y - before, size);
+        if (!places.Outside[k] && !source.Inside(x - before, y - before, size))
+            return false;
+        fractionX[k] = sx[k] - x;
+        fractionY[k] = sy[k] - y;
+    }
+    places.FractionX = TLanes{fractionX[0], fractionX[1], fractionX[2], fractionX[3]};
+    places.FractionY = TLanes{fractionY[0], fractionY[1], fractionY[2], fractionY[3]};
+    return true;
+}
+
 // Four neighbouring pixels of a row sampled bilinearly side by side, as
 // SampleBicubicLanes below does bicubically.
 template <int Bytes>
 [[gnu::always_inline]] inline bool SampleBilinearLanes(const TPaddedSource<Bytes>& source, const double* sx,
                                                        const double* sy, uint8_t* out)
 {
-    std::array<int32_t, LaneCount> x0;
-    std::array<int32_t, LaneCount> y0;
-    std::array<bool, LaneCount> outside;
-    std::array<double, LaneCount> fractionX;
-    std::array<double, LaneCount> fractionY;
-    for (int32_t k = 0; k < LaneCount; ++k) {
-        x0[k] = FloorInRange(sx[k]);
-        y0[k] = FloorInRange(sy[k]);
-        outside[k] = source.Outside(x0[k], y0[k], 2);
-        if (!outside[k] && !source.Inside(x0[k], y0[k], 2))
-            return false;
-        fractionX[k] = sx[k] - x0[k];
-        fractionY[k] = sy[k] - y0[k];
-    }
-    const TLanes fx = {fractionX[0], fractionX[1], fractionX[2], fractionX[3]};
-    const TLanes fy = {fractionY[0], fractionY[1], fractionY[2], fractionY[3]};
+    TLanePlaces places{};
+    if (!PlaceLanes(source, sx, sy, FloorInRange, 0, 2, places))
+        return false;
     std::array<const uint8_t*, LaneCount> top;
     std::array<const uint8_t*, LaneCount> bottom;
     for (int32_t k = 0; k < LaneCount; ++k) {
-        top[k] = outside[k] ? source.BackgroundRun() : source.Direct(x0[k], y0[k]);
-        bottom[k] = outside[k] ? source.BackgroundRun() : source.Direct(x0[k], y0[k] + 1);
+        const bool outside = places.Outside[k];
+        top[k] = outside ? source.BackgroundRun() : source.Direct(places.X[k], places.Y[k]);
+        bottom[k] = outside ? source.BackgroundRun() : source.Direct(places.X[k], places.Y[k] + 1);
     }
     const std::array<TIntLanes, 2 * Bytes> up = TapLanes<Bytes, 2>(top);
     const std::array<TIntLanes, 2 * Bytes> down = TapLanes<Bytes, 2>(bottom);
     for (int c = 0; c < Bytes; ++c) {
-        const TLanes upper =
-            __builtin_convertvector(up[c], TLanes) + __builtin_convertvector(up[Bytes + c] - up[c], TLanes) * fx;
-        const TLanes lower =
-            __builtin_convertvector(down[c], TLanes) + __builtin_convertvector(down[Bytes + c] - down[c], TLanes) * fx;
-        const TIntLanes values = __builtin_convertvector(upper + (lower - upper) * fy, TIntLanes);
+        const TLanes upper = __builtin_convertvector(up[c], TLanes) +
+            __builtin_convertvector(up[Bytes + c] - up[c], TLanes) * places.FractionX;
+        const TLanes lower = __builtin_convertvector(down[c], TLanes) +
+            __builtin_convertvector(down[Bytes + c] - down[c], TLanes) * places.FractionX;
+        const TIntLanes values = __builtin_convertvector(upper + (lower - upper) * places.FractionY, TIntLanes);
         for (int32_t k = 0; k < LaneCount; ++k)
             out[k * Bytes + c] = static_cast<uint8_t>(values[k]);
     }
@@ -216,29 +240,16 @@ template <int Bytes>
 [[gnu::always_inline]] inline bool SampleBicubicLanes(const TPaddedSource<Bytes>& source, const double* sx,
                                                       const double* sy, uint8_t* out)
 {
-    // Vectors are built from whole scalars: writing single lanes in place
-    // would go through memory.
-    std::array<int32_t, LaneCount> x0;
-    std::array<int32_t, LaneCount> y0;
-    std::array<bool, LaneCount> outside;
-    std::array<double, LaneCount> fractionX;
-    std::array<double, LaneCount> fractionY;
-    for (int32_t k = 0; k < LaneCount; ++k) {
-        x0[k] = TruncInRange(sx[k]);
-        y0[k] = TruncInRange(sy[k]);
-        outside[k] = source.Outside(x0[k] - 1, y0[k] - 1, 4);
-        if (!outside[k] && !source.Inside(x0[k] - 1, y0[k] - 1, 4))
-            return false;
-        fractionX[k] = sx[k] - x0[k];
-        fractionY[k] = sy[k] - y0[k];
-    }
-    const std::array<TLanes, 4> wx = CubicWeights(TLanes{fractionX[0], fractionX[1], fractionX[2], fractionX[3]});
-    const std::array<TLanes, 4> wy = CubicWeights(TLanes{fractionY[0], fractionY[1], fractionY[2], fractionY[3]});
+    TLanePlaces places{};
+    if (!PlaceLanes(source, sx, sy, TruncInRange, 1, 4, places))
+        return false;
+    const std::array<TLanes, 4> wx = CubicWeights(places.FractionX);
+    const std::array<TLanes, 4> wy = CubicWeights(places.FractionY);
     std::array<TLanes, Bytes> sums{};
     for (int32_t j = 0; j < 4; ++j) {
         std::array<const uint8_t*, LaneCount> runs;
         for (int32_t k = 0; k < LaneCount; ++k)
-            runs[k] = outside[k] ? source.BackgroundRun() : source.Direct(x0[k] - 1, y0[k] - 1 + j);
+            runs[k] = places.Outside[k] ? source.BackgroundRun() : source.Direct(places.X[k], places.Y[k] + j);
         const std::array<TIntLanes, 4 * Bytes> bytes = TapLanes<Bytes, 4>(runs);
         for (int32_t i = 0; i < 4; ++i) {
             const TLanes weight = wx[i] * wy[j];
