@@ -288,15 +288,14 @@ bool TBrelvixProc::Rotate(double angle, bool antialias, uint8_t mode, TColor bac
         return Fail(BitmapLimitMessage(rotatedWidth, rotatedHeight));
     if (background == static_cast<TColor>(-1))
         background = Background();
-    // The image is turned as a copy, so that a rotation that fails half way
-    // leaves it as it was.
+    // The undo step needs the image as it was, and the image is then turned
+    // as a copy; without undo the image itself is turned and taken back when
+    // the rotation fails (the rotation routines leave an image they fail on
+    // as it was), which spares an image-sized copy.
     TQkBitmap rotated;
     rotated.SetLocation(Bitmap()->TakeOverLocation());
     std::unique_ptr<TQkBitmap> alpha;
-    const bool made = MakeResult([&] {
-        rotated.AssignImage(*Bitmap());
-        if (rotated.IsEmpty() && !Bitmap()->IsEmpty())
-            return false;
+    const auto turn = [&] {
         if (Bitmap()->HasAlphaChannel()) {
             alpha = std::make_unique<TQkBitmap>();
             alpha->Assign(Bitmap()->GetAlphaChannel());
@@ -304,6 +303,23 @@ bool TBrelvixProc::Rotate(double angle, bool antialias, uint8_t mode, TColor bac
                 return false;
         }
         return RotateImage(rotated, alpha.get(), antialias, mode, background, this, OnProgress, angle);
+    };
+    const bool made = MakeResult([&] {
+        if (FAutoUndo) {
+            rotated.AssignImage(*Bitmap());
+            return (!rotated.IsEmpty() || Bitmap()->IsEmpty()) && turn();
+        }
+        rotated.TakeOverImage(*Bitmap());
+        bool turned = false;
+        try {
+            turned = turn();
+        } catch (const std::bad_alloc&) {
+            Bitmap()->TakeOverImage(rotated);
+            throw;
+        }
+        if (!turned)
+            Bitmap()->TakeOverImage(rotated);
+        return turned;
     });
     if (!made)
         return false;

@@ -266,24 +266,33 @@ bool RotateGeneral(TQkBitmap& source, TQkBitmap& destination, TColor background,
     const TQkRowTable from(source, qkaRead);
     const TQkRowTable to(destination, qkaRead | qkaWrite);
     const int32_t bytes = QkBytesPerPixel(format);
+    const auto outWidth = static_cast<int32_t>(rotatedWidth);
+    const auto outHeight = static_cast<int32_t>(rotatedHeight);
     TQkProgressReporter progress(sender, &onProgress);
-    for (int32_t y = 0; y < rotatedHeight; ++y) {
-        const TInverseMap::TShift shift = map.Shift(y);
-        for (int32_t x = 0; x < rotatedWidth; ++x) {
-            const int32_t column = map.Column(x, shift);
-            const int32_t row = map.Row(x, shift);
-            if (column < 0 || column >= width || row < 0 || row >= height)
-                continue;
-            if (bytes == 0) {
-                if (GetBit(from[row], column))
-                    SetBit(to[y], x, true);
-            } else {
-                std::memcpy(to[y] + static_cast<ptrdiff_t>(x) * bytes,
-                            from[row] + static_cast<ptrdiff_t>(column) * bytes, bytes);
+    // Rows are independent (a qk1g row's bits are its own bytes); the
+    // calling thread's share stands for the progress of all.
+    RunOnRowSpans(outHeight, WorkersForPixels(rotatedWidth * rotatedHeight), [&](const TRowSpan& span, int32_t index) {
+        const double scale = static_cast<double>(outHeight) / span.Count;
+        for (int32_t y = span.First; y < span.First + span.Count; ++y) {
+            const TInverseMap::TShift shift = map.Shift(y);
+            uint8_t* row = to[y];
+            for (int32_t x = 0; x < outWidth; ++x) {
+                const int32_t column = map.Column(x, shift);
+                const int32_t sourceRow = map.Row(x, shift);
+                if (column < 0 || column >= width || sourceRow < 0 || sourceRow >= height)
+                    continue;
+                if (bytes == 0) {
+                    if (GetBit(from[sourceRow], column))
+                        SetBit(row, x, true);
+                } else {
+                    std::memcpy(row + static_cast<ptrdiff_t>(x) * bytes,
+                                from[sourceRow] + static_cast<ptrdiff_t>(column) * bytes, bytes);
+                }
             }
+            if (index == 0)
+                progress.Report(y * scale * 100.0 / rotatedHeight);
         }
-        progress.Report(y * 100.0 / rotatedHeight);
-    }
+    });
     return true;
 }
 

@@ -80,6 +80,77 @@ TEST(FreeRotateTest, ThirtyDegreesGrowsTheImageAndMatchesThePeers)
     }
 }
 
+// FNV-1a of the rows' bytes.
+uint64_t BytesHash(TQkBitmap& bitmap)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const uint8_t byte : RowBytes(bitmap)) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// The bytes each rotation gave when the shears still went through
+// image-sized buffers and every rotation sampled one pixel at a time. The
+// shears now work inside the rotated bitmap where it is wide and tall
+// enough (the 50 x 100 image) and in a buffer of their own where it is not
+// (100 x 50 and 61 x 23 at these angles); interpolation samples four pixels
+// at once wherever their taps lie all inside or all outside the image.
+TEST(FreeRotateTest, EveryPathKeepsItsBytes)
+{
+    enum TPath { ShearRGB, ShearGray, InterpolateRGB, InterpolateGray };
+    struct TCase {
+        int32_t Width;
+        int32_t Height;
+        double Angle;
+        TPath Path;
+        bool Antialias;
+        uint8_t Mode;
+        int32_t RotatedWidth;
+        int32_t RotatedHeight;
+        uint64_t Hash;
+    };
+    const TCase cases[] = {
+        {100, 50, 30, ShearRGB, true, 0, 112, 94, 0x66a926f49e26ca08ull},
+        {50, 100, 30, ShearRGB, true, 0, 95, 112, 0xfcfbf73283bf1342ull},
+        {61, 23, -40, ShearGray, true, 0, 62, 57, 0xafda9e4bd873a95full},
+        {23, 61, 200.5, ShearRGB, false, 0, 44, 66, 0xae2ac90845d3e611ull},
+        {57, 33, 17.5, InterpolateRGB, true, 1, 65, 49, 0x26217e4180778eb4ull},
+        {57, 33, -72.25, InterpolateRGB, true, 2, 49, 65, 0xbf569cae3e298f9eull},
+        {40, 29, 33, InterpolateGray, true, 2, 50, 47, 0x737fa8ed489dd795ull},
+        {40, 29, 33, InterpolateGray, true, 1, 50, 47, 0x1190261b281d3eefull},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Width << "x" << c.Height << " by " << c.Angle << ", path " << c.Path
+                                          << ", mode " << int(c.Mode));
+        const bool gray = c.Path == ShearGray || c.Path == InterpolateGray;
+        TQkBitmap bitmap(c.Width, c.Height, gray ? qk8g : qk24RGB);
+        if (gray) {
+            for (int32_t y = 0; y < c.Height; ++y)
+                for (int32_t x = 0; x < c.Width; ++x)
+                    bitmap.GetScanline(y)[x] = static_cast<uint8_t>(x * 11 + y * y);
+        } else {
+            FillPattern(bitmap);
+        }
+        switch (c.Path) {
+        case ShearRGB:
+            ASSERT_TRUE(RotateByShear(bitmap, c.Antialias, nullptr, TQkProgressEvent(), 0x336699, c.Angle));
+            break;
+        case ShearGray:
+            ASSERT_TRUE(RotateGrayByShear(bitmap, c.Antialias, 77, nullptr, TQkProgressEvent(), c.Angle));
+            break;
+        case InterpolateRGB:
+            ASSERT_TRUE(RotateRGBInterpolated(bitmap, 0x336699, c.Mode, nullptr, TQkProgressEvent(), c.Angle));
+            break;
+        case InterpolateGray: ASSERT_TRUE(RotateGrayInterpolated(bitmap, 77, c.Mode, c.Angle)); break;
+        }
+        EXPECT_EQ(bitmap.GetWidth(), c.RotatedWidth);
+        EXPECT_EQ(bitmap.GetHeight(), c.RotatedHeight);
+        EXPECT_EQ(BytesHash(bitmap), c.Hash);
+    }
+}
+
 TEST(FreeRotateTest, ModesBeyondTwoTakeTheShears)
 {
     TQkBitmap original(30, 20, qk24RGB);
