@@ -141,14 +141,14 @@ public:
         else
             std::memset(to, 0, count);
     }
-
-private:
+    // For a field that read well but holds what cannot be: reads as past the end.
     void Fail()
     {
         failed_ = true;
         position_ = bytes_.size();
     }
 
+private:
     std::span<const uint8_t> bytes_;
     size_t position_ = 0;
     bool failed_ = false;
@@ -169,6 +169,8 @@ public:
         if (!Read(to, static_cast<int64_t>(count)))
             std::memset(to, 0, count);
     }
+    // For a field that read well but holds what cannot be: reads as past the end.
+    void Fail() { failed_ = true; }
 
 private:
     TStream& stream_;
