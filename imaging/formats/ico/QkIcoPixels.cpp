@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "controls/png/PngRowLayout.h"
+#include "codecs/png/PngRowLayout.h"
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkBits.h"
 #include "imaging/core/QkIOParams.h"

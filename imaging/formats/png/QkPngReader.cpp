@@ -2,8 +2,8 @@
 #include <cstring>
 #include <memory>
 
-#include "controls/png/PngFilters.h"
-#include "controls/png/PngRowReader.h"
+#include "codecs/png/PngFilters.h"
+#include "codecs/png/PngRowReader.h"
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkMask.h"

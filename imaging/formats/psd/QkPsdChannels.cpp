@@ -59,7 +59,7 @@ bool DecodeZip(const TPsdChannelData& channel, std::vector<uint8_t>& row, int32_
     std::vector<uint8_t> inflated;
     bool complete = true;
     try {
-        inflated = InflateBuffer(channel.Data.data(), channel.Data.size(), expected, expected);
+        inflated = InflateBlock(channel.Data.data(), channel.Data.size(), expected, expected);
     } catch (const std::exception&) {
         complete = false;
     }

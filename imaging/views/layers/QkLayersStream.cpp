@@ -209,7 +209,7 @@ bool ReadRawBlock(TStreamByteReader& in, TQkBitmap& bitmap, bool compressed)
                                           DecodePixelLimit * MaxRawBytesPerPixel + RawRecordOverhead);
     std::vector<uint8_t> raw;
     try {
-        raw = InflateBuffer(block.data(), block.size(), 0, static_cast<size_t>(cap));
+        raw = InflateBlock(block.data(), block.size(), 0, static_cast<size_t>(cap));
     } catch (const Exception&) {
         return false;
     }

@@ -537,7 +537,7 @@ void ReadAlphaBlock(TReadContext& c, TQkBitmap& image)
     TQkBitmap* alpha = image.GetAlphaChannel();
     const size_t rowLen = size_t(alpha->GetRowLen());
     const size_t wanted = rowLen * size_t(alpha->GetHeight());
-    const std::vector<uint8_t> rows = InflateBuffer(packed.data(), packed.size(), wanted, wanted);
+    const std::vector<uint8_t> rows = InflateBlock(packed.data(), packed.size(), wanted, wanted);
     if (rows.size() < wanted)
         Damaged("alpha block shorter than its image");
     for (int32_t y = alpha->GetHeight() - 1, row = 0; y >= 0; --y, ++row)
