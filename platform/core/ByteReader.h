@@ -5,6 +5,7 @@
 // the reader is moved back inside its bytes. So a parser reads a whole
 // record, checks Failed() once, and says in its own words what was damaged.
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -112,15 +113,14 @@ public:
         return offset <= bytes_.size() && count <= (bytes_.size() - offset) / (itemSize == 0 ? 1 : itemSize);
     }
 
-    // Moves to the offset, for a chain such as `reader.At(8).U16()`; an
-    // offset past the end fails the reader.
-    TByteReader& At(size_t offset)
+    const uint8_t* Data() const { return bytes_.data(); }
+    // Moves to the offset; an offset past the end fails the reader.
+    void Seek(size_t offset)
     {
         if (offset > bytes_.size())
             Fail();
         else
             position_ = offset;
-        return *this;
     }
     void Skip(size_t count) { Take(count); }
     // The next `count` bytes, or nullptr when fewer are left.
@@ -141,6 +141,14 @@ public:
         else
             std::memset(to, 0, count);
     }
+    // Fields at an offset, for records laid out by offsets; the position
+    // stays where it is unless the field is not there.
+    uint8_t U8At(size_t offset) { return FetchAt<1>(offset)[0]; }
+    uint16_t U16At(size_t offset) { return Load16(FetchAt<2>(offset).data(), Order()); }
+    int16_t I16At(size_t offset) { return static_cast<int16_t>(U16At(offset)); }
+    uint32_t U32At(size_t offset) { return Load32(FetchAt<4>(offset).data(), Order()); }
+    int32_t I32At(size_t offset) { return static_cast<int32_t>(U32At(offset)); }
+    float F32At(size_t offset) { return std::bit_cast<float>(U32At(offset)); }
     // For a field that read well but holds what cannot be: reads as past the end.
     void Fail()
     {
@@ -149,6 +157,17 @@ public:
     }
 
 private:
+    template <size_t Count>
+    std::array<uint8_t, Count> FetchAt(size_t offset)
+    {
+        std::array<uint8_t, Count> field{};
+        if (Fits(offset, 1, Count))
+            std::memcpy(field.data(), bytes_.data() + offset, Count);
+        else
+            Fail();
+        return field;
+    }
+
     std::span<const uint8_t> bytes_;
     size_t position_ = 0;
     bool failed_ = false;

@@ -55,20 +55,25 @@ TEST(ByteReader, SignedAndFloatingFieldsKeepTheirBits)
     TByteReader reader(bytes, sizeof bytes);
     EXPECT_EQ(reader.I16(), -2);
     EXPECT_EQ(reader.F32(), 1.0f);
-    EXPECT_EQ(reader.At(6).F64(), -1.0);
-    EXPECT_EQ(reader.At(0).I8(), -2);
+    reader.Seek(6);
+    EXPECT_EQ(reader.F64(), -1.0);
+    EXPECT_EQ(reader.I16At(0), -2);
+    EXPECT_EQ(reader.F32At(2), 1.0f);
     EXPECT_FALSE(reader.Failed());
 }
 
 TEST(ByteReader, MovingPastTheEndFailsAndMovingBackReadsAgain)
 {
     TByteReader reader(ByteReaderSample, sizeof ByteReaderSample, TByteOrder::BigEndian);
-    EXPECT_EQ(reader.At(8).Remaining(), 0u);
+    reader.Seek(8);
+    EXPECT_EQ(reader.Remaining(), 0u);
     EXPECT_FALSE(reader.Failed());
-    EXPECT_EQ(reader.At(9).U8(), 0u);
+    reader.Seek(9);
+    EXPECT_EQ(reader.U8(), 0u);
     EXPECT_TRUE(reader.Failed());
     // The failure sticks, but fields inside the bytes still read.
-    EXPECT_EQ(reader.At(6).U16(), 0x0788u);
+    reader.Seek(6);
+    EXPECT_EQ(reader.U16(), 0x0788u);
     EXPECT_TRUE(reader.Failed());
 
     TByteReader taking(ByteReaderSample, sizeof ByteReaderSample);
@@ -76,6 +81,20 @@ TEST(ByteReader, MovingPastTheEndFailsAndMovingBackReadsAgain)
     EXPECT_EQ(taking.Take(2), nullptr);
     EXPECT_TRUE(taking.Failed());
     EXPECT_EQ(taking.U8(), 0u);
+}
+
+TEST(ByteReader, FieldsAtAnOffsetLeaveThePositionAndFailPastTheEnd)
+{
+    TByteReader reader(ByteReaderSample, sizeof ByteReaderSample, TByteOrder::BigEndian);
+    reader.Skip(1);
+    EXPECT_EQ(reader.U32At(4), 0x05060788u);
+    EXPECT_EQ(reader.U8At(7), 0x88u);
+    EXPECT_EQ(reader.Position(), 1u);
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_EQ(reader.U16At(7), 0u);
+    EXPECT_TRUE(reader.Failed());
+    EXPECT_EQ(reader.I32At(SIZE_MAX - 1), 0);
+    EXPECT_EQ(reader.U16At(0), 0x0102u);
 }
 
 TEST(ByteReader, FitsCountsItemsWithoutOverflow)
