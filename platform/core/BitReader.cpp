@@ -21,5 +21,7 @@ uint32_t TBitReader::Peek(int count) const
     for (int64_t i = 0; i < 5; ++i)
         window = window << 8 | ByteAt(first + i);
     const auto top32 = static_cast<uint32_t>(window >> (8 - (position_ & 7)));
+    if (count <= 0)
+        return 0;
     return count >= 32 ? top32 : top32 >> (32 - count);
 }

@@ -15,7 +15,7 @@ public:
         : bytes_(bytes), order_(order), position_(position)
     {}
 
-    // The next `count` bits (1 to 32) without moving, the first one the most
+    // The next `count` bits (0 to 32) without moving, the first one the most
     // significant of the result.
     uint32_t Peek(int count) const;
     uint32_t Read(int count)

@@ -140,6 +140,9 @@ TEST(BitReader, ReadsBitsAcrossByteBoundariesInEitherOrder)
     EXPECT_TRUE(msb.AtEnd());
     EXPECT_FALSE(msb.Failed());
 
+    EXPECT_EQ(msb.Read(0), 0u);
+    EXPECT_FALSE(msb.Failed());
+
     TBitReader lsb(bytes, TBitOrder::LsbFirst);
     EXPECT_EQ(lsb.Read(4), 0b1000u);
     EXPECT_EQ(lsb.Read(8), 0b0101'1100u);
