@@ -132,7 +132,7 @@ void ReadExtensionArea(TStream& stream, int64_t start, TIOParamsVals& params)
     if (stream.Read(footer.data(), FooterSize) != FooterSize ||
         std::string_view(reinterpret_cast<const char*>(&footer[8]), Signature.size()) != Signature)
         return;
-    const int64_t offset = footer[0] | footer[1] << 8 | footer[2] << 16 | int64_t(footer[3]) << 24;
+    const int64_t offset = LoadLe32(footer.data());
     std::array<uint8_t, ExtensionSize> area{};
     if (offset == 0 || start + offset + ExtensionSize > size)
         return;
