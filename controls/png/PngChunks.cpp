@@ -1,19 +1,28 @@
 #include "controls/png/PngChunks.h"
 
-#include "controls/png/PngErrors.h"
-#include "controls/png/PngFilters.h"
-#include "controls/png/PngPixelLayout.h"
-#include "controls/png/PngRowLayout.h"
-#include "controls/png/PngStreamIO.h"
-#include "controls/png/PngZlib.h"
+#include "codecs/png/PngErrors.h"
+#include "codecs/png/PngFilters.h"
+#include "codecs/png/PngPixelLayout.h"
+#include "codecs/png/PngRowLayout.h"
+#include "codecs/png/PngStreamIO.h"
+#include "codecs/png/Zlib.h"
 #include "controls/png/pngimage.h"
 
 #include "platform/core/Streams.h"
 #include "platform/core/Types.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+namespace {
+
+// Text chunks larger than this when inflated are not kept.
+constexpr size_t PngTextInflateCap = size_t{64} << 20;
+
+} // namespace
 
 // ---- TChunk ---------------------------------------------------------------
 
@@ -473,8 +482,8 @@ bool TChunkzTXt::LoadChunk(TStream& stream, const std::string& name, uint32_t le
     if (method >= FData.size() || FData[method] != 0)
         return true;
     std::vector<uint8_t> inflated;
-    std::string error;
-    if (InflateBuffer(FData.data() + method + 1, FData.size() - method - 1, inflated, error))
+    if (InflateBuffer(FData.data() + method + 1, FData.size() - method - 1, inflated, 0, PngTextInflateCap) ==
+        Z_STREAM_END)
         Text.assign(inflated.begin(), inflated.end());
     return true;
 }

@@ -3,8 +3,8 @@
 // the header chunk owns the decoded image and the image-data chunk decodes
 // into it and encodes from it. A process-wide registry maps names to classes.
 
-#include "controls/png/PngImageStore.h"
-#include "controls/png/PngRowLayout.h"
+#include "codecs/png/PngImageStore.h"
+#include "codecs/png/PngRowLayout.h"
 
 #include "platform/core/Persistent.h"
 #include "platform/gfx/Colors.h"

@@ -1,12 +1,12 @@
 // The image-data chunk: the row reader's raw rows into the header's image
 // store, and the store's rows out through the row writer.
 
+#include "codecs/png/PngErrors.h"
+#include "codecs/png/PngFilters.h"
+#include "codecs/png/PngPixelLayout.h"
+#include "codecs/png/PngRowReader.h"
+#include "codecs/png/PngRowWriter.h"
 #include "controls/png/PngChunks.h"
-#include "controls/png/PngErrors.h"
-#include "controls/png/PngFilters.h"
-#include "controls/png/PngPixelLayout.h"
-#include "controls/png/PngRowReader.h"
-#include "controls/png/PngRowWriter.h"
 #include "controls/png/pngimage.h"
 
 #include <algorithm>

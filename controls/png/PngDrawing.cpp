@@ -1,7 +1,7 @@
 // Drawing of TPNGObject: opaque, with one transparent colour, or blended by
 // per-pixel alpha over what the canvas already shows.
 
-#include "controls/png/PngPixelLayout.h"
+#include "codecs/png/PngPixelLayout.h"
 #include "controls/png/pngimage.h"
 
 #include "platform/gfx/Canvas.h"

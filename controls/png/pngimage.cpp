@@ -1,8 +1,8 @@
 #include "controls/png/pngimage.h"
 
-#include "controls/png/PngPixelLayout.h"
-#include "controls/png/PngRowLayout.h"
-#include "controls/png/PngStreamIO.h"
+#include "codecs/png/PngPixelLayout.h"
+#include "codecs/png/PngRowLayout.h"
+#include "codecs/png/PngStreamIO.h"
 
 #include "platform/core/ScopeExit.h"
 #include "platform/core/Streams.h"

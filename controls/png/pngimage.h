@@ -3,9 +3,9 @@
 // its chunks; the header chunk holds the decoded pixels, which draw with one
 // transparent colour or with per-pixel alpha over what is already there.
 
+#include "codecs/png/PngErrors.h"
+#include "codecs/png/PngFilters.h"
 #include "controls/png/PngChunks.h"
-#include "controls/png/PngErrors.h"
-#include "controls/png/PngFilters.h"
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Colors.h"

@@ -5,6 +5,7 @@
 #include "imaging/core/QkColorRoutines.h"
 #include "imaging/core/QkDibbitmap.h"
 
+#include "platform/core/ByteReader.h"
 #include "platform/gfx/Bitmap.h"
 
 #include <algorithm>
@@ -26,8 +27,6 @@ void PutWord(uint8_t* at, uint16_t value)
     at[0] = static_cast<uint8_t>(value & 0xFF);
     at[1] = static_cast<uint8_t>(value >> 8);
 }
-
-uint16_t GetWord(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
 
 // The colour formats take the value as a TColor.
 TFillPixel ColourFillPixel(TQkPixelFormat format, int64_t value)
@@ -134,7 +133,7 @@ void TQkBitmap::SetPixel8(int32_t x, int32_t y, uint8_t value)
         FFull = false;
 }
 
-uint16_t TQkBitmap::GetPixel16(int32_t x, int32_t y) { return GetWord(PixelAddress(x, y, 2)); }
+uint16_t TQkBitmap::GetPixel16(int32_t x, int32_t y) { return LoadLe16(PixelAddress(x, y, 2)); }
 
 void TQkBitmap::SetPixel16(int32_t x, int32_t y, uint16_t value)
 {
@@ -181,7 +180,7 @@ void TQkBitmap::SetPixel24(int32_t x, int32_t y, const TRGBPixel& value)
 TRGB48Pixel TQkBitmap::GetPixel48(int32_t x, int32_t y)
 {
     const uint8_t* at = PixelAddress(x, y, 6);
-    return {GetWord(at), GetWord(at + 2), GetWord(at + 4)};
+    return {LoadLe16(at), LoadLe16(at + 2), LoadLe16(at + 4)};
 }
 
 void TQkBitmap::SetPixel48(int32_t x, int32_t y, const TRGB48Pixel& value)

@@ -92,7 +92,7 @@ void EncodeRGB(const TRGBPixel& pixel, uint8_t* out, TQkPixelFormat target)
 void ConvertWidePixel(const uint8_t* in, TQkPixelFormat source, uint8_t* out, TQkPixelFormat target)
 {
     if (source == qk16g) {
-        const uint16_t v = ReadLittleWord(in);
+        const uint16_t v = LoadLe16(in);
         if (target == qk32f)
             WriteFloat(out, v / 65535.0);
         else
@@ -103,9 +103,9 @@ void ConvertWidePixel(const uint8_t* in, TQkPixelFormat source, uint8_t* out, TQ
         for (int channel = 0; channel < (target == qkRGB48 ? 3 : 1); ++channel)
             WriteLittleWord(out + channel * 2, v);
     } else {
-        const int64_t r = ReadLittleWord(in);
-        const int64_t g = ReadLittleWord(in + 2);
-        const int64_t b = ReadLittleWord(in + 4);
+        const int64_t r = LoadLe16(in);
+        const int64_t g = LoadLe16(in + 2);
+        const int64_t b = LoadLe16(in + 4);
         if (target == qk16g)
             WriteLittleWord(out, static_cast<uint16_t>((r * WideRed + g * WideGreen + b * WideBlue) / 1000));
         else
@@ -192,7 +192,7 @@ void ConvertRows(TQkBitmap& source, TQkBitmap& target)
                 continue;
             }
             if (ranged) {
-                const uint8_t v = RangedGray(ReadLittleWord(in + x * 2), target.RangeMin(), target.RangeMax());
+                const uint8_t v = RangedGray(LoadLe16(in + x * 2), target.RangeMin(), target.RangeMax());
                 row[x] = MakeRGBPixel(v, v, v);
             }
             EncodeRGB(row[x], pixel, to);

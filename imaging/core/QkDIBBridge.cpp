@@ -10,19 +10,13 @@
 #include "imaging/core/QkBits.h"
 #include "imaging/core/QkDebugLog.h"
 #include "imaging/core/QkVideoFrames.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
 constexpr int64_t InfoHeaderSize = 40;
 constexpr int64_t MaskBytes = 12;
 constexpr double PixelsPerMetrePerDpi = 39.3700787;
-
-uint32_t Read32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-uint16_t Read16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
 void Write32(uint8_t* bytes, uint32_t value)
 {
@@ -124,12 +118,12 @@ struct TInfoHeader {
 
 TInfoHeader ReadInfoHeader(const uint8_t* dib)
 {
-    return {Read32(dib),
-            static_cast<int32_t>(Read32(dib + 4)),
-            static_cast<int32_t>(Read32(dib + 8)),
-            Read16(dib + 14),
-            Read32(dib + 16),
-            Read32(dib + 32)};
+    return {LoadLe32(dib),
+            static_cast<int32_t>(LoadLe32(dib + 4)),
+            static_cast<int32_t>(LoadLe32(dib + 8)),
+            LoadLe16(dib + 14),
+            LoadLe32(dib + 16),
+            LoadLe32(dib + 32)};
 }
 
 // Where the pixel data lie and how many bytes they span.
@@ -259,7 +253,7 @@ private:
             if (int64_t(header_.Size) + MaskBytes > length_)
                 return;
             for (int c = 0; c < 3; ++c)
-                masks[c] = Read32(dib_ + header_.Size + 4 * c);
+                masks[c] = LoadLe32(dib_ + header_.Size + 4 * c);
             dataOffset += MaskBytes;
         }
         const TPixelData data = OwnOrGiven(dataOffset);
@@ -272,7 +266,7 @@ private:
             const uint8_t* source = data.Start + stride_ * k;
             uint8_t* row = bitmap.GetScanline(ImageRow(k));
             for (int32_t x = 0; x < width_; ++x) {
-                const uint32_t pixel = Read16(source + 2 * x);
+                const uint32_t pixel = LoadLe16(source + 2 * x);
                 row[3 * x + 2] = static_cast<uint8_t>(Shift(pixel & masks[0], red + green + blue - 8));
                 row[3 * x + 1] = static_cast<uint8_t>(Shift(pixel & masks[1], green + blue - 8));
                 row[3 * x] = static_cast<uint8_t>(Shift((pixel & 0xFF) & masks[2], blue - 8));

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "imaging/core/QkBitmap.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 TQkCmykProfileSource CmykProfileSource;
@@ -31,11 +32,6 @@ void SilenceLcms()
 {
     static std::once_flag once;
     std::call_once(once, [] { cmsSetLogErrorHandler(IgnoreLcmsError); });
-}
-
-uint32_t BigEndian32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
 }
 
 uint16_t Widen(uint8_t value) { return static_cast<uint16_t>(value * 257); }
@@ -248,7 +244,7 @@ void TQkICC::ReadTexts()
     const int64_t length = static_cast<int64_t>(raw_.size());
     if (length < HeaderSize + 4)
         return;
-    const uint32_t count = BigEndian32(&raw_[HeaderSize]);
+    const uint32_t count = LoadBe32(&raw_[HeaderSize]);
     if (count > MaxTagCount)
         return;
     const auto textAt = [&](int64_t start) {
@@ -261,8 +257,8 @@ void TQkICC::ReadTexts()
         const int64_t entry = HeaderSize + 4 + TagEntrySize * i;
         if (entry + TagEntrySize > length)
             break;
-        const auto offset = static_cast<int32_t>(BigEndian32(&raw_[entry + 4]));
-        const auto size = static_cast<int32_t>(BigEndian32(&raw_[entry + 8]));
+        const auto offset = static_cast<int32_t>(LoadBe32(&raw_[entry + 4]));
+        const auto size = static_cast<int32_t>(LoadBe32(&raw_[entry + 8]));
         if (offset < 0 || size < 0 || offset > length || size > length)
             break;
         const bool isRights = std::memcmp(&raw_[entry], "cprt", 4) == 0;

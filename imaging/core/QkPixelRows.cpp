@@ -72,8 +72,8 @@ bool ReadRowAsRGB(TQkBitmap& bitmap, int32_t row, TRGBPixel* out, TQkWideWordSca
     case qkRGB48:
         for (int32_t x = 0; x < width; ++x) {
             const uint8_t* p = line + x * 6;
-            out[x] = MakeRGBPixel(WideToByte(ReadLittleWord(p), scaling), WideToByte(ReadLittleWord(p + 2), scaling),
-                                  WideToByte(ReadLittleWord(p + 4), scaling));
+            out[x] = MakeRGBPixel(WideToByte(LoadLe16(p), scaling), WideToByte(LoadLe16(p + 2), scaling),
+                                  WideToByte(LoadLe16(p + 4), scaling));
         }
         return true;
     case qkCIELab:

@@ -4,6 +4,7 @@
 // conversions.
 
 #include "imaging/core/QkBitmap.h"
+#include "platform/core/ByteReader.h"
 
 #include <cstdint>
 
@@ -13,8 +14,7 @@ enum TQkWideWordScaling : uint8_t {
     qkScaledWord, // trunc(word x 255 / 65535)
 };
 
-// The 16-bit samples of the wide formats, low byte first.
-inline uint16_t ReadLittleWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+// The 16-bit samples of the wide formats are stored low byte first; LoadLe16 reads them.
 inline void WriteLittleWord(uint8_t* p, uint16_t value)
 {
     p[0] = static_cast<uint8_t>(value);

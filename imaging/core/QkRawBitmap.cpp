@@ -10,6 +10,7 @@
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkBits.h"
 #include "imaging/core/QkStreams.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -32,28 +33,6 @@ void PutDouble(std::vector<uint8_t>& out, double value)
     for (int shift = 0; shift < 64; shift += 8)
         out.push_back(static_cast<uint8_t>(bits >> shift));
 }
-
-// Reads the little-endian fields of a header block in order.
-class TFieldReader {
-public:
-    explicit TFieldReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-
-    uint8_t Byte() { return bytes_[position_++]; }
-    int32_t Int32() { return static_cast<int32_t>(Bits(4)); }
-    double Double() { return std::bit_cast<double>(Bits(8)); }
-
-private:
-    uint64_t Bits(int count)
-    {
-        uint64_t value = 0;
-        for (int i = 0; i < count; ++i)
-            value |= uint64_t{Byte()} << (8 * i);
-        return value;
-    }
-
-    const std::vector<uint8_t>& bytes_;
-    size_t position_ = 0;
-};
 
 // The header after the palette, as stored.
 struct TRawFields {
@@ -96,20 +75,20 @@ std::vector<uint8_t> EncodeHeader(TQkBitmap& bitmap)
 
 TRawFields DecodeFields(const std::vector<uint8_t>& bytes)
 {
-    TFieldReader reader(bytes);
+    TByteReader reader(bytes);
     TRawFields fields;
-    fields.Width = reader.Int32();
-    fields.Height = reader.Int32();
-    fields.Format = static_cast<TQkPixelFormat>(reader.Byte());
-    fields.Full = reader.Byte() != 0;
-    fields.PaletteColors = reader.Int32();
-    fields.RangeMin = reader.Double();
-    fields.RangeMax = reader.Double();
+    fields.Width = reader.I32();
+    fields.Height = reader.I32();
+    fields.Format = static_cast<TQkPixelFormat>(reader.U8());
+    fields.Full = reader.U8() != 0;
+    fields.PaletteColors = reader.I32();
+    fields.RangeMin = reader.F64();
+    fields.RangeMax = reader.F64();
     for (int32_t& offset : fields.Adjustments.ChannelOffset)
-        offset = reader.Int32();
-    fields.Adjustments.ChannelOffsetEnabled = reader.Byte() != 0;
-    fields.Adjustments.Contrast = reader.Int32();
-    fields.RowAlign = reader.Int32();
+        offset = reader.I32();
+    fields.Adjustments.ChannelOffsetEnabled = reader.U8() != 0;
+    fields.Adjustments.Contrast = reader.I32();
+    fields.RowAlign = reader.I32();
     return fields;
 }
 
@@ -254,7 +233,7 @@ bool ReadBody(TQkBitmap& bitmap, TStream& stream)
     std::vector<uint8_t> bytes;
     if (!ReadBytes(stream, bytes, 4))
         return false;
-    const int64_t paletteLength = TFieldReader(bytes).Int32();
+    const int64_t paletteLength = TByteReader(bytes).I32();
     if (paletteLength < 0 || !ReadBytes(stream, bytes, 3 * paletteLength))
         return false;
     std::vector<TRGBPixel> palette(static_cast<size_t>(paletteLength));
@@ -302,7 +281,7 @@ bool LoadRawFromStream(TQkBitmap& bitmap, TStream& stream)
         return false;
     std::vector<uint8_t> version;
     const bool haveVersion = haveSignature && ReadBytes(stream, version, 4);
-    if (haveVersion && TFieldReader(version).Int32() < 0)
+    if (haveVersion && TByteReader(version).I32() < 0)
         return false;
     if (haveVersion && ReadBody(bitmap, stream))
         return true;

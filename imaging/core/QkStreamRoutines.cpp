@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ByteReader.h"
 #include "platform/core/Exceptions.h"
 
 void WriteStringToStream(TStream& stream, const std::string& text)
@@ -17,7 +18,7 @@ void ReadStringFromStream(TStream& stream, std::string& text)
 {
     uint8_t prefix[4];
     stream.ReadBuffer(prefix, sizeof prefix);
-    const int64_t length = prefix[0] | (prefix[1] << 8) | (prefix[2] << 16) | (static_cast<int64_t>(prefix[3]) << 24);
+    const int64_t length = LoadLe32(prefix);
     if (length > stream.Size() - stream.Position())
         throw EReadError("Stream read error");
     text.assign(static_cast<size_t>(length), '\0');

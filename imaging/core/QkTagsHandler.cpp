@@ -1,4 +1,5 @@
 #include "imaging/core/QkTagsHandler.h"
+#include "platform/core/ByteReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,19 +35,12 @@ uint32_t TypeSize(uint16_t type)
 
 uint64_t ValueSize(const TQkTagsEntry& entry) { return uint64_t(entry.Count) * TypeSize(entry.Type); }
 
-class TByteOrder {
+class TTagsByteOrder {
 public:
-    explicit TByteOrder(bool littleEndian) : little_(littleEndian) {}
+    explicit TTagsByteOrder(bool littleEndian) : little_(littleEndian) {}
 
-    uint16_t Get16(const uint8_t* b) const
-    {
-        return static_cast<uint16_t>(little_ ? b[0] | b[1] << 8 : b[0] << 8 | b[1]);
-    }
-    uint32_t Get32(const uint8_t* b) const
-    {
-        return little_ ? uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24
-                       : uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
-    }
+    uint16_t Get16(const uint8_t* b) const { return Load16(b, Order()); }
+    uint32_t Get32(const uint8_t* b) const { return Load32(b, Order()); }
     void Put16(uint8_t* b, uint16_t v) const
     {
         const uint8_t low = static_cast<uint8_t>(v), high = static_cast<uint8_t>(v >> 8);
@@ -69,10 +63,12 @@ public:
     }
 
 private:
+    TByteOrder Order() const { return little_ ? TByteOrder::LittleEndian : TByteOrder::BigEndian; }
+
     bool little_;
 };
 
-const TByteOrder LittleEndian(true);
+const TTagsByteOrder LittleEndian(true);
 
 // The note's byte order: the maker's own, or the enclosing file's.
 bool NoteIsLittleEndian(const TQkEXIFMakerNoteDeviceInfo& device, bool fileLittleEndian)
@@ -177,7 +173,7 @@ bool TQkTagsHandler::ReadNote(bool littleEndian, int64_t notePosition)
             return false;
         p += int64_t(LittleEndian.Get32(&raw_[size_t(p)])) - 8;
     }
-    const TByteOrder order(NoteIsLittleEndian(device_, littleEndian));
+    const TTagsByteOrder order(NoteIsLittleEndian(device_, littleEndian));
     if (p < 0 || p + 2 > size)
         return false;
     const uint16_t count = order.Get16(&raw_[size_t(p)]);
@@ -215,7 +211,7 @@ int32_t TQkTagsHandler::WriteToStream(TStream& stream, bool littleEndian)
     const int64_t start = stream.Position();
     const auto headerLength = static_cast<int64_t>(device_.Header.size());
     stream.WriteBuffer(device_.Header.data(), headerLength);
-    const TByteOrder order(NoteIsLittleEndian(device_, littleEndian));
+    const TTagsByteOrder order(NoteIsLittleEndian(device_, littleEndian));
     if (device_.HeaderKind == 1) {
         uint8_t embedded[EmbeddedHeaderSize] = {'I', 'I', 42, 0, 0, 0, 0, 0};
         std::copy_n(device_.EmbeddedHeader.begin(), std::min<size_t>(device_.EmbeddedHeader.size(), 4), embedded);

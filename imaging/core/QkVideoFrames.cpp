@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "imaging/core/QkBitmap.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Types.h"
 
 namespace {
@@ -42,7 +43,7 @@ TYUV SampleY41P(const uint8_t* b, int32_t i)
 }
 TYUV SampleCLJR(const uint8_t* b, int32_t i)
 {
-    const uint32_t word = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    const uint32_t word = LoadLe32(b);
     const int32_t y = static_cast<int32_t>((word >> (12 + 5 * i)) & 0x1F);
     return {y, static_cast<int32_t>((word >> 6) & 0x3F), static_cast<int32_t>(word & 0x3F)};
 }

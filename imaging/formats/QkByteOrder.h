@@ -1,20 +1,9 @@
 #pragma once
-// Numbers as file formats store them: low byte first (little-endian) or high
-// byte first (big-endian), read from bytes in memory or appended to them.
+// Numbers appended to bytes low byte first, as the Windows formats store
+// them; platform/core/ByteReader.h reads them back.
 
 #include <cstdint>
 #include <vector>
-
-inline uint16_t GetLe16(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
-inline uint32_t GetLe32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-inline uint16_t GetBe16(const uint8_t* bytes) { return uint16_t(bytes[0] << 8 | bytes[1]); }
-inline uint32_t GetBe32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
-}
 
 inline void PutLe16(std::vector<uint8_t>& out, uint32_t value)
 {

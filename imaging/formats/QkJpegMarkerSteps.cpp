@@ -8,17 +8,13 @@
 #include "imaging/core/QkExifParams.h"
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkMarkerList.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
 constexpr uint8_t resolutionResourceTag[] = {'8', 'B', 'I', 'M', 0x03, 0xED};
 constexpr size_t resolutionInfoSize = 16;
 constexpr size_t markerPayloadLimit = std::numeric_limits<uint16_t>::max() - 2;
-
-uint32_t ReadBigEndian32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
-}
 
 void WriteBigEndian32(uint8_t* bytes, uint32_t value)
 {
@@ -48,7 +44,7 @@ std::optional<size_t> ResolutionBodyOffset(const std::vector<uint8_t>& data)
     offset += nameField;
     if (offset + 4 > data.size())
         return std::nullopt;
-    const uint32_t size = ReadBigEndian32(&data[offset]);
+    const uint32_t size = LoadBe32(&data[offset]);
     offset += 4;
     if (size < resolutionInfoSize || size > data.size() - offset)
         return std::nullopt;

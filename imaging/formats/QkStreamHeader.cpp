@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "imaging/formats/QkFileFormats.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 TQkStreamHeader ReadStreamHeader(TStream& stream)
@@ -21,8 +22,7 @@ TQkStreamHeader ReadStreamHeader(TStream& stream)
     const void* zero = std::memchr(bytes.data(), 0, 5);
     header.Text.assign(reinterpret_cast<const char*>(bytes.data()),
                        zero != nullptr ? static_cast<const uint8_t*>(zero) - bytes.data() : 5);
-    header.Length =
-        uint32_t(bytes[8]) | uint32_t(bytes[9]) << 8 | uint32_t(bytes[10]) << 16 | uint32_t(bytes[11]) << 24;
+    header.Length = LoadLe32(bytes.data() + 8);
     return header;
 }
 

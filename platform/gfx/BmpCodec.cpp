@@ -1,8 +1,8 @@
 #include "platform/gfx/BmpCodec.h"
 
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 #include "platform/gfx/Bitmap.h"
-#include "platform/gfx/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,7 +53,7 @@ TBmpHeader ReadInfoHeader(TStream& stream, uint32_t& headerSize)
 {
     uint8_t sizeBytes[4];
     ReadExactly(stream, sizeBytes, 4);
-    headerSize = ReadLittleEndian32(sizeBytes);
+    headerSize = LoadLe32(sizeBytes);
     if (headerSize != 12 && (headerSize < 40 || headerSize > 1024))
         InvalidBitmap();
     std::vector<uint8_t> h(headerSize);
@@ -62,23 +62,23 @@ TBmpHeader ReadInfoHeader(TStream& stream, uint32_t& headerSize)
     TBmpHeader info;
     if (headerSize == 12) {
         info.Core = true;
-        info.Width = ReadLittleEndian16(&h[4]);
-        info.Height = ReadLittleEndian16(&h[6]);
-        info.BitCount = ReadLittleEndian16(&h[10]);
+        info.Width = LoadLe16(&h[4]);
+        info.Height = LoadLe16(&h[6]);
+        info.BitCount = LoadLe16(&h[10]);
         return info;
     }
-    info.Width = static_cast<int32_t>(ReadLittleEndian32(&h[4]));
-    const auto height = static_cast<int32_t>(ReadLittleEndian32(&h[8]));
+    info.Width = static_cast<int32_t>(LoadLe32(&h[4]));
+    const auto height = static_cast<int32_t>(LoadLe32(&h[8]));
     if (height == INT32_MIN) // a top-down height with no positive counterpart
         InvalidBitmap();
     info.TopDown = height < 0;
     info.Height = height < 0 ? -height : height;
-    info.BitCount = ReadLittleEndian16(&h[14]);
-    info.Compression = ReadLittleEndian32(&h[16]);
-    info.ColorsUsed = ReadLittleEndian32(&h[32]);
+    info.BitCount = LoadLe16(&h[14]);
+    info.Compression = LoadLe32(&h[16]);
+    info.ColorsUsed = LoadLe32(&h[32]);
     if (headerSize >= 52)
         for (int i = 0; i < 3; ++i)
-            info.Masks[i] = ReadLittleEndian32(&h[40 + 4 * i]);
+            info.Masks[i] = LoadLe32(&h[40 + 4 * i]);
     return info;
 }
 
@@ -199,7 +199,7 @@ void ReadDib(TStream& stream, int64_t bitsPosition, TBitmap& bitmap)
         uint8_t masks[12];
         ReadExactly(stream, masks, 12);
         for (int i = 0; i < 3; ++i)
-            fields.Masks[i] = ReadLittleEndian32(&masks[4 * i]);
+            fields.Masks[i] = LoadLe32(&masks[4 * i]);
     }
     const TPixelFormat format = FormatOf(fields);
 
@@ -236,7 +236,7 @@ void ReadBmp(TStream& stream, TBitmap& bitmap)
     ReadExactly(stream, fileHeader, 14);
     if (fileHeader[0] != 'B' || fileHeader[1] != 'M')
         InvalidBitmap();
-    ReadDib(stream, start + ReadLittleEndian32(&fileHeader[10]), bitmap);
+    ReadDib(stream, start + LoadLe32(&fileHeader[10]), bitmap);
 }
 
 void ReadPackedDib(const uint8_t* data, size_t size, TBitmap& bitmap)

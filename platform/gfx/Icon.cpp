@@ -1,9 +1,9 @@
 #include "platform/gfx/Icon.h"
 
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 #include "platform/gfx/BmpCodec.h"
 #include "platform/gfx/Canvas.h"
-#include "platform/gfx/LittleEndian.h"
 
 #include <cstring>
 #include <vector>
@@ -46,7 +46,7 @@ void DecodeColourPart(const std::vector<uint8_t>& data, uint32_t headerSize, uin
     Put(file, 0, 4);
     Put(file, 14 + headerSize + paletteBytes, 4);
     file.insert(file.end(), data.begin(), data.end());
-    const uint32_t halfHeight = ReadLittleEndian32(&data[8]) / 2;
+    const uint32_t halfHeight = LoadLe32(&data[8]) / 2;
     std::memcpy(&file[14 + 8], &halfHeight, 4);
     TMemoryStream stream;
     stream.WriteBuffer(file.data(), static_cast<int64_t>(file.size()));
@@ -59,16 +59,14 @@ std::vector<uint8_t> ReadBestImage(TStream& stream)
 {
     const int64_t start = stream.Position();
     uint8_t dir[6];
-    if (stream.Read(dir, 6) != 6 || ReadLittleEndian16(dir) != 0 || ReadLittleEndian16(dir + 2) != 1 ||
-        ReadLittleEndian16(dir + 4) == 0)
+    if (stream.Read(dir, 6) != 6 || LoadLe16(dir) != 0 || LoadLe16(dir + 2) != 1 || LoadLe16(dir + 4) == 0)
         InvalidIcon();
     std::vector<TIconEntry> entries;
-    for (int i = 0; i < ReadLittleEndian16(dir + 4); ++i) {
+    for (int i = 0; i < LoadLe16(dir + 4); ++i) {
         uint8_t e[16];
         if (stream.Read(e, 16) != 16)
             InvalidIcon();
-        entries.push_back({e[0] ? e[0] : 256, e[1] ? e[1] : 256, ReadLittleEndian16(e + 6), ReadLittleEndian32(e + 8),
-                           ReadLittleEndian32(e + 12)});
+        entries.push_back({e[0] ? e[0] : 256, e[1] ? e[1] : 256, LoadLe16(e + 6), LoadLe32(e + 8), LoadLe32(e + 12)});
     }
     const TIconEntry entry = BestEntry(entries);
     if (entry.Size < 40 || entry.Size > (64u << 20))
@@ -149,11 +147,11 @@ void TIcon::Draw(TCanvas& canvas, const TRect& rect)
 void TIcon::LoadFromStream(TStream& stream)
 {
     const std::vector<uint8_t> data = ReadBestImage(stream);
-    const uint32_t headerSize = ReadLittleEndian32(&data[0]);
+    const uint32_t headerSize = LoadLe32(&data[0]);
     if (headerSize < 40 || headerSize >= data.size())
         InvalidIcon();
-    const int bitCount = ReadLittleEndian16(&data[14]);
-    const uint32_t colorsUsed = ReadLittleEndian32(&data[32]);
+    const int bitCount = LoadLe16(&data[14]);
+    const uint32_t colorsUsed = LoadLe32(&data[32]);
     const uint32_t paletteBytes = bitCount <= 8 ? (colorsUsed ? colorsUsed : (1u << bitCount)) * 4 : 0;
     TBitmap colour;
     try {

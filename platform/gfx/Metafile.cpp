@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 #include "platform/gfx/Canvas.h"
-#include "platform/gfx/MetafileBytes.h"
 #include "platform/gfx/MetafilePlayer.h"
 
 namespace {
@@ -35,7 +35,7 @@ template <typename Size, typename IsEnd>
 void CheckRecords(const std::vector<uint8_t>& data, size_t offset, size_t headerSize, Size recordSize, IsEnd isEnd)
 {
     while (offset + headerSize <= data.size()) {
-        TMetafileBytes record(data.data() + offset, data.size() - offset);
+        TByteReader record(data.data() + offset, data.size() - offset);
         const uint64_t size = recordSize(record);
         if (size < headerSize || size > data.size() - offset)
             Malformed("a record runs past the end of the data");
@@ -64,8 +64,8 @@ void TMetafile::LoadFromStream(TStream& stream)
     std::vector<uint8_t> data(static_cast<size_t>(std::max<int64_t>(stream.Size() - stream.Position(), 0)));
     if (!data.empty())
         stream.ReadBuffer(data.data(), int64_t(data.size()));
-    TMetafileBytes bytes(data.data(), data.size());
-    if (bytes.U32(0) == 1 && bytes.U32(40) == enhancedSignature)
+    TByteReader bytes(data.data(), data.size());
+    if (bytes.U32At(0) == 1 && bytes.U32At(40) == enhancedSignature)
         LoadEnhancedMetafile(std::move(data));
     else
         LoadWindowsMetafile(std::move(data));
@@ -74,27 +74,27 @@ void TMetafile::LoadFromStream(TStream& stream)
 
 void TMetafile::LoadWindowsMetafile(std::vector<uint8_t> data)
 {
-    TMetafileBytes bytes(data.data(), data.size());
-    const bool placeable = bytes.U32(0) == placeableKey;
+    TByteReader bytes(data.data(), data.size());
+    const bool placeable = bytes.U32At(0) == placeableKey;
     TLayout layout;
     const size_t header = placeable ? placeableHeaderSize : 0;
-    const uint16_t type = bytes.U16(header);
-    if (!bytes.Fits(header, 1, windowsHeaderSize) || (type != 1 && type != 2) || bytes.U16(header + 2) != 9)
+    const uint16_t type = bytes.U16At(header);
+    if (!bytes.Fits(header, 1, windowsHeaderSize) || (type != 1 && type != 2) || bytes.U16At(header + 2) != 9)
         Malformed("no Windows metafile header");
     layout.RecordsOffset = header + windowsHeaderSize;
-    layout.Handles = bytes.U16(header + 10);
+    layout.Handles = bytes.U16At(header + 10);
     CheckRecords(
-        data, layout.RecordsOffset, 6, [](TMetafileBytes& r) { return uint64_t(r.U32(0)) * 2; },
-        [](TMetafileBytes& r) { return r.U16(4) == 0; });
+        data, layout.RecordsOffset, 6, [](TByteReader& r) { return uint64_t(r.U32At(0)) * 2; },
+        [](TByteReader& r) { return r.U16At(4) == 0; });
     int64_t width = 0, height = 0;
     if (placeable) {
-        const int64_t inch = bytes.U16(14);
+        const int64_t inch = bytes.U16At(14);
         if (inch == 0)
             Malformed("no units per inch");
-        layout.Left = bytes.I16(6);
-        layout.Top = bytes.I16(8);
-        layout.Right = bytes.I16(10);
-        layout.Bottom = bytes.I16(12);
+        layout.Left = bytes.I16At(6);
+        layout.Top = bytes.I16At(8);
+        layout.Right = bytes.I16At(10);
+        layout.Bottom = bytes.I16At(12);
         width = (int64_t(layout.Right) - int64_t(layout.Left)) * pixelsPerInch / inch;
         height = (int64_t(layout.Bottom) - int64_t(layout.Top)) * pixelsPerInch / inch;
     } else {
@@ -114,11 +114,11 @@ void TMetafile::FindWindow(const std::vector<uint8_t>& data, TLayout& layout)
 {
     bool originFound = false;
     for (size_t at = layout.RecordsOffset; at + 10 <= data.size();) {
-        TMetafileBytes record(data.data() + at, data.size() - at);
-        const uint16_t function = record.U16(4);
+        TByteReader record(data.data() + at, data.size() - at);
+        const uint16_t function = record.U16At(4);
         if (function == 0)
             break;
-        const double y = record.I16(6), x = record.I16(8);
+        const double y = record.I16At(6), x = record.I16At(8);
         if (function == windowsSetWindowOrg && !originFound) {
             layout.Left = x;
             layout.Top = y;
@@ -128,30 +128,30 @@ void TMetafile::FindWindow(const std::vector<uint8_t>& data, TLayout& layout)
             layout.Bottom = layout.Top + y;
             return;
         }
-        at += size_t(record.U32(0)) * 2;
+        at += size_t(record.U32At(0)) * 2;
     }
 }
 
 void TMetafile::LoadEnhancedMetafile(std::vector<uint8_t> data)
 {
-    TMetafileBytes bytes(data.data(), data.size());
-    const uint32_t headerSize = bytes.U32(4);
+    TByteReader bytes(data.data(), data.size());
+    const uint32_t headerSize = bytes.U32At(4);
     if (headerSize < enhancedHeaderMinimum || headerSize % 4 != 0 || headerSize > data.size())
         Malformed("the enhanced header does not fit");
     CheckRecords(
-        data, 0, 8, [](TMetafileBytes& r) { return uint64_t(r.U32(4)); },
-        [](TMetafileBytes& r) { return r.U32(0) == enhancedEof; });
+        data, 0, 8, [](TByteReader& r) { return uint64_t(r.U32At(4)); },
+        [](TByteReader& r) { return r.U32At(0) == enhancedEof; });
     // The frame is in hundredths of a millimetre; the records draw in the
     // reference device's pixels.
-    const int64_t frameLeft = bytes.I32(24), frameTop = bytes.I32(28);
-    const int64_t frameRight = bytes.I32(32), frameBottom = bytes.I32(36);
-    const double devicePerFrameX = double(bytes.I32(72)) / (double(bytes.I32(80)) * 100);
-    const double devicePerFrameY = double(bytes.I32(76)) / (double(bytes.I32(84)) * 100);
+    const int64_t frameLeft = bytes.I32At(24), frameTop = bytes.I32At(28);
+    const int64_t frameRight = bytes.I32At(32), frameBottom = bytes.I32At(36);
+    const double devicePerFrameX = double(bytes.I32At(72)) / (double(bytes.I32At(80)) * 100);
+    const double devicePerFrameY = double(bytes.I32At(76)) / (double(bytes.I32At(84)) * 100);
     if (!(devicePerFrameX > 0) || !(devicePerFrameY > 0))
         Malformed("no reference device size");
     TLayout layout;
     layout.RecordsOffset = 0;
-    layout.Handles = bytes.U16(56);
+    layout.Handles = bytes.U16At(56);
     layout.Left = double(frameLeft) * devicePerFrameX;
     layout.Top = double(frameTop) * devicePerFrameY;
     layout.Right = double(frameRight) * devicePerFrameX;

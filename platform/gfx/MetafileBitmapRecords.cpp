@@ -1,10 +1,10 @@
 // The bitmap records of both metafile kinds: blits and stretches of packed
 // DIBs carried inside the record, and pattern blits that carry none.
 
+#include "platform/core/ByteReader.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/BmpCodec.h"
 #include "platform/gfx/Graphic.h"
-#include "platform/gfx/MetafileBytes.h"
 #include "platform/gfx/MetafilePlayer.h"
 
 #include <algorithm>
@@ -33,26 +33,26 @@ enum : uint32_t {
 
 // A Windows blit record without a DIB is one word longer than its
 // parameters and holds a reserved word before the extents.
-bool WithoutDib(uint16_t function, const TMetafileBytes& p) { return p.Size() == size_t(function >> 8) * 2; }
+bool WithoutDib(uint16_t function, const TByteReader& p) { return p.Size() == size_t(function >> 8) * 2; }
 
 // Core headers are always bottom-up; info headers are unless their height
 // is negative. Only called on a DIB that decoded.
 bool BottomUp(const uint8_t* dib, size_t size)
 {
-    TMetafileBytes header(dib, size);
-    return header.U32(0) == 12 || header.I32(8) > 0;
+    TByteReader header(dib, size);
+    return header.U32At(0) == 12 || header.I32At(8) > 0;
 }
 
 // The DIB's header and bits from the offset and size pairs at `fields`;
 // false when either lies outside the record.
-bool JoinedDib(TMetafileBytes& r, size_t fields, std::vector<uint8_t>& dib)
+bool JoinedDib(TByteReader& r, size_t fields, std::vector<uint8_t>& dib)
 {
-    const uint32_t headerOffset = r.U32(fields), headerSize = r.U32(fields + 4);
-    const uint32_t bitsOffset = r.U32(fields + 8), bitsSize = r.U32(fields + 12);
+    const uint32_t headerOffset = r.U32At(fields), headerSize = r.U32At(fields + 4);
+    const uint32_t bitsOffset = r.U32At(fields + 8), bitsSize = r.U32At(fields + 12);
     if (r.Failed() || !r.Fits(headerOffset, headerSize, 1) || !r.Fits(bitsOffset, bitsSize, 1))
         return false;
-    dib.assign(r.At(headerOffset), r.At(headerOffset) + headerSize);
-    dib.insert(dib.end(), r.At(bitsOffset), r.At(bitsOffset) + bitsSize);
+    dib.assign(r.Data() + headerOffset, r.Data() + headerOffset + headerSize);
+    dib.insert(dib.end(), r.Data() + bitsOffset, r.Data() + bitsOffset + bitsSize);
     return true;
 }
 
@@ -90,13 +90,13 @@ void AppendRgb(std::vector<uint8_t>& table, TColor color, bool core)
 
 std::vector<uint8_t> TMetafilePlayer::RgbDib(const uint8_t* dib, size_t size, uint32_t usage) const
 {
-    TMetafileBytes header(dib, size);
-    const uint32_t headerSize = header.U32(0);
+    TByteReader header(dib, size);
+    const uint32_t headerSize = header.U32At(0);
     const bool core = headerSize == 12;
-    const uint16_t bitCount = core ? header.U16(10) : header.U16(14);
-    const uint32_t used = core ? 0 : header.U32(32);
+    const uint16_t bitCount = core ? header.U16At(10) : header.U16At(14);
+    const uint32_t used = core ? 0 : header.U32At(32);
     constexpr uint32_t biBitFields = 3;
-    const bool masks = !core && headerSize == 40 && header.U32(16) == biBitFields;
+    const bool masks = !core && headerSize == 40 && header.U32At(16) == biBitFields;
     if ((usage != dibPalColors && usage != dibPalMono) || header.Failed() || bitCount > 8 || used > 256u)
         return {dib, dib + size};
     const uint32_t colours = used ? used : 1u << bitCount;
@@ -111,7 +111,7 @@ std::vector<uint8_t> TMetafilePlayer::RgbDib(const uint8_t* dib, size_t size, ui
             AppendRgb(rgb, i ? clWhite : clBlack, core);
             continue;
         }
-        const uint16_t index = header.U16(tableStart + 2 * size_t(i));
+        const uint16_t index = header.U16At(tableStart + 2 * size_t(i));
         const bool selected = !FState.Palette.empty();
         const size_t count = selected ? FState.Palette.size() : std::size(defaultPalette);
         AppendRgb(rgb, index >= count ? clBlack : selected ? FState.Palette[index] : defaultPalette[index], core);
@@ -122,9 +122,9 @@ std::vector<uint8_t> TMetafilePlayer::RgbDib(const uint8_t* dib, size_t size, ui
 
 bool TMetafilePlayer::BandBlit(std::vector<uint8_t>& dib, TBlit& blit)
 {
-    TMetafileBytes header(dib.data(), dib.size());
-    const bool core = header.U32(0) == 12;
-    const int32_t height = core ? header.U16(6) : header.I32(8);
+    TByteReader header(dib.data(), dib.size());
+    const bool core = header.U32At(0) == 12;
+    const int32_t height = core ? header.U16At(6) : header.I32At(8);
     if (header.Failed())
         return false;
     const bool bottomUp = height > 0;
@@ -251,20 +251,20 @@ void TMetafilePlayer::CreatePatternBrush(const uint8_t* dib, size_t size, uint32
     CreateObject(object, index);
 }
 
-void TMetafilePlayer::CreateBitmapPatternBrush(TMetafileBytes& p, size_t bitsOffset, int64_t index)
+void TMetafilePlayer::CreateBitmapPatternBrush(TByteReader& p, size_t bitsOffset, int64_t index)
 {
     TObject object;
     object.Kind = TObjectKind::Other;
-    const int32_t width = p.I16(2), height = p.I16(4);
-    const uint16_t rowBytes = p.U16(6);
-    const bool monochrome = p.U8(8) == 1 && p.U8(9) == 1;
+    const int32_t width = p.I16At(2), height = p.I16At(4);
+    const uint16_t rowBytes = p.U16At(6);
+    const bool monochrome = p.U8At(8) == 1 && p.U8At(9) == 1;
     const size_t usedBytes = (size_t(std::max(width, 0)) + 7) / 8;
     // Only monochrome device bitmaps have a meaning away from their device.
     if (!p.Failed() && monochrome && width > 0 && height > 0 && rowBytes >= usedBytes &&
         p.Fits(bitsOffset, uint64_t(rowBytes) * uint64_t(height), 1)) {
         auto pattern = std::make_shared<TBitmap>(width, height, pf1bit);
         for (int32_t y = 0; y < height; ++y)
-            std::copy_n(p.At(bitsOffset + size_t(y) * rowBytes), usedBytes, pattern->ScanLine(y));
+            std::copy_n(p.Data() + (bitsOffset + size_t(y) * rowBytes), usedBytes, pattern->ScanLine(y));
         object.Kind = TObjectKind::Brush;
         object.Brush = {bsSolid, clBlack, pattern};
     }
@@ -273,62 +273,62 @@ void TMetafilePlayer::CreateBitmapPatternBrush(TMetafileBytes& p, size_t bitsOff
 
 // Parameters come last first; the DIB, if any, follows them to the record's
 // end.
-bool TMetafilePlayer::PlayWindowsBitmap(uint16_t function, TMetafileBytes& p)
+bool TMetafilePlayer::PlayWindowsBitmap(uint16_t function, TByteReader& p)
 {
     TBlit blit;
     size_t dibOffset = 0;
     switch (function) {
     case wmfDibBitBlt: {
         const size_t skip = WithoutDib(function, p) ? 2 : 0;
-        blit.Rop = p.U32(0);
-        blit.SourceY = p.I16(4);
-        blit.SourceX = p.I16(6);
-        blit.Height = blit.SourceHeight = p.I16(8 + skip);
-        blit.Width = blit.SourceWidth = p.I16(10 + skip);
-        blit.Y = p.I16(12 + skip);
-        blit.X = p.I16(14 + skip);
+        blit.Rop = p.U32At(0);
+        blit.SourceY = p.I16At(4);
+        blit.SourceX = p.I16At(6);
+        blit.Height = blit.SourceHeight = p.I16At(8 + skip);
+        blit.Width = blit.SourceWidth = p.I16At(10 + skip);
+        blit.Y = p.I16At(12 + skip);
+        blit.X = p.I16At(14 + skip);
         dibOffset = 16 + skip;
         break;
     }
     case wmfDibStretchBlt: {
         const size_t skip = WithoutDib(function, p) ? 2 : 0;
-        blit.Rop = p.U32(0);
-        blit.SourceHeight = p.I16(4);
-        blit.SourceWidth = p.I16(6);
-        blit.SourceY = p.I16(8);
-        blit.SourceX = p.I16(10);
-        blit.Height = p.I16(12 + skip);
-        blit.Width = p.I16(14 + skip);
-        blit.Y = p.I16(16 + skip);
-        blit.X = p.I16(18 + skip);
+        blit.Rop = p.U32At(0);
+        blit.SourceHeight = p.I16At(4);
+        blit.SourceWidth = p.I16At(6);
+        blit.SourceY = p.I16At(8);
+        blit.SourceX = p.I16At(10);
+        blit.Height = p.I16At(12 + skip);
+        blit.Width = p.I16At(14 + skip);
+        blit.Y = p.I16At(16 + skip);
+        blit.X = p.I16At(18 + skip);
         dibOffset = 20 + skip;
         break;
     }
     case wmfStretchDib:
         blit.RowsFromBottom = true;
-        blit.Rop = p.U32(0);
-        blit.Usage = p.U16(4);
-        blit.SourceHeight = p.I16(6);
-        blit.SourceWidth = p.I16(8);
-        blit.SourceY = p.I16(10);
-        blit.SourceX = p.I16(12);
-        blit.Height = p.I16(14);
-        blit.Width = p.I16(16);
-        blit.Y = p.I16(18);
-        blit.X = p.I16(20);
+        blit.Rop = p.U32At(0);
+        blit.Usage = p.U16At(4);
+        blit.SourceHeight = p.I16At(6);
+        blit.SourceWidth = p.I16At(8);
+        blit.SourceY = p.I16At(10);
+        blit.SourceX = p.I16At(12);
+        blit.Height = p.I16At(14);
+        blit.Width = p.I16At(16);
+        blit.Y = p.I16At(18);
+        blit.X = p.I16At(20);
         dibOffset = 22;
         break;
     case wmfSetDibToDev:
         blit.RowsFromBottom = true;
-        blit.Usage = p.U16(0);
-        blit.ScanCount = p.U16(2);
-        blit.StartScan = p.U16(4);
-        blit.SourceY = p.I16(6);
-        blit.SourceX = p.I16(8);
-        blit.Height = blit.SourceHeight = p.I16(10);
-        blit.Width = blit.SourceWidth = p.I16(12);
-        blit.Y = p.I16(14);
-        blit.X = p.I16(16);
+        blit.Usage = p.U16At(0);
+        blit.ScanCount = p.U16At(2);
+        blit.StartScan = p.U16At(4);
+        blit.SourceY = p.I16At(6);
+        blit.SourceX = p.I16At(8);
+        blit.Height = blit.SourceHeight = p.I16At(10);
+        blit.Width = blit.SourceWidth = p.I16At(12);
+        blit.Y = p.I16At(14);
+        blit.X = p.I16At(16);
         dibOffset = 18;
         break;
     default: return true;
@@ -336,46 +336,46 @@ bool TMetafilePlayer::PlayWindowsBitmap(uint16_t function, TMetafileBytes& p)
     if (p.Failed())
         return false;
     const bool hasDib = dibOffset < p.Size();
-    return DrawDib(hasDib ? p.At(dibOffset) : nullptr, hasDib ? p.Size() - dibOffset : 0, blit);
+    return DrawDib(hasDib ? p.Data() + dibOffset : nullptr, hasDib ? p.Size() - dibOffset : 0, blit);
 }
 
 // The DIB's header and its bits lie at stated offsets in the record; both
 // must lie within it. A blit or stretch with no header is a pattern blit.
-bool TMetafilePlayer::PlayEnhancedBitmap(uint32_t type, TMetafileBytes& r)
+bool TMetafilePlayer::PlayEnhancedBitmap(uint32_t type, TByteReader& r)
 {
     TBlit blit;
     size_t dibFields = 0;
     switch (type) {
     case emrBitBlt:
     case emrStretchBlt:
-        blit.X = r.I32(24);
-        blit.Y = r.I32(28);
-        blit.Width = r.I32(32);
-        blit.Height = r.I32(36);
-        blit.Rop = r.U32(40);
-        blit.SourceX = r.I32(44);
-        blit.SourceY = r.I32(48);
-        blit.SourceWidth = type == emrStretchBlt ? r.I32(100) : r.I32(32);
-        blit.SourceHeight = type == emrStretchBlt ? r.I32(104) : r.I32(36);
-        blit.Usage = r.U32(80);
+        blit.X = r.I32At(24);
+        blit.Y = r.I32At(28);
+        blit.Width = r.I32At(32);
+        blit.Height = r.I32At(36);
+        blit.Rop = r.U32At(40);
+        blit.SourceX = r.I32At(44);
+        blit.SourceY = r.I32At(48);
+        blit.SourceWidth = type == emrStretchBlt ? r.I32At(100) : r.I32At(32);
+        blit.SourceHeight = type == emrStretchBlt ? r.I32At(104) : r.I32At(36);
+        blit.Usage = r.U32At(80);
         dibFields = 84;
         break;
     case emrStretchDiBits:
     case emrSetDiBitsToDevice:
-        blit.X = r.I32(24);
-        blit.Y = r.I32(28);
-        blit.SourceX = r.I32(32);
-        blit.SourceY = r.I32(36);
-        blit.SourceWidth = r.I32(40);
-        blit.SourceHeight = r.I32(44);
-        blit.Rop = type == emrStretchDiBits ? r.U32(68) : SRCCOPY;
+        blit.X = r.I32At(24);
+        blit.Y = r.I32At(28);
+        blit.SourceX = r.I32At(32);
+        blit.SourceY = r.I32At(36);
+        blit.SourceWidth = r.I32At(40);
+        blit.SourceHeight = r.I32At(44);
+        blit.Rop = type == emrStretchDiBits ? r.U32At(68) : SRCCOPY;
         blit.RowsFromBottom = true;
-        blit.Usage = r.U32(64);
-        blit.Width = type == emrStretchDiBits ? r.I32(72) : blit.SourceWidth;
-        blit.Height = type == emrStretchDiBits ? r.I32(76) : blit.SourceHeight;
+        blit.Usage = r.U32At(64);
+        blit.Width = type == emrStretchDiBits ? r.I32At(72) : blit.SourceWidth;
+        blit.Height = type == emrStretchDiBits ? r.I32At(76) : blit.SourceHeight;
         if (type == emrSetDiBitsToDevice) {
-            blit.StartScan = int32_t(std::min<uint32_t>(r.U32(68), INT32_MAX));
-            blit.ScanCount = int32_t(std::min<uint32_t>(r.U32(72), INT32_MAX));
+            blit.StartScan = int32_t(std::min<uint32_t>(r.U32At(68), INT32_MAX));
+            blit.ScanCount = int32_t(std::min<uint32_t>(r.U32At(72), INT32_MAX));
         }
         dibFields = 48;
         break;
@@ -384,7 +384,7 @@ bool TMetafilePlayer::PlayEnhancedBitmap(uint32_t type, TMetafileBytes& r)
         std::vector<uint8_t> dib;
         if (!JoinedDib(r, 16, dib))
             return false;
-        CreatePatternBrush(dib.data(), dib.size(), r.U32(12), r.U32(8), type == emrCreateMonoBrush);
+        CreatePatternBrush(dib.data(), dib.size(), r.U32At(12), r.U32At(8), type == emrCreateMonoBrush);
         return true;
     }
     default: return true;
@@ -392,7 +392,7 @@ bool TMetafilePlayer::PlayEnhancedBitmap(uint32_t type, TMetafileBytes& r)
     std::vector<uint8_t> dib;
     if (!JoinedDib(r, dibFields, dib))
         return false;
-    if (r.U32(dibFields + 4) == 0)
+    if (r.U32At(dibFields + 4) == 0)
         return DrawDib(nullptr, 0, blit);
     return DrawDib(dib.data(), dib.size(), blit);
 }

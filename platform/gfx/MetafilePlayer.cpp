@@ -1,8 +1,8 @@
 #include "platform/gfx/MetafilePlayer.h"
 
+#include "platform/core/ByteReader.h"
 #include "platform/core/Strings.h"
 #include "platform/gfx/Font.h"
-#include "platform/gfx/MetafileBytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -422,7 +422,7 @@ void TMetafilePlayer::DrawLinesFromCurrent(std::vector<TPoint> points)
     FCanvas.MoveTo(points.back().X, points.back().Y);
 }
 
-std::vector<TPoint> TMetafilePlayer::ReadPoints(TMetafileBytes& bytes, size_t offset, uint64_t count, bool wide)
+std::vector<TPoint> TMetafilePlayer::ReadPoints(TByteReader& bytes, size_t offset, uint64_t count, bool wide)
 {
     const size_t size = wide ? 4 : 2;
     std::vector<TPoint> points;
@@ -431,14 +431,14 @@ std::vector<TPoint> TMetafilePlayer::ReadPoints(TMetafileBytes& bytes, size_t of
     points.reserve(static_cast<size_t>(count));
     for (size_t i = 0; i < count; ++i) {
         const size_t at = offset + i * 2 * size;
-        const double x = wide ? bytes.I32(at) : bytes.I16(at);
-        const double y = wide ? bytes.I32(at + size) : bytes.I16(at + size);
+        const double x = wide ? bytes.I32At(at) : bytes.I16At(at);
+        const double y = wide ? bytes.I32At(at + size) : bytes.I16At(at + size);
         points.push_back(Map(x, y));
     }
     return points;
 }
 
-void TMetafilePlayer::DrawPolygons(TMetafileBytes& bytes, size_t countsOffset, size_t countSize, uint32_t polygons,
+void TMetafilePlayer::DrawPolygons(TByteReader& bytes, size_t countsOffset, size_t countSize, uint32_t polygons,
                                    size_t pointsOffset, bool wide, bool closed)
 {
     if (!bytes.Fits(countsOffset, polygons, countSize))
@@ -446,7 +446,7 @@ void TMetafilePlayer::DrawPolygons(TMetafileBytes& bytes, size_t countsOffset, s
     const size_t pointSize = wide ? 8 : 4;
     size_t at = pointsOffset;
     for (uint32_t i = 0; i < polygons; ++i) {
-        const uint32_t count = countSize == 4 ? bytes.U32(countsOffset + i * 4) : bytes.U16(countsOffset + i * 2);
+        const uint32_t count = countSize == 4 ? bytes.U32At(countsOffset + i * 4) : bytes.U16At(countsOffset + i * 2);
         const std::vector<TPoint> points = ReadPoints(bytes, at, count, wide);
         if (points.size() != count)
             return;

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ByteReader.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/LogFont.h"
 #include "platform/gfx/Metafile.h"
 #include "platform/gfx/Pen.h"
 
-class TMetafileBytes;
+// A COLORREF field: red, green and blue, the fourth byte ignored.
+inline uint32_t MetafileColorRef(TByteReader& record, size_t offset) { return record.U32At(offset) & 0xFFFFFF; }
 
 class TMetafilePlayer {
 public:
@@ -124,18 +126,18 @@ private:
     int64_t FirstFreeSlot() const;
 
     // Records.
-    bool PlayWindowsRecord(uint16_t function, TMetafileBytes& params);
-    bool PlayWindowsShape(uint16_t function, TMetafileBytes& params);
-    bool PlayWindowsPolygons(uint16_t function, TMetafileBytes& params);
-    bool PlayWindowsText(uint16_t function, TMetafileBytes& params);
-    bool PlayEnhancedRecord(uint32_t type, TMetafileBytes& record);
-    bool PlayClipRegion(TMetafileBytes& record);
-    bool PlayEnhancedShape(uint32_t type, TMetafileBytes& record);
-    bool PlayEnhancedPolygons(uint32_t type, TMetafileBytes& record);
-    bool PlayRotatedShape(uint32_t type, TMetafileBytes& record, double left, double top, double right, double bottom);
-    bool PlayEnhancedText(uint32_t type, TMetafileBytes& record);
-    bool PlayWindowsBitmap(uint16_t function, TMetafileBytes& params);
-    bool PlayEnhancedBitmap(uint32_t type, TMetafileBytes& record);
+    bool PlayWindowsRecord(uint16_t function, TByteReader& params);
+    bool PlayWindowsShape(uint16_t function, TByteReader& params);
+    bool PlayWindowsPolygons(uint16_t function, TByteReader& params);
+    bool PlayWindowsText(uint16_t function, TByteReader& params);
+    bool PlayEnhancedRecord(uint32_t type, TByteReader& record);
+    bool PlayClipRegion(TByteReader& record);
+    bool PlayEnhancedShape(uint32_t type, TByteReader& record);
+    bool PlayEnhancedPolygons(uint32_t type, TByteReader& record);
+    bool PlayRotatedShape(uint32_t type, TByteReader& record, double left, double top, double right, double bottom);
+    bool PlayEnhancedText(uint32_t type, TByteReader& record);
+    bool PlayWindowsBitmap(uint16_t function, TByteReader& params);
+    bool PlayEnhancedBitmap(uint32_t type, TByteReader& record);
     // The styles of hatched brushes by their hatch index.
     static constexpr TBrushStyle HatchStyles[] = {bsHorizontal, bsVertical, bsFDiagonal,
                                                   bsBDiagonal,  bsCross,    bsDiagCross};
@@ -179,7 +181,7 @@ private:
     void CreatePatternBrush(const uint8_t* dib, size_t size, uint32_t usage, int64_t index, bool monochrome = false);
     // A monochrome device-dependent bitmap's pattern: width, height, bytes a
     // row, planes and bits per pixel, then top-down rows from `bitsOffset`.
-    void CreateBitmapPatternBrush(TMetafileBytes& params, size_t bitsOffset, int64_t index);
+    void CreateBitmapPatternBrush(TByteReader& params, size_t bitsOffset, int64_t index);
     // Arcs, pies and chords run from the start ray to the end ray.
     void DrawShape(TShape shape, const TRect& box, TPoint start = {}, TPoint end = {});
     void DrawPoints(const std::vector<TPoint>& points, bool closed);
@@ -188,10 +190,10 @@ private:
     void DrawBeziers(std::vector<TPoint> points, bool fromCurrent);
     // A polyline from the pen position, which moves to its end.
     void DrawLinesFromCurrent(std::vector<TPoint> points);
-    std::vector<TPoint> ReadPoints(TMetafileBytes& bytes, size_t offset, uint64_t count, bool wide);
+    std::vector<TPoint> ReadPoints(TByteReader& bytes, size_t offset, uint64_t count, bool wide);
     // Each polygon's point count (16- or 32-bit), then all the points.
-    void DrawPolygons(TMetafileBytes& bytes, size_t countsOffset, size_t countSize, uint32_t polygons,
-                      size_t pointsOffset, bool wide, bool closed);
+    void DrawPolygons(TByteReader& bytes, size_t countsOffset, size_t countSize, uint32_t polygons, size_t pointsOffset,
+                      bool wide, bool closed);
 
     TCanvas& FCanvas;
     TRect FTarget;

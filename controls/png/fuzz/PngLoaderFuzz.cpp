@@ -5,7 +5,7 @@
 //
 // Usage: controls_png_fuzz [iterations] [seed]
 
-#include "controls/png/PngRowReader.h"
+#include "codecs/png/PngRowReader.h"
 #include "controls/png/pngimage.h"
 
 #include "platform/core/Streams.h"

@@ -1,6 +1,6 @@
-#include "controls/png/PngErrors.h"
-#include "controls/png/PngRowReader.h"
-#include "controls/png/PngRowWriter.h"
+#include "codecs/png/PngErrors.h"
+#include "codecs/png/PngRowReader.h"
+#include "codecs/png/PngRowWriter.h"
 #include "controls/png/tests/PngTestSupport.h"
 
 #include "platform/core/Streams.h"

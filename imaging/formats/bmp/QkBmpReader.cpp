@@ -11,6 +11,7 @@
 #include "imaging/formats/bmp/QkBmpBytes.h"
 #include "imaging/formats/bmp/QkBmpHeader.h"
 #include "imaging/formats/bmp/QkBmpRows.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ bool ReadFileHeader(TStream& stream, bool noFileHeader, TQkBmpHeader& header)
     }
     uint8_t bytes[BmpFileHeaderSize];
     ReadZeroFilled(stream, bytes, BmpFileHeaderSize);
-    header.FileSize = GetLe32(bytes + 2);
-    header.PixelOffset = GetLe32(bytes + 10);
+    header.FileSize = LoadLe32(bytes + 2);
+    header.PixelOffset = LoadLe32(bytes + 10);
     return bytes[0] == 'B' && bytes[1] == 'M';
 }
 
@@ -41,9 +42,9 @@ void ReadCoreHeader(TStream& stream, TIOParamsVals& params, TQkBmpHeader& header
     uint8_t bytes[CoreHeaderSize];
     ReadZeroFilled(stream, bytes, CoreHeaderSize);
     params.BmpVersion = 2;
-    header.Width = GetLe16(bytes + 4);
-    header.Height = GetLe16(bytes + 6);
-    header.BitCount = GetLe16(bytes + 10);
+    header.Width = LoadLe16(bytes + 4);
+    header.Height = LoadLe16(bytes + 6);
+    header.BitCount = LoadLe16(bytes + 10);
     params.SetDpiX(DefaultDpiX);
     params.SetDpiY(DefaultDpiY);
     if (header.BitCount >= 1 && header.BitCount <= 8)
@@ -84,14 +85,14 @@ void ReadMasks(TStream& stream, const uint8_t* block, TQkBmpHeader& header)
         }
     } else if (inHeader) {
         for (int i = 0; i < 3; ++i)
-            masks[i] = GetLe32(block + 40 + 4 * i);
+            masks[i] = LoadLe32(block + 40 + 4 * i);
         if (header.HeaderSize >= AlphaMaskInHeaderSize)
-            masks[3] = GetLe32(block + 52);
+            masks[3] = LoadLe32(block + 52);
     } else {
         uint8_t bytes[12];
         ReadZeroFilled(stream, bytes, 12);
         for (int i = 0; i < 3; ++i)
-            masks[i] = GetLe32(bytes + 4 * i);
+            masks[i] = LoadLe32(bytes + 4 * i);
     }
     // Alpha never shares bits with a colour.
     masks[3] &= ~(masks[0] | masks[1] | masks[2]);
@@ -108,16 +109,16 @@ void ReadInfoHeader(TStream& stream, TIOParamsVals& params, TQkBmpHeader& header
     if (header.HeaderSize > Os2HeaderSize)
         stream.Seek(int64_t(header.HeaderSize) - Os2HeaderSize, soCurrent);
     params.BmpVersion = VersionOfHeaderSize(header.HeaderSize);
-    header.Width = int32_t(GetLe32(block + 4));
-    const int32_t height = int32_t(GetLe32(block + 8));
+    header.Width = int32_t(LoadLe32(block + 4));
+    const int32_t height = int32_t(LoadLe32(block + 8));
     header.TopDown = height < 0;
     header.Height = header.TopDown ? -int64_t(height) : height;
-    header.BitCount = GetLe16(block + 14);
-    header.Compression = GetLe32(block + 16);
-    header.ImageSize = GetLe32(block + 20);
-    params.SetDpiX(DpiOfPixelsPerMetre(int32_t(GetLe32(block + 24)), DefaultDpiX));
-    params.SetDpiY(DpiOfPixelsPerMetre(int32_t(GetLe32(block + 28)), DefaultDpiY));
-    const int32_t count = PaletteCount(GetLe32(block + 32), header.BitCount);
+    header.BitCount = LoadLe16(block + 14);
+    header.Compression = LoadLe32(block + 16);
+    header.ImageSize = LoadLe32(block + 20);
+    params.SetDpiX(DpiOfPixelsPerMetre(int32_t(LoadLe32(block + 24)), DefaultDpiX));
+    params.SetDpiY(DpiOfPixelsPerMetre(int32_t(LoadLe32(block + 28)), DefaultDpiY));
+    const int32_t count = PaletteCount(LoadLe32(block + 32), header.BitCount);
     if (count > 0)
         ReadPaletteEntries(stream, params, count, 4);
     ReadMasks(stream, block, header);
@@ -228,7 +229,7 @@ void ReadBmpImage(TQkReadRequest& request, bool noFileHeader)
     uint8_t sizeBytes[4];
     ReadZeroFilled(stream, sizeBytes, 4);
     stream.Seek(-4, soCurrent);
-    header.HeaderSize = GetLe32(sizeBytes);
+    header.HeaderSize = LoadLe32(sizeBytes);
     params.FreeColorMap();
     if (header.HeaderSize == CoreHeaderSize)
         ReadCoreHeader(stream, params, header);

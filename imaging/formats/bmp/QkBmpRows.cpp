@@ -10,6 +10,7 @@
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/bmp/BmpRle.h"
 #include "imaging/formats/bmp/QkBmpBytes.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ private:
     void ExpandMasked16(uint8_t* line)
     {
         for (int32_t x = 0; x < width_; ++x)
-            StoreMasked(line + 3 * x, GetLe16(row_.data() + 2 * x));
+            StoreMasked(line + 3 * x, LoadLe16(row_.data() + 2 * x));
     }
 
     void Expand32(uint8_t* line, uint8_t* alphaRow)
@@ -104,7 +105,7 @@ private:
         const bool plain = header_.Compression == BmpRgb;
         for (int32_t x = 0; x < width_; ++x) {
             const uint8_t* source = row_.data() + 4 * x;
-            const uint32_t value = GetLe32(source);
+            const uint32_t value = LoadLe32(source);
             if (plain)
                 std::memcpy(line + 3 * x, source, 3);
             else

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -47,16 +48,12 @@ uint8_t Get1(TRawDecodeContext& context)
 
 uint16_t Sget2(const TRawDecodeContext& context, const uint8_t* b)
 {
-    if (context.order == 0x4949)
-        return uint16_t(b[0] | (b[1] << 8));
-    return uint16_t((b[0] << 8) | b[1]);
+    return Load16(b, context.order == 0x4949 ? TByteOrder::LittleEndian : TByteOrder::BigEndian);
 }
 
 uint32_t Sget4(const TRawDecodeContext& context, const uint8_t* b)
 {
-    if (context.order == 0x4949)
-        return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | uint32_t(b[3]);
+    return Load32(b, context.order == 0x4949 ? TByteOrder::LittleEndian : TByteOrder::BigEndian);
 }
 
 uint16_t Get2(TRawDecodeContext& context)

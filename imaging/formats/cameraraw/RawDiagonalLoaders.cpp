@@ -2,6 +2,7 @@
 // Sony's scrambled four-colour frame.
 #include "imaging/formats/cameraraw/RawLoaderSupport.h"
 #include "imaging/formats/cameraraw/RawLoaders.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ void DecryptBytes(TRawDecodeContext& context, uint8_t* bytes, size_t count, bool
 {
     std::vector<uint32_t> words(count / 4);
     for (size_t i = 0; i < words.size(); ++i)
-        words[i] = uint32_t(bytes[4 * i]) | uint32_t(bytes[4 * i + 1]) << 8 | uint32_t(bytes[4 * i + 2]) << 16 |
-            uint32_t(bytes[4 * i + 3]) << 24;
+        words[i] = LoadLe32(bytes + 4 * i);
     SonyDecrypt(context, words.data(), int32_t(words.size()), start, key);
     for (size_t i = 0; i < words.size(); ++i)
         for (size_t b = 0; b < 4; ++b)
@@ -80,7 +80,7 @@ void sony_f828_load_raw(TRawDecodeContext& context)
     // The pad works on the bytes as they lie in the file, taken four at a
     // time as little-endian words.
     DecryptBytes(context, head, 40, true, key);
-    key = uint32_t(head[22]) | uint32_t(head[23]) << 8 | uint32_t(head[24]) << 16 | uint32_t(head[25]) << 24;
+    key = LoadLe32(head + 22);
     SeekTo(context, 862144);
     TMaskedBlack black;
     SetRowProgressCount(context, context.height);

@@ -6,9 +6,9 @@
 
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkSettings.h"
-#include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/dicom/QkDicomPixels.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -57,7 +57,7 @@ public:
         std::vector<uint8_t> table(length);
         stream_.Read(table.data(), length);
         for (size_t i = 0; i + 4 <= table.size(); i += 4)
-            offsets_.push_back(GetLe32(table.data() + i));
+            offsets_.push_back(LoadLe32(table.data() + i));
         const int64_t tableEnd = stream_.Position();
         while (ReadItemHeader(tag, length) && tag != SequenceDelimiterTag) {
             if (tag != ItemTag || length == DicomUndefinedLength || !Fits(length))
@@ -96,8 +96,8 @@ private:
         std::array<uint8_t, 8> bytes{};
         if (stream_.Read(bytes.data(), 8) != 8)
             return false;
-        tag = GetLe32(bytes.data());
-        length = GetLe32(bytes.data() + 4);
+        tag = LoadLe32(bytes.data());
+        length = LoadLe32(bytes.data() + 4);
         return true;
     }
 
@@ -173,7 +173,7 @@ bool StartsWithItem(TDicomContext& context)
 {
     std::array<uint8_t, 4> bytes{};
     context.Stream.SetPosition(context.PixelPosition);
-    const bool item = context.Stream.Read(bytes.data(), 4) == 4 && GetLe32(bytes.data()) == ItemTag;
+    const bool item = context.Stream.Read(bytes.data(), 4) == 4 && LoadLe32(bytes.data()) == ItemTag;
     context.Stream.SetPosition(context.PixelPosition);
     return item;
 }

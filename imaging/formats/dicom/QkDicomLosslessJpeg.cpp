@@ -3,6 +3,8 @@
 
 #include "imaging/core/QkSettings.h"
 #include "imaging/formats/dicom/QkDicom.h"
+#include "platform/core/BitReader.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -20,61 +22,52 @@ struct THuffmanTable {
     std::vector<uint8_t> Symbols;
 };
 
-// Bits of the entropy-coded data, without the stuffed zero bytes; a marker
-// or the end of the data reads as zero bits and marks the reader overrun.
-class TBitReader {
+// Bits of the entropy-coded data, one segment between markers at a time,
+// without the stuffed zero bytes; a marker or the end of the data reads as
+// zero bits and marks the reader overrun.
+class TEntropyBits {
 public:
-    TBitReader(const uint8_t* data, int64_t length, int64_t at) : data_(data), length_(length), at_(at) {}
+    TEntropyBits(const uint8_t* data, int64_t length, int64_t at) : data_(data), length_(length) { LoadSegment(at); }
 
-    int32_t Bit()
-    {
-        if (count_ == 0)
-            Load();
-        --count_;
-        return (byte_ >> count_) & 1;
-    }
+    int32_t Bit() { return static_cast<int32_t>(bits_.Bit()); }
+    int32_t Bits(int32_t count) { return static_cast<int32_t>(bits_.Read(count)); }
 
-    int32_t Bits(int32_t count)
-    {
-        int32_t value = 0;
-        for (int32_t i = 0; i < count; ++i)
-            value = value << 1 | Bit();
-        return value;
-    }
-
-    // Drops the bits left of the byte and steps over a restart marker.
+    // Drops the bits left of the byte and steps over a restart marker, which
+    // must follow the segment's last byte.
     bool Restart()
     {
-        count_ = 0;
-        while (at_ + 1 < length_ && data_[at_] == 0xFF && data_[at_ + 1] == 0xFF)
-            ++at_;
-        if (at_ + 1 >= length_ || data_[at_] != 0xFF || (data_[at_ + 1] & 0xF8) != 0xD0)
+        bits_.AlignToByte();
+        overrun_ = Overrun();
+        if (bits_.Position() < bits_.End())
             return false;
-        at_ += 2;
+        int64_t at = segmentEnd_;
+        while (at + 1 < length_ && data_[at] == 0xFF && data_[at + 1] == 0xFF)
+            ++at;
+        if (at + 1 >= length_ || data_[at] != 0xFF || (data_[at + 1] & 0xF8) != 0xD0)
+            return false;
+        LoadSegment(at + 2);
         return true;
     }
 
-    bool Overrun() const { return overrun_; }
-    int64_t Position() const { return at_; }
+    bool Overrun() const { return overrun_ || bits_.Failed(); }
 
 private:
-    void Load()
+    void LoadSegment(int64_t at)
     {
-        count_ = 8;
-        byte_ = 0;
-        if (at_ >= length_ || (data_[at_] == 0xFF && (at_ + 1 >= length_ || data_[at_ + 1] != 0))) {
-            overrun_ = true;
-            return;
+        segment_.clear();
+        while (at < length_ && (data_[at] != 0xFF || (at + 1 < length_ && data_[at + 1] == 0))) {
+            segment_.push_back(data_[at]);
+            at += data_[at] == 0xFF ? 2 : 1;
         }
-        byte_ = data_[at_];
-        at_ += data_[at_] == 0xFF ? 2 : 1;
+        segmentEnd_ = at;
+        bits_ = TBitReader(segment_);
     }
 
     const uint8_t* data_;
     int64_t length_;
-    int64_t at_;
-    int32_t byte_ = 0;
-    int32_t count_ = 0;
+    std::vector<uint8_t> segment_;
+    int64_t segmentEnd_ = 0;
+    TBitReader bits_{std::span<const uint8_t>{}};
     bool overrun_ = false;
 };
 
@@ -87,7 +80,7 @@ public:
     bool Run() { return ReadHeaders() && CheckScan() && DecodeScan(); }
 
 private:
-    int32_t Word(int64_t at) const { return data_[at] << 8 | data_[at + 1]; }
+    int32_t Word(int64_t at) const { return LoadBe16(data_ + at); }
 
     bool ReadHeaders()
     {
@@ -234,7 +227,7 @@ private:
     }
 
     // The difference's category, or -1 for a code no table holds.
-    static int32_t DecodeSymbol(TBitReader& bits, const THuffmanTable& table)
+    static int32_t DecodeSymbol(TEntropyBits& bits, const THuffmanTable& table)
     {
         int32_t code = 0;
         for (int32_t length = 1; length <= MaxCodeLength; ++length) {
@@ -245,7 +238,7 @@ private:
         return -1;
     }
 
-    static int32_t DecodeDifference(TBitReader& bits, int32_t category)
+    static int32_t DecodeDifference(TEntropyBits& bits, int32_t category)
     {
         if (category == 0)
             return 0;
@@ -284,7 +277,7 @@ private:
     {
         const int64_t pixels = int64_t(frame_.Width) * frame_.Height;
         values_.assign(size_t(pixels * frame_.Components), 0);
-        TBitReader bits(data_, length_, scanStart_);
+        TEntropyBits bits(data_, length_, scanStart_);
         int64_t firstLineEnd = frame_.Width;
         for (int64_t pixel = 0; pixel < pixels; ++pixel) {
             if (restartInterval_ > 0 && pixel > 0 && pixel % restartInterval_ == 0) {

@@ -1,4 +1,5 @@
 #include "imaging/formats/dicom/QkDicomPixels.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TDicomSamples ReadOneSample(const TDicomContext& context, const std::vector<uint
         uint32_t raw = frame[i];
         if (wide) {
             const uint8_t* word = frame.data() + i * 2;
-            raw = context.LittleEndian ? uint32_t(word[0] | word[1] << 8) : uint32_t(word[0] << 8 | word[1]);
+            raw = context.LittleEndian ? LoadLe16(word) : LoadBe16(word);
         }
         samples[i] = DicomSampleValue(context, raw);
     }

@@ -7,11 +7,11 @@
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkStreams.h"
 #include "imaging/core/QkTextRoutines.h"
-#include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/dicom/QkDicom.h"
 #include "imaging/formats/dicom/QkDicomContext.h"
 #include "imaging/formats/dicom/QkDicomDictionary.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Strings.h"
 
@@ -28,11 +28,11 @@ const char* const ExplicitBigEndian = "1.2.840.10008.1.2.2";
 
 uint16_t Swap16(uint16_t value) { return uint16_t(value >> 8 | value << 8); }
 
-uint16_t DicomWord(const uint8_t* bytes, bool littleEndian) { return littleEndian ? GetLe16(bytes) : GetBe16(bytes); }
+uint16_t DicomWord(const uint8_t* bytes, bool littleEndian) { return littleEndian ? LoadLe16(bytes) : LoadBe16(bytes); }
 
 uint32_t DicomLongWord(const uint8_t* bytes, bool littleEndian)
 {
-    return littleEndian ? GetLe32(bytes) : GetBe32(bytes);
+    return littleEndian ? LoadLe32(bytes) : LoadBe32(bytes);
 }
 
 // The representations whose explicit form has two reserved bytes and a

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/dicom/QkDicom.h"
 #include "imaging/formats/dicom/QkDicomPixels.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -27,11 +27,11 @@ size_t SegmentsOf(const TDicomContext& context)
 bool UnpackSegments(const std::vector<uint8_t>& frame, size_t count, size_t planeSize,
                     std::vector<std::vector<uint8_t>>& planes)
 {
-    if (frame.size() < RleHeaderSize || GetLe32(frame.data()) != count)
+    if (frame.size() < RleHeaderSize || LoadLe32(frame.data()) != count)
         return false;
     std::vector<size_t> bounds;
     for (size_t i = 0; i < count; ++i)
-        bounds.push_back(GetLe32(frame.data() + 4 + i * 4));
+        bounds.push_back(LoadLe32(frame.data() + 4 + i * 4));
     bounds.push_back(frame.size());
     planes.assign(count, std::vector<uint8_t>(planeSize));
     for (size_t i = 0; i < count; ++i) {

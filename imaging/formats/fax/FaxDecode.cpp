@@ -2,50 +2,14 @@
 #include <optional>
 #include <vector>
 
-#include "imaging/core/QkBits.h"
 #include "imaging/formats/fax/FaxCodeTables.h"
 #include "imaging/formats/fax/FaxCodec.h"
+#include "platform/core/BitReader.h"
 
 namespace {
 
-// Reads the input as a bit string; bytes past its end read as 0.
-class TFaxBitReader {
-public:
-    TFaxBitReader(std::span<const uint8_t> input, int32_t fillOrder, int64_t position)
-        : input_(input), fillOrder_(fillOrder), position_(position)
-    {}
-
-    // The 32 bits at the position, the first one most significant.
-    uint32_t Peek() const
-    {
-        const int64_t byte = position_ / 8;
-        uint64_t bits = 0;
-        for (int64_t i = 0; i < 5; ++i)
-            bits = bits << 8 | ByteAt(byte + i);
-        return static_cast<uint32_t>(bits >> (8 - position_ % 8));
-    }
-
-    int32_t Bit() const { return static_cast<int32_t>(Peek() >> 31); }
-    void Skip(int64_t bits) { position_ += bits; }
-    bool AtEnd() const { return position_ >= End(); }
-    int64_t End() const { return static_cast<int64_t>(input_.size()) * 8; }
-    int64_t Position() const { return position_; }
-
-private:
-    uint8_t ByteAt(int64_t index) const
-    {
-        if (index < 0 || index >= static_cast<int64_t>(input_.size()))
-            return 0;
-        uint8_t value = input_[index];
-        if (fillOrder_ == 2)
-            ReverseByteBits(value);
-        return value;
-    }
-
-    std::span<const uint8_t> input_;
-    int32_t fillOrder_;
-    int64_t position_;
-};
+// Fill order 2 stores the first bit of each byte in its lowest bit.
+TBitOrder FaxBitOrder(int32_t fillOrder) { return fillOrder == 2 ? TBitOrder::LsbFirst : TBitOrder::MsbFirst; }
 
 // The row being decoded as its changing elements: the pixels at which
 // each run after the first begins, white first, zero-length runs kept. Its
@@ -115,11 +79,11 @@ private:
     size_t next_ = 0;
 };
 
-int32_t DecodeRunEntry(const TFaxBitReader& reader, bool black) { return FaxCodeTree(black).Decode(reader.Peek()); }
+int32_t DecodeRunEntry(const TBitReader& reader, bool black) { return FaxCodeTree(black).Decode(reader.Peek(32)); }
 
 // An end of line inside the row ends it, its last run going on to the
 // row's end.
-int64_t DecodeRow1D(TFaxCodingLine& line, TFaxBitReader& reader, int32_t width)
+int64_t DecodeRow1D(TFaxCodingLine& line, TBitReader& reader, int32_t width)
 {
     int64_t x = 0;
     int64_t rowStart = reader.Position();
@@ -155,7 +119,7 @@ int64_t DecodeRow1D(TFaxCodingLine& line, TFaxBitReader& reader, int32_t width)
 // One colour's run in horizontal mode: make-up codes ended by a terminating
 // code. An end of line or an unknown code abandons the mode, the end of line
 // left unread.
-std::optional<int64_t> DecodeRun(TFaxBitReader& reader, bool black, int32_t width)
+std::optional<int64_t> DecodeRun(TBitReader& reader, bool black, int32_t width)
 {
     int64_t run = 0;
     while (!reader.AtEnd()) {
@@ -175,9 +139,9 @@ std::optional<int64_t> DecodeRun(TFaxBitReader& reader, bool black, int32_t widt
     return std::nullopt;
 }
 
-TFaxMode DecodeMode(const TFaxBitReader& reader)
+TFaxMode DecodeMode(const TBitReader& reader)
 {
-    const uint32_t window = reader.Peek();
+    const uint32_t window = reader.Peek(32);
     const auto& modes = FaxModeCodes();
     for (int32_t mode = 0; mode < FaxModeCount; ++mode) {
         if (window >> (32 - modes[mode].Length) == modes[mode].Value)
@@ -188,7 +152,7 @@ TFaxMode DecodeMode(const TFaxBitReader& reader)
 
 class TFaxRow2DDecoder {
 public:
-    TFaxRow2DDecoder(TFaxCodingLine& line, TFaxBitReader& reader, const std::vector<int32_t>& reference, int32_t width,
+    TFaxRow2DDecoder(TFaxCodingLine& line, TBitReader& reader, const std::vector<int32_t>& reference, int32_t width,
                      bool eolFill)
         : line_(line), reader_(reader), reference_(reference, width), width_(width), eolFill_(eolFill)
     {}
@@ -206,7 +170,7 @@ public:
                 if (!firstCode)
                     return true;
                 SkipEndOfLine(mode);
-                const int32_t tag = reader_.Bit();
+                const uint32_t tag = reader_.Peek(1);
                 reader_.Skip(1);
                 if (tag == 1)
                     return false;
@@ -278,7 +242,7 @@ private:
         line_.ColourFrom(x, false);
         while (x < width_ && !reader_.AtEnd()) {
             int32_t zeros = 0;
-            while (zeros <= 10 && reader_.Bit() == 0 && !reader_.AtEnd()) {
+            while (zeros <= 10 && reader_.Peek(1) == 0 && !reader_.AtEnd()) {
                 ++zeros;
                 reader_.Skip(1);
             }
@@ -294,7 +258,7 @@ private:
                 continue;
             }
             x = std::min<int64_t>(x + zeros - 6, width_);
-            line_.ColourFrom(x, reader_.Bit() == 1);
+            line_.ColourFrom(x, reader_.Peek(1) == 1);
             reader_.Skip(1);
             break;
         }
@@ -308,13 +272,13 @@ private:
             reader_.Skip(FaxModeCodes()[fmEndOfLine].Length);
             return;
         }
-        while (!reader_.AtEnd() && reader_.Bit() == 0)
+        while (!reader_.AtEnd() && reader_.Peek(1) == 0)
             reader_.Skip(1);
         reader_.Skip(1);
     }
 
     TFaxCodingLine& line_;
-    TFaxBitReader& reader_;
+    TBitReader& reader_;
     TFaxReferenceCursor reference_;
     int32_t width_;
     bool eolFill_;
@@ -335,7 +299,7 @@ int64_t FaxDecodeRow1D(std::span<uint8_t> row, std::span<const uint8_t> input, i
         return bitPosition;
     std::vector<int32_t> changes;
     TFaxCodingLine line(changes, width);
-    TFaxBitReader reader(input, fillOrder, bitPosition);
+    TBitReader reader(input, FaxBitOrder(fillOrder), bitPosition);
     const int64_t end = DecodeRow1D(line, reader, width);
     line.Paint(row);
     return std::min(end, reader.End());
@@ -353,7 +317,7 @@ int64_t FaxDecodeRow2D(std::span<uint8_t> row, std::span<const uint8_t> input, b
         return bitPosition;
     std::vector<int32_t> changes;
     TFaxCodingLine line(changes, width);
-    TFaxBitReader reader(input, fillOrder, bitPosition);
+    TBitReader reader(input, FaxBitOrder(fillOrder), bitPosition);
     if (!TFaxRow2DDecoder(line, reader, reference.Changes, width, eolFill).Run())
         DecodeRow1D(line, reader, width);
     line.Paint(row);

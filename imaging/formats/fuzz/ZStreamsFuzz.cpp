@@ -31,7 +31,7 @@ void InflateThroughStream(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     try {
-        InflateBuffer(data, size, 0, OutputCap);
+        InflateBlock(data, size, 0, OutputCap);
     } catch (const EZLibError&) {}
     try {
         InflateThroughStream(data, size);

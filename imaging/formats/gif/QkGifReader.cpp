@@ -5,9 +5,9 @@
 
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkIOParams.h"
-#include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/gif/QkGif.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -115,8 +115,8 @@ private:
         if (stream_.Read(header.data(), 13) != 13 || header[0] != 'G' || header[1] != 'I' || header[2] != 'F')
             return false;
         params_.GifVersion.assign(reinterpret_cast<const char*>(header.data()), 6);
-        params_.GifScreenWidth = GetLe16(&header[6]);
-        params_.GifScreenHeight = GetLe16(&header[8]);
+        params_.GifScreenWidth = LoadLe16(&header[6]);
+        params_.GifScreenHeight = LoadLe16(&header[8]);
         params_.GifPixelAspect = header[12];
         params_.DpiX = DefaultDpiX;
         params_.DpiY = DefaultDpiY;
@@ -164,7 +164,7 @@ private:
                 data.assign(bytes, bytes + count);
         });
         data.resize(std::max<size_t>(data.size(), 4));
-        control_ = {data[0], GetLe16(&data[1]), data[3]};
+        control_ = {data[0], LoadLe16(&data[1]), data[3]};
     }
 
     // One comment per extension, its blocks joined, up to a zero byte.
@@ -183,8 +183,8 @@ private:
     {
         std::array<uint8_t, 9> bytes{};
         stream_.Read(bytes.data(), 9);
-        const TGifDescriptor descriptor{GetLe16(&bytes[0]), GetLe16(&bytes[2]), GetLe16(&bytes[4]), GetLe16(&bytes[6]),
-                                        bytes[8]};
+        const TGifDescriptor descriptor{LoadLe16(&bytes[0]), LoadLe16(&bytes[2]), LoadLe16(&bytes[4]),
+                                        LoadLe16(&bytes[6]), bytes[8]};
         TGifTable local;
         if (descriptor.Flags & 0x80)
             local = ReadTable(stream_, descriptor.Flags);

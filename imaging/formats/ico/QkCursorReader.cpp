@@ -6,6 +6,7 @@
 #include "imaging/formats/ico/QkIco.h"
 #include "imaging/formats/ico/QkIcoFormat.h"
 #include "imaging/formats/ico/QkIcoPixels.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -32,8 +33,8 @@ void ReadHeaderlessHotSpot(TStream& stream, TIOParamsVals& params)
 {
     uint8_t bytes[4];
     ReadZeroFilled(stream, bytes, 4);
-    params.CurXHotSpot = GetLe16(bytes);
-    params.CurYHotSpot = GetLe16(bytes + 2);
+    params.CurXHotSpot = LoadLe16(bytes);
+    params.CurYHotSpot = LoadLe16(bytes + 2);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "imaging/formats/ico/QkIcoFormat.h"
 
 #include "imaging/formats/bmp/QkBmpBytes.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -12,9 +13,9 @@ int32_t ReadIcoHeader(TStream& stream, uint16_t type)
 {
     uint8_t bytes[IcoHeaderSize];
     ReadZeroFilled(stream, bytes, IcoHeaderSize);
-    if (GetLe16(bytes) != 0 || GetLe16(bytes + 2) != type)
+    if (LoadLe16(bytes) != 0 || LoadLe16(bytes + 2) != type)
         return -1;
-    return GetLe16(bytes + 4);
+    return LoadLe16(bytes + 4);
 }
 
 TQkIcoEntry ReadIcoEntry(TStream& stream)
@@ -26,10 +27,10 @@ TQkIcoEntry ReadIcoEntry(TStream& stream)
     entry.Height = SideOfByte(bytes[1]);
     entry.ColourCount = bytes[2];
     entry.Reserved = bytes[3];
-    entry.Field1 = GetLe16(bytes + 4);
-    entry.Field2 = GetLe16(bytes + 6);
-    entry.ByteCount = GetLe32(bytes + 8);
-    entry.Offset = GetLe32(bytes + 12);
+    entry.Field1 = LoadLe16(bytes + 4);
+    entry.Field2 = LoadLe16(bytes + 6);
+    entry.ByteCount = LoadLe32(bytes + 8);
+    entry.Offset = LoadLe32(bytes + 12);
     return entry;
 }
 

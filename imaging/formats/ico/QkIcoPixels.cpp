@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "controls/png/PngRowLayout.h"
+#include "codecs/png/PngRowLayout.h"
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkBits.h"
 #include "imaging/core/QkIOParams.h"
@@ -14,6 +14,7 @@
 #include "imaging/formats/QkFormatErrors.h"
 #include "imaging/formats/bmp/QkBmpBytes.h"
 #include "imaging/formats/ico/QkIcoFormat.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -153,11 +154,11 @@ TQkIcoInfoHeader ReadIcoInfoHeader(TStream& stream)
         header.Png = true;
         return header;
     }
-    header.Width = int32_t(GetLe32(bytes + 4));
-    header.Height = int32_t(GetLe32(bytes + 8));
-    header.BitCount = GetLe16(bytes + 14);
-    header.PixelsPerMetreX = int32_t(GetLe32(bytes + 24));
-    header.PixelsPerMetreY = int32_t(GetLe32(bytes + 28));
+    header.Width = int32_t(LoadLe32(bytes + 4));
+    header.Height = int32_t(LoadLe32(bytes + 8));
+    header.BitCount = LoadLe16(bytes + 14);
+    header.PixelsPerMetreX = int32_t(LoadLe32(bytes + 24));
+    header.PixelsPerMetreY = int32_t(LoadLe32(bytes + 28));
     return header;
 }
 

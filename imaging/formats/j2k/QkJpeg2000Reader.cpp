@@ -6,12 +6,12 @@
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkSystem.h"
-#include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/j2k/QkJpeg2000.h"
 #include "imaging/formats/j2k/QkJpeg2000Colour.h"
 #include "imaging/formats/j2k/QkJpeg2000Planes.h"
 #include "imaging/formats/j2k/QkOpenJpeg.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -237,8 +237,8 @@ private:
 bool IsJp2Stream(TStream& stream)
 {
     uint8_t bytes[12] = {};
-    return PeekBytes(stream, bytes, 12) == 12 && GetBe32(bytes) == 12 && GetBe32(bytes + 4) == 0x6A502020 &&
-        GetBe32(bytes + 8) == 0x0D0A870A;
+    return PeekBytes(stream, bytes, 12) == 12 && LoadBe32(bytes) == 12 && LoadBe32(bytes + 4) == 0x6A502020 &&
+        LoadBe32(bytes + 8) == 0x0D0A870A;
 }
 
 bool IsJ2kStream(TStream& stream)

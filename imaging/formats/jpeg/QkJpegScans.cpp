@@ -6,6 +6,7 @@
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkStreams.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ public:
         uint8_t bytes[2];
         if (FIn.Read(bytes, 2) != 2)
             return false;
-        length = uint16_t(bytes[0] << 8 | bytes[1]);
+        length = LoadBe16(bytes);
         return true;
     }
     // Skips the segment whose length was just read.

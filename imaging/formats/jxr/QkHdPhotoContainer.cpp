@@ -6,6 +6,7 @@
 
 #include "imaging/core/QkSettings.h"
 #include "imaging/formats/jxr/QkWicPixelFormats.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -26,9 +27,6 @@ constexpr uint16_t LongType = 4;
 constexpr size_t EntryBytes = 12;
 // Real directories hold a few dozen entries; more only cost reading time.
 constexpr uint16_t MostEntries = 1024;
-
-uint16_t Little16(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
-uint32_t Little32(const uint8_t* bytes) { return uint32_t(Little16(bytes)) | uint32_t(Little16(bytes + 2)) << 16; }
 
 // Reads exactly `count` bytes at `offset` from `start`; false past the end.
 bool ReadAt(TStream& stream, int64_t start, int64_t offset, void* buffer, int64_t count)
@@ -65,7 +63,7 @@ public:
         std::array<uint8_t, 8> header{};
         if (!ReadAt(stream_, start_, 0, header.data(), 8) || header[0] != 'I' || header[1] != 'I' || header[2] != 0xBC)
             return std::nullopt;
-        const std::optional<std::vector<TEntry>> entries = Entries(Little32(&header[4]));
+        const std::optional<std::vector<TEntry>> entries = Entries(LoadLe32(&header[4]));
         if (!entries)
             return std::nullopt;
         for (const TEntry& entry : *entries)
@@ -83,7 +81,7 @@ private:
         std::array<uint8_t, 2> countBytes{};
         if (!ReadAt(stream_, start_, offset, countBytes.data(), 2))
             return std::nullopt;
-        const uint16_t count = Little16(countBytes.data());
+        const uint16_t count = LoadLe16(countBytes.data());
         if (count == 0 || count > MostEntries)
             return std::nullopt;
         std::vector<uint8_t> bytes(count * EntryBytes);
@@ -92,7 +90,7 @@ private:
         std::vector<TEntry> entries;
         for (size_t i = 0; i < count; ++i) {
             const uint8_t* raw = &bytes[i * EntryBytes];
-            entries.push_back({Little16(raw), Little16(raw + 2), Little32(raw + 4), Little32(raw + 8)});
+            entries.push_back({LoadLe16(raw), LoadLe16(raw + 2), LoadLe32(raw + 4), LoadLe32(raw + 8)});
         }
         return entries;
     }

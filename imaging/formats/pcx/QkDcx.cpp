@@ -5,6 +5,7 @@
 #include "imaging/core/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/pcx/QkPcx.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -16,7 +17,7 @@ uint32_t ReadUInt32(TStream& stream, bool& ok)
 {
     uint8_t bytes[4] = {};
     ok = ok && stream.Read(bytes, 4) == 4;
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    return LoadLe32(bytes);
 }
 
 void PutUInt32(uint8_t* bytes, uint32_t value)

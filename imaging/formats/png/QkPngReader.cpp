@@ -2,15 +2,15 @@
 #include <cstring>
 #include <memory>
 
-#include "controls/png/PngFilters.h"
-#include "controls/png/PngRowReader.h"
+#include "codecs/png/PngFilters.h"
+#include "codecs/png/PngRowReader.h"
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkMask.h"
 #include "imaging/core/QkSettings.h"
-#include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/png/QkPng.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -116,9 +116,9 @@ void TPngFileReader::TakeBackground(const std::vector<uint8_t>& data)
         if (data[0] < FAncillary.Palette.size())
             background = FAncillary.Palette[data[0]];
     } else if ((FHeader.ColorType == PngGrayType || FHeader.ColorType == PngGrayAlphaType) && data.size() >= 2) {
-        background.r = background.g = background.b = level(GetBe16(data.data()));
+        background.r = background.g = background.b = level(LoadBe16(data.data()));
     } else if (data.size() >= 6) {
-        background = {level(GetBe16(&data[4])), level(GetBe16(&data[2])), level(GetBe16(&data[0]))};
+        background = {level(LoadBe16(&data[4])), level(LoadBe16(&data[2])), level(LoadBe16(&data[0]))};
     }
 }
 
@@ -141,11 +141,11 @@ void TPngFileReader::TakeChunk(const TPngRawChunk& chunk)
         } else if (data.size() >= 2 * ChannelCount(FHeader.ColorType) && ChannelCount(FHeader.ColorType) % 2 == 1) {
             FAncillary.HasTransparentValue = true;
             for (size_t c = 0; c < ChannelCount(FHeader.ColorType); ++c)
-                FAncillary.TransparentValue[c] = GetBe16(&data[c * 2]);
+                FAncillary.TransparentValue[c] = LoadBe16(&data[c * 2]);
         }
     } else if (chunk.Name == "pHYs" && data.size() >= 9 && data[8] == 1) {
-        FParams.SetDpiX(DpiOfMetres(GetBe32(&data[0]), DefaultDpiX));
-        FParams.SetDpiY(DpiOfMetres(GetBe32(&data[4]), DefaultDpiY));
+        FParams.SetDpiX(DpiOfMetres(LoadBe32(&data[0]), DefaultDpiX));
+        FParams.SetDpiY(DpiOfMetres(LoadBe32(&data[4]), DefaultDpiY));
     } else if (chunk.Name == "bKGD") {
         TakeBackground(data);
     } else {
@@ -156,7 +156,7 @@ void TPngFileReader::TakeChunk(const TPngRawChunk& chunk)
 uint32_t TPngFileReader::Sample(const uint8_t* row, size_t index) const
 {
     switch (FHeader.BitDepth) {
-    case 16: return GetBe16(row + index * 2);
+    case 16: return LoadBe16(row + index * 2);
     case 8: return row[index];
     default: return GetPackedSample(row, index, FHeader.BitDepth);
     }

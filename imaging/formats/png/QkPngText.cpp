@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "controls/png/PngRowLayout.h"
+#include "codecs/png/PngRowLayout.h"
 #include "imaging/core/QkIOParams.h"
 #include "imaging/formats/png/QkPng.h"
 #include "imaging/formats/zstreams/QkZStreams.h"
@@ -69,7 +69,7 @@ struct TTextFields {
         const uint8_t* rest = Data.data() + At;
         const size_t size = Data.size() - At;
         if (compressed)
-            return InflateBuffer(rest, size, 0, MaxTextSize);
+            return InflateBlock(rest, size, 0, MaxTextSize);
         return {rest, rest + size};
     }
 };

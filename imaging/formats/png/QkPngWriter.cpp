@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "controls/png/PngErrors.h"
-#include "controls/png/PngRowWriter.h"
+#include "codecs/png/PngErrors.h"
+#include "codecs/png/PngRowWriter.h"
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkQuantizer.h"

@@ -10,6 +10,7 @@
 #include "imaging/core/QkStreams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/pnm/QkPnm.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -124,8 +125,6 @@ TPnmLayout PnmLayoutOf(const TPnmHeader& header, bool native)
     }
 }
 
-uint16_t BigEndianWord(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
-
 // Reads `count` bytes; what the stream could not supply stays 0.
 void ReadRowBytes(TStream& stream, uint8_t* buffer, int64_t count)
 {
@@ -235,11 +234,11 @@ private:
             const TSampleScale& scale = SampleScale(65535);
             auto* target = reinterpret_cast<uint16_t*>(FRequest.Bitmap.GetScanline(row));
             for (int32_t x = 0; x < FWidth; ++x)
-                target[x] = scale(BigEndianWord(&FBuffer[size_t(x) * 2]));
+                target[x] = scale(LoadBe16(&FBuffer[size_t(x) * 2]));
         } else {
             const TSampleScale& scale = SampleScale(255);
             for (int32_t x = 0; x < FWidth; ++x)
-                FBuffer[size_t(x)] = static_cast<uint8_t>(scale(BigEndianWord(&FBuffer[size_t(x) * 2])));
+                FBuffer[size_t(x)] = static_cast<uint8_t>(scale(LoadBe16(&FBuffer[size_t(x) * 2])));
             StoreGrayRow(FRequest.Bitmap, row, FBuffer.data(), FRequest.Params);
         }
     }
@@ -259,13 +258,13 @@ private:
             const TSampleScale& scale = SampleScale(65535);
             auto* target = reinterpret_cast<uint16_t*>(line);
             for (size_t s = 0; s < size_t(FWidth) * 3; ++s)
-                target[s] = scale(BigEndianWord(&FBuffer[s * 2]));
+                target[s] = scale(LoadBe16(&FBuffer[s * 2]));
             return;
         }
         const TSampleScale& scale = SampleScale(255);
         for (size_t x = 0; x < size_t(FWidth); ++x)
             for (size_t s = 0; s < 3; ++s)
-                line[x * 3 + 2 - s] = static_cast<uint8_t>(scale(BigEndianWord(&FBuffer[(x * 3 + s) * 2])));
+                line[x * 3 + 2 - s] = static_cast<uint8_t>(scale(LoadBe16(&FBuffer[(x * 3 + s) * 2])));
     }
 
     // 8-bit samples are scaled only below the full range.

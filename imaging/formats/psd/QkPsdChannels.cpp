@@ -42,7 +42,7 @@ void AddRowDeltas(std::span<uint8_t> row, int32_t depth)
     if (depth == 16) {
         uint16_t previous = 0;
         for (size_t i = 0; i + 1 < row.size(); i += 2) {
-            previous = uint16_t(previous + GetU16BE(&row[i]));
+            previous = uint16_t(previous + LoadBe16(&row[i]));
             row[i] = uint8_t(previous >> 8);
             row[i + 1] = uint8_t(previous);
         }
@@ -59,7 +59,7 @@ bool DecodeZip(const TPsdChannelData& channel, std::vector<uint8_t>& row, int32_
     std::vector<uint8_t> inflated;
     bool complete = true;
     try {
-        inflated = InflateBuffer(channel.Data.data(), channel.Data.size(), expected, expected);
+        inflated = InflateBlock(channel.Data.data(), channel.Data.size(), expected, expected);
     } catch (const std::exception&) {
         complete = false;
     }
@@ -94,7 +94,7 @@ TPsdChannelData LayerChannelData(uint16_t compression, std::span<const uint8_t> 
         return channel;
     const size_t counted = std::min(size_t(height), block.size() / 2);
     for (size_t y = 0; y < counted; ++y)
-        channel.Counts.push_back(GetU16BE(&block[2 * y]));
+        channel.Counts.push_back(LoadBe16(&block[2 * y]));
     channel.Data = block.subspan(std::min(block.size(), size_t(height) * 2));
     return channel;
 }

@@ -33,14 +33,14 @@ uint16_t TPsdInput::U16()
 {
     uint8_t bytes[2];
     Read(bytes, 2);
-    return GetU16BE(bytes);
+    return LoadBe16(bytes);
 }
 
 uint32_t TPsdInput::U32()
 {
     uint8_t bytes[4];
     Read(bytes, 4);
-    return GetU32BE(bytes);
+    return LoadBe32(bytes);
 }
 
 int64_t TPsdInput::LengthEnd()

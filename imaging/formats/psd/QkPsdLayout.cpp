@@ -10,12 +10,12 @@ TPsdHeader TPsdHeader::Parse(std::span<const uint8_t, PsdHeaderSize> bytes)
     TPsdHeader header;
     if (std::memcmp(bytes.data(), "8BPS", 4) != 0)
         return header;
-    header.Version = GetU16BE(&bytes[4]);
-    header.Channels = GetU16BE(&bytes[12]);
-    header.Height = GetU32BE(&bytes[14]);
-    header.Width = GetU32BE(&bytes[18]);
-    header.Depth = GetU16BE(&bytes[22]);
-    header.Mode = GetU16BE(&bytes[24]);
+    header.Version = LoadBe16(&bytes[4]);
+    header.Channels = LoadBe16(&bytes[12]);
+    header.Height = LoadBe32(&bytes[14]);
+    header.Width = LoadBe32(&bytes[18]);
+    header.Depth = LoadBe16(&bytes[22]);
+    header.Mode = LoadBe16(&bytes[24]);
     return header;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/core/QkBaseBitmap.h"
+#include "platform/core/ByteReader.h"
 
 class TStream;
 
@@ -52,11 +53,6 @@ int32_t PsdColourChannels(uint16_t mode);
 // Bytes of one channel row.
 int64_t PsdRowBytes(int64_t width, int32_t depth);
 
-inline uint16_t GetU16BE(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-inline uint32_t GetU32BE(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
 inline void PutU16BE(std::vector<uint8_t>& out, uint32_t v)
 {
     out.push_back(uint8_t(v >> 8));

@@ -137,8 +137,8 @@ private:
         switch (id) {
         case prResolution:
             if (data.size() >= 12) {
-                params_.DpiX = int32_t(GetU32BE(&data[0]) >> 16);
-                params_.DpiY = int32_t(GetU32BE(&data[8]) >> 16);
+                params_.DpiX = int32_t(LoadBe32(&data[0]) >> 16);
+                params_.DpiY = int32_t(LoadBe32(&data[8]) >> 16);
             }
             break;
         case prIptc: params_.IptcInfo.LoadFromBuffer(data.data(), int64_t(data.size())); break;
@@ -149,7 +149,7 @@ private:
             break;
         case prTransparentIndex:
             if (data.size() >= 2)
-                section_.TransparentIndex = GetU16BE(data.data());
+                section_.TransparentIndex = LoadBe16(data.data());
             break;
         case prXmp: params_.XmpInfo.assign(data.begin(), data.end()); break;
         default: break;
@@ -205,7 +205,7 @@ private:
         if (compression == pcPackBits) {
             const std::vector<uint8_t> bytes = input_.Bytes(int64_t(header_.Channels) * height * 2);
             for (size_t i = 0; i < bytes.size(); i += 2)
-                counts.push_back(GetU16BE(&bytes[i]));
+                counts.push_back(LoadBe16(&bytes[i]));
         }
         TPsdChannelSink sink(request_.Bitmap, rows, header_.Depth, section_.TransparentIndex);
         TQkProgressReporter reporter(request_.Progress.Sender, &request_.Progress.OnProgress);

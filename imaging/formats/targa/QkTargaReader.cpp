@@ -7,10 +7,10 @@
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkDateTime.h"
 #include "imaging/core/QkIOParams.h"
-#include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/targa/QkTarga.h"
 #include "imaging/formats/targa/QkTargaLayout.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 namespace Tga {
@@ -72,8 +72,8 @@ struct TTgaHeader {
 
     int32_t Type() const { return Bytes[Header::ImageType]; }
     int32_t Depth() const { return Bytes[Header::Depth]; }
-    int32_t Width() const { return GetLe16(&Bytes[Header::Width]); }
-    int32_t Height() const { return GetLe16(&Bytes[Header::Height]); }
+    int32_t Width() const { return LoadLe16(&Bytes[Header::Width]); }
+    int32_t Height() const { return LoadLe16(&Bytes[Header::Height]); }
     bool Mapped() const { return Bytes[Header::ColorMapType] == 1; }
     int32_t EntrySize() const { return Bytes[Header::EntrySize]; }
     bool RunLength() const { return Type() >= 9; }
@@ -100,20 +100,20 @@ std::string FieldText(const uint8_t* field, size_t length)
 
 double Ratio(const uint8_t* field, double otherwise)
 {
-    const uint16_t numerator = GetLe16(field);
-    const uint16_t denominator = GetLe16(field + 2);
+    const uint16_t numerator = LoadLe16(field);
+    const uint16_t denominator = LoadLe16(field + 2);
     return numerator != 0 && denominator != 0 ? double(numerator) / denominator : otherwise;
 }
 
 void ReadDate(const uint8_t* field, TIOParamsVals& params)
 {
     TSystemTime time;
-    time.Month = GetLe16(field);
-    time.Day = GetLe16(field + 2);
-    time.Year = GetLe16(field + 4);
-    time.Hour = GetLe16(field + 6);
-    time.Minute = GetLe16(field + 8);
-    time.Second = GetLe16(field + 10);
+    time.Month = LoadLe16(field);
+    time.Day = LoadLe16(field + 2);
+    time.Year = LoadLe16(field + 4);
+    time.Hour = LoadLe16(field + 6);
+    time.Minute = LoadLe16(field + 8);
+    time.Second = LoadLe16(field + 10);
     const bool valid = time.Month >= 1 && time.Month <= 12 && time.Day >= 1 && time.Day <= 31 && time.Year >= 1 &&
         time.Year <= 2499 && time.Hour < 24 && time.Minute < 60 && time.Second < 60;
     if (valid)
@@ -132,7 +132,7 @@ void ReadExtensionArea(TStream& stream, int64_t start, TIOParamsVals& params)
     if (stream.Read(footer.data(), FooterSize) != FooterSize ||
         std::string_view(reinterpret_cast<const char*>(&footer[8]), Signature.size()) != Signature)
         return;
-    const int64_t offset = footer[0] | footer[1] << 8 | footer[2] << 16 | int64_t(footer[3]) << 24;
+    const int64_t offset = LoadLe32(footer.data());
     std::array<uint8_t, ExtensionSize> area{};
     if (offset == 0 || start + offset + ExtensionSize > size)
         return;
@@ -162,8 +162,8 @@ public:
         ReadExtensionArea(stream, start, params_);
         stream.SetPosition(start);
         source_.Read(header_.Bytes.data(), HeaderSize);
-        params_.TgaXPos = GetLe16(&header_.Bytes[Header::XOrigin]);
-        params_.TgaYPos = GetLe16(&header_.Bytes[Header::YOrigin]);
+        params_.TgaXPos = LoadLe16(&header_.Bytes[Header::XOrigin]);
+        params_.TgaYPos = LoadLe16(&header_.Bytes[Header::YOrigin]);
         if (!Decodable())
             return SetAborting(progress_);
         ReadImageId();
@@ -227,8 +227,8 @@ private:
     // Entries past the 256th are read and dropped.
     void ReadColorMap()
     {
-        const int32_t first = GetLe16(&header_.Bytes[Header::FirstEntry]);
-        const int32_t length = GetLe16(&header_.Bytes[Header::MapLength]);
+        const int32_t first = LoadLe16(&header_.Bytes[Header::FirstEntry]);
+        const int32_t length = LoadLe16(&header_.Bytes[Header::MapLength]);
         const int32_t entryBytes = (header_.EntrySize() + 7) / 8;
         std::array<uint8_t, 8> entry{};
         for (int32_t i = 0; i < length; ++i) {
@@ -250,7 +250,7 @@ private:
     static TTgaPixel MapEntry(const uint8_t* bytes, int32_t entryBytes)
     {
         if (entryBytes == 2)
-            return {Expand555(GetLe16(bytes))};
+            return {Expand555(LoadLe16(bytes))};
         if (entryBytes == 3 || entryBytes == 4)
             return {{bytes[0], bytes[1], bytes[2]}, entryBytes == 4 ? bytes[3] : uint8_t(255)};
         return {};
@@ -352,7 +352,7 @@ private:
             const TTgaPixel& entry = palette_[source_.Byte()];
             return {entry.Colour, paletteAlpha_ ? entry.Alpha : uint8_t(255)};
         }
-        case 16: source_.Read(bytes.data(), 2); return {Expand555(GetLe16(bytes.data()))};
+        case 16: source_.Read(bytes.data(), 2); return {Expand555(LoadLe16(bytes.data()))};
         case 24: source_.Read(bytes.data(), 3); return {{bytes[0], bytes[1], bytes[2]}};
         default: source_.Read(bytes.data(), 4); return {{bytes[0], bytes[1], bytes[2]}, bytes[3]};
         }
@@ -413,7 +413,7 @@ bool IsTgaStream(TStream& stream)
     namespace Header = Tga::Header;
     const int32_t mapType = bytes[Header::ColorMapType];
     return complete && Tga::IsKnownType(bytes[Header::ImageType]) && Tga::IsKnownDepth(bytes[Header::Depth]) &&
-        mapType <= 1 && GetLe16(&bytes[Header::Width]) != 0 && GetLe16(&bytes[Header::Height]) != 0;
+        mapType <= 1 && LoadLe16(&bytes[Header::Width]) != 0 && LoadLe16(&bytes[Header::Height]) != 0;
 }
 
 void ReadTargaImage(TQkReadRequest& request)

@@ -121,7 +121,7 @@ void DecodePackBits(std::span<const uint8_t> data, TRowFiller& rows)
 bool DecodeDeflate(std::span<const uint8_t> data, TRowFiller& rows, size_t blockBytes)
 {
     try {
-        const std::vector<uint8_t> inflated = InflateBuffer(data.data(), data.size(), blockBytes, blockBytes + 1);
+        const std::vector<uint8_t> inflated = InflateBlock(data.data(), data.size(), blockBytes, blockBytes + 1);
         rows.Copy(inflated.data(), inflated.size());
         return true;
     } catch (const std::exception&) {

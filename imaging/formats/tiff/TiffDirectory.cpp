@@ -5,6 +5,7 @@
 #include <set>
 
 #include "imaging/core/QkTIFFHandler.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -19,13 +20,12 @@ TTiffDirectory::TTiffDirectory(TStream& stream, int64_t base, bool intel) : stre
 
 uint16_t TTiffDirectory::Word(const uint8_t* bytes) const
 {
-    return intel_ ? uint16_t(bytes[0] | bytes[1] << 8) : uint16_t(bytes[0] << 8 | bytes[1]);
+    return Load16(bytes, intel_ ? TByteOrder::LittleEndian : TByteOrder::BigEndian);
 }
 
 uint32_t TTiffDirectory::Long(const uint8_t* bytes) const
 {
-    return intel_ ? uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24
-                  : uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | uint32_t(bytes[3]);
+    return Load32(bytes, intel_ ? TByteOrder::LittleEndian : TByteOrder::BigEndian);
 }
 
 bool TTiffDirectory::ReadAt(uint64_t offset, void* buffer, uint64_t count) const

@@ -9,6 +9,7 @@
 #include "imaging/formats/tiff/TiffLayout.h"
 #include "imaging/formats/tiff/TiffPage.h"
 #include "imaging/formats/tiff/TiffTags.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -42,7 +43,7 @@ uint32_t ReadLong(TStream& stream, int64_t position, bool& ok)
     uint8_t bytes[4] = {};
     stream.SetPosition(position);
     ok = ok && stream.Read(bytes, 4) == 4;
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    return LoadLe32(bytes);
 }
 
 // Walks the page chain of a little-endian file. A pointer outside the
@@ -69,7 +70,7 @@ bool FindLink(TStream& stream, int64_t base, int32_t index, TTiffLink& link)
         uint8_t countBytes[2] = {};
         stream.SetPosition(base + offset);
         stream.Read(countBytes, 2);
-        pointer = base + offset + 2 + (uint32_t(countBytes[0]) | uint32_t(countBytes[1]) << 8) * 12;
+        pointer = base + offset + 2 + LoadLe16(countBytes) * 12;
         offset = ReadLong(stream, pointer, ok);
     }
     link.Pages = page + 1;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "codecs/png/Zlib.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Persistent.h"
 #include "platform/core/Streams.h"
@@ -25,10 +26,6 @@ class EZDecompressionError : public EZLibError {
 public:
     using EZLibError::EZLibError;
 };
-
-// The text of a zlib result code ("data error" for -3), empty for codes
-// without one.
-std::string ZlibErrorText(int result);
 
 // A deflate or inflate result passed through, or the matching error raised
 // for a failure. A preset dictionary is never supplied, so inflating data
@@ -113,11 +110,8 @@ private:
     bool FEnded = false;
 };
 
-constexpr size_t DefaultInflateCap = size_t{1} << 30;
-
-// Inflates a whole zlib stream into a block of exactly its size. The block
-// starts at sizeEstimate bytes (or the input size, rounded up to 256, for 0)
-// and grows geometrically; output beyond maxOutput raises
-// EZDecompressionError "insufficient memory".
-std::vector<uint8_t> InflateBuffer(const void* input, size_t inputSize, size_t sizeEstimate = 0,
-                                   size_t maxOutput = DefaultInflateCap);
+// InflateBuffer for the streams' callers: a failure raises
+// EZDecompressionError with zlib's text ("insufficient memory" for output
+// beyond maxOutput).
+std::vector<uint8_t> InflateBlock(const void* input, size_t inputSize, size_t sizeEstimate = 0,
+                                  size_t maxOutput = DefaultInflateCap);

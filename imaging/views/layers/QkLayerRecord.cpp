@@ -8,6 +8,7 @@
 #include "imaging/core/QkRawBitmap.h"
 #include "imaging/views/layers/QkLayer.h"
 #include "imaging/views/layers/QkLayerBytes.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ bool TQkLayer::LoadFromStream(TStream& stream)
         stream.SetPosition(start);
         return false;
     }
-    const int64_t recordSize = TQkByteReader(sizeField, 4).UInt32();
+    const int64_t recordSize = LoadLe32(sizeField);
     if (recordSize < FixedRecordSize || recordSize > available) {
         stream.SetPosition(start);
         return false;
@@ -89,44 +90,44 @@ bool TQkLayer::LoadFromStream(TStream& stream)
     // Everything is read into a fresh layer first, so that a bad record
     // leaves this one as it was.
     TQkLayer loaded(View, static_cast<TQkBitmap*>(nullptr));
-    TQkByteReader record(body.data(), body.size());
+    TByteReader record(body.data(), body.size());
     if (const uint8_t* identity = record.Take(loaded.Identity.size()))
         std::memcpy(loaded.Identity.data(), identity, loaded.Identity.size());
-    loaded.DisplayWidth = record.Int32();
-    loaded.DisplayHeight = record.Int32();
+    loaded.DisplayWidth = record.I32();
+    loaded.DisplayHeight = record.I32();
     loaded.IsVisible = record.Flag();
     loaded.ShowBox = record.Flag();
     loaded.Selectable = record.Flag();
-    loaded.OpacityValue = record.Int32();
-    loaded.Left = record.Int32();
-    loaded.Top = record.Int32();
-    loaded.ScreenRect.Left = record.Int32();
-    loaded.ScreenRect.Top = record.Int32();
-    loaded.ScreenRect.Right = record.Int32();
-    loaded.ScreenRect.Bottom = record.Int32();
+    loaded.OpacityValue = record.I32();
+    loaded.Left = record.I32();
+    loaded.Top = record.I32();
+    loaded.ScreenRect.Left = record.I32();
+    loaded.ScreenRect.Top = record.I32();
+    loaded.ScreenRect.Right = record.I32();
+    loaded.ScreenRect.Bottom = record.I32();
     loaded.ClipToBackground = record.Flag();
     loaded.Locked = record.Flag();
     loaded.LensEnabled = record.Flag();
     record.Take(LensFillerAfterFlag);
-    loaded.LensRate = record.Double();
-    loaded.LensShape = record.Byte();
-    loaded.LensSource = record.Byte();
+    loaded.LensRate = record.F64();
+    loaded.LensShape = record.U8();
+    loaded.LensSource = record.U8();
     record.Take(LensFillerAfterSource);
-    loaded.BlendOperation = record.Byte();
-    record.UInt32(); // the former application-data address
-    const uint8_t zoomFilter = record.Byte();
+    loaded.BlendOperation = record.U8();
+    record.U32(); // the former application-data address
+    const uint8_t zoomFilter = record.U8();
     loaded.ZoomFilter = zoomFilter <= rfProjectWB ? static_cast<TResampleFilter>(zoomFilter) : rfNone;
     loaded.OwnZoomFilter = record.Flag();
-    const uint32_t nameLength = record.UInt32();
+    const uint32_t nameLength = record.U32();
     if (const uint8_t* name = record.Take(nameLength))
         loaded.LayerName.assign(reinterpret_cast<const char*>(name), nameLength);
     loaded.MaskOfPrevious = record.Flag();
     loaded.ShadeOutside = record.Flag();
-    loaded.SetAngle(record.Double());
-    loaded.PivotX = record.Double();
-    loaded.PivotY = record.Double();
+    loaded.SetAngle(record.F64());
+    loaded.PivotX = record.F64();
+    loaded.PivotY = record.F64();
     const bool withImage = record.Flag();
-    if (record.Short() || zoomFilter > rfProjectWB) {
+    if (record.Failed() || zoomFilter > rfProjectWB) {
         stream.SetPosition(start);
         return false;
     }

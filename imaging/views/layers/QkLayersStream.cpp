@@ -12,6 +12,7 @@
 #include "imaging/formats/zstreams/QkZStreams.h"
 #include "imaging/views/layers/QkLayer.h"
 #include "imaging/views/layers/QkLayerBytes.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Exceptions.h"
 
 namespace {
@@ -48,10 +49,10 @@ bool ReadHeader(TStream& stream, THeader& header)
         stream.Read(bytes, LayersStreamHeaderSize) != LayersStreamHeaderSize ||
         std::memcmp(bytes, Signature.data(), Signature.size()) != 0)
         return false;
-    TQkByteReader fields(bytes + Signature.size(), LayersStreamHeaderSize - Signature.size());
-    header.Version = fields.Int32();
-    header.ImageFormat = fields.Int32();
-    header.Count = fields.Int32();
+    TByteReader fields(bytes + Signature.size(), LayersStreamHeaderSize - Signature.size());
+    header.Version = fields.I32();
+    header.ImageFormat = fields.I32();
+    header.Count = fields.I32();
     return true;
 }
 
@@ -147,95 +148,43 @@ void WriteImageBlock(TStream& stream, TQkBitmap& bitmap, int32_t imageFormat)
 
 // ---- Reading ----
 
-// Little-endian fields read straight from a stream; a read past its end
-// marks the input as short and yields zeros.
-class TStreamFields {
-public:
-    explicit TStreamFields(TStream& stream) : stream_(stream), size_(stream.Size()) {}
-
-    bool Short() const { return short_; }
-    int64_t Left() { return size_ - stream_.Position(); }
-    bool Take(void* to, int64_t count)
-    {
-        if (short_ || count < 0 || count > Left() || stream_.Read(to, count) != count) {
-            short_ = true;
-            return false;
-        }
-        return true;
-    }
-    template <size_t Size>
-    TQkByteReader Field(uint8_t (&bytes)[Size])
-    {
-        std::memset(bytes, 0, Size);
-        Take(bytes, Size);
-        return TQkByteReader(bytes, Size);
-    }
-    uint8_t Byte()
-    {
-        uint8_t bytes[1];
-        return Field(bytes).Byte();
-    }
-    bool Flag() { return Byte() != 0; }
-    int32_t Int32()
-    {
-        uint8_t bytes[4];
-        return Field(bytes).Int32();
-    }
-    double Double()
-    {
-        uint8_t bytes[8];
-        return Field(bytes).Double();
-    }
-    int64_t Int64()
-    {
-        uint8_t bytes[8];
-        TQkByteReader halves = Field(bytes);
-        const uint64_t low = halves.UInt32();
-        return static_cast<int64_t>(low | static_cast<uint64_t>(halves.UInt32()) << 32);
-    }
-    // A length from the data: negative or past the end marks the input short.
-    int64_t Length()
-    {
-        const int32_t length = Int32();
-        if (length < 0 || length > Left())
-            short_ = true;
-        return short_ ? 0 : length;
-    }
-
-private:
-    TStream& stream_;
-    int64_t size_;
-    bool short_ = false;
-};
+// A length from the data: negative or past the end fails the reader.
+int64_t ReadLength(TStreamByteReader& in)
+{
+    const int32_t length = in.I32();
+    if (length < 0 || length > in.Remaining())
+        in.Fail();
+    return in.Failed() ? 0 : length;
+}
 
 // False for a zoom filter the library does not know.
-bool ReadRecord(TStreamFields& in, int32_t version, TQkLayer& layer)
+bool ReadRecord(TStreamByteReader& in, int32_t version, TQkLayer& layer)
 {
     layer.IsVisible = in.Flag();
     layer.ShowBox = in.Flag();
-    layer.OpacityValue = in.Int32();
-    layer.Left = in.Int32();
-    layer.Top = in.Int32();
+    layer.OpacityValue = in.I32();
+    layer.Left = in.I32();
+    layer.Top = in.I32();
     layer.ClipToBackground = in.Flag();
     layer.Locked = in.Flag();
     layer.LensEnabled = in.Flag();
-    layer.LensRate = in.Double();
-    layer.LensShape = in.Byte();
+    layer.LensRate = in.F64();
+    layer.LensShape = in.U8();
     if (version >= 3)
-        layer.LensSource = in.Byte();
-    layer.BlendOperation = in.Byte();
-    layer.DisplayWidth = in.Int32();
-    layer.DisplayHeight = in.Int32();
+        layer.LensSource = in.U8();
+    layer.BlendOperation = in.U8();
+    layer.DisplayWidth = in.I32();
+    layer.DisplayHeight = in.I32();
     if (version >= 3) {
-        const uint8_t zoomFilter = in.Byte();
+        const uint8_t zoomFilter = in.U8();
         if (zoomFilter > rfProjectWB)
             return false;
         layer.ZoomFilter = static_cast<TResampleFilter>(zoomFilter);
         layer.OwnZoomFilter = in.Flag();
-        layer.LayerName.resize(static_cast<size_t>(in.Length()));
-        in.Take(layer.LayerName.data(), static_cast<int64_t>(layer.LayerName.size()));
-        layer.AppData.resize(static_cast<size_t>(in.Length()));
-        in.Take(layer.AppData.data(), static_cast<int64_t>(layer.AppData.size()));
+        layer.LayerName.resize(static_cast<size_t>(ReadLength(in)));
+        in.Read(layer.LayerName.data(), static_cast<int64_t>(layer.LayerName.size()));
+        layer.AppData.resize(static_cast<size_t>(ReadLength(in)));
+        in.Read(layer.AppData.data(), static_cast<int64_t>(layer.AppData.size()));
         layer.MaskOfPrevious = in.Flag();
     }
     if (version >= 4)
@@ -243,16 +192,16 @@ bool ReadRecord(TStreamFields& in, int32_t version, TQkLayer& layer)
     if (version >= 6)
         layer.ShadeOutside = in.Flag();
     layer.ScreenRect = TRect{0, 0, 0, 0};
-    return !in.Short();
+    return !in.Failed();
 }
 
 bool WithinLimit(TQkBitmap& bitmap) { return WithinDecodeLimit(bitmap.GetWidth(), bitmap.GetHeight()); }
 
-bool ReadRawBlock(TStreamFields& in, TQkBitmap& bitmap, bool compressed)
+bool ReadRawBlock(TStreamByteReader& in, TQkBitmap& bitmap, bool compressed)
 {
-    const int64_t size = in.Length();
+    const int64_t size = ReadLength(in);
     std::vector<uint8_t> block(static_cast<size_t>(size));
-    if (!in.Take(block.data(), size))
+    if (!in.Read(block.data(), size))
         return false;
     if (!compressed)
         return LoadRawFromStream(bitmap, block.data(), size) && WithinLimit(bitmap);
@@ -260,7 +209,7 @@ bool ReadRawBlock(TStreamFields& in, TQkBitmap& bitmap, bool compressed)
                                           DecodePixelLimit * MaxRawBytesPerPixel + RawRecordOverhead);
     std::vector<uint8_t> raw;
     try {
-        raw = InflateBuffer(block.data(), block.size(), 0, static_cast<size_t>(cap));
+        raw = InflateBlock(block.data(), block.size(), 0, static_cast<size_t>(cap));
     } catch (const Exception&) {
         return false;
     }
@@ -283,7 +232,7 @@ bool ReadImageBlock(TStream& stream, int64_t offset, TQkLayer& layer, int32_t im
     if (offset < 0 || offset >= stream.Size())
         return false;
     stream.SetPosition(offset);
-    TStreamFields in(stream);
+    TStreamByteReader in(stream);
     TQkBitmap& bitmap = *layer.Bitmap();
     if (imageFormat == LayersImageZlibRaw || imageFormat == LayersImageRaw)
         return ReadRawBlock(in, bitmap, imageFormat == LayersImageZlibRaw);
@@ -299,8 +248,8 @@ std::unique_ptr<TQkLayer> NewLayer(const TQkLayer& background)
 
 bool ReadLayers(TStream& stream, const THeader& header, TQkLayer& background, TQkReadLayers& read)
 {
-    TStreamFields in(stream);
-    if (header.Version < 1 || header.Count < 0 || header.Count > in.Left() / MinimalRecordSize(header.Version))
+    TStreamByteReader in(stream);
+    if (header.Version < 1 || header.Count < 0 || header.Count > in.Remaining() / MinimalRecordSize(header.Version))
         return false;
     for (int32_t index = 0; index < header.Count; ++index) {
         std::unique_ptr<TQkLayer> layer = NewLayer(background);
@@ -308,9 +257,9 @@ bool ReadLayers(TStream& stream, const THeader& header, TQkLayer& background, TQ
             layer->AssignProperties(background);
         if (!ReadRecord(in, header.Version, *layer))
             return false;
-        const int64_t offset = in.Int64();
+        const int64_t offset = in.I64();
         const int64_t next = stream.Position();
-        if (in.Short() || !ReadImageBlock(stream, offset, *layer, header.ImageFormat))
+        if (in.Failed() || !ReadImageBlock(stream, offset, *layer, header.ImageFormat))
             return false;
         stream.SetPosition(next);
         if (index == 0)

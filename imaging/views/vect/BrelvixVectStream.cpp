@@ -4,6 +4,7 @@
 #include "imaging/views/layers/QkLayersStream.h"
 #include "imaging/views/vect/BrelvixVect.h"
 #include "imaging/views/vect/QkVStream.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Exceptions.h"
 
 namespace {
@@ -17,7 +18,7 @@ bool ReadOffset(TStream& stream, int64_t start, int64_t& offset)
     uint8_t field[OffsetFieldSize];
     if (stream.Read(field, OffsetFieldSize) != OffsetFieldSize)
         return false;
-    offset = TQkByteReader(field, OffsetFieldSize).Int32();
+    offset = static_cast<int32_t>(LoadLe32(field));
     return offset >= OffsetFieldSize && start + offset <= stream.Size();
 }
 

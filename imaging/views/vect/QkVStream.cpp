@@ -19,6 +19,7 @@
 #include "imaging/views/layers/QkLayerBytes.h"
 #include "imaging/views/vect/QkVObjectSet.h"
 #include "imaging/views/vect/QkVUserObject.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Exceptions.h"
 
 namespace {
@@ -26,7 +27,6 @@ namespace {
 constexpr char VectorSignature[3] = {'Q', 'K', 'V'};
 constexpr size_t FaceNameSize = 32;
 constexpr int MaxContainerDepth = 16;
-constexpr size_t ReadChunk = 65536;
 // zlib's default level among stored, fastest, default and best.
 constexpr int DefaultLevelIndex = 2;
 
@@ -82,23 +82,15 @@ private:
     TStream& stream_;
 };
 
+// The object stream's own fields over the shared reader; a short stream
+// raises the stream's read error, as a stream's ReadBuffer does.
 class TFieldReader {
 public:
-    explicit TFieldReader(TStream& stream) : stream_(stream) {}
+    explicit TFieldReader(TStream& stream) : in_(stream) {}
 
-    uint8_t Byte()
-    {
-        uint8_t value;
-        stream_.ReadBuffer(&value, 1);
-        return value;
-    }
+    uint8_t Byte() { return Checked(in_.U8()); }
     bool Flag() { return Byte() != 0; }
-    int32_t Int32()
-    {
-        uint8_t bytes[4];
-        stream_.ReadBuffer(bytes, 4);
-        return TQkByteReader(bytes, 4).Int32();
-    }
+    int32_t Int32() { return Checked(in_.I32()); }
     int32_t Count(const char* what)
     {
         const int32_t count = Int32();
@@ -106,21 +98,13 @@ public:
             Damaged(std::string("negative ") + what);
         return count;
     }
-    double Double()
-    {
-        uint8_t bytes[8];
-        stream_.ReadBuffer(bytes, 8);
-        return TQkByteReader(bytes, 8).Double();
-    }
+    double Double() { return Checked(in_.F64()); }
     std::vector<uint8_t> Bytes(size_t count)
     {
-        std::vector<uint8_t> bytes;
-        while (bytes.size() < count) {
-            const size_t part = std::min(ReadChunk, count - bytes.size());
-            bytes.resize(bytes.size() + part);
-            stream_.ReadBuffer(bytes.data() + bytes.size() - part, int64_t(part));
-        }
-        return bytes;
+        // A count from damaged data fails before a buffer that large is made.
+        std::vector<uint8_t> bytes(size_t(std::clamp<int64_t>(in_.Remaining(), 0, int64_t(count))));
+        in_.Read(bytes.data(), int64_t(count));
+        return Checked(std::move(bytes));
     }
     std::string Text()
     {
@@ -143,7 +127,15 @@ public:
     }
 
 private:
-    TStream& stream_;
+    template <class T>
+    T Checked(T value)
+    {
+        if (in_.Failed())
+            throw EReadError("Stream read error");
+        return value;
+    }
+
+    TStreamByteReader in_;
 };
 
 // ---- Writing ----
@@ -545,7 +537,7 @@ void ReadAlphaBlock(TReadContext& c, TQkBitmap& image)
     TQkBitmap* alpha = image.GetAlphaChannel();
     const size_t rowLen = size_t(alpha->GetRowLen());
     const size_t wanted = rowLen * size_t(alpha->GetHeight());
-    const std::vector<uint8_t> rows = InflateBuffer(packed.data(), packed.size(), wanted, wanted);
+    const std::vector<uint8_t> rows = InflateBlock(packed.data(), packed.size(), wanted, wanted);
     if (rows.size() < wanted)
         Damaged("alpha block shorter than its image");
     for (int32_t y = alpha->GetHeight() - 1, row = 0; y >= 0; --y, ++row)

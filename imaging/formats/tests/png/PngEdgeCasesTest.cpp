@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "controls/png/PngRowWriter.h"
+#include "codecs/png/PngRowWriter.h"
 #include "imaging/core/QkMask.h"
 #include "imaging/formats/png/QkPng.h"
 #include "imaging/formats/tests/CodecTestFiles.h"

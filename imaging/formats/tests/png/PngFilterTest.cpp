@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "controls/png/PngPixelLayout.h"
+#include "codecs/png/PngPixelLayout.h"
 #include "imaging/core/QkMask.h"
 #include "imaging/core/tests/QkCommand.h"
 #include "imaging/formats/png/QkPng.h"

@@ -43,7 +43,7 @@ std::string ReadAll(TStream& stream)
 
 std::string Inflate(const std::string& compressed, size_t estimate = 0, size_t cap = DefaultInflateCap)
 {
-    const std::vector<uint8_t> out = InflateBuffer(compressed.data(), compressed.size(), estimate, cap);
+    const std::vector<uint8_t> out = InflateBlock(compressed.data(), compressed.size(), estimate, cap);
     return std::string(out.begin(), out.end());
 }
 
@@ -230,7 +230,7 @@ TEST(ZStreams, DataWantingADictionaryFailsInsteadOfLooping)
     EXPECT_EQ(MessageOf<EZDecompressionError>([&] { Inflate(compressed); }), "need dictionary");
 }
 
-TEST(InflateBuffer, ReturnsTheExactSizeWhateverTheGrowth)
+TEST(InflateBlock, ReturnsTheExactSizeWhateverTheGrowth)
 {
     // Without an estimate the block starts at the input size rounded up to
     // 256: 256 zero bytes fill exactly that first step, 257 bytes need one
@@ -246,7 +246,7 @@ TEST(InflateBuffer, ReturnsTheExactSizeWhateverTheGrowth)
     }
 }
 
-TEST(InflateBuffer, StopsAtTheCapAndOnBrokenData)
+TEST(InflateBlock, StopsAtTheCapAndOnBrokenData)
 {
     const std::string compressed = Compress(std::string(100000, 'z'));
     EXPECT_EQ(Inflate(compressed, 0, 100000).size(), 100000u);

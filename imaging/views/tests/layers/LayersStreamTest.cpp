@@ -10,6 +10,7 @@
 #include "imaging/views/layers/QkLayerBytes.h"
 #include "imaging/views/tests/StoredBytes.h"
 #include "imaging/views/tests/ViewTestSupport.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST_F(LayersStreamTest, RoundTripsKeepLayersPropertiesAndPixels)
     for (const TRoundTripCase& test : cases) {
         SCOPED_TRACE(test.Format);
         const std::vector<uint8_t> bytes = Saved(*view, test.Format);
-        EXPECT_EQ(TQkByteReader(bytes.data() + 17, 4).Int32(), test.HeaderFormat);
+        EXPECT_EQ(TByteReader(bytes.data() + 17, 4).I32(), test.HeaderFormat);
         TBrelvixView* loaded = NewView();
         ASSERT_TRUE(Load(*loaded, bytes));
         ASSERT_EQ(loaded->GetLayerCount(), 3);
@@ -200,14 +201,14 @@ TEST_F(LayersStreamTest, OnePixelStreamMatchesTheGoldenFile)
     const std::vector<uint8_t> golden = FixtureBytes("layers", "layers-1x1.bin");
     ASSERT_GT(golden.size(), 86u);
     EXPECT_EQ(std::string(golden.begin(), golden.begin() + 13), "BRELVIXLAYERS");
-    TQkByteReader header(golden.data() + 13, 12);
-    EXPECT_EQ(header.Int32(), 6);
-    EXPECT_EQ(header.Int32(), LayersImageRaw);
-    EXPECT_EQ(header.Int32(), 1);
-    TQkByteReader offset(golden.data() + 25 + 49, 8);
-    EXPECT_EQ(offset.UInt32(), 82u);
-    EXPECT_EQ(offset.UInt32(), 0u);
-    EXPECT_EQ(TQkByteReader(golden.data() + 82, 4).UInt32(), golden.size() - 86);
+    TByteReader header(golden.data() + 13, 12);
+    EXPECT_EQ(header.I32(), 6);
+    EXPECT_EQ(header.I32(), LayersImageRaw);
+    EXPECT_EQ(header.I32(), 1);
+    TByteReader offset(golden.data() + 25 + 49, 8);
+    EXPECT_EQ(offset.U32(), 82u);
+    EXPECT_EQ(offset.U32(), 0u);
+    EXPECT_EQ(TByteReader(golden.data() + 82, 4).U32(), golden.size() - 86);
 
     view->Layer(0).Bitmap()->Assign(Pattern(1, 1, qk24RGB, 0x40).get());
     EXPECT_EQ(Saved(*view, LayersImageRaw), golden);
@@ -365,12 +366,12 @@ TEST_F(LayersStreamTest, MalformedStreamsAreRefusedWithTheViewUnchanged)
         {"offset onto the header", [](std::vector<uint8_t>& b) { PutInt32(b, 25 + 49, 0); }},
         {"image size past the end",
          [](std::vector<uint8_t>& b) {
-             const size_t at = TQkByteReader(b.data() + 25 + 49, 4).UInt32();
+             const size_t at = TByteReader(b.data() + 25 + 49, 4).U32();
              PutInt32(b, at, 0x7FFFFFF0);
          }},
         {"garbage image",
          [](std::vector<uint8_t>& b) {
-             const size_t at = TQkByteReader(b.data() + 25 + 49, 4).UInt32();
+             const size_t at = TByteReader(b.data() + 25 + 49, 4).U32();
              std::fill(b.begin() + static_cast<ptrdiff_t>(at) + 4, b.begin() + static_cast<ptrdiff_t>(at) + 40, 0xEE);
          }},
         {"unknown image format", [](std::vector<uint8_t>& b) { PutInt32(b, 17, 99); }},

@@ -84,7 +84,7 @@ TEST_F(VectViewStream, AFreshViewWritesOnlyTheTemplateImageEntry)
     EXPECT_EQ(scale, 1.0);
     EXPECT_EQ(Int32At(bytes, 16), 1) << "one image entry: the template's stop icon";
     EXPECT_EQ(Int32At(bytes, 20), 0) << "the template's own use is not counted, so no image follows";
-    EXPECT_EQ(InflateBuffer(bytes.data() + 24, bytes.size() - 24), (std::vector<uint8_t>{0, 0, 0, 0}))
+    EXPECT_EQ(InflateBlock(bytes.data() + 24, bytes.size() - 24), (std::vector<uint8_t>{0, 0, 0, 0}))
         << "the body holds an object count of 0";
     TQkBitmap* icon = view->Objects().GetSharedBitmap(view->Objects().Template().BitmapIndex);
     ASSERT_NE(icon, nullptr);

@@ -257,7 +257,7 @@ TEST_F(VectorObjectStream, AnEmptySetWritesItsHeaderAndNoObjects)
     const std::vector<uint8_t> header = TBytes().Double(1.0).Int32(1).Int32(0).Data();
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8, bytes.begin() + 24), header)
         << "the template's image alone is written as an entry used 0 times, without its image";
-    EXPECT_EQ(InflateBuffer(bytes.data() + 24, bytes.size() - 24), TBytes().Int32(0).Data());
+    EXPECT_EQ(InflateBlock(bytes.data() + 24, bytes.size() - 24), TBytes().Int32(0).Data());
 
     TQkVObjectSet other;
     other.SetObjBitmap(qkvTemplate, Ramp(2, 2, 200).get());

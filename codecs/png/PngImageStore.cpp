@@ -1,6 +1,6 @@
-#include "controls/png/PngImageStore.h"
+#include "codecs/png/PngImageStore.h"
 
-#include "controls/png/PngPixelLayout.h"
+#include "codecs/png/PngPixelLayout.h"
 
 #include <algorithm>
 #include <cstring>

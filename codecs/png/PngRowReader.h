@@ -4,7 +4,7 @@
 // file's own depth (16-bit samples big-endian, sub-byte samples packed),
 // pass by pass.
 
-#include "controls/png/PngRowLayout.h"
+#include "codecs/png/PngRowLayout.h"
 
 #include <zlib.h>
 

@@ -1,9 +1,9 @@
 // A whole PNG file written from chunks around raw rows.
 
-#include "controls/png/PngRowWriter.h"
+#include "codecs/png/PngRowWriter.h"
 
-#include "controls/png/PngErrors.h"
-#include "controls/png/PngStreamIO.h"
+#include "codecs/png/PngErrors.h"
+#include "codecs/png/PngStreamIO.h"
 
 #include "platform/core/Streams.h"
 

@@ -1,10 +1,10 @@
 // The IDAT sequence inflated and unfiltered into raw rows, checking the CRC
 // of each chunk as it is left.
 
-#include "controls/png/PngErrors.h"
-#include "controls/png/PngRowReader.h"
-#include "controls/png/PngStreamIO.h"
-#include "controls/png/PngZlib.h"
+#include "codecs/png/PngErrors.h"
+#include "codecs/png/PngRowReader.h"
+#include "codecs/png/PngStreamIO.h"
+#include "codecs/png/Zlib.h"
 
 #include "platform/core/Streams.h"
 

@@ -1,4 +1,4 @@
-#include "controls/png/PngErrors.h"
+#include "codecs/png/PngErrors.h"
 
 const char* const EPNGNoImageDataText = "This \"Portable Network Graphics\" image contains no data.";
 const char* const EPngCannotResizeText =

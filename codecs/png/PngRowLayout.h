@@ -2,8 +2,8 @@
 // What the row reader and writer share: the header fields, chunks kept as
 // name and bytes, and the passes an image's rows are stored in.
 
-#include "controls/png/PngFilters.h"
-#include "controls/png/PngPixelLayout.h"
+#include "codecs/png/PngFilters.h"
+#include "codecs/png/PngPixelLayout.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// The exceptions of the PNG picture class, each with its own text.
+// The exceptions of the PNG codec and the PNG picture class, each with its own text.
 
 #include "platform/core/Exceptions.h"
 

@@ -1,9 +1,9 @@
 // Header fields, chunk names and pass geometry of the row layer.
 
-#include "controls/png/PngRowLayout.h"
+#include "codecs/png/PngRowLayout.h"
 
-#include "controls/png/PngErrors.h"
-#include "controls/png/PngStreamIO.h"
+#include "codecs/png/PngErrors.h"
+#include "codecs/png/PngStreamIO.h"
 
 const uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 

@@ -1,6 +1,6 @@
-#include "controls/png/PngPixelLayout.h"
+#include "codecs/png/PngPixelLayout.h"
 
-#include "controls/png/PngFilters.h"
+#include "codecs/png/PngFilters.h"
 
 uint32_t StoredBitsPerPixel(uint8_t colorType, uint8_t bitDepth)
 {

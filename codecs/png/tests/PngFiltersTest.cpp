@@ -1,4 +1,4 @@
-#include "controls/png/PngFilters.h"
+#include "codecs/png/PngFilters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Raw rows filtered and deflated into IDAT chunks of a fixed size.
 
-#include "controls/png/PngErrors.h"
-#include "controls/png/PngRowWriter.h"
-#include "controls/png/PngStreamIO.h"
-#include "controls/png/PngZlib.h"
+#include "codecs/png/PngErrors.h"
+#include "codecs/png/PngRowWriter.h"
+#include "codecs/png/PngStreamIO.h"
+#include "codecs/png/Zlib.h"
 
 #include "platform/core/Exceptions.h"
 

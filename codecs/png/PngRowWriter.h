@@ -3,7 +3,7 @@
 // row is filtered with the best of a set of filters and deflated into IDAT
 // chunks.
 
-#include "controls/png/PngRowLayout.h"
+#include "codecs/png/PngRowLayout.h"
 
 #include <zlib.h>
 

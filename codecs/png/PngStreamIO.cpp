@@ -1,7 +1,7 @@
-#include "controls/png/PngStreamIO.h"
+#include "codecs/png/PngStreamIO.h"
 
-#include "controls/png/PngErrors.h"
-#include "controls/png/PngFilters.h"
+#include "codecs/png/PngErrors.h"
+#include "codecs/png/PngFilters.h"
 
 #include "platform/core/Streams.h"
 

@@ -1,9 +1,9 @@
 // A whole PNG file read as chunks around raw rows.
 
-#include "controls/png/PngRowReader.h"
+#include "codecs/png/PngRowReader.h"
 
-#include "controls/png/PngErrors.h"
-#include "controls/png/PngStreamIO.h"
+#include "codecs/png/PngErrors.h"
+#include "codecs/png/PngStreamIO.h"
 
 #include "platform/core/Streams.h"
 

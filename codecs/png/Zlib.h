@@ -1,0 +1,28 @@
+#pragma once
+// The zlib glue of the codecs: whole-buffer inflate and deflate, and zlib's
+// result codes as readable texts.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr size_t DefaultInflateCap = size_t{1} << 30;
+
+// The text of a zlib result code ("data error" for -3), empty for codes
+// without one.
+std::string ZlibErrorText(int code);
+// The text with the code: "data error (-3)", "(0)".
+std::string ZlibResultText(int code);
+
+// Inflates a whole zlib stream into `output`, a block of exactly its size.
+// The block starts at sizeEstimate bytes (or the input size, rounded up to
+// 256, for 0) and grows geometrically. Returns Z_STREAM_END, or on failure
+// zlib's code: Z_MEM_ERROR for output beyond maxOutput or memory that ran
+// out, Z_NEED_DICT for data that wants a preset dictionary (none is ever
+// supplied), Z_BUF_ERROR for a truncated stream.
+int InflateBuffer(const void* input, size_t inputSize, std::vector<uint8_t>& output, size_t sizeEstimate = 0,
+                  size_t maxOutput = DefaultInflateCap);
+// Deflates a block at `level` into a complete zlib stream.
+bool DeflateBuffer(const uint8_t* input, size_t length, int level, std::vector<uint8_t>& output,
+                   std::string& errorText);

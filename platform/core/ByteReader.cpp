@@ -1,0 +1,18 @@
+#include "platform/core/ByteReader.h"
+
+#include "platform/core/Streams.h"
+
+TStreamByteReader::TStreamByteReader(TStream& stream, TByteOrder order)
+    : TEndianReads(order), stream_(stream), size_(stream.Size())
+{}
+
+int64_t TStreamByteReader::Remaining() { return size_ - stream_.Position(); }
+
+bool TStreamByteReader::Read(void* to, int64_t count)
+{
+    // The size check keeps a length from damaged data from reading a pipe's
+    // worth of bytes before the short read shows.
+    if (failed_ || count < 0 || count > Remaining() || stream_.Read(to, count) != count)
+        failed_ = true;
+    return !failed_;
+}
