@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/display/DesktopDriver.h"
 #include "app/tests/ConversionTestSupport.h"
 #include "testing/RunningTest.h"
+
+// Last: Xlib's macros (CurrentTime) clash with the engine's names.
+#include "app/display/DesktopDriver.h"
 
 namespace {
 
