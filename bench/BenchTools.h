@@ -1,7 +1,6 @@
 #pragma once
-// Timing helpers shared by the benchmarks: wall-clock milliseconds, a
-// command's output, a peer's median time net of a baseline command, and
-// processor seconds per call.
+// Timing helpers shared by the benchmarks: wall-clock milliseconds, a peer's
+// median time net of a baseline command, and processor seconds per call.
 
 #include <algorithm>
 #include <chrono>
@@ -17,18 +16,6 @@ using TBenchClock = std::chrono::steady_clock;
 inline double Milliseconds(TBenchClock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(TBenchClock::now() - start).count();
-}
-
-inline std::string CommandOutput(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            output += buffer;
-        pclose(pipe);
-    }
-    return output;
 }
 
 // Milliseconds of one run, its output discarded.

@@ -46,6 +46,7 @@
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/QkSystem.h"
 #include "imaging/core/tests/QkPpmFiles.h"
+#include "testing/Commands.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ std::map<std::string, TMeasure> PillowMeasures(const std::vector<TImagingOperati
     }
     const std::string file = (std::filesystem::path(ppm).parent_path() / "pillow.py").string();
     std::ofstream(file) << script;
-    const std::string output = CommandOutput("/usr/bin/python3 " + file + " 2>/dev/null");
+    const std::string output = ShellOutput("/usr/bin/python3 " + file + " 2>/dev/null");
     std::map<std::string, TMeasure> measures;
     size_t at = 0;
     for (const TImagingOperation& op : operations) {
@@ -316,8 +317,8 @@ struct TSources {
 // One run's memory on one side, in a process of its own at all cores.
 double MemoryOf(const std::string& side, const TImagingOperation& op, const TImageSize& size)
 {
-    const std::string output = CommandOutput("/proc/" + std::to_string(getpid()) + "/exe --memory-of " + side +
-                                             " --size " + size.Name + " --only '" + op.Name + "'");
+    const std::string output = ShellOutput("/proc/" + std::to_string(getpid()) + "/exe --memory-of " + side +
+                                           " --size " + size.Name + " --only '" + op.Name + "'");
     return std::atof(output.c_str());
 }
 

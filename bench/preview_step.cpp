@@ -22,6 +22,7 @@
 #include "BenchTools.h"
 #include "imaging/core/BrelvixProc.h"
 #include "platform/gfx/Bitmap.h"
+#include "testing/Commands.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ double SampleAndTurn(const TSize& size, TBitmap& frame)
 // the run fails.
 double VipsWorkTime(const std::string& command)
 {
-    const std::string output = CommandOutput("VIPS_CONCURRENCY=1 " + command + " --vips-progress 2>&1");
+    const std::string output = ShellOutput("VIPS_CONCURRENCY=1 " + command + " --vips-progress 2>&1");
     const size_t done = output.rfind("done in ");
     return done == std::string::npos ? -1 : std::atof(output.c_str() + done + 8) * 1000;
 }
@@ -166,7 +167,7 @@ double PillowSampleAndTurn(const TSize& size)
     const std::string command = "/usr/bin/python3 -c \"" + script + "\" " + std::to_string(size.Width) + " " +
         std::to_string(size.Height) + " " + std::to_string(size.PreviewWidth) + " " +
         std::to_string(size.PreviewHeight) + " " + std::to_string(Frames) + " 2>/dev/null";
-    const std::string output = CommandOutput(command);
+    const std::string output = ShellOutput(command);
     return output.empty() ? -1 : std::atof(output.c_str());
 }
 

@@ -62,6 +62,9 @@ endfunction()
 # project_library(<name> LABEL <label> [DEPENDS <targets...>])
 function(project_library name)
   cmake_parse_arguments(ARG "" "LABEL" "DEPENDS" ${ARGN})
+  if(testing IN_LIST ARG_DEPENDS)
+    message(FATAL_ERROR "${name}: the test support library is for test programs only")
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -74,6 +77,13 @@ endfunction()
 
 set(TEST_OPTIMIZATION -O1 CACHE STRING "Optimisation of the test programs' own code")
 
+# project_test_program(<name> <sources...>): a GoogleTest program with the test support library
+# (testing/); the caller links what it tests and registers its tests.
+function(project_test_program name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE testing GTest::gmock GTest::gtest_main)
+endfunction()
+
 # project_tests(<library> LABEL <label> [DEPENDS <extra targets...>])
 # Builds <library>_tests from tests/*.cpp and registers every test case with CTest.
 function(project_tests library)
@@ -82,11 +92,11 @@ function(project_tests library)
   if(NOT sources OR NOT TARGET ${library})
     return()
   endif()
-  add_executable(${library}_tests ${sources})
+  project_test_program(${library}_tests ${sources})
   # Test code is fixtures and assertions: compiled with the libraries' optimisation it took twice
   # as long to build and ran no faster that anyone would notice.
   target_compile_options(${library}_tests PRIVATE ${TEST_OPTIMIZATION})
-  target_link_libraries(${library}_tests PRIVATE ${library} ${ARG_DEPENDS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${library}_tests PRIVATE ${library} ${ARG_DEPENDS})
   # The tests of every library with windows run them on the headless backend.
   get_target_property(links ${library} LINK_LIBRARIES)
   if(library STREQUAL platform_ui OR platform_ui IN_LIST links)

@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/display/DesktopDriver.h"
 #include "app/tests/ConversionTestSupport.h"
+#include "testing/RunningTest.h"
+
+// Last: Xlib's macros (CurrentTime) clash with the engine's names.
+#include "app/display/DesktopDriver.h"
 
 namespace {
 
@@ -48,10 +51,9 @@ protected:
     {
         ASSERT_TRUE(driver.Ready()) << "No X server is reachable on this display";
         conversion_test::Generate(DesktopClip, conversion_test::ClipArguments(60));
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        home = std::string(TEST_BINARY_DIR) + "/desktop/" + (driver.WindowManagerRunning() ? "wm-" : "bare-") + test;
-        fs::remove_all(home);
-        fs::create_directories(home);
+        home = FreshFolderOfRunningTest(fs::path(TEST_BINARY_DIR) / "desktop" /
+                                        (driver.WindowManagerRunning() ? "wm" : "bare"))
+                   .string();
         options = fs::path(CONVERTER_PROGRAM).parent_path() / "Options.ini";
         fs::remove(options);
         // The output folder the program offers is the home folder.

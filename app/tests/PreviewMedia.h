@@ -1,10 +1,13 @@
 #pragma once
 // The preview's test media, made with the ffmpeg tool once per build tree.
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "app/tests/ConversionTestSupport.h"
-#include "engine/tests/MediaOracle.h"
+#include "testing/MediaOracle.h"
 
 namespace preview_test {
 

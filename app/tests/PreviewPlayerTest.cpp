@@ -27,11 +27,11 @@ namespace {
 std::vector<int64_t> ProbedFrameTimes(const std::string& file)
 {
     const std::string quoted = " \"" + file + "\"";
-    const double start = std::atof(conversion_test::Shell("ffprobe -v error -select_streams v:0 -show_entries "
-                                                          "stream=start_time -of csv=p=0" +
-                                                          quoted)
+    const double start = std::atof(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                               "stream=start_time -of csv=p=0" +
+                                               quoted)
                                        .c_str());
-    std::istringstream lines(conversion_test::Shell(
+    std::istringstream lines(ShellOutput(
         "ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time -of csv=p=0" + quoted));
     std::vector<int64_t> times;
     for (std::string line; std::getline(lines, line);)
@@ -44,9 +44,8 @@ std::vector<int64_t> ProbedFrameTimes(const std::string& file)
 // mean difference of the colour bytes.
 double MeanDifferenceFromFfmpeg(TBitmap& frame, const std::string& file, int32_t index)
 {
-    const std::string pixels =
-        conversion_test::Shell("ffmpeg -nostdin -v error -i \"" + file + "\" -vf \"select=eq(n\\," +
-                               std::to_string(index) + ")\" -frames:v 1 -f rawvideo -pix_fmt bgra -");
+    const std::string pixels = ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -vf \"select=eq(n\\," +
+                                           std::to_string(index) + ")\" -frames:v 1 -f rawvideo -pix_fmt bgra -");
     const size_t rowBytes = static_cast<size_t>(frame.Width()) * 4;
     if (pixels.size() != rowBytes * frame.Height())
         return 255;
@@ -65,9 +64,9 @@ bool IsRed(TColor color) { return (color & 0xFF) > 180 && ((color >> 8) & 0xFF) 
 // The colour of the first picture of `file` at (x, y), as the ffmpeg tool decodes it.
 TColor PixelOf(const std::string& file, int32_t x, int32_t y)
 {
-    const std::string rgb = conversion_test::Shell("ffmpeg -nostdin -v error -i \"" + file +
-                                                   "\" -frames:v 1 -vf crop=2:2:" + std::to_string(x) + ":" +
-                                                   std::to_string(y) + " -f rawvideo -pix_fmt rgb24 -");
+    const std::string rgb =
+        ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -frames:v 1 -vf crop=2:2:" + std::to_string(x) + ":" +
+                    std::to_string(y) + " -f rawvideo -pix_fmt rgb24 -");
     // 2 x 2: the chroma planes of a 1 x 1 crop would be empty.
     if (rgb.size() != 12)
         return clNone;

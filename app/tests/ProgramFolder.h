@@ -5,26 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "app/ApplicationGlobals.h"
 #include "app/Messages.h"
 #include "app/UnitQuorvid.h"
-
-// A fresh folder in the build tree, under `purpose`, for the running test
-// alone; ends with "/".
-inline std::string FreshTestFolder(const std::string& purpose)
-{
-    const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test.test_suite_name()) + "." + test.name();
-    std::replace(name.begin(), name.end(), '/', '-'); // parameterised tests
-    const std::filesystem::path folder = std::filesystem::path(TEST_BINARY_DIR) / purpose / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder.string() + "/";
-}
+#include "testing/TestFolders.h"
 
 // The program as it starts, with a fresh program folder of the running
 // test's own that holds the shipped language files: no language applied yet

@@ -18,8 +18,8 @@ namespace {
 std::array<int, 3> BlockColour(const std::string& file, int x, int y)
 {
     const std::string pixels =
-        Shell("ffmpeg -nostdin -v error -i \"" + file + "\" -frames:v 1 -vf crop=8:8:" + std::to_string(x) + ":" +
-              std::to_string(y) + " -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+        ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -frames:v 1 -vf crop=8:8:" + std::to_string(x) + ":" +
+                    std::to_string(y) + " -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
     std::array<int, 3> sum{};
     if (pixels.size() != 8 * 8 * 3)
         return sum;

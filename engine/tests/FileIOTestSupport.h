@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,13 +20,14 @@
 #include "engine/binding/FFLoad.h"
 #include "engine/options/FFmpegOpt.h"
 #include "engine/tests/LogCapture.h"
-#include "engine/tests/MediaOracle.h"
 #include "platform/core/Files.h"
 #include "platform/core/ScopeExit.h"
+#include "testing/Commands.h"
+#include "testing/Files.h"
+#include "testing/MediaOracle.h"
 
 namespace io_tests {
 
-using media_oracle::CommandOutput;
 using media_oracle::Generate;
 
 inline const std::string MediaFolder = std::string(TEST_BINARY_DIR) + "/io-media/";
@@ -56,22 +55,11 @@ inline const std::string RawVideoFile = MediaFolder + "video.rgb";
 // Video with one chapter from 10 s to 20 s.
 inline const std::string ChapterFile = MediaFolder + "chapter.mkv";
 
-inline std::string ReadFile(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& name, const std::string& bytes)
-{
-    std::ofstream(name, std::ios::binary) << bytes;
-}
-
 inline void GenerateMedia()
 {
     ForceDirectories(MediaFolder);
     const std::string subtitles = MediaFolder + "subtitles-" + std::to_string(getpid()) + ".srt";
-    WriteFile(subtitles, "1\n00:00:00,000 --> 00:00:00,500\nHello\n");
+    WriteFileContent(subtitles, "1\n00:00:00,000 --> 00:00:00,500\nHello\n");
     Generate(AvFile,
              "-f lavfi -i testsrc=duration=1:size=64x48:rate=25 -f lavfi -i sine=duration=1 "
              "-f lavfi -i \"sine=duration=1,pan=stereo|c0=c0|c1=c0\" -i \"" +
@@ -90,13 +78,13 @@ inline void GenerateMedia()
     Generate(RawVideoFile, "-f lavfi -i testsrc=size=32x24:rate=5 -frames:v 3 -f rawvideo -pix_fmt rgb24");
     Generate(TimecodeFile, "-f lavfi -i testsrc=duration=0.2:size=32x24 -c:v mpeg4 -timecode 01:00:00:00");
     const std::string notes = MediaFolder + "notes-" + std::to_string(getpid()) + ".txt";
-    WriteFile(notes, AttachedBytes);
+    WriteFileContent(notes, AttachedBytes);
     Generate(AttachmentFile,
              "-f lavfi -i testsrc=duration=0.2:size=32x24 -c:v mpeg4 -attach \"" + notes +
                  "\" -metadata:s:t mimetype=text/plain -metadata:s:t filename=notes.txt");
     std::remove(notes.c_str());
     const std::string chapters = MediaFolder + "chapters-" + std::to_string(getpid()) + ".txt";
-    WriteFile(chapters, ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=10000\nEND=20000\ntitle=middle\n");
+    WriteFileContent(chapters, ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=10000\nEND=20000\ntitle=middle\n");
     Generate(ChapterFile,
              "-f lavfi -i testsrc=duration=0.2:size=32x24 -i \"" + chapters + "\" -map 0 -map_chapters 1 -c:v mpeg4");
     std::remove(chapters.c_str());
@@ -107,7 +95,7 @@ inline void GenerateMedia()
 inline std::string Probe(const std::string& file, const std::string& entries)
 {
     std::string joined =
-        CommandOutput("ffprobe -v error -show_entries " + entries + " -of csv=p=0 \"" + file + "\" 2>/dev/null");
+        ShellOutput("ffprobe -v error -show_entries " + entries + " -of csv=p=0 \"" + file + "\" 2>/dev/null");
     for (char& c : joined)
         if (c == '\n')
             c = ',';

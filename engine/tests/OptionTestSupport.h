@@ -18,12 +18,12 @@
 #include "engine/binding/FFLoad.h"
 #include "engine/options/FFmpegOpt.h"
 #include "engine/tests/LogCapture.h"
-#include "engine/tests/MediaOracle.h"
 #include "platform/core/Files.h"
+#include "testing/Commands.h"
+#include "testing/MediaOracle.h"
 
 namespace option_tests {
 
-using media_oracle::CommandOutput;
 using media_oracle::Generate;
 
 inline const std::string MediaFolder = std::string(TEST_BINARY_DIR) + "/option-media/";

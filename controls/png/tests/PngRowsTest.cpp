@@ -4,6 +4,7 @@
 #include "controls/png/tests/PngTestSupport.h"
 
 #include "platform/core/Streams.h"
+#include "testing/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -77,12 +78,6 @@ void WriteImage(TPngRowWriter& writer, const TPngHeader& header, const TRows& im
     }
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The bits past a row's last pixel carry nothing.
 void ClearPadding(TRows& rows, uint32_t width, uint32_t bits)
 {
@@ -110,7 +105,7 @@ TEST(PngRowReader, ReadsEveryGoTestFileAsLibpngDoes)
     ASSERT_GE(files.size(), 40u) << "golang-1.19-src is not installed";
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
-        const std::string file = ReadFile(path);
+        const std::string file = FileContent(path);
         TStringStream stream(file);
         TPngRowReader reader(stream);
         TRows ours = ReadImage(reader);
@@ -147,12 +142,12 @@ TEST(PngRowReader, AgreesWithPillowOnTheSamplesItKeepsAsStored)
     ASSERT_EQ(std::system(command.c_str()), 0);
     int compared = 0;
     for (const std::string& path : GoPngFiles(false)) {
-        const std::string pillow = ReadFile(out + "/" + std::filesystem::path(path).filename().string());
+        const std::string pillow = FileContent(out + "/" + std::filesystem::path(path).filename().string());
         if (pillow.empty())
             continue;
         SCOPED_TRACE(path);
         std::string ours;
-        for (const auto& row : ReadImage(ReadFile(path)))
+        for (const auto& row : ReadImage(FileContent(path)))
             ours.append(row.begin(), row.end());
         EXPECT_TRUE(ours == pillow);
         ++compared;
@@ -164,7 +159,7 @@ TEST(PngRowReader, DamagedGoFilesFailWithTheCodecsErrors)
 {
     for (const char* name : {"invalid-crc32.png", "invalid-noend.png", "invalid-trunc.png", "invalid-zlib.png"}) {
         SCOPED_TRACE(name);
-        EXPECT_THROW(ReadImage(ReadFile(GoPngData + "/" + name)), Exception);
+        EXPECT_THROW(ReadImage(FileContent(GoPngData + "/" + name)), Exception);
     }
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "testing/Commands.h"
 
 namespace {
 
@@ -17,19 +19,12 @@ using TReport = std::map<std::string, std::vector<std::string>>;
 TReport RunProbe(const std::string& arguments)
 {
     TReport report;
-    FILE* output = ::popen((std::string(LOADER_PROBE) + " " + arguments).c_str(), "r");
-    if (!output)
-        return report;
-    char line[4096];
-    while (std::fgets(line, sizeof line, output)) {
-        std::string text(line);
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
+    std::istringstream lines(ShellOutput(std::string(LOADER_PROBE) + " " + arguments));
+    for (std::string text; std::getline(lines, text);) {
         const size_t colon = text.find(": ");
         if (colon != std::string::npos)
             report[text.substr(0, colon)].push_back(text.substr(colon + 2));
     }
-    ::pclose(output);
     return report;
 }
 

@@ -68,8 +68,8 @@ TEST_F(DecoderSteppingTest, DecodeAtShowsThePictureTheToolShowsAfterSeeking)
         for (const double seconds : {0.0, 0.3, 0.48, 0.5, 1.0, 1.5, 1.96}) {
             ASSERT_TRUE(decoder.DecodeAt(static_cast<int64_t>(seconds * 1e6))) << seconds;
             EXPECT_GE(decoder.CurrentPTS(), static_cast<int64_t>(seconds * 1e6)) << seconds;
-            const std::string tool = CommandOutput("ffmpeg -nostdin -v error -ss " + std::to_string(seconds + lead) +
-                                                   " -i \"" + file + "\" -frames:v 1 -f rawvideo -");
+            const std::string tool = ShellOutput("ffmpeg -nostdin -v error -ss " + std::to_string(seconds + lead) +
+                                                 " -i \"" + file + "\" -frames:v 1 -f rawvideo -");
             EXPECT_TRUE(HeldPicture(decoder) == tool) << seconds << " s shows the picture at " << decoder.CurrentPTS();
         }
     }

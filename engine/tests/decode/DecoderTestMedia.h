@@ -17,12 +17,12 @@
 #include "engine/binding/AVUtilStubs.h"
 #include "engine/binding/FFLoad.h"
 #include "engine/decode/FFDecode.h"
-#include "engine/tests/MediaOracle.h"
 #include "platform/core/Files.h"
+#include "testing/Commands.h"
+#include "testing/MediaOracle.h"
 
 namespace decoder_tests {
 
-using media_oracle::CommandOutput;
 using media_oracle::Generate;
 using media_oracle::ProbeValues;
 
@@ -107,9 +107,9 @@ inline std::vector<TProbedFrame> ProbeFrames(const std::string& file)
     const int64_t start = std::atoll(info[prefix + "start_pts"].c_str());
 
     std::vector<TProbedFrame> frames;
-    std::istringstream lines(CommandOutput("ffprobe -v error -select_streams v:0 -show_entries "
-                                           "frame=key_frame,best_effort_timestamp -of csv=p=0 \"" +
-                                           file + "\""));
+    std::istringstream lines(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                         "frame=key_frame,best_effort_timestamp -of csv=p=0 \"" +
+                                         file + "\""));
     std::string line;
     while (std::getline(lines, line)) {
         long long key = 0;
@@ -123,8 +123,8 @@ inline std::vector<TProbedFrame> ProbeFrames(const std::string& file)
 // ffmpeg's own conversion of the first picture into a raw pixel format.
 inline std::string FirstPictureAs(const std::string& file, const std::string& pixelFormat)
 {
-    return CommandOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -frames:v 1 -sws_flags bicubic -pix_fmt " +
-                         pixelFormat + " -f rawvideo -");
+    return ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -frames:v 1 -sws_flags bicubic -pix_fmt " +
+                       pixelFormat + " -f rawvideo -");
 }
 
 // The held picture's planes packed one after the other, as the ffmpeg tool

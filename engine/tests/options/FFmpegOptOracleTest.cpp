@@ -9,7 +9,7 @@ namespace {
 
 std::string ToolOutput(const std::string& input, const std::string& options)
 {
-    return CommandOutput("ffmpeg -nostdin -hide_banner -i \"" + input + "\" " + options + " -t 0.05 -f null - 2>&1");
+    return ShellOutput("ffmpeg -nostdin -hide_banner -i \"" + input + "\" " + options + " -t 0.05 -f null - 2>&1");
 }
 
 class ToolOracle : public OptionTest {

@@ -142,15 +142,15 @@ TEST_F(FileIOTest, DumpAttachmentWritesTheAttachedBytes)
     const std::string dumped = WorkFolder + "dumped.bin";
     std::remove(dumped.c_str());
     ASSERT_EQ(job.Input(AttachmentFile, "-dump_attachment:t \"" + dumped + "\""), 0);
-    EXPECT_EQ(ReadFile(dumped), AttachedBytes);
+    EXPECT_EQ(FileContent(dumped), AttachedBytes);
 
     // An existing file is kept unless "-y" is given.
-    WriteFile(dumped, "old");
+    WriteFileContent(dumped, "old");
     ASSERT_EQ(job.Input(AttachmentFile, "-dump_attachment:t \"" + dumped + "\""), 1);
-    EXPECT_EQ(ReadFile(dumped), "old");
+    EXPECT_EQ(FileContent(dumped), "old");
     EXPECT_EQ(job.LastErrorText, "File \"" + dumped + "\" already exists. Ignore.");
     ASSERT_EQ(job.Input(AttachmentFile, "-y -dump_attachment:t \"" + dumped + "\""), 2);
-    EXPECT_EQ(ReadFile(dumped), AttachedBytes);
+    EXPECT_EQ(FileContent(dumped), AttachedBytes);
 }
 
 TEST_F(FileIOTest, DumpAttachmentNeedsDataAndAName)
@@ -165,7 +165,7 @@ TEST_F(FileIOTest, DumpAttachmentNeedsDataAndAName)
     const std::string tagged = WorkFolder + "tagged.bin";
     av::av_dict_set(&attachment->metadata, "filename", tagged.c_str(), 0);
     job.DumpAttachment(attachment, "");
-    EXPECT_EQ(ReadFile(tagged), AttachedBytes) << "the name comes from the stream's tag";
+    EXPECT_EQ(FileContent(tagged), AttachedBytes) << "the name comes from the stream's tag";
     av::av_dict_set(&attachment->metadata, "filename", nullptr, 0);
     EXPECT_EQ(FatalText([&] { job.DumpAttachment(attachment, ""); }),
               "No filename specified and no \"filename\" tag in stream #1:1.");
@@ -174,7 +174,7 @@ TEST_F(FileIOTest, DumpAttachmentNeedsDataAndAName)
 TEST_F(FileIOTest, ProtocolNamesAreNeverCheckedForOverwrite)
 {
     const std::string existing = WorkFolder + "existing.bin";
-    WriteFile(existing, "x");
+    WriteFileContent(existing, "x");
     EXPECT_FALSE(job.CheckFileOverwrite(existing));
     EXPECT_FALSE(job.CheckFileOverwrite("file:" + existing));
     EXPECT_TRUE(job.CheckFileOverwrite("pipe:1"));

@@ -336,9 +336,9 @@ TEST_F(OutputFileTest, AttachmentsCarryTheFileAndItsName)
 {
     const std::string folder = WorkFolder + "fonts/";
     ForceDirectories(folder);
-    WriteFile(folder + "sub\\b.ttf", "font one");
+    WriteFileContent(folder + "sub\\b.ttf", "font one");
     const std::string relative = "io-font-" + std::to_string(getpid()) + "\\a.ttf";
-    WriteFile(relative, "font two!");
+    WriteFileContent(relative, "font two!");
     ASSERT_EQ(job.Input(SmallVideoFile), 0);
     ASSERT_EQ(job.Output(Out("attached.mkv"), "-attach \"" + folder + "sub\\b.ttf\" -attach \"" + relative + "\""), 0)
         << job.LastErrorText;

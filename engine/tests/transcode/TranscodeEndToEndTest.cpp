@@ -18,14 +18,14 @@
 
 #include "engine/FFEncode.h"
 #include "engine/binding/FFLoad.h"
-#include "engine/tests/MediaOracle.h"
 #include "platform/core/Files.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Strings.h"
+#include "testing/Commands.h"
+#include "testing/MediaOracle.h"
 
 namespace {
 
-using media_oracle::CommandOutput;
 using media_oracle::Generate;
 using media_oracle::ProbeValues;
 
@@ -101,8 +101,7 @@ double Seconds(const std::string& file, const std::string& streams)
     if (!text.empty() && text != "N/A")
         return std::atof(text.c_str());
     return std::atof(
-        CommandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 \"" + file + "\" 2>/dev/null")
-            .c_str());
+        ShellOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 \"" + file + "\" 2>/dev/null").c_str());
 }
 
 struct TRunResult {
@@ -270,7 +269,7 @@ TEST_F(TranscodeEndToEndTest, ClipWithStartAndLength)
 double FirstTone(const std::string& file)
 {
     const std::string raw =
-        CommandOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -map 0:a:0 -ac 1 -ar 44100 -f f32le - 2>/dev/null");
+        ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -map 0:a:0 -ac 1 -ar 44100 -f f32le - 2>/dev/null");
     std::vector<float> samples(raw.size() / sizeof(float));
     std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
     const size_t from = 2205, to = 19845;
@@ -285,9 +284,9 @@ double FirstTone(const std::string& file)
 double FirstVideoTime(const std::string& file)
 {
     return std::atof(
-        CommandOutput("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -read_intervals %+#1 "
-                      "-of csv=p=0 \"" +
-                      file + "\" 2>/dev/null")
+        ShellOutput("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -read_intervals %+#1 "
+                    "-of csv=p=0 \"" +
+                    file + "\" 2>/dev/null")
             .c_str());
 }
 
@@ -341,7 +340,7 @@ TEST_F(TranscodeEndToEndTest, ClipStartBeyondTheEndWritesNothing)
     ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
     EXPECT_FALSE(run.Task.Exception);
     const std::string packets =
-        CommandOutput("ffprobe -v error -show_entries packet=pts -of csv=p=0 \"" + output + "\" 2>/dev/null");
+        ShellOutput("ffprobe -v error -show_entries packet=pts -of csv=p=0 \"" + output + "\" 2>/dev/null");
     EXPECT_EQ(packets, "");
 }
 
@@ -383,8 +382,8 @@ TEST_F(TranscodeEndToEndTest, StartTimeComesFromTheStreamsInUse)
 // The first picture as yuv420p bytes, through the ffmpeg tool and its filter.
 std::string FirstPicture(const std::string& file, const std::string& filter)
 {
-    return CommandOutput("ffmpeg -nostdin -v error -i \"" + file + "\" " + filter +
-                         " -frames:v 1 -pix_fmt yuv420p -f rawvideo - 2>/dev/null");
+    return ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" " + filter +
+                       " -frames:v 1 -pix_fmt yuv420p -f rawvideo - 2>/dev/null");
 }
 
 // Its luma plane (width x height samples).
@@ -542,8 +541,8 @@ TEST_F(TranscodeEndToEndTest, DeinterlaceOptionBlendsTheFields)
 // Every picture's luma, one after another, via the ffmpeg tool.
 std::string AllLuma(const std::string& file)
 {
-    return CommandOutput("ffmpeg -nostdin -v error -i \"" + file +
-                         "\" -map 0:v:0 -f rawvideo -pix_fmt gray - 2>/dev/null");
+    return ShellOutput("ffmpeg -nostdin -v error -i \"" + file +
+                       "\" -map 0:v:0 -f rawvideo -pix_fmt gray - 2>/dev/null");
 }
 
 // Bitmap subtitles bound to a video pad are drawn on a canvas and overlaid
@@ -639,7 +638,7 @@ TEST_F(TranscodeEndToEndTest, SourceCutShortEndsWithWhatItHolds)
              "-f lavfi -i testsrc=size=320x240:rate=25:duration=6 -f lavfi -i sine=duration=6 -c:v mpeg4 -q:v 3 "
              "-c:a libmp3lame -threads 1");
     // The AVI ends inside the header of its 101st picture: 8 bytes of chunk header, 8 of the picture.
-    const std::string positions = CommandOutput(
+    const std::string positions = ShellOutput(
         "ffprobe -v error -select_streams v -show_entries packet=pos -of csv=p=0 \"" + avi + "\" 2>/dev/null");
     const std::vector<std::string> lines = SplitString(positions, '\n');
     ASSERT_GT(lines.size(), 100u);
@@ -752,7 +751,7 @@ TEST_F(TranscodeEndToEndTest, StopWithWaitFromTheProgressHandlerStillWritesTheTr
     EXPECT_FALSE(run.Task.Exception) << run.Task.ExceptionMessage;
     ASSERT_FALSE(run.Reports.empty());
     EXPECT_EQ(run.Reports.back().SegmentIndex, -1);
-    EXPECT_EQ(CommandOutput("ffprobe -v error -show_entries format=format_name -of csv=p=0 \"" + output + "\" 2>&1"),
+    EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries format=format_name -of csv=p=0 \"" + output + "\" 2>&1"),
               "\"mov,mp4,m4a,3gp,3g2,mj2\"\n");
 }
 
@@ -780,9 +779,9 @@ TEST_F(TranscodeEndToEndTest, ForcedKeyFrames)
         Convert(Clip, "", output, " -an -c:v libx264 -g 250 -sc_threshold 0 -force_key_frames 0.6,1.2 -sn");
     ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
     const std::string times =
-        CommandOutput("ffprobe -v error -select_streams v:0 -skip_frame nokey -show_entries frame=pts_time "
-                      "-of csv=p=0 \"" +
-                      output + "\"");
+        ShellOutput("ffprobe -v error -select_streams v:0 -skip_frame nokey -show_entries frame=pts_time "
+                    "-of csv=p=0 \"" +
+                    output + "\"");
     std::vector<double> keys;
     for (const std::string& line : SplitString(times, '\n'))
         if (!line.empty())
@@ -801,8 +800,8 @@ TEST_F(TranscodeEndToEndTest, StreamCopyWritesIncreasingDts)
     EXPECT_EQ(Probe(output, "v:0")["codec_name"], "mpeg4");
     EXPECT_EQ(Probe(output, "a:0")["codec_name"], "pcm_s16le");
     for (const char* stream : {"v:0", "a:0"}) {
-        const std::string text = CommandOutput(std::string("ffprobe -v error -select_streams ") + stream +
-                                               " -show_entries packet=dts -of csv=p=0 \"" + output + "\"");
+        const std::string text = ShellOutput(std::string("ffprobe -v error -select_streams ") + stream +
+                                             " -show_entries packet=dts -of csv=p=0 \"" + output + "\"");
         long long previous = INT64_MIN;
         int count = 0;
         for (const std::string& line : SplitString(text, '\n')) {
@@ -833,12 +832,12 @@ TEST_F(TranscodeEndToEndTest, JoinedInputsFollowOneAnother)
     ASSERT_FALSE(job.ExceptionRaised) << job.ExceptionMessage;
     EXPECT_NEAR(Seconds(output, "v:0"), 3.0, FrameSeconds);
     EXPECT_NEAR(Seconds(output, "a:0"), 3.0, FrameSeconds);
-    const std::string frames = CommandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                             "stream=nb_read_frames -of csv=p=0 \"" +
-                                             output + "\"");
+    const std::string frames = ShellOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                           "stream=nb_read_frames -of csv=p=0 \"" +
+                                           output + "\"");
     EXPECT_EQ(std::atoi(frames.c_str()), 75);
-    const std::string times = CommandOutput(
-        "ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 \"" + output + "\"");
+    const std::string times =
+        ShellOutput("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 \"" + output + "\"");
     std::vector<double> pts;
     for (const std::string& line : SplitString(times, '\n'))
         if (!line.empty())
@@ -855,7 +854,7 @@ TEST_F(TranscodeEndToEndTest, VideoStatisticsFileHasALinePerFrame)
     const TRunResult run =
         Convert(Clip, "", Out("vstats.mp4"), " -an -c:v mpeg4 -psnr -vstats_file \"" + stats + "\" -sn");
     ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
-    const std::vector<std::string> lines = SplitString(CommandOutput("cat \"" + stats + "\""), '\n');
+    const std::vector<std::string> lines = SplitString(ShellOutput("cat \"" + stats + "\""), '\n');
     ASSERT_EQ(lines.size(), 51u); // the text ends with a line break
     for (size_t i = 0; i < 50; ++i) {
         EXPECT_EQ(lines[i].rfind("frame= ", 0), 0u) << lines[i];
@@ -872,9 +871,9 @@ TEST_F(TranscodeEndToEndTest, SubtitlesAreDecodedAndEncodedAgain)
     const TRunResult run = Convert(Subtitled, "", output, " -c:v copy -c:a copy -c:s ass");
     ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
     EXPECT_EQ(Probe(output, "s:0")["codec_name"], "ass");
-    const std::string times = CommandOutput(
-        "ffprobe -v error -select_streams s:0 -show_entries packet=pts_time,duration_time -of csv=p=0 \"" + output +
-        "\"");
+    const std::string times =
+        ShellOutput("ffprobe -v error -select_streams s:0 -show_entries packet=pts_time,duration_time -of csv=p=0 \"" +
+                    output + "\"");
     EXPECT_EQ(times, "0.500000,0.500000\n1.200000,0.600000\n");
 }
 
@@ -901,9 +900,9 @@ TEST_F(TranscodeEndToEndTest, TextSubtitlesIntoMovTextAndSubRip)
         ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
         EXPECT_EQ(Probe(output, "s:0")["codec_name"], c.codec);
         const auto cues = [](const std::string& file) {
-            return CommandOutput("ffprobe -v error -select_streams s:0 -show_entries packet=pts_time,duration_time "
-                                 "-of csv=p=0 \"" +
-                                 file + "\"");
+            return ShellOutput("ffprobe -v error -select_streams s:0 -show_entries packet=pts_time,duration_time "
+                               "-of csv=p=0 \"" +
+                               file + "\"");
         };
         EXPECT_EQ(cues(output), c.cues);
         EXPECT_EQ(cues(output), cues(tool));
@@ -996,7 +995,7 @@ TEST_F(TranscodeEndToEndTest, TwoPassEncodingWritesAndReadsItsLog)
     const std::string options = " -an -sn -c:v mpeg4 -b:v 300k -passlogfile \"" + prefix + "\" -pass ";
     const TRunResult first = Convert(Clip, "", Out("twopass-1.avi"), options + "1");
     ASSERT_TRUE(first.Task.Finished) << first.Task.ExceptionMessage;
-    const std::string statistics = CommandOutput("cat \"" + log + "\"");
+    const std::string statistics = ShellOutput("cat \"" + log + "\"");
     EXPECT_EQ(SplitString(statistics, '\n').size(), 51u); // one line per frame
     const TRunResult second = Convert(Clip, "", Out("twopass-2.avi"), options + "2");
     ASSERT_TRUE(second.Task.Finished) << second.Task.ExceptionMessage;
@@ -1085,7 +1084,7 @@ TEST_F(TranscodeEndToEndTest, OutputOverTheInputIsRefused)
 {
     const std::string source = Out("same.avi"), link = Out("same-link.avi");
     ASSERT_EQ(std::system(("cp \"" + Clip + "\" \"" + source + "\" && ln -sf same.avi \"" + link + "\"").c_str()), 0);
-    const std::string before = CommandOutput("md5sum < \"" + source + "\"");
+    const std::string before = ShellOutput("md5sum < \"" + source + "\"");
     const std::string spellings[] = {source, MediaFolder + "./../transcode-media/same.avi", link};
     for (const std::string& output : spellings) {
         SCOPED_TRACE(output);
@@ -1098,7 +1097,7 @@ TEST_F(TranscodeEndToEndTest, OutputOverTheInputIsRefused)
         EXPECT_LT(encoder.SetOutput(task, output, &out), 0);
         EXPECT_EQ(encoder.LastErrorText, "Output " + output + " same as Input #0 - exiting");
     }
-    EXPECT_EQ(CommandOutput("md5sum < \"" + source + "\""), before);
+    EXPECT_EQ(ShellOutput("md5sum < \"" + source + "\""), before);
 }
 
 // Planar decoders (mp3) and encoders (aac) work on one plane per channel;

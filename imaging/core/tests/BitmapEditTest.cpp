@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "QkBitmapTestSupport.h"
-#include "QkTestFolder.h"
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkSettings.h"
 #include "platform/gfx/Bitmap.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

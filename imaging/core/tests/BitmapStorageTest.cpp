@@ -4,12 +4,12 @@
 #include <set>
 
 #include "QkBitmapTestSupport.h"
-#include "QkTestFolder.h"
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkMask.h"
 #include "imaging/core/QkPixelBlock.h"
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/QkWorkBitmap.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "QkBitmapTestSupport.h"
-#include "QkTestFolder.h"
 #include "imaging/core/BrelvixProc.h"
 #include "imaging/core/QkBitmapRoutines.h"
 #include "platform/backend/HeadlessBackend.h"
@@ -15,6 +14,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/WindowSystem.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "QkCommand.h"
 #include "imaging/core/QkColorRoutines.h"
+#include "testing/Commands.h"
 
 namespace {
 

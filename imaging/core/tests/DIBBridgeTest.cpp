@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "QkBitmapTestSupport.h"
-#include "QkFileBytes.h"
-#include "QkTestFolder.h"
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkDIBBridge.h"
 #include "imaging/core/QkVideoFrames.h"
+#include "testing/Files.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <regex>
 #include <string>
 
-#include "QkTestFolder.h"
 #include "imaging/core/QkDebugLog.h"
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/QkTextRoutines.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

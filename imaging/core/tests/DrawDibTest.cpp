@@ -10,10 +10,10 @@
 #include "imaging/core/QkDibbitmap.h"
 #include "imaging/core/QkDrawDib.h"
 #include "imaging/core/tests/QkBitmapTestSupport.h"
-#include "imaging/core/tests/QkFileBytes.h"
-#include "imaging/core/tests/QkTestFolder.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "testing/Files.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

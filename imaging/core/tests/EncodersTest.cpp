@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "QkCommand.h"
-#include "QkTestFolder.h"
 #include "imaging/core/QkEncoders.h"
 #include "platform/core/Strings.h"
+#include "testing/Commands.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "QkBitmapTestSupport.h"
-#include "QkTestFolder.h"
 #include "imaging/core/QkExifOrientation.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

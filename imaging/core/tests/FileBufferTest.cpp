@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "QkTestFolder.h"
 #include "imaging/core/QkFileBuffer.h"
 #include "imaging/core/QkSettings.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

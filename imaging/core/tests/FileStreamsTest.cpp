@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "QkTestFolder.h"
 #include "imaging/core/QkFileStreams.h"
 #include "imaging/core/QkRandom.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Files.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "QkCommand.h"
-#include "QkFileBytes.h"
-#include "QkTestFolder.h"
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkColorRoutines.h"
 #include "imaging/core/QkICC.h"
 #include "imaging/core/QkStreams.h"
+#include "testing/Commands.h"
+#include "testing/Files.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

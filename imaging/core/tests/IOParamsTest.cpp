@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "QkFileBytes.h"
 #include "imaging/core/QkBrelvixIOInterface.h"
 #include "imaging/core/QkColorRoutines.h"
 #include "imaging/core/QkExifBlocks.h"
@@ -11,6 +10,7 @@
 #include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkStreams.h"
 #include "platform/gfx/Bitmap.h"
+#include "testing/Files.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "QkBitmapTestSupport.h"
-#include "QkCommand.h"
-#include "QkTestFolder.h"
 #include "imaging/core/QkImagingAnnot.h"
 #include "imaging/core/QkTIFFHandler.h"
+#include "testing/Commands.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

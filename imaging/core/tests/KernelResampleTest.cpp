@@ -9,13 +9,13 @@
 #include <thread>
 
 #include "QkBitmapTestSupport.h"
-#include "QkCommand.h"
-#include "QkTestFolder.h"
 #include "imaging/core/QkContributors.h"
 #include "imaging/core/QkKernelResample.h"
 #include "imaging/core/QkPixels.h"
 #include "imaging/core/QkResample.h"
 #include "imaging/core/QkSystem.h"
+#include "testing/Commands.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

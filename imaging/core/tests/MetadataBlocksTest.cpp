@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "QkCommand.h"
-#include "QkTestFolder.h"
 #include "imaging/core/QkExifBlocks.h"
 #include "imaging/core/QkIPTCInfoList.h"
 #include "imaging/core/QkMarkerList.h"
 #include "imaging/core/QkStreams.h"
 #include "platform/core/Exceptions.h"
+#include "testing/Commands.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

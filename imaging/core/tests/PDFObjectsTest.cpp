@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "QkBitmapTestSupport.h"
-#include "QkCommand.h"
-#include "QkTestFolder.h"
 #include "imaging/core/QkPDFObjects.h"
 #include "platform/core/Streams.h"
+#include "testing/Commands.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

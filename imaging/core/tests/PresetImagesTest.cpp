@@ -4,11 +4,11 @@
 #include <fstream>
 #include <string>
 
-#include "QkCommand.h"
 #include "imaging/core/QkPresetImages.h"
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/QkStartup.h"
 #include "platform/core/Strings.h"
+#include "testing/Commands.h"
 
 namespace {
 

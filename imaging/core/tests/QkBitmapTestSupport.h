@@ -13,6 +13,8 @@
 
 #include "imaging/core/QkBitmap.h"
 #include "imaging/core/tests/QkPpmFiles.h"
+#include "testing/Commands.h"
+#include "testing/RunningTest.h"
 
 // The bytes of every row (without padding) from the top.
 inline std::vector<uint8_t> RowBytes(TQkBitmap& bitmap)
@@ -52,10 +54,7 @@ inline void FillPattern(TQkBitmap& bitmap)
     }
 }
 
-inline bool RunTool(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 inline std::string ScratchFile(const std::string& name)
 {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(TEST_BINARY_DIR) + "/" + test->test_suite_name() + "." + test->name() + "." + name;
+    return std::string(TEST_BINARY_DIR) + "/" + RunningTestName() + "." + name;
 }

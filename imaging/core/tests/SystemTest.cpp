@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include "QkHeadlessUi.h"
-#include "QkTestFolder.h"
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/QkSystem.h"
 #include "platform/ui/Application.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

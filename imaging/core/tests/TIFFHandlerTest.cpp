@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "QkCommand.h"
-#include "QkFileBytes.h"
-#include "QkTestFolder.h"
 #include "imaging/core/QkStreams.h"
 #include "imaging/core/QkTIFFHandler.h"
+#include "testing/Commands.h"
+#include "testing/Files.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

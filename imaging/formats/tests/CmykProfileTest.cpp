@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 
 #include "FormatsTestSupport.h"
 #include "imaging/core/QkColorRoutines.h"
 #include "imaging/formats/QkIOSupport.h"
+#include "testing/Commands.h"
 
 namespace {
 
@@ -19,14 +19,7 @@ using CmykProfileConversions = FormatsTest;
 std::vector<int> Transicc(const std::string& arguments, const std::string& values)
 {
     const std::string command = "echo '" + values + "' | transicc -t1 -n " + arguments + " 2>/dev/null | tail -1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 256> chunk{};
-    while (pipe != nullptr && std::fgets(chunk.data(), int(chunk.size()), pipe) != nullptr)
-        output += chunk.data();
-    if (pipe != nullptr)
-        pclose(pipe);
-    std::istringstream numbers(output);
+    std::istringstream numbers(ShellOutput(command));
     std::vector<int> result;
     for (double value = 0; numbers >> value;)
         result.push_back(std::clamp(int(std::lround(value)), 0, 255));

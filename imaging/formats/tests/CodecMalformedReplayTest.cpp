@@ -22,7 +22,7 @@ TEST(CodecMalformedInputs, DecodeSafely)
     for (const auto& file : std::filesystem::directory_iterator(folder)) {
         const std::string name = file.path().filename().string();
         SCOPED_TRACE(name);
-        const auto bytes = ReadFileBytes(file.path().string());
+        const auto bytes = FileBytes(file.path().string());
         for (const auto& target : targets) {
             if (name.rfind(target.Prefix, 0) == 0) {
                 target.Decode(bytes.data(), bytes.size());

@@ -1,15 +1,14 @@
 #pragma once
-// Byte and file helpers of the codec tests: memory streams as byte vectors,
-// files, and the smallest single-strip TIFF the libtiff tools accept.
+// Byte helpers of the codec tests: memory streams as byte vectors, and the
+// smallest single-strip TIFF the libtiff tools accept.
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "imaging/core/QkTIFFHandler.h"
 #include "platform/core/Streams.h"
+#include "testing/Files.h"
 
 using TBytes = std::vector<uint8_t>;
 
@@ -22,18 +21,6 @@ inline std::vector<uint8_t> StreamBytes(const TMemoryStream& stream)
 inline void WriteBytes(TStream& stream, const std::vector<uint8_t>& bytes)
 {
     stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-}
-
-inline std::vector<uint8_t> ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 struct TTiffStripFile {

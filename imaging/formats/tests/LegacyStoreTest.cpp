@@ -6,11 +6,11 @@
 
 #include "FormatsTestSupport.h"
 #include "OracleTestSupport.h"
-#include "imaging/core/tests/QkCommand.h"
-#include "imaging/core/tests/QkTestFolder.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/ui/WindowSystem.h"
+#include "testing/Commands.h"
+#include "testing/TestFolders.h"
 
 // A bitmap held by a TBitmap (the view's legacy mode) reports an indexed
 // image as qk8g as soon as its palette is the gray ramp. Files with such a

@@ -5,21 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "imaging/core/QkBitmap.h"
-#include "imaging/core/tests/QkCommand.h"
+#include "testing/Commands.h"
+#include "testing/Files.h"
 
 // Sample images that installed packages ship.
 inline const std::string SdlImages = "/usr/libexec/installed-tests/SDL2_image/";
@@ -73,9 +71,8 @@ inline std::string Recipe(const std::string& folder, const std::vector<std::stri
 inline void MakeOnce(const std::string& folder, const std::string& shared, const std::vector<std::string>& commands)
 {
     std::filesystem::create_directories(std::filesystem::path(shared).parent_path());
-    const int lock = open((shared + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
-    ASSERT_GE(lock, 0) << shared;
-    flock(lock, LOCK_EX);
+    const TFileLock lock(shared);
+    ASSERT_TRUE(lock.Held()) << shared;
     const std::string complete = shared + "/.complete";
     if (!std::filesystem::exists(complete)) {
         std::filesystem::remove_all(shared);
@@ -87,7 +84,6 @@ inline void MakeOnce(const std::string& folder, const std::string& shared, const
         if (!::testing::Test::HasFailure())
             std::ofstream(complete).put('\n');
     }
-    close(lock);
 }
 
 } // namespace made_files
@@ -112,12 +108,6 @@ inline void MakeFiles(const std::string& folder, const std::vector<std::string>&
     std::filesystem::copy(shared, trimmed,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(trimmed + "/.complete");
-}
-
-inline std::string FileContent(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // 8 bits a sample, red, green, blue (a qk8p bitmap through its palette),

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/tests/QkFileBytes.h"
 #include "platform/core/Streams.h"
+#include "testing/Files.h"
 
 // Everything the stream holds, wherever it stands.
 inline std::vector<uint8_t> StreamBytes(TMemoryStream& stream)

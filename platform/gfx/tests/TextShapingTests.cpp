@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 
 #include "platform/core/Strings.h"
+#include "testing/Commands.h"
 
 namespace {
 
@@ -19,11 +19,7 @@ std::vector<uint32_t> ReferenceGlyphs(const std::string& fontPath, const std::st
 {
     const std::string command =
         "hb-shape --no-glyph-names --no-positions --no-clusters '" + fontPath + "' '" + text + "'";
-    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);
-    std::string output;
-    char chunk[256];
-    while (pipe && fgets(chunk, sizeof chunk, pipe.get()))
-        output += chunk;
+    const std::string output = ShellOutput(command);
     std::vector<uint32_t> glyphs;
     for (size_t pos = output.find('['); pos != std::string::npos && pos + 1 < output.size();
          pos = output.find('|', pos + 1))

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "imaging/core/tests/QkCommand.h"
-#include "imaging/core/tests/QkTestFolder.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/bmp/BmpTestFiles.h"
+#include "testing/Commands.h"
+#include "testing/TestFolders.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void ExpectMagickPixels(TBrelvixIO& io, const std::string& path, int32_t bits16G
 
 std::string HeaderSizeAndCompression(const std::string& path)
 {
-    const std::vector<uint8_t> file = ReadFileBytes(path);
+    const std::vector<uint8_t> file = FileBytes(path);
     return std::to_string(file[14] | file[15] << 8) + " " + CommandOutput("identify -format %C " + path);
 }
 

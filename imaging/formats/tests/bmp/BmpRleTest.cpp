@@ -2,10 +2,10 @@
 
 #include <random>
 
-#include "imaging/core/tests/QkCommand.h"
-#include "imaging/core/tests/QkTestFolder.h"
 #include "imaging/formats/bmp/BmpRle.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
+#include "testing/Commands.h"
+#include "testing/TestFolders.h"
 
 namespace {
 
@@ -269,7 +269,7 @@ TEST(BmpRle, DecodesImageMagickRle8)
     TestFolder folder;
     const std::string file = folder.File("magick.bmp");
     CommandOutput("convert -seed 2 -size 53x31 plasma:fractal -colors 60 -type Palette -compress RLE BMP3:" + file);
-    const TBytes bmp = ReadFileBytes(file);
+    const TBytes bmp = FileBytes(file);
     ASSERT_GT(bmp.size(), 54u);
     ASSERT_EQ(Le32(bmp, 30), 1u); // RLE8
     const int32_t width = static_cast<int32_t>(Le32(bmp, 18));

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "imaging/core/tests/QkCommand.h"
 #include "imaging/formats/cameraraw/RawIdentify.h"
 #include "imaging/formats/tests/cameraraw/RawFileBuilder.h"
 #include "imaging/formats/tests/cameraraw/RawTestEncoding.h"
+#include "testing/Commands.h"
 
 struct TOracleCase {
     const char* name;

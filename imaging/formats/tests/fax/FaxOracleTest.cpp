@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "imaging/core/tests/QkCommand.h"
-#include "imaging/core/tests/QkTestFolder.h"
 #include "imaging/formats/tests/fax/FaxTestRows.h"
+#include "testing/Commands.h"
+#include "testing/TestFolders.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST(FaxOracle, GoStreamsDecodeToTheirPicture)
         for (bool group4 : {false, true}) {
             const std::string name = std::string("bw-gopher") + variant + (group4 ? ".ccitt_group4" : ".ccitt_group3");
             SCOPED_TRACE(name);
-            const auto rows = DecodeGoStream(ReadFileBytes(GoFaxData + name), group4,
+            const auto rows = DecodeGoStream(FileBytes(GoFaxData + name), group4,
                                              std::string(variant).find("aligned") != std::string::npos, width, height);
             const auto expected =
                 ReferenceRows(width, height, std::string(variant).find("inverted") != std::string::npos);
@@ -94,7 +94,7 @@ TEST(FaxOracle, TruncatedGoStreamsStopAtTheirEnd)
     for (const char* name : {"bw-gopher-truncated0.ccitt_group3", "bw-gopher-truncated1.ccitt_group3",
                              "bw-gopher-truncated0.ccitt_group4", "bw-gopher-truncated1.ccitt_group4"}) {
         SCOPED_TRACE(name);
-        const TFaxBytes data = ReadFileBytes(GoFaxData + name);
+        const TFaxBytes data = FileBytes(GoFaxData + name);
         const bool group4 = std::string(name).find("group4") != std::string::npos;
         // The data is copied to a buffer of its own size: reading past it shows under ASan.
         const auto rows = DecodeGoStream(TFaxBytes(data), group4, false, width, height);

@@ -3,11 +3,11 @@
 #include <random>
 #include <utility>
 
-#include "imaging/core/tests/QkCommand.h"
-#include "imaging/core/tests/QkTestFolder.h"
 #include "imaging/formats/gif/GifLzw.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/gif/GifTestFiles.h"
+#include "testing/Commands.h"
+#include "testing/TestFolders.h"
 
 namespace {
 
@@ -197,7 +197,7 @@ TEST(GifLzw, DeferredClearDecodesLikeGiflib)
 
     WriteFileBytes(folder.File("deferred.gif"), BuildGif(width, height, 2, false, data));
     CommandOutput("gif2rgb -1 -o " + folder.File("deferred.rgb") + " " + folder.File("deferred.gif"));
-    const auto rgb = ReadFileBytes(folder.File("deferred.rgb"));
+    const auto rgb = FileBytes(folder.File("deferred.rgb"));
     ASSERT_EQ(rgb.size(), roots.size() * 3);
     for (size_t i = 0; i < roots.size(); ++i)
         ASSERT_EQ(rgb[i * 3], roots[i] * 85) << "pixel " << i;
@@ -279,7 +279,7 @@ TEST(GifLzw, GiflibReadsOurData)
             WriteFileBytes(gif,
                            BuildGif(width, height, bits, interlaced, Encode(width, height, interlaced, pixels, bits)));
             CommandOutput("gif2rgb -1 -o " + folder.File("ours.rgb") + " " + gif);
-            const auto rgb = ReadFileBytes(folder.File("ours.rgb"));
+            const auto rgb = FileBytes(folder.File("ours.rgb"));
             ASSERT_EQ(rgb.size(), pixels.size() * 3);
             for (size_t i = 0; i < pixels.size(); ++i)
                 ASSERT_EQ(rgb[i * 3], pixels[i] * 255 / ((1 << bits) - 1)) << "pixel " << i;
@@ -295,7 +295,7 @@ TEST(GifLzw, DecodesImageMagickGifs)
         const std::string gif = folder.File("magick.gif");
         CommandOutput(std::string("convert -seed 4 -size 61x47 plasma:fractal -colors 200 -interlace ") + interlace +
                       " " + gif);
-        const auto bytes = ReadFileBytes(gif);
+        const auto bytes = FileBytes(gif);
         const auto image = FindGifImage(bytes);
         ASSERT_TRUE(image);
         EXPECT_EQ(image->Interlaced, std::string(interlace) == "GIF");

@@ -1,27 +1,31 @@
 #include <gtest/gtest.h>
 
-#include "imaging/core/tests/QkCommand.h"
-#include "imaging/core/tests/QkTestFolder.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/formats/tests/bmp/BmpTestFiles.h"
+#include "testing/Commands.h"
+#include "testing/TestFolders.h"
 
 namespace {
 
 using IconFiles = FormatsTest;
 
-void RunTool(const std::string& command) { ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command; }
+// The command's output stays where it sends it: some write files through a pipe.
+void RequireTool(const std::string& command)
+{
+    ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+}
 
 // ImageMagick's "rgba:" bytes of the index-th image (from 1) that icotool
 // extracts.
 std::string IcotoolRgba(const TestFolder& folder, const std::string& file, int32_t index, bool cursor = false)
 {
     const std::string png = folder.File("extracted.png");
-    RunTool("icotool -x " + std::string(cursor ? "--cursor " : "") + "-i " + std::to_string(index) + " -o " + png +
-            " " + file);
+    RequireTool("icotool -x " + std::string(cursor ? "--cursor " : "") + "-i " + std::to_string(index) + " -o " + png +
+                " " + file);
     return CommandOutput("convert " + png + " -depth 8 rgba:-");
 }
 
@@ -47,18 +51,18 @@ TEST_F(IconFiles, ToolFilesLoadWithIcotoolsPixels)
 {
     TestFolder folder;
     const std::string f = folder.File("");
-    RunTool("convert -seed 7 -size 48x48 plasma: -alpha set -channel A -fx 'i/w' " + f + "p48.png");
-    RunTool("convert " + f + "p48.png -resize 32x32 " + f + "p32.png");
-    RunTool("convert " + f + "p48.png -resize 16x16 " + f + "p16.png");
-    RunTool("convert -seed 8 -size 256x256 plasma: " + f + "p256.png");
-    RunTool("convert -seed 9 -size 20x20 plasma: -colors 200 +dither -type palette " + f + "c8.png");
-    RunTool("convert -seed 9 -size 20x20 plasma: -colors 12 +dither -type palette " + f + "c4.png");
-    RunTool("convert -size 20x20 pattern:checkerboard -monochrome " + f + "c1.png");
-    RunTool("icotool -c -o " + f + "multi.ico " + f + "p16.png " + f + "p32.png " + f + "p48.png");
-    RunTool("icotool -c -o " + f + "big.ico " + f + "p256.png " + f + "c8.png " + f + "c4.png " + f + "c1.png");
-    RunTool("convert " + f + "p48.png -define icon:auto-resize=16,32,48 " + f + "magick.ico");
-    RunTool("pngtopam -alphapam " + f + "p32.png | pamtowinicon > " + f + "netpbm.ico");
-    RunTool("icotool -c --cursor --hotspot-x=3 --hotspot-y=5 -o " + f + "hot.cur " + f + "p32.png");
+    RequireTool("convert -seed 7 -size 48x48 plasma: -alpha set -channel A -fx 'i/w' " + f + "p48.png");
+    RequireTool("convert " + f + "p48.png -resize 32x32 " + f + "p32.png");
+    RequireTool("convert " + f + "p48.png -resize 16x16 " + f + "p16.png");
+    RequireTool("convert -seed 8 -size 256x256 plasma: " + f + "p256.png");
+    RequireTool("convert -seed 9 -size 20x20 plasma: -colors 200 +dither -type palette " + f + "c8.png");
+    RequireTool("convert -seed 9 -size 20x20 plasma: -colors 12 +dither -type palette " + f + "c4.png");
+    RequireTool("convert -size 20x20 pattern:checkerboard -monochrome " + f + "c1.png");
+    RequireTool("icotool -c -o " + f + "multi.ico " + f + "p16.png " + f + "p32.png " + f + "p48.png");
+    RequireTool("icotool -c -o " + f + "big.ico " + f + "p256.png " + f + "c8.png " + f + "c4.png " + f + "c1.png");
+    RequireTool("convert " + f + "p48.png -define icon:auto-resize=16,32,48 " + f + "magick.ico");
+    RequireTool("pngtopam -alphapam " + f + "p32.png | pamtowinicon > " + f + "netpbm.ico");
+    RequireTool("icotool -c --cursor --hotspot-x=3 --hotspot-y=5 -o " + f + "hot.cur " + f + "p32.png");
     TBrelvixIO io(nullptr);
     ExpectIcotoolPixels(io, folder, f + "multi.ico", 3);
     ExpectIcotoolPixels(io, folder, f + "big.ico", 4);
@@ -83,11 +87,12 @@ TEST_F(IconFiles, PngEntriesOfIconsAndCursorsLoadThroughThePngFilter)
 {
     TestFolder folder;
     const std::string f = folder.File("");
-    RunTool("convert -seed 8 -size 256x256 plasma: -depth 8 " + f + "p256.png");
-    RunTool("convert -seed 8 -size 16x16 plasma: " + f + "p16.png");
-    RunTool("icotool -c -o " + f + "png.ico " + f + "p16.png -r " + f + "p256.png");
-    RunTool("convert -seed 7 -size 40x40 plasma: -alpha set -channel A -fx 'i/w' -depth 8 " + f + "p40.png");
-    RunTool("icotool -c --cursor --hotspot-x=3 --hotspot-y=5 -o " + f + "png.cur " + f + "p16.png -r " + f + "p40.png");
+    RequireTool("convert -seed 8 -size 256x256 plasma: -depth 8 " + f + "p256.png");
+    RequireTool("convert -seed 8 -size 16x16 plasma: " + f + "p16.png");
+    RequireTool("icotool -c -o " + f + "png.ico " + f + "p16.png -r " + f + "p256.png");
+    RequireTool("convert -seed 7 -size 40x40 plasma: -alpha set -channel A -fx 'i/w' -depth 8 " + f + "p40.png");
+    RequireTool("icotool -c --cursor --hotspot-x=3 --hotspot-y=5 -o " + f + "png.cur " + f + "p16.png -r " + f +
+                "p40.png");
     TBrelvixIO io(nullptr);
     io.Params().IcoImageIndex = 1;
     io.LoadFromFile(f + "png.ico");

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "imaging/core/tests/QkCommand.h"
-#include "imaging/core/tests/QkTestFolder.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/ico/QkIco.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/bmp/BmpTestFiles.h"
+#include "testing/Commands.h"
+#include "testing/TestFolders.h"
 
 class IconWriting : public FilterTest {
 protected:

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "imaging/core/tests/QkCommand.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
+#include "testing/Commands.h"
 
 std::string J2kPath(const std::string& name)
 {

@@ -36,7 +36,7 @@ protected:
 
     bool Read(const std::string& path, bool paramsOnly = false)
     {
-        const std::vector<uint8_t> bytes = ReadFileBytes(path);
+        const std::vector<uint8_t> bytes = FileBytes(path);
         return ReadWith(ReadJpeg2000Image, std::string(bytes.begin(), bytes.end()), paramsOnly);
     }
 };
@@ -44,8 +44,8 @@ protected:
 TEST_F(J2kReader, ProbesKnowTheirContainerAndLeaveThePosition)
 {
     const TJ2kRaw raw = PatternRaw(8, false, {1});
-    const std::vector<uint8_t> jp2 = ReadFileBytes(CompressRaw(raw, "probe.jp2"));
-    const std::vector<uint8_t> j2k = ReadFileBytes(CompressRaw(raw, "probe.j2k"));
+    const std::vector<uint8_t> jp2 = FileBytes(CompressRaw(raw, "probe.jp2"));
+    const std::vector<uint8_t> j2k = FileBytes(CompressRaw(raw, "probe.j2k"));
     TMemoryStream stream;
     WriteBytes(stream, jp2);
     stream.SetPosition(0);
@@ -220,7 +220,7 @@ TEST_F(J2kReader, HeaderOnlyReadsAndTheDecodeLimitStopBeforeThePixels)
 
 TEST_F(J2kReader, BadDataAborts)
 {
-    const std::vector<uint8_t> jp2 = ReadFileBytes(CompressRaw(PatternRaw(8, false, {1, 1, 1, 1}), "cmyk.jp2"));
+    const std::vector<uint8_t> jp2 = FileBytes(CompressRaw(PatternRaw(8, false, {1, 1, 1, 1}), "cmyk.jp2"));
     const std::string good(jp2.begin(), jp2.end());
     // The colour specification box's enumerated space, made CMYK (12) or
     // e-YCC (24): neither has a mapping to RGB.

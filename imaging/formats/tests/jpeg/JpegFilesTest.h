@@ -7,8 +7,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "imaging/core/tests/QkCommand.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
+#include "testing/Commands.h"
 
 inline const std::string& JpegFolder()
 {
@@ -35,7 +35,7 @@ inline std::vector<uint8_t> Cjpeg(const std::string& options, const std::string&
 {
     const std::string path = JpegFolder() + "/cjpeg.jpg";
     CommandOutput("cjpeg " + options + " -outfile " + path + " " + source);
-    return ReadFileBytes(path);
+    return FileBytes(path);
 }
 
 // A marker segment: FF, the type, the length, the payload.

@@ -103,7 +103,7 @@ TEST_F(JpegReaderTest, DecodesGosTestFilesLikeTheLibrarysOwnTool)
             continue;
         SCOPED_TRACE(entry.path().filename().string());
         ++files;
-        const std::vector<uint8_t> jpeg = ReadFileBytes(entry.path().string());
+        const std::vector<uint8_t> jpeg = FileBytes(entry.path().string());
         const bool cmyk = entry.path().string().find("cmyk") != std::string::npos;
         int width = 0, height = 0;
         std::vector<uint8_t> expected;
@@ -172,7 +172,7 @@ std::vector<uint8_t> WithExif(const std::vector<uint8_t>& jpeg, const std::strin
     const std::string path = JpegFolder() + "/exiftool.jpg";
     WriteFileBytes(path, jpeg);
     CommandOutput("exiftool -q -overwrite_original " + assignments + " " + path);
-    return ReadFileBytes(path);
+    return FileBytes(path);
 }
 
 TEST_F(JpegReaderTest, FallsBackOnTheExifResolutionWhenJfifGivesAnAspectOnly)
@@ -265,7 +265,7 @@ TEST_F(JpegReaderTest, GivesCmykSamplesNativelyAndColourOtherwise)
         SCOPED_TRACE(space);
         CommandOutput("convert " + SourcePpm() + " -colorspace CMYK " +
                       (std::string(space) == "YCCK" ? "-define jpeg:colorspace=11 " : "") + cmykPath);
-        const std::vector<uint8_t> jpeg = ReadFileBytes(cmykPath);
+        const std::vector<uint8_t> jpeg = FileBytes(cmykPath);
         const std::string inks = CommandOutput("convert " + cmykPath + " -depth 8 cmyk:-");
         TQkJpegReadOptions native;
         native.Native = true;
@@ -322,7 +322,7 @@ std::vector<uint8_t> LoadedProfile(TIOParamsVals& params)
 
 TEST_F(JpegReaderTest, JoinsProfileChunksBySequenceAndRefusesMalformedOnes)
 {
-    const std::vector<uint8_t> profile = ReadFileBytes("/usr/share/color/icc/Gray.icc");
+    const std::vector<uint8_t> profile = FileBytes("/usr/share/color/icc/Gray.icc");
     ASSERT_GT(profile.size(), 30u);
     const size_t third = profile.size() / 3;
     const std::vector<uint8_t> one(profile.begin(), profile.begin() + ptrdiff_t(third));
@@ -353,8 +353,8 @@ TEST_F(JpegReaderTest, KeepsAnEmbeddedProfileUnchanged)
     const std::string path = JpegFolder() + "/profiled.jpg";
     const std::string profilePath = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
     CommandOutput("convert " + SourcePpm() + " -profile " + profilePath + " " + path);
-    ASSERT_TRUE(Read(ReadFileBytes(path)));
-    EXPECT_TRUE(LoadedProfile(params) == ReadFileBytes(profilePath));
+    ASSERT_TRUE(Read(FileBytes(path)));
+    EXPECT_TRUE(LoadedProfile(params) == FileBytes(profilePath));
 }
 
 TEST_F(JpegReaderTest, MeasuresTheStreamUpToItsEndMarker)

@@ -15,7 +15,7 @@ namespace {
 void LoadPpm(const std::string& path, TQkBitmap& bitmap)
 {
     int width = 0, height = 0;
-    const std::string file(reinterpret_cast<const char*>(ReadFileBytes(path).data()), ReadFileBytes(path).size());
+    const std::string file(reinterpret_cast<const char*>(FileBytes(path).data()), FileBytes(path).size());
     const std::vector<uint8_t> samples = NetpbmSamples(file, width, height);
     bitmap.Allocate(width, height, qk24RGB);
     for (int32_t y = 0; y < height; ++y) {

@@ -109,7 +109,7 @@ protected:
     bool Read(const std::string& path, bool native, bool paramsOnly = false)
     {
         params.NativePixelFormat = native;
-        const std::vector<uint8_t> bytes = ReadFileBytes(path);
+        const std::vector<uint8_t> bytes = FileBytes(path);
         return ReadWith(ReadHdPhotoImage, std::string(bytes.begin(), bytes.end()), paramsOnly);
     }
 
@@ -406,8 +406,8 @@ TEST_F(HdPhoto, QualityCodesAsJxrEncAppDoes)
         const std::string decoded = std::string("quality-decoded.") + test.Extension;
         const double theirMeasure = Measure(source, Decode(theirs, decoded), bilevel);
         const double ourMeasure = Measure(source, Decode(ours, decoded), bilevel);
-        const double theirSize = double(ReadFileBytes(theirs).size());
-        const double ourSize = double(ReadFileBytes(ours).size());
+        const double theirSize = double(FileBytes(theirs).size());
+        const double ourSize = double(FileBytes(ours).size());
         if (bilevel) {
             EXPECT_LE(ourMeasure, theirMeasure * 1.25);
             EXPECT_LT(ourMeasure, 0.03 * 256 * 256);
@@ -441,7 +441,7 @@ TEST_F(HdPhoto, ResolutionAndOtherFormatsAsBgr)
 
 TEST_F(HdPhoto, ProbeKnowsTheContainerAndLeavesThePosition)
 {
-    const std::vector<uint8_t> file = ReadFileBytes(JxrEncAppFile(PatternPnm("d.pgm", 1, false), "d.wdp", 2));
+    const std::vector<uint8_t> file = FileBytes(JxrEncAppFile(PatternPnm("d.pgm", 1, false), "d.wdp", 2));
     TMemoryStream stream;
     WriteBytes(stream, {'x', 'y'});
     WriteBytes(stream, file);
@@ -463,7 +463,7 @@ TEST_F(HdPhoto, ProbeKnowsTheContainerAndLeavesThePosition)
 // past the decode limit all fail before jxrlib decodes.
 TEST_F(HdPhoto, BrokenContainersFailCleanly)
 {
-    const std::vector<uint8_t> good = ReadFileBytes(JxrEncAppFile(PatternPnm("b.ppm", 3, false), "b.wdp", 0));
+    const std::vector<uint8_t> good = FileBytes(JxrEncAppFile(PatternPnm("b.ppm", 3, false), "b.wdp", 0));
     ASSERT_TRUE(ReadWith(ReadHdPhotoImage, std::string(good.begin(), good.end())));
     const uint32_t directory = good[4] | good[5] << 8;
     const uint16_t entries = uint16_t(good[directory] | good[directory + 1] << 8);
@@ -503,7 +503,7 @@ TEST_F(HdPhoto, BrokenContainersFailCleanly)
 TEST_F(HdPhoto, ACrashInsideJxrlibFailsTheReadOnly)
 {
     const std::vector<uint8_t> damaged =
-        ReadFileBytes(std::string(TEST_SOURCE_DIR) + "/malformed/hdp-damaged-coefficients");
+        FileBytes(std::string(TEST_SOURCE_DIR) + "/malformed/hdp-damaged-coefficients");
     TMemoryStream stream;
     WriteBytes(stream, damaged);
     stream.SetPosition(0);
@@ -513,7 +513,7 @@ TEST_F(HdPhoto, ACrashInsideJxrlibFailsTheReadOnly)
     reader.ReadFrame(0, bitmap, &params, &failed);
     EXPECT_TRUE(failed);
     EXPECT_EQ(reader.LastError(), "HD Photo: the decoder crashed with signal 11 (Segmentation fault)");
-    const std::vector<uint8_t> good = ReadFileBytes(JxrEncAppFile(PatternPnm("after.ppm", 3, false), "after.wdp", 0));
+    const std::vector<uint8_t> good = FileBytes(JxrEncAppFile(PatternPnm("after.ppm", 3, false), "after.wdp", 0));
     EXPECT_TRUE(ReadWith(ReadHdPhotoImage, std::string(good.begin(), good.end())));
 }
 
@@ -526,7 +526,7 @@ TEST_F(HdPhoto, AnAssertionWhileReadingTheHeaderFailsTheReadOnly)
     params.HdpLossless = true;
     params.ExifHasExifData = true;
     params.ExifModel = "Model 1";
-    std::vector<uint8_t> bytes = ReadFileBytes(Write("model.wdp"));
+    std::vector<uint8_t> bytes = FileBytes(Write("model.wdp"));
     const uint32_t directory = bytes[4] | bytes[5] << 8;
     const uint16_t entries = uint16_t(bytes[directory] | bytes[directory + 1] << 8);
     bool patched = false;

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -16,11 +14,12 @@
 #include "platform/core/Clock.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/WindowSystem.h"
+#include "testing/MediaOracle.h"
 
 namespace {
 
-const TSuiteFolder MediaFolder("media-graph");
-const std::string Clip = MediaFolder.Path("clip.mkv");
+const std::string MediaFolder = std::string(TEST_BINARY_DIR) + "/media-graph/";
+const std::string Clip = MediaFolder + "clip.mkv";
 constexpr int ChosenFrame = 10;
 constexpr int ClipFrames = 50;
 constexpr int FrameMs = 40;
@@ -70,19 +69,14 @@ private:
 
 } // namespace
 
-// A 2-second testsrc2 clip, lossless, made by the ffmpeg tool; the
+// A 2-second testsrc2 clip, lossless, made by the ffmpeg tool once per build tree; the
 // platform clock is a test clock moved by hand.
 class FFMediaGraph : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::filesystem::create_directories(MediaFolder.Name);
-        const std::string command = "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=160x120:rate=25 -t 2 "
-                                    "-c:v ffv1 " +
-            Clip;
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        media_oracle::Generate(Clip, "-f lavfi -i testsrc2=size=160x120:rate=25 -t 2 -c:v ffv1");
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(MediaFolder.Name); }
     void SetUp() override { SetClock(&clock); }
     void TearDown() override
     {
@@ -149,7 +143,7 @@ TEST_F(FFMediaGraph, PlaysAtTheClipsRateAndPausesOnTheClock)
 
 TEST_F(FFMediaGraph, MissingSourceFailsWithAReason)
 {
-    EXPECT_FALSE(graph.BuildGraph(MediaFolder.Path("no-such-clip.mkv")));
+    EXPECT_FALSE(graph.BuildGraph(MediaFolder + "no-such-clip.mkv"));
     EXPECT_FALSE(graph.LastErrorText().empty());
     EXPECT_FALSE(graph.Run());
 }

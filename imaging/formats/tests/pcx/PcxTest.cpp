@@ -446,7 +446,7 @@ TEST_F(PcxReader, MalformedInputsReadSafely)
         if (!name.starts_with("pcx-") && !name.starts_with("dcx-"))
             continue;
         SCOPED_TRACE(name);
-        const std::vector<uint8_t> bytes = ReadFileBytes(file.path().string());
+        const std::vector<uint8_t> bytes = FileBytes(file.path().string());
         ReadAsPcxOrDcx(bytes.data(), bytes.size());
     }
 }

@@ -5,10 +5,10 @@
 
 #include "codecs/png/PngPixelLayout.h"
 #include "imaging/core/QkMask.h"
-#include "imaging/core/tests/QkCommand.h"
 #include "imaging/formats/png/QkPng.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
+#include "testing/Commands.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ TEST_F(PngFilterTest, EveryPngSuiteFileDecodesAsPilDoes)
             continue;
         SCOPED_TRACE(path);
         ++files;
-        ASSERT_TRUE(Read(ReadFileBytes(path)));
+        ASSERT_TRUE(Read(FileBytes(path)));
         std::string expected = PilPixels(path, false);
         std::string ours = Rgba();
         // A 1-bit image is never given an alpha channel.
@@ -82,15 +82,15 @@ TEST_F(PngFilterTest, EveryPngSuiteFileDecodesAsPilDoes)
 
 TEST_F(PngFilterTest, InterlacedEqualsPlainAnd16BitGrayStaysWhole)
 {
-    ASSERT_TRUE(Read(ReadFileBytes(GoPngTestData + "/gray-gradient.png")));
+    ASSERT_TRUE(Read(FileBytes(GoPngTestData + "/gray-gradient.png")));
     const std::string plain = Rgba();
-    ASSERT_TRUE(Read(ReadFileBytes(GoPngTestData + "/gray-gradient.interlaced.png")));
+    ASSERT_TRUE(Read(FileBytes(GoPngTestData + "/gray-gradient.interlaced.png")));
     EXPECT_TRUE(params.PngInterlaced);
     EXPECT_TRUE(Rgba() == plain);
 
     const std::string gray16 = GoPngTestData + "/pngsuite/basn0g16.png";
     params.NativePixelFormat = true;
-    ASSERT_TRUE(Read(ReadFileBytes(gray16)));
+    ASSERT_TRUE(Read(FileBytes(gray16)));
     ASSERT_EQ(bitmap.GetPixelFormat(), qk16g);
     std::string words;
     for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
@@ -102,7 +102,7 @@ TEST_F(PngFilterTest, DamagedFilesFailCleanly)
 {
     for (const char* name : {"invalid-crc32.png", "invalid-noend.png", "invalid-trunc.png", "invalid-zlib.png"}) {
         SCOPED_TRACE(name);
-        const bool loaded = Read(ReadFileBytes(GoPngTestData + "/" + name));
+        const bool loaded = Read(FileBytes(GoPngTestData + "/" + name));
         // The end of the file is not needed once every row is in.
         const bool damagedAfterRows =
             std::string(name) == "invalid-noend.png" || std::string(name) == "invalid-trunc.png";

@@ -496,7 +496,7 @@ TEST_F(PsdTest, WrittenFormatsRoundTrip)
 // document to RGB and is written again.
 TEST_F(PsdTest, EmbeddedProfileConvertsAndRoundTrips)
 {
-    const std::vector<uint8_t> profile = ReadFileBytes(std::string(TEST_BINARY_DIR) + "/CmykProfile.icc");
+    const std::vector<uint8_t> profile = FileBytes(std::string(TEST_BINARY_DIR) + "/CmykProfile.icc");
     ASSERT_FALSE(profile.empty());
     TPsdBuilder psd;
     psd.Mode = 4;

@@ -11,11 +11,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "imaging/core/tests/QkCommand.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/scan/QkScanDevice.h"
 #include "imaging/formats/scan/QkWia.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
+#include "testing/Commands.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <random>
 
-#include "imaging/core/tests/QkCommand.h"
-#include "imaging/core/tests/QkTestFolder.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tiff/TiffLzw.h"
+#include "testing/Commands.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "imaging/core/tests/QkCommand.h"
-#include "imaging/core/tests/QkTestFolder.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
@@ -21,6 +19,8 @@
 #include "imaging/formats/url/QkUrlDownload.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/ui/Form.h"
+#include "testing/Commands.h"
+#include "testing/TestFolders.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "imaging/formats/tests/OracleTestSupport.h"
+#include "testing/Files.h"
 
 namespace {
 
@@ -58,15 +58,13 @@ std::string MessageOf(F&& action)
     return "(nothing raised)";
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
 // Runs a python3 script that finds `input` in the file sys.argv[1] and
 // answers into the file sys.argv[2].
 std::string Python(const std::string& script, const std::string& input)
 {
     const std::string base = std::string(TEST_BINARY_DIR) + "/zstream-python";
-    WriteFile(base + ".py", "import sys, zlib\nd = open(sys.argv[1], 'rb').read()\n" + script);
-    WriteFile(base + ".in", input);
+    WriteFileContent(base + ".py", "import sys, zlib\nd = open(sys.argv[1], 'rb').read()\n" + script);
+    WriteFileContent(base + ".in", input);
     std::remove((base + ".out").c_str());
     const std::string command = "python3 " + base + ".py " + base + ".in " + base + ".out";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;

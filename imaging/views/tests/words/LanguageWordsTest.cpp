@@ -3,16 +3,15 @@
 #include <iconv.h>
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "imaging/core/QkStartup.h"
+#include "testing/Commands.h"
+#include "testing/Files.h"
 
 namespace {
 
@@ -155,26 +154,14 @@ TEST_F(LanguageWords, FillingTwiceStoresTheSame)
             EXPECT_EQ(GetLanguageWord(word, static_cast<TMsgLanguage>(language)), first[i++]);
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // The Traditional row is OpenCC's conversion of the Simplified one.
 TEST_F(LanguageWords, TraditionalRowIsOpenCCOfTheSimplifiedRow)
 {
     if (std::system("command -v opencc > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "opencc is not installed";
-    const std::string command = "opencc -c s2t.json -i " WORDS_SOURCE_DIR "/zh_CN.txt";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_NE(pipe, nullptr);
-    std::string converted;
-    std::array<char, 4096> buffer;
-    for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0;)
-        converted.append(buffer.data(), got);
-    EXPECT_EQ(converted, ReadFile(WORDS_SOURCE_DIR "/zh_TW.txt"));
-    EXPECT_EQ(std::string(EmbeddedWordFile("zh_TW")), ReadFile(WORDS_SOURCE_DIR "/zh_TW.txt"));
+    const std::string converted = CommandOutput("opencc -c s2t.json -i " WORDS_SOURCE_DIR "/zh_CN.txt");
+    EXPECT_EQ(converted, FileContent(WORDS_SOURCE_DIR "/zh_TW.txt"));
+    EXPECT_EQ(std::string(EmbeddedWordFile("zh_TW")), FileContent(WORDS_SOURCE_DIR "/zh_TW.txt"));
 }
 
 // The start-up fills the table once the views installed their filler, and a
