@@ -34,10 +34,10 @@
 #include <vector>
 
 #include "imaging/core/BrelvixProc.h"
-#include "imaging/core/QkBitmapRoutines.h"
-#include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkStartup.h"
-#include "imaging/core/QkTextRoutines.h"
+#include "imaging/core/bitmap/QkBitmapRoutines.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkTextRoutines.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/formats/QkFileFormats.h"

@@ -40,12 +40,12 @@
 
 #include "BenchTools.h"
 #include "imaging/core/BrelvixProc.h"
-#include "imaging/core/QkBitmapRoutines.h"
-#include "imaging/core/QkResample.h"
-#include "imaging/core/QkRotate.h"
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/QkSystem.h"
+#include "imaging/core/bitmap/QkBitmapRoutines.h"
 #include "imaging/core/tests/QkPpmFiles.h"
+#include "imaging/core/transform/QkResample.h"
+#include "imaging/core/transform/QkRotate.h"
 #include "testing/Commands.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "BenchTools.h"
-#include "imaging/core/QkEffects.h"
 #include "imaging/core/QkStartup.h"
+#include "imaging/core/effects/QkEffects.h"
 #include "imaging/views/BrelvixViewStartup.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "BenchTools.h"
-#include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkStartup.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/BrelvixViewStartup.h"
 #include "platform/backend/HeadlessBackend.h"

@@ -1,7 +1,7 @@
 #include "imaging/core/BrelvixProc.h"
 
-#include "imaging/core/QkResample.h"
-#include "imaging/core/QkRotate.h"
+#include "imaging/core/transform/QkResample.h"
+#include "imaging/core/transform/QkRotate.h"
 
 #include "platform/core/Strings.h"
 #include "platform/gfx/Bitmap.h"

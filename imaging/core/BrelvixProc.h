@@ -12,10 +12,10 @@
 // true.
 
 #include "imaging/core/QkAttachment.h"
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIPDialogParams.h"
 #include "imaging/core/QkView.h"
-#include "imaging/core/QkWordTable.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/dialogs/QkIPDialogParams.h"
+#include "imaging/core/dialogs/QkWordTable.h"
 
 #include "platform/core/Components.h"
 #include "platform/core/Set.h"

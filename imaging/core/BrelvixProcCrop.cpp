@@ -2,8 +2,8 @@
 
 #include "imaging/core/BrelvixProc.h"
 
-#include "imaging/core/QkColorReduction.h"
-#include "imaging/core/QkOpaqueBounds.h"
+#include "imaging/core/colour/QkColorReduction.h"
+#include "imaging/core/selection/QkOpaqueBounds.h"
 
 #include "platform/core/Strings.h"
 

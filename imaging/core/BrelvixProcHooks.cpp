@@ -1,7 +1,7 @@
 #include "imaging/core/BrelvixProcHooks.h"
 
-#include "imaging/core/QkBitmapRoutines.h"
-#include "imaging/core/QkConvolution.h"
+#include "imaging/core/bitmap/QkBitmapRoutines.h"
+#include "imaging/core/effects/QkConvolution.h"
 
 TClipFormat RawClipboardFormat = 0;
 

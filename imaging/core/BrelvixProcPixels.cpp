@@ -2,7 +2,7 @@
 
 #include "imaging/core/BrelvixProc.h"
 
-#include "imaging/core/QkRegionOps.h"
+#include "imaging/core/selection/QkRegionOps.h"
 
 #include "platform/core/Strings.h"
 

@@ -2,7 +2,7 @@
 
 #include "imaging/core/BrelvixProc.h"
 
-#include "imaging/core/QkMask.h"
+#include "imaging/core/selection/QkMask.h"
 
 // The undo entry comes last, so that an operation that cannot start leaves
 // the undo list as it was.

@@ -6,8 +6,8 @@
 // the free notifications of the view and the TImage and passes them on
 // through Notification.
 
-#include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkView.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 
 #include "platform/core/Components.h"
 

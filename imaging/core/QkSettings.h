@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "imaging/core/QkLzwHooks.h"
+#include "imaging/core/support/QkLzwHooks.h"
 #include "platform/core/DynamicLibrary.h"
 #include "platform/core/Persistent.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "imaging/core/BrelvixProcHooks.h"
-#include "imaging/core/QkCanvas.h"
-#include "imaging/core/QkPresetImages.h"
 #include "imaging/core/QkSettings.h"
-#include "imaging/core/QkWordTable.h"
+#include "imaging/core/dialogs/QkPresetImages.h"
+#include "imaging/core/dialogs/QkWordTable.h"
+#include "imaging/core/render/QkCanvas.h"
 #include "platform/gfx/Font.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "imaging/core/QkCgroup.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkCgroup.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WindowSystem.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "platform/core/Exceptions.h"
 
 TQkView::TQkView(TComponent* owner) : TCustomControl(owner)

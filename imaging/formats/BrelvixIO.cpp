@@ -1,8 +1,8 @@
 #include "imaging/formats/BrelvixIO.h"
 
-#include "imaging/core/QkFileStreams.h"
-#include "imaging/core/QkMask.h"
-#include "imaging/core/QkResample.h"
+#include "imaging/core/selection/QkMask.h"
+#include "imaging/core/support/QkFileStreams.h"
+#include "imaging/core/transform/QkResample.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatErrors.h"
 #include "imaging/formats/avi/QkAviReader.h"

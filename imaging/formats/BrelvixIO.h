@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "imaging/core/QkAttachment.h"
-#include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkBrelvixIOInterface.h"
-#include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkView.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatRows.h"
 #include "imaging/formats/QkIOPreviewsDialog.h"

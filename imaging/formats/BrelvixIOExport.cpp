@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkEncoders.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/support/QkEncoders.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "platform/core/Streams.h"
 

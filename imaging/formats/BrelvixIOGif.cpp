@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "imaging/core/QkFileStreams.h"
-#include "imaging/core/QkMask.h"
-#include "imaging/core/QkRender.h"
+#include "imaging/core/render/QkRender.h"
+#include "imaging/core/selection/QkMask.h"
+#include "imaging/core/support/QkFileStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 

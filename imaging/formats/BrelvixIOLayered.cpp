@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "imaging/core/QkFileStreams.h"
+#include "imaging/core/support/QkFileStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/psd/QkPsd.h"

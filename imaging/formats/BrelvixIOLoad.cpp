@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "imaging/core/QkFileStreams.h"
-#include "imaging/core/QkMask.h"
-#include "imaging/core/QkStreams.h"
-#include "imaging/core/QkTextRoutines.h"
+#include "imaging/core/selection/QkMask.h"
+#include "imaging/core/support/QkFileStreams.h"
+#include "imaging/core/support/QkStreams.h"
+#include "imaging/core/support/QkTextRoutines.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatDetection.h"

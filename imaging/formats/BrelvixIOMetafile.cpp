@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "imaging/core/QkDibbitmap.h"
-#include "imaging/core/QkFileStreams.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkDibbitmap.h"
+#include "imaging/core/support/QkFileStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/metafile/QkMetafileImport.h"

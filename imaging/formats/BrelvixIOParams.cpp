@@ -1,8 +1,8 @@
 // Parameters-only reads: the fields of a file, stream or memory block
 // without its pixels. They catch every error: a failure leaves FileType 0.
 
-#include "imaging/core/QkFileStreams.h"
-#include "imaging/core/QkStreams.h"
+#include "imaging/core/support/QkFileStreams.h"
+#include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatDetection.h"

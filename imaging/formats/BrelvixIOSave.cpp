@@ -2,8 +2,8 @@
 // stream headers, and the general saves that find the format by extension
 // or id.
 
-#include "imaging/core/QkFileStreams.h"
-#include "imaging/core/QkTextRoutines.h"
+#include "imaging/core/support/QkFileStreams.h"
+#include "imaging/core/support/QkTextRoutines.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatSteps.h"

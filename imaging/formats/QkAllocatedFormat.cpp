@@ -1,6 +1,6 @@
 #include "imaging/formats/QkAllocatedFormat.h"
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 
 TQkPixelFormat AllocatedFormat(TQkBitmap& bitmap, TQkPixelFormat requested)
 {

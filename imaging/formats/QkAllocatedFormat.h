@@ -1,7 +1,7 @@
 #pragma once
 // The format a reader fills the rows of a bitmap it has just allocated in.
 
-#include "imaging/core/QkBaseBitmap.h"
+#include "imaging/core/bitmap/QkBaseBitmap.h"
 
 class TQkBitmap;
 

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "imaging/core/QkProgressReporter.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/support/QkProgressReporter.h"
 
 inline bool IsAborting(const TQkFilterProgress& progress) { return progress.Aborting && progress.Aborting->load(); }
 

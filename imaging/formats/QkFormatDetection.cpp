@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "imaging/core/QkFileStreams.h"
-#include "imaging/core/QkTextRoutines.h"
+#include "imaging/core/support/QkFileStreams.h"
+#include "imaging/core/support/QkTextRoutines.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "platform/core/Files.h"
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "imaging/core/QkMask.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/selection/QkMask.h"
 
 class TStream;
 class TQkBitmap;

@@ -1,6 +1,6 @@
 #include "imaging/formats/QkFormatSteps.h"
 
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFileFormats.h"
 
 TQkFormatSteps FormatSteps(int32_t fileType)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/core/QkIOFormatFields.h"
+#include "imaging/core/metadata/QkIOFormatFields.h"
 
 class TIOParamsVals;
 

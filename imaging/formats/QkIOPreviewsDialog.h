@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "imaging/core/QkWordTable.h"
+#include "imaging/core/dialogs/QkWordTable.h"
 #include "platform/core/Set.h"
 
 class TComponent;

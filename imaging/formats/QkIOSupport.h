@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkICC.h"
+#include "imaging/core/metadata/QkICC.h"
 #include "platform/core/DynamicLibrary.h"
 
 // Convert CMYK through the profile when it can be opened (else by formula).

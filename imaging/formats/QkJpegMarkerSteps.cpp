@@ -4,10 +4,10 @@
 #include <limits>
 #include <optional>
 
-#include "imaging/core/QkExifBlocks.h"
-#include "imaging/core/QkExifParams.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkMarkerList.h"
+#include "imaging/core/metadata/QkExifBlocks.h"
+#include "imaging/core/metadata/QkExifParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/metadata/QkMarkerList.h"
 #include "platform/core/ByteReader.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "imaging/formats/QkWriterBitmaps.h"
 
-#include "imaging/core/QkColorReduction.h"
+#include "imaging/core/colour/QkColorReduction.h"
 
 TQkBitmap& BitmapInFormat(TQkBitmap& bitmap, TQkPixelFormat format, std::unique_ptr<TQkBitmap>& copy)
 {

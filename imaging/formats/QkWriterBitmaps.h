@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 
 // The bitmap itself when it is in `format`, else a converted copy held by
 // `copy`. For qk1g an image of exactly two colours keeps them apart (the

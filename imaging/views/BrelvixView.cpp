@@ -1,8 +1,8 @@
 #include "imaging/views/BrelvixView.h"
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkCanvas.h"
-#include "imaging/core/QkDrawDib.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/render/QkCanvas.h"
+#include "imaging/core/render/QkDrawDib.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"

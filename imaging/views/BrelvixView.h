@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "imaging/core/BrelvixProc.h"
-#include "imaging/core/QkMask.h"
-#include "imaging/core/QkRender.h"
-#include "imaging/core/QkTransitions.h"
 #include "imaging/core/QkView.h"
+#include "imaging/core/render/QkRender.h"
+#include "imaging/core/selection/QkMask.h"
+#include "imaging/core/transitions/QkTransitions.h"
 #include "imaging/views/QkRotatedLayerCopy.h"
 #include "imaging/views/QkViewGeometry.h"
 #include "imaging/views/QkViewScrolling.h"

@@ -2,7 +2,7 @@
 // and its transition engine, and the messages its video object posts.
 
 #include "imaging/core/BrelvixProc.h"
-#include "imaging/core/QkTransitions.h"
+#include "imaging/core/transitions/QkTransitions.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/async/QkIOWorkers.h"
 #include "imaging/formats/media/QkDirectShow.h"

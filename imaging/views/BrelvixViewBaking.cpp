@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "imaging/core/BrelvixProc.h"
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkGeometry.h"
-#include "imaging/core/QkOpaqueBounds.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/render/QkGeometry.h"
+#include "imaging/core/selection/QkOpaqueBounds.h"
 #include "imaging/views/BrelvixView.h"
 #include "platform/core/Types.h"
 

@@ -3,9 +3,9 @@
 // position, size or angle meanwhile.
 
 #include "imaging/core/BrelvixProc.h"
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkFloatText.h"
-#include "imaging/core/QkHintBox.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/dialogs/QkHintBox.h"
+#include "imaging/core/support/QkFloatText.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/cursors/QkViewCursors.h"
 #include "platform/core/Types.h"

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkGeometry.h"
-#include "imaging/core/QkRenderGeometry.h"
-#include "imaging/core/QkResample.h"
-#include "imaging/core/QkRotate.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/render/QkGeometry.h"
+#include "imaging/core/render/QkRenderGeometry.h"
+#include "imaging/core/transform/QkResample.h"
+#include "imaging/core/transform/QkRotate.h"
 #include "imaging/views/BrelvixView.h"
 #include "platform/core/Types.h"
 

@@ -2,9 +2,9 @@
 // layers, the hit tests over them and showing a bitmap that belongs to
 // someone else.
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkGeometry.h"
-#include "imaging/core/QkTransitions.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/render/QkGeometry.h"
+#include "imaging/core/transitions/QkTransitions.h"
 #include "imaging/views/BrelvixView.h"
 
 TQkBitmap* TBrelvixView::GetImageBitmap() { return layers_[static_cast<size_t>(currentLayer_)]->Bitmap(); }

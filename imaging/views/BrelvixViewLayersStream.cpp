@@ -1,4 +1,4 @@
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/layers/QkLayersStream.h"

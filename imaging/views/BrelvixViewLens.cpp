@@ -1,7 +1,7 @@
 // Lens layers: a layer whose bitmap shows, magnified, what lies beneath its
 // centre, either the picture composed so far or layer 0's own pixels.
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/BrelvixView.h"
 #include "platform/core/Types.h"
 #include "platform/gfx/Bitmap.h"

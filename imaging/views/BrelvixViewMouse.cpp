@@ -2,8 +2,8 @@
 // selection shapes and the hover feedback. Layer drags are in
 // BrelvixViewLayerDrag.cpp.
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkGeometry.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/render/QkGeometry.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/cursors/QkViewCursors.h"
 #include "platform/core/Types.h"

@@ -3,8 +3,8 @@
 // moving it (or turning the wheel over it) scrolls (or zooms) this view.
 // Neither view owns the other; whichever goes first unlinks both.
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkDrawing.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/render/QkDrawing.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/QkViewArithmetic.h"
 #include "platform/core/ScopeExit.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkCanvas.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/render/QkCanvas.h"
 #include "imaging/views/BrelvixView.h"
 #include "platform/core/Types.h"
 #include "platform/gfx/Bitmap.h"

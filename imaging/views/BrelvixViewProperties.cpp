@@ -1,7 +1,7 @@
 // The view's public settings that act at once: copying images in, the set
 // of mouse interactions and the cursors.
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/cursors/QkViewCursors.h"
 #include "platform/gfx/Bitmap.h"

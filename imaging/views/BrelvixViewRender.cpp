@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkDrawDib.h"
-#include "imaging/core/QkRenderGeometry.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/render/QkDrawDib.h"
+#include "imaging/core/render/QkRenderGeometry.h"
 #include "imaging/formats/media/QkDirectShow.h"
 #include "imaging/views/BrelvixView.h"
 #include "platform/core/ScopeExit.h"

@@ -2,8 +2,8 @@
 // pixel at a time, or the mask's own outline), the grips of a rectangle and
 // its grid, and the timer that animates the dashes.
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkCanvas.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/render/QkCanvas.h"
 #include "imaging/views/BrelvixView.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Types.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/BrelvixView.h"
 #include "platform/core/Types.h"
 

@@ -1,7 +1,7 @@
 // The selection's storage on the view: the record carries the current
 // layer's position, and a load lays the view out again.
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/BrelvixView.h"
 
 void TBrelvixView::SetSelectionPolygon(std::vector<TPoint> points) { selection_.SetPolygon(std::move(points)); }

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkGeometry.h"
-#include "imaging/core/QkMagicWand.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/render/QkGeometry.h"
+#include "imaging/core/selection/QkMagicWand.h"
 #include "imaging/views/BrelvixView.h"
 #include "platform/core/Types.h"
 

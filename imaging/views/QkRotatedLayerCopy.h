@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/layers/QkLayer.h"
 
 struct TQkRotatedLayerCopy {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/core/QkMask.h"
+#include "imaging/core/selection/QkMask.h"
 #include "platform/core/Streams.h"
 #include "platform/gfx/Geometry.h"
 

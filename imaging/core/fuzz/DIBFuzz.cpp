@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkDIBBridge.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkDIBBridge.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/core/QkDibbitmap.h"
-#include "imaging/core/QkDrawDib.h"
+#include "imaging/core/bitmap/QkDibbitmap.h"
+#include "imaging/core/render/QkDrawDib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkRawBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkRawBitmap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

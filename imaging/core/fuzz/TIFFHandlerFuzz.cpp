@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/core/QkStreams.h"
-#include "imaging/core/QkTIFFHandler.h"
+#include "imaging/core/metadata/QkTIFFHandler.h"
+#include "imaging/core/support/QkStreams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "imaging/core/QkStreams.h"
-#include "imaging/core/QkTagsHandler.h"
+#include "imaging/core/metadata/QkTagsHandler.h"
+#include "imaging/core/support/QkStreams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

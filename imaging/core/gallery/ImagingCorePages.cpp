@@ -2,10 +2,10 @@
 // anti-aliased side by side with the hatches, both hint boxes and the three
 // shadow kinds; and the palette dialog.
 
-#include "imaging/core/QkCanvas.h"
-#include "imaging/core/QkDrawing.h"
-#include "imaging/core/QkHintBox.h"
-#include "imaging/core/QkPaletteDialog.h"
+#include "imaging/core/dialogs/QkHintBox.h"
+#include "imaging/core/dialogs/QkPaletteDialog.h"
+#include "imaging/core/render/QkCanvas.h"
+#include "imaging/core/render/QkDrawing.h"
 #include "platform/backend/Gallery.h"
 #include "platform/ui/Controls.h"
 

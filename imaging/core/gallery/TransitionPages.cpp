@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkMagicWand.h"
-#include "imaging/core/QkRandom.h"
-#include "imaging/core/QkTransitionFrames.h"
 #include "imaging/core/QkView.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/selection/QkMagicWand.h"
+#include "imaging/core/support/QkRandom.h"
+#include "imaging/core/transitions/QkTransitionFrames.h"
 #include "platform/backend/Gallery.h"
 #include "platform/ui/Controls.h"
 

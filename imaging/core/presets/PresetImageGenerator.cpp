@@ -165,7 +165,7 @@ int main(int argc, char** argv)
     }
     std::ofstream source(argv[1]);
     source << "// Made by the preset image generator at build time.\n"
-              "#include \"imaging/core/QkPresetImageData.h\"\n\nnamespace {\n\n";
+              "#include \"imaging/core/dialogs/QkPresetImageData.h\"\n\nnamespace {\n\n";
     int index = 0;
     for (const TPicture& picture : Pictures) {
         std::vector<uint8_t> bytes;

@@ -7,7 +7,7 @@
 
 #include "QkBitmapTestSupport.h"
 #include "imaging/core/BrelvixProc.h"
-#include "imaging/core/QkBitmapRoutines.h"
+#include "imaging/core/bitmap/QkBitmapRoutines.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Properties.h"

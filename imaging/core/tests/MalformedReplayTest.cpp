@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkDIBBridge.h"
-#include "imaging/core/QkDibbitmap.h"
-#include "imaging/core/QkDrawDib.h"
-#include "imaging/core/QkICC.h"
-#include "imaging/core/QkIPTCInfoList.h"
-#include "imaging/core/QkImagingAnnot.h"
-#include "imaging/core/QkRawBitmap.h"
-#include "imaging/core/QkStreams.h"
-#include "imaging/core/QkTIFFHandler.h"
-#include "imaging/core/QkTagsHandler.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkDIBBridge.h"
+#include "imaging/core/bitmap/QkDibbitmap.h"
+#include "imaging/core/bitmap/QkRawBitmap.h"
+#include "imaging/core/metadata/QkICC.h"
+#include "imaging/core/metadata/QkIPTCInfoList.h"
+#include "imaging/core/metadata/QkImagingAnnot.h"
+#include "imaging/core/metadata/QkTIFFHandler.h"
+#include "imaging/core/metadata/QkTagsHandler.h"
+#include "imaging/core/render/QkDrawDib.h"
+#include "imaging/core/support/QkStreams.h"
 
 // Inputs that once crashed a reader under the fuzzers, named after the
 // reader: each is read again and must be read safely.

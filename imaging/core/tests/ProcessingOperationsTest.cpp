@@ -11,10 +11,10 @@
 #include "QkBitmapTestSupport.h"
 #include "imaging/core/BrelvixProc.h"
 #include "imaging/core/BrelvixProcHooks.h"
-#include "imaging/core/QkConvolution.h"
-#include "imaging/core/QkMask.h"
-#include "imaging/core/QkOpaqueBounds.h"
 #include "imaging/core/QkStartup.h"
+#include "imaging/core/effects/QkConvolution.h"
+#include "imaging/core/selection/QkMask.h"
+#include "imaging/core/selection/QkOpaqueBounds.h"
 
 namespace {
 

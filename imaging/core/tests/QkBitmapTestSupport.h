@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/tests/QkPpmFiles.h"
 #include "testing/Commands.h"
 #include "testing/RunningTest.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 
 // Binary PPM (red, green, blue) of a qk24RGB image.
 inline void WritePpm(TQkBitmap& bitmap, const std::string& fileName)

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 
 // A bitmap in the given storage whose every byte is 77.
 inline void MakeBitmap(TQkBitmap& bitmap, int32_t width, int32_t height, TQkLocation location = qkMemory,

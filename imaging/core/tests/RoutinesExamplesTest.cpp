@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkBits.h"
-#include "imaging/core/QkColorRoutines.h"
-#include "imaging/core/QkMath.h"
-#include "imaging/core/QkPixels.h"
 #include "imaging/core/QkSettings.h"
-#include "imaging/core/QkTextRoutines.h"
+#include "imaging/core/bitmap/QkBits.h"
+#include "imaging/core/bitmap/QkPixels.h"
+#include "imaging/core/colour/QkColorRoutines.h"
+#include "imaging/core/support/QkMath.h"
+#include "imaging/core/support/QkTextRoutines.h"
 #include "platform/core/Strings.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "QkHeadlessUi.h"
-#include "imaging/core/QkEffects.h"
 #include "imaging/core/QkView.h"
+#include "imaging/core/effects/QkEffects.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace {

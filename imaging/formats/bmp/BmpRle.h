@@ -6,9 +6,9 @@
 #include <span>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkPixels.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkPixels.h"
 
 // Decode into a bitmap allocated in `format`: qk8p stores the indexes,
 // qk24RGB the palette colours (an index beyond the palette reads black). The

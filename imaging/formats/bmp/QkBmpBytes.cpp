@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "platform/core/Streams.h"
 
 int64_t ReadZeroFilled(TStream& stream, void* buffer, int64_t count)

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "imaging/core/QkPixels.h"
+#include "imaging/core/bitmap/QkPixels.h"
 #include "imaging/formats/QkByteOrder.h"
 
 class TStream;

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "imaging/core/QkPixels.h"
+#include "imaging/core/bitmap/QkPixels.h"
 
 enum : uint32_t { BmpRgb = 0, BmpRle8 = 1, BmpRle4 = 2, BmpBitFields = 3 };
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imaging/core/QkPixelBuffers.h"
+#include "imaging/core/bitmap/QkPixelBuffers.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkQuantizer.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/colour/QkQuantizer.h"
 
 class TQkBmpIndexRows {
 public:

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkPixelBuffers.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkPixelBuffers.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/bmp/BmpRle.h"
 #include "imaging/formats/bmp/QkBmpBytes.h"

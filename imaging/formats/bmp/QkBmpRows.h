@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "imaging/core/QkBaseBitmap.h"
-#include "imaging/core/QkMask.h"
+#include "imaging/core/bitmap/QkBaseBitmap.h"
+#include "imaging/core/selection/QkMask.h"
 #include "imaging/formats/QkFormatRows.h"
 #include "imaging/formats/bmp/QkBmpHeader.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <set>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/cameraraw/QkCameraRaw.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "platform/core/Streams.h"

@@ -2,7 +2,7 @@
 // the positions between the diagonal samples from their neighbours.
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/cameraraw/RawColour.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The camera raw reader entry and probe.
 #include <memory>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkBitmapRoutines.h"
-#include "imaging/core/QkExifBlocks.h"
-#include "imaging/core/QkExifParams.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkStreams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmapRoutines.h"
+#include "imaging/core/metadata/QkExifBlocks.h"
+#include "imaging/core/metadata/QkExifParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkFormatErrors.h"
 #include "imaging/formats/cameraraw/QkCameraRaw.h"

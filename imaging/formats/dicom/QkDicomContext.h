@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkStreams.h"
+#include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/QkFormatRows.h"
 
 // The value length that leaves a value open until its delimiter item.

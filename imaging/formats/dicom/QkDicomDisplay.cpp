@@ -2,8 +2,8 @@
 #include <cmath>
 #include <limits>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkColorRoutines.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/colour/QkColorRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/dicom/QkDicomPixels.h"
 

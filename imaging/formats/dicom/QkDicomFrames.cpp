@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/dicom/QkDicomPixels.h"
 #include "platform/core/ByteReader.h"

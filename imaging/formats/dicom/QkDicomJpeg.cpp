@@ -1,7 +1,7 @@
 #include <atomic>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/dicom/QkDicom.h"
 #include "imaging/formats/dicom/QkDicomCodecRead.h"

@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/QkFormatRows.h"
 #include "imaging/formats/dicom/QkDicomCodecRead.h"
 #include "imaging/formats/dicom/QkDicomPixels.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkStreams.h"
-#include "imaging/core/QkTextRoutines.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkStreams.h"
+#include "imaging/core/support/QkTextRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/dicom/QkDicom.h"
 #include "imaging/formats/dicom/QkDicomContext.h"

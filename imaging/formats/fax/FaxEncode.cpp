@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "imaging/core/QkBits.h"
-#include "imaging/core/QkStreamRoutines.h"
+#include "imaging/core/bitmap/QkBits.h"
+#include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/fax/FaxCodeTables.h"
 #include "imaging/formats/fax/FaxCodec.h"
 #include "imaging/formats/fax/FaxRows.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/core/QkMarkerList.h"
+#include "imaging/core/metadata/QkMarkerList.h"
 #include "imaging/formats/QkJpegMarkerSteps.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/bmp/QkBmp.h"
 #include "imaging/formats/ico/QkIco.h"
 #include "platform/core/Exceptions.h"

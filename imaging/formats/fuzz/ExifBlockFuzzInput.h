@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/core/QkExifParams.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkStreams.h"
+#include "imaging/core/metadata/QkExifParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/tiff/QkTiff.h"
 
 inline void ReadAsExifBlock(const uint8_t* data, size_t size)

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFormatErrors.h"
 #include "imaging/formats/fuzz/FuzzReadRequest.h"
 #include "imaging/formats/metafile/QkMetafileProbes.h"

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFormatRows.h"
 #include "platform/core/Streams.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/core/QkStreams.h"
+#include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/zstreams/QkZStreams.h"
 
 namespace {

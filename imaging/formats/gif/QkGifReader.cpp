@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/gif/QkGif.h"
 #include "platform/core/ByteReader.h"

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkColorReduction.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkQuantizer.h"
-#include "imaging/core/QkStreamRoutines.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/colour/QkColorReduction.h"
+#include "imaging/core/colour/QkQuantizer.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkWriterBitmaps.h"

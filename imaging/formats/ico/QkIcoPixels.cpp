@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "codecs/png/PngRowLayout.h"
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkBits.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkMask.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkBits.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/selection/QkMask.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkFormatErrors.h"
 #include "imaging/formats/bmp/QkBmpBytes.h"

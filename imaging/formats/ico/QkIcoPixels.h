@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/QkFormatRows.h"
 
 struct TQkIcoInfoHeader {

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkBits.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkBits.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/bmp/QkBmp.h"
 #include "imaging/formats/ico/QkIco.h"

@@ -4,11 +4,11 @@
 #include <span>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkBits.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkResample.h"
-#include "imaging/core/QkStreamRoutines.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkBits.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkStreamRoutines.h"
+#include "imaging/core/transform/QkResample.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/bmp/QkBmpBytes.h"
 #include "imaging/formats/bmp/QkBmpIndexes.h"

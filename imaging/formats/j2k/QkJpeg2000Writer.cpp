@@ -4,9 +4,9 @@
 #include <sstream>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkSystem.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/j2k/QkJpeg2000.h"

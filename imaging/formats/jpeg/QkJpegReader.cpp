@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkColorRoutines.h"
-#include "imaging/core/QkExifOrientation.h"
-#include "imaging/core/QkExifParams.h"
-#include "imaging/core/QkICC.h"
-#include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/colour/QkColorRoutines.h"
+#include "imaging/core/metadata/QkExifOrientation.h"
+#include "imaging/core/metadata/QkExifParams.h"
+#include "imaging/core/metadata/QkICC.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkFormatDetection.h"
 #include "imaging/formats/jpeg/QkJpeg.h"

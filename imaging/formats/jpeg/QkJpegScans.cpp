@@ -2,9 +2,9 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/core/QkICC.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkStreams.h"
+#include "imaging/core/metadata/QkICC.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "platform/core/ByteReader.h"
 

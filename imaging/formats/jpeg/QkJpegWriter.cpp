@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkColorRoutines.h"
-#include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/colour/QkColorRoutines.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/jpeg/QkJpegLibrary.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkWriterBitmaps.h"

@@ -4,10 +4,10 @@
 #include <exception>
 #include <memory>
 
-#include "imaging/core/QkExifParams.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkStreams.h"
-#include "imaging/core/QkTIFFHandler.h"
+#include "imaging/core/metadata/QkExifParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/metadata/QkTIFFHandler.h"
+#include "imaging/core/support/QkStreams.h"
 #include "platform/core/Streams.h"
 
 namespace {

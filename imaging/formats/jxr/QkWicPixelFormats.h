@@ -8,7 +8,7 @@
 #include <cstring>
 #include <optional>
 
-#include "imaging/core/QkBaseBitmap.h"
+#include "imaging/core/bitmap/QkBaseBitmap.h"
 
 inline bool SameGuid(const PKPixelFormatGUID& a, const PKPixelFormatGUID& b)
 {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkExifParams.h"
-#include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkExifParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/jxr/QkHdPhoto.h"
 #include "imaging/formats/jxr/QkHdPhotoContainer.h"

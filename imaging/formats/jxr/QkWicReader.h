@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-#include "imaging/core/QkBaseBitmap.h"
+#include "imaging/core/bitmap/QkBaseBitmap.h"
 #include "imaging/formats/jxr/QkJxrHandles.h"
 
 class TStream;

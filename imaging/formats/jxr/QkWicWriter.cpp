@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/jxr/QkHdPhoto.h"
 #include "imaging/formats/jxr/QkWicPixelFormats.h"

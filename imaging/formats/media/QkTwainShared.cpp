@@ -1,6 +1,6 @@
 #include "imaging/formats/media/QkTwainShared.h"
 
-#include "imaging/core/QkDebugLog.h"
+#include "imaging/core/support/QkDebugLog.h"
 
 bool UnloadSourceManager(TQkTwainContext& context, bool force)
 {

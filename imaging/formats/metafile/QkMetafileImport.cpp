@@ -1,7 +1,7 @@
 #include "imaging/formats/metafile/QkMetafileImport.h"
 
-#include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkFormatRows.h"

@@ -2,7 +2,7 @@
 #include <span>
 #include <vector>
 
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/pcx/QkPcx.h"
 #include "platform/core/ByteReader.h"

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "imaging/core/QkPixels.h"
+#include "imaging/core/bitmap/QkPixels.h"
 
 constexpr int64_t PcxHeaderSize = 128;
 constexpr uint8_t PcxManufacturer = 10;

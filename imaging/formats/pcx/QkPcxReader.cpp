@@ -2,8 +2,8 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/pcx/QkPcx.h"
 #include "imaging/formats/pcx/QkPcxCodec.h"

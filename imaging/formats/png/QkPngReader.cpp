@@ -4,10 +4,10 @@
 
 #include "codecs/png/PngFilters.h"
 #include "codecs/png/PngRowReader.h"
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkMask.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/selection/QkMask.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/png/QkPng.h"
 #include "platform/core/ByteReader.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "codecs/png/PngRowLayout.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/png/QkPng.h"
 #include "imaging/formats/zstreams/QkZStreams.h"
 

@@ -5,10 +5,10 @@
 
 #include "codecs/png/PngErrors.h"
 #include "codecs/png/PngRowWriter.h"
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkQuantizer.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/colour/QkQuantizer.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/png/QkPng.h"
 #include "platform/core/Streams.h"

@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkColorRoutines.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkPixelBuffers.h"
-#include "imaging/core/QkStreams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkPixelBuffers.h"
+#include "imaging/core/colour/QkColorRoutines.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/pnm/QkPnm.h"
 #include "platform/core/ByteReader.h"

@@ -1,11 +1,11 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkColorRoutines.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkPixelBuffers.h"
-#include "imaging/core/QkStreamRoutines.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkPixelBuffers.h"
+#include "imaging/core/colour/QkColorRoutines.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/pnm/QkPnm.h"
 

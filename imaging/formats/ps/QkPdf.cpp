@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <variant>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkEncoders.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkMath.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkEncoders.h"
+#include "imaging/core/support/QkMath.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/ps/QkPageImage.h"
 #include "platform/core/Streams.h"

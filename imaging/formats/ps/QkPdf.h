@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkPDFObjects.h"
+#include "imaging/core/metadata/QkPDFObjects.h"
 #include "imaging/formats/QkFormatRows.h"
 #include "platform/core/Clock.h"
 

@@ -7,11 +7,11 @@
 #include <variant>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkEncoders.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkMath.h"
-#include "imaging/core/QkStreamRoutines.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkEncoders.h"
+#include "imaging/core/support/QkMath.h"
+#include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/ps/QkPageImage.h"
 #include "platform/core/Streams.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkView.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 
 class TQkLayerData : public IQkLayer {
 public:

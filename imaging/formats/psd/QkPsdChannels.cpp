@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/QkPackBits.h"
 #include "imaging/formats/psd/QkPsdLayout.h"
 #include "imaging/formats/zstreams/QkZStreams.h"

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "imaging/core/QkBaseBitmap.h"
+#include "imaging/core/bitmap/QkBaseBitmap.h"
 
 class TQkBitmap;
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkView.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/psd/QkPsd.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkProgressReporter.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/support/QkProgressReporter.h"
 #include "imaging/formats/QkAllocatedFormat.h"
 #include "imaging/formats/psd/QkLayerData.h"
 #include "imaging/formats/psd/QkPsdChannels.h"

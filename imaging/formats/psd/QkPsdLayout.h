@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "imaging/core/QkBaseBitmap.h"
+#include "imaging/core/bitmap/QkBaseBitmap.h"
 #include "platform/core/ByteReader.h"
 
 class TStream;

@@ -2,10 +2,10 @@
 #include <exception>
 #include <memory>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkProgressReporter.h"
 #include "imaging/core/QkView.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkProgressReporter.h"
 #include "imaging/formats/QkAllocatedFormat.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/jpeg/QkJpeg.h"

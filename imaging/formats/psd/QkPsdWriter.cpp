@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkProgressReporter.h"
-#include "imaging/core/QkResample.h"
-#include "imaging/core/QkStreamRoutines.h"
 #include "imaging/core/QkView.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkProgressReporter.h"
+#include "imaging/core/support/QkStreamRoutines.h"
+#include "imaging/core/transform/QkResample.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkPackBits.h"
 #include "imaging/formats/QkWriterBitmaps.h"

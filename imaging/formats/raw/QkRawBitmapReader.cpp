@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkBits.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkPixelBuffers.h"
-#include "imaging/core/QkStreams.h"
-#include "imaging/core/QkTextRoutines.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkBits.h"
+#include "imaging/core/bitmap/QkPixelBuffers.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkStreams.h"
+#include "imaging/core/support/QkTextRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkFormatErrors.h"
 

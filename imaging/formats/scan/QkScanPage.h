@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/scan/QkScanDevice.h"
 
 class TQkScanPage {

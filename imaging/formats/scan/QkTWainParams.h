@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkLists.h"
+#include "imaging/core/support/QkLists.h"
 #include "imaging/formats/media/QkTwainShared.h"
 #include "platform/core/Streams.h"
 

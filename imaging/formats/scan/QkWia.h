@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/scan/QkScanDevice.h"
 #include "platform/core/Persistent.h"
 #include "platform/core/StringList.h"

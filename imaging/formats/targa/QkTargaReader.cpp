@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkDateTime.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkDateTime.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/targa/QkTarga.h"
 #include "imaging/formats/targa/QkTargaLayout.h"

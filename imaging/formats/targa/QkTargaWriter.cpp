@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkDateTime.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkPixelBuffers.h"
-#include "imaging/core/QkQuantizer.h"
-#include "imaging/core/QkStreamRoutines.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkPixelBuffers.h"
+#include "imaging/core/colour/QkQuantizer.h"
+#include "imaging/core/metadata/QkDateTime.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/targa/QkTarga.h"

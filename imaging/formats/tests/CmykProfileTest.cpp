@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "FormatsTestSupport.h"
-#include "imaging/core/QkColorRoutines.h"
+#include "imaging/core/colour/QkColorRoutines.h"
 #include "imaging/formats/QkIOSupport.h"
 #include "testing/Commands.h"
 

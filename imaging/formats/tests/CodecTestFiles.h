@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkTIFFHandler.h"
+#include "imaging/core/metadata/QkTIFFHandler.h"
 #include "platform/core/Streams.h"
 #include "testing/Files.h"
 

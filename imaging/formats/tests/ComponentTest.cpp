@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "FormatsTestSupport.h"
-#include "imaging/core/QkMask.h"
+#include "imaging/core/selection/QkMask.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatErrors.h"

@@ -7,9 +7,9 @@
 #include <atomic>
 #include <string>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkStartup.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/formats/QkFormatRows.h"
 #include "platform/core/Streams.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkExifBlocks.h"
-#include "imaging/core/QkExifParams.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkMarkerList.h"
+#include "imaging/core/metadata/QkExifBlocks.h"
+#include "imaging/core/metadata/QkExifParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/metadata/QkMarkerList.h"
 #include "imaging/formats/QkJpegMarkerSteps.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 

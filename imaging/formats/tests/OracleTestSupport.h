@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "testing/Commands.h"
 #include "testing/Files.h"
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkExifOrientation.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkExifOrientation.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkAllocatedFormat.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/tiff/QkTiff.h"

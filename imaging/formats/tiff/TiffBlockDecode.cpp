@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "imaging/core/QkBits.h"
+#include "imaging/core/bitmap/QkBits.h"
 #include "imaging/formats/fax/FaxCodec.h"
 #include "imaging/formats/tiff/TiffDirectory.h"
 #include "imaging/formats/tiff/TiffPage.h"

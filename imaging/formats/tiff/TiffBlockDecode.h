@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "imaging/core/QkLzwHooks.h"
+#include "imaging/core/support/QkLzwHooks.h"
 
 struct TTiffPage;
 class TTiffDirectory;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "imaging/core/QkTIFFHandler.h"
+#include "imaging/core/metadata/QkTIFFHandler.h"
 #include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 

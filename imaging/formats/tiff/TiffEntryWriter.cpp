@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imaging/core/QkMath.h"
-#include "imaging/core/QkStreamRoutines.h"
+#include "imaging/core/support/QkMath.h"
+#include "imaging/core/support/QkStreamRoutines.h"
 #include "platform/core/Streams.h"
 
 namespace {

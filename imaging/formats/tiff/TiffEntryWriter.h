@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkTIFFHandler.h"
+#include "imaging/core/metadata/QkTIFFHandler.h"
 
 class TStream;
 

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkExifParams.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkExifParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/tiff/QkTiff.h"
 #include "imaging/formats/tiff/QkTiffWriter.h"
 #include "platform/core/Streams.h"

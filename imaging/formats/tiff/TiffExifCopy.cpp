@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/core/QkExifParams.h"
-#include "imaging/core/QkStreams.h"
-#include "imaging/core/QkTIFFHandler.h"
+#include "imaging/core/metadata/QkExifParams.h"
+#include "imaging/core/metadata/QkTIFFHandler.h"
+#include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/tiff/QkTiff.h"
 #include "platform/core/Streams.h"
 

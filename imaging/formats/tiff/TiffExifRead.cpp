@@ -1,6 +1,6 @@
 #include <string>
 
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/tiff/TiffDirectory.h"
 #include "imaging/formats/tiff/TiffExif.h"
 #include "imaging/formats/tiff/TiffExifTags.h"

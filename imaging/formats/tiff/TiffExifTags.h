@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/tiff/TiffTags.h"
 
 template <typename T>

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <string>
 
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/tiff/TiffEntryWriter.h"
 #include "imaging/formats/tiff/TiffExif.h"
 #include "imaging/formats/tiff/TiffExifTags.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkPixelBuffers.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkPixelBuffers.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/tiff/TiffPage.h"
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkQuantizer.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/colour/QkQuantizer.h"
 #include "imaging/formats/tiff/TiffStripWriter.h"
 
 class TIOParamsVals;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "imaging/core/QkLzwHooks.h"
+#include "imaging/core/support/QkLzwHooks.h"
 #include "platform/core/Streams.h"
 
 constexpr int32_t TiffLzwClearCode = 256;

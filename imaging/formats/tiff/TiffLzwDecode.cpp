@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "imaging/core/QkBits.h"
+#include "imaging/core/bitmap/QkBits.h"
 #include "imaging/formats/tiff/TiffLzw.h"
 
 namespace {

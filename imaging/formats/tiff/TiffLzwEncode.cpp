@@ -1,6 +1,6 @@
 #include <array>
 
-#include "imaging/core/QkStreamRoutines.h"
+#include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/LzwHashTable.h"
 #include "imaging/formats/tiff/TiffLzw.h"
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/tiff/TiffDirectory.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkPixels.h"
+#include "imaging/core/bitmap/QkPixels.h"
 
 class TTiffDirectory;
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "imaging/core/QkBaseBitmap.h"
-#include "imaging/core/QkLzwHooks.h"
+#include "imaging/core/bitmap/QkBaseBitmap.h"
+#include "imaging/core/support/QkLzwHooks.h"
 
 struct TTiffPage;
 class TTiffDirectory;

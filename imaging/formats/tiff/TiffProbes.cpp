@@ -1,6 +1,6 @@
 #include <initializer_list>
 
-#include "imaging/core/QkTIFFHandler.h"
+#include "imaging/core/metadata/QkTIFFHandler.h"
 #include "imaging/formats/tiff/QkTiff.h"
 #include "imaging/formats/tiff/TiffDirectory.h"
 #include "imaging/formats/tiff/TiffTags.h"

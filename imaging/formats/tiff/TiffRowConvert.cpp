@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkColorRoutines.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/colour/QkColorRoutines.h"
 #include "imaging/formats/tiff/TiffPage.h"
 
 namespace {

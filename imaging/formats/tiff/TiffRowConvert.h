@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "imaging/core/QkBaseBitmap.h"
-#include "imaging/core/QkPixels.h"
+#include "imaging/core/bitmap/QkBaseBitmap.h"
+#include "imaging/core/bitmap/QkPixels.h"
 
 struct TTiffPage;
 class TIOParamsVals;

@@ -5,11 +5,11 @@
 #include <span>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkColorRoutines.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkQuantizer.h"
-#include "imaging/core/QkStreamRoutines.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/colour/QkColorRoutines.h"
+#include "imaging/core/colour/QkQuantizer.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkPackBits.h"
 #include "imaging/formats/fax/FaxCodec.h"

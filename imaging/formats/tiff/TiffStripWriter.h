@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "imaging/core/QkLzwHooks.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/support/QkLzwHooks.h"
 
 class TQkBitmap;
 class TQkQuantizer;

@@ -1,7 +1,7 @@
 #include <set>
 
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkStreamRoutines.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/tiff/QkTiffWriter.h"
 #include "imaging/formats/tiff/TiffEntryWriter.h"

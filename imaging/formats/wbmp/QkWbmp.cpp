@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkResample.h"
-#include "imaging/core/QkStreamRoutines.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkStreamRoutines.h"
+#include "imaging/core/transform/QkResample.h"
 #include "imaging/formats/QkFilterProgress.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "imaging/core/QkDrawing.h"
+#include "imaging/core/render/QkDrawing.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Frames.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/core/QkBaseBitmap.h"
 #include "imaging/core/QkStartup.h"
+#include "imaging/core/bitmap/QkBaseBitmap.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/core/Streams.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/layers/QkLayer.h"
 
 namespace {

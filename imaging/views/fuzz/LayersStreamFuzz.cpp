@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
 #include "imaging/views/layers/QkLayersStream.h"
 

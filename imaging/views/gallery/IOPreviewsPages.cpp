@@ -5,8 +5,8 @@
 #include <array>
 #include <memory>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/previews/IOPreviews.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "PaintedBoard.h"
-#include "imaging/core/QkEffects.h"
+#include "imaging/core/effects/QkEffects.h"
 #include "imaging/views/transitions/QkTransitionEffects.h"
 #include "platform/gfx/Bitmap.h"
 

@@ -2,7 +2,7 @@
 // one's box and grips, a turned layer and a round lens; and the version
 // banner in the corner of a view.
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/gallery/ViewPageParts.h"
 #include "platform/backend/Gallery.h"

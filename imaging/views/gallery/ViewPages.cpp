@@ -1,7 +1,7 @@
 // The image view's pages: a test card zoomed and scrolled with both scroll
 // bars, and the background styles and wallpaper modes side by side.
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/BrelvixView.h"
 #include "platform/backend/Gallery.h"
 #include "platform/gfx/Bitmap.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "imaging/core/QkMask.h"
+#include "imaging/core/selection/QkMask.h"
 #include "imaging/views/BrelvixView.h"
 #include "platform/backend/Gallery.h"
 #include "platform/gfx/Bitmap.h"

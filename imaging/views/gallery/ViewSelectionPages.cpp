@@ -3,7 +3,7 @@
 // polygon with its rubber line, a magic-wand outline, and a layer turned
 // mid-way with its angle hint.
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/gallery/ViewPageParts.h"
 #include "platform/backend/Gallery.h"

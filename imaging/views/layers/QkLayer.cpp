@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sys/random.h>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/QkViewArithmetic.h"
 #include "imaging/views/QkViewGeometry.h"
 #include "platform/core/Exceptions.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkBaseBitmap.h"
 #include "imaging/core/QkView.h"
+#include "imaging/core/bitmap/QkBaseBitmap.h"
 #include "platform/gfx/Geometry.h"
 
 class TQkBitmap;

@@ -1,7 +1,7 @@
 // A layer showing a bitmap that belongs to someone else, and its way back
 // to a bitmap of its own.
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/layers/QkLayer.h"
 
 void TQkLayer::ShowOutsideBitmap(TQkBitmap* bitmap)

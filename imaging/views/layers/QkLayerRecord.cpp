@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkRawBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkRawBitmap.h"
 #include "imaging/views/layers/QkLayer.h"
 #include "imaging/views/layers/QkLayerBytes.h"
 #include "platform/core/ByteReader.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "imaging/core/QkMemory.h"
-#include "imaging/core/QkRawBitmap.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkMemory.h"
+#include "imaging/core/bitmap/QkRawBitmap.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/zstreams/QkZStreams.h"

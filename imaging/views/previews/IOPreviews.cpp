@@ -3,9 +3,9 @@
 #include <array>
 #include <cmath>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkDialogBackgrounds.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/dialogs/QkDialogBackgrounds.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/views/BrelvixView.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "imaging/core/QkWordTable.h"
+#include "imaging/core/dialogs/QkWordTable.h"
 #include "imaging/views/previews/QkPreviewWorkingCopy.h"
 #include "platform/ui/Form.h"
 

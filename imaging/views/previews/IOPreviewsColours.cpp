@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "imaging/core/QkBits.h"
-#include "imaging/core/QkPaletteDialog.h"
-#include "imaging/core/QkPixels.h"
+#include "imaging/core/bitmap/QkBits.h"
+#include "imaging/core/bitmap/QkPixels.h"
+#include "imaging/core/dialogs/QkPaletteDialog.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/previews/IOPreviews.h"

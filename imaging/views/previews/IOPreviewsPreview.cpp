@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "imaging/core/BrelvixProc.h"
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkBits.h"
-#include "imaging/core/QkStreams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkBits.h"
+#include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFormatErrors.h"
 #include "imaging/views/BrelvixView.h"

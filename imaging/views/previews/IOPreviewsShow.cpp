@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkPixels.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkPixels.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/previews/IOPreviews.h"
 #include "imaging/views/previews/QkPreviewChoices.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkPixels.h"
+#include "imaging/core/bitmap/QkPixels.h"
+#include "imaging/core/metadata/QkIOParams.h"
 
 // The dialog's pages; the JPEG, TIFF and GIF pages come in a full and a
 // simplified form.

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "imaging/core/QkMath.h"
+#include "imaging/core/support/QkMath.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "imaging/core/QkTransitions.h"
+#include "imaging/core/transitions/QkTransitions.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/async/QkIOWorkers.h"
 #include "imaging/formats/media/QkDirectShow.h"

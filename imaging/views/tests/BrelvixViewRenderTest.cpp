@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 
-#include "imaging/core/QkGeometry.h"
+#include "imaging/core/render/QkGeometry.h"
 #include "imaging/views/tests/ViewTestSupport.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkStartup.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/BrelvixView.h"
 #include "platform/ui/tests/UiTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "imaging/core/QkCanvas.h"
+#include "imaging/core/render/QkCanvas.h"
 #include "imaging/views/textedit/QkTextControl.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Types.h"

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "imaging/core/QkMath.h"
+#include "imaging/core/support/QkMath.h"
 #include "imaging/views/transitions/QkTransitionFamilies.h"
 #include "platform/core/Types.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "imaging/core/QkRandom.h"
+#include "imaging/core/support/QkRandom.h"
 #include "imaging/views/shapes/QkShapeRegions.h"
 #include "imaging/views/transitions/QkTransitionFamilies.h"
 #include "platform/core/Types.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "imaging/core/QkEffects.h"
+#include "imaging/core/effects/QkEffects.h"
 #include "imaging/views/transitions/QkTransitionFamilies.h"
 #include "platform/core/ScopeExit.h"
 

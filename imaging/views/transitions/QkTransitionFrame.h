@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "imaging/core/QkRandom.h"
+#include "imaging/core/support/QkRandom.h"
 #include "imaging/views/shapes/TComplexRegion.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "imaging/core/QkTextRoutines.h"
+#include "imaging/core/support/QkTextRoutines.h"
 #include "imaging/views/vect/QkVDrawing.h"
 #include "imaging/views/vect/QkVUserObject.h"
 #include "imaging/views/vect/VectGesture.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "imaging/core/QkCanvas.h"
 #include "imaging/core/QkSystem.h"
+#include "imaging/core/render/QkCanvas.h"
 #include "imaging/views/vect/BrelvixVect.h"
 #include "imaging/views/vect/VectGesture.h"
 #include "platform/gfx/Bitmap.h"

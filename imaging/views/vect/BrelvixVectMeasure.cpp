@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imaging/core/QkHintBox.h"
-#include "imaging/core/QkMask.h"
+#include "imaging/core/dialogs/QkHintBox.h"
+#include "imaging/core/selection/QkMask.h"
 #include "imaging/views/vect/BrelvixVect.h"
 #include "imaging/views/vect/VectGesture.h"
 #include "platform/gfx/Bitmap.h"

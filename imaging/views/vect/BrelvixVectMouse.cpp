@@ -2,7 +2,7 @@
 #include <cmath>
 #include <utility>
 
-#include "imaging/core/QkGeometry.h"
+#include "imaging/core/render/QkGeometry.h"
 #include "imaging/views/vect/BrelvixVect.h"
 #include "imaging/views/vect/QkVUserObject.h"
 #include "imaging/views/vect/VectGesture.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "imaging/core/QkCanvas.h"
-#include "imaging/core/QkRender.h"
-#include "imaging/core/QkSoftShadow.h"
+#include "imaging/core/render/QkCanvas.h"
+#include "imaging/core/render/QkRender.h"
+#include "imaging/core/render/QkSoftShadow.h"
 #include "imaging/views/vect/QkVDrawing.h"
 #include "platform/gfx/Bitmap.h"
 

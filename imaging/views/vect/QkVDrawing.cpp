@@ -4,11 +4,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "imaging/core/QkCanvas.h"
-#include "imaging/core/QkGeometry.h"
-#include "imaging/core/QkRender.h"
-#include "imaging/core/QkRenderStretch.h"
-#include "imaging/core/QkSoftShadow.h"
+#include "imaging/core/render/QkCanvas.h"
+#include "imaging/core/render/QkGeometry.h"
+#include "imaging/core/render/QkRender.h"
+#include "imaging/core/render/QkRenderStretch.h"
+#include "imaging/core/render/QkSoftShadow.h"
 #include "imaging/views/vect/QkVPainterFrame.h"
 #include "imaging/views/vect/QkVUserObject.h"
 #include "platform/core/Strings.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/vect/QkVObjectSet.h"
 
 class TBitmap;

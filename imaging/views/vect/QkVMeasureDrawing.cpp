@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "imaging/core/QkGeometry.h"
+#include "imaging/core/render/QkGeometry.h"
 #include "imaging/views/vect/QkVPainterFrame.h"
 #include "imaging/views/vect/QkVTextFont.h"
 #include "platform/core/Strings.h"

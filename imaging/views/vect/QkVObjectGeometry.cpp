@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "imaging/core/QkGeometry.h"
+#include "imaging/core/render/QkGeometry.h"
 
 namespace {
 

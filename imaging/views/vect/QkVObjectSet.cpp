@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "imaging/core/QkBitmapRoutines.h"
-#include "imaging/core/QkGeometry.h"
+#include "imaging/core/bitmap/QkBitmapRoutines.h"
+#include "imaging/core/render/QkGeometry.h"
 #include "imaging/views/vect/QkVUserObject.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/ui/DialogIcons.h"

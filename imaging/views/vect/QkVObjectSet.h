@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/vect/QkVObject.h"
 
 struct TQkVSharedBitmap {

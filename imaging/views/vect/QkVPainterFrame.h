@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "imaging/core/QkCanvas.h"
-#include "imaging/core/QkGeometry.h"
+#include "imaging/core/render/QkCanvas.h"
+#include "imaging/core/render/QkGeometry.h"
 #include "imaging/views/vect/QkVDrawing.h"
 #include "platform/gfx/Bitmap.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkStreamRoutines.h"
+#include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/zstreams/QkZStreams.h"
 #include "imaging/views/layers/QkLayerBytes.h"

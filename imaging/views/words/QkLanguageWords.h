@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "imaging/core/QkWordTable.h"
+#include "imaging/core/dialogs/QkWordTable.h"
 
 struct TLanguageWordFile {
     TMsgLanguage Language;

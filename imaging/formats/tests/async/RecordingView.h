@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkView.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/async/QkIOWorkers.h"
 #include "platform/ui/WindowSystem.h"
 

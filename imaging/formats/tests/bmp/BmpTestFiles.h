@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkMask.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/selection/QkMask.h"
 #include "imaging/formats/QkFormatRows.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFormatDetection.h"
 #include "imaging/formats/QkFormatErrors.h"
 #include "imaging/formats/cameraraw/QkCameraRaw.h"

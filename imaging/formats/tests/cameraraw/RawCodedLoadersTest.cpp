@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/cameraraw/RawLoaders.h"
 #include "imaging/formats/jpeg/QkJpeg.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/tests/cameraraw/RawFileBuilder.h"

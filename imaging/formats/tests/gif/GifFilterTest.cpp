@@ -7,8 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatDetection.h"

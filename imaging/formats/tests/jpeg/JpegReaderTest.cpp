@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <tuple>
 
-#include "imaging/core/QkColorRoutines.h"
-#include "imaging/core/QkExifParams.h"
-#include "imaging/core/QkICC.h"
+#include "imaging/core/colour/QkColorRoutines.h"
+#include "imaging/core/metadata/QkExifParams.h"
+#include "imaging/core/metadata/QkICC.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/jpeg/JpegFilesTest.h"

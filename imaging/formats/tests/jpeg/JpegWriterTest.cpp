@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "imaging/core/QkColorRoutines.h"
+#include "imaging/core/colour/QkColorRoutines.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFormatDetection.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "codecs/png/PngRowWriter.h"
-#include "imaging/core/QkMask.h"
+#include "imaging/core/selection/QkMask.h"
 #include "imaging/formats/png/QkPng.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"

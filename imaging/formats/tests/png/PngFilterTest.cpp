@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "codecs/png/PngPixelLayout.h"
-#include "imaging/core/QkMask.h"
+#include "imaging/core/selection/QkMask.h"
 #include "imaging/formats/png/QkPng.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/pnm/QkPnm.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/ps/QkPdf.h"
 #include "imaging/formats/ps/QkPostScript.h"

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkFileStreams.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkFileStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/ps/QkPostScript.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"

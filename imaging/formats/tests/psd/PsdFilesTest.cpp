@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "imaging/core/QkFileStreams.h"
-#include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkView.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkFileStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFormatDetection.h"
 #include "imaging/formats/psd/QkPsd.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <zlib.h>
 
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkPackBits.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/psd/QkLayerData.h"

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "imaging/core/QkExifParams.h"
-#include "imaging/core/QkIOParams.h"
-#include "imaging/core/QkStreams.h"
+#include "imaging/core/metadata/QkExifParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatDetection.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/fuzz/TiffReaderFuzzInput.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tiff/QkTiff.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/wbmp/QkWbmp.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/QkViewGeometry.h"
 #include "imaging/views/tests/StoredBytes.h"
 

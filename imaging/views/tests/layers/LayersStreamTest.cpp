@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imaging/core/QkRawBitmap.h"
+#include "imaging/core/bitmap/QkRawBitmap.h"
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/views/layers/QkLayerBytes.h"

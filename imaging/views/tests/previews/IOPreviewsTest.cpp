@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imaging/core/QkPixelBlock.h"
-#include "imaging/core/QkPixels.h"
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkPixelBlock.h"
+#include "imaging/core/bitmap/QkPixels.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatRows.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imaging/core/QkIOParams.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/views/previews/QkPreviewChoices.h"
 #include "imaging/views/previews/QkPreviewWorkingCopy.h"

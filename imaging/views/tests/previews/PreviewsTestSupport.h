@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkIOParams.h"
 #include "imaging/core/QkStartup.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/BrelvixViewStartup.h"

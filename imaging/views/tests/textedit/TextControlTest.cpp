@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imaging/core/QkCanvas.h"
+#include "imaging/core/render/QkCanvas.h"
 #include "imaging/views/tests/StoredBytes.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/core/Strings.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TransitionTestSupport.h"
-#include "imaging/core/QkRandom.h"
+#include "imaging/core/support/QkRandom.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "TransitionTestSupport.h"
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkTransitions.h"
 #include "imaging/core/QkView.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/tests/QkHeadlessUi.h"
+#include "imaging/core/transitions/QkTransitions.h"
 #include "platform/core/Clock.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/core/QkEffects.h"
 #include "imaging/core/QkStartup.h"
+#include "imaging/core/effects/QkEffects.h"
 #include "imaging/views/BrelvixViewStartup.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"

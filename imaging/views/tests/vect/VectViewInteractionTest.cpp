@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imaging/core/QkMask.h"
+#include "imaging/core/selection/QkMask.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
 #include "imaging/views/textedit/QkEdit.h"
 #include "imaging/views/textedit/QkTextControl.h"

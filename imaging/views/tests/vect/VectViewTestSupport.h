@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkStartup.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/views/BrelvixViewStartup.h"
 #include "imaging/views/tests/vect/VectorTestSupport.h"

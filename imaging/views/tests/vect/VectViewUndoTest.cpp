@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "imaging/core/BrelvixProc.h"
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
 
 namespace {

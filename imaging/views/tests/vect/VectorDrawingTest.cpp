@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkCanvas.h"
 #include "imaging/core/QkStartup.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/render/QkCanvas.h"
 #include "imaging/views/tests/vect/VectorTestSupport.h"
 #include "imaging/views/vect/QkVDrawing.h"
 #include "platform/core/ScopeExit.h"

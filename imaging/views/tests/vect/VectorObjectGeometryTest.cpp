@@ -4,7 +4,7 @@
 
 #include "imaging/views/tests/vect/VectorTestSupport.h"
 
-#include "imaging/core/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/vect/QkVObjectGeometry.h"
 
 namespace {

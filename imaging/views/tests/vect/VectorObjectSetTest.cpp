@@ -4,8 +4,8 @@
 
 #include "imaging/views/tests/vect/VectorTestSupport.h"
 
-#include "imaging/core/QkBitmap.h"
-#include "imaging/core/QkBitmapRoutines.h"
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkBitmapRoutines.h"
 #include "imaging/views/vect/QkVObjectSet.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "imaging/core/QkBitmap.h"
 #include "imaging/core/QkStartup.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/formats/zstreams/QkZStreams.h"

@@ -1,7 +1,0 @@
-#include "imaging/core/QkBitmap.h"
-
-void TQkBitmap::AssignPalette(std::vector<TRGBPixel> entries)
-{
-    FPalette = std::move(entries);
-    SyncPaletteToTBitmap();
-}

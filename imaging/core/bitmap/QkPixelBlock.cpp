@@ -1,0 +1,79 @@
+#include "imaging/core/bitmap/QkPixelBlock.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+namespace {
+
+// The size of an x86-64 huge page.
+constexpr size_t HugePageBytes = size_t(1) << 21;
+
+// A large block comes fresh from the system, its pages zeroed as they are
+// first written: with 4 KiB pages that is one fault per page, and on a busy
+// machine the faults made a 24-megapixel turn or flip take 600 ms instead
+// of 50. Huge pages fault once per 2 MiB; where the system grants none, the
+// advice changes nothing.
+void AdviseHugePages(void* block, size_t size)
+{
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (start + HugePageBytes - 1) & ~(HugePageBytes - 1);
+    const uintptr_t end = (start + size) & ~(HugePageBytes - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+class THeapPixelAllocator : public IQkPixelAllocator {
+public:
+    void* Allocate(size_t size) override
+    {
+        void* block = std::calloc(1, size);
+        if (block && size >= 2 * HugePageBytes)
+            AdviseHugePages(block, size);
+        return block;
+    }
+    void Free(void* block) override { std::free(block); }
+};
+
+THeapPixelAllocator HeapAllocator;
+IQkPixelAllocator* CurrentAllocator = &HeapAllocator;
+
+} // namespace
+
+IQkPixelAllocator& PixelAllocator() { return *CurrentAllocator; }
+
+void SetPixelAllocator(IQkPixelAllocator* allocator) { CurrentAllocator = allocator ? allocator : &HeapAllocator; }
+
+TQkPixelBlock::TQkPixelBlock(TQkPixelBlock&& other) noexcept
+    : FAllocator(std::exchange(other.FAllocator, nullptr)), FData(std::exchange(other.FData, nullptr))
+{}
+
+TQkPixelBlock& TQkPixelBlock::operator=(TQkPixelBlock&& other) noexcept
+{
+    if (this != &other) {
+        Reset();
+        FAllocator = std::exchange(other.FAllocator, nullptr);
+        FData = std::exchange(other.FData, nullptr);
+    }
+    return *this;
+}
+
+bool TQkPixelBlock::Allocate(int64_t size)
+{
+    Reset();
+    if (size <= 0 || static_cast<uint64_t>(size) > std::numeric_limits<size_t>::max())
+        return false;
+    FAllocator = &PixelAllocator();
+    FData = FAllocator->Allocate(static_cast<size_t>(size));
+    return FData != nullptr;
+}
+
+void TQkPixelBlock::Reset()
+{
+    if (FData)
+        FAllocator->Free(FData);
+    FData = nullptr;
+    FAllocator = nullptr;
+}

@@ -1,0 +1,52 @@
+#include "imaging/core/metadata/QkExifOrientation.h"
+
+#include <memory>
+
+#include "imaging/core/bitmap/QkBitmapRoutines.h"
+#include "imaging/core/transform/QkRotate.h"
+
+namespace {
+
+constexpr double CounterClockwiseAngle = 90;
+constexpr double ClockwiseAngle = -90;
+
+// A quarter turn of the pixels and of the alpha channel with them.
+void TurnQuarter(TQkBitmap& bitmap, double angle)
+{
+    std::unique_ptr<TQkBitmap> alpha;
+    if (bitmap.HasAlphaChannel()) {
+        alpha = std::make_unique<TQkBitmap>();
+        alpha->Assign(bitmap.GetAlphaChannel());
+        RotateBitmap(*alpha, 0, nullptr, TQkProgressEvent(), angle);
+    }
+    RotateBitmap(bitmap, 0, nullptr, TQkProgressEvent(), angle);
+    if (alpha)
+        bitmap.AttachAlphaChannel(std::move(alpha));
+}
+
+} // namespace
+
+void ApplyEXIFOrientation(TQkBitmap& bitmap, int32_t orientation)
+{
+    switch (orientation) {
+    case 2: FlipBitmap(bitmap, qkFlipHorizontal); break;
+    case 3:
+        FlipBitmap(bitmap, qkFlipVertical);
+        FlipBitmap(bitmap, qkFlipHorizontal);
+        break;
+    case 4: FlipBitmap(bitmap, qkFlipVertical); break;
+    // The transpose: mirrored, then turned counter-clockwise.
+    case 5:
+        FlipBitmap(bitmap, qkFlipHorizontal);
+        TurnQuarter(bitmap, CounterClockwiseAngle);
+        break;
+    case 6: TurnQuarter(bitmap, ClockwiseAngle); break;
+    // The transverse: mirrored, then turned clockwise.
+    case 7:
+        FlipBitmap(bitmap, qkFlipHorizontal);
+        TurnQuarter(bitmap, ClockwiseAngle);
+        break;
+    case 8: TurnQuarter(bitmap, CounterClockwiseAngle); break;
+    default: break;
+    }
+}

@@ -1,0 +1,86 @@
+#include "imaging/core/render/QkBlendRows.h"
+
+#include <tmmintrin.h>
+
+#include <algorithm>
+
+namespace {
+
+uint8_t BlendByte(uint8_t destination, uint8_t source, int32_t weight)
+{
+    return static_cast<uint8_t>(destination + (((source - destination) * weight) >> 8));
+}
+
+// Eight bytes in 16-bit lanes: (2d x 128w) / 65536 is (d x w) >> 8 exactly,
+// the high half of the product rounding down as the shift does, and both
+// factors stay within a signed 16-bit lane.
+__m128i BlendLanes(__m128i destination, __m128i source, __m128i weights)
+{
+    const __m128i doubled = _mm_slli_epi16(_mm_sub_epi16(source, destination), 1);
+    return _mm_add_epi16(destination, _mm_mulhi_epi16(doubled, _mm_slli_epi16(weights, 7)));
+}
+
+// Sixteen bytes by sixteen byte weights.
+__m128i BlendBytes(__m128i destination, __m128i source, __m128i weights)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = BlendLanes(_mm_unpacklo_epi8(destination, zero), _mm_unpacklo_epi8(source, zero),
+                                   _mm_unpacklo_epi8(weights, zero));
+    const __m128i high = BlendLanes(_mm_unpackhi_epi8(destination, zero), _mm_unpackhi_epi8(source, zero),
+                                    _mm_unpackhi_epi8(weights, zero));
+    return _mm_packus_epi16(low, high);
+}
+
+// Full weight: d + ((s - d) x 255) >> 8 is s - 1 where s > d and s
+// elsewhere, so the opaque inside of a turned layer needs no products.
+__m128i BlendBytesFully(__m128i destination, __m128i source)
+{
+    return _mm_sub_epi8(source, _mm_min_epu8(_mm_subs_epu8(source, destination), _mm_set1_epi8(1)));
+}
+
+// Sixteen pixels (48 bytes) at a time: each pixel's weight is spread over
+// its three bytes by a byte shuffle. Returns the pixels done.
+__attribute__((target("ssse3"))) int32_t BlendRgbPixelsShuffled(uint8_t* destination, const uint8_t* source,
+                                                                const uint8_t* alpha, uint8_t limit, int32_t count)
+{
+    const __m128i spread[3] = {_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+                               _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+                               _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+    const __m128i ceiling = _mm_set1_epi8(static_cast<char>(limit));
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i weights =
+            alpha ? _mm_min_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + i)), ceiling) : ceiling;
+        // Weight 0 leaves a pixel as it is: the clear corners of a turned
+        // layer cost nothing.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(weights, _mm_setzero_si128())) == 0xFFFF)
+            continue;
+        const bool full = _mm_movemask_epi8(_mm_cmpeq_epi8(weights, _mm_set1_epi8(-1))) == 0xFFFF;
+        for (int32_t part = 0; part < 3; ++part) {
+            auto* to = reinterpret_cast<__m128i*>(destination + 3 * i + 16 * part);
+            const auto* from = reinterpret_cast<const __m128i*>(source + 3 * i + 16 * part);
+            const __m128i target = _mm_loadu_si128(to);
+            const __m128i pixels = _mm_loadu_si128(from);
+            if (full) {
+                _mm_storeu_si128(to, BlendBytesFully(target, pixels));
+                continue;
+            }
+            const __m128i spreadWeights = alpha ? _mm_shuffle_epi8(weights, spread[part]) : ceiling;
+            _mm_storeu_si128(to, BlendBytes(target, pixels, spreadWeights));
+        }
+    }
+    return i;
+}
+
+} // namespace
+
+void BlendRgbPixels(uint8_t* destination, const uint8_t* source, const uint8_t* alpha, uint8_t limit, int32_t count)
+{
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    const int32_t done = shuffles ? BlendRgbPixelsShuffled(destination, source, alpha, limit, count) : 0;
+    for (int32_t i = done; i < count; ++i) {
+        const int32_t weight = alpha ? std::min(alpha[i], limit) : limit;
+        for (int32_t c = 0; c < 3; ++c)
+            destination[3 * i + c] = BlendByte(destination[3 * i + c], source[3 * i + c], weight);
+    }
+}

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "imaging/core/BrelvixProc.h"
+#include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkBitmapRoutines.h"
+#include "imaging/core/tests/QkBitmapTestSupport.h"
+#include "imaging/core/transform/QkResample.h"
+#include "imaging/core/transform/QkRotate.h"
+
+// Every kernel that spreads rows over workers must give the bytes one worker
+// gives: the split decides who computes a row, never what the row becomes.
+namespace {
+
+// Big enough that every kernel takes several workers, odd so that no split
+// comes out even.
+constexpr int32_t SourceWidth = 701;
+constexpr int32_t SourceHeight = 467;
+
+class TWorkerCount {
+public:
+    explicit TWorkerCount(int32_t count) : saved_(ProcessorCoreCountCache) { ProcessorCoreCountCache = count; }
+    ~TWorkerCount() { ProcessorCoreCountCache = saved_; }
+    TWorkerCount(const TWorkerCount&) = delete;
+    TWorkerCount& operator=(const TWorkerCount&) = delete;
+
+private:
+    int32_t saved_;
+};
+
+void FillGray(TQkBitmap& bitmap)
+{
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
+        uint8_t* row = bitmap.GetScanline(y);
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x)
+            row[x] = static_cast<uint8_t>(x * 3 + y * y);
+    }
+}
+
+std::unique_ptr<TQkBitmap> Source(TQkPixelFormat format, bool withAlpha)
+{
+    auto bitmap = std::make_unique<TQkBitmap>(SourceWidth, SourceHeight, format);
+    if (format == qk24RGB)
+        FillPattern(*bitmap);
+    else
+        FillGray(*bitmap);
+    if (withAlpha) {
+        TQkBitmap* alpha = bitmap->GetAlphaChannel();
+        FillGray(*alpha);
+    }
+    return bitmap;
+}
+
+std::vector<uint8_t> BytesWithAlpha(TQkBitmap& bitmap)
+{
+    std::vector<uint8_t> bytes = RowBytes(bitmap);
+    if (bitmap.HasAlphaChannel()) {
+        const std::vector<uint8_t> alpha = RowBytes(*bitmap.GetAlphaChannel());
+        bytes.insert(bytes.end(), alpha.begin(), alpha.end());
+    }
+    bytes.push_back(static_cast<uint8_t>(bitmap.GetWidth()));
+    bytes.push_back(static_cast<uint8_t>(bitmap.GetHeight()));
+    return bytes;
+}
+
+struct TKernelCase {
+    std::string Name;
+    TQkPixelFormat Format;
+    bool WithAlpha;
+    std::function<void(TQkBitmap& source, TQkBitmap& result)> Run;
+};
+
+TKernelCase Resampling(TResampleFilter filter, TQkPixelFormat format, int32_t width, int32_t height)
+{
+    return {"resample filter " + std::to_string(filter) + " to " + std::to_string(width) + "x" +
+                std::to_string(height) + (format == qk24RGB ? " rgb" : " gray"),
+            format, false, [=](TQkBitmap& source, TQkBitmap& result) {
+                result.Allocate(width, height, format);
+                ResampleBitmap(source, result, filter, nullptr, TQkProgressEvent());
+            }};
+}
+
+TKernelCase Rotation(double angle, bool antialias, uint8_t mode, TQkPixelFormat format)
+{
+    return {"rotate " + std::to_string(angle) + (antialias ? " antialiased" : "") + " mode " + std::to_string(mode) +
+                (format == qk24RGB ? " rgb" : " gray"),
+            format, true, [=](TQkBitmap& source, TQkBitmap& result) {
+                result.Assign(&source);
+                TBrelvixProc proc(nullptr);
+                proc.AttachBitmap(&result);
+                ASSERT_TRUE(proc.Rotate(angle, antialias, mode, TColor(0x336699)));
+            }};
+}
+
+TKernelCase Turn(double angle)
+{
+    return {"turn " + std::to_string(angle), qk24RGB, false, [=](TQkBitmap& source, TQkBitmap& result) {
+                ASSERT_TRUE(RotateBitmapInto(source, result, 0, nullptr, TQkProgressEvent(), angle));
+            }};
+}
+
+TKernelCase Flip(TQkFlipDirection direction, TQkPixelFormat format)
+{
+    return {std::string("flip ") + (direction == qkFlipHorizontal ? "horizontal" : "vertical") +
+                (format == qk24RGB ? " rgb" : " gray"),
+            format, false, [=](TQkBitmap& source, TQkBitmap& result) {
+                result.Assign(&source);
+                ASSERT_TRUE(FlipBitmap(result, direction));
+            }};
+}
+
+std::vector<TKernelCase> ResamplingKernels()
+{
+    std::vector<TKernelCase> kernels;
+    for (int32_t filter = rfNone; filter <= rfBicubic; ++filter) {
+        kernels.push_back(Resampling(static_cast<TResampleFilter>(filter), qk24RGB, 263, 151));
+        kernels.push_back(Resampling(static_cast<TResampleFilter>(filter), qk24RGB, 757, 491));
+    }
+    for (const TResampleFilter filter : {rfLanczos3, rfBilinear, rfBicubic})
+        kernels.push_back(Resampling(filter, qk8g, 263, 151));
+    return kernels;
+}
+
+std::vector<TKernelCase> RotationKernels()
+{
+    std::vector<TKernelCase> kernels;
+    for (const uint8_t mode : {0, 1, 2}) {
+        kernels.push_back(Rotation(17.5, true, mode, qk24RGB));
+        kernels.push_back(Rotation(-131.25, true, mode, qk24RGB));
+        kernels.push_back(Rotation(17.5, true, mode, qk8g));
+    }
+    kernels.push_back(Rotation(17.5, false, 0, qk24RGB));
+    return kernels;
+}
+
+std::vector<TKernelCase> TurnAndFlipKernels()
+{
+    std::vector<TKernelCase> kernels;
+    for (const double angle : {90.0, 180.0, 270.0})
+        kernels.push_back(Turn(angle));
+    for (const TQkFlipDirection direction : {qkFlipHorizontal, qkFlipVertical}) {
+        kernels.push_back(Flip(direction, qk24RGB));
+        kernels.push_back(Flip(direction, qk8g));
+    }
+    return kernels;
+}
+
+std::vector<uint8_t> Computed(const TKernelCase& kernel, int32_t workers)
+{
+    const TWorkerCount count(workers);
+    const std::unique_ptr<TQkBitmap> source = Source(kernel.Format, kernel.WithAlpha);
+    TQkBitmap result;
+    kernel.Run(*source, result);
+    return BytesWithAlpha(result);
+}
+
+void ExpectTheSameBytesForAnyWorkerCount(const std::vector<TKernelCase>& kernels)
+{
+    for (const TKernelCase& kernel : kernels) {
+        SCOPED_TRACE(kernel.Name);
+        const std::vector<uint8_t> alone = Computed(kernel, 1);
+        ASSERT_GT(alone.size(), 2u);
+        EXPECT_TRUE(Computed(kernel, 5) == alone);
+    }
+}
+
+TEST(KernelThreadsTest, ResamplingGivesTheSameBytesForAnyWorkerCount)
+{
+    ExpectTheSameBytesForAnyWorkerCount(ResamplingKernels());
+}
+
+TEST(KernelThreadsTest, RotationGivesTheSameBytesForAnyWorkerCount)
+{
+    ExpectTheSameBytesForAnyWorkerCount(RotationKernels());
+}
+
+TEST(KernelThreadsTest, TurnsAndFlipsGiveTheSameBytesForAnyWorkerCount)
+{
+    ExpectTheSameBytesForAnyWorkerCount(TurnAndFlipKernels());
+}
+
+} // namespace

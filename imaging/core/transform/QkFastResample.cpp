@@ -1,0 +1,456 @@
+#include "imaging/core/transform/QkFastResample.h"
+
+#include "imaging/core/bitmap/QkWorkBitmap.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int32_t FractionBits = 17;
+constexpr double FractionOne = 131072.0;
+
+int32_t Interpolate(int32_t a, int32_t b, int32_t fraction)
+{
+    // An arithmetic shift: negative differences round toward minus infinity.
+    return a + static_cast<int32_t>((static_cast<int64_t>(b - a) * fraction) >> FractionBits);
+}
+
+// Division by a box's pixel count as a multiplication: with m = ceil(2^40 /
+// c), (s x m) >> 40 equals s / c for every sum below 2^24 of a count up to
+// 2^16, the sums of 8-bit values a box average makes. Larger boxes divide.
+class TBoxDivider {
+public:
+    explicit TBoxDivider(int32_t count = 1)
+        : count_(static_cast<uint32_t>(count)),
+          factor_(count <= (1 << 16) ? ((uint64_t{1} << 40) + count_ - 1) / count_ : 0)
+    {}
+    uint32_t operator()(uint32_t sum) const
+    {
+        return factor_ != 0 ? static_cast<uint32_t>((sum * factor_) >> 40) : sum / count_;
+    }
+
+private:
+    uint32_t count_;
+    uint64_t factor_;
+};
+
+// Where destination column (or row) i reads in one direction.
+struct TAxisTable {
+    std::vector<int32_t> Left;
+    std::vector<int32_t> Fraction;
+    std::vector<int32_t> Right; // last source index of a box average
+    std::vector<TBoxDivider> Divide; // by the box's pixel count
+    bool Enlarging = false;
+};
+
+// The box bounds of columns carry a 1e-10 slack against rounding down;
+// those of rows carry none.
+TAxisTable AxisTable(int32_t sourceLength, int32_t length, double boundSlack)
+{
+    const double ratio = static_cast<double>(length) / sourceLength;
+    TAxisTable table;
+    table.Enlarging = ratio > 1;
+    table.Left.resize(length);
+    table.Fraction.resize(length);
+    table.Right.resize(length);
+    for (int32_t i = 0; i < length; ++i) {
+        const double at = i / ratio;
+        table.Left[i] = std::min(static_cast<int32_t>(Trunc(at)), sourceLength - 1);
+        table.Fraction[i] = static_cast<int32_t>(Trunc((at - Trunc(at)) * FractionOne));
+        const int32_t next = std::min(i + 1, length - 1);
+        table.Right[i] = std::min(static_cast<int32_t>(Trunc(next / ratio + boundSlack)), sourceLength - 1);
+    }
+    table.Divide.reserve(size_t(length));
+    for (int32_t i = 0; i < length; ++i)
+        table.Divide.emplace_back(std::max(table.Right[i] - table.Left[i] + 1, 1));
+    return table;
+}
+
+TAxisTable ColumnTable(int32_t sourceLength, int32_t length) { return AxisTable(sourceLength, length, 1e-10); }
+
+TAxisTable RowTable(int32_t sourceLength, int32_t length) { return AxisTable(sourceLength, length, 0); }
+
+// Reports every step, as the fast filters do.
+void Report(TObject* sender, const TQkProgressEvent& onProgress, int64_t done, int64_t total)
+{
+    if (onProgress)
+        onProgress(sender, static_cast<int32_t>(Trunc(done * 100 / (total + 0.5))));
+}
+
+// One channel-interleaved row of `Channels` bytes per pixel, enlarged
+// along x by the table.
+template <int32_t Channels>
+void InterpolateRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& table, int32_t sourceWidth)
+{
+    const int32_t width = static_cast<int32_t>(table.Left.size());
+    for (int32_t i = 0; i < width; ++i, to += Channels) {
+        const uint8_t* a = from + table.Left[i] * Channels;
+        const uint8_t* b = from + std::min(table.Left[i] + 1, sourceWidth - 1) * Channels;
+        for (int32_t c = 0; c < Channels; ++c)
+            to[c] = static_cast<uint8_t>(Interpolate(a[c], b[c], table.Fraction[i]));
+    }
+}
+
+// The channel sums of `count` pixels, each sum in a register of its own.
+template <int32_t Channels>
+std::array<uint32_t, Channels> SumPixels(const uint8_t* p, int32_t count)
+{
+    if constexpr (Channels == 3) {
+        uint32_t b = 0, g = 0, r = 0;
+#pragma GCC unroll 8
+        for (int32_t j = 0; j < count; ++j, p += 3) {
+            b += p[0];
+            g += p[1];
+            r += p[2];
+        }
+        return {b, g, r};
+    } else {
+        uint32_t sum = 0;
+#pragma GCC unroll 8
+        for (int32_t j = 0; j < count; ++j)
+            sum += p[j];
+        return {sum};
+    }
+}
+
+// The same row reduced. Boxes of `Width` pixels, the usual width of a
+// steady reduction, are summed by a loop of known length; a Width of 0
+// knows none.
+template <int32_t Channels, int32_t Width>
+void AverageRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& table)
+{
+    // Byte stores may alias anything: the tables are read through locals.
+    const int32_t* left = table.Left.data();
+    const int32_t* right = table.Right.data();
+    const TBoxDivider* divide = table.Divide.data();
+    const int32_t width = static_cast<int32_t>(table.Left.size());
+    for (int32_t i = 0; i < width; ++i, to += Channels) {
+        const uint8_t* p = from + left[i] * Channels;
+        const int32_t box = right[i] - left[i] + 1;
+        const std::array<uint32_t, Channels> sums =
+            box == Width ? SumPixels<Channels>(p, Width) : SumPixels<Channels>(p, box);
+        const TBoxDivider divider = divide[i];
+        if constexpr (Channels == 3) {
+            to[0] = static_cast<uint8_t>(divider(sums[0]));
+            to[1] = static_cast<uint8_t>(divider(sums[1]));
+            to[2] = static_cast<uint8_t>(divider(sums[2]));
+        } else {
+            to[0] = static_cast<uint8_t>(divider(sums[0]));
+        }
+    }
+}
+
+template <int32_t Channels>
+void AverageRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& table)
+{
+    switch (table.Right.empty() ? 0 : table.Right[0] - table.Left[0] + 1) {
+    case 2: AverageRowAlongX<Channels, 2>(from, to, table); break;
+    case 3: AverageRowAlongX<Channels, 3>(from, to, table); break;
+    case 4: AverageRowAlongX<Channels, 4>(from, to, table); break;
+    case 5: AverageRowAlongX<Channels, 5>(from, to, table); break;
+    case 6: AverageRowAlongX<Channels, 6>(from, to, table); break;
+    case 7: AverageRowAlongX<Channels, 7>(from, to, table); break;
+    case 8: AverageRowAlongX<Channels, 8>(from, to, table); break;
+    default: AverageRowAlongX<Channels, 0>(from, to, table); break;
+    }
+}
+
+// Destination row k between two rows of the work buffer.
+void InterpolateRowAlongY(const TQkWorkBitmap& work, uint8_t* to, const TAxisTable& table, int32_t k, int32_t bytes)
+{
+    const int32_t sourceHeight = work.Height();
+    const int32_t top = table.Left[k];
+    const uint8_t* a = work.GetScanline(top);
+    const uint8_t* b = work.GetScanline(top + 1 == sourceHeight ? top : top + 1);
+    for (int32_t n = 0; n < bytes; ++n)
+        to[n] = static_cast<uint8_t>(Interpolate(a[n], b[n], table.Fraction[k]));
+}
+
+void ResampleRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& columns, int32_t channels,
+                       int32_t sourceWidth)
+{
+    if (columns.Enlarging && channels == 3)
+        InterpolateRowAlongX<3>(from, to, columns, sourceWidth);
+    else if (columns.Enlarging)
+        InterpolateRowAlongX<1>(from, to, columns, sourceWidth);
+    else if (channels == 3)
+        AverageRowAlongX<3>(from, to, columns);
+    else
+        AverageRowAlongX<1>(from, to, columns);
+}
+
+// Adds each byte of a row to its 32-bit sum, sixteen at a time.
+void AddBytes(const uint8_t* row, uint32_t* sums, int32_t count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int32_t n = 0;
+    for (; n + 16 <= count; n += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + n));
+        const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+        const __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                                  _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+        for (int32_t part = 0; part < 4; ++part) {
+            auto* at = reinterpret_cast<__m128i*>(sums + n + 4 * part);
+            _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), words[part]));
+        }
+    }
+    for (; n < count; ++n)
+        sums[n] += row[n];
+}
+
+// Fewer rows: each destination row adds up the x-resampled rows of its box
+// as they are made, so no picture-sized buffer is filled. Neighbouring boxes
+// share their boundary row, which is made once.
+void ReduceRows(TQkBitmap& source, TQkBitmap& destination, const TAxisTable& columns, int32_t channels, TObject* sender,
+                const TQkProgressEvent& onProgress)
+{
+    const int32_t height = destination.GetHeight();
+    const int32_t bytes = destination.GetWidth() * channels;
+    const TAxisTable rows = RowTable(source.GetHeight(), height);
+    const int64_t total = static_cast<int64_t>(source.GetHeight()) + height;
+    std::vector<uint8_t> line(static_cast<size_t>(bytes));
+    std::vector<uint32_t> sums(static_cast<size_t>(bytes));
+    int32_t lineRow = -1;
+    int64_t done = 0;
+    TQkAccessGuard writing(destination, qkaWrite);
+    for (int32_t k = 0; k < height; ++k) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int32_t y = rows.Left[k]; y <= rows.Right[k]; ++y) {
+            if (y != lineRow) {
+                ResampleRowAlongX(source.GetScanline(y), line.data(), columns, channels, source.GetWidth());
+                lineRow = y;
+                Report(sender, onProgress, done++, total);
+            }
+            AddBytes(line.data(), sums.data(), bytes);
+        }
+        const TBoxDivider divide = rows.Divide[size_t(k)];
+        uint8_t* to = destination.GetScanline(k);
+        for (int32_t n = 0; n < bytes; ++n)
+            to[n] = static_cast<uint8_t>(divide(sums[size_t(n)]));
+        Report(sender, onProgress, done++, total);
+    }
+}
+
+void ResampleFastLinear(TQkBitmap& source, TQkBitmap& destination, int32_t channels, TObject* sender,
+                        const TQkProgressEvent& onProgress)
+{
+    const int32_t sourceWidth = source.GetWidth();
+    const int32_t sourceHeight = source.GetHeight();
+    const int32_t width = destination.GetWidth();
+    const int32_t height = destination.GetHeight();
+    if (sourceWidth == 0 || sourceHeight == 0 || width == 0 || height == 0)
+        return;
+    if (sourceWidth == width && sourceHeight == height) {
+        destination.Assign(&source);
+        return;
+    }
+    const TAxisTable columns = ColumnTable(sourceWidth, width);
+    if (height <= sourceHeight) {
+        ReduceRows(source, destination, columns, channels, sender, onProgress);
+        return;
+    }
+    TQkWorkBitmap work(width, channels * 8, sourceHeight);
+    if (!work.Block())
+        return;
+    const int64_t total = static_cast<int64_t>(sourceHeight) + height;
+    for (int32_t y = 0; y < sourceHeight; ++y) {
+        ResampleRowAlongX(source.GetScanline(y), work.GetScanline(y), columns, channels, sourceWidth);
+        Report(sender, onProgress, y, total);
+    }
+    const TAxisTable rows = RowTable(sourceHeight, height);
+    TQkAccessGuard writing(destination, qkaWrite);
+    for (int32_t k = 0; k < height; ++k) {
+        InterpolateRowAlongY(work, destination.GetScanline(k), rows, k, width * channels);
+        Report(sender, onProgress, sourceHeight + k, total);
+    }
+}
+
+// The per-source-column "counts" test of a projection: a 24-bit pixel
+// counts when all its channels lie beyond 128 on the winning side, a bit
+// when it has the winning value.
+void MarkSourceRow(const uint8_t* row, bool mono, bool whiteWins, int32_t width, std::vector<uint8_t>& counts)
+{
+    for (int32_t x = 0; x < width; ++x) {
+        if (mono) {
+            counts[x] = GetBit(row, x) == whiteWins;
+            continue;
+        }
+        const uint8_t* p = row + 3 * x;
+        counts[x] = whiteWins ? (p[0] > 128 && p[1] > 128 && p[2] > 128) : (p[0] < 128 && p[1] < 128 && p[2] < 128);
+    }
+}
+
+// The first source index of every destination index, and the source
+// length after the last: destination i covers first[i] .. first[i + 1] - 1,
+// at least one index.
+std::vector<int32_t> ProjectionBounds(int32_t sourceLength, int32_t length)
+{
+    std::vector<int32_t> first(length + 1);
+    const double ratio = static_cast<double>(sourceLength) / length;
+    for (int32_t i = 0; i < length; ++i)
+        first[i] = std::min(static_cast<int32_t>(Trunc(i * ratio)), sourceLength - 1);
+    first[length] = sourceLength;
+    return first;
+}
+
+int32_t LastCovered(const std::vector<int32_t>& first, int32_t i) { return std::max(first[i], first[i + 1] - 1); }
+
+void Project(TQkBitmap& source, TQkBitmap& destination, bool mono, bool whiteWins, TObject* sender,
+             const TQkProgressEvent& onProgress)
+{
+    const int32_t sourceWidth = source.GetWidth();
+    const int32_t sourceHeight = source.GetHeight();
+    const int32_t width = destination.GetWidth();
+    const int32_t height = destination.GetHeight();
+    if (source.IsEmpty() || width == 0 || height == 0)
+        return;
+    if (destination.GetPixelFormat() != qk1g && !destination.Allocate(width, height, qk1g))
+        return;
+    TQkAccessGuard reading(source, qkaRead);
+    TQkAccessGuard writing(destination, qkaWrite);
+    const std::vector<int32_t> columns = ProjectionBounds(sourceWidth, width);
+    const std::vector<int32_t> rows = ProjectionBounds(sourceHeight, height);
+    std::vector<uint8_t> counts(sourceWidth);
+    std::vector<uint8_t> hit(width);
+    std::vector<uint8_t> line(destination.GetRowLen());
+    for (int32_t j = 0; j < height; ++j) {
+        std::fill(hit.begin(), hit.end(), 0);
+        for (int32_t y = rows[j]; y <= LastCovered(rows, j); ++y) {
+            MarkSourceRow(source.GetScanline(y), mono, whiteWins, sourceWidth, counts);
+            for (int32_t i = 0; i < width; ++i)
+                for (int32_t x = columns[i]; x <= LastCovered(columns, i) && !hit[i]; ++x)
+                    hit[i] = counts[x];
+        }
+        std::fill(line.begin(), line.end(), whiteWins ? 0 : 0xFF);
+        for (int32_t i = 0; i < width; ++i)
+            if (hit[i])
+                SetBit(line.data(), i, whiteWins);
+        std::memcpy(destination.GetScanline(j), line.data(), line.size());
+        if (onProgress)
+            onProgress(sender, static_cast<int32_t>(Trunc(j * 100 / (height + 0.5))));
+    }
+}
+
+void WriteGray(uint8_t* pixel, int32_t value) { std::memset(pixel, value, 3); }
+
+} // namespace
+
+void ResampleFastLinearRGB(TQkBitmap& source, TQkBitmap& destination, TObject* sender,
+                           const TQkProgressEvent& onProgress)
+{
+    if (source.GetPixelFormat() == qk24RGB && destination.GetPixelFormat() == qk24RGB)
+        ResampleFastLinear(source, destination, 3, sender, onProgress);
+}
+
+void ResampleFastLinearGray(TQkBitmap& source, TQkBitmap& destination, TObject* sender,
+                            const TQkProgressEvent& onProgress)
+{
+    if (source.GetBitCount() == 8 && destination.GetBitCount() == 8)
+        ResampleFastLinear(source, destination, 1, sender, onProgress);
+}
+
+void ResampleFastLinearMono(TQkBitmap& source, TQkBitmap& destination, TObject* sender,
+                            const TQkProgressEvent& onProgress)
+{
+    const int32_t sourceWidth = source.GetWidth();
+    const int32_t sourceHeight = source.GetHeight();
+    const int32_t width = destination.GetWidth();
+    const int32_t height = destination.GetHeight();
+    if (sourceWidth == 0 || sourceHeight == 0 || width == 0 || height == 0 || source.GetPixelFormat() != qk1g)
+        return;
+    if (sourceWidth == width && sourceHeight == height) {
+        destination.Assign(&source);
+        return;
+    }
+    if (destination.GetPixelFormat() != qk24RGB)
+        return;
+    const double rx = static_cast<double>(width) / sourceWidth;
+    const double ry = static_cast<double>(height) / sourceHeight;
+    if (rx < 1 && ry < 1) {
+        BoxAverageMonoToGray(source, 0, 0, sourceWidth - 1, sourceHeight - 1, destination);
+        return;
+    }
+    TQkWorkBitmap work(width, 24, sourceHeight);
+    if (!work.Block())
+        return;
+    TAxisTable columns = ColumnTable(sourceWidth, width);
+    columns.Enlarging = true;
+    const int64_t total = static_cast<int64_t>(sourceHeight) + height;
+    for (int32_t y = 0; y < sourceHeight; ++y) {
+        const uint8_t* from = source.GetScanline(y);
+        uint8_t* to = work.GetScanline(y);
+        for (int32_t i = 0; i < width; ++i) {
+            const int32_t a = GetBit(from, columns.Left[i]) ? 255 : 0;
+            const int32_t b = GetBit(from, std::min(columns.Left[i] + 1, sourceWidth - 1)) ? 255 : 0;
+            WriteGray(to + 3 * i, Interpolate(a, b, columns.Fraction[i]));
+        }
+        Report(sender, onProgress, y, total);
+    }
+    TAxisTable rows = RowTable(sourceHeight, height);
+    rows.Enlarging = true;
+    TQkAccessGuard writing(destination, qkaWrite);
+    for (int32_t k = 0; k < height; ++k) {
+        InterpolateRowAlongY(work, destination.GetScanline(k), rows, k, width * 3);
+        Report(sender, onProgress, sourceHeight + k, total);
+    }
+}
+
+void BoxAverageMonoToGray(TQkBitmap& source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TQkBitmap& destination)
+{
+    const int32_t sourceWidth = source.GetWidth();
+    const int32_t sourceHeight = source.GetHeight();
+    const int32_t width = destination.GetWidth();
+    const int32_t height = destination.GetHeight();
+    if (sourceWidth == 0 || sourceHeight == 0 || width == 0 || height == 0 || x2 < x1 || y2 < y1 ||
+        source.GetPixelFormat() != qk1g || destination.GetPixelFormat() != qk24RGB)
+        return;
+    const double fx = static_cast<double>(x2 - x1 + 1) / width;
+    const double fy = static_cast<double>(y2 - y1 + 1) / height;
+    auto clampColumn = [&](int64_t x) { return static_cast<int32_t>(std::clamp<int64_t>(x, 0, sourceWidth - 1)); };
+    auto clampRow = [&](int64_t y) { return static_cast<int32_t>(std::clamp<int64_t>(y, 0, sourceHeight - 1)); };
+    std::vector<int32_t> left(width);
+    std::vector<int32_t> right(width);
+    for (int32_t j = 0; j < width; ++j) {
+        left[j] = clampColumn(x1 + Trunc(fx * j - fx / 2));
+        right[j] = std::max(left[j], clampColumn(x1 + Trunc(fx / 2 + fx * j)));
+    }
+    std::vector<int64_t> set(width);
+    TQkAccessGuard reading(source, qkaRead);
+    TQkAccessGuard writing(destination, qkaWrite);
+    for (int32_t i = 0; i < height; ++i) {
+        const int32_t top = clampRow(y1 + std::clamp<int64_t>(Trunc(fy * i - fy / 2), 0, sourceHeight - 1));
+        const int32_t bottom =
+            std::max(top, clampRow(y1 + std::clamp<int64_t>(Trunc(Trunc(fy) / 2 + fy * i), 0, sourceHeight - 1)));
+        std::fill(set.begin(), set.end(), 0);
+        for (int32_t y = top; y <= bottom; ++y) {
+            const uint8_t* row = source.GetScanline(y);
+            for (int32_t j = 0; j < width; ++j)
+                for (int32_t x = left[j]; x <= right[j]; ++x)
+                    set[j] += GetBit(row, x);
+        }
+        uint8_t* to = destination.GetScanline(i);
+        const int64_t rows = bottom - top + 1;
+        for (int32_t j = 0; j < width; ++j)
+            WriteGray(to + 3 * j, static_cast<int32_t>(255 * set[j] / (rows * (right[j] - left[j] + 1))));
+    }
+}
+
+void ProjectRGBToMono(TQkBitmap& source, TQkBitmap& destination, bool whiteWins, TObject* sender,
+                      const TQkProgressEvent& onProgress)
+{
+    if (source.GetPixelFormat() == qk24RGB)
+        Project(source, destination, false, whiteWins, sender, onProgress);
+}
+
+void ProjectMonoToMono(TQkBitmap& source, TQkBitmap& destination, bool whiteWins, TObject* sender,
+                       const TQkProgressEvent& onProgress)
+{
+    if (source.GetPixelFormat() == qk1g)
+        Project(source, destination, true, whiteWins, sender, onProgress);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Rotation by any angle in degrees; the image grows to hold the whole
+// rotated image, the uncovered corners taking a background. Positive angles
+// turn the image counter-clockwise as seen on screen. Each routine returns
+// false when the rotated image could not be made (its storage could not be
+// had, or it would pass the bitmap size limit); the image is then as it was.
+// A format outside a routine's list is left alone, which counts as done for
+// the routines that work in place.
+
+#include "imaging/core/bitmap/QkBitmap.h"
+
+// True when the angle is a whole number divisible by 90.
+bool IsMultipleOf90(double angle);
+// True for the formats the gray variants rotate, a byte a pixel: qk8g and
+// qk8p.
+bool RotatesAsGray(TQkBitmap& bitmap);
+
+// The destination is re-allocated as H x W in the source's format (with its
+// palette): counter-clockwise (x, y) -> (y, W - 1 - x), clockwise
+// (x, y) -> (H - 1 - y, x). qk24RGB, and 8-bit for the gray variants;
+// false too for another format.
+bool RotateRGB90CCW(TQkBitmap& source, TQkBitmap& destination);
+bool RotateRGB90CW(TQkBitmap& source, TQkBitmap& destination);
+bool RotateGray90CCW(TQkBitmap& source, TQkBitmap& destination);
+bool RotateGray90CW(TQkBitmap& source, TQkBitmap& destination);
+
+// Three shears, in place, qk24RGB (qk1g goes to RotateMono, with a set
+// background bit for a white background); `background` is packed
+// red << 16 | green << 8 | blue. Angles are cut to thousandths of a degree;
+// quarter turns are exact.
+bool RotateByShear(TQkBitmap& bitmap, bool antialias, TObject* sender, const TQkProgressEvent& onProgress,
+                   uint32_t background, double angle);
+// In place, qk8g and qk8p.
+bool RotateGrayByShear(TQkBitmap& bitmap, bool antialias, uint8_t background, TObject* sender,
+                       const TQkProgressEvent& onProgress, double angle);
+// Nearest pixel, in place: exact turns by 90, -90, 270 and +-180 (not
+// -270), an inverse mapping otherwise.
+bool RotateMono(TQkBitmap& bitmap, bool backgroundBit, const TQkFilterProgress& progress, double angle);
+bool RotateGrayNearest(TQkBitmap& bitmap, uint8_t background, double angle);
+// Inverse mapping, in place: mode 1 bilinear, 2 bicubic; other modes leave
+// the bitmap alone. qk24RGB, and 8-bit for the gray variant.
+bool RotateRGBInterpolated(TQkBitmap& bitmap, TColor background, uint8_t mode, TObject* sender,
+                           const TQkProgressEvent& onProgress, double angle);
+bool RotateGrayInterpolated(TQkBitmap& bitmap, uint8_t background, uint8_t mode, double angle);
+// Any format, in place through a temporary bitmap.
+bool RotateBitmap(TQkBitmap& bitmap, TColor background, TObject* sender, const TQkProgressEvent& onProgress,
+                  double angle);
+// Any format, into a destination re-allocated to the rotated size.
+bool RotateBitmapInto(TQkBitmap& source, TQkBitmap& destination, TColor background, TObject* sender,
+                      const TQkProgressEvent& onProgress, double angle);

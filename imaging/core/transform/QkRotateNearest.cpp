@@ -1,0 +1,133 @@
+// Nearest-pixel rotation of 1-bit and 8-bit images: exact quarter and half
+// turns, and an inverse mapping with four-decimal sines for other angles.
+
+#include "imaging/core/transform/QkRotate.h"
+
+#include "imaging/core/bitmap/QkRowTable.h"
+#include "imaging/core/support/QkProgressReporter.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+// The whole turns the nearest rotations take exactly; -270 is not among
+// them and goes the general way.
+bool IsExactTurn(double angle) { return angle == 90 || angle == -90 || angle == 270 || angle == 180 || angle == -180; }
+
+struct TNearestGeometry {
+    double Cos;
+    double Sin;
+    int32_t Width;
+    int32_t Height;
+};
+
+// False when the rotated image would pass the bitmap size limit.
+bool NearestGeometry(int32_t width, int32_t height, double angle, TNearestGeometry& g)
+{
+    const double r = -angle / (180 / std::numbers::pi);
+    g.Cos = static_cast<double>(Trunc(std::cos(r) * 10000)) / 10000;
+    g.Sin = static_cast<double>(Trunc(std::sin(r) * 10000)) / 10000;
+    // A sliver of an image keeps at least one pixel.
+    const int64_t rotatedWidth = std::max<int64_t>(Trunc(std::fabs(width * g.Cos) + std::fabs(height * g.Sin)), 1);
+    const int64_t rotatedHeight = std::max<int64_t>(Trunc(std::fabs(width * g.Sin) + std::fabs(height * g.Cos)), 1);
+    if (!WithinBitmapLimit(rotatedWidth, rotatedHeight))
+        return false;
+    g.Width = static_cast<int32_t>(rotatedWidth);
+    g.Height = static_cast<int32_t>(rotatedHeight);
+    return true;
+}
+
+// Calls copy(x, y, sourceX, sourceY) for every destination pixel whose
+// source lies inside the image, and done(y) after each row.
+template <class Copy, class RowDone>
+void MapNearest(int32_t width, int32_t height, const TNearestGeometry& g, Copy copy, RowDone done)
+{
+    const double centreX = g.Width / 2.0 - 0.5;
+    const double centreY = g.Height / 2.0 - 0.5;
+    for (int32_t y = 0; y < g.Height; ++y) {
+        const double dy = y - centreY;
+        const auto columnBase = static_cast<int32_t>(Trunc(dy * g.Sin + width / 2.0 - 0.5));
+        const auto rowBase = static_cast<int32_t>(Trunc(dy * g.Cos + height / 2.0 - 0.5));
+        for (int32_t x = 0; x < g.Width; ++x) {
+            const double dx = x - centreX;
+            const int32_t column = static_cast<int32_t>(Trunc(dx * g.Cos)) + columnBase;
+            const int32_t row = static_cast<int32_t>(Trunc(-dx * g.Sin)) + rowBase;
+            if (column >= 0 && column < width && row >= 0 && row < height)
+                copy(x, y, column, row);
+        }
+        done(y);
+    }
+}
+
+bool TurnExactly(TQkBitmap& bitmap, double angle)
+{
+    TQkBitmap turned;
+    if (!RotateBitmapInto(bitmap, turned, 0, nullptr, TQkProgressEvent(), angle))
+        return false;
+    bitmap.Assign(&turned);
+    return true;
+}
+
+} // namespace
+
+bool RotateMono(TQkBitmap& bitmap, bool backgroundBit, const TQkFilterProgress& progress, double angle)
+{
+    if (!std::isfinite(angle))
+        return false;
+    if (bitmap.GetPixelFormat() != qk1g || bitmap.IsEmpty() || angle == 0)
+        return true;
+    if (IsExactTurn(angle))
+        return TurnExactly(bitmap, angle);
+    const int32_t width = bitmap.GetWidth();
+    const int32_t height = bitmap.GetHeight();
+    TNearestGeometry g;
+    if (!NearestGeometry(width, height, angle, g))
+        return false;
+    TQkBitmap rotated(g.Width, g.Height, qk1g);
+    if (rotated.IsEmpty())
+        return false;
+    if (backgroundBit)
+        rotated.Fill(1);
+    {
+        const TQkRowTable from(bitmap, qkaRead);
+        const TQkRowTable to(rotated, qkaRead | qkaWrite);
+        TQkProgressReporter reporter(progress.Sender, &progress.OnProgress);
+        MapNearest(
+            width, height, g,
+            [&](int32_t x, int32_t y, int32_t sx, int32_t sy) { SetBit(to[y], x, GetBit(from[sy], sx)); },
+            [&](int32_t y) { reporter.Report(y * 100.0 / g.Height); });
+    }
+    bitmap.Assign(&rotated);
+    return true;
+}
+
+bool RotateGrayNearest(TQkBitmap& bitmap, uint8_t background, double angle)
+{
+    if (!std::isfinite(angle))
+        return false;
+    const TQkPixelFormat format = bitmap.GetPixelFormat();
+    if ((format != qk8g && format != qk8p) || bitmap.IsEmpty() || angle == 0)
+        return true;
+    if (IsExactTurn(angle))
+        return TurnExactly(bitmap, angle);
+    const int32_t width = bitmap.GetWidth();
+    const int32_t height = bitmap.GetHeight();
+    TNearestGeometry g;
+    if (!NearestGeometry(width, height, angle, g))
+        return false;
+    TQkBitmap rotated(g.Width, g.Height, format);
+    if (rotated.IsEmpty())
+        return false;
+    bitmap.CopyPaletteTo(&rotated);
+    rotated.Fill(background);
+    {
+        const TQkRowTable from(bitmap, qkaRead);
+        const TQkRowTable to(rotated, qkaRead | qkaWrite);
+        MapNearest(
+            width, height, g, [&](int32_t x, int32_t y, int32_t sx, int32_t sy) { to[y][x] = from[sy][sx]; },
+            [](int32_t) {});
+    }
+    bitmap.Assign(&rotated);
+    return true;
+}
