@@ -15,8 +15,9 @@
 // gives: the split decides who computes a row, never what the row becomes.
 namespace {
 
-// Big enough that every kernel takes several workers, odd so that no split
-// comes out even.
+// Big enough that the resamplers and rotations take several workers, odd so
+// that no split comes out even. Turns and flips move too few bytes here to
+// start a second worker: RotateTest turns a larger image for theirs.
 constexpr int32_t SourceWidth = 701;
 constexpr int32_t SourceHeight = 467;
 
