@@ -105,7 +105,8 @@ struct TResampleJob {
 // The weighted sums of one destination column over each plane, the taps
 // taken eight at a time (the span's padding to whole vector lanes).
 template <int32_t Channels>
-void ColumnSums(const int16_t* weights, const int16_t* values, int32_t length, int32_t count, int32_t* sums)
+[[gnu::always_inline]] inline void ColumnSums(const int16_t* weights, const int16_t* values, int32_t length,
+                                              int32_t count, int32_t* sums)
 {
     int32_t total[Channels] = {};
     for (int32_t k = 0; k < count; k += WeightLanes)
@@ -117,13 +118,14 @@ void ColumnSums(const int16_t* weights, const int16_t* values, int32_t length, i
 }
 
 // Source row y resampled to the destination's width into `out`. This and
-// ResampleDestinationRow are built twice, for AVX2 and for the x86-64
-// baseline, and the processor picks one when the program loads; the
-// helpers they call are forced inline so that their loops are built both
-// ways too. Integer sums and the same float products give the same bytes
-// on either.
-[[gnu::target_clones("avx2", "default")]] void
-ResampleRow(const TResampleJob& job, int32_t y, std::vector<int16_t>& planes, std::vector<int32_t>& sums, uint8_t* out)
+// the destination row's sums are built twice, for AVX2 and for the x86-64
+// baseline, and the first call picks one by what the processor has (not an
+// ifunc chosen at load time: its resolver would run before a sanitizer's
+// runtime is ready); the helpers they call are forced inline so that their
+// loops are built both ways too. Integer sums and the same float products
+// give the same bytes on either.
+[[gnu::always_inline]] inline void ResampleRowBody(const TResampleJob& job, int32_t y, std::vector<int16_t>& planes,
+                                                   std::vector<int32_t>& sums, uint8_t* out)
 {
     FillPlanes(job, (*job.SourceRows)[y], planes.data());
     const int32_t length = static_cast<int32_t>(job.PaddedColumns.size());
@@ -139,6 +141,33 @@ ResampleRow(const TResampleJob& job, int32_t y, std::vector<int16_t>& planes, st
     }
     StoreQuotients(sums.data(), job.Factors.data(), job.Totals.data(), job.AllFloat, out,
                    static_cast<int32_t>(sums.size()));
+}
+
+[[gnu::target("avx2")]] void ResampleRowAvx2(const TResampleJob& job, int32_t y, std::vector<int16_t>& planes,
+                                             std::vector<int32_t>& sums, uint8_t* out)
+{
+    ResampleRowBody(job, y, planes, sums, out);
+}
+
+void ResampleRowBaseline(const TResampleJob& job, int32_t y, std::vector<int16_t>& planes, std::vector<int32_t>& sums,
+                         uint8_t* out)
+{
+    ResampleRowBody(job, y, planes, sums, out);
+}
+
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+void ResampleRow(const TResampleJob& job, int32_t y, std::vector<int16_t>& planes, std::vector<int32_t>& sums,
+                 uint8_t* out)
+{
+    if (HasAvx2())
+        ResampleRowAvx2(job, y, planes, sums, out);
+    else
+        ResampleRowBaseline(job, y, planes, sums, out);
 }
 
 // The source rows one worker has resampled to the destination's width, kept
@@ -202,9 +231,8 @@ private:
             sum[x] += pending * pendingRow[x];
 }
 
-[[gnu::target_clones("avx2", "default")]] void ResampleDestinationRow(const TResampleJob& job, int32_t k,
-                                                                      TResampledRows& rows, std::vector<int32_t>& sums,
-                                                                      std::vector<uint8_t>& bytes)
+[[gnu::always_inline]] inline void ResampleDestinationRowBody(const TResampleJob& job, int32_t k, TResampledRows& rows,
+                                                              std::vector<int32_t>& sums, std::vector<uint8_t>& bytes)
 {
     const TContributor& item = job.Rows->Items[k];
     const int32_t count = static_cast<int32_t>(sums.size());
@@ -224,6 +252,27 @@ private:
         return;
     for (int32_t x = 0; x < count; ++x)
         out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = values[x];
+}
+
+[[gnu::target("avx2")]] void ResampleDestinationRowAvx2(const TResampleJob& job, int32_t k, TResampledRows& rows,
+                                                        std::vector<int32_t>& sums, std::vector<uint8_t>& bytes)
+{
+    ResampleDestinationRowBody(job, k, rows, sums, bytes);
+}
+
+void ResampleDestinationRowBaseline(const TResampleJob& job, int32_t k, TResampledRows& rows,
+                                    std::vector<int32_t>& sums, std::vector<uint8_t>& bytes)
+{
+    ResampleDestinationRowBody(job, k, rows, sums, bytes);
+}
+
+void ResampleDestinationRow(const TResampleJob& job, int32_t k, TResampledRows& rows, std::vector<int32_t>& sums,
+                            std::vector<uint8_t>& bytes)
+{
+    if (HasAvx2())
+        ResampleDestinationRowAvx2(job, k, rows, sums, bytes);
+    else
+        ResampleDestinationRowBaseline(job, k, rows, sums, bytes);
 }
 
 // One worker's destination rows; `progress` (worker 0's) counts both
