@@ -19,20 +19,30 @@ int32_t WorkersFor(int64_t units, int64_t perWorker)
     return static_cast<int32_t>(std::min<int64_t>(GetProcessorCoreCount(), worth));
 }
 
+// One span's work on a thread of the pool; what escapes it is kept for the
+// caller, which raises the first span's failure.
 class TRowSpanThread : public TThread {
 public:
-    TRowSpanThread(const TRowSpanWork& work, const TRowSpan& span, int32_t index)
-        : work_(work), span_(span), index_(index)
+    TRowSpanThread(const TRowSpanWork& work, const TRowSpan& span, int32_t index, std::exception_ptr& failure)
+        : work_(work), span_(span), index_(index), failure_(failure)
     {}
     ~TRowSpanThread() override { WaitFor(); }
 
 protected:
-    void Execute() override { work_(span_, index_); }
+    void Execute() override
+    {
+        try {
+            work_(span_, index_);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
 
 private:
     const TRowSpanWork& work_;
     TRowSpan span_;
     int32_t index_;
+    std::exception_ptr& failure_;
 };
 
 } // namespace
@@ -72,22 +82,17 @@ void RunOnRowSpans(int32_t rows, int32_t workers, const TRowSpanWork& work)
 {
     workers = std::max(1, std::min(workers, rows));
     const std::vector<TRowSpan> spans = SplitRows(rows, workers);
-    std::vector<std::unique_ptr<TRowSpanThread>> threads;
-    for (int32_t index = 1; index < workers; ++index) {
-        threads.push_back(std::make_unique<TRowSpanThread>(work, spans[index], index));
-        threads.back()->Start();
-    }
-    std::exception_ptr failure;
+    std::vector<std::exception_ptr> failures(workers);
+    TQkThreadPool pool;
+    for (int32_t index = 1; index < workers; ++index)
+        pool.Add(std::make_unique<TRowSpanThread>(work, spans[index], index, failures[index]));
     try {
         work(spans[0], 0);
     } catch (...) {
-        failure = std::current_exception();
+        failures[0] = std::current_exception();
     }
-    for (const std::unique_ptr<TRowSpanThread>& thread : threads) {
-        thread->WaitFor();
-        if (!failure)
-            failure = thread->FatalException();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    pool.WaitAll();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
