@@ -223,7 +223,13 @@ bool ReadFileBlock(TStream& stream, TQkBitmap& bitmap, int32_t fileType, bool ma
     std::unique_ptr<TBrelvixIO> io = TBrelvixIO::CreateFromBitmap(&bitmap);
     io->SetNativePixelFormat(mask);
     io->Params().BmpAlpha = true;
-    io->LoadFromStreamFormat(stream, fileType);
+    // A block the format's reader refuses outright (an icon of a depth with
+    // no format of its own, say) is a damaged block like any other.
+    try {
+        io->LoadFromStreamFormat(stream, fileType);
+    } catch (const Exception&) {
+        return false;
+    }
     return !io->Aborting() && !bitmap.IsEmpty() && WithinLimit(bitmap);
 }
 
