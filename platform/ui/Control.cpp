@@ -133,10 +133,10 @@ TCustomForm* TControl::ParentForm() const
 
 void TControl::SetBoundsFields(int32_t left, int32_t top, int32_t width, int32_t height)
 {
-    left_ = left;
-    top_ = top;
-    width_ = std::max(width, 0);
-    height_ = std::max(height, 0);
+    left_ = ClampExtent(left);
+    top_ = ClampExtent(top);
+    width_ = std::clamp(width, 0, MaxExtent);
+    height_ = std::clamp(height, 0, MaxExtent);
     TWinControl::LayoutChanged();
 }
 

@@ -9,6 +9,7 @@
 // handlers and falls back to its base class ("inherited"); what no class
 // handles reaches DefaultHandler.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -186,10 +187,15 @@ public:
     int32_t Top() const { return top_; }
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
-    void SetLeft(int32_t v) { SetBounds(v, top_, width_, height_); }
-    void SetTop(int32_t v) { SetBounds(left_, v, width_, height_); }
-    void SetWidth(int32_t v) { SetBounds(left_, top_, v, height_); }
-    void SetHeight(int32_t v) { SetBounds(left_, top_, width_, v); }
+    // Positions and sizes are kept within +-2^24 (a window system takes 16-bit
+    // ones), so that layout can add a few of them without overflowing: a
+    // language file or a stored form may hold any integer.
+    static constexpr int32_t MaxExtent = 1 << 24;
+    static int32_t ClampExtent(int32_t v) { return std::clamp(v, -MaxExtent, MaxExtent); }
+    void SetLeft(int32_t v) { SetBounds(ClampExtent(v), top_, width_, height_); }
+    void SetTop(int32_t v) { SetBounds(left_, ClampExtent(v), width_, height_); }
+    void SetWidth(int32_t v) { SetBounds(left_, top_, ClampExtent(v), height_); }
+    void SetHeight(int32_t v) { SetBounds(left_, top_, width_, ClampExtent(v)); }
     virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
     TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
     void SetBoundsRect(const TRect& r) { SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
@@ -197,8 +203,8 @@ public:
     int32_t ClientWidth() const { return ClientRect().Width(); }
     int32_t ClientHeight() const { return ClientRect().Height(); }
     void SetClientSize(int32_t width, int32_t height);
-    void SetClientWidth(int32_t v) { SetClientSize(v, ClientHeight()); }
-    void SetClientHeight(int32_t v) { SetClientSize(ClientWidth(), v); }
+    void SetClientWidth(int32_t v) { SetClientSize(ClampExtent(v), ClientHeight()); }
+    void SetClientHeight(int32_t v) { SetClientSize(ClientWidth(), ClampExtent(v)); }
     // Screen position of the client area's top-left corner.
     virtual TPoint ClientOrigin() const;
     TPoint ClientToScreen(TPoint p) const;

@@ -81,3 +81,23 @@ TEST_F(LayoutTest, AControlCannotBePlacedInsideItself)
     EXPECT_THROW(outer->SetParent(outer), EInvalidOperation);
     EXPECT_EQ(outer->Parent(), form.get());
 }
+
+// A language file or a stored form may hold any integer; layout then adds
+// positions and sizes together, which must not overflow.
+TEST_F(LayoutTest, PositionsAndSizesStayWithinTheirRange)
+{
+    constexpr int32_t most = TControl::MaxExtent;
+    auto form = MakeForm(0, 0, 200, 100);
+    auto* child = new TRecordingControl(form.get());
+    child->SetParent(form.get());
+    child->SetLeft(INT32_MAX);
+    child->SetWidth(INT32_MAX);
+    EXPECT_EQ(child->BoundsRect(), Rect(most, 0, 2 * most, child->Height()));
+    child->SetTop(INT32_MIN);
+    child->SetHeight(INT32_MIN);
+    EXPECT_EQ(child->BoundsRect(), Rect(most, -most, 2 * most, -most));
+    child->SetBounds(INT32_MIN, INT32_MAX, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(child->BoundsRect(), Rect(-most, most, 0, 2 * most));
+    form->SetClientWidth(INT32_MAX);
+    EXPECT_LE(form->Width(), most);
+}

@@ -1,0 +1,11 @@
+[FrmQuorvid]
+ClientWidth=2147483647
+ClientHeight=-2147483648
+BtnAdd.Left=2147483600
+BtnAdd.Width=1000
+BtnAdd.Top=-2147483648
+BtnAdd.Height=2147483647
+ListSource.ClientWidth=2147483000
+[FrmPress]
+Top=2147483647
+Height=2147483647
