@@ -359,13 +359,17 @@ void TTranscoder::AdjustPacketTimestamps(TInputFile* File, TInputStream* Ist, AV
             (context->iformat->flags & AVFMT_TS_DISCONT))
             CorrectStartTime(File);
         const int64_t start = av::av_rescale_q(context->start_time, AV_TIME_BASE_Q, st->time_base);
-        const int64_t wrap = int64_t(1) << st->pts_wrap_bits;
         Ist->WrapCorrectionDone = 1;
-        for (int64_t* ts : {&Packet->dts, &Packet->pts})
-            if (*ts != AV_NOPTS_VALUE && *ts > start + wrap / 2) {
-                *ts -= wrap;
-                Ist->WrapCorrectionDone = 0;
-            }
+        // A wrap one turn past the start that 64-bit timestamps cannot hold
+        // never happens: NUT, for one, declares 63 bits, and taking 2^63 off
+        // its first timestamp made every one invalid.
+        const int64_t wrap = st->pts_wrap_bits < 63 ? int64_t(1) << st->pts_wrap_bits : 0;
+        if (wrap && start <= INT64_MAX - wrap)
+            for (int64_t* ts : {&Packet->dts, &Packet->pts})
+                if (*ts != AV_NOPTS_VALUE && *ts > start + wrap / 2) {
+                    *ts -= wrap;
+                    Ist->WrapCorrectionDone = 0;
+                }
     }
     const int64_t offset = av::av_rescale_q(File->TsOffset, AV_TIME_BASE_Q, st->time_base);
     for (int64_t* ts : {&Packet->dts, &Packet->pts})

@@ -379,6 +379,25 @@ TEST_F(TranscodeEndToEndTest, StartTimeComesFromTheStreamsInUse)
     EXPECT_NEAR(FirstVideoTime(output), FirstVideoTime(tool), 0.001);
 }
 
+// NUT declares 63-bit timestamps. Taking a wrap of 2^63 off the first one
+// once left every packet without a time, and the output without video.
+TEST_F(TranscodeEndToEndTest, NutSourcesGiveEveryPicture)
+{
+    for (const std::string codec : {"rawvideo", "ffv1"}) {
+        SCOPED_TRACE(codec);
+        const std::string source = Out("source-" + codec + ".nut");
+        Generate(source, "-f lavfi -i testsrc=size=160x120:rate=10:duration=2 -c:v " + codec);
+        const std::string output = Out("from-" + codec + ".mp4");
+        const TRunResult run = Convert(source, "", output, " -c:v mpeg4");
+        ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+        auto video = ProbeValues(output,
+                                 "-select_streams v:0 -count_frames -show_entries "
+                                 "stream=nb_read_frames,duration -of default=nw=1");
+        EXPECT_EQ(video["nb_read_frames"], "20");
+        EXPECT_NEAR(std::atof(video["duration"].c_str()), 2.0, 0.001);
+    }
+}
+
 // The first picture as yuv420p bytes, through the ffmpeg tool and its filter.
 std::string FirstPicture(const std::string& file, const std::string& filter)
 {
