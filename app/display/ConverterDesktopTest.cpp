@@ -65,11 +65,23 @@ protected:
         ASSERT_NE(main, 0u) << "no main window appeared";
     }
 
-    // A window of the program that belongs to `owner` and shows on top.
+    // A window of the program that belongs to `owner` and shows on top, once
+    // drawn: a window manager maps it before the program paints it, and a
+    // screenshot then shows what lies beneath.
     Window WaitForOwned(Window owner)
     {
         Window window = 0;
         WaitUntil([&] { return (window = driver.OwnedBy(owner)) != 0 && driver.Topmost() == window; });
+        if (window) {
+            std::string shown;
+            WaitUntil([&] {
+                const TRect bounds = driver.Bounds(window);
+                std::string now = driver.Pixels(window, Rect(0, 0, bounds.Width(), bounds.Height()));
+                const bool settled = now == shown;
+                shown = std::move(now);
+                return settled;
+            });
+        }
         return window;
     }
 
