@@ -20,6 +20,7 @@
 #include "imaging/core/transitions/QkTransitions.h"
 #include "imaging/views/QkRotatedLayerCopy.h"
 #include "imaging/views/QkViewGeometry.h"
+#include "imaging/views/QkViewLayerDrag.h"
 #include "imaging/views/QkViewScrolling.h"
 #include "imaging/views/QkViewSelection.h"
 #include "imaging/views/background/QkViewBackground.h"
@@ -51,21 +52,6 @@ using TQkOnDrawBackground = std::function<void(TObject* sender, TCanvas* canvas,
 using TQkDrawLayerBoxEvent = std::function<void(TObject* sender, TBitmap* bitmap, int32_t layer)>;
 using TQkDrawLayerGrip =
     std::function<void(TObject* sender, TBitmap* bitmap, int32_t layer, int32_t grip, const TRect& rect)>;
-
-// The handles of a layer's box: the corners, the sides' middles and the
-// rotation centre.
-enum class TQkGrip : uint8_t {
-    qkNone,
-    qkTopLeft,
-    qkTopRight,
-    qkBottomRight,
-    qkBottomLeft,
-    qkLeftSide,
-    qkRightSide,
-    qkTopSide,
-    qkBottomSide,
-    qkRotationCenter,
-};
 
 // What the mouse does in the view.
 enum TQkMouseInteractItem : uint8_t {
@@ -531,7 +517,7 @@ public:
     // Stores the hint shown while a layer is dragged; `sizing` is the text
     // whose size the box takes.
     void SetInteractionHint(const std::string& text, int32_t x, const std::string& sizing, int32_t y);
-    const std::string& InteractionHint() const { return hint_.Text; }
+    const std::string& InteractionHint() const { return layerDrag_.Hint().Text; }
     // Scrolls while the pointer lies outside the shown image; true when it
     // scrolled. Ends on release, capture loss or the view's destruction.
     bool AutoScrollToCursor();
@@ -764,26 +750,10 @@ private:
         int32_t Grip = 0;
         int32_t MoveState = -1;
         bool RectMoved = false;
-        int32_t MovedLayer = -1;
-        int32_t RotatedLayer = -1;
-        int32_t PivotLayer = -1;
-        int32_t LayerGrip = 0;
-        bool UndoSaved = false;
-        bool LayerMoved = false;
-        double Angle = 0;
-        TRect LayerBox{};
-        std::array<TPoint, 4> LayerCorners{};
-        double LayerRatio = 1;
         TResampleFilter SavedZoomFilter = rfNone;
         TQkSelectionBase SavedSelectionBase = qksbClientArea;
         bool AutoScrolling = false;
         bool FilterLowered = false;
-    };
-    struct TInteractionHint {
-        std::string Text;
-        std::string Sizing;
-        int32_t X = 0;
-        int32_t Y = 0;
     };
     // Runs `handler` with SelectionBase swapped back to the caller's.
     template <typename Handler>
@@ -809,16 +779,14 @@ private:
     bool ReleaseSelectionMode(TShiftState shift, int32_t x, int32_t y, bool click);
     void ReleaseLayerOperations(bool click, int32_t x, int32_t y);
     void StepMovedLayer(int32_t x, int32_t y);
-    void StepPivot(TQkLayer& layer, int32_t x, int32_t y);
-    void StepRotatedLayer(TShiftState shift, int32_t x, int32_t y);
+    void StepTurnedLayer(TShiftState shift, int32_t x, int32_t y);
     void StepLayerGrip(TShiftState shift, int32_t x, int32_t y);
     void SaveLayerUndo(TQkUndoSource source);
-    bool LayerKeepsAspect(bool constrain) const;
     void SnapPolygonPoint(TPoint& point);
 
     TSelectionOutline outline_;
     TDragState drag_;
-    TInteractionHint hint_;
+    TQkViewLayerDrag layerDrag_;
     std::unique_ptr<TTimer> selectionTimer_;
     // The canvas of the drawing pass under way, or none.
     TCanvas* passCanvas_ = nullptr;

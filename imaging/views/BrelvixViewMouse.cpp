@@ -13,12 +13,6 @@
 
 namespace {
 
-constexpr TCursor crViewGripDiagonalDown = 1786;
-constexpr TCursor crViewGripVertical = 1787;
-constexpr TCursor crViewGripDiagonalUp = 1788;
-constexpr TCursor crViewGripHorizontal = 1789;
-constexpr TCursor crViewMove = 1790;
-
 // The zooms a click steps through below 100 %.
 constexpr std::array<double, 8> ZoomSteps{2, 5, 10, 25, 33, 50, 75, 100};
 
@@ -119,7 +113,7 @@ void TBrelvixView::MouseDown(TMouseButton button, TShiftState shift, int32_t x, 
         SetFocus();
     if (button == mbRight && (shift & ssLeft) != 0)
         return;
-    drag_.LayerMoved = false;
+    layerDrag_.NewPress();
     const bool rightSelectsLayers = button == mbRight && SelectionOptions.Contains(qksoRightButtonSelectLayers);
     if (button != mbLeft && !mouseInteract_.Contains(miZoom) && !rightSelectsLayers)
         return;
@@ -438,7 +432,7 @@ bool TBrelvixView::ReleaseSelectionMode(TShiftState shift, int32_t x, int32_t y,
 void TBrelvixView::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
     TQkView::MouseUp(button, shift, x, y);
-    hint_.Text.clear();
+    layerDrag_.ClearHint();
     const TPoint clamped = ClampToLayerScreen(x, y);
     drag_.SavedSelectionBase = SelectionBase;
     SelectionBase = qksbClientArea;
@@ -469,6 +463,7 @@ void TBrelvixView::MouseUp(TMouseButton button, TShiftState shift, int32_t x, in
     drag_ = TDragState{};
     drag_.PolygonInProgress = polygon;
     drag_.SavedSelectionBase = savedBase;
+    layerDrag_.Release();
     if (changed && OnSelectionChange)
         OnSelectionChange(this);
     if (button == mbRight && SelectionOptions.Contains(qksoRightButtonTerminatePolySelect))

@@ -15,13 +15,6 @@
 
 namespace {
 
-TRect GripSquare(TPoint centre, int32_t half)
-{
-    return Rect(centre.X - half, centre.Y - half, centre.X + half, centre.Y + half);
-}
-
-TPoint Middle(TPoint a, TPoint b) { return {(a.X + b.X) / 2, (a.Y + b.Y) / 2}; }
-
 bool IsRotated(const TQkLayer& layer) { return layer.Angle() != 0; }
 
 } // namespace
@@ -66,43 +59,15 @@ void TBrelvixView::DrawLayerBox(TQkBitmap& bitmap, int32_t index)
 
 std::array<TRect, 9> TBrelvixView::GetLayerGripRects(int32_t index)
 {
-    TQkLayer& layer = Layer(index);
-    const int32_t q = LayerGripHalfSize;
-    std::array<TPoint, 8> points;
-    if (IsRotated(layer)) {
-        const std::array<TPoint, 4>& c = layer.Corners;
-        points = {
-            c[0], c[1], c[2], c[3], Middle(c[0], c[3]), Middle(c[1], c[2]), Middle(c[0], c[1]), Middle(c[2], c[3])};
-    } else {
-        const TRect& r = layer.ScreenRect;
-        const int32_t midX = (r.Left + r.Right) / 2;
-        const int32_t midY = (r.Top + r.Bottom) / 2;
-        points = {TPoint{r.Left, r.Top}, TPoint{r.Right, r.Top}, TPoint{r.Right, r.Bottom}, TPoint{r.Left, r.Bottom},
-                  TPoint{r.Left, midY},  TPoint{r.Right, midY},  TPoint{midX, r.Top},       TPoint{midX, r.Bottom}};
-    }
-    std::array<TRect, 9> rects;
-    for (size_t i = 0; i < points.size(); ++i)
-        rects[i] = GripSquare(points[i], q);
-    TQkBitmap& bitmap = *layer.Bitmap();
-    const TPoint pivot{layer.BitmapToScreenX(static_cast<int32_t>(Round(bitmap.GetWidth() * layer.PivotX))),
-                       layer.BitmapToScreenY(static_cast<int32_t>(Round(bitmap.GetHeight() * layer.PivotY)))};
-    rects[8] = GripSquare(pivot, q);
-    return rects;
+    return TQkViewLayerDrag::GripRects(Layer(index), LayerGripHalfSize);
 }
 
 TQkGrip TBrelvixView::FindLayerGripAt(int32_t x, int32_t y)
 {
     if (currentLayer_ < 0 || currentLayer_ >= GetLayerCount())
         return TQkGrip::qkNone;
-    const std::array<TRect, 9> rects = GetLayerGripRects(currentLayer_);
-    for (size_t i = 0; i < rects.size(); ++i) {
-        if (i == 8 && !mouseInteract_.Contains(miRotateLayers))
-            break;
-        const TRect& r = rects[i];
-        if (x >= r.Left && x <= r.Right && y >= r.Top && y <= r.Bottom)
-            return static_cast<TQkGrip>(i + 1);
-    }
-    return TQkGrip::qkNone;
+    return TQkViewLayerDrag::GripAt(Layer(currentLayer_), LayerGripHalfSize, x, y,
+                                    mouseInteract_.Contains(miRotateLayers));
 }
 
 namespace {
