@@ -59,6 +59,19 @@ std::vector<TSegment> Segments(int32_t sourceLength, int32_t length)
 int32_t ValueStride(int32_t channels) { return channels == 3 ? 4 : 1; }
 
 using TPixelLanes = double __attribute__((vector_size(4 * sizeof(double))));
+// A pixel's channels, 8 or 16 bits each, and one more.
+using TByteLanes = uint8_t __attribute__((vector_size(4)));
+using TWordLanes = uint16_t __attribute__((vector_size(4 * sizeof(uint16_t))));
+using TWholeLanes = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
+
+// A pixel's channels stored as doubles, through whole numbers: GCC
+// converts small integers to doubles one lane at a time.
+template <class TChannelLanes>
+[[gnu::always_inline]] inline void StoreWidened(TChannelLanes channels, double* values)
+{
+    const TPixelLanes lanes = __builtin_convertvector(__builtin_convertvector(channels, TWholeLanes), TPixelLanes);
+    std::memcpy(values, &lanes, sizeof lanes);
+}
 
 // Source rows around the current one, widened to doubles; rows outside
 // the image repeat the edge. The interpolating samplers read rows j - 1 ..
@@ -69,8 +82,9 @@ public:
         : FSource(source), FChannels(channels), FStride(ValueStride(channels)), FWide(wide), FNeighbours(neighbours),
           FWidth(width), FHeight(source.Count())
     {
-        for (std::vector<double>& values : FRows)
-            values.resize(static_cast<size_t>(FWidth) * FStride);
+        for (int32_t n = 0; n < 4; ++n)
+            if (neighbours || n == 1)
+                FRows[n].resize(static_cast<size_t>(FWidth) * FStride);
     }
 
     // Rows j - 1 .. j + 2 of the image, or j alone; each source row is
@@ -114,20 +128,28 @@ private:
                     values[x] = data[x];
             return;
         }
-        if (FWide) {
-            for (int32_t x = 0; x < FWidth; ++x) {
-                const uint8_t* pixel = data + 6 * x;
-                const TPixelLanes lanes = {double(pixel[0] | (pixel[1] << 8)), double(pixel[2] | (pixel[3] << 8)),
-                                           double(pixel[4] | (pixel[5] << 8)), 0};
-                std::memcpy(values + 4 * x, &lanes, sizeof lanes);
-            }
-        } else {
-            for (int32_t x = 0; x < FWidth; ++x) {
-                const uint8_t* pixel = data + 3 * x;
-                const TPixelLanes lanes = {double(pixel[0]), double(pixel[1]), double(pixel[2]), 0};
-                std::memcpy(values + 4 * x, &lanes, sizeof lanes);
-            }
+        if (FWide)
+            WidenPixels<TWordLanes>(data, values);
+        else
+            WidenPixels<TByteLanes>(data, values);
+    }
+
+    // Each pixel's channels and the first channel of the next, read as
+    // one, the fourth lane cleared; the last pixel, which has no next, on
+    // its own.
+    template <class TChannelLanes>
+    [[gnu::always_inline]] void WidenPixels(const uint8_t* data, double* values) const
+    {
+        const TChannelLanes keep = TChannelLanes{0, 0, 0, 1} - 1;
+        constexpr size_t Channel = sizeof(TChannelLanes) / 4;
+        for (int32_t x = 0; x + 1 < FWidth; ++x) {
+            TChannelLanes channels;
+            std::memcpy(&channels, data + 3 * Channel * x, sizeof channels);
+            StoreWidened(channels & keep, values + 4 * x);
         }
+        TChannelLanes last = {};
+        std::memcpy(&last, data + 3 * Channel * (FWidth - 1), 3 * Channel);
+        StoreWidened(last, values + 4 * (FWidth - 1));
     }
 
     const TQkRowTable& FSource;
