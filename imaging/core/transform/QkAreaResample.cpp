@@ -199,11 +199,10 @@ struct TAreaSampler {
 };
 
 // The sums of a destination row, scaled, rounded half to even and limited
-// to 0 .. maximum. The sums are never below 0; limiting first rounds the
-// same, as the maximum is whole, and keeps the value where adding 2^52
-// leaves the nearest whole number, ties to even, in the double itself: the
-// shared Round works on long doubles and took a third of a reduction's
-// time.
+// to 0 .. maximum. Limiting first rounds the same, as both limits are
+// whole, and keeps the value where adding 2^52 leaves the nearest whole
+// number, ties to even, in the double itself: the shared Round works on
+// long doubles and took a third of a reduction's time.
 [[gnu::always_inline]] inline void StoreRow(uint8_t* row, const std::vector<double>& sums, int32_t channels,
                                             double scale, bool wide, double maximum)
 {

@@ -120,8 +120,8 @@ template <int32_t Channels>
 // Source row y resampled to the destination's width into `out`. This and
 // the destination row's sums are built twice, for AVX2 and for the x86-64
 // baseline (HasAvx2 picks one); the helpers they call are forced inline so
-// that their loops are built both ways too. Integer sums and the same float products
-// give the same bytes on either.
+// that their loops are built both ways too. Integer sums and the same
+// float products give the same bytes on either.
 [[gnu::always_inline]] inline void ResampleRowBody(const TResampleJob& job, int32_t y, std::vector<int16_t>& planes,
                                                    std::vector<int32_t>& sums, uint8_t* out)
 {
