@@ -53,20 +53,49 @@ std::vector<TSegment> Segments(int32_t sourceLength, int32_t length)
     return segments;
 }
 
-// Four source rows around the current one, widened to doubles, channels
-// interleaved; rows outside the image repeat the edge.
+// Values per source pixel in a widened row and per destination pixel in
+// the sums: a colour pixel takes four, its three channels and a fourth
+// that stays 0, so that each pixel is one vector of lanes.
+int32_t ValueStride(int32_t channels) { return channels == 3 ? 4 : 1; }
+
+using TPixelLanes = double __attribute__((vector_size(4 * sizeof(double))));
+// A pixel's channels, 8 or 16 bits each, and one more.
+using TByteLanes = uint8_t __attribute__((vector_size(4)));
+using TWordLanes = uint16_t __attribute__((vector_size(4 * sizeof(uint16_t))));
+using TWholeLanes = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
+
+// A pixel's channels stored as doubles, through whole numbers: GCC
+// converts small integers to doubles one lane at a time.
+template <class TChannelLanes>
+[[gnu::always_inline]] inline void StoreWidened(TChannelLanes channels, double* values)
+{
+    const TPixelLanes lanes = __builtin_convertvector(__builtin_convertvector(channels, TWholeLanes), TPixelLanes);
+    std::memcpy(values, &lanes, sizeof lanes);
+}
+
+// Source rows around the current one, widened to doubles; rows outside
+// the image repeat the edge. The interpolating samplers read rows j - 1 ..
+// j + 2, the reduction only row j.
 class TRowWindow {
 public:
-    TRowWindow(const TQkRowTable& source, int32_t width, int32_t channels, bool wide)
-        : FSource(source), FChannels(channels), FWide(wide), FWidth(width), FHeight(source.Count())
-    {}
+    TRowWindow(const TQkRowTable& source, int32_t width, int32_t channels, bool wide, bool neighbours)
+        : FSource(source), FChannels(channels), FStride(ValueStride(channels)), FWide(wide), FNeighbours(neighbours),
+          FWidth(width), FHeight(source.Count())
+    {
+        for (int32_t n = 0; n < 4; ++n)
+            if (neighbours || n == 1)
+                FRows[n].resize(static_cast<size_t>(FWidth) * FStride);
+    }
 
-    // Rows j - 1 .. j + 2 of the image; each source row is read once.
-    void MoveTo(int32_t j)
+    // Rows j - 1 .. j + 2 of the image, or j alone; each source row is
+    // read once.
+    [[gnu::always_inline]] void MoveTo(int32_t j)
     {
         if (j == FCurrent)
             return;
-        if (j == FCurrent + 1) {
+        if (!FNeighbours) {
+            Load(1, j);
+        } else if (j == FCurrent + 1) {
             std::rotate(FRows.begin(), FRows.begin() + 1, FRows.end());
             Load(3, j + 2);
         } else {
@@ -82,23 +111,52 @@ public:
     double At(int32_t x, int32_t rowOffset, int32_t channel) const
     {
         const int32_t column = std::clamp(x, 0, FWidth - 1);
-        return FRows[rowOffset + 1][static_cast<size_t>(column) * FChannels + channel];
+        return FRows[rowOffset + 1][static_cast<size_t>(column) * FStride + channel];
     }
 
 private:
-    void Load(int32_t slot, int32_t row)
+    [[gnu::always_inline]] void Load(int32_t slot, int32_t row)
     {
-        const int32_t clamped = std::clamp(row, 0, FHeight - 1);
-        std::vector<double>& values = FRows[slot];
-        values.resize(static_cast<size_t>(FWidth) * FChannels);
-        const uint8_t* data = FSource[clamped];
-        for (size_t n = 0; n < values.size(); ++n)
-            values[n] = FWide ? (data[2 * n] | (data[2 * n + 1] << 8)) : data[n];
+        const uint8_t* data = FSource[std::clamp(row, 0, FHeight - 1)];
+        double* values = FRows[slot].data();
+        if (FChannels == 1) {
+            if (FWide)
+                for (int32_t x = 0; x < FWidth; ++x)
+                    values[x] = data[2 * x] | (data[2 * x + 1] << 8);
+            else
+                for (int32_t x = 0; x < FWidth; ++x)
+                    values[x] = data[x];
+            return;
+        }
+        if (FWide)
+            WidenPixels<TWordLanes>(data, values);
+        else
+            WidenPixels<TByteLanes>(data, values);
+    }
+
+    // Each pixel's channels and the first channel of the next, read as
+    // one, the fourth lane cleared; the last pixel, which has no next, on
+    // its own.
+    template <class TChannelLanes>
+    [[gnu::always_inline]] void WidenPixels(const uint8_t* data, double* values) const
+    {
+        const TChannelLanes keep = TChannelLanes{0, 0, 0, 1} - 1;
+        constexpr size_t Channel = sizeof(TChannelLanes) / 4;
+        for (int32_t x = 0; x + 1 < FWidth; ++x) {
+            TChannelLanes channels;
+            std::memcpy(&channels, data + 3 * Channel * x, sizeof channels);
+            StoreWidened(channels & keep, values + 4 * x);
+        }
+        TChannelLanes last = {};
+        std::memcpy(&last, data + 3 * Channel * (FWidth - 1), 3 * Channel);
+        StoreWidened(last, values + 4 * (FWidth - 1));
     }
 
     const TQkRowTable& FSource;
     int32_t FChannels;
+    int32_t FStride;
     bool FWide;
+    bool FNeighbours;
     int32_t FWidth;
     int32_t FHeight;
     int32_t FCurrent = -2;
@@ -140,29 +198,30 @@ struct TAreaSampler {
     }
 };
 
-// Round (half to even) of a value the store then limits to 0 .. maximum,
-// in double arithmetic: the shared Round works on long doubles and took a
-// third of a reduction's time. A negative value gives 0 or less, as Round
-// does; the remainder after truncating is exact.
-int64_t RoundAveraged(double value)
+// The sums of a destination row, scaled, rounded half to even and limited
+// to 0 .. maximum. Limiting first rounds the same, as both limits are
+// whole, and keeps the value where adding 2^52 leaves the nearest whole
+// number, ties to even, in the double itself: the shared Round works on
+// long doubles and took a third of a reduction's time.
+[[gnu::always_inline]] inline void StoreRow(uint8_t* row, const std::vector<double>& sums, int32_t channels,
+                                            double scale, bool wide, double maximum)
 {
-    const auto whole = static_cast<int64_t>(value);
-    const double rest = value - static_cast<double>(whole);
-    // Without branches: the rest is as likely above a half as below.
-    return whole + static_cast<int64_t>((rest > 0.5) | ((rest == 0.5) & ((whole & 1) != 0)));
-}
-
-void StoreRow(uint8_t* row, const std::vector<double>& sums, double scale, bool wide, double maximum)
-{
-    for (size_t n = 0; n < sums.size(); ++n) {
-        const int64_t value = std::clamp<int64_t>(RoundAveraged(sums[n] * scale), 0, static_cast<int64_t>(maximum));
-        if (wide) {
-            row[2 * n] = static_cast<uint8_t>(value & 0xFF);
-            row[2 * n + 1] = static_cast<uint8_t>(value >> 8);
-        } else {
-            row[n] = static_cast<uint8_t>(value);
+    constexpr double Whole = 0x1p52;
+    const int32_t stride = ValueStride(channels);
+    const int32_t width = static_cast<int32_t>(sums.size()) / stride;
+    const double* values = sums.data();
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t c = 0; c < channels; ++c) {
+            const double limited = std::min(std::max(values[x * stride + c] * scale, 0.0), maximum);
+            const auto value = static_cast<uint32_t>((limited + Whole) - Whole);
+            const int32_t n = x * channels + c;
+            if (wide) {
+                row[2 * n] = static_cast<uint8_t>(value & 0xFF);
+                row[2 * n + 1] = static_cast<uint8_t>(value >> 8);
+            } else {
+                row[n] = static_cast<uint8_t>(value);
+            }
         }
-    }
 }
 
 // What the workers share; each writes its own destination rows.
@@ -180,89 +239,131 @@ struct TAreaJob {
     const TQkRowTable* DestinationRows = nullptr;
 };
 
-// The pieces of a reduced row, grouped by destination pixel. With both
-// axes reduced every sample is the source pixel a piece lies in, so a band
-// adds each piece's length times the band's times that pixel.
+// The pieces of a reduced row, PerPixel for each destination pixel in
+// order. With both axes reduced every sample is the source pixel a piece
+// lies in, so a band adds each piece's length times the band's times that
+// pixel. Pixels with fewer pieces end in empty ones: adding 0 times a value
+// leaves a sum as it was, and every pixel then takes the same steps.
 struct TPixelPieces {
+    int32_t PerPixel = 0;
     std::vector<double> Lengths;
-    // First value of the source pixel of each piece.
+    // Where the source pixel of each piece starts in the widened row.
     std::vector<int32_t> Sources;
-    // Destination pixel d owns pieces Starts[d] .. Starts[d + 1] - 1.
-    std::vector<int32_t> Starts;
 };
 
 TPixelPieces PixelPieces(const TAreaJob& job)
 {
+    std::vector<int32_t> counts(job.Width, 0);
+    for (const TSegment& piece : job.Across)
+        ++counts[piece.Destination];
     TPixelPieces pieces;
-    pieces.Starts.assign(static_cast<size_t>(job.Width) + 1, 0);
+    pieces.PerPixel = *std::max_element(counts.begin(), counts.end());
+    const size_t slots = static_cast<size_t>(job.Width) * pieces.PerPixel;
+    pieces.Lengths.assign(slots, 0.0);
+    pieces.Sources.assign(slots, 0);
+    std::fill(counts.begin(), counts.end(), 0);
     for (const TSegment& piece : job.Across) {
-        pieces.Lengths.push_back(piece.Length);
-        pieces.Sources.push_back(std::min(piece.Source, job.SourceWidth - 1) * job.Channels);
-        ++pieces.Starts[piece.Destination + 1];
+        const size_t slot = static_cast<size_t>(piece.Destination) * pieces.PerPixel + counts[piece.Destination]++;
+        pieces.Lengths[slot] = piece.Length;
+        pieces.Sources[slot] = std::min(piece.Source, job.SourceWidth - 1) * ValueStride(job.Channels);
     }
-    for (int32_t d = 0; d < job.Width; ++d)
-        pieces.Starts[d + 1] += pieces.Starts[d];
     return pieces;
 }
 
-// Each destination pixel's sums stay in registers over its pieces; the
-// additions keep their order. `row` holds the source row's values.
-template <int32_t Channels>
-void AddPixelBand(const TPixelPieces& pieces, const double* row, double bandLength, double* sums)
+// Each destination pixel's sums stay in registers over its pieces, a
+// colour pixel's channels in the lanes of one vector; the additions keep
+// their order. `row` holds the source row's values.
+[[gnu::always_inline]] inline void AddPixelBand(const TPixelPieces& pieces, int32_t channels, const double* row,
+                                                double bandLength, std::vector<double>& sums)
 {
-    const int32_t width = static_cast<int32_t>(pieces.Starts.size()) - 1;
-    for (int32_t d = 0; d < width; ++d) {
-        double sum[Channels];
-        for (int32_t c = 0; c < Channels; ++c)
-            sum[c] = sums[d * Channels + c];
-        for (int32_t p = pieces.Starts[d]; p < pieces.Starts[d + 1]; ++p) {
-            const double area = pieces.Lengths[p] * bandLength;
-            const double* pixel = row + pieces.Sources[p];
-            for (int32_t c = 0; c < Channels; ++c)
-                sum[c] += area * pixel[c];
+    const int32_t per = pieces.PerPixel;
+    const double* lengths = pieces.Lengths.data();
+    const int32_t* sources = pieces.Sources.data();
+    if (channels == 1) {
+        for (double& sum : sums) {
+            double value = sum;
+            for (int32_t k = 0; k < per; ++k)
+                value += (lengths[k] * bandLength) * row[sources[k]];
+            sum = value;
+            lengths += per;
+            sources += per;
         }
-        for (int32_t c = 0; c < Channels; ++c)
-            sums[d * Channels + c] = sum[c];
+        return;
+    }
+    const size_t width = sums.size() / 4;
+    double* values = sums.data();
+    for (size_t d = 0; d < width; ++d) {
+        TPixelLanes sum;
+        std::memcpy(&sum, values + 4 * d, sizeof sum);
+        for (int32_t k = 0; k < per; ++k) {
+            TPixelLanes pixel;
+            std::memcpy(&pixel, row + sources[k], sizeof pixel);
+            sum += (lengths[k] * bandLength) * pixel;
+        }
+        std::memcpy(values + 4 * d, &sum, sizeof sum);
+        lengths += per;
+        sources += per;
     }
 }
 
 // The destination rows of one worker: the bands that lie in them, in
 // order; worker 0 raises the progress as if its share were everyone's.
-void ResampleAreaRows(const TAreaJob& job, const TRowSpan& span, TQkProgressReporter* progress, int32_t workers)
+// Built twice, for AVX2 and for the x86-64 baseline, as the kernel
+// resampler's rows are: each lane does the same double operations in the
+// same order either way, so the bytes are the same.
+[[gnu::always_inline]] inline void ResampleAreaRowsBody(const TAreaJob& job, const TRowSpan& span,
+                                                        TQkProgressReporter* progress, int32_t workers)
 {
     const int32_t height = job.DestinationRows->Count();
     const double maximum = job.Wide ? 65535 : 255;
     const bool reduced = job.Gx >= 1 && job.Gy >= 1;
-    TRowWindow rows(*job.SourceRows, job.SourceWidth, job.Channels, job.Wide);
+    const int32_t stride = ValueStride(job.Channels);
+    TRowWindow rows(*job.SourceRows, job.SourceWidth, job.Channels, job.Wide, !reduced);
     const TAreaSampler sampler{rows, job.Mode, job.Gx < 1, job.Gy < 1, maximum};
     const TPixelPieces pieces = reduced ? PixelPieces(job) : TPixelPieces();
-    std::vector<double> sums(static_cast<size_t>(job.Width) * job.Channels, 0.0);
+    std::vector<double> sums(static_cast<size_t>(job.Width) * stride, 0.0);
     const double scale = 1 / (job.Gx * job.Gy);
     const auto first = std::partition_point(job.Down.begin(), job.Down.end(),
                                             [&](const TSegment& band) { return band.Destination < span.First; });
     for (auto band = first; band != job.Down.end() && band->Destination < span.First + span.Count; ++band) {
         rows.MoveTo(std::min(band->Source, job.SourceRows->Count() - 1));
         if (reduced) {
-            if (job.Channels == 3)
-                AddPixelBand<3>(pieces, rows.Current(), band->Length, sums.data());
-            else
-                AddPixelBand<1>(pieces, rows.Current(), band->Length, sums.data());
+            AddPixelBand(pieces, job.Channels, rows.Current(), band->Length, sums);
         } else {
             for (const TSegment& piece : job.Across) {
                 const double area = piece.Length * band->Length;
                 const int32_t x = std::min(piece.Source, job.SourceWidth - 1);
                 for (int32_t c = 0; c < job.Channels; ++c)
-                    sums[static_cast<size_t>(piece.Destination) * job.Channels + c] +=
+                    sums[static_cast<size_t>(piece.Destination) * stride + c] +=
                         area * sampler.Sample(x, c, piece.Position, band->Position);
             }
         }
         if (!band->EndsDestination)
             continue;
-        StoreRow((*job.DestinationRows)[band->Destination], sums, scale, job.Wide, maximum);
+        StoreRow((*job.DestinationRows)[band->Destination], sums, job.Channels, scale, job.Wide, maximum);
         std::fill(sums.begin(), sums.end(), 0.0);
         if (progress)
             progress->Report((static_cast<double>(band->Destination - span.First) * workers + 1) / height * 100);
     }
+}
+
+[[gnu::target("avx2")]] void ResampleAreaRowsAvx2(const TAreaJob& job, const TRowSpan& span,
+                                                  TQkProgressReporter* progress, int32_t workers)
+{
+    ResampleAreaRowsBody(job, span, progress, workers);
+}
+
+void ResampleAreaRowsBaseline(const TAreaJob& job, const TRowSpan& span, TQkProgressReporter* progress, int32_t workers)
+{
+    ResampleAreaRowsBody(job, span, progress, workers);
+}
+
+void ResampleAreaRows(const TAreaJob& job, const TRowSpan& span, TQkProgressReporter* progress, int32_t workers)
+{
+    if (HasAvx2())
+        ResampleAreaRowsAvx2(job, span, progress, workers);
+    else
+        ResampleAreaRowsBaseline(job, span, progress, workers);
 }
 
 void ResampleArea(TQkBitmap& source, TQkBitmap& destination, uint8_t mode, int32_t channels, bool wide, TObject* sender,

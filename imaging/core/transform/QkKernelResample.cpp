@@ -119,11 +119,9 @@ template <int32_t Channels>
 
 // Source row y resampled to the destination's width into `out`. This and
 // the destination row's sums are built twice, for AVX2 and for the x86-64
-// baseline, and the first call picks one by what the processor has (not an
-// ifunc chosen at load time: its resolver would run before a sanitizer's
-// runtime is ready); the helpers they call are forced inline so that their
-// loops are built both ways too. Integer sums and the same float products
-// give the same bytes on either.
+// baseline (HasAvx2 picks one); the helpers they call are forced inline so
+// that their loops are built both ways too. Integer sums and the same
+// float products give the same bytes on either.
 [[gnu::always_inline]] inline void ResampleRowBody(const TResampleJob& job, int32_t y, std::vector<int16_t>& planes,
                                                    std::vector<int32_t>& sums, uint8_t* out)
 {
@@ -153,12 +151,6 @@ void ResampleRowBaseline(const TResampleJob& job, int32_t y, std::vector<int16_t
                          uint8_t* out)
 {
     ResampleRowBody(job, y, planes, sums, out);
-}
-
-bool HasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
 }
 
 void ResampleRow(const TResampleJob& job, int32_t y, std::vector<int16_t>& planes, std::vector<int32_t>& sums,
@@ -371,6 +363,12 @@ bool ResampleTwoPass(TQkBitmap& source, TQkBitmap& destination, TResampleFilter 
 }
 
 } // namespace
+
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
 
 int32_t ResampleWorkerCount(const TQkBitmap& source)
 {

@@ -176,6 +176,47 @@ TEST(FastResampleTest, AreaReductionsAreBlockAveragesRoundedHalfToEven)
     }
 }
 
+// The area resamplers work a colour pixel's channels side by side: each
+// channel must come out exactly as the same values alone in a gray image
+// do, at both depths, the last column included, reducing and enlarging.
+TEST(FastResampleTest, AreaResamplersTreatEachChannelAsAGrayImage)
+{
+    struct TCase {
+        int32_t Width, Height, NewWidth, NewHeight;
+    };
+    const std::pair<TQkPixelFormat, TQkPixelFormat> depths[] = {{qk24RGB, qk8g}, {qkRGB48, qk16g}};
+    for (const auto& [colourFormat, grayFormat] : depths)
+        for (const TCase& c : {TCase{37, 23, 11, 7}, TCase{9, 7, 20, 15}, TCase{30, 8, 9, 20}, TCase{40, 40, 39, 39}})
+            for (TResampleFilter filter : {rfBilinear, rfBicubic}) {
+                SCOPED_TRACE(::testing::Message() << colourFormat << " " << filter << " " << c.Width << "x" << c.Height
+                                                  << " -> " << c.NewWidth << "x" << c.NewHeight);
+                const int32_t channelBytes = colourFormat == qk24RGB ? 1 : 2;
+                TQkBitmap colour(c.Width, c.Height, colourFormat);
+                std::mt19937 random(static_cast<uint32_t>(c.Width * 7 + c.NewWidth));
+                for (int32_t y = 0; y < c.Height; ++y)
+                    for (int32_t n = 0; n < 3 * channelBytes * c.Width; ++n)
+                        colour.GetScanline(y)[n] = static_cast<uint8_t>(random());
+                TQkBitmap colourOut(c.NewWidth, c.NewHeight, colourFormat);
+                ResampleBitmap(colour, colourOut, filter, nullptr, TQkProgressEvent());
+                for (int32_t channel = 0; channel < 3; ++channel) {
+                    TQkBitmap gray(c.Width, c.Height, grayFormat);
+                    for (int32_t y = 0; y < c.Height; ++y)
+                        for (int32_t x = 0; x < c.Width; ++x)
+                            std::memcpy(gray.GetScanline(y) + channelBytes * x,
+                                        colour.GetScanline(y) + channelBytes * (3 * x + channel), channelBytes);
+                    TQkBitmap grayOut(c.NewWidth, c.NewHeight, grayFormat);
+                    ResampleBitmap(gray, grayOut, filter, nullptr, TQkProgressEvent());
+                    for (int32_t y = 0; y < c.NewHeight; ++y)
+                        for (int32_t x = 0; x < c.NewWidth; ++x)
+                            ASSERT_EQ(std::memcmp(grayOut.GetScanline(y) + channelBytes * x,
+                                                  colourOut.GetScanline(y) + channelBytes * (3 * x + channel),
+                                                  channelBytes),
+                                      0)
+                                << "channel " << channel << " at " << x << "," << y;
+                }
+            }
+}
+
 TEST(FastResampleTest, EightAndSixteenBitAreaResamplersAgree)
 {
     for (TResampleFilter filter : {rfBilinear, rfBicubic})
