@@ -178,13 +178,32 @@ struct TAvx2Set {
     return __builtin_ia32_movmskps(reinterpret_cast<TMaskLanes>(mask)) == (1 << LaneCount) - 1;
 }
 
+template <class Word>
+[[gnu::always_inline]] inline uint64_t LoadWord(const uint8_t* bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, sizeof(word));
+    return word;
+}
+
 // `Count` bytes from `bytes` on, zero above them; nothing past them is read.
+// Loaded as whole words: a word assembled in memory from narrower stores
+// would stall the load that reads it back.
 template <int Count>
 [[gnu::always_inline]] inline uint64_t LoadBytes(const uint8_t* bytes)
 {
-    uint64_t word = 0;
-    std::memcpy(&word, bytes, Count);
-    return word;
+    if constexpr (Count == 8)
+        return LoadWord<uint64_t>(bytes);
+    else if constexpr (Count == 4)
+        return LoadWord<uint32_t>(bytes);
+    else if constexpr (Count == 2)
+        return LoadWord<uint16_t>(bytes);
+    else if constexpr (Count == 1)
+        return bytes[0];
+    else {
+        constexpr int Low = std::bit_floor(static_cast<unsigned>(Count));
+        return LoadBytes<Low>(bytes) | LoadBytes<Count - Low>(bytes + Low) << (8 * Low);
+    }
 }
 
 // A run of `Count` bytes (at most 16) at the start of a vector.
@@ -312,6 +331,7 @@ template <int Bytes>
                                                                              const TLanePlaces& places, int32_t j)
 {
     std::array<TByteVector, LaneCount> runs;
+#pragma GCC unroll 4
     for (int32_t k = 0; k < LaneCount; ++k)
         runs[k] = LoadRun<4 * Bytes>(places.Outside[k] ? source.BackgroundRun()
                                                        : source.Direct(places.X[k], places.Y[k] + j));
@@ -332,6 +352,7 @@ template <int Bytes, class Set>
     // Each lane's upper pair of pixels in its low half, the lower pair in
     // its high half.
     std::array<TByteVector, LaneCount> runs;
+#pragma GCC unroll 4
     for (int32_t k = 0; k < LaneCount; ++k) {
         const bool outside = places.Outside[k];
         const uint8_t* upper = outside ? source.BackgroundRun() : source.Direct(places.X[k], places.Y[k]);
