@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -561,17 +562,24 @@ bool RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
         const auto outWidth = static_cast<int32_t>(rotatedWidth);
         const auto outHeight = static_cast<int32_t>(rotatedHeight);
         const TInterpolateRow<Bytes> sampleRow = RowSampler<Bytes>(mode);
-        // Destination rows are independent: each worker takes a span of
-        // them; the calling thread's share stands for the progress of all.
-        RunOnRowSpans(outHeight, WorkersForPixels(rotatedWidth * rotatedHeight),
-                      [&](const TRowSpan& span, int32_t index) {
-                          const double scale = static_cast<double>(outHeight) / span.Count;
-                          for (int32_t y = span.First; y < span.First + span.Count; ++y) {
-                              sampleRow(source, r, y, outWidth, to[y]);
-                              if (index == 0)
-                                  progress.Report((y * scale + BackgroundBorder) * 100.0 / turnedHeight);
-                          }
-                      });
+        // Destination rows are independent, but not equally dear: those near
+        // the top and bottom are mostly background. Each worker takes the
+        // next few rows while any are left, so that none idles while
+        // another still has a share of the dear ones, or stands in for a
+        // core the system lends elsewhere. The calling thread's rows stand
+        // for the progress of all.
+        constexpr int32_t RowsPerTake = 8;
+        std::atomic<int32_t> nextRow = 0;
+        const int32_t workers = WorkersForPixels(rotatedWidth * rotatedHeight);
+        RunOnRowSpans(workers, workers, [&](const TRowSpan&, int32_t index) {
+            for (int32_t first = nextRow.fetch_add(RowsPerTake); first < outHeight;
+                 first = nextRow.fetch_add(RowsPerTake))
+                for (int32_t y = first; y < std::min(first + RowsPerTake, outHeight); ++y) {
+                    sampleRow(source, r, y, outWidth, to[y]);
+                    if (index == 0)
+                        progress.Report((y + BackgroundBorder) * 100.0 / turnedHeight);
+                }
+        });
     }
     bitmap.TakeOverImage(rotated);
     return true;
