@@ -139,9 +139,8 @@ void SampleBicubic(const TPaddedSource<Bytes>& source, double sx, double sy, uin
         out[c] = static_cast<uint8_t>(std::clamp(std::nearbyint(sums[c]), 0.0, 255.0));
 }
 
-// Four neighbouring pixels of a row sampled side by side, a lane each, when
-// the taps of each lie all inside the image or all outside it: every lane
-// computes what SampleBilinear or SampleBicubic computes for its pixel,
+// Four neighbouring pixels of a row sampled side by side, a lane each: every
+// lane computes what SampleBilinear or SampleBicubic computes for its pixel,
 // operation for operation (no fused multiply-add), so the bytes stay the
 // same while the arithmetic runs on vectors.
 static_assert(std::endian::native == std::endian::little, "pixel bytes are cut out of little-endian words");
@@ -281,11 +280,13 @@ template <int Bytes>
 }
 
 // Where the taps of each lane start, which lanes have all their taps
-// outside the image, and the fractions the weights come from.
+// outside the image, whether some lane's taps straddle its edge, and the
+// fractions the weights come from.
 struct TLanePlaces {
     TIntLanes X;
     TIntLanes Y;
     TIntLanes Outside;
+    bool Straddles;
     TLanes FractionX;
     TLanes FractionY;
 };
@@ -303,11 +304,9 @@ template <class Set, bool Floor>
 }
 
 // The `Size` x `Size` taps of each lane start `Before` pixels before the
-// whole part of its position. False when some lane's taps straddle the
-// image's edge.
+// whole part of its position.
 template <int Bytes, class Set, bool Floor, int32_t Before, int32_t Size>
-[[gnu::always_inline]] inline bool PlaceLanes(const TPaddedSource<Bytes>& source, TLanes sx, TLanes sy,
-                                              TLanePlaces& places)
+[[gnu::always_inline]] inline TLanePlaces PlaceLanes(const TPaddedSource<Bytes>& source, TLanes sx, TLanes sy)
 {
     const TLanes wholeX = WholeLanes<Set, Floor>(sx);
     const TLanes wholeY = WholeLanes<Set, Floor>(sy);
@@ -319,48 +318,54 @@ template <int Bytes, class Set, bool Floor, int32_t Before, int32_t Size>
         (x >= BackgroundBorder) & (y >= BackgroundBorder) & (x + Size <= right) & (y + Size <= bottom);
     const TIntLanes outside =
         (x + Size <= BackgroundBorder) | (y + Size <= BackgroundBorder) | (x >= right) | (y >= bottom);
-    if (!AllLanes(inside | outside))
-        return false;
-    places = {x, y, outside, sx - wholeX, sy - wholeY};
-    return true;
+    return {x, y, outside, !AllLanes(inside | outside), sx - wholeX, sy - wholeY};
 }
 
-// The start of each lane's run of taps in tap row `j`: the background's
-// where the lane lies outside the image.
-template <int Bytes>
+// The `Taps` taps of each lane from tap row `j` on in `Rows` rows, row r
+// from byte 8 r of the lane's vector on: read as whole runs from the image,
+// or from the background's run for a lane all outside it, while no lane's
+// taps straddle the image's edge; one by one where some do.
+template <int Bytes, int Taps, int Rows>
 [[gnu::always_inline]] inline std::array<TByteVector, LaneCount> LoadTapRuns(const TPaddedSource<Bytes>& source,
                                                                              const TLanePlaces& places, int32_t j)
 {
+    static_assert(Rows == 1 || Taps * Bytes <= 8, "rows of taps lie in the halves of a vector");
     std::array<TByteVector, LaneCount> runs;
+    if (places.Straddles) [[unlikely]] {
+        for (int32_t k = 0; k < LaneCount; ++k) {
+            std::array<uint8_t, sizeof(TByteVector)> run{};
+            for (int32_t r = 0; r < Rows; ++r)
+                for (int32_t i = 0; i < Taps; ++i)
+                    std::memcpy(run.data() + 8 * r + i * Bytes, source.Pixel(places.X[k] + i, places.Y[k] + j + r),
+                                Bytes);
+            std::memcpy(&runs[k], run.data(), run.size());
+        }
+        return runs;
+    }
+    const auto start = [&](int32_t k, int32_t row) {
+        return places.Outside[k] ? source.BackgroundRun() : source.Direct(places.X[k], places.Y[k] + row);
+    };
 #pragma GCC unroll 4
-    for (int32_t k = 0; k < LaneCount; ++k)
-        runs[k] = LoadRun<4 * Bytes>(places.Outside[k] ? source.BackgroundRun()
-                                                       : source.Direct(places.X[k], places.Y[k] + j));
+    for (int32_t k = 0; k < LaneCount; ++k) {
+        if constexpr (Rows == 1)
+            runs[k] = LoadRun<Taps * Bytes>(start(k, j));
+        else
+            runs[k] = reinterpret_cast<TByteVector>(
+                TQuadVector{LoadBytes<Taps * Bytes>(start(k, j)), LoadBytes<Taps * Bytes>(start(k, j + 1))});
+    }
     return runs;
 }
 
 template <int Bytes, class Set>
-[[gnu::always_inline]] inline bool SampleBilinearLanes(const TPaddedSource<Bytes>& source, TLanes sx, TLanes sy,
+[[gnu::always_inline]] inline void SampleBilinearLanes(const TPaddedSource<Bytes>& source, TLanes sx, TLanes sy,
                                                        uint8_t* out)
 {
-    TLanePlaces places;
-    if (!PlaceLanes<Bytes, Set, true, 0, 2>(source, sx, sy, places))
-        return false;
+    const TLanePlaces places = PlaceLanes<Bytes, Set, true, 0, 2>(source, sx, sy);
     if (AllLanes(places.Outside)) {
         source.FillBackground(out, LaneCount);
-        return true;
+        return;
     }
-    // Each lane's upper pair of pixels in its low half, the lower pair in
-    // its high half.
-    std::array<TByteVector, LaneCount> runs;
-#pragma GCC unroll 4
-    for (int32_t k = 0; k < LaneCount; ++k) {
-        const bool outside = places.Outside[k];
-        const uint8_t* upper = outside ? source.BackgroundRun() : source.Direct(places.X[k], places.Y[k]);
-        const uint8_t* lower = outside ? source.BackgroundRun() : source.Direct(places.X[k], places.Y[k] + 1);
-        runs[k] = reinterpret_cast<TByteVector>(TQuadVector{LoadBytes<2 * Bytes>(upper), LoadBytes<2 * Bytes>(lower)});
-    }
-    const std::array<TIntLanes, 16> bytes = LaneBytes(runs);
+    const std::array<TIntLanes, 16> bytes = LaneBytes(LoadTapRuns<Bytes, 2, 2>(source, places, 0));
     std::array<TIntLanes, Bytes> values;
     for (int c = 0; c < Bytes; ++c) {
         const TLanes upper = Set::ToLanes(bytes[c]) + Set::ToLanes(bytes[Bytes + c] - bytes[c]) * places.FractionX;
@@ -369,26 +374,23 @@ template <int Bytes, class Set>
         values[c] = __builtin_convertvector(upper + (lower - upper) * places.FractionY, TIntLanes);
     }
     StoreLanes<Bytes>(values, out);
-    return true;
 }
 
 template <int Bytes, class Set>
-[[gnu::always_inline]] inline bool SampleBicubicLanes(const TPaddedSource<Bytes>& source, TLanes sx, TLanes sy,
+[[gnu::always_inline]] inline void SampleBicubicLanes(const TPaddedSource<Bytes>& source, TLanes sx, TLanes sy,
                                                       uint8_t* out)
 {
-    TLanePlaces places;
-    if (!PlaceLanes<Bytes, Set, false, 1, 4>(source, sx, sy, places))
-        return false;
+    const TLanePlaces places = PlaceLanes<Bytes, Set, false, 1, 4>(source, sx, sy);
     if (AllLanes(places.Outside)) {
         source.FillBackground(out, LaneCount);
-        return true;
+        return;
     }
     const std::array<TLanes, 4> wx = CubicWeights(places.FractionX);
     const std::array<TLanes, 4> wy = CubicWeights(places.FractionY);
     std::array<TLanes, Bytes> sums{};
 #pragma GCC unroll 4
     for (int32_t j = 0; j < 4; ++j) {
-        const std::array<TIntLanes, 16> bytes = LaneBytes(LoadTapRuns(source, places, j));
+        const std::array<TIntLanes, 16> bytes = LaneBytes(LoadTapRuns<Bytes, 4, 1>(source, places, j));
 #pragma GCC unroll 4
         for (int32_t i = 0; i < 4; ++i) {
             const TLanes weight = wx[i] * wy[j];
@@ -404,7 +406,6 @@ template <int Bytes, class Set>
         values[c] = floored > 255 ? 255 : floored;
     }
     StoreLanes<Bytes>(values, out);
-    return true;
 }
 
 // The source position of each destination pixel.
@@ -480,11 +481,10 @@ template <int Bytes, int Mode, class Set>
         const TLanes sx = dx * r.Cosine - dy * r.Sine + r.CentreX;
         const TLanes sy = dx * r.Sine + dy * r.Cosine + r.CentreY;
         uint8_t* out = row + static_cast<ptrdiff_t>(x) * Bytes;
-        if (Mode == 1 ? SampleBilinearLanes<Bytes, Set>(source, sx, sy, out)
-                      : SampleBicubicLanes<Bytes, Set>(source, sx, sy, out))
-            continue;
-        for (int32_t k = 0; k < LaneCount; ++k)
-            SamplePixel<Bytes, Mode>(source, sx[k], sy[k], out + k * Bytes);
+        if constexpr (Mode == 1)
+            SampleBilinearLanes<Bytes, Set>(source, sx, sy, out);
+        else
+            SampleBicubicLanes<Bytes, Set>(source, sx, sy, out);
     }
     for (; x < columns.Last; ++x) {
         const double dx = x + BackgroundBorder - r.TurnedCentreX;
