@@ -357,14 +357,9 @@ template <int Bytes, int Taps, int Rows>
 }
 
 template <int Bytes, class Set>
-[[gnu::always_inline]] inline void SampleBilinearLanes(const TPaddedSource<Bytes>& source, TLanes sx, TLanes sy,
+[[gnu::always_inline]] inline void SampleBilinearLanes(const TPaddedSource<Bytes>& source, const TLanePlaces& places,
                                                        uint8_t* out)
 {
-    const TLanePlaces places = PlaceLanes<Bytes, Set, true, 0, 2>(source, sx, sy);
-    if (AllLanes(places.Outside)) {
-        source.FillBackground(out, LaneCount);
-        return;
-    }
     const std::array<TIntLanes, 16> bytes = LaneBytes(LoadTapRuns<Bytes, 2, 2>(source, places, 0));
     std::array<TIntLanes, Bytes> values;
     for (int c = 0; c < Bytes; ++c) {
@@ -377,14 +372,9 @@ template <int Bytes, class Set>
 }
 
 template <int Bytes, class Set>
-[[gnu::always_inline]] inline void SampleBicubicLanes(const TPaddedSource<Bytes>& source, TLanes sx, TLanes sy,
+[[gnu::always_inline]] inline void SampleBicubicLanes(const TPaddedSource<Bytes>& source, const TLanePlaces& places,
                                                       uint8_t* out)
 {
-    const TLanePlaces places = PlaceLanes<Bytes, Set, false, 1, 4>(source, sx, sy);
-    if (AllLanes(places.Outside)) {
-        source.FillBackground(out, LaneCount);
-        return;
-    }
     const std::array<TLanes, 4> wx = CubicWeights(places.FractionX);
     const std::array<TLanes, 4> wy = CubicWeights(places.FractionY);
     std::array<TLanes, Bytes> sums{};
@@ -481,10 +471,16 @@ template <int Bytes, int Mode, class Set>
         const TLanes sx = dx * r.Cosine - dy * r.Sine + r.CentreX;
         const TLanes sy = dx * r.Sine + dy * r.Cosine + r.CentreY;
         uint8_t* out = row + static_cast<ptrdiff_t>(x) * Bytes;
-        if constexpr (Mode == 1)
-            SampleBilinearLanes<Bytes, Set>(source, sx, sy, out);
+        // Bilinear taps are 2 x 2 from the position rounded down, bicubic
+        // ones 4 x 4 from a pixel before the position cut toward zero.
+        const TLanePlaces places = Mode == 1 ? PlaceLanes<Bytes, Set, true, 0, 2>(source, sx, sy)
+                                             : PlaceLanes<Bytes, Set, false, 1, 4>(source, sx, sy);
+        if (AllLanes(places.Outside))
+            source.FillBackground(out, LaneCount);
+        else if constexpr (Mode == 1)
+            SampleBilinearLanes<Bytes, Set>(source, places, out);
         else
-            SampleBicubicLanes<Bytes, Set>(source, sx, sy, out);
+            SampleBicubicLanes<Bytes, Set>(source, places, out);
     }
     for (; x < columns.Last; ++x) {
         const double dx = x + BackgroundBorder - r.TurnedCentreX;
