@@ -360,6 +360,7 @@ template <int Bytes, class Set>
 [[gnu::always_inline]] inline void SampleBilinearLanes(const TPaddedSource<Bytes>& source, const TLanePlaces& places,
                                                        uint8_t* out)
 {
+    // The upper pair of taps from byte 0 on, the lower pair from byte 8 on.
     const std::array<TIntLanes, 16> bytes = LaneBytes(LoadTapRuns<Bytes, 2, 2>(source, places, 0));
     std::array<TIntLanes, Bytes> values;
     for (int c = 0; c < Bytes; ++c) {
@@ -562,8 +563,9 @@ bool RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
         // the top and bottom are mostly background. Each worker takes the
         // next few rows while any are left, so that none idles while
         // another still has a share of the dear ones, or stands in for a
-        // core the system lends elsewhere. The calling thread's rows stand
-        // for the progress of all.
+        // core the system lends elsewhere: each span of RunOnRowSpans is
+        // one worker's, and its rows come from the shared count. The
+        // calling thread's rows stand for the progress of all.
         constexpr int32_t RowsPerTake = 8;
         std::atomic<int32_t> nextRow = 0;
         const int32_t workers = WorkersForPixels(rotatedWidth * rotatedHeight);
