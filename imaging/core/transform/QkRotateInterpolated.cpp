@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 #include <numbers>
 
@@ -146,7 +147,6 @@ void SampleBicubic(const TPaddedSource<Bytes>& source, double sx, double sy, uin
 static_assert(std::endian::native == std::endian::little, "pixel bytes are cut out of little-endian words");
 using TLanes = double __attribute__((vector_size(4 * sizeof(double))));
 using TIntLanes = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
-using TMaskLanes = float __attribute__((vector_size(4 * sizeof(float))));
 using TByteVector = uint8_t __attribute__((vector_size(16)));
 using TWordVector = uint16_t __attribute__((vector_size(16)));
 using TQuadVector = uint64_t __attribute__((vector_size(16)));
@@ -154,28 +154,41 @@ constexpr int32_t LaneCount = 4;
 
 // The conversions between lanes of doubles and of integers, for each
 // instruction set: GCC 12 splits an int-to-double conversion of four lanes
-// into halves even where AVX converts them at once, and has no vector form
-// of nearbyint. Rounded rounds as nearbyint does under the default rounding
-// mode (to nearest, half to even) and needs the values within 32 bits.
+// into halves even where AVX converts them at once, and neither compiler
+// has a vector form of nearbyint. Rounded rounds as nearbyint does under the
+// default rounding mode (to nearest, half to even) and needs the values
+// within 32 bits.
 struct TBaselineSet {
     [[gnu::always_inline]] static TLanes ToLanes(TIntLanes values) { return __builtin_convertvector(values, TLanes); }
     [[gnu::always_inline]] static TIntLanes Rounded(TLanes values)
     {
-        const TIntLanes low = __builtin_ia32_cvtpd2dq(__builtin_shufflevector(values, values, 0, 1));
-        const TIntLanes high = __builtin_ia32_cvtpd2dq(__builtin_shufflevector(values, values, 2, 3));
-        return __builtin_shufflevector(low, high, 0, 1, 4, 5);
+        const __m128i low = _mm_cvtpd_epi32(reinterpret_cast<__m128d>(__builtin_shufflevector(values, values, 0, 1)));
+        const __m128i high = _mm_cvtpd_epi32(reinterpret_cast<__m128d>(__builtin_shufflevector(values, values, 2, 3)));
+        return reinterpret_cast<TIntLanes>(_mm_unpacklo_epi64(low, high));
     }
 };
 
+#if defined(__clang__)
+// Clang converts whole AVX vectors from the generic conversions by itself,
+// and refuses a call that passes them from a function not built for AVX.
+using TAvx2Set = TBaselineSet;
+#else
 struct TAvx2Set {
-    [[gnu::target("avx2")]] static TLanes ToLanes(TIntLanes values) { return __builtin_ia32_cvtdq2pd256(values); }
-    [[gnu::target("avx2")]] static TIntLanes Rounded(TLanes values) { return __builtin_ia32_cvtpd2dq256(values); }
+    [[gnu::target("avx2")]] static TLanes ToLanes(TIntLanes values)
+    {
+        return reinterpret_cast<TLanes>(_mm256_cvtepi32_pd(reinterpret_cast<__m128i>(values)));
+    }
+    [[gnu::target("avx2")]] static TIntLanes Rounded(TLanes values)
+    {
+        return reinterpret_cast<TIntLanes>(_mm256_cvtpd_epi32(reinterpret_cast<__m256d>(values)));
+    }
 };
+#endif
 
 // True when every lane of a comparison's result is set.
 [[gnu::always_inline]] inline bool AllLanes(TIntLanes mask)
 {
-    return __builtin_ia32_movmskps(reinterpret_cast<TMaskLanes>(mask)) == (1 << LaneCount) - 1;
+    return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) == (1 << LaneCount) - 1;
 }
 
 template <class Word>
@@ -216,38 +229,51 @@ template <int Count>
         return reinterpret_cast<TByteVector>(TQuadVector{LoadBytes<Count>(bytes), 0});
 }
 
+// Two vectors' low or high halves, interleaved element by element.
+[[gnu::always_inline]] inline TByteVector LowBytes(TByteVector a, TByteVector b)
+{
+    return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+
+[[gnu::always_inline]] inline TByteVector HighBytes(TByteVector a, TByteVector b)
+{
+    return __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+}
+
+[[gnu::always_inline]] inline TWordVector LowWords(TWordVector a, TWordVector b)
+{
+    return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+}
+
+[[gnu::always_inline]] inline TWordVector HighWords(TWordVector a, TWordVector b)
+{
+    return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+}
+
 // Byte b of each lane's vector, as the lanes of element b: a transpose
 // through interleaves, which every x86-64 processor has. The elements a
 // caller leaves unused cost nothing once inlined.
 [[gnu::always_inline]] inline std::array<TIntLanes, 16> LaneBytes(const std::array<TByteVector, LaneCount>& vectors)
 {
-    constexpr TByteVector lowBytes{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23};
-    constexpr TByteVector highBytes{8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31};
-    constexpr TWordVector lowWords{0, 8, 1, 9, 2, 10, 3, 11};
-    constexpr TWordVector highWords{4, 12, 5, 13, 6, 14, 7, 15};
-    const std::array<TByteVector, 2> firstPair{__builtin_shuffle(vectors[0], vectors[1], lowBytes),
-                                               __builtin_shuffle(vectors[0], vectors[1], highBytes)};
-    const std::array<TByteVector, 2> secondPair{__builtin_shuffle(vectors[2], vectors[3], lowBytes),
-                                                __builtin_shuffle(vectors[2], vectors[3], highBytes)};
+    const std::array<TByteVector, 2> firstPair{LowBytes(vectors[0], vectors[1]), HighBytes(vectors[0], vectors[1])};
+    const std::array<TByteVector, 2> secondPair{LowBytes(vectors[2], vectors[3]), HighBytes(vectors[2], vectors[3])};
     std::array<TIntLanes, 16> bytes;
 #pragma GCC unroll 2
     for (int half = 0; half < 2; ++half) {
         const auto first = reinterpret_cast<TWordVector>(firstPair[half]);
         const auto second = reinterpret_cast<TWordVector>(secondPair[half]);
         // Four bytes of each lane, a word of four lanes per byte.
-        const std::array<TByteVector, 2> quads{
-            reinterpret_cast<TByteVector>(__builtin_shuffle(first, second, lowWords)),
-            reinterpret_cast<TByteVector>(__builtin_shuffle(first, second, highWords))};
+        const std::array<TByteVector, 2> quads{reinterpret_cast<TByteVector>(LowWords(first, second)),
+                                               reinterpret_cast<TByteVector>(HighWords(first, second))};
 #pragma GCC unroll 2
         for (int q = 0; q < 2; ++q) {
-            const std::array<TWordVector, 2> words{
-                reinterpret_cast<TWordVector>(__builtin_shuffle(quads[q], TByteVector{}, lowBytes)),
-                reinterpret_cast<TWordVector>(__builtin_shuffle(quads[q], TByteVector{}, highBytes))};
+            const std::array<TWordVector, 2> words{reinterpret_cast<TWordVector>(LowBytes(quads[q], TByteVector{})),
+                                                   reinterpret_cast<TWordVector>(HighBytes(quads[q], TByteVector{}))};
 #pragma GCC unroll 2
             for (int w = 0; w < 2; ++w) {
                 const int at = 8 * half + 4 * q + 2 * w;
-                bytes[at] = reinterpret_cast<TIntLanes>(__builtin_shuffle(words[w], TWordVector{}, lowWords));
-                bytes[at + 1] = reinterpret_cast<TIntLanes>(__builtin_shuffle(words[w], TWordVector{}, highWords));
+                bytes[at] = reinterpret_cast<TIntLanes>(LowWords(words[w], TWordVector{}));
+                bytes[at + 1] = reinterpret_cast<TIntLanes>(HighWords(words[w], TWordVector{}));
             }
         }
     }
@@ -262,16 +288,15 @@ template <int Bytes>
     if constexpr (Bytes == 1) {
         const auto bytes = reinterpret_cast<TByteVector>(values[0]);
         const auto pixels = reinterpret_cast<TIntLanes>(
-            __builtin_shuffle(bytes, TByteVector{0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+            __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
         const auto word = static_cast<uint32_t>(pixels[0]);
         std::memcpy(out, &word, sizeof(word));
     } else {
         const TByteVector blueGreen =
-            __builtin_shuffle(reinterpret_cast<TByteVector>(values[0]), reinterpret_cast<TByteVector>(values[1]),
-                              TByteVector{0, 16, 0, 4, 20, 0, 8, 24, 0, 12, 28, 0, 0, 0, 0, 0});
-        const TByteVector pixels =
-            __builtin_shuffle(blueGreen, reinterpret_cast<TByteVector>(values[2]),
-                              TByteVector{0, 1, 16, 3, 4, 20, 6, 7, 24, 9, 10, 28, 12, 13, 14, 15});
+            __builtin_shufflevector(reinterpret_cast<TByteVector>(values[0]), reinterpret_cast<TByteVector>(values[1]),
+                                    0, 16, 0, 4, 20, 0, 8, 24, 0, 12, 28, 0, 0, 0, 0, 0);
+        const TByteVector pixels = __builtin_shufflevector(blueGreen, reinterpret_cast<TByteVector>(values[2]), 0, 1,
+                                                           16, 3, 4, 20, 6, 7, 24, 9, 10, 28, 12, 13, 14, 15);
         const uint64_t low = reinterpret_cast<TQuadVector>(pixels)[0];
         const auto high = static_cast<uint32_t>(reinterpret_cast<TIntLanes>(pixels)[2]);
         std::memcpy(out, &low, sizeof(low));
