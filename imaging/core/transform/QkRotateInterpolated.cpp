@@ -214,8 +214,8 @@ template <int Count>
     else if constexpr (Count == 1)
         return bytes[0];
     else {
-        constexpr int Low = std::bit_floor(static_cast<unsigned>(Count));
-        return LoadBytes<Low>(bytes) | LoadBytes<Count - Low>(bytes + Low) << (8 * Low);
+        constexpr int low = std::bit_floor(static_cast<unsigned>(Count));
+        return LoadBytes<low>(bytes) | LoadBytes<Count - low>(bytes + low) << (8 * low);
     }
 }
 
@@ -446,14 +446,14 @@ struct TColumns {
 
 TColumns CoveredColumns(const TInverseRotation& r, double dy, int32_t width, int32_t sourceWidth, int32_t sourceHeight)
 {
-    constexpr double Margin = 2;
+    constexpr double margin = 2;
     double low = -std::numeric_limits<double>::infinity();
     double high = std::numeric_limits<double>::infinity();
     // The position along one axis is start + slope * x for column x.
     const auto within = [&](double start, double slope, double least, double most) {
         if (std::fabs(slope) < 1e-9) {
             if (start < least || start > most)
-                low = high;
+                low = std::numeric_limits<double>::infinity();
             return;
         }
         const double a = (least - start) / slope;
@@ -461,9 +461,11 @@ TColumns CoveredColumns(const TInverseRotation& r, double dy, int32_t width, int
         low = std::max(low, std::min(a, b));
         high = std::min(high, std::max(a, b));
     };
+    // Bicubic taps reach the image for positions from 1 to under its width
+    // (or height) + 4 in the padded image, bilinear ones within that.
     const double dx = BackgroundBorder - r.TurnedCentreX;
-    within(dx * r.Cosine - dy * r.Sine + r.CentreX, r.Cosine, 1 - Margin, sourceWidth + 4 + Margin);
-    within(dx * r.Sine + dy * r.Cosine + r.CentreY, r.Sine, 1 - Margin, sourceHeight + 4 + Margin);
+    within(dx * r.Cosine - dy * r.Sine + r.CentreX, r.Cosine, 1 - margin, sourceWidth + 4 + margin);
+    within(dx * r.Sine + dy * r.Cosine + r.CentreY, r.Sine, 1 - margin, sourceHeight + 4 + margin);
     if (!(low <= high))
         return {0, 0};
     const auto first = static_cast<int32_t>(std::clamp(std::floor(low), 0.0, static_cast<double>(width)));
@@ -591,13 +593,13 @@ bool RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
         // core the system lends elsewhere: each span of RunOnRowSpans is
         // one worker's, and its rows come from the shared count. The
         // calling thread's rows stand for the progress of all.
-        constexpr int32_t RowsPerTake = 8;
+        constexpr int32_t rowsPerTake = 8;
         std::atomic<int32_t> nextRow = 0;
         const int32_t workers = WorkersForPixels(rotatedWidth * rotatedHeight);
         RunOnRowSpans(workers, workers, [&](const TRowSpan&, int32_t index) {
-            for (int32_t first = nextRow.fetch_add(RowsPerTake); first < outHeight;
-                 first = nextRow.fetch_add(RowsPerTake))
-                for (int32_t y = first; y < std::min(first + RowsPerTake, outHeight); ++y) {
+            for (int32_t first = nextRow.fetch_add(rowsPerTake); first < outHeight;
+                 first = nextRow.fetch_add(rowsPerTake))
+                for (int32_t y = first; y < std::min(first + rowsPerTake, outHeight); ++y) {
                     sampleRow(source, r, y, outWidth, to[y]);
                     if (index == 0)
                         progress.Report((y + BackgroundBorder) * 100.0 / turnedHeight);
