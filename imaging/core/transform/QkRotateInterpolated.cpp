@@ -262,7 +262,8 @@ template <int Count>
     for (int half = 0; half < 2; ++half) {
         const auto first = reinterpret_cast<TWordVector>(firstPair[half]);
         const auto second = reinterpret_cast<TWordVector>(secondPair[half]);
-        // Four bytes of each lane, a word of four lanes per byte.
+        // Four byte places each, a 32-bit element per place holding that
+        // byte of the four lanes.
         const std::array<TByteVector, 2> quads{reinterpret_cast<TByteVector>(LowWords(first, second)),
                                                reinterpret_cast<TByteVector>(HighWords(first, second))};
 #pragma GCC unroll 2
