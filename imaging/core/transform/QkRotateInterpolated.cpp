@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -52,15 +55,18 @@ public:
             y + size <= FHeight + BackgroundBorder;
     }
 
-    // True when the `size` x `size` pixels from (x, y) on all lie outside
-    // the image.
-    bool Outside(int32_t x, int32_t y, int32_t size) const
-    {
-        return x + size <= BackgroundBorder || y + size <= BackgroundBorder || x >= FWidth + BackgroundBorder ||
-            y >= FHeight + BackgroundBorder;
-    }
     // Four background pixels in a row.
     const uint8_t* BackgroundRun() const { return FBackgroundRun.data(); }
+    // `count` pixels from `to` on take the background.
+    void FillBackground(uint8_t* to, int32_t count) const
+    {
+        for (; count >= 4; count -= 4, to += 4 * Bytes)
+            std::memcpy(to, FBackgroundRun.data(), 4 * Bytes);
+        for (; count > 0; --count, to += Bytes)
+            std::memcpy(to, FBackground, Bytes);
+    }
+    int32_t Width() const { return FWidth; }
+    int32_t Height() const { return FHeight; }
 
 private:
     const TQkRowTable& FRows;
@@ -134,134 +140,289 @@ void SampleBicubic(const TPaddedSource<Bytes>& source, double sx, double sy, uin
         out[c] = static_cast<uint8_t>(std::clamp(std::nearbyint(sums[c]), 0.0, 255.0));
 }
 
-// Four neighbouring pixels of a row sampled side by side, a lane each, when
-// the taps of each lie all inside the image or all outside it: every lane computes what
-// SampleBicubic computes for its pixel, operation for operation (no fused
-// multiply-add), so the bytes stay the same while the arithmetic runs on
-// vectors.
+// Four neighbouring pixels of a row sampled side by side, a lane each: every
+// lane computes what SampleBilinear or SampleBicubic computes for its pixel,
+// operation for operation (no fused multiply-add), so the bytes stay the
+// same while the arithmetic runs on vectors.
 static_assert(std::endian::native == std::endian::little, "pixel bytes are cut out of little-endian words");
 using TLanes = double __attribute__((vector_size(4 * sizeof(double))));
 using TIntLanes = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
+using TByteVector = uint8_t __attribute__((vector_size(16)));
+using TWordVector = uint16_t __attribute__((vector_size(16)));
+using TQuadVector = uint64_t __attribute__((vector_size(16)));
 constexpr int32_t LaneCount = 4;
 
-// The bytes of `Taps` neighbouring pixels from each lane's pointer on, a
-// vector of lanes per byte: the run is read as whole words (none reaching
-// past its end) and each byte is cut out of its word.
-template <int Bytes, int Taps>
-[[gnu::always_inline]] inline std::array<TIntLanes, Taps * Bytes>
-TapLanes(const std::array<const uint8_t*, LaneCount>& runs)
+// The conversions between lanes of doubles and of integers, for each
+// instruction set: GCC 12 splits an int-to-double conversion of four lanes
+// into halves even where AVX converts them at once, and neither compiler
+// has a vector form of nearbyint. Rounded rounds as nearbyint does under the
+// default rounding mode (to nearest, half to even) and needs the values
+// within 32 bits.
+struct TBaselineSet {
+    [[gnu::always_inline]] static TLanes ToLanes(TIntLanes values) { return __builtin_convertvector(values, TLanes); }
+    [[gnu::always_inline]] static TIntLanes Rounded(TLanes values)
+    {
+        const __m128i low = _mm_cvtpd_epi32(reinterpret_cast<__m128d>(__builtin_shufflevector(values, values, 0, 1)));
+        const __m128i high = _mm_cvtpd_epi32(reinterpret_cast<__m128d>(__builtin_shufflevector(values, values, 2, 3)));
+        return reinterpret_cast<TIntLanes>(_mm_unpacklo_epi64(low, high));
+    }
+};
+
+#if defined(__clang__)
+// Clang converts whole AVX vectors from the generic conversions by itself,
+// and refuses a call that passes them from a function not built for AVX.
+using TAvx2Set = TBaselineSet;
+#else
+struct TAvx2Set {
+    [[gnu::target("avx2")]] static TLanes ToLanes(TIntLanes values)
+    {
+        return reinterpret_cast<TLanes>(_mm256_cvtepi32_pd(reinterpret_cast<__m128i>(values)));
+    }
+    [[gnu::target("avx2")]] static TIntLanes Rounded(TLanes values)
+    {
+        return reinterpret_cast<TIntLanes>(_mm256_cvtpd_epi32(reinterpret_cast<__m256d>(values)));
+    }
+};
+#endif
+
+// True when every lane of a comparison's result is set.
+[[gnu::always_inline]] inline bool AllLanes(TIntLanes mask)
 {
-    constexpr int RunBytes = Taps * Bytes;
-    constexpr int WordBytes = std::min(RunBytes, 4);
-    constexpr int Words = (RunBytes + 3) / 4;
-    const auto wordStart = [](int m) { return std::min(4 * m, RunBytes - WordBytes); };
-    std::array<std::array<int32_t, LaneCount>, Words> lanes{};
-    for (int32_t k = 0; k < LaneCount; ++k)
-        for (int m = 0; m < Words; ++m)
-            std::memcpy(&lanes[m][k], runs[k] + wordStart(m), WordBytes);
-    std::array<TIntLanes, Words> words;
-    for (int m = 0; m < Words; ++m)
-        words[m] = TIntLanes{lanes[m][0], lanes[m][1], lanes[m][2], lanes[m][3]};
-    std::array<TIntLanes, RunBytes> bytes;
-    for (int at = 0; at < RunBytes; ++at) {
-        const int m = std::min(at / 4, Words - 1);
-        bytes[at] = (words[m] >> (8 * (at - wordStart(m)))) & 0xFF;
+    return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) == (1 << LaneCount) - 1;
+}
+
+template <class Word>
+[[gnu::always_inline]] inline uint64_t LoadWord(const uint8_t* bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, sizeof(word));
+    return word;
+}
+
+// `Count` bytes from `bytes` on, zero above them; nothing past them is read.
+// Loaded as whole words: a word assembled in memory from narrower stores
+// would stall the load that reads it back.
+template <int Count>
+[[gnu::always_inline]] inline uint64_t LoadBytes(const uint8_t* bytes)
+{
+    if constexpr (Count == 8)
+        return LoadWord<uint64_t>(bytes);
+    else if constexpr (Count == 4)
+        return LoadWord<uint32_t>(bytes);
+    else if constexpr (Count == 2)
+        return LoadWord<uint16_t>(bytes);
+    else if constexpr (Count == 1)
+        return bytes[0];
+    else {
+        constexpr int low = std::bit_floor(static_cast<unsigned>(Count));
+        return LoadBytes<low>(bytes) | LoadBytes<Count - low>(bytes + low) << (8 * low);
+    }
+}
+
+// A run of `Count` bytes (at most 16) at the start of a vector.
+template <int Count>
+[[gnu::always_inline]] inline TByteVector LoadRun(const uint8_t* bytes)
+{
+    if constexpr (Count > 8)
+        return reinterpret_cast<TByteVector>(TQuadVector{LoadBytes<8>(bytes), LoadBytes<Count - 8>(bytes + 8)});
+    else
+        return reinterpret_cast<TByteVector>(TQuadVector{LoadBytes<Count>(bytes), 0});
+}
+
+// Two vectors' low or high halves, interleaved element by element.
+[[gnu::always_inline]] inline TByteVector LowBytes(TByteVector a, TByteVector b)
+{
+    return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+
+[[gnu::always_inline]] inline TByteVector HighBytes(TByteVector a, TByteVector b)
+{
+    return __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+}
+
+[[gnu::always_inline]] inline TWordVector LowWords(TWordVector a, TWordVector b)
+{
+    return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+}
+
+[[gnu::always_inline]] inline TWordVector HighWords(TWordVector a, TWordVector b)
+{
+    return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+}
+
+// Byte b of each lane's vector, as the lanes of element b: a transpose
+// through interleaves, which every x86-64 processor has. The elements a
+// caller leaves unused cost nothing once inlined.
+[[gnu::always_inline]] inline std::array<TIntLanes, 16> LaneBytes(const std::array<TByteVector, LaneCount>& vectors)
+{
+    const std::array<TByteVector, 2> firstPair{LowBytes(vectors[0], vectors[1]), HighBytes(vectors[0], vectors[1])};
+    const std::array<TByteVector, 2> secondPair{LowBytes(vectors[2], vectors[3]), HighBytes(vectors[2], vectors[3])};
+    std::array<TIntLanes, 16> bytes;
+#pragma GCC unroll 2
+    for (int half = 0; half < 2; ++half) {
+        const auto first = reinterpret_cast<TWordVector>(firstPair[half]);
+        const auto second = reinterpret_cast<TWordVector>(secondPair[half]);
+        // Four byte places each, a 32-bit element per place holding that
+        // byte of the four lanes.
+        const std::array<TByteVector, 2> quads{reinterpret_cast<TByteVector>(LowWords(first, second)),
+                                               reinterpret_cast<TByteVector>(HighWords(first, second))};
+#pragma GCC unroll 2
+        for (int q = 0; q < 2; ++q) {
+            const std::array<TWordVector, 2> words{reinterpret_cast<TWordVector>(LowBytes(quads[q], TByteVector{})),
+                                                   reinterpret_cast<TWordVector>(HighBytes(quads[q], TByteVector{}))};
+#pragma GCC unroll 2
+            for (int w = 0; w < 2; ++w) {
+                const int at = 8 * half + 4 * q + 2 * w;
+                bytes[at] = reinterpret_cast<TIntLanes>(LowWords(words[w], TWordVector{}));
+                bytes[at + 1] = reinterpret_cast<TIntLanes>(HighWords(words[w], TWordVector{}));
+            }
+        }
     }
     return bytes;
 }
 
-// Where the taps of each lane start, whether they all lie outside the
-// image, and the fractions the weights come from. Vectors are built from
-// whole scalars: writing single lanes in place would go through memory.
+// The lanes' bytes, each value within 0..255, written as four pixels.
+template <int Bytes>
+[[gnu::always_inline]] inline void StoreLanes(const std::array<TIntLanes, Bytes>& values, uint8_t* out)
+{
+    static_assert(Bytes == 1 || Bytes == 3);
+    if constexpr (Bytes == 1) {
+        const auto bytes = reinterpret_cast<TByteVector>(values[0]);
+        const auto pixels = reinterpret_cast<TIntLanes>(
+            __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+        const auto word = static_cast<uint32_t>(pixels[0]);
+        std::memcpy(out, &word, sizeof(word));
+    } else {
+        const TByteVector blueGreen =
+            __builtin_shufflevector(reinterpret_cast<TByteVector>(values[0]), reinterpret_cast<TByteVector>(values[1]),
+                                    0, 16, 0, 4, 20, 0, 8, 24, 0, 12, 28, 0, 0, 0, 0, 0);
+        const TByteVector pixels = __builtin_shufflevector(blueGreen, reinterpret_cast<TByteVector>(values[2]), 0, 1,
+                                                           16, 3, 4, 20, 6, 7, 24, 9, 10, 28, 12, 13, 14, 15);
+        const uint64_t low = reinterpret_cast<TQuadVector>(pixels)[0];
+        const auto high = static_cast<uint32_t>(reinterpret_cast<TIntLanes>(pixels)[2]);
+        std::memcpy(out, &low, sizeof(low));
+        std::memcpy(out + sizeof(low), &high, sizeof(high));
+    }
+}
+
+// Where the taps of each lane start, which lanes have all their taps
+// outside the image, whether some lane's taps straddle its edge, and the
+// fractions the weights come from.
 struct TLanePlaces {
-    std::array<int32_t, LaneCount> X;
-    std::array<int32_t, LaneCount> Y;
-    std::array<bool, LaneCount> Outside;
+    TIntLanes X;
+    TIntLanes Y;
+    TIntLanes Outside;
+    bool Straddles;
     TLanes FractionX;
     TLanes FractionY;
 };
 
-// `cut` gives the whole part of a position; the `size` x `size` taps start
-// `before` pixels before it. False when some lane's taps straddle the
-// image's edge.
-template <int Bytes, class Cut>
-[[gnu::always_inline]] inline bool PlaceLanes(const TPaddedSource<Bytes>& source, const double* sx, const double* sy,
-                                              Cut cut, int32_t before, int32_t size, TLanePlaces& places)
+// The whole part of each position: cut toward zero, or (`Floor`) rounded
+// down as FloorInRange does.
+template <class Set, bool Floor>
+[[gnu::always_inline]] inline TLanes WholeLanes(TLanes positions)
 {
-    std::array<double, LaneCount> fractionX;
-    std::array<double, LaneCount> fractionY;
-    for (int32_t k = 0; k < LaneCount; ++k) {
-        const int32_t x = cut(sx[k]);
-        const int32_t y = cut(sy[k]);
-        places.X[k] = x - before;
-        places.Y[k] = y - before;
-        places.Outside[k] = source.Outside(x - before, y - before, size);
-        if (!places.Outside[k] && !source.Inside(x - before, y - before, size))
-            return false;
-        fractionX[k] = sx[k] - x;
-        fractionY[k] = sy[k] - y;
-    }
-    places.FractionX = TLanes{fractionX[0], fractionX[1], fractionX[2], fractionX[3]};
-    places.FractionY = TLanes{fractionY[0], fractionY[1], fractionY[2], fractionY[3]};
-    return true;
+    const TLanes cut = Set::ToLanes(__builtin_convertvector(positions, TIntLanes));
+    if constexpr (Floor)
+        return cut > positions ? cut - 1 : cut;
+    else
+        return cut;
 }
 
-// Four neighbouring pixels of a row sampled bilinearly side by side, as
-// SampleBicubicLanes below does bicubically.
-template <int Bytes>
-[[gnu::always_inline]] inline bool SampleBilinearLanes(const TPaddedSource<Bytes>& source, const double* sx,
-                                                       const double* sy, uint8_t* out)
+// The `Size` x `Size` taps of each lane start `Before` pixels before the
+// whole part of its position.
+template <int Bytes, class Set, bool Floor, int32_t Before, int32_t Size>
+[[gnu::always_inline]] inline TLanePlaces PlaceLanes(const TPaddedSource<Bytes>& source, TLanes sx, TLanes sy)
 {
-    TLanePlaces places{};
-    if (!PlaceLanes(source, sx, sy, FloorInRange, 0, 2, places))
-        return false;
-    std::array<const uint8_t*, LaneCount> top;
-    std::array<const uint8_t*, LaneCount> bottom;
-    for (int32_t k = 0; k < LaneCount; ++k) {
-        const bool outside = places.Outside[k];
-        top[k] = outside ? source.BackgroundRun() : source.Direct(places.X[k], places.Y[k]);
-        bottom[k] = outside ? source.BackgroundRun() : source.Direct(places.X[k], places.Y[k] + 1);
+    const TLanes wholeX = WholeLanes<Set, Floor>(sx);
+    const TLanes wholeY = WholeLanes<Set, Floor>(sy);
+    const TIntLanes x = __builtin_convertvector(wholeX, TIntLanes) - Before;
+    const TIntLanes y = __builtin_convertvector(wholeY, TIntLanes) - Before;
+    const int32_t right = source.Width() + BackgroundBorder;
+    const int32_t bottom = source.Height() + BackgroundBorder;
+    const TIntLanes inside =
+        (x >= BackgroundBorder) & (y >= BackgroundBorder) & (x + Size <= right) & (y + Size <= bottom);
+    const TIntLanes outside =
+        (x + Size <= BackgroundBorder) | (y + Size <= BackgroundBorder) | (x >= right) | (y >= bottom);
+    return {x, y, outside, !AllLanes(inside | outside), sx - wholeX, sy - wholeY};
+}
+
+// The `Taps` taps of each lane from tap row `j` on in `Rows` rows, row r
+// from byte 8 r of the lane's vector on: read as whole runs from the image,
+// or from the background's run for a lane all outside it, while no lane's
+// taps straddle the image's edge; one by one where some do.
+template <int Bytes, int Taps, int Rows>
+[[gnu::always_inline]] inline std::array<TByteVector, LaneCount> LoadTapRuns(const TPaddedSource<Bytes>& source,
+                                                                             const TLanePlaces& places, int32_t j)
+{
+    static_assert(Rows == 1 || Taps * Bytes <= 8, "rows of taps lie in the halves of a vector");
+    std::array<TByteVector, LaneCount> runs;
+    if (places.Straddles) [[unlikely]] {
+        for (int32_t k = 0; k < LaneCount; ++k) {
+            std::array<uint8_t, sizeof(TByteVector)> run{};
+            for (int32_t r = 0; r < Rows; ++r)
+                for (int32_t i = 0; i < Taps; ++i)
+                    std::memcpy(run.data() + 8 * r + i * Bytes, source.Pixel(places.X[k] + i, places.Y[k] + j + r),
+                                Bytes);
+            std::memcpy(&runs[k], run.data(), run.size());
+        }
+        return runs;
     }
-    const std::array<TIntLanes, 2 * Bytes> up = TapLanes<Bytes, 2>(top);
-    const std::array<TIntLanes, 2 * Bytes> down = TapLanes<Bytes, 2>(bottom);
+    const auto start = [&](int32_t k, int32_t row) {
+        return places.Outside[k] ? source.BackgroundRun() : source.Direct(places.X[k], places.Y[k] + row);
+    };
+#pragma GCC unroll 4
+    for (int32_t k = 0; k < LaneCount; ++k) {
+        if constexpr (Rows == 1)
+            runs[k] = LoadRun<Taps * Bytes>(start(k, j));
+        else
+            runs[k] = reinterpret_cast<TByteVector>(
+                TQuadVector{LoadBytes<Taps * Bytes>(start(k, j)), LoadBytes<Taps * Bytes>(start(k, j + 1))});
+    }
+    return runs;
+}
+
+template <int Bytes, class Set>
+[[gnu::always_inline]] inline void SampleBilinearLanes(const TPaddedSource<Bytes>& source, const TLanePlaces& places,
+                                                       uint8_t* out)
+{
+    // The upper pair of taps from byte 0 on, the lower pair from byte 8 on.
+    const std::array<TIntLanes, 16> bytes = LaneBytes(LoadTapRuns<Bytes, 2, 2>(source, places, 0));
+    std::array<TIntLanes, Bytes> values;
     for (int c = 0; c < Bytes; ++c) {
-        const TLanes upper = __builtin_convertvector(up[c], TLanes) +
-            __builtin_convertvector(up[Bytes + c] - up[c], TLanes) * places.FractionX;
-        const TLanes lower = __builtin_convertvector(down[c], TLanes) +
-            __builtin_convertvector(down[Bytes + c] - down[c], TLanes) * places.FractionX;
-        const TIntLanes values = __builtin_convertvector(upper + (lower - upper) * places.FractionY, TIntLanes);
-        for (int32_t k = 0; k < LaneCount; ++k)
-            out[k * Bytes + c] = static_cast<uint8_t>(values[k]);
+        const TLanes upper = Set::ToLanes(bytes[c]) + Set::ToLanes(bytes[Bytes + c] - bytes[c]) * places.FractionX;
+        const TLanes lower =
+            Set::ToLanes(bytes[8 + c]) + Set::ToLanes(bytes[8 + Bytes + c] - bytes[8 + c]) * places.FractionX;
+        values[c] = __builtin_convertvector(upper + (lower - upper) * places.FractionY, TIntLanes);
     }
-    return true;
+    StoreLanes<Bytes>(values, out);
 }
 
-template <int Bytes>
-[[gnu::always_inline]] inline bool SampleBicubicLanes(const TPaddedSource<Bytes>& source, const double* sx,
-                                                      const double* sy, uint8_t* out)
+template <int Bytes, class Set>
+[[gnu::always_inline]] inline void SampleBicubicLanes(const TPaddedSource<Bytes>& source, const TLanePlaces& places,
+                                                      uint8_t* out)
 {
-    TLanePlaces places{};
-    if (!PlaceLanes(source, sx, sy, TruncInRange, 1, 4, places))
-        return false;
     const std::array<TLanes, 4> wx = CubicWeights(places.FractionX);
     const std::array<TLanes, 4> wy = CubicWeights(places.FractionY);
     std::array<TLanes, Bytes> sums{};
+#pragma GCC unroll 4
     for (int32_t j = 0; j < 4; ++j) {
-        std::array<const uint8_t*, LaneCount> runs;
-        for (int32_t k = 0; k < LaneCount; ++k)
-            runs[k] = places.Outside[k] ? source.BackgroundRun() : source.Direct(places.X[k], places.Y[k] + j);
-        const std::array<TIntLanes, 4 * Bytes> bytes = TapLanes<Bytes, 4>(runs);
+        const std::array<TIntLanes, 16> bytes = LaneBytes(LoadTapRuns<Bytes, 4, 1>(source, places, j));
+#pragma GCC unroll 4
         for (int32_t i = 0; i < 4; ++i) {
             const TLanes weight = wx[i] * wy[j];
-            for (int c = 0; c < Bytes; ++c) {
-                sums[c] += weight * __builtin_convertvector(bytes[i * Bytes + c], TLanes);
-            }
+#pragma GCC unroll 3
+            for (int c = 0; c < Bytes; ++c)
+                sums[c] += weight * Set::ToLanes(bytes[i * Bytes + c]);
         }
     }
-    for (int c = 0; c < Bytes; ++c)
-        for (int32_t k = 0; k < LaneCount; ++k)
-            out[k * Bytes + c] = static_cast<uint8_t>(std::clamp(std::nearbyint(sums[c][k]), 0.0, 255.0));
-    return true;
+    std::array<TIntLanes, Bytes> values;
+    for (int c = 0; c < Bytes; ++c) {
+        const TIntLanes rounded = Set::Rounded(sums[c]);
+        const TIntLanes floored = rounded < 0 ? 0 : rounded;
+        values[c] = floored > 255 ? 255 : floored;
+    }
+    StoreLanes<Bytes>(values, out);
 }
 
 // The source position of each destination pixel.
@@ -274,56 +435,117 @@ struct TInverseRotation {
     double TurnedCentreY;
 };
 
-// Destination pixels left .. right - 1 of row y.
-template <int Bytes>
-[[gnu::always_inline]] inline void InterpolateRun(const TPaddedSource<Bytes>& source, const TInverseRotation& r,
-                                                  uint8_t mode, int32_t y, int32_t left, int32_t right, uint8_t* row)
+// Columns First .. Last - 1 of a destination row hold every pixel whose taps
+// may reach the image: beyond them each source position lies more than two
+// pixels past where the widest taps (bicubic's) still reach, so all taps
+// take the background, and so does the pixel, exactly: its weights add up
+// to 1 within far less than half a unit.
+struct TColumns {
+    int32_t First;
+    int32_t Last;
+};
+
+TColumns CoveredColumns(const TInverseRotation& r, double dy, int32_t width, int32_t sourceWidth, int32_t sourceHeight)
+{
+    constexpr double margin = 2;
+    double low = -std::numeric_limits<double>::infinity();
+    double high = std::numeric_limits<double>::infinity();
+    // The position along one axis is start + slope * x for column x.
+    const auto within = [&](double start, double slope, double least, double most) {
+        if (std::fabs(slope) < 1e-9) {
+            if (start < least || start > most)
+                low = std::numeric_limits<double>::infinity();
+            return;
+        }
+        const double a = (least - start) / slope;
+        const double b = (most - start) / slope;
+        low = std::max(low, std::min(a, b));
+        high = std::min(high, std::max(a, b));
+    };
+    // Bicubic taps reach the image for positions from 1 to under its width
+    // (or height) + 4 in the padded image, bilinear ones within that.
+    const double dx = BackgroundBorder - r.TurnedCentreX;
+    within(dx * r.Cosine - dy * r.Sine + r.CentreX, r.Cosine, 1 - margin, sourceWidth + 4 + margin);
+    within(dx * r.Sine + dy * r.Cosine + r.CentreY, r.Sine, 1 - margin, sourceHeight + 4 + margin);
+    if (!(low <= high))
+        return {0, 0};
+    const auto first = static_cast<int32_t>(std::clamp(std::floor(low), 0.0, static_cast<double>(width)));
+    const auto last =
+        static_cast<int32_t>(std::clamp(std::ceil(high) + 1, static_cast<double>(first), static_cast<double>(width)));
+    return {first, last};
+}
+
+template <int Bytes, int Mode>
+void SamplePixel(const TPaddedSource<Bytes>& source, double sx, double sy, uint8_t* out)
+{
+    if constexpr (Mode == 1)
+        SampleBilinear(source, sx, sy, out);
+    else
+        SampleBicubic(source, sx, sy, out);
+}
+
+// Destination row y.
+template <int Bytes, int Mode, class Set>
+[[gnu::always_inline]] inline void InterpolateRow(const TPaddedSource<Bytes>& source, const TInverseRotation& r,
+                                                  int32_t y, int32_t width, uint8_t* row)
 {
     const double dy = y + BackgroundBorder - r.TurnedCentreY;
-    std::array<double, LaneCount> sx;
-    std::array<double, LaneCount> sy;
-    int32_t x = left;
-    while (x < right) {
-        int32_t count = std::min(LaneCount, right - x);
-        for (int32_t k = 0; k < count; ++k) {
-            const double dx = x + k + BackgroundBorder - r.TurnedCentreX;
-            sx[k] = dx * r.Cosine - dy * r.Sine + r.CentreX;
-            sy[k] = dx * r.Sine + dy * r.Cosine + r.CentreY;
-        }
+    const TColumns columns = CoveredColumns(r, dy, width, source.Width(), source.Height());
+    source.FillBackground(row, columns.First);
+    source.FillBackground(row + static_cast<ptrdiff_t>(columns.Last) * Bytes, width - columns.Last);
+    const TLanes steps{0, 1, 2, 3};
+    int32_t x = columns.First;
+    for (; x + LaneCount <= columns.Last; x += LaneCount) {
+        const TLanes dx = (x + BackgroundBorder + steps) - r.TurnedCentreX;
+        const TLanes sx = dx * r.Cosine - dy * r.Sine + r.CentreX;
+        const TLanes sy = dx * r.Sine + dy * r.Cosine + r.CentreY;
         uint8_t* out = row + static_cast<ptrdiff_t>(x) * Bytes;
-        if (count == LaneCount &&
-            (mode == 1 ? SampleBilinearLanes(source, sx.data(), sy.data(), out)
-                       : SampleBicubicLanes(source, sx.data(), sy.data(), out))) {
-            x += LaneCount;
-            continue;
-        }
-        for (int32_t k = 0; k < count; ++k, out += Bytes) {
-            if (mode == 1)
-                SampleBilinear(source, sx[k], sy[k], out);
-            else
-                SampleBicubic(source, sx[k], sy[k], out);
-        }
-        x += count;
+        // Bilinear taps are 2 x 2 from the position rounded down, bicubic
+        // ones 4 x 4 from a pixel before the position cut toward zero.
+        const TLanePlaces places = Mode == 1 ? PlaceLanes<Bytes, Set, true, 0, 2>(source, sx, sy)
+                                             : PlaceLanes<Bytes, Set, false, 1, 4>(source, sx, sy);
+        if (AllLanes(places.Outside))
+            source.FillBackground(out, LaneCount);
+        else if constexpr (Mode == 1)
+            SampleBilinearLanes<Bytes, Set>(source, places, out);
+        else
+            SampleBicubicLanes<Bytes, Set>(source, places, out);
+    }
+    for (; x < columns.Last; ++x) {
+        const double dx = x + BackgroundBorder - r.TurnedCentreX;
+        SamplePixel<Bytes, Mode>(source, dx * r.Cosine - dy * r.Sine + r.CentreX,
+                                 dx * r.Sine + dy * r.Cosine + r.CentreY, row + static_cast<ptrdiff_t>(x) * Bytes);
     }
 }
 
-template <int Bytes>
-void InterpolateRows(const TPaddedSource<Bytes>& source, const TInverseRotation& r, uint8_t mode, int32_t top,
-                     int32_t bottom, int32_t width, const TQkRowTable& to)
+template <int Bytes, int Mode>
+void InterpolateRowBaseline(const TPaddedSource<Bytes>& source, const TInverseRotation& r, int32_t y, int32_t width,
+                            uint8_t* row)
 {
-    for (int32_t y = top; y < bottom; ++y)
-        InterpolateRun(source, r, mode, y, 0, width, to[y]);
+    InterpolateRow<Bytes, Mode, TBaselineSet>(source, r, y, width, row);
 }
 
 // The same on AVX2 vectors where the processor has them: the same
 // operations, four lanes at once.
-template <int Bytes>
-[[gnu::target("avx2")]] void InterpolateRowsAvx2(const TPaddedSource<Bytes>& source, const TInverseRotation& r,
-                                                 uint8_t mode, int32_t top, int32_t bottom, int32_t width,
-                                                 const TQkRowTable& to)
+template <int Bytes, int Mode>
+[[gnu::target("avx2")]] void InterpolateRowAvx2(const TPaddedSource<Bytes>& source, const TInverseRotation& r,
+                                                int32_t y, int32_t width, uint8_t* row)
 {
-    for (int32_t y = top; y < bottom; ++y)
-        InterpolateRun(source, r, mode, y, 0, width, to[y]);
+    InterpolateRow<Bytes, Mode, TAvx2Set>(source, r, y, width, row);
+}
+
+template <int Bytes>
+using TInterpolateRow = void (*)(const TPaddedSource<Bytes>& source, const TInverseRotation& r, int32_t y,
+                                 int32_t width, uint8_t* row);
+
+// The row sampler of a mode, chosen for the processor on the first call.
+template <int Bytes>
+TInterpolateRow<Bytes> RowSampler(uint8_t mode)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (mode == 1)
+        return avx2 ? InterpolateRowAvx2<Bytes, 1> : InterpolateRowBaseline<Bytes, 1>;
+    return avx2 ? InterpolateRowAvx2<Bytes, 2> : InterpolateRowBaseline<Bytes, 2>;
 }
 
 template <int Bytes>
@@ -364,21 +586,26 @@ bool RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
         TQkProgressReporter progress(sender, onProgress);
         const auto outWidth = static_cast<int32_t>(rotatedWidth);
         const auto outHeight = static_cast<int32_t>(rotatedHeight);
-        const bool avx2 = __builtin_cpu_supports("avx2");
-        // Destination rows are independent: each worker takes a span of
-        // them; the calling thread's share stands for the progress of all.
-        RunOnRowSpans(outHeight, WorkersForPixels(rotatedWidth * rotatedHeight),
-                      [&](const TRowSpan& span, int32_t index) {
-                          const double scale = static_cast<double>(outHeight) / span.Count;
-                          for (int32_t y = span.First; y < span.First + span.Count; ++y) {
-                              if (avx2)
-                                  InterpolateRowsAvx2(source, r, mode, y, y + 1, outWidth, to);
-                              else
-                                  InterpolateRows(source, r, mode, y, y + 1, outWidth, to);
-                              if (index == 0)
-                                  progress.Report((y * scale + BackgroundBorder) * 100.0 / turnedHeight);
-                          }
-                      });
+        const TInterpolateRow<Bytes> sampleRow = RowSampler<Bytes>(mode);
+        // Destination rows are independent, but not equally dear: those near
+        // the top and bottom are mostly background. Each worker takes the
+        // next few rows while any are left, so that none idles while
+        // another still has a share of the dear ones, or stands in for a
+        // core the system lends elsewhere: each span of RunOnRowSpans is
+        // one worker's, and its rows come from the shared count. The
+        // calling thread's rows stand for the progress of all.
+        constexpr int32_t rowsPerTake = 8;
+        std::atomic<int32_t> nextRow = 0;
+        const int32_t workers = WorkersForPixels(rotatedWidth * rotatedHeight);
+        RunOnRowSpans(workers, workers, [&](const TRowSpan&, int32_t index) {
+            for (int32_t first = nextRow.fetch_add(rowsPerTake); first < outHeight;
+                 first = nextRow.fetch_add(rowsPerTake))
+                for (int32_t y = first; y < std::min(first + rowsPerTake, outHeight); ++y) {
+                    sampleRow(source, r, y, outWidth, to[y]);
+                    if (index == 0)
+                        progress.Report((y + BackgroundBorder) * 100.0 / turnedHeight);
+                }
+        });
     }
     bitmap.TakeOverImage(rotated);
     return true;

@@ -96,7 +96,8 @@ uint64_t BytesHash(TQkBitmap& bitmap)
 // shears now work inside the rotated bitmap where it is wide and tall
 // enough (the 50 x 100 image) and in a buffer of their own where it is not
 // (100 x 50 and 61 x 23 at these angles); interpolation samples four pixels
-// at once wherever their taps lie all inside or all outside the image.
+// at once, beside the image's edge too, and fills what lies beyond the
+// reach of its taps with the background.
 TEST(FreeRotateTest, EveryPathKeepsItsBytes)
 {
     enum TPath { ShearRGB, ShearGray, InterpolateRGB, InterpolateGray };
@@ -147,6 +148,42 @@ TEST(FreeRotateTest, EveryPathKeepsItsBytes)
         }
         EXPECT_EQ(bitmap.GetWidth(), c.RotatedWidth);
         EXPECT_EQ(bitmap.GetHeight(), c.RotatedHeight);
+        EXPECT_EQ(BytesHash(bitmap), c.Hash);
+    }
+}
+
+// Interpolated rows that run along the image's axes (a quarter or half turn
+// asked of the interpolation itself), a hair off them, or at a slant, on
+// images wide enough that rows hold lanes across the image's edge and
+// columns beyond the reach of any tap: the bytes the pixel-by-pixel
+// sampling gave.
+TEST(FreeRotateTest, InterpolationKeepsItsBytesOnAndOffTheAxes)
+{
+    struct TCase {
+        double Angle;
+        uint8_t Mode;
+        bool Gray;
+        uint64_t Hash;
+    };
+    const TCase cases[] = {
+        {90, 1, false, 0x87ef3f3743904726ull},      {-90, 2, false, 0xb434d182ba068eeaull},
+        {180, 2, true, 0xcf5ff9c32983e6e3ull},      {270, 1, true, 0xb3f7ce43263cd6acull},
+        {1e-7, 2, false, 0x153a3d708f198194ull},    {89.99999999, 1, false, 0x05d52adb1ea2ec25ull},
+        {133.7, 2, true, 0xf42ca041739490a8ull},    {-3, 1, false, 0x80e35bbb0528eb12ull},
+        {179.999, 2, false, 0xc75a32bfcb0d1c7full},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "by " << c.Angle << ", mode " << int(c.Mode) << (c.Gray ? ", gray" : ""));
+        TQkBitmap bitmap(123, 77, c.Gray ? qk8g : qk24RGB);
+        if (c.Gray) {
+            for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+                for (int32_t x = 0; x < bitmap.GetWidth(); ++x)
+                    bitmap.GetScanline(y)[x] = static_cast<uint8_t>(x * 13 + y * y * 3);
+            ASSERT_TRUE(RotateGrayInterpolated(bitmap, 200, c.Mode, c.Angle));
+        } else {
+            FillPattern(bitmap);
+            ASSERT_TRUE(RotateRGBInterpolated(bitmap, 0x80ff20, c.Mode, nullptr, TQkProgressEvent(), c.Angle));
+        }
         EXPECT_EQ(BytesHash(bitmap), c.Hash);
     }
 }
