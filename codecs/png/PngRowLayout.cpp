@@ -3,7 +3,7 @@
 #include "codecs/png/PngRowLayout.h"
 
 #include "codecs/png/PngErrors.h"
-#include "codecs/png/PngStreamIO.h"
+#include "platform/core/ByteReader.h"
 
 const uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -19,8 +19,8 @@ TPngHeader ParsePngHeader(const std::vector<uint8_t>& data)
     if (data.size() < HeaderDataSize)
         throw EPngInvalidIHDR();
     TPngHeader header;
-    header.Width = BigEndian32(data.data());
-    header.Height = BigEndian32(data.data() + 4);
+    header.Width = LoadBe32(data.data());
+    header.Height = LoadBe32(data.data() + 4);
     header.BitDepth = data[8];
     header.ColorType = data[9];
     header.CompressionMethod = data[10];
@@ -38,8 +38,8 @@ TPngHeader ParsePngHeader(const std::vector<uint8_t>& data)
 std::vector<uint8_t> PngHeaderBytes(const TPngHeader& header)
 {
     std::vector<uint8_t> data(HeaderDataSize, 0);
-    PutBigEndian32(data.data(), header.Width);
-    PutBigEndian32(data.data() + 4, header.Height);
+    StoreBe32(data.data(), header.Width);
+    StoreBe32(data.data() + 4, header.Height);
     data[8] = header.BitDepth;
     data[9] = header.ColorType;
     data[10] = header.CompressionMethod;

@@ -9,9 +9,6 @@
 
 class TStream;
 
-uint32_t BigEndian32(const uint8_t* bytes);
-void PutBigEndian32(uint8_t* bytes, uint32_t value);
-
 // Exactly `count` bytes, else EPngUnexpectedEnd.
 void ReadExactly(TStream& stream, void* buffer, size_t count);
 uint32_t ReadBigEndian32(TStream& stream);

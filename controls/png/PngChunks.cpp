@@ -8,6 +8,7 @@
 #include "codecs/png/Zlib.h"
 #include "controls/png/pngimage.h"
 
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Types.h"
 
@@ -186,10 +187,7 @@ namespace {
 // The bytes a key-colour tRNS needs: one 16-bit gray or three 16-bit samples.
 size_t KeySize(uint8_t colorType) { return colorType == COLOR_GRAYSCALE ? 2 : colorType == COLOR_RGB ? 6 : 0; }
 
-uint32_t SampleAt(const uint8_t* alphas, int index)
-{
-    return (uint32_t{alphas[2 * index]} << 8) | alphas[2 * index + 1];
-}
+uint32_t SampleAt(const uint8_t* alphas, int index) { return LoadBe16(alphas + 2 * index); }
 
 // A 16-bit key sample as the store keeps it; false when no sample of the
 // image's depth can have that value.
@@ -345,12 +343,12 @@ std::unique_ptr<TChunk> TChunkgAMA::CreateSameClass(TPNGObject* owner) const
     return std::make_unique<TChunkgAMA>(owner);
 }
 
-uint32_t TChunkgAMA::Gamma() const { return FData.size() == 4 ? BigEndian32(FData.data()) : 1; }
+uint32_t TChunkgAMA::Gamma() const { return FData.size() == 4 ? LoadBe32(FData.data()) : 1; }
 
 void TChunkgAMA::SetGamma(uint32_t value)
 {
     FData.assign(4, 0);
-    PutBigEndian32(FData.data(), value);
+    StoreBe32(FData.data(), value);
 }
 
 bool TChunkgAMA::LoadChunk(TStream& stream, const std::string& name, uint32_t length)
@@ -388,7 +386,7 @@ bool TChunktIME::LoadChunk(TStream& stream, const std::string& name, uint32_t le
 {
     TChunk::LoadChunk(stream, name, length);
     if (FData.size() == 7) {
-        Year = static_cast<uint16_t>((FData[0] << 8) | FData[1]);
+        Year = LoadBe16(FData.data());
         Month = FData[2];
         Day = FData[3];
         Hour = FData[4];

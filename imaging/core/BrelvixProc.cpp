@@ -3,6 +3,7 @@
 #include "imaging/core/transform/QkResample.h"
 #include "imaging/core/transform/QkRotate.h"
 
+#include "platform/core/ByteReader.h"
 #include "platform/core/Strings.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/ui/Image.h"
@@ -572,7 +573,7 @@ void TBrelvixProc::RestoreLayers(TMemoryStream& stream)
         const int64_t start = stream.Position();
         uint8_t head[LayerRecordHead];
         stream.ReadBuffer(head, LayerRecordHead);
-        const uint32_t length = head[0] | (head[1] << 8) | (head[2] << 16) | (uint32_t(head[3]) << 24);
+        const uint32_t length = LoadLe32(head);
         if (length < LayerRecordHead || start + length > stream.Size())
             break;
         TQkGUID identifier;

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "imaging/views/QkViewArithmetic.h"
+#include "imaging/views/layers/QkLayerBytes.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -18,41 +20,25 @@ constexpr int64_t SelectionTailBytes = 46;
 // Mask sides beyond this are not a selection of any image the view shows.
 constexpr int32_t MaxSelectionMaskSide = 1 << 24;
 
-void PutSelectionInt32(std::vector<uint8_t>& out, int32_t value)
+void PutSelectionRect(TQkByteWriter& out, const TRect& rect)
 {
-    const auto bits = static_cast<uint32_t>(value);
-    for (int32_t i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    out.Int32(rect.Left);
+    out.Int32(rect.Top);
+    out.Int32(rect.Right);
+    out.Int32(rect.Bottom);
 }
 
-int32_t GetSelectionInt32(const uint8_t* at)
+TRect ReadSelectionRect(TStreamByteReader& in)
 {
-    uint32_t bits = 0;
-    for (int32_t i = 3; i >= 0; --i)
-        bits = (bits << 8) | at[i];
-    return static_cast<int32_t>(bits);
-}
-
-void PutSelectionRect(std::vector<uint8_t>& out, const TRect& rect)
-{
-    PutSelectionInt32(out, rect.Left);
-    PutSelectionInt32(out, rect.Top);
-    PutSelectionInt32(out, rect.Right);
-    PutSelectionInt32(out, rect.Bottom);
-}
-
-TRect GetSelectionRect(const uint8_t* at)
-{
-    return {GetSelectionInt32(at), GetSelectionInt32(at + 4), GetSelectionInt32(at + 8), GetSelectionInt32(at + 12)};
+    TRect rect;
+    rect.Left = in.I32();
+    rect.Top = in.I32();
+    rect.Right = in.I32();
+    rect.Bottom = in.I32();
+    return rect;
 }
 
 int64_t MaskRowLength(int32_t width, int32_t bitsPerPixel) { return (int64_t(width) * bitsPerPixel + 31) / 32 * 4; }
-
-// Reads exactly `count` bytes, or fails.
-bool ReadSelectionBytes(TStream& stream, void* buffer, int64_t count)
-{
-    return count == 0 || stream.Read(buffer, count) == count;
-}
 
 void ClampToSize(int32_t& x, int32_t& y, int32_t width, int32_t height)
 {
@@ -226,64 +212,62 @@ void TQkViewSelection::ShiftInside(int32_t width, int32_t height)
 
 void TQkViewSelection::SaveToStream(TMemoryStream& stream, TPoint layerOrigin) const
 {
-    std::vector<uint8_t> out;
-    PutSelectionInt32(out, mask_.Width());
-    PutSelectionInt32(out, mask_.Height());
-    PutSelectionInt32(out, PointCount());
+    TQkByteWriter out;
+    out.Int32(mask_.Width());
+    out.Int32(mask_.Height());
+    out.Int32(PointCount());
     for (const TPoint& p : points_) {
-        PutSelectionInt32(out, p.X);
-        PutSelectionInt32(out, p.Y);
+        out.Int32(p.X);
+        out.Int32(p.Y);
     }
     PutSelectionRect(out, bounds_);
-    out.push_back(selected_ ? 1 : 0);
-    PutSelectionInt32(out, layerOrigin.X);
-    PutSelectionInt32(out, layerOrigin.Y);
-    PutSelectionInt32(out, mask_.BitsPerPixel());
+    out.Flag(selected_);
+    out.Int32(layerOrigin.X);
+    out.Int32(layerOrigin.Y);
+    out.Int32(mask_.BitsPerPixel());
     PutSelectionRect(out, Rect(mask_.Left(), mask_.Top(), mask_.Right(), mask_.Bottom()));
-    out.push_back(mask_.Full() ? 1 : 0);
+    out.Flag(mask_.Full());
     const int64_t rowLength = MaskRowLength(mask_.Width(), mask_.BitsPerPixel());
     // Rows as the mask stores them: bottom-up.
-    for (int32_t y = mask_.Height() - 1; y >= 0; --y) {
-        const uint8_t* row = mask_.GetScanline(y);
-        out.insert(out.end(), row, row + rowLength);
-    }
-    stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+    for (int32_t y = mask_.Height() - 1; y >= 0; --y)
+        out.Bytes(mask_.GetScanline(y), static_cast<size_t>(rowLength));
+    stream.WriteBuffer(out.Data().data(), static_cast<int64_t>(out.Data().size()));
 }
 
 bool TQkViewSelection::ReadStored(TStream& stream, TStored& stored)
 {
-    const int64_t available = stream.Size() - stream.Position();
-    uint8_t head[SelectionHeadBytes];
-    if (available < SelectionHeadBytes + SelectionTailBytes || !ReadSelectionBytes(stream, head, SelectionHeadBytes))
+    TStreamByteReader in(stream);
+    const int64_t available = in.Remaining();
+    if (available < SelectionHeadBytes + SelectionTailBytes)
         return false;
-    stored.MaskWidth = GetSelectionInt32(head);
-    stored.MaskHeight = GetSelectionInt32(head + 4);
-    const int32_t count = GetSelectionInt32(head + 8);
-    if (stored.MaskWidth < 0 || stored.MaskHeight < 0 || stored.MaskWidth > MaxSelectionMaskSide ||
+    stored.MaskWidth = in.I32();
+    stored.MaskHeight = in.I32();
+    const int32_t count = in.I32();
+    if (in.Failed() || stored.MaskWidth < 0 || stored.MaskHeight < 0 || stored.MaskWidth > MaxSelectionMaskSide ||
         stored.MaskHeight > MaxSelectionMaskSide || count < 0 ||
         count > (available - SelectionHeadBytes - SelectionTailBytes) / 8)
         return false;
-    std::vector<uint8_t> points(size_t(count) * 8);
-    uint8_t tail[SelectionTailBytes];
-    if (!ReadSelectionBytes(stream, points.data(), int64_t(points.size())) ||
-        !ReadSelectionBytes(stream, tail, SelectionTailBytes))
-        return false;
-    for (int32_t i = 0; i < count; ++i)
-        stored.Points.push_back(
-            {GetSelectionInt32(&points[size_t(i) * 8]), GetSelectionInt32(&points[size_t(i) * 8 + 4])});
-    stored.Bounds = GetSelectionRect(tail);
-    stored.Selected = tail[16] != 0;
-    stored.LayerLeft = GetSelectionInt32(tail + 17);
-    stored.LayerTop = GetSelectionInt32(tail + 21);
-    stored.BitsPerPixel = GetSelectionInt32(tail + 25);
-    stored.Full = tail[45] != 0;
-    if (stored.BitsPerPixel != 1 && stored.BitsPerPixel != 8)
+    for (int32_t i = 0; i < count; ++i) {
+        TPoint point;
+        point.X = in.I32();
+        point.Y = in.I32();
+        stored.Points.push_back(point);
+    }
+    stored.Bounds = ReadSelectionRect(in);
+    stored.Selected = in.Flag();
+    stored.LayerLeft = in.I32();
+    stored.LayerTop = in.I32();
+    stored.BitsPerPixel = in.I32();
+    // The mask's own bounds: taking the rows finds them again.
+    ReadSelectionRect(in);
+    stored.Full = in.Flag();
+    if (in.Failed() || (stored.BitsPerPixel != 1 && stored.BitsPerPixel != 8))
         return false;
     const int64_t rowsSize = MaskRowLength(stored.MaskWidth, stored.BitsPerPixel) * stored.MaskHeight;
-    if (rowsSize > stream.Size() - stream.Position())
+    if (rowsSize > in.Remaining())
         return false;
     stored.Rows.resize(size_t(rowsSize));
-    return ReadSelectionBytes(stream, stored.Rows.data(), rowsSize);
+    return in.Read(stored.Rows.data(), rowsSize);
 }
 
 void TQkViewSelection::Take(TStored& stored)

@@ -1,9 +1,10 @@
 #pragma once
 // Numbers as binary formats store them, low byte first or high byte first,
-// read from bytes in memory or from a stream. A read past the end yields
-// zeros and marks the reader failed; every later read yields zeros too until
-// the reader is moved back inside its bytes. So a parser reads a whole
-// record, checks Failed() once, and says in its own words what was damaged.
+// read from bytes in memory or from a stream, and stored into bytes. A read
+// past the end yields zeros and marks the reader failed; every later read
+// yields zeros too until the reader is moved back inside its bytes. So a
+// parser reads a whole record, checks Failed() once, and says in its own
+// words what was damaged.
 
 #include <array>
 #include <bit>
@@ -20,6 +21,11 @@ enum class TByteOrder { LittleEndian, BigEndian };
 // pixels where a bounded reader per sample would cost too much.
 constexpr uint16_t LoadLe16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 constexpr uint16_t LoadBe16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
+// Three bytes, as pixels of 24-bit rows hold them.
+constexpr uint32_t LoadLe24(const uint8_t* bytes)
+{
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16;
+}
 constexpr uint32_t LoadLe32(const uint8_t* bytes)
 {
     return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
@@ -41,6 +47,55 @@ constexpr uint32_t Load32(const uint8_t* bytes, TByteOrder order)
 constexpr uint64_t Load64(const uint8_t* bytes, TByteOrder order)
 {
     return order == TByteOrder::LittleEndian ? LoadLe64(bytes) : LoadBe64(bytes);
+}
+
+// The loads' counterparts, into bytes the caller has already made room for.
+constexpr void StoreLe16(uint8_t* bytes, uint16_t value)
+{
+    bytes[0] = static_cast<uint8_t>(value);
+    bytes[1] = static_cast<uint8_t>(value >> 8);
+}
+constexpr void StoreBe16(uint8_t* bytes, uint16_t value)
+{
+    bytes[0] = static_cast<uint8_t>(value >> 8);
+    bytes[1] = static_cast<uint8_t>(value);
+}
+constexpr void StoreLe24(uint8_t* bytes, uint32_t value)
+{
+    StoreLe16(bytes, static_cast<uint16_t>(value));
+    bytes[2] = static_cast<uint8_t>(value >> 16);
+}
+constexpr void StoreLe32(uint8_t* bytes, uint32_t value)
+{
+    StoreLe16(bytes, static_cast<uint16_t>(value));
+    StoreLe16(bytes + 2, static_cast<uint16_t>(value >> 16));
+}
+constexpr void StoreBe32(uint8_t* bytes, uint32_t value)
+{
+    StoreBe16(bytes, static_cast<uint16_t>(value >> 16));
+    StoreBe16(bytes + 2, static_cast<uint16_t>(value));
+}
+constexpr void StoreLe64(uint8_t* bytes, uint64_t value)
+{
+    StoreLe32(bytes, static_cast<uint32_t>(value));
+    StoreLe32(bytes + 4, static_cast<uint32_t>(value >> 32));
+}
+constexpr void StoreBe64(uint8_t* bytes, uint64_t value)
+{
+    StoreBe32(bytes, static_cast<uint32_t>(value >> 32));
+    StoreBe32(bytes + 4, static_cast<uint32_t>(value));
+}
+constexpr void Store16(uint8_t* bytes, uint16_t value, TByteOrder order)
+{
+    order == TByteOrder::LittleEndian ? StoreLe16(bytes, value) : StoreBe16(bytes, value);
+}
+constexpr void Store32(uint8_t* bytes, uint32_t value, TByteOrder order)
+{
+    order == TByteOrder::LittleEndian ? StoreLe32(bytes, value) : StoreBe32(bytes, value);
+}
+constexpr void Store64(uint8_t* bytes, uint64_t value, TByteOrder order)
+{
+    order == TByteOrder::LittleEndian ? StoreLe64(bytes, value) : StoreBe64(bytes, value);
 }
 
 // The typed reads both readers share; `Source` supplies Fetch(to, count),

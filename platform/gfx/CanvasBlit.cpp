@@ -1,3 +1,4 @@
+#include "platform/core/ByteReader.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/CanvasState.h"
@@ -574,20 +575,19 @@ uint32_t AddLanesSaturated(uint32_t a, uint32_t b)
 template <int Bytes>
 uint32_t LoadPixel(const uint8_t* p)
 {
-    uint32_t value = p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
     if constexpr (Bytes == 4)
-        value |= static_cast<uint32_t>(p[3]) << 24;
-    return value;
+        return LoadLe32(p);
+    else
+        return LoadLe24(p);
 }
 
 template <int Bytes>
 void StorePixel(uint8_t* p, uint32_t value)
 {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-    p[2] = static_cast<uint8_t>(value >> 16);
     if constexpr (Bytes == 4)
-        p[3] = static_cast<uint8_t>(value >> 24);
+        StoreLe32(p, value);
+    else
+        StoreLe24(p, value);
 }
 
 // Source-over blending of premultiplied pixels between 24- and 32-bit rows,

@@ -59,9 +59,10 @@ bool JoinedDib(TByteReader& r, size_t fields, std::vector<uint8_t>& dib)
 // The DIB header's height field: 16 bits in a core header, 32 otherwise.
 void SetHeaderHeight(std::vector<uint8_t>& dib, bool core, int32_t height)
 {
-    const size_t at = core ? 6 : 8, bytes = core ? 2 : 4;
-    for (size_t i = 0; i < bytes; ++i)
-        dib[at + i] = uint8_t(uint32_t(height) >> (8 * i));
+    if (core)
+        StoreLe16(dib.data() + 6, static_cast<uint16_t>(height));
+    else
+        StoreLe32(dib.data() + 8, static_cast<uint32_t>(height));
 }
 
 // The system palette's static colours, which palette indexes name when no

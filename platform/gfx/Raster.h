@@ -5,6 +5,7 @@
 // bits, packed 5-5-5 or 5-6-5 words for 15 and 16 bits, 0x00RRGGBB for 24
 // bits and 0xAARRGGBB for 32 bits (blue first in memory).
 
+#include "platform/core/ByteReader.h"
 #include "platform/gfx/Colors.h"
 #include "platform/gfx/Palette.h"
 
@@ -46,19 +47,9 @@ inline uint32_t ReadRaw(const uint8_t* row, int32_t x, int bpp)
     case 4: return (x & 1) ? (row[x >> 1] & 0x0Fu) : (row[x >> 1] >> 4);
     case 8: return row[x];
     case 15:
-    case 16: {
-        const uint8_t* p = row + static_cast<size_t>(x) * 2;
-        return p[0] | (static_cast<uint32_t>(p[1]) << 8);
-    }
-    case 24: {
-        const uint8_t* p = row + static_cast<size_t>(x) * 3;
-        return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
-    }
-    default: {
-        const uint8_t* p = row + static_cast<size_t>(x) * 4;
-        return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-            (static_cast<uint32_t>(p[3]) << 24);
-    }
+    case 16: return LoadLe16(row + static_cast<size_t>(x) * 2);
+    case 24: return LoadLe24(row + static_cast<size_t>(x) * 3);
+    default: return LoadLe32(row + static_cast<size_t>(x) * 4);
     }
 }
 
@@ -78,27 +69,9 @@ inline void WriteRaw(uint8_t* row, int32_t x, int bpp, uint32_t value)
     }
     case 8: row[x] = static_cast<uint8_t>(value); break;
     case 15:
-    case 16: {
-        uint8_t* p = row + static_cast<size_t>(x) * 2;
-        p[0] = static_cast<uint8_t>(value);
-        p[1] = static_cast<uint8_t>(value >> 8);
-        break;
-    }
-    case 24: {
-        uint8_t* p = row + static_cast<size_t>(x) * 3;
-        p[0] = static_cast<uint8_t>(value);
-        p[1] = static_cast<uint8_t>(value >> 8);
-        p[2] = static_cast<uint8_t>(value >> 16);
-        break;
-    }
-    default: {
-        uint8_t* p = row + static_cast<size_t>(x) * 4;
-        p[0] = static_cast<uint8_t>(value);
-        p[1] = static_cast<uint8_t>(value >> 8);
-        p[2] = static_cast<uint8_t>(value >> 16);
-        p[3] = static_cast<uint8_t>(value >> 24);
-        break;
-    }
+    case 16: StoreLe16(row + static_cast<size_t>(x) * 2, static_cast<uint16_t>(value)); break;
+    case 24: StoreLe24(row + static_cast<size_t>(x) * 3, value); break;
+    default: StoreLe32(row + static_cast<size_t>(x) * 4, value); break;
     }
 }
 

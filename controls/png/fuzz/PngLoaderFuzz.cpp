@@ -8,6 +8,7 @@
 #include "codecs/png/PngRowReader.h"
 #include "controls/png/pngimage.h"
 
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 #include "platform/gfx/Canvas.h"
 
@@ -119,14 +120,12 @@ uint32_t Crc32(const std::string& bytes, size_t begin, size_t end)
 void FixCrcs(std::string& file)
 {
     size_t position = 8;
+    auto* bytes = reinterpret_cast<uint8_t*>(file.data());
     while (position + 12 <= file.size()) {
-        const auto* p = reinterpret_cast<const uint8_t*>(file.data()) + position;
-        const uint64_t length = (uint64_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+        const uint64_t length = LoadBe32(bytes + position);
         if (position + 12 + length > file.size())
             return;
-        const uint32_t crc = Crc32(file, position + 4, position + 8 + length);
-        for (int i = 0; i < 4; ++i)
-            file[position + 8 + length + i] = static_cast<char>(crc >> (24 - 8 * i));
+        StoreBe32(bytes + position + 8 + length, Crc32(file, position + 4, position + 8 + length));
         position += 12 + length;
     }
 }

@@ -7,6 +7,7 @@
 #include "imaging/core/bitmap/QkMemory.h"
 #include "imaging/core/dialogs/QkDialogBackgrounds.h"
 
+#include "platform/core/ByteReader.h"
 #include "platform/core/Exceptions.h"
 #include "platform/gfx/Bitmap.h"
 
@@ -38,8 +39,6 @@ TQkPixelFormat WrappedFormat(const TBitmap& store, TQkPixelFormat current)
 }
 
 bool IsMonochromePalette(const TBitmap& bitmap) { return bitmap.Palette() == TPalette::Monochrome(); }
-
-uint16_t ReadWord(const uint8_t* pixel) { return static_cast<uint16_t>(pixel[0] | (pixel[1] << 8)); }
 
 TRGBPixel From555(uint16_t v)
 {
@@ -277,7 +276,7 @@ void TQkBitmap::ExpandTBitmapWords(const TBitmap& bitmap, TRGBPixel (*expand)(ui
         const uint8_t* from = bitmap.ScanLine(y);
         auto* to = reinterpret_cast<TRGBPixel*>(GetScanline(y));
         for (int32_t x = 0; x < FWidth; ++x)
-            to[x] = expand(ReadWord(from + 2 * x));
+            to[x] = expand(LoadLe16(from + 2 * x));
     }
 }
 

@@ -22,12 +22,6 @@ struct TFillPixel {
     bool White = false;
 };
 
-void PutWord(uint8_t* at, uint16_t value)
-{
-    at[0] = static_cast<uint8_t>(value & 0xFF);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
 // The colour formats take the value as a TColor.
 TFillPixel ColourFillPixel(TQkPixelFormat format, int64_t value)
 {
@@ -47,9 +41,9 @@ TFillPixel ColourFillPixel(TQkPixelFormat format, int64_t value)
         break;
     }
     case qkRGB48:
-        PutWord(&pixel.Bytes[0], static_cast<uint16_t>(rgb.r * 257));
-        PutWord(&pixel.Bytes[2], static_cast<uint16_t>(rgb.g * 257));
-        PutWord(&pixel.Bytes[4], static_cast<uint16_t>(rgb.b * 257));
+        StoreLe16(&pixel.Bytes[0], static_cast<uint16_t>(rgb.r * 257));
+        StoreLe16(&pixel.Bytes[2], static_cast<uint16_t>(rgb.g * 257));
+        StoreLe16(&pixel.Bytes[4], static_cast<uint16_t>(rgb.b * 257));
         pixel.Size = 6;
         break;
     case qkCIELab: {
@@ -77,7 +71,7 @@ TFillPixel MakeFillPixel(TQkPixelFormat format, double value, bool exact)
         pixel.White = whole == 255;
         return pixel;
     case qk16g:
-        PutWord(pixel.Bytes.data(), static_cast<uint16_t>(whole));
+        StoreLe16(pixel.Bytes.data(), static_cast<uint16_t>(whole));
         pixel.Size = 2;
         pixel.White = whole == 65535;
         return pixel;
@@ -137,7 +131,7 @@ uint16_t TQkBitmap::GetPixel16(int32_t x, int32_t y) { return LoadLe16(PixelAddr
 
 void TQkBitmap::SetPixel16(int32_t x, int32_t y, uint16_t value)
 {
-    PutWord(PixelAddress(x, y, 2), value);
+    StoreLe16(PixelAddress(x, y, 2), value);
     if (value != 65535)
         FFull = false;
 }
@@ -186,9 +180,9 @@ TRGB48Pixel TQkBitmap::GetPixel48(int32_t x, int32_t y)
 void TQkBitmap::SetPixel48(int32_t x, int32_t y, const TRGB48Pixel& value)
 {
     uint8_t* at = PixelAddress(x, y, 6);
-    PutWord(at, value.r);
-    PutWord(at + 2, value.g);
-    PutWord(at + 4, value.b);
+    StoreLe16(at, value.r);
+    StoreLe16(at + 2, value.g);
+    StoreLe16(at + 4, value.b);
     if (value.r != 65535 || value.g != 65535 || value.b != 65535)
         FFull = false;
 }

@@ -2,6 +2,7 @@
 
 #include "imaging/core/bitmap/QkRowTable.h"
 #include "imaging/core/transform/QkThreadPool.h"
+#include "platform/core/ByteReader.h"
 #include "platform/gfx/Bitmap.h"
 
 #include <tmmintrin.h>
@@ -142,9 +143,7 @@ struct TChannelAccess {
             pixel[Channel] = static_cast<uint8_t>(value);
             return;
         }
-        const uint16_t word = static_cast<uint16_t>(value * 257);
-        pixel[4 - 2 * Channel] = static_cast<uint8_t>(word & 0xFF);
-        pixel[4 - 2 * Channel + 1] = static_cast<uint8_t>(word >> 8);
+        StoreLe16(pixel + 4 - 2 * Channel, static_cast<uint16_t>(value * 257));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "imaging/core/colour/QkColorRoutines.h"
 #include "imaging/core/colour/QkQuantizer.h"
 
+#include "platform/core/ByteReader.h"
 #include "platform/gfx/Bitmap.h"
 
 #include <algorithm>
@@ -60,16 +61,16 @@ void EncodeRGB(const TRGBPixel& pixel, uint8_t* out, TQkPixelFormat target)
     switch (target) {
     case qk8g: *out = RGBPixelToGray(pixel); break;
     case qk16g:
-        WriteLittleWord(out,
-                        static_cast<uint16_t>(
-                            (pixel.r * 257 * WideRed + pixel.g * 257 * WideGreen + pixel.b * 257 * WideBlue) / 1000));
+        StoreLe16(out,
+                  static_cast<uint16_t>(
+                      (pixel.r * 257 * WideRed + pixel.g * 257 * WideGreen + pixel.b * 257 * WideBlue) / 1000));
         break;
     case qk24RGB: std::memcpy(out, &pixel, 3); break;
     case qk32f: WriteFloat(out, (pixel.r * FloatRed + pixel.g * FloatGreen + pixel.b * FloatBlue) / 255); break;
     case qkRGB48:
-        WriteLittleWord(out, static_cast<uint16_t>(pixel.r * 257));
-        WriteLittleWord(out + 2, static_cast<uint16_t>(pixel.g * 257));
-        WriteLittleWord(out + 4, static_cast<uint16_t>(pixel.b * 257));
+        StoreLe16(out, static_cast<uint16_t>(pixel.r * 257));
+        StoreLe16(out + 2, static_cast<uint16_t>(pixel.g * 257));
+        StoreLe16(out + 4, static_cast<uint16_t>(pixel.b * 257));
         break;
     case qk32RGB:
         std::memcpy(out, &pixel, 3);
@@ -97,17 +98,17 @@ void ConvertWidePixel(const uint8_t* in, TQkPixelFormat source, uint8_t* out, TQ
             WriteFloat(out, v / 65535.0);
         else
             for (int channel = 0; channel < 3; ++channel)
-                WriteLittleWord(out + channel * 2, v);
+                StoreLe16(out + channel * 2, v);
     } else if (source == qk32f) {
         const uint16_t v = FloatToWord(std::trunc(static_cast<double>(ReadFloat(in)) * 65535));
         for (int channel = 0; channel < (target == qkRGB48 ? 3 : 1); ++channel)
-            WriteLittleWord(out + channel * 2, v);
+            StoreLe16(out + channel * 2, v);
     } else {
         const int64_t r = LoadLe16(in);
         const int64_t g = LoadLe16(in + 2);
         const int64_t b = LoadLe16(in + 4);
         if (target == qk16g)
-            WriteLittleWord(out, static_cast<uint16_t>((r * WideRed + g * WideGreen + b * WideBlue) / 1000));
+            StoreLe16(out, static_cast<uint16_t>((r * WideRed + g * WideGreen + b * WideBlue) / 1000));
         else
             WriteFloat(out, (r * FloatRed / 256 + g * FloatGreen / 256 + b * FloatBlue / 256) / 255);
     }

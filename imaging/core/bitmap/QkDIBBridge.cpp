@@ -18,18 +18,6 @@ constexpr int64_t InfoHeaderSize = 40;
 constexpr int64_t MaskBytes = 12;
 constexpr double PixelsPerMetrePerDpi = 39.3700787;
 
-void Write32(uint8_t* bytes, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void Write16(uint8_t* bytes, uint16_t value)
-{
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-}
-
 // ---- Writing ----
 
 int32_t DIBBitCount(TQkPixelFormat format)
@@ -54,13 +42,13 @@ int64_t ColourTableBytes(TQkPixelFormat format)
 
 void WriteInfoHeader(uint8_t* header, int32_t width, int32_t height, int32_t bitCount, int32_t dpiX, int32_t dpiY)
 {
-    Write32(header, InfoHeaderSize);
-    Write32(header + 4, static_cast<uint32_t>(width));
-    Write32(header + 8, static_cast<uint32_t>(height));
-    Write16(header + 12, 1);
-    Write16(header + 14, static_cast<uint16_t>(bitCount));
-    Write32(header + 24, static_cast<uint32_t>(static_cast<int32_t>(dpiX * PixelsPerMetrePerDpi)));
-    Write32(header + 28, static_cast<uint32_t>(static_cast<int32_t>(dpiY * PixelsPerMetrePerDpi)));
+    StoreLe32(header, InfoHeaderSize);
+    StoreLe32(header + 4, static_cast<uint32_t>(width));
+    StoreLe32(header + 8, static_cast<uint32_t>(height));
+    StoreLe16(header + 12, 1);
+    StoreLe16(header + 14, static_cast<uint16_t>(bitCount));
+    StoreLe32(header + 24, static_cast<uint32_t>(static_cast<int32_t>(dpiX * PixelsPerMetrePerDpi)));
+    StoreLe32(header + 28, static_cast<uint32_t>(static_cast<int32_t>(dpiY * PixelsPerMetrePerDpi)));
 }
 
 // Palette entries beyond the bitmap's palette stay zero.

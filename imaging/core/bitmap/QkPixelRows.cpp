@@ -1,6 +1,7 @@
 #include "imaging/core/bitmap/QkPixelRows.h"
 
 #include "imaging/core/colour/QkColorRoutines.h"
+#include "platform/core/ByteReader.h"
 
 #include <cmath>
 #include <cstring>

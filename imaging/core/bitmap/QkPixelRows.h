@@ -4,22 +4,14 @@
 // conversions.
 
 #include "imaging/core/bitmap/QkBitmap.h"
-#include "platform/core/ByteReader.h"
 
 #include <cstdint>
 
-// How the 16-bit words of qkRGB48 become bytes.
+// How the 16-bit words of qkRGB48, stored low byte first, become bytes.
 enum TQkWideWordScaling : uint8_t {
     qkHighByte, // word shr 8
     qkScaledWord, // trunc(word x 255 / 65535)
 };
-
-// The 16-bit samples of the wide formats are stored low byte first; LoadLe16 reads them.
-inline void WriteLittleWord(uint8_t* p, uint16_t value)
-{
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
 
 // Float to integer stores: truncated toward zero, then limited to the
 // target's range (NaN gives 0), so values outside 0.0-1.0 never wrap.

@@ -35,7 +35,7 @@ void PutDouble(std::vector<uint8_t>& out, double value)
 }
 
 // The header after the palette, as stored.
-struct TRawFields {
+struct TRawRecordFields {
     int32_t Width = 0;
     int32_t Height = 0;
     TQkPixelFormat Format = qkNone;
@@ -73,10 +73,10 @@ std::vector<uint8_t> EncodeHeader(TQkBitmap& bitmap)
     return out;
 }
 
-TRawFields DecodeFields(const std::vector<uint8_t>& bytes)
+TRawRecordFields DecodeFields(const std::vector<uint8_t>& bytes)
 {
     TByteReader reader(bytes);
-    TRawFields fields;
+    TRawRecordFields fields;
     fields.Width = reader.I32();
     fields.Height = reader.I32();
     fields.Format = static_cast<TQkPixelFormat>(reader.U8());
@@ -183,7 +183,7 @@ bool ReadRows(TQkBitmap& bitmap, TStream& stream, int64_t after)
 }
 
 // The row length the fields describe; -1 when no bitmap can have them.
-int64_t StoredRowLength(const TRawFields& fields)
+int64_t StoredRowLength(const TRawRecordFields& fields)
 {
     const bool empty = fields.Width == 0 || fields.Height == 0;
     if (fields.Width < 0 || fields.Height < 0 || fields.RowAlign <= 0 || fields.RowAlign % 8 != 0)
@@ -197,7 +197,7 @@ int64_t StoredRowLength(const TRawFields& fields)
     return rowLength <= std::numeric_limits<int32_t>::max() ? rowLength : -1;
 }
 
-bool SetUpBitmap(TQkBitmap& bitmap, const TRawFields& fields, std::vector<TRGBPixel> palette)
+bool SetUpBitmap(TQkBitmap& bitmap, const TRawRecordFields& fields, std::vector<TRGBPixel> palette)
 {
     bitmap.FreeImage(true);
     bitmap.SetRowAlign(fields.RowAlign);
@@ -242,7 +242,7 @@ bool ReadBody(TQkBitmap& bitmap, TStream& stream)
 
     if (!ReadBytes(stream, bytes, FieldBytes))
         return false;
-    const TRawFields fields = DecodeFields(bytes);
+    const TRawRecordFields fields = DecodeFields(bytes);
     const int64_t rowLength = StoredRowLength(fields);
     // The rows and the alpha flag must be there before anything is allocated.
     if (rowLength < 0 || rowLength * fields.Height + 1 > Remaining(stream))

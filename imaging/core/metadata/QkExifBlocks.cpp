@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -15,24 +16,15 @@ constexpr int64_t tiffHeaderSize = 8;
 constexpr int64_t xmpPrefixLength = 24;
 constexpr int64_t xmpMinimumSegment = 30;
 
-uint32_t ReadOrdered(const uint8_t* bytes, int count, bool bigEndian)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < count; ++i) {
-        const int shift = 8 * (bigEndian ? count - 1 - i : i);
-        value |= uint32_t(bytes[i]) << shift;
-    }
-    return value;
-}
-
 bool IsTiffHeaderAt(const uint8_t* bytes, int64_t streamSize)
 {
     const bool little = bytes[0] == 'I' && bytes[1] == 'I';
     const bool big = bytes[0] == 'M' && bytes[1] == 'M';
     if (!little && !big)
         return false;
-    const uint32_t magic = ReadOrdered(bytes + 2, 2, big);
-    const uint32_t directory = ReadOrdered(bytes + 4, 4, big);
+    const TByteOrder order = big ? TByteOrder::BigEndian : TByteOrder::LittleEndian;
+    const uint32_t magic = Load16(bytes + 2, order);
+    const uint32_t directory = Load32(bytes + 4, order);
     return (magic == 42 || magic == 0x4F52 || magic == 0x5352) && int64_t(directory) < streamSize;
 }
 

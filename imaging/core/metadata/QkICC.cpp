@@ -98,11 +98,11 @@ void WidenPixel(const uint8_t* in, int32_t code, uint16_t* out)
     case icGray: out[0] = Widen(in[0]); break;
     case icRGB48:
         for (int c = 0; c < 3; ++c)
-            out[c] = static_cast<uint16_t>(in[2 * c] | in[2 * c + 1] << 8);
+            out[c] = LoadLe16(in + 2 * c);
         break;
     case icRGB48BigEndian:
         for (int c = 0; c < 3; ++c)
-            out[c] = static_cast<uint16_t>(in[2 * c] << 8 | in[2 * c + 1]);
+            out[c] = LoadBe16(in + 2 * c);
         break;
     default: // icRGB, icThreeChannel
         for (int c = 0; c < 3; ++c)
@@ -196,10 +196,9 @@ void TQkICC::Assign(const TQkICC& other)
 void TQkICC::SaveToStream(TStream& stream, bool rawOnly) const
 {
     if (!rawOnly) {
-        const uint32_t length = static_cast<uint32_t>(raw_.size());
-        const uint8_t bytes[4] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                                  static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
-        stream.WriteBuffer(bytes, 4);
+        uint8_t length[4];
+        StoreLe32(length, static_cast<uint32_t>(raw_.size()));
+        stream.WriteBuffer(length, 4);
     }
     if (!raw_.empty())
         stream.WriteBuffer(raw_.data(), static_cast<int64_t>(raw_.size()));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/core/ByteReader.h"
 #include "platform/core/Exceptions.h"
 
 namespace {
@@ -111,8 +112,7 @@ std::vector<uint8_t> TQkIPTCInfoList::SaveToBuffer(bool withPhotoshopHeader) con
     if (out.size() % 2 != 0)
         out.push_back(0);
     if (withPhotoshopHeader)
-        for (int i = 0; i < 4; ++i)
-            out[photoshopSizeOffset + size_t(i)] = static_cast<uint8_t>(datasetsSize >> (8 * (3 - i)));
+        StoreBe32(out.data() + photoshopSizeOffset, datasetsSize);
     return out;
 }
 
@@ -126,28 +126,29 @@ bool TQkIPTCInfoList::LoadFromBuffer(const uint8_t* buffer, int64_t length)
         at = static_cast<size_t>(std::find(buffer + at, buffer + size, datasetTag) - buffer);
         while (at + 1 < size && buffer[at + 1] == datasetTag)
             ++at;
+        TByteReader reader(buffer, size, TByteOrder::BigEndian);
+        reader.Seek(at);
         // Each dataset: the tag, record, dataset, a 2-byte length (or, with
         // its top bit set, the count of length bytes that follow), the data.
-        while (at < size && buffer[at] == datasetTag && size - at - 1 >= 5) {
-            const uint8_t record = buffer[at + 1];
-            const uint8_t dataset = buffer[at + 2];
-            const uint32_t lengthField = uint32_t(buffer[at + 3]) << 8 | buffer[at + 4];
-            size_t data = at + 5;
-            uint64_t dataLength = lengthField;
+        while (reader.Remaining() > 5 && *reader.Here() == datasetTag) {
+            reader.Skip(1);
+            const uint8_t record = reader.U8();
+            const uint8_t dataset = reader.U8();
+            const uint16_t lengthField = reader.U16();
+            uint32_t dataLength = lengthField;
             if (lengthField & extendedLengthFlag) {
                 const uint32_t lengthBytes = lengthField & ~uint32_t(extendedLengthFlag);
-                if (lengthBytes < 1 || lengthBytes > maxLengthBytes || size - data < lengthBytes)
+                if (lengthBytes < 1 || lengthBytes > maxLengthBytes)
                     break;
                 dataLength = 0;
                 for (uint32_t i = 0; i < lengthBytes; ++i)
-                    dataLength = dataLength << 8 | buffer[data + i];
-                data += lengthBytes;
+                    dataLength = dataLength << 8 | reader.U8();
             }
-            if (dataLength > size - data || dataLength > uint64_t(INT32_MAX))
+            const uint8_t* data = reader.Take(dataLength);
+            if (reader.Failed() || dataLength > uint32_t(INT32_MAX))
                 break;
-            AddItem(record, dataset, static_cast<int32_t>(dataLength), buffer + data);
+            AddItem(record, dataset, static_cast<int32_t>(dataLength), data);
             added = true;
-            at = data + static_cast<size_t>(dataLength);
         }
     }
     userChanged_ = false;

@@ -9,6 +9,7 @@
 
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/bitmap/QkDIBBridge.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -26,56 +27,19 @@ constexpr int32_t usualTextScale = 7500;
 constexpr int32_t annotationDibDpi = 200;
 constexpr size_t imageMarkDataSize = 56;
 
-uint32_t Get32(const uint8_t* bytes)
-{
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-void Put32(uint8_t* bytes, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// The annotation data as it is read: a cursor that never passes the end.
-class TAnnotReader {
-public:
-    TAnnotReader(const uint8_t* data, size_t length) : data_(data), length_(length) {}
-
-    bool AtEnd() const { return at_ >= length_; }
-    bool Has(size_t count) const { return count <= length_ - at_; }
-    const uint8_t* Here() const { return data_ + at_; }
-    void Skip(size_t count) { at_ += count; }
-    uint32_t Next32()
-    {
-        const uint32_t value = Get32(Here());
-        at_ += 4;
-        return value;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t length_;
-    size_t at_ = 0;
-};
-
 using TBlockSet = std::map<std::string, std::string_view>;
 
 // A named block into the set; false when its head or data pass the end.
-bool ReadNamedBlock(TAnnotReader& reader, bool longForm, TBlockSet& blocks)
+bool ReadNamedBlock(TByteReader& reader, bool longForm, TBlockSet& blocks)
 {
-    const size_t headSize = blockNameSize + 4 + (longForm ? 0 : 4);
-    if (!reader.Has(headSize))
+    const auto* name = reinterpret_cast<const char*>(reader.Take(blockNameSize));
+    const uint32_t size = reader.U32();
+    if (!longForm)
+        reader.Skip(4);
+    const auto* data = reinterpret_cast<const char*>(reader.Take(size));
+    if (reader.Failed())
         return false;
-    const auto* name = reinterpret_cast<const char*>(reader.Here());
-    const std::string key(name, std::find(name, name + blockNameSize, '\0'));
-    reader.Skip(blockNameSize);
-    const uint32_t size = reader.Next32();
-    reader.Skip(headSize - blockNameSize - 4);
-    if (!reader.Has(size))
-        return false;
-    blocks[key] = std::string_view(reinterpret_cast<const char*>(reader.Here()), size);
-    reader.Skip(size);
+    blocks[std::string(name, std::find(name, name + blockNameSize, '\0'))] = std::string_view(data, size);
     return true;
 }
 
@@ -90,15 +54,13 @@ const uint8_t* BytesOf(std::string_view block) { return reinterpret_cast<const u
 // Points: a value, the count, then the points; false when they pass the block.
 bool ReadPoints(std::string_view block, std::vector<TQkAnnotPoint>& points)
 {
-    if (block.size() < 8)
+    TByteReader reader(BytesOf(block), block.size());
+    reader.Skip(4);
+    const uint32_t count = reader.U32();
+    if (reader.Failed() || !reader.Fits(reader.Position(), count, 8))
         return false;
-    const uint32_t count = Get32(BytesOf(block) + 4);
-    if (count > (block.size() - 8) / 8)
-        return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* point = BytesOf(block) + 8 + 8 * size_t(i);
-        points.push_back({static_cast<int32_t>(Get32(point)), static_cast<int32_t>(Get32(point + 4))});
-    }
+    for (uint32_t i = 0; i < count; ++i)
+        points.push_back({reader.I32(), reader.I32()});
     return true;
 }
 
@@ -120,7 +82,7 @@ bool ReadText(std::string_view block, TQkImagingObject& mark)
     const std::string_view text = block.substr(textOffset);
     mark.Text = std::string(text.substr(0, text.find('\0')));
     mark.SetFontHeight(
-        RescaledFontHeight(mark.FontHeight(), static_cast<int32_t>(Get32(BytesOf(block) + textScaleOffset))));
+        RescaledFontHeight(mark.FontHeight(), static_cast<int32_t>(LoadLe32(BytesOf(block) + textScaleOffset))));
     return true;
 }
 
@@ -157,7 +119,7 @@ public:
     void Put(uint32_t value)
     {
         bytes_.resize(bytes_.size() + 4);
-        Put32(bytes_.data() + bytes_.size() - 4, value);
+        StoreLe32(bytes_.data() + bytes_.size() - 4, value);
     }
     void PutBytes(const void* data, size_t size)
     {
@@ -180,7 +142,7 @@ public:
         sizeAt_ = bytes_.size();
         Put(0);
     }
-    void CloseBlock() { Put32(bytes_.data() + sizeAt_, static_cast<uint32_t>(bytes_.size() - sizeAt_ - 4)); }
+    void CloseBlock() { StoreLe32(bytes_.data() + sizeAt_, static_cast<uint32_t>(bytes_.size() - sizeAt_ - 4)); }
     void TextBlock(uint32_t record, const char* name, std::string_view text)
     {
         OpenBlock(record, name);
@@ -237,16 +199,22 @@ void WriteTextMark(TAnnotWriter& writer, const TQkImagingObject& mark)
 
 } // namespace
 
-int32_t TQkImagingObject::MarkType() const { return static_cast<int32_t>(Get32(Attributes.data() + markTypeOffset)); }
+int32_t TQkImagingObject::MarkType() const
+{
+    return static_cast<int32_t>(LoadLe32(Attributes.data() + markTypeOffset));
+}
 
-void TQkImagingObject::SetMarkType(int32_t type) { Put32(Attributes.data() + markTypeOffset, uint32_t(type)); }
+void TQkImagingObject::SetMarkType(int32_t type) { StoreLe32(Attributes.data() + markTypeOffset, uint32_t(type)); }
 
 int32_t TQkImagingObject::FontHeight() const
 {
-    return static_cast<int32_t>(Get32(Attributes.data() + fontHeightOffset));
+    return static_cast<int32_t>(LoadLe32(Attributes.data() + fontHeightOffset));
 }
 
-void TQkImagingObject::SetFontHeight(int32_t height) { Put32(Attributes.data() + fontHeightOffset, uint32_t(height)); }
+void TQkImagingObject::SetFontHeight(int32_t height)
+{
+    StoreLe32(Attributes.data() + fontHeightOffset, uint32_t(height));
+}
 
 std::unique_ptr<TQkImagingObject> TQkImagingObject::Clone() const
 {
@@ -275,9 +243,9 @@ void TQkImagingAnnot::LoadFromBuffer(const uint8_t* data, int64_t length)
     userChanged_ = false;
     if (data == nullptr || length < int64_t(recordHeadSize))
         return;
-    TAnnotReader reader(data, static_cast<size_t>(length));
+    TByteReader reader(data, static_cast<size_t>(length));
     reader.Skip(4);
-    const bool longForm = reader.Next32() == 1;
+    const bool longForm = reader.U32() == 1;
     std::array<uint8_t, TQkImagingObject::AttributeSize> attributes{};
     bool markOpen = false;
     TBlockSet defaults;
@@ -291,8 +259,8 @@ void TQkImagingAnnot::LoadFromBuffer(const uint8_t* data, int64_t length)
         current.clear();
     };
     bool fits = true;
-    while (fits && !reader.AtEnd() && reader.Has(recordHeadSize)) {
-        const uint32_t type = reader.Next32();
+    while (fits && reader.Remaining() >= recordHeadSize) {
+        const uint32_t type = reader.U32();
         reader.Skip(4);
         if (type == defaultBlockRecord) {
             fits = ReadNamedBlock(reader, longForm, defaults);
@@ -300,10 +268,10 @@ void TQkImagingAnnot::LoadFromBuffer(const uint8_t* data, int64_t length)
             fits = ReadNamedBlock(reader, longForm, current);
         } else if (type == attributeRecord) {
             finishMark();
-            fits = reader.Has(attributes.size());
+            const uint8_t* read = reader.Take(attributes.size());
+            fits = read != nullptr;
             if (fits) {
-                std::memcpy(attributes.data(), reader.Here(), attributes.size());
-                reader.Skip(attributes.size());
+                std::memcpy(attributes.data(), read, attributes.size());
                 markOpen = true;
             }
         }

@@ -1,6 +1,7 @@
 #include "imaging/core/metadata/QkTIFFHandler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -81,8 +82,9 @@ public:
             handler_.bigEndian_ = true;
         else
             return false;
-        handler_.version_ = handler_.Get16(header + 2);
-        ReadChain(handler_.Get32(header + 4));
+        order_ = handler_.Order();
+        handler_.version_ = Load16(header + 2, order_);
+        ReadChain(Load32(header + 4, order_));
         return true;
     }
 
@@ -100,7 +102,7 @@ private:
         uint8_t bytes[4];
         if (!ReadAt(offset, bytes, 4))
             return false;
-        value = handler_.Get32(bytes);
+        value = Load32(bytes, order_);
         return true;
     }
 
@@ -123,7 +125,7 @@ private:
         uint8_t countBytes[2];
         if (!visited_.insert(offset).second || !ReadAt(offset, countBytes, 2))
             return false;
-        const uint16_t count = handler_.Get16(countBytes);
+        const uint16_t count = Load16(countBytes, order_);
         int64_t nextField = int64_t(offset) + 2 + 12 * int64_t(count);
         for (int k = 0; k < count; ++k) {
             const int64_t entryOffset = int64_t(offset) + 2 + 12 * int64_t(k);
@@ -133,9 +135,9 @@ private:
                 break;
             }
             TQkTIFFEntry entry;
-            entry.Tag = handler_.Get16(raw);
-            entry.Type = handler_.Get16(raw + 2);
-            entry.Count = handler_.Get32(raw + 4);
+            entry.Tag = Load16(raw, order_);
+            entry.Type = Load16(raw + 2, order_);
+            entry.Count = Load32(raw + 4, order_);
             std::memcpy(entry.Inline, raw + 8, 4);
             if (entry.ValueSize() >= uint64_t(std::max<int64_t>(size_, 1))) {
                 // A value as large as the file: the rest of the directory is damage.
@@ -166,14 +168,14 @@ private:
                 return false;
             budget_ -= int64_t(valueSize);
             entry.Data.resize(valueSize);
-            return ReadAt(handler_.Get32(entry.Inline), entry.Data.data(), int64_t(valueSize));
+            return ReadAt(Load32(entry.Inline, order_), entry.Data.data(), int64_t(valueSize));
         }
         if (!IsSubDirectoryTag(entry.Tag) || entry.Count != 1)
             return true;
         uint32_t ignoredNext = 0;
         entry.IsSubDirectory = true;
         return depth < kMaxSubDirectoryDepth &&
-            ReadIFD(handler_.Get32(entry.Inline), entry.SubDirectory, ignoredNext, depth + 1);
+            ReadIFD(Load32(entry.Inline, order_), entry.SubDirectory, ignoredNext, depth + 1);
     }
 
     // Replaces the offsets of every offset tag by the data they point to. The
@@ -227,6 +229,7 @@ private:
     }
 
     TQkTIFFHandler& handler_;
+    TByteOrder order_ = TByteOrder::LittleEndian;
     TStream& stream_;
     int64_t base_;
     int64_t size_;
@@ -238,15 +241,15 @@ private:
 class TQkTIFFWriter {
 public:
     TQkTIFFWriter(const TQkTIFFHandler& handler, TStream& stream)
-        : handler_(handler), stream_(stream), base_(stream.Position())
+        : handler_(handler), order_(handler.Order()), stream_(stream), base_(stream.Position())
     {}
 
     void Write(const std::vector<const TQkTIFFTagList*>& pages)
     {
         uint8_t header[8];
         header[0] = header[1] = handler_.bigEndian_ ? 'M' : 'I';
-        handler_.Put16(header + 2, handler_.version_);
-        handler_.Put32(header + 4, 8);
+        Store16(header + 2, handler_.version_, order_);
+        Store32(header + 4, 8, order_);
         WriteAt(0, header, 8);
         int64_t end = 8;
         int64_t previousNextField = -1;
@@ -282,7 +285,7 @@ private:
     void Write32At(int64_t position, uint32_t value)
     {
         uint8_t bytes[4];
-        handler_.Put32(bytes, value);
+        Store32(bytes, value, order_);
         WriteAt(position, bytes, 4);
     }
 
@@ -318,7 +321,7 @@ private:
         std::stable_sort(written.begin(), written.end(),
                          [](const TWrittenEntry& a, const TWrittenEntry& b) { return a.Tag < b.Tag; });
         uint8_t countBytes[2];
-        handler_.Put16(countBytes, static_cast<uint16_t>(count));
+        Store16(countBytes, static_cast<uint16_t>(count), order_);
         WriteAt(start, countBytes, 2);
         for (size_t k = 0; k < written.size(); ++k)
             WriteAt(start + 2 + 12 * int64_t(k), written[k].Bytes, 12);
@@ -330,9 +333,9 @@ private:
     TWrittenEntry WriteEntry(const TQkTIFFEntry& entry, int64_t& end)
     {
         TWrittenEntry out{entry.Tag, {}};
-        handler_.Put16(out.Bytes, entry.Tag);
-        handler_.Put16(out.Bytes + 2, entry.Type);
-        handler_.Put32(out.Bytes + 4, entry.Count);
+        Store16(out.Bytes, entry.Tag, order_);
+        Store16(out.Bytes + 2, entry.Type, order_);
+        Store32(out.Bytes + 4, entry.Count, order_);
         if (entry.IsOffsetTag) {
             WriteBlocks(entry, out, end);
         } else if (entry.IsSubDirectory) {
@@ -340,9 +343,9 @@ private:
             if (subStart != end)
                 WriteAt(end, "", 1);
             WriteIFD(entry.SubDirectory, subStart, end);
-            handler_.Put32(out.Bytes + 8, static_cast<uint32_t>(subStart));
+            Store32(out.Bytes + 8, static_cast<uint32_t>(subStart), order_);
         } else if (entry.ValueSize() > 4) {
-            handler_.Put32(out.Bytes + 8, Append(entry.Data.data(), int64_t(entry.Data.size()), end, true));
+            Store32(out.Bytes + 8, Append(entry.Data.data(), int64_t(entry.Data.size()), end, true), order_);
         } else {
             std::memcpy(out.Bytes + 8, entry.Inline, 4);
         }
@@ -356,30 +359,31 @@ private:
         std::vector<uint8_t> positions(entry.Blocks.size() * 4);
         for (size_t i = 0; i < entry.Blocks.size(); ++i) {
             const auto& block = entry.Blocks[i];
-            handler_.Put32(positions.data() + 4 * i, Append(block.data(), int64_t(block.size()), end, false));
+            Store32(positions.data() + 4 * i, Append(block.data(), int64_t(block.size()), end, false), order_);
         }
-        handler_.Put32(out.Bytes + 4, static_cast<uint32_t>(entry.Blocks.size()));
+        Store32(out.Bytes + 4, static_cast<uint32_t>(entry.Blocks.size()), order_);
         if (entry.Blocks.size() == 1)
             std::memcpy(out.Bytes + 8, positions.data(), 4);
         else if (entry.Blocks.size() > 1)
-            handler_.Put32(out.Bytes + 8, Append(positions.data(), int64_t(positions.size()), end, true));
+            Store32(out.Bytes + 8, Append(positions.data(), int64_t(positions.size()), end, true), order_);
     }
 
     // An old-style JPEG page's strip starts at the JPEG data's scan.
     TWrittenEntry StripOffsetsOfOldJPEG(const TQkTIFFEntry& jpegEntry, const TWrittenEntry& written)
     {
         TWrittenEntry strip{kTagStripOffsets, {}};
-        handler_.Put16(strip.Bytes, kTagStripOffsets);
-        handler_.Put16(strip.Bytes + 2, ttLong);
-        handler_.Put32(strip.Bytes + 4, 1);
+        Store16(strip.Bytes, kTagStripOffsets, order_);
+        Store16(strip.Bytes + 2, ttLong, order_);
+        Store32(strip.Bytes + 4, 1, order_);
         int64_t scan = 0;
         if (!jpegEntry.Blocks.empty())
-            scan = handler_.Get32(written.Bytes + 8) + StartOfScan(jpegEntry.Blocks[0]);
-        handler_.Put32(strip.Bytes + 8, static_cast<uint32_t>(scan));
+            scan = Load32(written.Bytes + 8, order_) + StartOfScan(jpegEntry.Blocks[0]);
+        Store32(strip.Bytes + 8, static_cast<uint32_t>(scan), order_);
         return strip;
     }
 
     const TQkTIFFHandler& handler_;
+    const TByteOrder order_;
     TStream& stream_;
     int64_t base_;
 };
@@ -470,9 +474,9 @@ int64_t TQkTIFFHandler::ValueAt(const TQkTIFFEntry& entry, int64_t i) const
     case ttUndefined: return value[0];
     case ttSByte: return static_cast<int8_t>(value[0]);
     case ttShort:
-    case ttSShort: return Get16(value);
+    case ttSShort: return Load16(value, Order());
     case ttLong:
-    case ttSLong: return Get32(value);
+    case ttSLong: return Load32(value, Order());
     default: return 0;
     }
 }
@@ -500,41 +504,33 @@ bool TQkTIFFHandler::SetTag(TQkTIFFTagList& list, uint16_t tag, const TQkTIFFVal
     case ttSShort:
         if (!numeric)
             return false;
-        Put16(entry.Inline, static_cast<uint16_t>(whole));
+        Store16(entry.Inline, static_cast<uint16_t>(whole), Order());
         break;
     case ttLong:
     case ttSLong:
         if (!numeric)
             return false;
-        Put32(entry.Inline, static_cast<uint32_t>(whole));
+        Store32(entry.Inline, static_cast<uint32_t>(whole), Order());
         break;
-    case ttFloat: {
+    case ttFloat:
         if (!numeric)
             return false;
-        const float single = static_cast<float>(number);
-        uint32_t bits;
-        std::memcpy(&bits, &single, 4);
-        Put32(entry.Inline, bits);
+        Store32(entry.Inline, std::bit_cast<uint32_t>(static_cast<float>(number)), Order());
         break;
-    }
     case ttRational:
     case ttSRational:
         if (!numeric)
             return false;
         bytes.resize(8);
-        Put32(bytes.data(), static_cast<uint32_t>(static_cast<int64_t>(std::trunc(number * 10000))));
-        Put32(bytes.data() + 4, 10000);
+        Store32(bytes.data(), static_cast<uint32_t>(static_cast<int64_t>(std::trunc(number * 10000))), Order());
+        Store32(bytes.data() + 4, 10000, Order());
         break;
-    case ttDouble: {
+    case ttDouble:
         if (!numeric)
             return false;
-        uint64_t bits;
-        std::memcpy(&bits, &number, 8);
         bytes.resize(8);
-        Put32(bytes.data() + (bigEndian_ ? 4 : 0), static_cast<uint32_t>(bits));
-        Put32(bytes.data() + (bigEndian_ ? 0 : 4), static_cast<uint32_t>(bits >> 32));
+        Store64(bytes.data(), std::bit_cast<uint64_t>(number), Order());
         break;
-    }
     case ttAscii: {
         const auto* text = std::get_if<std::string>(&value);
         if (!text)
@@ -613,28 +609,4 @@ void TQkTIFFHandler::WriteStream(TStream& stream, int page)
 void TQkTIFFHandler::WriteDirectory(TStream& stream, const TQkTIFFTagList& directory) const
 {
     TQkTIFFWriter(*this, stream).WriteAlone(directory);
-}
-
-uint16_t TQkTIFFHandler::Get16(const uint8_t* bytes) const
-{
-    return bigEndian_ ? uint16_t(bytes[0] << 8 | bytes[1]) : uint16_t(bytes[1] << 8 | bytes[0]);
-}
-
-uint32_t TQkTIFFHandler::Get32(const uint8_t* bytes) const
-{
-    const uint32_t high = Get16(bytes + (bigEndian_ ? 0 : 2));
-    const uint32_t low = Get16(bytes + (bigEndian_ ? 2 : 0));
-    return high << 16 | low;
-}
-
-void TQkTIFFHandler::Put16(uint8_t* bytes, uint16_t value) const
-{
-    bytes[bigEndian_ ? 0 : 1] = static_cast<uint8_t>(value >> 8);
-    bytes[bigEndian_ ? 1 : 0] = static_cast<uint8_t>(value);
-}
-
-void TQkTIFFHandler::Put32(uint8_t* bytes, uint32_t value) const
-{
-    Put16(bytes + (bigEndian_ ? 0 : 2), static_cast<uint16_t>(value >> 16));
-    Put16(bytes + (bigEndian_ ? 2 : 0), static_cast<uint16_t>(value));
 }

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 enum TQkTIFFType : uint16_t {
@@ -109,10 +110,7 @@ public:
     void WriteDirectory(TStream& stream, const TQkTIFFTagList& directory) const;
 
 private:
-    uint16_t Get16(const uint8_t* bytes) const;
-    uint32_t Get32(const uint8_t* bytes) const;
-    void Put16(uint8_t* bytes, uint16_t value) const;
-    void Put32(uint8_t* bytes, uint32_t value) const;
+    TByteOrder Order() const { return bigEndian_ ? TByteOrder::BigEndian : TByteOrder::LittleEndian; }
     int64_t ValueAt(const TQkTIFFEntry& entry, int64_t i) const;
 
     bool bigEndian_ = false;

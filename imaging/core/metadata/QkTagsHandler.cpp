@@ -35,49 +35,33 @@ uint32_t TypeSize(uint16_t type)
 
 uint64_t ValueSize(const TQkTagsEntry& entry) { return uint64_t(entry.Count) * TypeSize(entry.Type); }
 
-class TTagsByteOrder {
-public:
-    explicit TTagsByteOrder(bool littleEndian) : little_(littleEndian) {}
+TQkTagsEntry ReadTagsEntry(TByteReader& reader)
+{
+    TQkTagsEntry entry;
+    entry.Tag = reader.U16();
+    entry.Type = reader.U16();
+    entry.Count = reader.U32();
+    entry.Value = reader.U32();
+    return entry;
+}
 
-    uint16_t Get16(const uint8_t* b) const { return Load16(b, Order()); }
-    uint32_t Get32(const uint8_t* b) const { return Load32(b, Order()); }
-    void Put16(uint8_t* b, uint16_t v) const
-    {
-        const uint8_t low = static_cast<uint8_t>(v), high = static_cast<uint8_t>(v >> 8);
-        b[0] = little_ ? low : high;
-        b[1] = little_ ? high : low;
-    }
-    void Put32(uint8_t* b, uint32_t v) const
-    {
-        for (int i = 0; i < 4; ++i)
-            b[little_ ? i : 3 - i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-
-    TQkTagsEntry GetEntry(const uint8_t* b) const { return {Get16(b), Get16(b + 2), Get32(b + 4), Get32(b + 8)}; }
-    void PutEntry(uint8_t* b, const TQkTagsEntry& e) const
-    {
-        Put16(b, e.Tag);
-        Put16(b + 2, e.Type);
-        Put32(b + 4, e.Count);
-        Put32(b + 8, e.Value);
-    }
-
-private:
-    TByteOrder Order() const { return little_ ? TByteOrder::LittleEndian : TByteOrder::BigEndian; }
-
-    bool little_;
-};
-
-const TTagsByteOrder LittleEndian(true);
+void StoreTagsEntry(uint8_t* bytes, const TQkTagsEntry& entry, TByteOrder order)
+{
+    Store16(bytes, entry.Tag, order);
+    Store16(bytes + 2, entry.Type, order);
+    Store32(bytes + 4, entry.Count, order);
+    Store32(bytes + 8, entry.Value, order);
+}
 
 // The note's byte order: the maker's own, or the enclosing file's.
-bool NoteIsLittleEndian(const TQkEXIFMakerNoteDeviceInfo& device, bool fileLittleEndian)
+TByteOrder NoteOrder(const TQkEXIFMakerNoteDeviceInfo& device, bool fileLittleEndian)
 {
+    constexpr TByteOrder little = TByteOrder::LittleEndian, big = TByteOrder::BigEndian;
     switch (device.ByteOrder) {
-    case 1: return device.EmbeddedHeader.compare(0, 2, "II") == 0;
-    case 2: return true;
-    case 3: return false;
-    default: return fileLittleEndian;
+    case 1: return device.EmbeddedHeader.compare(0, 2, "II") == 0 ? little : big;
+    case 2: return little;
+    case 3: return big;
+    default: return fileLittleEndian ? little : big;
     }
 }
 
@@ -97,13 +81,10 @@ void WriteZeros(TStream& stream, int64_t count)
 std::vector<TQkTagsEntry> DirectoryEntries(TMemoryStream& directory)
 {
     std::vector<TQkTagsEntry> entries;
-    const int64_t size = directory.Size();
-    if (size < 2)
-        return entries;
-    const auto* bytes = static_cast<const uint8_t*>(directory.Memory());
-    const int64_t count = std::min<int64_t>(LittleEndian.Get16(bytes), (size - 2) / EntrySize);
-    for (int64_t k = 0; k < count; ++k)
-        entries.push_back(LittleEndian.GetEntry(bytes + 2 + EntrySize * k));
+    TByteReader reader(static_cast<const uint8_t*>(directory.Memory()), static_cast<size_t>(directory.Size()));
+    const uint16_t count = reader.U16();
+    while (entries.size() < count && reader.Remaining() >= EntrySize)
+        entries.push_back(ReadTagsEntry(reader));
     return entries;
 }
 
@@ -160,37 +141,35 @@ void TQkTagsHandler::ReadFromStream(TStream& stream, int32_t size, bool littleEn
 // the directory does not lie inside the note.
 bool TQkTagsHandler::ReadNote(bool littleEndian, int64_t notePosition)
 {
-    const auto size = static_cast<int64_t>(raw_.size());
-    device_ = FindMakerNoteDevice(raw_.data(), size);
-    int64_t p = static_cast<int64_t>(device_.Header.size());
+    device_ = FindMakerNoteDevice(raw_.data(), static_cast<int64_t>(raw_.size()));
+    TByteReader note(raw_);
+    note.Seek(device_.Header.size());
     if (device_.HeaderKind == 1) {
-        if (p + EmbeddedHeaderSize > size)
-            return false;
-        device_.EmbeddedHeader.assign(raw_.begin() + p, raw_.begin() + p + EmbeddedHeaderSize);
-        p += EmbeddedHeaderSize;
+        if (const uint8_t* embedded = note.Take(EmbeddedHeaderSize))
+            device_.EmbeddedHeader.assign(embedded, embedded + EmbeddedHeaderSize);
     } else if (device_.HeaderKind == 2) {
-        if (p + 4 > size)
+        // The offset counts from 8 bytes before its own field.
+        const int64_t field = static_cast<int64_t>(note.Position());
+        const int64_t directory = field + note.U32() - 8;
+        if (directory < 0)
             return false;
-        p += int64_t(LittleEndian.Get32(&raw_[size_t(p)])) - 8;
+        note.Seek(static_cast<size_t>(directory));
     }
-    const TTagsByteOrder order(NoteIsLittleEndian(device_, littleEndian));
-    if (p < 0 || p + 2 > size)
-        return false;
-    const uint16_t count = order.Get16(&raw_[size_t(p)]);
-    p += 2;
-    if (count > MaxEntries || p + EntrySize * count > size)
+    note.SetOrder(NoteOrder(device_, littleEndian));
+    const uint16_t count = note.U16();
+    if (note.Failed() || count > MaxEntries || !note.Fits(note.Position(), count, EntrySize))
         return false;
 
     std::vector<uint8_t> directory(size_t(2 + EntrySize * count));
-    LittleEndian.Put16(directory.data(), count);
+    StoreLe16(directory.data(), count);
     const int64_t origin = MakerOrigin(device_);
-    for (int64_t k = 0; k < count; ++k, p += EntrySize) {
-        TQkTagsEntry entry = order.GetEntry(&raw_[size_t(p)]);
+    for (int64_t k = 0; k < count; ++k) {
+        TQkTagsEntry entry = ReadTagsEntry(note);
         const uint64_t bytes = ValueSize(entry);
         if (bytes > 4) {
             const int64_t at =
                 device_.OffsetBase == 0 ? int64_t(entry.Value) - notePosition : int64_t(entry.Value) + origin;
-            if (at >= 0 && uint64_t(at) + bytes <= uint64_t(size)) {
+            if (at >= 0 && note.Fits(static_cast<size_t>(at), bytes, 1)) {
                 entry.Value = static_cast<uint32_t>(directory.size());
                 directory.insert(directory.end(), raw_.begin() + at, raw_.begin() + at + int64_t(bytes));
             } else {
@@ -198,7 +177,7 @@ bool TQkTagsHandler::ReadNote(bool littleEndian, int64_t notePosition)
                 entry.Value = 0;
             }
         }
-        LittleEndian.PutEntry(&directory[size_t(2 + EntrySize * k)], entry);
+        StoreTagsEntry(&directory[size_t(2 + EntrySize * k)], entry, TByteOrder::LittleEndian);
     }
     directory_.Write(directory.data(), static_cast<int64_t>(directory.size()));
     return true;
@@ -211,24 +190,24 @@ int32_t TQkTagsHandler::WriteToStream(TStream& stream, bool littleEndian)
     const int64_t start = stream.Position();
     const auto headerLength = static_cast<int64_t>(device_.Header.size());
     stream.WriteBuffer(device_.Header.data(), headerLength);
-    const TTagsByteOrder order(NoteIsLittleEndian(device_, littleEndian));
+    const TByteOrder order = NoteOrder(device_, littleEndian);
     if (device_.HeaderKind == 1) {
         uint8_t embedded[EmbeddedHeaderSize] = {'I', 'I', 42, 0, 0, 0, 0, 0};
         std::copy_n(device_.EmbeddedHeader.begin(), std::min<size_t>(device_.EmbeddedHeader.size(), 4), embedded);
-        order.Put32(embedded + 4, EmbeddedHeaderSize);
+        Store32(embedded + 4, EmbeddedHeaderSize, order);
         stream.WriteBuffer(embedded, EmbeddedHeaderSize);
     } else if (device_.HeaderKind == 2) {
         // The directory follows this field: the offset counts from 8 bytes
         // before the header's end.
         uint8_t offset[4];
-        LittleEndian.Put32(offset, 4 + 8);
+        StoreLe32(offset, 4 + 8);
         stream.WriteBuffer(offset, 4);
     }
 
     const std::vector<TQkTagsEntry> entries = DirectoryEntries(directory_);
     const auto count = static_cast<uint16_t>(entries.size());
     uint8_t countBytes[2];
-    order.Put16(countBytes, count);
+    Store16(countBytes, count, order);
     stream.WriteBuffer(countBytes, 2);
     const int64_t entriesStart = stream.Position();
     int64_t data = entriesStart + EntrySize * count + 4;
@@ -250,7 +229,7 @@ int32_t TQkTagsHandler::WriteToStream(TStream& stream, bool littleEndian)
             entry.Count = 0;
             entry.Value = 0;
         }
-        order.PutEntry(&table[EntrySize * k], entry);
+        StoreTagsEntry(&table[EntrySize * k], entry, order);
     }
     stream.SetPosition(entriesStart);
     stream.WriteBuffer(table.data(), static_cast<int64_t>(table.size()));

@@ -7,9 +7,8 @@
 
 void WriteStringToStream(TStream& stream, const std::string& text)
 {
-    const auto length = static_cast<uint32_t>(text.size());
-    const uint8_t prefix[4] = {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-                               static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
+    uint8_t prefix[4];
+    StoreLe32(prefix, static_cast<uint32_t>(text.size()));
     stream.WriteBuffer(prefix, sizeof prefix);
     stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
 }

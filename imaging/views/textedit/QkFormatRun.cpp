@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/ByteReader.h"
 #include "platform/core/Strings.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Font.h"
@@ -18,13 +19,6 @@ constexpr size_t BackColorOffset = 272;
 constexpr size_t BackStyleOffset = 276;
 constexpr size_t AlignmentOffset = 277;
 constexpr size_t TailFillerOffset = 278;
-
-void Put32(TQkFormatRunRecord& record, size_t offset, uint32_t value)
-{
-    PutLittleEndian32(record.data() + offset, value);
-}
-
-uint32_t Get32(const uint8_t* record, size_t offset) { return GetLittleEndian32(record + offset); }
 
 bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
@@ -43,32 +37,18 @@ bool ValidUtf8(const std::string& text) { return Utf32ToUtf8(Utf8ToUtf32(text)) 
 
 } // namespace
 
-void PutLittleEndian32(uint8_t* bytes, uint32_t value)
-{
-    for (size_t i = 0; i < 4; ++i)
-        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t GetLittleEndian32(const uint8_t* bytes)
-{
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i)
-        value |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-    return value;
-}
-
 TQkFormatRunRecord SerializeFormatRun(const TQkFormatRun& run)
 {
     TQkFormatRunRecord record{};
-    Put32(record, 0, static_cast<uint32_t>(run.RefCount));
+    StoreLe32(record.data(), static_cast<uint32_t>(run.RefCount));
     const size_t nameLength = CodePointPrefix(run.FontName, NameBytes);
     record[NameOffset] = static_cast<uint8_t>(nameLength);
     std::memcpy(record.data() + NameOffset + 1, run.FontName.data(), nameLength);
-    Put32(record, HeightOffset, static_cast<uint32_t>(run.FontHeight));
+    StoreLe32(record.data() + HeightOffset, static_cast<uint32_t>(run.FontHeight));
     record[StyleOffset] = run.FontStyle;
     std::copy(run.StyleFiller.begin(), run.StyleFiller.end(), record.begin() + StyleOffset + 1);
-    Put32(record, FontColorOffset, run.FontColor);
-    Put32(record, BackColorOffset, run.BackColor);
+    StoreLe32(record.data() + FontColorOffset, run.FontColor);
+    StoreLe32(record.data() + BackColorOffset, run.BackColor);
     record[BackStyleOffset] = run.BackStyle;
     record[AlignmentOffset] = run.Alignment;
     std::copy(run.TailFiller.begin(), run.TailFiller.end(), record.begin() + TailFillerOffset);
@@ -85,13 +65,13 @@ std::optional<TQkFormatRun> DeserializeFormatRun(const uint8_t* record)
     if (record[AlignmentOffset] > paJustify || record[BackStyleOffset] > bsDiagCross)
         return std::nullopt;
     TQkFormatRun run;
-    run.RefCount = static_cast<int32_t>(Get32(record, 0));
+    run.RefCount = static_cast<int32_t>(LoadLe32(record));
     run.FontName = fontName;
-    run.FontHeight = static_cast<int32_t>(Get32(record, HeightOffset));
+    run.FontHeight = static_cast<int32_t>(LoadLe32(record + HeightOffset));
     run.FontStyle = record[StyleOffset];
     std::copy(record + StyleOffset + 1, record + StyleOffset + 4, run.StyleFiller.begin());
-    run.FontColor = Get32(record, FontColorOffset);
-    run.BackColor = Get32(record, BackColorOffset);
+    run.FontColor = LoadLe32(record + FontColorOffset);
+    run.BackColor = LoadLe32(record + BackColorOffset);
     run.BackStyle = record[BackStyleOffset];
     run.Alignment = record[AlignmentOffset];
     std::copy(record + TailFillerOffset, record + FormatRunRecordSize, run.TailFiller.begin());

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "imaging/views/textedit/QkTextControl.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Caret.h"
 #include "platform/ui/Clipboard.h"
@@ -17,7 +18,7 @@ bool ValidCodePoint(uint32_t c) { return c != 0 && c <= 0x10FFFF && (c < 0xD800 
 void Put32(std::vector<uint8_t>& block, uint32_t value)
 {
     block.resize(block.size() + 4);
-    PutLittleEndian32(block.data() + block.size() - 4, value);
+    StoreLe32(block.data() + block.size() - 4, value);
 }
 
 } // namespace
@@ -402,17 +403,17 @@ void TQkTextControl::InsertText(const std::u32string& text)
 bool TQkTextControl::PastePrivateBlock(const std::vector<uint8_t>& block)
 {
     constexpr size_t entry = 4 + FormatRunRecordSize;
-    if (block.size() < 4 || block.size() > TextPasteLimit)
+    if (block.size() > TextPasteLimit)
         return false;
-    const uint32_t count = GetLittleEndian32(block.data());
-    if (block.size() != 4 + entry * static_cast<size_t>(count))
+    TByteReader reader(block);
+    const uint32_t count = reader.U32();
+    if (reader.Failed() || reader.Remaining() != entry * static_cast<size_t>(count))
         return false;
     std::u32string chars;
     std::vector<TQkFormatRun> runs;
     for (size_t i = 0; i < count; ++i) {
-        const uint8_t* at = block.data() + 4 + i * entry;
-        const uint32_t c = GetLittleEndian32(at);
-        std::optional<TQkFormatRun> run = DeserializeFormatRun(at + 4);
+        const uint32_t c = reader.U32();
+        std::optional<TQkFormatRun> run = DeserializeFormatRun(reader.Take(FormatRunRecordSize));
         if (!ValidCodePoint(c) || !run)
             return false;
         chars.push_back(c);

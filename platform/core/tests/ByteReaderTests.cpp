@@ -97,6 +97,64 @@ TEST(ByteReader, FieldsAtAnOffsetLeaveThePositionAndFailPastTheEnd)
     EXPECT_EQ(reader.U16At(0), 0x0102u);
 }
 
+TEST(ByteStores, PutTheBytesTheLoadsTakeBack)
+{
+    struct TStoreCase {
+        const char* Name;
+        void (*Store)(uint8_t*, uint64_t);
+        uint64_t (*Load)(const uint8_t*);
+        uint64_t Value;
+        std::vector<uint8_t> Bytes;
+    };
+    constexpr TByteOrder little = TByteOrder::LittleEndian, big = TByteOrder::BigEndian;
+    const TStoreCase cases[] = {
+        {"le16",
+         [](uint8_t* to, uint64_t v) { Store16(to, static_cast<uint16_t>(v), little); },
+         [](const uint8_t* from) -> uint64_t { return LoadLe16(from); },
+         0x0102,
+         {2, 1}},
+        {"be16",
+         [](uint8_t* to, uint64_t v) { Store16(to, static_cast<uint16_t>(v), big); },
+         [](const uint8_t* from) -> uint64_t { return LoadBe16(from); },
+         0x0102,
+         {1, 2}},
+        {"le24",
+         [](uint8_t* to, uint64_t v) { StoreLe24(to, static_cast<uint32_t>(v)); },
+         [](const uint8_t* from) -> uint64_t { return LoadLe24(from); },
+         0x010203,
+         {3, 2, 1}},
+        {"le32",
+         [](uint8_t* to, uint64_t v) { Store32(to, static_cast<uint32_t>(v), little); },
+         [](const uint8_t* from) -> uint64_t { return LoadLe32(from); },
+         0x01020304,
+         {4, 3, 2, 1}},
+        {"be32",
+         [](uint8_t* to, uint64_t v) { Store32(to, static_cast<uint32_t>(v), big); },
+         [](const uint8_t* from) -> uint64_t { return LoadBe32(from); },
+         0x01020304,
+         {1, 2, 3, 4}},
+        {"le64",
+         [](uint8_t* to, uint64_t v) { Store64(to, v, little); },
+         LoadLe64,
+         0x0102030405060788,
+         {0x88, 7, 6, 5, 4, 3, 2, 1}},
+        {"be64",
+         [](uint8_t* to, uint64_t v) { Store64(to, v, big); },
+         LoadBe64,
+         0x0102030405060788,
+         {1, 2, 3, 4, 5, 6, 7, 0x88}},
+    };
+    for (const TStoreCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        // The byte after the field stays as it was.
+        std::vector<uint8_t> stored(test.Bytes.size() + 1, 0xAA);
+        test.Store(stored.data(), test.Value);
+        EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.end() - 1), test.Bytes);
+        EXPECT_EQ(stored.back(), 0xAA);
+        EXPECT_EQ(test.Load(stored.data()), test.Value);
+    }
+}
+
 TEST(ByteReader, FitsCountsItemsWithoutOverflow)
 {
     const TByteReader reader(ByteReaderSample, sizeof ByteReaderSample);
