@@ -6,6 +6,13 @@ TStreamByteReader::TStreamByteReader(TStream& stream, TByteOrder order)
     : TEndianReads(order), stream_(stream), size_(stream.Size())
 {}
 
+void TStreamByteReader::Seek(int64_t position)
+{
+    failed_ = position < 0 || position > size_;
+    if (!failed_)
+        stream_.SetPosition(position);
+}
+
 int64_t TStreamByteReader::Remaining() { return size_ - stream_.Position(); }
 
 bool TStreamByteReader::Read(void* to, int64_t count)

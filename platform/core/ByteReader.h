@@ -235,7 +235,11 @@ public:
 
     bool Failed() const { return failed_; }
     TStream& Stream() { return stream_; }
+    int64_t Size() const { return size_; }
     int64_t Remaining();
+    // Moves to the position and reads from there again, whatever failed
+    // before; a position outside the stream fails the reader.
+    void Seek(int64_t position);
     // Fills `to` with `count` bytes; false (and failed) when fewer are left.
     bool Read(void* to, int64_t count);
     void Fetch(uint8_t* to, size_t count)

@@ -46,15 +46,9 @@ uint8_t Get1(TRawDecodeContext& context)
     return byte;
 }
 
-uint16_t Sget2(const TRawDecodeContext& context, const uint8_t* b)
-{
-    return Load16(b, context.order == 0x4949 ? TByteOrder::LittleEndian : TByteOrder::BigEndian);
-}
+uint16_t Sget2(const TRawDecodeContext& context, const uint8_t* b) { return Load16(b, RawByteOrder(context.order)); }
 
-uint32_t Sget4(const TRawDecodeContext& context, const uint8_t* b)
-{
-    return Load32(b, context.order == 0x4949 ? TByteOrder::LittleEndian : TByteOrder::BigEndian);
-}
+uint32_t Sget4(const TRawDecodeContext& context, const uint8_t* b) { return Load32(b, RawByteOrder(context.order)); }
 
 uint16_t Get2(TRawDecodeContext& context)
 {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/core/QkSettings.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Exceptions.h"
 
 class TStream;
@@ -84,6 +85,11 @@ uint16_t Get2(TRawDecodeContext& context);
 uint32_t Get4(TRawDecodeContext& context);
 // Reads up to `count` bytes and zero-fills whatever the stream lacks.
 void ReadRawBytes(TRawDecodeContext& context, void* buffer, int64_t count);
+// The byte order an order mark ("II" or "MM" as a word) stands for.
+constexpr TByteOrder RawByteOrder(int16_t order)
+{
+    return order == 0x4949 ? TByteOrder::LittleEndian : TByteOrder::BigEndian;
+}
 uint16_t Sget2(const TRawDecodeContext& context, const uint8_t* bytes);
 uint32_t Sget4(const TRawDecodeContext& context, const uint8_t* bytes);
 void SeekTo(TRawDecodeContext& context, int64_t position);

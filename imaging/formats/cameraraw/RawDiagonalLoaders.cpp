@@ -89,7 +89,7 @@ void sony_f828_load_raw(TRawDecodeContext& context)
         std::vector<uint8_t> data = ReadRowBytes(context, 2 * int64_t(context.raw_width), "sony_f828_load_raw()");
         DecryptBytes(context, data.data(), data.size() / 4 * 4, row == 0, key);
         for (int32_t col = 0; col < 3343 && size_t(2 * col + 1) < data.size(); ++col) {
-            const uint16_t word = uint16_t(data[size_t(2 * col)] << 8 | data[size_t(2 * col + 1)]);
+            const uint16_t word = LoadBe16(&data[size_t(2 * col)]);
             PutFrameSample(context, row, col, word, word, black);
         }
     }

@@ -4,6 +4,7 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/cameraraw/RawColour.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ TPixelRows ReadBitmap(TQkBitmap& bitmap, bool deep)
         const uint8_t* line = bitmap.GetScanline(y);
         for (int32_t x = 0; x < rows.width; ++x)
             for (size_t c = 0; c < 3; ++c)
-                rows.At(y, x)[c] = deep ? uint16_t(line[size_t(x) * 6 + c * 2] | line[size_t(x) * 6 + c * 2 + 1] << 8)
-                                        : line[size_t(x) * 3 + c];
+                rows.At(y, x)[c] = deep ? LoadLe16(&line[size_t(x) * 6 + c * 2]) : line[size_t(x) * 3 + c];
     }
     return rows;
 }

@@ -32,8 +32,8 @@ bool ReadLosslessHeader(TRawDecodeContext& context, TLosslessHeader& header)
         uint8_t data[256];
         ReadRawBytes(context, data, length);
         if (mark == 0xFFC3) {
-            header.rows = data[1] << 8 | data[2];
-            header.columns = (data[3] << 8 | data[4]) * 2;
+            header.rows = LoadBe16(data + 1);
+            header.columns = LoadBe16(data + 3) * 2;
         } else if (mark == 0xFFC4) {
             ResetHuffmanPool(context);
             header.roots = {0, 0};
@@ -183,7 +183,7 @@ void foveon_load_raw(TRawDecodeContext& context)
                     if (bit == 0) {
                         uint8_t b[4];
                         ReadRawBytes(context, b, 4);
-                        buffer = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+                        buffer = LoadBe32(b);
                     }
                     bit = (bit - 1) & 31;
                     node = &context.node_pool[size_t(node->Branch[(buffer >> bit) & 1])];

@@ -171,8 +171,9 @@ void kodak_compressed_load_raw(TRawDecodeContext& context)
             if (raw) {
                 if ((col & 7) == 0)
                     for (uint16_t& w : words) {
-                        const uint32_t high = Get1(context);
-                        w = uint16_t(high << 8 | Get1(context));
+                        uint8_t pair[2];
+                        ReadRawBytes(context, pair, 2);
+                        w = LoadBe16(pair);
                     }
                 const int32_t k = col & 7;
                 if (k < 2)

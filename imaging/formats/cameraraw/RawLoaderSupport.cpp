@@ -32,7 +32,6 @@ std::vector<uint16_t> ReadRowWords(TRawDecodeContext& context, int64_t count, in
     const std::vector<uint8_t> bytes = ReadRowBytes(context, 2 * count, where);
     std::vector<uint16_t> words(bytes.size() / 2);
     for (size_t i = 0; i < words.size(); ++i)
-        words[i] = order == 0x4949 ? uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8)
-                                   : uint16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+        words[i] = Load16(&bytes[2 * i], RawByteOrder(order));
     return words;
 }

@@ -3,6 +3,8 @@
 
 #include "imaging/formats/cameraraw/RawLoaderSupport.h"
 #include "imaging/formats/cameraraw/RawLoaders.h"
+#include "platform/core/BitReader.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -57,20 +59,14 @@ void canon_packed10_load_raw(TRawDecodeContext& context)
     for (int32_t row = 0; row < context.height; ++row) {
         ReportRowProgress(context, row);
         std::vector<uint8_t> data = ReadRowBytes(context, rowBytes, "canon_packed10_load_raw()");
-        // A last partial unit reads as zeros.
-        data.resize(data.size() + 10);
+        // The bytes come in swapped pairs, a last odd one paired with a
+        // zero; a last partial unit reads as zeros.
+        data.resize(data.size() + data.size() % 2);
         for (size_t i = 0; i + 1 < data.size(); i += 2)
             std::swap(data[i], data[i + 1]);
-        uint64_t bits = 0;
-        int32_t available = 0;
-        size_t next = 0;
+        TBitReader bits(data);
         for (int32_t col = 0; col < context.raw_width; ++col) {
-            while (available < 10) {
-                bits = (bits << 8) | data[next++];
-                available += 8;
-            }
-            available -= 10;
-            const uint32_t sample = uint32_t(bits >> available) & 0x3FF;
+            const uint32_t sample = bits.Read(10);
             PutFrameSample(context, row, col, uint16_t(sample << 4), sample, black);
         }
     }
@@ -283,7 +279,7 @@ void rollei_load_raw(TRawDecodeContext& context)
         ReadRawBytes(context, unit, 10);
         uint32_t bits = 0;
         for (int32_t k = 0; k < 5; ++k) {
-            store(index++, uint32_t(unit[2 * k] << 8 | unit[2 * k + 1]));
+            store(index++, LoadBe16(&unit[2 * k]));
             bits = (bits << 6) | (unit[2 * k] >> 2);
         }
         for (int32_t shift = 20; shift >= 0; shift -= 10)

@@ -46,7 +46,7 @@ struct TFragment {
 // fragments up to the sequence delimiter (or the end of the data).
 class TEncapsulatedData {
 public:
-    explicit TEncapsulatedData(TDicomContext& context) : context_(context), stream_(context.Stream) {}
+    explicit TEncapsulatedData(TDicomContext& context) : context_(context), in_(context.Stream) {}
 
     bool Read()
     {
@@ -55,16 +55,17 @@ public:
         if (!ReadItemHeader(tag, length) || tag != ItemTag || !Fits(length))
             return false;
         std::vector<uint8_t> table(length);
-        stream_.Read(table.data(), length);
-        for (size_t i = 0; i + 4 <= table.size(); i += 4)
-            offsets_.push_back(LoadLe32(table.data() + i));
-        const int64_t tableEnd = stream_.Position();
+        in_.Read(table.data(), length);
+        TByteReader entries(table);
+        while (entries.Remaining() >= 4)
+            offsets_.push_back(entries.U32());
+        const int64_t tableEnd = Position();
         while (ReadItemHeader(tag, length) && tag != SequenceDelimiterTag) {
             if (tag != ItemTag || length == DicomUndefinedLength || !Fits(length))
                 return false;
-            const int64_t position = stream_.Position();
+            const int64_t position = Position();
             fragments_.push_back({position - 8 - tableEnd, position, int64_t(length)});
-            stream_.SetPosition(position + length);
+            in_.Seek(position + length);
         }
         return !fragments_.empty();
     }
@@ -93,15 +94,13 @@ public:
 private:
     bool ReadItemHeader(uint32_t& tag, uint32_t& length)
     {
-        std::array<uint8_t, 8> bytes{};
-        if (stream_.Read(bytes.data(), 8) != 8)
-            return false;
-        tag = LoadLe32(bytes.data());
-        length = LoadLe32(bytes.data() + 4);
-        return true;
+        tag = in_.U32();
+        length = in_.U32();
+        return !in_.Failed();
     }
 
-    bool Fits(int64_t length) { return length <= context_.Size - stream_.Position(); }
+    int64_t Position() { return in_.Stream().Position(); }
+    bool Fits(int64_t length) { return length <= in_.Remaining(); }
 
     size_t FirstFragmentFrom(int64_t offset) const
     {
@@ -138,11 +137,11 @@ private:
 
     bool OpensCodeStream(const TFragment& fragment)
     {
-        std::array<uint8_t, 2> marker{};
-        stream_.SetPosition(fragment.Position);
-        if (fragment.Length < 2 || stream_.Read(marker.data(), 2) != 2 || marker[0] != 0xFF)
+        in_.Seek(fragment.Position);
+        if (fragment.Length < 2 || in_.U8() != 0xFF)
             return false;
-        return marker[1] == 0xD8 || marker[1] == 0x4F;
+        const uint8_t marker = in_.U8();
+        return marker == 0xD8 || marker == 0x4F;
     }
 
     bool Join(size_t first, size_t last, std::vector<uint8_t>& frame)
@@ -155,8 +154,8 @@ private:
         frame.resize(size_t(total));
         uint8_t* out = frame.data();
         for (size_t i = first; i < last; ++i) {
-            stream_.SetPosition(fragments_[i].Position);
-            if (stream_.Read(out, fragments_[i].Length) != fragments_[i].Length)
+            in_.Seek(fragments_[i].Position);
+            if (!in_.Read(out, fragments_[i].Length))
                 return false;
             out += fragments_[i].Length;
         }
@@ -164,7 +163,7 @@ private:
     }
 
     TDicomContext& context_;
-    TStream& stream_;
+    TStreamByteReader in_;
     std::vector<uint32_t> offsets_;
     std::vector<TFragment> fragments_;
 };

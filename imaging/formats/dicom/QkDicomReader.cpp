@@ -26,15 +26,6 @@ constexpr uint16_t ItemDelimiter = 0xE00D;
 constexpr uint16_t SequenceDelimiter = 0xE0DD;
 const char* const ExplicitBigEndian = "1.2.840.10008.1.2.2";
 
-uint16_t Swap16(uint16_t value) { return uint16_t(value >> 8 | value << 8); }
-
-uint16_t DicomWord(const uint8_t* bytes, bool littleEndian) { return littleEndian ? LoadLe16(bytes) : LoadBe16(bytes); }
-
-uint32_t DicomLongWord(const uint8_t* bytes, bool littleEndian)
-{
-    return littleEndian ? LoadLe32(bytes) : LoadBe32(bytes);
-}
-
 // The representations whose explicit form has two reserved bytes and a
 // 4-byte length (PS 3.5, 7.1.2).
 bool HasLongLength(const TDicomVR& vr)
@@ -79,7 +70,7 @@ struct TDicomElement {
 
 class TDicomElementWalk {
 public:
-    explicit TDicomElementWalk(TDicomContext& context) : context_(context), stream_(context.Stream) {}
+    explicit TDicomElementWalk(TDicomContext& context) : context_(context), stream_(context.Stream), in_(stream_) {}
 
     // Reads elements up to the pixel data of the data set itself (not one
     // nested in a sequence, such as an icon) or the end of the data.
@@ -106,41 +97,40 @@ public:
 private:
     static std::string VRText(const TDicomVR& vr) { return vr == NoVR ? std::string() : std::string(vr.data(), 2); }
 
-    bool BodyLittleEndian(uint16_t group) const { return group == FileMetaGroup || context_.LittleEndian; }
+    // The file meta group is little-endian whatever the transfer syntax says.
+    TByteOrder OrderOf(uint16_t group) const
+    {
+        return group == FileMetaGroup || context_.LittleEndian ? TByteOrder::LittleEndian : TByteOrder::BigEndian;
+    }
 
     bool ReadHeader(TDicomElement& element)
     {
         std::array<uint8_t, 6> bytes{};
-        if (stream_.Read(bytes.data(), 6) != 6)
+        if (!in_.Read(bytes.data(), 6))
             return false;
-        element.Group = DicomWord(bytes.data(), true);
-        element.Element = DicomWord(bytes.data() + 2, true);
-        if (element.Group != FileMetaGroup && !context_.LittleEndian) {
-            element.Group = Swap16(element.Group);
-            element.Element = Swap16(element.Element);
-        }
-        const bool littleEndian = BodyLittleEndian(element.Group);
+        TByteReader tag(bytes, OrderOf(LoadLe16(bytes.data())));
+        element.Group = tag.U16();
+        element.Element = tag.U16();
+        const TByteOrder order = OrderOf(element.Group);
         const TDicomVR dictionaryVR = DicomDictionaryVR(element.Group, element.Element);
         const bool explicitVR = element.Group == FileMetaGroup || (IsUpper(bytes[4]) && IsUpper(bytes[5]));
         if (!explicitVR || dictionaryVR == NoVR) {
             stream_.Seek(-2, soCurrent);
             element.VR = explicitVR ? NoVR : dictionaryVR;
-            return ReadLength(element, 4, littleEndian);
+            return ReadLength(element, 4, order);
         }
         element.VR = {char(bytes[4]), char(bytes[5])};
         if (!HasLongLength(element.VR))
-            return ReadLength(element, 2, littleEndian);
+            return ReadLength(element, 2, order);
         stream_.Seek(2, soCurrent);
-        return ReadLength(element, 4, littleEndian);
+        return ReadLength(element, 4, order);
     }
 
-    bool ReadLength(TDicomElement& element, int64_t size, bool littleEndian)
+    bool ReadLength(TDicomElement& element, int64_t size, TByteOrder order)
     {
-        std::array<uint8_t, 4> bytes{};
-        if (stream_.Read(bytes.data(), size) != size)
-            return false;
-        element.Length = size == 2 ? DicomWord(bytes.data(), littleEndian) : DicomLongWord(bytes.data(), littleEndian);
-        return true;
+        in_.SetOrder(order);
+        element.Length = size == 2 ? in_.U16() : in_.U32();
+        return !in_.Failed();
     }
 
     // False when the value runs past the end of the data.
@@ -149,10 +139,10 @@ private:
         element.Value.clear();
         if (element.Undefined() || element.Length == 0)
             return true;
-        if (int64_t(element.Length) > context_.Size - stream_.Position())
+        if (int64_t(element.Length) > in_.Remaining())
             return false;
         element.Value.resize(element.Length);
-        return stream_.Read(element.Value.data(), element.Length) == int64_t(element.Length);
+        return in_.Read(element.Value.data(), element.Length);
     }
 
     // Sequences and items of undefined length open a level that their
@@ -176,16 +166,15 @@ private:
         }
     }
 
+    // The first number of the value; 0 for an empty one.
     int32_t Number(const TDicomElement& element) const
     {
-        const bool littleEndian = BodyLittleEndian(element.Group);
-        const std::vector<uint8_t>& value = element.Value;
-        if (value.size() >= 4 && (element.VR == TDicomVR{'U', 'L'} || element.VR == TDicomVR{'S', 'L'}))
-            return int32_t(DicomLongWord(value.data(), littleEndian));
-        if (value.size() >= 2)
-            return element.VR == TDicomVR{'S', 'S'} ? int16_t(DicomWord(value.data(), littleEndian))
-                                                    : DicomWord(value.data(), littleEndian);
-        return value.empty() ? 0 : value[0];
+        TByteReader value(element.Value, OrderOf(element.Group));
+        if (value.Size() >= 4 && (element.VR == TDicomVR{'U', 'L'} || element.VR == TDicomVR{'S', 'L'}))
+            return value.I32();
+        if (value.Size() >= 2)
+            return element.VR == TDicomVR{'S', 'S'} ? value.I16() : value.U16();
+        return value.U8();
     }
 
     void TakeImageAttribute(const TDicomElement& element)
@@ -222,19 +211,18 @@ private:
     {
         if (element.Value.size() < 6)
             return;
-        const bool littleEndian = BodyLittleEndian(element.Group);
-        const int32_t entries = DicomWord(element.Value.data(), littleEndian);
+        TByteReader descriptor(element.Value, OrderOf(element.Group));
+        const int32_t entries = descriptor.U16();
         lut.DescribedEntries = entries == 0 ? 65536 : entries;
-        const uint16_t first = DicomWord(element.Value.data() + 2, littleEndian);
+        const uint16_t first = descriptor.U16();
         lut.FirstMapped = element.VR == TDicomVR{'S', 'S'} ? int16_t(first) : first;
-        lut.EntryBits = DicomWord(element.Value.data() + 4, littleEndian) <= 8 ? 8 : 16;
+        lut.EntryBits = descriptor.U16() <= 8 ? 8 : 16;
     }
 
     // Entries of 8 bits come as words, or packed two to a word when the
     // value is only as long as the entries.
     void TakeLutData(const TDicomElement& element, TDicomLut& lut) const
     {
-        const bool littleEndian = BodyLittleEndian(element.Group);
         const std::vector<uint8_t>& value = element.Value;
         lut.Entries.clear();
         const bool packedBytes = lut.EntryBits == 8 && int64_t(value.size()) == lut.DescribedEntries;
@@ -243,14 +231,16 @@ private:
                 lut.Entries.push_back(uint16_t(entry * 257));
             return;
         }
-        for (size_t i = 0; i + 1 < value.size(); i += 2) {
-            const uint16_t entry = DicomWord(value.data() + i, littleEndian);
+        TByteReader words(value, OrderOf(element.Group));
+        while (words.Remaining() >= 2) {
+            const uint16_t entry = words.U16();
             lut.Entries.push_back(lut.EntryBits == 8 ? uint16_t((entry & 0xFF) * 257) : entry);
         }
     }
 
     TDicomContext& context_;
     TStream& stream_;
+    TStreamByteReader in_;
     int32_t depth_ = 0;
 };
 

@@ -12,29 +12,27 @@
 #include <cstdint>
 
 #include "imaging/formats/scan/QkScanPage.h"
+#include "platform/core/ByteReader.h"
 
 inline void AssembleScanPage(const uint8_t* data, size_t size)
 {
-    const auto word = [](const uint8_t* at) { return uint16_t(at[0] | (at[1] << 8)); };
+    TByteReader input(data, size);
     TQkScanPage page;
-    while (size >= 11 && !page.Complete()) {
+    while (input.Remaining() >= 11 && !page.Complete()) {
         TQkScanFrameParams params;
-        params.Format = data[0];
-        params.LastFrame = (data[1] & 1) != 0;
-        params.Depth = data[2];
-        params.BytesPerLine = word(data + 3);
-        params.PixelsPerLine = word(data + 5);
-        params.Lines = int16_t(word(data + 7));
-        const size_t length = std::min<size_t>(word(data + 9), size - 11);
-        data += 11;
-        size -= 11;
+        params.Format = input.U8();
+        params.LastFrame = (input.U8() & 1) != 0;
+        params.Depth = input.U8();
+        params.BytesPerLine = input.U16();
+        params.PixelsPerLine = input.U16();
+        params.Lines = input.I16();
+        const size_t length = std::min<size_t>(input.U16(), input.Remaining());
+        const uint8_t* frame = input.Take(length);
         if (!page.BeginFrame(params))
             return;
         for (size_t at = 0; at < length; at += 7)
-            if (!page.Append(data + at, std::min<size_t>(7, length - at)))
+            if (!page.Append(frame + at, std::min<size_t>(7, length - at)))
                 return;
-        data += length;
-        size -= length;
         if (!page.EndFrame())
             return;
     }

@@ -28,13 +28,6 @@ constexpr size_t EntryBytes = 12;
 // Real directories hold a few dozen entries; more only cost reading time.
 constexpr uint16_t MostEntries = 1024;
 
-// Reads exactly `count` bytes at `offset` from `start`; false past the end.
-bool ReadAt(TStream& stream, int64_t start, int64_t offset, void* buffer, int64_t count)
-{
-    stream.SetPosition(start + offset);
-    return stream.Read(buffer, count) == count;
-}
-
 struct TEntry {
     uint16_t Tag;
     uint16_t Type;
@@ -56,12 +49,13 @@ std::optional<int64_t> NumberOf(const TEntry& entry)
 
 class TDirectoryReader {
 public:
-    TDirectoryReader(TStream& stream, int64_t start) : stream_(stream), start_(start) {}
+    TDirectoryReader(TStream& stream, int64_t start) : in_(stream), start_(start) {}
 
     std::optional<TQkHdPhotoDirectory> Read()
     {
         std::array<uint8_t, 8> header{};
-        if (!ReadAt(stream_, start_, 0, header.data(), 8) || header[0] != 'I' || header[1] != 'I' || header[2] != 0xBC)
+        in_.Seek(start_);
+        if (!in_.Read(header.data(), 8) || header[0] != 'I' || header[1] != 'I' || header[2] != 0xBC)
             return std::nullopt;
         const std::optional<std::vector<TEntry>> entries = Entries(LoadLe32(&header[4]));
         if (!entries)
@@ -78,20 +72,13 @@ private:
 
     std::optional<std::vector<TEntry>> Entries(uint32_t offset)
     {
-        std::array<uint8_t, 2> countBytes{};
-        if (!ReadAt(stream_, start_, offset, countBytes.data(), 2))
+        in_.Seek(start_ + offset);
+        const uint16_t count = in_.U16();
+        if (in_.Failed() || count == 0 || count > MostEntries || count * EntryBytes > uint64_t(in_.Remaining()))
             return std::nullopt;
-        const uint16_t count = LoadLe16(countBytes.data());
-        if (count == 0 || count > MostEntries)
-            return std::nullopt;
-        std::vector<uint8_t> bytes(count * EntryBytes);
-        if (stream_.Read(bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size()))
-            return std::nullopt;
-        std::vector<TEntry> entries;
-        for (size_t i = 0; i < count; ++i) {
-            const uint8_t* raw = &bytes[i * EntryBytes];
-            entries.push_back({LoadLe16(raw), LoadLe16(raw + 2), LoadLe32(raw + 4), LoadLe32(raw + 8)});
-        }
+        std::vector<TEntry> entries(count);
+        for (TEntry& entry : entries)
+            entry = {in_.U16(), in_.U16(), in_.U32(), in_.U32()};
         return entries;
     }
 
@@ -132,13 +119,11 @@ private:
         if (entry.Type != ByteType || entry.Count != 16)
             return false;
         found_ |= PixelFormatFound;
-        const int64_t back = stream_.Position();
-        const bool read = ReadAt(stream_, start_, entry.Value, &directory_.PixelFormat, 16);
-        stream_.SetPosition(back);
-        return read;
+        in_.Seek(start_ + entry.Value);
+        return in_.Read(&directory_.PixelFormat, 16);
     }
 
-    TStream& stream_;
+    TStreamByteReader in_;
     int64_t start_;
     TQkHdPhotoDirectory directory_;
     uint32_t found_ = 0;

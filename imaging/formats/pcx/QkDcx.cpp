@@ -13,13 +13,6 @@ namespace {
 constexpr uint32_t DcxMagic = 987654321;
 constexpr size_t MostPages = 1024;
 
-uint32_t ReadUInt32(TStream& stream, bool& ok)
-{
-    uint8_t bytes[4] = {};
-    ok = ok && stream.Read(bytes, 4) == 4;
-    return LoadLe32(bytes);
-}
-
 void PutUInt32(uint8_t* bytes, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
@@ -30,14 +23,14 @@ void PutUInt32(uint8_t* bytes, uint32_t value)
 // false when it is not one. Leaves the position after what it read.
 bool ReadPageTable(TStream& stream, std::vector<uint32_t>& offsets)
 {
-    const int64_t size = stream.Size() - stream.Position();
-    bool ok = true;
-    if (ReadUInt32(stream, ok) != DcxMagic || !ok)
+    TStreamByteReader in(stream);
+    const int64_t size = in.Remaining();
+    if (in.U32() != DcxMagic)
         return false;
     offsets.clear();
     while (offsets.size() < MostPages) {
-        const uint32_t offset = ReadUInt32(stream, ok);
-        if (!ok)
+        const uint32_t offset = in.U32();
+        if (in.Failed())
             return false;
         if (offset == 0)
             break;

@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/ByteReader.h"
+
 namespace {
 
 constexpr uint8_t RunFlags = 0xC0;
 constexpr int32_t LongestRun = 63;
-
-int32_t HeaderWord(std::span<const uint8_t, PcxHeaderSize> bytes, size_t offset)
-{
-    return bytes[offset] | bytes[offset + 1] << 8;
-}
 
 void PutHeaderWord(std::array<uint8_t, PcxHeaderSize>& bytes, size_t offset, int32_t value)
 {
@@ -32,22 +29,24 @@ void PaletteEntryToFile(const TRGBPixel& colour, uint8_t* triple)
 
 TPcxHeader ParsePcxHeader(std::span<const uint8_t, PcxHeaderSize> bytes)
 {
+    TByteReader fields(bytes);
     TPcxHeader header;
-    header.Manufacturer = bytes[0];
-    header.Version = bytes[1];
-    header.Encoding = bytes[2];
-    header.BitsPerPixel = bytes[3];
-    header.XMin = HeaderWord(bytes, 4);
-    header.YMin = HeaderWord(bytes, 6);
-    header.XMax = HeaderWord(bytes, 8);
-    header.YMax = HeaderWord(bytes, 10);
-    header.DpiX = HeaderWord(bytes, 12);
-    header.DpiY = HeaderWord(bytes, 14);
-    for (size_t i = 0; i < header.Palette.size(); ++i)
-        header.Palette[i] = PaletteEntryFromFile(&bytes[16 + i * 3]);
-    header.Planes = bytes[65];
-    header.BytesPerLine = HeaderWord(bytes, 66);
-    header.PaletteInfo = HeaderWord(bytes, 68);
+    header.Manufacturer = fields.U8();
+    header.Version = fields.U8();
+    header.Encoding = fields.U8();
+    header.BitsPerPixel = fields.U8();
+    header.XMin = fields.U16();
+    header.YMin = fields.U16();
+    header.XMax = fields.U16();
+    header.YMax = fields.U16();
+    header.DpiX = fields.U16();
+    header.DpiY = fields.U16();
+    for (TRGBPixel& entry : header.Palette)
+        entry = PaletteEntryFromFile(fields.Take(3));
+    fields.Skip(1);
+    header.Planes = fields.U8();
+    header.BytesPerLine = fields.U16();
+    header.PaletteInfo = fields.U16();
     return header;
 }
 

@@ -11,6 +11,7 @@
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/png/QkPng.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 #include "platform/gfx/Graphic.h"
 
@@ -192,7 +193,7 @@ uint32_t TPngFileWriter::PixelSample(const uint8_t* row, const uint8_t* alpha, i
     if (FHeader.ColorType == PngGrayType) {
         switch (FSource->GetPixelFormat()) {
         case qk1g: return GetPackedSample(row, uint64_t(x), 1);
-        case qk16g: return uint32_t(row[x * 2] | row[x * 2 + 1] << 8);
+        case qk16g: return LoadLe16(&row[x * 2]);
         default: return LevelAtDepth(row[x], FHeader.BitDepth);
         }
     }

@@ -1,9 +1,12 @@
 #pragma once
-// Big-endian reads from a stream that never go past its end: a short read
-// raises EPsdTruncated, which the reader turns into Aborting.
+// Photoshop's big-endian fields, read from a stream through the core's
+// reader; a read or seek past the end raises EPsdTruncated, which the reader
+// turns into Aborting.
 
 #include <cstdint>
 #include <vector>
+
+#include "platform/core/ByteReader.h"
 
 class TStream;
 
@@ -11,19 +14,22 @@ struct EPsdTruncated {};
 
 class TPsdInput {
 public:
-    explicit TPsdInput(TStream& stream);
+    explicit TPsdInput(TStream& stream) : fields_(stream, TByteOrder::BigEndian) {}
 
-    int64_t Position() const { return position_; }
-    int64_t Size() const { return size_; }
-    int64_t Left() const { return size_ - position_; }
-    // Past the end raises.
-    void Seek(int64_t position);
-    void Skip(int64_t count) { Seek(position_ + count); }
-    uint8_t U8();
-    uint16_t U16();
-    int16_t I16() { return static_cast<int16_t>(U16()); }
-    uint32_t U32();
-    int32_t I32() { return static_cast<int32_t>(U32()); }
+    int64_t Position() { return fields_.Stream().Position(); }
+    int64_t Size() const { return fields_.Size(); }
+    int64_t Left() { return fields_.Remaining(); }
+    void Seek(int64_t position)
+    {
+        fields_.Seek(position);
+        Check();
+    }
+    void Skip(int64_t count) { Seek(Position() + count); }
+    uint8_t U8() { return Checked(fields_.U8()); }
+    uint16_t U16() { return Checked(fields_.U16()); }
+    int16_t I16() { return Checked(fields_.I16()); }
+    uint32_t U32() { return Checked(fields_.U32()); }
+    int32_t I32() { return Checked(fields_.I32()); }
     // Reads a 32-bit length; returns where the data it counts ends.
     int64_t LengthEnd();
     // `count` bytes; more than the stream holds raises before allocating.
@@ -32,9 +38,17 @@ public:
     std::vector<uint8_t> BytesUpTo(int64_t count);
 
 private:
-    void Read(void* buffer, int64_t count);
+    void Check() const
+    {
+        if (fields_.Failed())
+            throw EPsdTruncated();
+    }
+    template <class T>
+    T Checked(T value) const
+    {
+        Check();
+        return value;
+    }
 
-    TStream& stream_;
-    int64_t size_;
-    int64_t position_;
+    TStreamByteReader fields_;
 };

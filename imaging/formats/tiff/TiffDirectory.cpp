@@ -18,24 +18,19 @@ constexpr uint32_t LongestText = 1048575;
 TTiffDirectory::TTiffDirectory(TStream& stream, int64_t base, bool intel) : stream_(&stream), base_(base), intel_(intel)
 {}
 
-uint16_t TTiffDirectory::Word(const uint8_t* bytes) const
-{
-    return Load16(bytes, intel_ ? TByteOrder::LittleEndian : TByteOrder::BigEndian);
-}
+TByteOrder TTiffDirectory::Order() const { return intel_ ? TByteOrder::LittleEndian : TByteOrder::BigEndian; }
 
-uint32_t TTiffDirectory::Long(const uint8_t* bytes) const
-{
-    return Load32(bytes, intel_ ? TByteOrder::LittleEndian : TByteOrder::BigEndian);
-}
+uint16_t TTiffDirectory::Word(const uint8_t* bytes) const { return Load16(bytes, Order()); }
+
+uint32_t TTiffDirectory::Long(const uint8_t* bytes) const { return Load32(bytes, Order()); }
 
 bool TTiffDirectory::ReadAt(uint64_t offset, void* buffer, uint64_t count) const
 {
-    const uint64_t start = uint64_t(base_) + offset;
-    const int64_t size = stream_->Size();
-    if (size < 0 || start > uint64_t(size) || count > uint64_t(size) - start)
-        return false;
-    stream_->SetPosition(int64_t(start));
-    return count == 0 || stream_->Read(buffer, int64_t(count)) == int64_t(count);
+    TStreamByteReader in(*stream_);
+    // An offset or count past what int64_t holds turns negative, which the
+    // reader refuses as it does one past the end.
+    in.Seek(int64_t(uint64_t(base_) + offset));
+    return count == 0 ? !in.Failed() : in.Read(buffer, int64_t(count));
 }
 
 int64_t TTiffDirectory::BytesFrom(uint64_t offset) const
@@ -60,14 +55,13 @@ bool TTiffDirectory::Load(uint32_t offset)
     std::vector<uint8_t> raw(static_cast<size_t>(entryBytes));
     if (!ReadAt(uint64_t(offset) + 2, raw.data(), raw.size()))
         return false;
+    TByteReader fields(raw, Order());
     entries_.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* bytes = raw.data() + i * EntrySize;
-        TTiffEntry& entry = entries_[i];
-        entry.Tag = Word(bytes);
-        entry.Type = Word(bytes + 2);
-        entry.Count = Long(bytes + 4);
-        std::memcpy(entry.Field, bytes + 8, 4);
+    for (TTiffEntry& entry : entries_) {
+        entry.Tag = fields.U16();
+        entry.Type = fields.U16();
+        entry.Count = fields.U32();
+        std::memcpy(entry.Field, fields.Take(4), 4);
     }
     uint8_t nextBytes[4];
     if (ReadAt(uint64_t(offset) + 2 + raw.size(), nextBytes, 4))
@@ -182,9 +176,7 @@ bool ReadTiffHeader(TStream& stream, bool& intel, uint32_t& firstOffset)
         intel = false;
     else
         return false;
-    firstOffset = intel
-        ? uint32_t(header[4]) | uint32_t(header[5]) << 8 | uint32_t(header[6]) << 16 | uint32_t(header[7]) << 24
-        : uint32_t(header[4]) << 24 | uint32_t(header[5]) << 16 | uint32_t(header[6]) << 8 | uint32_t(header[7]);
+    firstOffset = intel ? LoadLe32(header + 4) : LoadBe32(header + 4);
     return true;
 }
 

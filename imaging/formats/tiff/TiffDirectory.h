@@ -8,6 +8,7 @@
 #include <vector>
 
 class TStream;
+enum class TByteOrder;
 
 struct TTiffEntry {
     uint16_t Tag = 0;
@@ -53,6 +54,7 @@ public:
     // Text cut at the first NUL; texts above 1 MiB are left empty.
     std::string Text(uint16_t tag) const;
 
+    TByteOrder Order() const;
     uint16_t Word(const uint8_t* bytes) const;
     uint32_t Long(const uint8_t* bytes) const;
     // Bytes the stream holds from base + offset on (0 past its end).

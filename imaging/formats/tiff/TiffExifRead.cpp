@@ -4,6 +4,7 @@
 #include "imaging/formats/tiff/TiffDirectory.h"
 #include "imaging/formats/tiff/TiffExif.h"
 #include "imaging/formats/tiff/TiffExifTags.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -13,7 +14,7 @@ std::u16string WideText(const std::vector<uint8_t>& bytes, size_t from)
 {
     std::u16string text;
     for (size_t i = from; i + 1 < bytes.size(); i += 2) {
-        const char16_t c = char16_t(bytes[i] | bytes[i + 1] << 8);
+        const char16_t c = LoadLe16(&bytes[i]);
         if (c == 0)
             break;
         text.push_back(c);

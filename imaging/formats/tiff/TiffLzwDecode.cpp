@@ -4,8 +4,9 @@
 #include <span>
 #include <vector>
 
-#include "imaging/core/bitmap/QkBits.h"
 #include "imaging/formats/tiff/TiffLzw.h"
+#include "platform/core/BitReader.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -118,28 +119,18 @@ struct TTiffLzwDecodeState {
 
     bool ReadCode(int32_t& code)
     {
-        if (BitPosition + Width > static_cast<int64_t>(Input.size()) * 8)
+        if (Bits.Position() + Width > Bits.End())
             return false;
-        uint32_t bits = 0;
-        const int64_t byte = BitPosition / 8;
-        if (FillOrder == 1 && byte + 3 <= static_cast<int64_t>(Input.size()))
-            bits = uint32_t(Input[byte]) << 16 | uint32_t(Input[byte + 1]) << 8 | Input[byte + 2];
-        else
-            for (int64_t i = 0; i < 3; ++i)
-                bits = bits << 8 | ByteAt(byte + i);
-        code = static_cast<int32_t>((bits >> (24 - BitPosition % 8 - Width)) & ((1u << Width) - 1));
-        BitPosition += Width;
+        const int64_t byte = Bits.Position() / 8;
+        if (FillOrder == 1 && byte + 3 <= static_cast<int64_t>(Input.size())) {
+            // Most strips take this path, where a code costs one load.
+            const uint32_t bits = uint32_t(LoadBe16(&Input[size_t(byte)])) << 8 | Input[size_t(byte) + 2];
+            code = static_cast<int32_t>((bits >> (24 - Bits.Position() % 8 - Width)) & ((1u << Width) - 1));
+            Bits.Skip(Width);
+        } else {
+            code = static_cast<int32_t>(Bits.Read(Width));
+        }
         return true;
-    }
-
-    uint8_t ByteAt(int64_t index) const
-    {
-        if (index >= static_cast<int64_t>(Input.size()))
-            return 0;
-        uint8_t value = Input[index];
-        if (FillOrder == 2)
-            ReverseByteBits(value);
-        return value;
     }
 
     // Hands out the front row; what lies beyond it waits for the next call.
@@ -162,9 +153,9 @@ struct TTiffLzwDecodeState {
     }
 
     std::span<const uint8_t> Input;
-    int64_t BitPosition = 0;
     int32_t RowLength;
     int32_t FillOrder;
+    TBitReader Bits{Input, FillOrder == 2 ? TBitOrder::LsbFirst : TBitOrder::MsbFirst};
     std::vector<uint8_t> Output;
     // Bytes of Output decoded so far.
     size_t Filled = 0;

@@ -38,40 +38,30 @@ struct TTiffLink {
     int32_t Pages = 0;
 };
 
-uint32_t ReadLong(TStream& stream, int64_t position, bool& ok)
-{
-    uint8_t bytes[4] = {};
-    stream.SetPosition(position);
-    ok = ok && stream.Read(bytes, 4) == 4;
-    return LoadLe32(bytes);
-}
-
 // Walks the page chain of a little-endian file. A pointer outside the
 // stream or back to a directory already met ends the walk as a 0 would.
 bool FindLink(TStream& stream, int64_t base, int32_t index, TTiffLink& link)
 {
-    uint8_t order[2] = {};
-    stream.SetPosition(base);
-    if (stream.Read(order, 2) != 2 || order[0] != 'I' || order[1] != 'I')
+    TStreamByteReader in(stream);
+    in.Seek(base);
+    if (in.U8() != 'I' || in.U8() != 'I')
         return false;
-    const int64_t size = stream.Size();
     std::set<uint32_t> visited;
     int64_t pointer = base + 4;
-    bool ok = true;
-    uint32_t offset = ReadLong(stream, pointer, ok);
+    in.Seek(pointer);
+    uint32_t offset = in.U32();
     int32_t page = 0;
     for (;; ++page) {
-        const bool end = !ok || offset == 0 || base + offset + 2 > size || !visited.insert(offset).second;
+        const bool end = in.Failed() || offset == 0 || base + offset + 2 > in.Size() || !visited.insert(offset).second;
         if (page == index || (end && page < index)) {
             link = {pointer, end ? 0 : offset, 0};
         }
         if (end)
             break;
-        uint8_t countBytes[2] = {};
-        stream.SetPosition(base + offset);
-        stream.Read(countBytes, 2);
-        pointer = base + offset + 2 + LoadLe16(countBytes) * 12;
-        offset = ReadLong(stream, pointer, ok);
+        in.Seek(base + offset);
+        pointer = base + offset + 2 + in.U16() * 12;
+        in.Seek(pointer);
+        offset = in.U32();
     }
     link.Pages = page + 1;
     return true;

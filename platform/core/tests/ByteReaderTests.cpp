@@ -182,6 +182,13 @@ TEST(StreamByteReader, ReadsFieldsAndStopsAtTheStreamsEnd)
     EXPECT_EQ(stream.Position(), 7);
     EXPECT_EQ(reader.U8(), 0u);
     EXPECT_EQ(stream.Position(), 7);
+    // Moving back inside the stream reads again; past its end fails.
+    reader.Seek(6);
+    EXPECT_EQ(reader.U16(), 0x8807u);
+    EXPECT_FALSE(reader.Failed());
+    reader.Seek(9);
+    EXPECT_TRUE(reader.Failed());
+    EXPECT_EQ(stream.Position(), 8);
 }
 
 TEST(BitReader, ReadsBitsAcrossByteBoundariesInEitherOrder)
