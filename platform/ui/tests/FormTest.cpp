@@ -195,7 +195,7 @@ TEST_F(FormTest, AnOversizedFormIsLimitedAndStillShowsAndPaints)
     Pump();
     EXPECT_EQ(form.Width(), 16384);
     EXPECT_EQ(form.BackingStore()->Width(), 16384);
-    EXPECT_EQ(form.Controls(0)->Width(), 2000000000);
+    EXPECT_EQ(form.Controls(0)->Width(), TControl::MaxExtent); // a child is limited only to the layout's range
     const TRect client = form.ClientToWindow(Rect(5, 5, 6, 6));
     EXPECT_EQ(StorePixel(form, client.Left, client.Top), clRed);
     form.SetBounds(0, 0, 100, 2000000000);
