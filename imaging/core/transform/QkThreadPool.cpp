@@ -3,6 +3,9 @@
 #include "imaging/core/QkSystem.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -19,8 +22,17 @@ int32_t WorkersFor(int64_t units, int64_t perWorker)
     return static_cast<int32_t>(std::min<int64_t>(GetProcessorCoreCount(), worth));
 }
 
-// One span's work on a thread of the pool; what escapes it is kept for the
-// caller, which raises the first span's failure.
+// Runs one span's work; what escapes it is kept for the caller.
+void RunSpan(const TRowSpanWork& work, const TRowSpan& span, int32_t index, std::exception_ptr& failure)
+{
+    try {
+        work(span, index);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+}
+
+// One span's work on a thread started for it.
 class TRowSpanThread : public TThread {
 public:
     TRowSpanThread(const TRowSpanWork& work, const TRowSpan& span, int32_t index, std::exception_ptr& failure)
@@ -29,14 +41,7 @@ public:
     ~TRowSpanThread() override { WaitFor(); }
 
 protected:
-    void Execute() override
-    {
-        try {
-            work_(span_, index_);
-        } catch (...) {
-            failure_ = std::current_exception();
-        }
-    }
+    void Execute() override { RunSpan(work_, span_, index_, failure_); }
 
 private:
     const TRowSpanWork& work_;
@@ -44,6 +49,103 @@ private:
     int32_t index_;
     std::exception_ptr& failure_;
 };
+
+// Runs spans 1 .. n - 1 of one call on threads kept waiting between calls.
+// Starting threads for each call cost milliseconds (on a virtual machine up
+// to 8 ms for six), as much as a whole 1080p resample.
+class TSpanWorkers {
+public:
+    static TSpanWorkers& Instance()
+    {
+        static TSpanWorkers workers;
+        return workers;
+    }
+    ~TSpanWorkers();
+
+    // Runs every span and returns once all have finished; false, having run
+    // nothing, when the workers are not free: another thread's call holds
+    // them, or this is one of them.
+    bool TryRun(const std::vector<TRowSpan>& spans, const TRowSpanWork& work,
+                std::vector<std::exception_ptr>& failures);
+
+private:
+    TSpanWorkers() = default;
+    void Serve(size_t slot);
+
+    std::mutex callLock_; // held by the one call the workers serve
+    std::mutex stateLock_;
+    std::condition_variable wake_;
+    std::condition_variable finished_;
+    std::vector<std::thread> threads_;
+    uint64_t generation_ = 0;
+    int32_t pending_ = 0;
+    bool stopping_ = false;
+    // The current call's; a worker it does not need may wake after it
+    // returned, and reads only the count.
+    size_t spanCount_ = 0;
+    const std::vector<TRowSpan>* spans_ = nullptr;
+    const TRowSpanWork* work_ = nullptr;
+    std::vector<std::exception_ptr>* failures_ = nullptr;
+};
+
+thread_local bool onSpanWorker = false;
+
+TSpanWorkers::~TSpanWorkers()
+{
+    {
+        std::lock_guard<std::mutex> state(stateLock_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
+}
+
+bool TSpanWorkers::TryRun(const std::vector<TRowSpan>& spans, const TRowSpanWork& work,
+                          std::vector<std::exception_ptr>& failures)
+{
+    std::unique_lock<std::mutex> call(callLock_, std::try_to_lock);
+    if (onSpanWorker || !call.owns_lock())
+        return false;
+    {
+        std::lock_guard<std::mutex> state(stateLock_);
+        while (threads_.size() + 1 < spans.size())
+            threads_.emplace_back([this, slot = threads_.size()] { Serve(slot); });
+        spanCount_ = spans.size();
+        spans_ = &spans;
+        work_ = &work;
+        failures_ = &failures;
+        pending_ = static_cast<int32_t>(spans.size()) - 1;
+        ++generation_;
+    }
+    wake_.notify_all();
+    RunSpan(work, spans[0], 0, failures[0]);
+    std::unique_lock<std::mutex> state(stateLock_);
+    finished_.wait(state, [this] { return pending_ == 0; });
+    return true;
+}
+
+// Worker `slot` runs span slot + 1 of each call that has one.
+void TSpanWorkers::Serve(size_t slot)
+{
+    onSpanWorker = true;
+    const size_t index = slot + 1;
+    uint64_t served = 0;
+    std::unique_lock<std::mutex> state(stateLock_);
+    for (;;) {
+        wake_.wait(state, [&] { return stopping_ || generation_ != served; });
+        if (stopping_)
+            return;
+        served = generation_;
+        if (index >= spanCount_)
+            continue;
+        state.unlock();
+        RunSpan(*work_, (*spans_)[index], static_cast<int32_t>(index), (*failures_)[index]);
+        state.lock();
+        if (--pending_ == 0)
+            finished_.notify_one();
+    }
+}
 
 } // namespace
 
@@ -83,15 +185,15 @@ void RunOnRowSpans(int32_t rows, int32_t workers, const TRowSpanWork& work)
     workers = std::max(1, std::min(workers, rows));
     const std::vector<TRowSpan> spans = SplitRows(rows, workers);
     std::vector<std::exception_ptr> failures(workers);
-    TQkThreadPool pool;
-    for (int32_t index = 1; index < workers; ++index)
-        pool.Add(std::make_unique<TRowSpanThread>(work, spans[index], index, failures[index]));
-    try {
-        work(spans[0], 0);
-    } catch (...) {
-        failures[0] = std::current_exception();
+    if (workers == 1)
+        RunSpan(work, spans[0], 0, failures[0]);
+    else if (!TSpanWorkers::Instance().TryRun(spans, work, failures)) {
+        TQkThreadPool pool;
+        for (int32_t index = 1; index < workers; ++index)
+            pool.Add(std::make_unique<TRowSpanThread>(work, spans[index], index, failures[index]));
+        RunSpan(work, spans[0], 0, failures[0]);
+        pool.WaitAll();
     }
-    pool.WaitAll();
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);

@@ -48,8 +48,10 @@ int32_t WorkersForPixels(int64_t pixels);
 int32_t WorkersForMovedBytes(int64_t bytes);
 
 // Runs work(span, index) for each of the spans SplitRows(rows, workers)
-// gives: span 0 on the calling thread, every other on a thread of its own,
-// and returns when all have finished. An exception escaping a worker is
-// raised again here, after every worker has stopped.
+// gives: span 0 on the calling thread, every other on a worker thread kept
+// waiting between calls (on threads started for the call when another
+// thread's call holds those, or when a worker calls), and returns when all
+// have finished. An exception escaping a worker is raised again here, after
+// every worker has stopped.
 using TRowSpanWork = std::function<void(const TRowSpan& span, int32_t index)>;
 void RunOnRowSpans(int32_t rows, int32_t workers, const TRowSpanWork& work);
