@@ -89,11 +89,11 @@ std::unique_ptr<TQkBitmap> TBrelvixView::MaskedAlpha(TQkLayer& layer, TQkLayer& 
     return alpha;
 }
 
-TQkBitmap& TBrelvixView::RotatedLayerBitmap(TQkLayer& layer)
+TQkRotatedLayerCopy& TBrelvixView::RotatedLayerCopy(TQkLayer& layer)
 {
     for (std::unique_ptr<TQkRotatedLayerCopy>& copy : rotatedCopies_)
         if (copy->Matches(layer))
-            return *copy->Bitmap;
+            return *copy;
     std::erase_if(rotatedCopies_,
                   [&](const std::unique_ptr<TQkRotatedLayerCopy>& copy) { return copy->Layer == &layer; });
     TQkBitmap& source = *layer.Bitmap();
@@ -112,12 +112,16 @@ TQkBitmap& TBrelvixView::RotatedLayerBitmap(TQkLayer& layer)
     RotateBitmapInto(sized, *rotated, clBlack, nullptr, nullptr, layer.Angle());
     auto rotatedAlpha = std::make_unique<TQkBitmap>();
     RotateBitmapInto(sizedAlpha, *rotatedAlpha, clBlack, nullptr, nullptr, layer.Angle());
+    std::vector<TQkAlphaRun> runs(size_t(rotatedAlpha->GetHeight()));
+    for (int32_t row = 0; row < rotatedAlpha->GetHeight(); ++row)
+        runs[size_t(row)] = FindAlphaRun(rotatedAlpha->GetScanline(row), rotatedAlpha->GetWidth());
     rotated->AttachAlphaChannel(std::move(rotatedAlpha));
     auto copy = std::make_unique<TQkRotatedLayerCopy>();
-    *copy = TQkRotatedLayerCopy{&layer, &source,       source.GetWidth(), source.GetHeight(), dw,
-                                dh,     layer.Angle(), layer.PivotX,      layer.PivotY,       std::move(rotated)};
+    *copy =
+        TQkRotatedLayerCopy{&layer,       &source,      source.GetWidth(),  source.GetHeight(), dw, dh, layer.Angle(),
+                            layer.PivotX, layer.PivotY, std::move(rotated), std::move(runs)};
     rotatedCopies_.push_back(std::move(copy));
-    return *rotatedCopies_.back()->Bitmap;
+    return *rotatedCopies_.back();
 }
 
 void TBrelvixView::RenderLayer(TQkBitmap& dest, TQkRenderTables* destRows, const TRect* clipRect, int32_t index,
@@ -244,7 +248,9 @@ void TBrelvixView::RenderGeneralPath(TQkBitmap& dest, TQkRenderTables* destRows,
     if (layer.Angle() != 0) {
         const int32_t dw = layer.GetWidth();
         const int32_t dh = layer.GetHeight();
-        bitmap = &RotatedLayerBitmap(layer);
+        TQkRotatedLayerCopy& copy = RotatedLayerCopy(layer);
+        bitmap = copy.Bitmap.get();
+        options.AlphaRuns = &copy.AlphaRuns;
         layer.DisplayWidth = bitmap->GetWidth();
         layer.DisplayHeight = bitmap->GetHeight();
         std::vector<TPoint> corners{{0, 0}, {dw, 0}, {dw, dh}, {0, dh}};
