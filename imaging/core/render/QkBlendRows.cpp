@@ -42,42 +42,54 @@ __m128i BlendBytesFully(__m128i destination, __m128i source)
 using TByteLanes = uint8_t __attribute__((vector_size(32)));
 
 // The same full-weight rule over the bytes of an opaque run, which need no
-// weights at all and so no pixel boundaries: 32 bytes a step. It is built
-// twice, for AVX2 and for the x86-64 baseline, and the first call picks one
-// by what the processor has (not an ifunc chosen at load time: its resolver
-// would run before a sanitizer's runtime is ready). Returns the bytes done.
-[[gnu::always_inline]] inline int64_t BlendBytesFullyBody(uint8_t* destination, const uint8_t* source, int64_t bytes)
+// weights at all and so no pixel boundaries: 32 bytes a step. The rule
+// gives a blended byte again as it is (s - 1 is not above s - 1, s is not
+// above s), so the last step ends at the run's end over bytes already done
+// instead of leaving a tail. It is built twice, for AVX2 and for the x86-64
+// baseline, and the first call picks one by what the processor has (not an
+// ifunc chosen at load time: its resolver would run before a sanitizer's
+// runtime is ready).
+[[gnu::always_inline]] inline void BlendBytesFullyBody(uint8_t* destination, const uint8_t* source, int64_t bytes)
 {
-    int64_t i = 0;
-    for (; i + 32 <= bytes; i += 32) {
+    constexpr int64_t Step = sizeof(TByteLanes);
+    if (bytes < Step) {
+        for (int64_t i = 0; i < bytes; ++i)
+            destination[i] = BlendByte(destination[i], source[i], 255);
+        return;
+    }
+    const auto blend = [&](int64_t at) {
         TByteLanes to;
         TByteLanes from;
-        std::memcpy(&to, destination + i, 32);
-        std::memcpy(&from, source + i, 32);
+        std::memcpy(&to, destination + at, Step);
+        std::memcpy(&from, source + at, Step);
         const TByteLanes blended = from > to ? from - 1 : from;
-        std::memcpy(destination + i, &blended, 32);
-    }
-    return i;
+        std::memcpy(destination + at, &blended, Step);
+    };
+    int64_t i = 0;
+    for (; i + Step <= bytes; i += Step)
+        blend(i);
+    if (i < bytes)
+        blend(bytes - Step);
 }
 
-[[gnu::target("avx2")]] int64_t BlendBytesFullyAvx2(uint8_t* destination, const uint8_t* source, int64_t bytes)
+[[gnu::target("avx2")]] void BlendBytesFullyAvx2(uint8_t* destination, const uint8_t* source, int64_t bytes)
 {
-    return BlendBytesFullyBody(destination, source, bytes);
+    BlendBytesFullyBody(destination, source, bytes);
 }
 
-int64_t BlendBytesFullyBaseline(uint8_t* destination, const uint8_t* source, int64_t bytes)
+void BlendBytesFullyBaseline(uint8_t* destination, const uint8_t* source, int64_t bytes)
 {
-    return BlendBytesFullyBody(destination, source, bytes);
+    BlendBytesFullyBody(destination, source, bytes);
 }
 
 void BlendRgbPixelsFully(uint8_t* destination, const uint8_t* source, int32_t count)
 {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     const int64_t bytes = 3 * int64_t(count);
-    int64_t i =
-        avx2 ? BlendBytesFullyAvx2(destination, source, bytes) : BlendBytesFullyBaseline(destination, source, bytes);
-    for (; i < bytes; ++i)
-        destination[i] = BlendByte(destination[i], source[i], 255);
+    if (avx2)
+        BlendBytesFullyAvx2(destination, source, bytes);
+    else
+        BlendBytesFullyBaseline(destination, source, bytes);
 }
 
 // Sixteen pixels (48 bytes) at a time: each pixel's weight is spread over
