@@ -252,7 +252,10 @@ void BlendRows24RGB(TQkBitmap& source, const TQkRowRenderJob& job)
     RunOnRowSpans(rows, workers, [&](const TRowSpan& span, int32_t) {
         std::vector<uint8_t> pixels(mapped ? 3 * size_t(count) : 0);
         std::vector<uint8_t> weights(mapped && alpha ? size_t(count) : 0);
-        for (int32_t row = job.Area.FirstRow + span.First; row < job.Area.FirstRow + span.First + span.Count; ++row) {
+        // Bottom up: the layers under this one were drawn top down a moment
+        // ago, so the rows read first are the ones still in the cache.
+        for (int32_t row = job.Area.FirstRow + span.First + span.Count - 1; row >= job.Area.FirstRow + span.First;
+             --row) {
             const int32_t sourceRow = SourceRow(job, row);
             uint8_t* target = DestinationRow(job, row) + 3 * size_t(first);
             const uint8_t* sourcePixels = source.GetScanline(sourceRow);
