@@ -1,6 +1,7 @@
 #pragma once
 // Timing helpers shared by the benchmarks: wall-clock milliseconds, a peer's
-// median time net of a baseline command, and processor seconds per call.
+// median time net of a baseline command, and processor or wall-clock seconds
+// per call.
 
 #include <algorithm>
 #include <chrono>
@@ -49,18 +50,22 @@ inline double ThreadSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// Processor seconds per call of `operation`, over calls using about a tenth
-// of a second.
-inline double SecondsPerCall(const std::function<void()>& operation)
+// Wall-clock seconds: for work that hands rows to other threads, whose time
+// this thread's processor clock leaves out.
+inline double WallSeconds() { return std::chrono::duration<double>(TBenchClock::now().time_since_epoch()).count(); }
+
+// Seconds per call of `operation` by `clock`, over calls using about a tenth
+// of a second; the first call, which may fill caches, is not counted.
+inline double SecondsPerCall(const std::function<void()>& operation, double (*clock)() = ThreadSeconds)
 {
     operation();
     int calls = 0;
-    const double start = ThreadSeconds();
+    const double start = clock();
     double spent = 0;
     while (spent < 0.1) {
         operation();
         ++calls;
-        spent = ThreadSeconds() - start;
+        spent = clock() - start;
     }
     return spent / calls;
 }

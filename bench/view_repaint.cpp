@@ -4,7 +4,13 @@
 // into an image of the window's 32-bit format, unfiltered (nearest) and
 // filtered (bilinear); a clean repaint (copy only) against a pixman copy
 // into that format; and a turned layer's second rendering against the same
-// layer unturned. Times are this thread's processor milliseconds.
+// layer unturned.
+//
+// Times are wall-clock milliseconds: the view spreads the rows of large
+// blends over worker threads, whose time this thread's processor clock
+// would leave out, so that handing work away would look like speed. Each
+// figure is the fastest of rounds that take the compared operations in
+// turn, as other programs on a shared machine only ever add time.
 //
 // The peer ends in the window's format because a repaint does: a 24-bit
 // destination would leave out the widening every repaint pays. The time
@@ -14,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -96,6 +103,22 @@ struct TPixmanPair {
     }
 };
 
+// Wall-clock seconds per call of each operation, the fastest of five
+// rounds; prepare(k), if given, sets the view up before operation k is
+// timed.
+std::vector<double> FastestSeconds(const std::vector<std::function<void()>>& operations,
+                                   const std::function<void(size_t)>& prepare = nullptr)
+{
+    std::vector<double> fastest(operations.size(), 1e9);
+    for (int round = 0; round < 5; ++round)
+        for (size_t k = 0; k < operations.size(); ++k) {
+            if (prepare)
+                prepare(k);
+            fastest[k] = std::min(fastest[k], SecondsPerCall(operations[k], WallSeconds));
+        }
+    return fastest;
+}
+
 void Row(const char* name, double ours, double peer, double packedPeer, double goal)
 {
     std::printf("%-34s %9.2f ms  %-8s %9.2f ms  ratio %5.2f (goal <= %.1f)  pixman 24-bit %6.2f ms\n", name,
@@ -147,34 +170,36 @@ int main()
              {std::tuple{rfNone, PIXMAN_FILTER_NEAREST, "nearest", 1.5},
               std::tuple{rfFastLinear, PIXMAN_FILTER_BILINEAR, "filtered", 2.0}}) {
             view->ZoomFilter = filter;
-            const double ours = SecondsPerCall(rerender);
             // A copy: lambdas may not capture a structured binding in C++20 as clang reads it.
             const pixman_filter_t peerFilter = pixmanFilter;
             auto peer = [&](pixman_image_t* dest) {
-                return SecondsPerCall([&] { pixman.Scale(zoom.Zoom, g.VisibleX(), g.VisibleY(), peerFilter, dest); });
+                return [&, dest] { pixman.Scale(zoom.Zoom, g.VisibleX(), g.VisibleY(), peerFilter, dest); };
             };
+            const std::vector<double> times = FastestSeconds({rerender, peer(pixman.Dest), peer(pixman.PackedDest)});
             const std::string name = std::string("re-render ") + zoom.Name + " " + label;
-            Row(name.c_str(), ours, peer(pixman.Dest), peer(pixman.PackedDest), goal);
+            Row(name.c_str(), times[0], times[1], times[2], goal);
         }
     }
     view->ZoomFilter = rfNone;
     view->ChangeZoom(100);
     desktop.Pump();
-    Row("clean repaint (copy only)", SecondsPerCall([&] { view->PaintToCanvas(whole); }),
-        SecondsPerCall([&] { pixman.Copy(pixman.Dest); }), SecondsPerCall([&] { pixman.Copy(pixman.PackedDest); }),
-        1.2);
+    const std::vector<double> copies =
+        FastestSeconds({[&] { view->PaintToCanvas(whole); }, [&] { pixman.Copy(pixman.Dest); },
+                        [&] { pixman.Copy(pixman.PackedDest); }});
+    Row("clean repaint (copy only)", copies[0], copies[1], copies[2], 1.2);
 
     auto layer = std::make_unique<TQkBitmap>(1000, 700, qk24RGB);
     layer->Fill(clRed);
     const int32_t index = view->AddLayer(std::move(layer));
     view->Layer(index).Left = 100;
     view->Layer(index).Top = 50;
-    view->Update();
-    const double unturned = SecondsPerCall(rerender);
-    view->Layer(index).SetAngle(30);
-    view->Update();
-    rerender();
-    const double turned = SecondsPerCall(rerender);
+    // The turned picture is made by the first render after the turn and kept.
+    const std::vector<double> layered = FastestSeconds({rerender, rerender}, [&](size_t k) {
+        view->Layer(index).SetAngle(k == 0 ? 0 : 30);
+        view->Update();
+        rerender();
+    });
+    const double unturned = layered[0], turned = layered[1];
     std::printf("%-34s %9.2f ms  %-8s %9.2f ms  ratio %5.2f (goal <= 1.2)\n", "turned layer, second render",
                 turned * 1000, "unturned", unturned * 1000, turned / unturned);
     form.reset();

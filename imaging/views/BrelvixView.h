@@ -679,8 +679,8 @@ private:
     // stays, only repaints; any other view lays itself out again.
     void RefreshAfterSelectionChange();
     TResampleFilter LayerFilter(const TQkLayer& layer) const;
-    // The bitmap a rotated layer shows, kept until the next layout pass.
-    TQkBitmap& RotatedLayerBitmap(TQkLayer& layer);
+    // The picture a rotated layer shows, kept until the next layout pass.
+    TQkRotatedLayerCopy& RotatedLayerCopy(TQkLayer& layer);
     std::unique_ptr<TQkBitmap> MaskedAlpha(TQkLayer& layer, TQkLayer& mask);
     void DropRenderCaches();
     // ---- Video ----

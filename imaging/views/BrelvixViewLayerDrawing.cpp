@@ -10,6 +10,7 @@
 #include "imaging/core/transform/QkResample.h"
 #include "imaging/core/transform/QkRotate.h"
 #include "imaging/views/BrelvixView.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Types.h"
 
 namespace {
@@ -89,11 +90,11 @@ std::unique_ptr<TQkBitmap> TBrelvixView::MaskedAlpha(TQkLayer& layer, TQkLayer& 
     return alpha;
 }
 
-TQkBitmap& TBrelvixView::RotatedLayerBitmap(TQkLayer& layer)
+TQkRotatedLayerCopy& TBrelvixView::RotatedLayerCopy(TQkLayer& layer)
 {
     for (std::unique_ptr<TQkRotatedLayerCopy>& copy : rotatedCopies_)
         if (copy->Matches(layer))
-            return *copy->Bitmap;
+            return *copy;
     std::erase_if(rotatedCopies_,
                   [&](const std::unique_ptr<TQkRotatedLayerCopy>& copy) { return copy->Layer == &layer; });
     TQkBitmap& source = *layer.Bitmap();
@@ -112,12 +113,16 @@ TQkBitmap& TBrelvixView::RotatedLayerBitmap(TQkLayer& layer)
     RotateBitmapInto(sized, *rotated, clBlack, nullptr, nullptr, layer.Angle());
     auto rotatedAlpha = std::make_unique<TQkBitmap>();
     RotateBitmapInto(sizedAlpha, *rotatedAlpha, clBlack, nullptr, nullptr, layer.Angle());
+    std::vector<TQkAlphaRun> runs(size_t(rotatedAlpha->GetHeight()));
+    for (int32_t row = 0; row < rotatedAlpha->GetHeight(); ++row)
+        runs[size_t(row)] = FindAlphaRun(rotatedAlpha->GetScanline(row), rotatedAlpha->GetWidth());
     rotated->AttachAlphaChannel(std::move(rotatedAlpha));
     auto copy = std::make_unique<TQkRotatedLayerCopy>();
-    *copy = TQkRotatedLayerCopy{&layer, &source,       source.GetWidth(), source.GetHeight(), dw,
-                                dh,     layer.Angle(), layer.PivotX,      layer.PivotY,       std::move(rotated)};
+    *copy =
+        TQkRotatedLayerCopy{&layer,       &source,      source.GetWidth(),  source.GetHeight(), dw, dh, layer.Angle(),
+                            layer.PivotX, layer.PivotY, std::move(rotated), std::move(runs)};
     rotatedCopies_.push_back(std::move(copy));
-    return *rotatedCopies_.back()->Bitmap;
+    return *rotatedCopies_.back();
 }
 
 void TBrelvixView::RenderLayer(TQkBitmap& dest, TQkRenderTables* destRows, const TRect* clipRect, int32_t index,
@@ -143,6 +148,15 @@ void TBrelvixView::RenderLayer(TQkBitmap& dest, TQkRenderTables* destRows, const
         realAlpha = bitmap.DetachAlphaChannel();
         bitmap.AttachAlphaChannel(std::move(layer.SubstituteAlpha));
     }
+    // The masked alpha is kept for the next rendering and the layer gets its
+    // own back, however the drawing ends.
+    const TScopeExit restoreAlpha([&] {
+        if (!mask)
+            return;
+        layer.SubstituteAlpha = bitmap.DetachAlphaChannel();
+        if (realAlpha)
+            bitmap.AttachAlphaChannel(std::move(realAlpha));
+    });
     if (pass.DrawBackground && pass.First)
         RenderBackgroundStep(dest, clipRect, &layer);
     TQkRenderOptions options;
@@ -153,26 +167,12 @@ void TBrelvixView::RenderLayer(TQkBitmap& dest, TQkRenderTables* destRows, const
     options.Filter = LayerFilter(layer);
     const TRect clip{0, 0, dest.GetWidth() - 1, dest.GetHeight() - 1};
     options.Clip = &clip;
-    try {
-        if (SyncLayerSizes ||
-            (GetLayerCount() == 1 && layer.Left == 0 && layer.Top == 0 && layer.DisplayWidth == 0 &&
-             layer.DisplayHeight == 0))
-            RenderFastPath(dest, destRows, layer, options);
-        else
-            RenderGeneralPath(dest, destRows, layer, options);
-    } catch (...) {
-        if (mask) {
-            layer.SubstituteAlpha = bitmap.DetachAlphaChannel();
-            if (realAlpha)
-                bitmap.AttachAlphaChannel(std::move(realAlpha));
-        }
-        throw;
-    }
-    if (mask) {
-        layer.SubstituteAlpha = bitmap.DetachAlphaChannel();
-        if (realAlpha)
-            bitmap.AttachAlphaChannel(std::move(realAlpha));
-    }
+    if (SyncLayerSizes ||
+        (GetLayerCount() == 1 && layer.Left == 0 && layer.Top == 0 && layer.DisplayWidth == 0 &&
+         layer.DisplayHeight == 0))
+        RenderFastPath(dest, destRows, layer, options);
+    else
+        RenderGeneralPath(dest, destRows, layer, options);
     pass.Rendered.push_back(index);
     pass.First = false;
 }
@@ -241,10 +241,22 @@ void TBrelvixView::RenderGeneralPath(TQkBitmap& dest, TQkRenderTables* destRows,
 {
     TQkBitmap* bitmap = layer.Bitmap();
     const TSavedPlacement saved{layer.DisplayWidth, layer.DisplayHeight, layer.Left, layer.Top};
-    if (layer.Angle() != 0) {
+    // A turned layer is drawn as its turned box and placed back after.
+    const bool turned = layer.Angle() != 0;
+    const TScopeExit restore([&] {
+        if (!turned)
+            return;
+        layer.DisplayWidth = saved.DisplayWidth;
+        layer.DisplayHeight = saved.DisplayHeight;
+        layer.Left = saved.Left;
+        layer.Top = saved.Top;
+    });
+    if (turned) {
         const int32_t dw = layer.GetWidth();
         const int32_t dh = layer.GetHeight();
-        bitmap = &RotatedLayerBitmap(layer);
+        TQkRotatedLayerCopy& copy = RotatedLayerCopy(layer);
+        bitmap = copy.Bitmap.get();
+        options.AlphaRuns = &copy.AlphaRuns;
         layer.DisplayWidth = bitmap->GetWidth();
         layer.DisplayHeight = bitmap->GetHeight();
         std::vector<TPoint> corners{{0, 0}, {dw, 0}, {dw, dh}, {0, dh}};
@@ -263,40 +275,26 @@ void TBrelvixView::RenderGeneralPath(TQkBitmap& dest, TQkRenderTables* destRows,
                                 static_cast<int32_t>(Trunc((corners[i].Y + saved.Top) * ZoomY() / 100)) +
                                     geometry_.OffsetY() - ViewY()};
     }
-    auto restore = [&] {
-        layer.DisplayWidth = saved.DisplayWidth;
-        layer.DisplayHeight = saved.DisplayHeight;
-        layer.Left = saved.Left;
-        layer.Top = saved.Top;
-    };
-    try {
-        if (layer.LensEnabled)
-            PrepareLens(dest, layer, options.Filter);
-        const auto toScreenX = [&](int32_t v) { return BitmapToScreenX(v); };
-        const auto toBitmapX = [&](int32_t v) { return ScreenToBitmapX(v); };
-        const auto toScreenY = [&](int32_t v) { return BitmapToScreenY(v); };
-        const auto toBitmapY = [&](int32_t v) { return ScreenToBitmapY(v); };
-        const int32_t w0 = layer.DisplayWidth != 0 ? layer.DisplayWidth : bitmap->GetWidth();
-        const int32_t h0 = layer.DisplayHeight != 0 ? layer.DisplayHeight : bitmap->GetHeight();
-        int32_t x = CorrectedScreen(layer.Left, toScreenX, toBitmapX);
-        int32_t y = CorrectedScreen(layer.Top, toScreenY, toBitmapY);
-        int32_t width = CorrectedScreen(layer.Left + w0, toScreenX, toBitmapX) - x;
-        int32_t height = CorrectedScreen(layer.Top + h0, toScreenY, toBitmapY) - y;
-        TQkRenderRect source{0, 0, bitmap->GetWidth(), bitmap->GetHeight()};
-        layer.ScreenRect = Rect(x, y, x + width, y + height);
-        if (layer.ClipToBackground)
-            ClipLayerToBackground(layer, *bitmap, w0, h0, x, y, width, height, source);
-        TQkRenderTables tables = TablesOver(destRows);
-        RenderToTQkBitmapEx(*bitmap, dest, tables, {x, y, width, height}, source, options);
-        layer.DrawRect = {x, y, width, height};
-        layer.SourceRect = {source.X, source.Y, source.Width, source.Height};
-    } catch (...) {
-        if (layer.Angle() != 0)
-            restore();
-        throw;
-    }
-    if (layer.Angle() != 0)
-        restore();
+    if (layer.LensEnabled)
+        PrepareLens(dest, layer, options.Filter);
+    const auto toScreenX = [&](int32_t v) { return BitmapToScreenX(v); };
+    const auto toBitmapX = [&](int32_t v) { return ScreenToBitmapX(v); };
+    const auto toScreenY = [&](int32_t v) { return BitmapToScreenY(v); };
+    const auto toBitmapY = [&](int32_t v) { return ScreenToBitmapY(v); };
+    const int32_t w0 = layer.DisplayWidth != 0 ? layer.DisplayWidth : bitmap->GetWidth();
+    const int32_t h0 = layer.DisplayHeight != 0 ? layer.DisplayHeight : bitmap->GetHeight();
+    int32_t x = CorrectedScreen(layer.Left, toScreenX, toBitmapX);
+    int32_t y = CorrectedScreen(layer.Top, toScreenY, toBitmapY);
+    int32_t width = CorrectedScreen(layer.Left + w0, toScreenX, toBitmapX) - x;
+    int32_t height = CorrectedScreen(layer.Top + h0, toScreenY, toBitmapY) - y;
+    TQkRenderRect source{0, 0, bitmap->GetWidth(), bitmap->GetHeight()};
+    layer.ScreenRect = Rect(x, y, x + width, y + height);
+    if (layer.ClipToBackground)
+        ClipLayerToBackground(layer, *bitmap, w0, h0, x, y, width, height, source);
+    TQkRenderTables tables = TablesOver(destRows);
+    RenderToTQkBitmapEx(*bitmap, dest, tables, {x, y, width, height}, source, options);
+    layer.DrawRect = {x, y, width, height};
+    layer.SourceRect = {source.X, source.Y, source.Width, source.Height};
 }
 
 // A layer that may not leave layer 0 is cut to it, its source with it.

@@ -4,8 +4,10 @@
 // pivot. The layout pass drops every copy, as a changed bitmap goes through it.
 
 #include <memory>
+#include <vector>
 
 #include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/render/QkBlendRows.h"
 #include "imaging/views/layers/QkLayer.h"
 
 struct TQkRotatedLayerCopy {
@@ -19,6 +21,10 @@ struct TQkRotatedLayerCopy {
     double PivotX = 0;
     double PivotY = 0;
     std::unique_ptr<TQkBitmap> Bitmap;
+    // The run of each row of the picture's alpha: a repaint leaves the
+    // clear corners of the turned box alone and blends its opaque inside
+    // without reading alpha.
+    std::vector<TQkAlphaRun> AlphaRuns;
 
     bool Matches(TQkLayer& layer) const
     {

@@ -3,6 +3,7 @@
 #include <tmmintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -36,6 +37,59 @@ __m128i BlendBytes(__m128i destination, __m128i source, __m128i weights)
 __m128i BlendBytesFully(__m128i destination, __m128i source)
 {
     return _mm_sub_epi8(source, _mm_min_epu8(_mm_subs_epu8(source, destination), _mm_set1_epi8(1)));
+}
+
+using TByteLanes = uint8_t __attribute__((vector_size(32)));
+
+// The same full-weight rule over the bytes of an opaque run, which need no
+// weights at all and so no pixel boundaries: 32 bytes a step. The rule
+// gives a blended byte again as it is (s - 1 is not above s - 1, s is not
+// above s), so the last step ends at the run's end over bytes already done
+// instead of leaving a tail. It is built twice, for AVX2 and for the x86-64
+// baseline, and the first call picks one by what the processor has (not an
+// ifunc chosen at load time: its resolver would run before a sanitizer's
+// runtime is ready).
+[[gnu::always_inline]] inline void BlendBytesFullyBody(uint8_t* destination, const uint8_t* source, int64_t bytes)
+{
+    constexpr int64_t Step = sizeof(TByteLanes);
+    if (bytes < Step) {
+        for (int64_t i = 0; i < bytes; ++i)
+            destination[i] = BlendByte(destination[i], source[i], 255);
+        return;
+    }
+    const auto blend = [&](int64_t at) {
+        TByteLanes to;
+        TByteLanes from;
+        std::memcpy(&to, destination + at, Step);
+        std::memcpy(&from, source + at, Step);
+        const TByteLanes blended = from > to ? from - 1 : from;
+        std::memcpy(destination + at, &blended, Step);
+    };
+    int64_t i = 0;
+    for (; i + Step <= bytes; i += Step)
+        blend(i);
+    if (i < bytes)
+        blend(bytes - Step);
+}
+
+[[gnu::target("avx2")]] void BlendBytesFullyAvx2(uint8_t* destination, const uint8_t* source, int64_t bytes)
+{
+    BlendBytesFullyBody(destination, source, bytes);
+}
+
+void BlendBytesFullyBaseline(uint8_t* destination, const uint8_t* source, int64_t bytes)
+{
+    BlendBytesFullyBody(destination, source, bytes);
+}
+
+void BlendRgbPixelsFully(uint8_t* destination, const uint8_t* source, int32_t count)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const int64_t bytes = 3 * int64_t(count);
+    if (avx2)
+        BlendBytesFullyAvx2(destination, source, bytes);
+    else
+        BlendBytesFullyBaseline(destination, source, bytes);
 }
 
 // Sixteen pixels (48 bytes) at a time: each pixel's weight is spread over
@@ -76,6 +130,10 @@ __attribute__((target("ssse3"))) int32_t BlendRgbPixelsShuffled(uint8_t* destina
 
 void BlendRgbPixels(uint8_t* destination, const uint8_t* source, const uint8_t* alpha, uint8_t limit, int32_t count)
 {
+    if (!alpha && limit == 255) {
+        BlendRgbPixelsFully(destination, source, count);
+        return;
+    }
     static const bool shuffles = __builtin_cpu_supports("ssse3");
     const int32_t done = shuffles ? BlendRgbPixelsShuffled(destination, source, alpha, limit, count) : 0;
     for (int32_t i = done; i < count; ++i) {
@@ -83,4 +141,42 @@ void BlendRgbPixels(uint8_t* destination, const uint8_t* source, const uint8_t* 
         for (int32_t c = 0; c < 3; ++c)
             destination[3 * i + c] = BlendByte(destination[3 * i + c], source[3 * i + c], weight);
     }
+}
+
+TQkAlphaRun FindAlphaRun(const uint8_t* alpha, int32_t count)
+{
+    TQkAlphaRun run;
+    while (run.Begin < count && alpha[run.Begin] == 0)
+        ++run.Begin;
+    run.End = count;
+    while (run.End > run.Begin && alpha[run.End - 1] == 0)
+        --run.End;
+    run.OpaqueBegin = run.OpaqueEnd = run.Begin;
+    for (int32_t i = run.Begin; i < run.End;) {
+        int32_t end = i;
+        while (end < run.End && alpha[end] == 255)
+            ++end;
+        if (end - i > run.OpaqueEnd - run.OpaqueBegin) {
+            run.OpaqueBegin = i;
+            run.OpaqueEnd = end;
+        }
+        i = std::max(end, i + 1);
+    }
+    return run;
+}
+
+void BlendRgbPixelsInRun(uint8_t* destination, const uint8_t* source, const uint8_t* alpha, uint8_t limit,
+                         int32_t count, const TQkAlphaRun& run)
+{
+    // A run found for a wider row is cut to this one.
+    const int32_t begin = std::clamp(run.Begin, 0, count);
+    const int32_t end = std::clamp(run.End, begin, count);
+    const int32_t opaqueBegin = std::clamp(run.OpaqueBegin, begin, end);
+    const int32_t opaqueEnd = std::clamp(run.OpaqueEnd, opaqueBegin, end);
+    const auto blend = [&](int32_t from, int32_t to, const uint8_t* weights) {
+        BlendRgbPixels(destination + 3 * from, source + 3 * from, weights ? weights + from : nullptr, limit, to - from);
+    };
+    blend(begin, opaqueBegin, alpha);
+    blend(opaqueBegin, opaqueEnd, nullptr);
+    blend(opaqueEnd, end, alpha);
 }

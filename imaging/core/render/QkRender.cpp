@@ -109,9 +109,9 @@ void RunRowRenderer(TQkBitmap& source, TQkBitmap& destination, const TQkRenderTa
     const TRowRenderers* renderers = RenderersFor(source.GetPixelFormat());
     if (!renderers)
         return;
-    const TQkRowRenderJob job{destination,           tables.Rows,          area,
-                              tables.RowMap,         tables.Columns,       options.Operation,
-                              options.DuplicateRows, options.Transparency, alpha};
+    const TQkRowRenderJob job{
+        destination,           tables.Rows,          area,  tables.RowMap,    tables.Columns, options.Operation,
+        options.DuplicateRows, options.Transparency, alpha, options.AlphaRuns};
     const bool blend = options.Transparency < 255 || alpha;
     try {
         (source.*(blend ? renderers->Alpha : renderers->Plain))(job);

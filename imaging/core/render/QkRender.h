@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/render/QkBlendRows.h"
 #include "imaging/core/render/QkCombinePixel.h"
 #include "imaging/core/render/QkRenderGeometry.h"
 
@@ -37,6 +38,10 @@ struct TQkRenderOptions {
     TResampleFilter Filter = rfNone;
     bool FreeTables = true;
     TQkRenderOperation Operation = 0;
+    // The run of every row of the source's alpha channel, when the caller
+    // keeps them with the source: a 24-bit source drawn at one source column
+    // a pixel then skips its clear ends and reads no alpha in its opaque run.
+    const std::vector<TQkAlphaRun>* AlphaRuns = nullptr;
 };
 
 // False when nothing was drawn (empty or fully clipped areas, a refused

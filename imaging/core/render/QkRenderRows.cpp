@@ -11,6 +11,7 @@
 #include "imaging/core/colour/QkColorRoutines.h"
 #include "imaging/core/render/QkBlendRows.h"
 #include "imaging/core/render/QkCombinePixel.h"
+#include "imaging/core/transform/QkThreadPool.h"
 
 namespace {
 
@@ -225,9 +226,16 @@ bool SteppedByOne(const std::vector<int32_t>& columns)
     return true;
 }
 
+// A source bitmap whose rows any thread may read at once: a file-stored
+// one maps one row at a time.
+bool SharedRows(TQkBitmap* bitmap) { return !bitmap || bitmap->Location() != qkFile; }
+
 // The unadjusted qk24RGB blend, a row at a time: source pixels and alpha
 // gathered by the column map when it skips or repeats columns, then the row
-// blended in one pass.
+// blended in one pass; a source read in place blends only inside its alpha
+// runs when the caller keeps them. Rows are spread over workers where the
+// area is large enough to pay for them (and every row is at hand: a
+// file-stored destination fetches its rows one at a time).
 void BlendRows24RGB(TQkBitmap& source, const TQkRowRenderJob& job)
 {
     TQkBitmap* alpha = job.UseAlphaChannel ? source.GetAlphaChannel() : nullptr;
@@ -235,26 +243,45 @@ void BlendRows24RGB(TQkBitmap& source, const TQkRowRenderJob& job)
     const int32_t count = job.Area.LastColumn - first + 1;
     const auto limit = static_cast<uint8_t>(IntClamp(job.Transparency, 0, 255));
     const bool mapped = !SteppedByOne(job.Columns);
-    std::vector<uint8_t> pixels(mapped ? 3 * size_t(count) : 0);
-    std::vector<uint8_t> weights(mapped && alpha ? size_t(count) : 0);
-    for (int32_t row = job.Area.FirstRow; row <= job.Area.LastRow; ++row) {
-        const int32_t sourceRow = SourceRow(job, row);
-        uint8_t* target = DestinationRow(job, row);
-        const uint8_t* sourcePixels = source.GetScanline(sourceRow);
-        const uint8_t* alphaRow = alpha ? alpha->GetScanline(sourceRow) : nullptr;
-        if (mapped) {
-            for (int32_t k = 0; k < count; ++k) {
-                const auto column = size_t(job.Columns[size_t(k)]);
-                std::memcpy(&pixels[3 * size_t(k)], sourcePixels + 3 * column, 3);
-                if (alphaRow)
-                    weights[size_t(k)] = alphaRow[column];
+    const std::vector<TQkAlphaRun>* runs =
+        alpha && !mapped && job.AlphaRuns && job.AlphaRuns->size() == size_t(source.GetHeight()) ? job.AlphaRuns
+                                                                                                 : nullptr;
+    const int32_t rows = job.Area.LastRow - job.Area.FirstRow + 1;
+    const bool shared = !job.Rows.empty() && SharedRows(&source) && SharedRows(alpha);
+    const int32_t workers = shared ? WorkersForMovedBytes(3 * int64_t(count) * rows) : 1;
+    RunOnRowSpans(rows, workers, [&](const TRowSpan& span, int32_t) {
+        std::vector<uint8_t> pixels(mapped ? 3 * size_t(count) : 0);
+        std::vector<uint8_t> weights(mapped && alpha ? size_t(count) : 0);
+        // Bottom up: the layers under this one were drawn top down a moment
+        // ago, so the rows read first are the ones still in the cache.
+        for (int32_t row = job.Area.FirstRow + span.First + span.Count - 1; row >= job.Area.FirstRow + span.First;
+             --row) {
+            const int32_t sourceRow = SourceRow(job, row);
+            uint8_t* target = DestinationRow(job, row) + 3 * size_t(first);
+            const uint8_t* sourcePixels = source.GetScanline(sourceRow);
+            const uint8_t* alphaRow = alpha ? alpha->GetScanline(sourceRow) : nullptr;
+            if (mapped) {
+                for (int32_t k = 0; k < count; ++k) {
+                    const auto column = size_t(job.Columns[size_t(k)]);
+                    std::memcpy(&pixels[3 * size_t(k)], sourcePixels + 3 * column, 3);
+                    if (alphaRow)
+                        weights[size_t(k)] = alphaRow[column];
+                }
+                BlendRgbPixels(target, pixels.data(), alphaRow ? weights.data() : nullptr, limit, count);
+                continue;
             }
+            const int32_t start = SourceColumn(job, first);
+            const uint8_t* from = sourcePixels + 3 * size_t(start);
+            const uint8_t* alphaFrom = alphaRow ? alphaRow + start : nullptr;
+            if (!runs) {
+                BlendRgbPixels(target, from, alphaFrom, limit, count);
+                continue;
+            }
+            const TQkAlphaRun& run = (*runs)[size_t(sourceRow)];
+            BlendRgbPixelsInRun(target, from, alphaFrom, limit, count,
+                                {run.Begin - start, run.End - start, run.OpaqueBegin - start, run.OpaqueEnd - start});
         }
-        const size_t start = size_t(SourceColumn(job, first));
-        const uint8_t* from = mapped ? pixels.data() : sourcePixels + 3 * start;
-        const uint8_t* alphaFrom = !alphaRow ? nullptr : mapped ? weights.data() : alphaRow + start;
-        BlendRgbPixels(target + 3 * size_t(first), from, alphaFrom, limit, count);
-    }
+    });
 }
 
 // qk24RGB, qk32RGB: the pixel as it stands, or through the adjustments;

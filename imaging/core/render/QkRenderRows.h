@@ -9,6 +9,7 @@
 #include "imaging/core/render/QkRenderGeometry.h"
 
 class TQkBitmap;
+struct TQkAlphaRun;
 
 struct TQkRowRenderJob {
     TQkBitmap& Destination;
@@ -28,4 +29,6 @@ struct TQkRowRenderJob {
     // alpha channel when it is used.
     int32_t Transparency = 255;
     bool UseAlphaChannel = false;
+    // The runs of the source's alpha rows, or null.
+    const std::vector<TQkAlphaRun>* AlphaRuns = nullptr;
 };

@@ -44,4 +44,60 @@ TEST(BlendRowsTest, EveryPixelMovesByItsWeightRoundedDown)
             }
 }
 
+struct TRunCase {
+    std::vector<uint8_t> Alpha;
+    TQkAlphaRun Run;
+};
+
+TEST(BlendRowsTest, AnAlphaRunHasTheClearEndsAndTheLongestOpaqueRun)
+{
+    const TRunCase cases[] = {
+        {{}, {0, 0, 0, 0}},
+        {{0, 0, 0}, {3, 3, 3, 3}},
+        {{255, 255}, {0, 2, 0, 2}},
+        {{0, 9, 255, 255, 0, 255, 255, 255, 7, 0, 0}, {1, 9, 5, 8}},
+        // Of two runs as long, the first.
+        {{0, 255, 255, 100, 255, 255, 0}, {1, 6, 1, 3}},
+        {{0, 40, 0, 40, 0}, {1, 4, 1, 1}},
+    };
+    for (const TRunCase& c : cases) {
+        const TQkAlphaRun run = FindAlphaRun(c.Alpha.data(), static_cast<int32_t>(c.Alpha.size()));
+        EXPECT_EQ((std::vector<int32_t>{run.Begin, run.End, run.OpaqueBegin, run.OpaqueEnd}),
+                  (std::vector<int32_t>{c.Run.Begin, c.Run.End, c.Run.OpaqueBegin, c.Run.OpaqueEnd}))
+            << "row of " << c.Alpha.size();
+    }
+}
+
+// A row of a turned box with soft edges and a translucent dent, blended
+// from every start and to every length inside it as a clipped drawing reads
+// it, its run shifted to the start: the same bytes as the blend of every
+// pixel, across the clear ends, the edges and the opaque inside.
+TEST(BlendRowsTest, ABlendInsideTheAlphaRunGivesTheBytesOfTheWholeBlend)
+{
+    std::mt19937 noise(5);
+    constexpr int32_t Width = 90;
+    std::vector<uint8_t> alpha(Width, 0);
+    for (int32_t x = 17; x < 80; ++x)
+        alpha[size_t(x)] = x < 20 || x >= 77 ? static_cast<uint8_t>(60 * (x % 4 + 1)) : x % 23 == 0 ? 200 : 255;
+    const TQkAlphaRun run = FindAlphaRun(alpha.data(), Width);
+    std::vector<uint8_t> source(3 * Width);
+    std::vector<uint8_t> destination(3 * Width);
+    for (uint8_t& b : source)
+        b = static_cast<uint8_t>(noise());
+    for (uint8_t& b : destination)
+        b = static_cast<uint8_t>(noise());
+    for (const uint8_t limit : {uint8_t{255}, uint8_t{131}, uint8_t{0}})
+        for (int32_t start = 0; start < Width; start += 3)
+            for (int32_t count = 0; start + count <= Width; count += 7) {
+                std::vector<uint8_t> whole = destination;
+                std::vector<uint8_t> inRun = destination;
+                const size_t at = 3 * size_t(start);
+                BlendRgbPixels(whole.data() + at, source.data() + at, alpha.data() + start, limit, count);
+                BlendRgbPixelsInRun(
+                    inRun.data() + at, source.data() + at, alpha.data() + start, limit, count,
+                    {run.Begin - start, run.End - start, run.OpaqueBegin - start, run.OpaqueEnd - start});
+                ASSERT_EQ(inRun, whole) << "limit " << int(limit) << " start " << start << " count " << count;
+            }
+}
+
 } // namespace

@@ -162,3 +162,54 @@ TEST(Render, PlatformBitmapDrawnInPlace)
     TBitmap paletted(4, 4, pf8bit);
     EXPECT_FALSE(RenderToTBitmap(source, paletted, {0, 0, 4, 4}, {0, 0, 4, 4}, 255, rfNone, 0));
 }
+
+// The runs a caller keeps for the source's alpha leave out only what would
+// not change: a turned box drawn whole, shifted off the destination, from
+// inside itself, enlarged (read through a column map, where the runs are
+// not used) and reduced, opaque and translucent, gives the bytes drawn
+// without them.
+TEST(Render, AlphaRunsChangeNoByteOfTheDrawing)
+{
+    TQkBitmap source;
+    MakeSource(source, 61, 43);
+    const std::vector<TQkAlphaRun> runs = FillTurnedBoxAlpha(*source.GetAlphaChannel());
+    const TRect clip{3, 2, 40, 35};
+    const TRenderCase draws[] = {
+        {"whole", 61, {0, 0, 61, 43}, {0, 0, 61, 43}, std::nullopt},
+        {"shifted and clipped", 61, {-9, -5, 61, 43}, {0, 0, 61, 43}, clip},
+        {"from inside", 61, {4, 3, 30, 20}, {11, 7, 30, 20}, std::nullopt},
+        {"enlarged", 61, {0, 0, 50, 40}, {5, 5, 20, 20}, std::nullopt},
+        {"reduced", 61, {2, 1, 30, 21}, {0, 0, 61, 43}, std::nullopt},
+    };
+    for (const TRenderCase& draw : draws)
+        for (const int32_t transparency : {255, 97}) {
+            auto drawn = [&](const std::vector<TQkAlphaRun>* alphaRuns) {
+                TQkBitmap destination;
+                MakeBitmap(destination, 50, 40);
+                for (int32_t y = 0; y < 40; ++y)
+                    for (int32_t x = 0; x < 150; ++x)
+                        destination.GetScanline(y)[x] = static_cast<uint8_t>(x * 13 + y * 29);
+                TQkRenderOptions options = Options(draw.Clip ? &*draw.Clip : nullptr, false, true);
+                options.Transparency = transparency;
+                options.AlphaRuns = alphaRuns;
+                TQkRenderTables tables;
+                EXPECT_TRUE(RenderToTQkBitmapEx(source, destination, tables, draw.Destination, draw.Source, options));
+                return RowBytes(destination);
+            };
+            EXPECT_EQ(drawn(&runs), drawn(nullptr)) << draw.Name << ", transparency " << transparency;
+        }
+    // Runs that call every row clear are taken at their word where the
+    // source is read in place, and not through a column map.
+    const std::vector<TQkAlphaRun> clear(43);
+    for (const size_t k : {size_t{0}, size_t{3}}) {
+        const TRenderCase& draw = draws[k];
+        TQkBitmap destination;
+        MakeBitmap(destination, 50, 40);
+        const std::vector<uint8_t> before = RowBytes(destination);
+        TQkRenderOptions options;
+        options.AlphaRuns = &clear;
+        TQkRenderTables tables;
+        ASSERT_TRUE(RenderToTQkBitmapEx(source, destination, tables, draw.Destination, draw.Source, options));
+        EXPECT_EQ(RowBytes(destination) == before, k == 0) << draw.Name;
+    }
+}

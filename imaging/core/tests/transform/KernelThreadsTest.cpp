@@ -7,9 +7,12 @@
 #include "imaging/core/BrelvixProc.h"
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/bitmap/QkBitmapRoutines.h"
+#include "imaging/core/render/QkRender.h"
 #include "imaging/core/tests/QkBitmapTestSupport.h"
+#include "imaging/core/tests/QkRenderTestSupport.h"
 #include "imaging/core/transform/QkResample.h"
 #include "imaging/core/transform/QkRotate.h"
+#include "imaging/core/transform/QkThreadPool.h"
 
 // Every kernel that spreads rows over workers must give the bytes one worker
 // gives: the split decides who computes a row, never what the row becomes.
@@ -181,6 +184,38 @@ TEST(KernelThreadsTest, RotationGivesTheSameBytesForAnyWorkerCount)
 TEST(KernelThreadsTest, TurnsAndFlipsGiveTheSameBytesForAnyWorkerCount)
 {
     ExpectTheSameBytesForAnyWorkerCount(TurnAndFlipKernels());
+}
+
+// A blend moves too few bytes at the kernels' size to start a second worker:
+// it draws a larger picture, a turned box with its alpha's runs, shifted so
+// that no pixel meets its own copy, opaque and translucent.
+TEST(KernelThreadsTest, BlendGivesTheSameBytesForAnyWorkerCount)
+{
+    constexpr int32_t Width = 2001;
+    constexpr int32_t Height = 1601;
+    TQkBitmap source(Width, Height, qk24RGB);
+    FillPattern(source);
+    const std::vector<TQkAlphaRun> runs = FillTurnedBoxAlpha(*source.GetAlphaChannel());
+    for (const int32_t transparency : {255, 97}) {
+        auto blended = [&](int32_t workers) {
+            const TWorkerCount count(workers);
+            TQkBitmap destination(Width, Height, qk24RGB);
+            FillPattern(destination);
+            TQkRenderOptions options;
+            options.Transparency = transparency;
+            options.AlphaRuns = &runs;
+            TQkRenderTables tables;
+            EXPECT_TRUE(RenderToTQkBitmapEx(source, destination, tables, {-7, -5, Width, Height}, {0, 0, Width, Height},
+                                            options));
+            return RowBytes(destination);
+        };
+        const std::vector<uint8_t> alone = blended(1);
+        {
+            const TWorkerCount count(5);
+            EXPECT_GT(WorkersForMovedBytes(3 * int64_t(Width - 7) * (Height - 5)), 1);
+        }
+        EXPECT_TRUE(blended(5) == alone) << "transparency " << transparency;
+    }
 }
 
 } // namespace
