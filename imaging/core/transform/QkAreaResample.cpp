@@ -60,8 +60,8 @@ int32_t ValueStride(int32_t channels) { return channels == 3 ? 4 : 1; }
 
 using TPixelLanes = double __attribute__((vector_size(4 * sizeof(double))));
 // A pixel's channels, 8 or 16 bits each, and one more.
-using TByteLanes = uint8_t __attribute__((vector_size(4)));
-using TWordLanes = uint16_t __attribute__((vector_size(4 * sizeof(uint16_t))));
+using TByteChannels = uint8_t __attribute__((vector_size(4)));
+using TWordChannels = uint16_t __attribute__((vector_size(4 * sizeof(uint16_t))));
 using TWholeLanes = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
 
 // A pixel's channels stored as doubles, through whole numbers: GCC
@@ -129,9 +129,9 @@ private:
             return;
         }
         if (FWide)
-            WidenPixels<TWordLanes>(data, values);
+            WidenPixels<TWordChannels>(data, values);
         else
-            WidenPixels<TByteLanes>(data, values);
+            WidenPixels<TByteChannels>(data, values);
     }
 
     // Each pixel's channels and the first channel of the next, read as
