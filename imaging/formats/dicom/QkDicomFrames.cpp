@@ -191,6 +191,24 @@ bool ReadCodedFrame(TDicomContext& context, int32_t index, TDicomCoding coding, 
     return context.Stream.Read(frame.data(), context.PixelLength) == context.PixelLength;
 }
 
+// Bytes offset .. offset + count - 1 of a big-endian OW value of 8-bit
+// samples, which holds them in byte-swapped 16-bit words counted from the
+// value's start: a frame that starts or ends inside a word reads all of
+// it, and the last sample of an odd count sits before the value's pad byte.
+bool ReadWordSwappedBytes(TDicomContext& context, int64_t offset, int64_t count, std::vector<uint8_t>& bytes)
+{
+    const int64_t first = offset & ~int64_t(1);
+    const int64_t end = (offset + count + 1) & ~int64_t(1);
+    std::vector<uint8_t> words(size_t(end - first));
+    context.Stream.SetPosition(context.PixelPosition + first);
+    if (context.Stream.Read(words.data(), end - first) < offset + count - first)
+        return false;
+    for (size_t i = 0; i + 1 < words.size(); i += 2)
+        std::swap(words[i], words[i + 1]);
+    bytes.assign(words.begin() + (offset - first), words.begin() + (offset - first + count));
+    return true;
+}
+
 bool ReadNativeFrame(TDicomContext& context, int32_t index, std::vector<uint8_t>& frame)
 {
     const int64_t frameBytes = NativeFrameBytes(context);
@@ -201,16 +219,12 @@ bool ReadNativeFrame(TDicomContext& context, int32_t index, std::vector<uint8_t>
     const int64_t available = context.Size - context.PixelPosition;
     if (int64_t(context.Frames) * frameBytes > available || context.PixelLength > available)
         return false;
-    const int64_t start = context.PixelPosition + int64_t(index) * frameBytes;
+    const int64_t offset = int64_t(index) * frameBytes;
+    if (context.PixelBytesSwapped && context.BitsAllocated == 8)
+        return ReadWordSwappedBytes(context, offset, frameBytes, frame);
     frame.resize(size_t(frameBytes));
-    context.Stream.SetPosition(start);
-    if (context.Stream.Read(frame.data(), frameBytes) != frameBytes)
-        return false;
-    if (context.PixelBytesSwapped && context.BitsAllocated == 8) {
-        for (size_t i = 0; i + 1 < frame.size(); i += 2)
-            std::swap(frame[i], frame[i + 1]);
-    }
-    return true;
+    context.Stream.SetPosition(context.PixelPosition + offset);
+    return context.Stream.Read(frame.data(), frameBytes) == frameBytes;
 }
 
 bool DecodeFrame(TDicomContext& context, int32_t index)

@@ -149,6 +149,7 @@ protected:
                       "dcmconv +tb " + ct + " " + f + "ct-big.dcm",
                       "dcmconv +ti " + ct + " " + f + "ct-implicit.dcm",
                       "dcmconv +te " + f + "colour.dcm " + f + "colour-explicit.dcm",
+                      "dcmconv +tb " + f + "colour.dcm " + f + "colour-big.dcm",
                       "dcmcrle " + f + "gray.dcm " + f + "gray-rle.dcm",
                       "dcmcrle " + ct + " " + f + "ct-rle.dcm",
                       "dcmcrle " + f + "colour.dcm " + f + "colour-rle.dcm",
@@ -267,6 +268,8 @@ TEST_F(DicomFiles, PixelsEqualDcm2pnm)
         {DicomFolder.Path("gray-jpeg.dcm"), DicomFolder.Path("gray.dcm"), 0, 1},
         made("colour.dcm", 0),
         {DicomFolder.Path("colour-explicit.dcm"), DicomFolder.Path("colour.dcm"), 0, 0},
+        // Swapped words of an odd count of bytes: the last sample precedes the pad.
+        {DicomFolder.Path("colour-big.dcm"), DicomFolder.Path("colour.dcm"), 0, 0},
         {DicomFolder.Path("colour-rle.dcm"), DicomFolder.Path("colour.dcm"), 0, 0},
         {DicomFolder.Path("colour-e1.dcm"), DicomFolder.Path("colour.dcm"), 0, 0},
         {DicomFolder.Path("colour-jpeg.dcm"), DicomFolder.Path("colour-jpeg-plain.dcm"), 0, 2},
