@@ -139,8 +139,12 @@ void TSpanWorkers::Serve(size_t slot)
         served = generation_;
         if (index >= spanCount_)
             continue;
+        // The call waits for this span: what it handed over stays put.
+        const TRowSpanWork& work = *work_;
+        const TRowSpan span = (*spans_)[index];
+        std::exception_ptr& failure = (*failures_)[index];
         state.unlock();
-        RunSpan(*work_, (*spans_)[index], static_cast<int32_t>(index), (*failures_)[index]);
+        RunSpan(work, span, static_cast<int32_t>(index), failure);
         state.lock();
         if (--pending_ == 0)
             finished_.notify_one();
