@@ -189,7 +189,34 @@ int32_t LinkAudioSource(TCustomFFmpegOpt& Job, TFilterGraph* Graph, TInputFilter
     return av::avfilter_link(last, 0, Pad->filter_ctx, Pad->pad_idx);
 }
 
-int32_t LinkVideoSink(TOutputFilter* Filter, AVFilterGraph* Lavfi, AVFilterInOut* Pad)
+// The output's -ss and -t cut to the frame, and audio to the sample, as the
+// tool's trim does: stopping at the first whole frame past the end made a
+// WAV cut at 1 s last 1.019 s.
+int32_t AppendOutputTrim(const TCustomFFmpegOpt& Job, AVFilterGraph* Lavfi, AVFilterContext*& Last, int& LastPad,
+                         const TOutputStream* Ost, const char* FilterName)
+{
+    // A complex graph's outputs are linked once while their file opens, to
+    // check them; the graph that runs is linked again once every file is.
+    if (Ost->FileIndex >= Job.OutputFileCount())
+        return 0;
+    const TOutputFile* file = Job.OutputFile(Ost->FileIndex);
+    const bool cutsStart = file->StartTime != AV_NOPTS_VALUE && file->StartTime;
+    if (file->RecordingTime == INT64_MAX && !cutsStart)
+        return 0;
+    std::string args;
+    if (file->RecordingTime != INT64_MAX)
+        args = Format("durationi=%lldus:", static_cast<long long>(file->RecordingTime));
+    if (cutsStart)
+        args += Format("starti=%lldus:", static_cast<long long>(file->StartTime));
+    args.pop_back();
+    const int32_t result = Append(Lavfi, Last, LastPad, FilterName,
+                                  Format("trim for output stream %d:%d", Ost->FileIndex, Ost->Index), args);
+    if (result >= 0)
+        LastPad = 0;
+    return result;
+}
+
+int32_t LinkVideoSink(const TCustomFFmpegOpt& Job, TOutputFilter* Filter, AVFilterGraph* Lavfi, AVFilterInOut* Pad)
 {
     TOutputStream* ost = Filter->Ost;
     const std::string name = Format("output stream %d:%d", ost->FileIndex, ost->Index);
@@ -216,6 +243,8 @@ int32_t LinkVideoSink(TOutputFilter* Filter, AVFilterGraph* Lavfi, AVFilterInOut
             return result;
         lastPad = 0;
     }
+    if ((result = AppendOutputTrim(Job, Lavfi, last, lastPad, ost, "trim")) < 0)
+        return result;
     return av::avfilter_link(last, lastPad, Filter->Filter, 0);
 }
 
@@ -259,6 +288,8 @@ int32_t LinkAudioSink(TCustomFFmpegOpt& Job, TOutputFilter* Filter, AVFilterGrap
             return result;
         lastPad = 0;
     }
+    if ((result = AppendOutputTrim(Job, Lavfi, last, lastPad, ost, "atrim")) < 0)
+        return result;
     return av::avfilter_link(last, lastPad, Filter->Filter, 0);
 }
 
@@ -279,7 +310,7 @@ int32_t LinkGraphSink(TCustomFFmpegOpt& Job, TOutputFilter* Filter, AVFilterGrap
 {
     Filter->Name = PadDescription(Pad, false);
     switch (PadType(Pad, false)) {
-    case AVMEDIA_TYPE_VIDEO: return LinkVideoSink(Filter, Lavfi, Pad);
+    case AVMEDIA_TYPE_VIDEO: return LinkVideoSink(Job, Filter, Lavfi, Pad);
     case AVMEDIA_TYPE_AUDIO: return LinkAudioSink(Job, Filter, Lavfi, Pad);
     default: Job.RaiseError("Never occur");
     }

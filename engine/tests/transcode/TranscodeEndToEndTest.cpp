@@ -398,6 +398,23 @@ TEST_F(TranscodeEndToEndTest, NutSourcesGiveEveryPicture)
     }
 }
 
+// The output's -ss and -t cut audio to the sample and video to the frame,
+// as the tool's do: stopping at a whole audio frame past the end once made
+// a cut at 1 s last 1.019 s.
+TEST_F(TranscodeEndToEndTest, OutputCutsEndWhereTheToolsEnd)
+{
+    for (const std::string cut : {" -t 1", " -ss 0.5 -t 1", " -ss 0.37"}) {
+        SCOPED_TRACE(cut);
+        const std::string options = " -c:v mpeg4 -c:a aac" + cut;
+        const std::string output = Out("cut.mp4");
+        const std::string tool = ToolOutput(Clip, options, Out("tool-cut.mp4"));
+        const TRunResult run = Convert(Clip, "", output, options);
+        ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+        EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), 0.0001);
+        EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), 0.0001);
+    }
+}
+
 // The first picture as yuv420p bytes, through the ffmpeg tool and its filter.
 std::string FirstPicture(const std::string& file, const std::string& filter)
 {
