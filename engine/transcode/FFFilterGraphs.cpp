@@ -192,14 +192,14 @@ int32_t LinkAudioSource(TCustomFFmpegOpt& Job, TFilterGraph* Graph, TInputFilter
 // The output's -ss and -t cut to the frame, and audio to the sample, as the
 // tool's trim does: stopping at the first whole frame past the end made a
 // WAV cut at 1 s last 1.019 s.
-int32_t AppendOutputTrim(const TCustomFFmpegOpt& Job, AVFilterGraph* Lavfi, AVFilterContext*& Last, int& LastPad,
-                         const TOutputStream* Ost, const char* FilterName)
+int32_t AppendOutputTrim(const TCustomFFmpegOpt& job, AVFilterGraph* lavfi, AVFilterContext*& last, int& lastPad,
+                         const TOutputStream* ost, const char* filterName)
 {
     // A complex graph's outputs are linked once while their file opens, to
     // check them; the graph that runs is linked again once every file is.
-    if (Ost->FileIndex >= Job.OutputFileCount())
+    if (ost->FileIndex >= job.OutputFileCount())
         return 0;
-    const TOutputFile* file = Job.OutputFile(Ost->FileIndex);
+    const TOutputFile* file = job.OutputFile(ost->FileIndex);
     const bool cutsStart = file->StartTime != AV_NOPTS_VALUE && file->StartTime;
     if (file->RecordingTime == INT64_MAX && !cutsStart)
         return 0;
@@ -209,27 +209,27 @@ int32_t AppendOutputTrim(const TCustomFFmpegOpt& Job, AVFilterGraph* Lavfi, AVFi
     if (cutsStart)
         args += Format("starti=%lldus:", static_cast<long long>(file->StartTime));
     args.pop_back();
-    const int32_t result = Append(Lavfi, Last, LastPad, FilterName,
-                                  Format("trim for output stream %d:%d", Ost->FileIndex, Ost->Index), args);
+    const int32_t result = Append(lavfi, last, lastPad, filterName,
+                                  Format("trim for output stream %d:%d", ost->FileIndex, ost->Index), args);
     if (result >= 0)
-        LastPad = 0;
+        lastPad = 0;
     return result;
 }
 
-int32_t LinkVideoSink(const TCustomFFmpegOpt& Job, TOutputFilter* Filter, AVFilterGraph* Lavfi, AVFilterInOut* Pad)
+int32_t LinkVideoSink(const TCustomFFmpegOpt& job, TOutputFilter* filter, AVFilterGraph* lavfi, AVFilterInOut* pad)
 {
-    TOutputStream* ost = Filter->Ost;
+    TOutputStream* ost = filter->Ost;
     const std::string name = Format("output stream %d:%d", ost->FileIndex, ost->Index);
-    int32_t result = av::avfilter_graph_create_filter(&Filter->Filter, av::avfilter_get_by_name("buffersink"),
-                                                      name.c_str(), nullptr, nullptr, Lavfi);
+    int32_t result = av::avfilter_graph_create_filter(&filter->Filter, av::avfilter_get_by_name("buffersink"),
+                                                      name.c_str(), nullptr, nullptr, lavfi);
     if (result < 0)
         return result;
-    AVFilterContext* last = Pad->filter_ctx;
-    int lastPad = Pad->pad_idx;
+    AVFilterContext* last = pad->filter_ctx;
+    int lastPad = pad->pad_idx;
     const AVCodecContext* enc = ost->EncCtx;
     if (enc->width || enc->height) {
         result =
-            Append(Lavfi, last, lastPad, "scale", Format("scaler for output stream %d:%d", ost->FileIndex, ost->Index),
+            Append(lavfi, last, lastPad, "scale", Format("scaler for output stream %d:%d", ost->FileIndex, ost->Index),
                    Format("%d:%d:flags=0x%X", enc->width, enc->height, static_cast<unsigned>(ost->SwsFlags)));
         if (result < 0)
             return result;
@@ -237,15 +237,15 @@ int32_t LinkVideoSink(const TCustomFFmpegOpt& Job, TOutputFilter* Filter, AVFilt
     }
     if (char* formats = PixelFormatList(ost)) {
         result =
-            Append(Lavfi, last, lastPad, "format",
+            Append(lavfi, last, lastPad, "format",
                    Format("pixel format for output stream %d:%d", ost->FileIndex, ost->Index), ListArgument(formats));
         if (result < 0)
             return result;
         lastPad = 0;
     }
-    if ((result = AppendOutputTrim(Job, Lavfi, last, lastPad, ost, "trim")) < 0)
+    if ((result = AppendOutputTrim(job, lavfi, last, lastPad, ost, "trim")) < 0)
         return result;
-    return av::avfilter_link(last, lastPad, Filter->Filter, 0);
+    return av::avfilter_link(last, lastPad, filter->Filter, 0);
 }
 
 int32_t LinkAudioSink(TCustomFFmpegOpt& Job, TOutputFilter* Filter, AVFilterGraph* Lavfi, AVFilterInOut* Pad)
