@@ -51,8 +51,8 @@ using TByteLanes = uint8_t __attribute__((vector_size(32)));
 // runtime is ready).
 [[gnu::always_inline]] inline void BlendBytesFullyBody(uint8_t* destination, const uint8_t* source, int64_t bytes)
 {
-    constexpr int64_t Step = sizeof(TByteLanes);
-    if (bytes < Step) {
+    constexpr int64_t step = sizeof(TByteLanes);
+    if (bytes < step) {
         for (int64_t i = 0; i < bytes; ++i)
             destination[i] = BlendByte(destination[i], source[i], 255);
         return;
@@ -60,16 +60,16 @@ using TByteLanes = uint8_t __attribute__((vector_size(32)));
     const auto blend = [&](int64_t at) {
         TByteLanes to;
         TByteLanes from;
-        std::memcpy(&to, destination + at, Step);
-        std::memcpy(&from, source + at, Step);
+        std::memcpy(&to, destination + at, step);
+        std::memcpy(&from, source + at, step);
         const TByteLanes blended = from > to ? from - 1 : from;
-        std::memcpy(destination + at, &blended, Step);
+        std::memcpy(destination + at, &blended, step);
     };
     int64_t i = 0;
-    for (; i + Step <= bytes; i += Step)
+    for (; i + step <= bytes; i += step)
         blend(i);
     if (i < bytes)
-        blend(bytes - Step);
+        blend(bytes - step);
 }
 
 [[gnu::target("avx2")]] void BlendBytesFullyAvx2(uint8_t* destination, const uint8_t* source, int64_t bytes)

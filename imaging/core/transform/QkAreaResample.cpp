@@ -79,56 +79,56 @@ template <class TChannelLanes>
 class TRowWindow {
 public:
     TRowWindow(const TQkRowTable& source, int32_t width, int32_t channels, bool wide, bool neighbours)
-        : FSource(source), FChannels(channels), FStride(ValueStride(channels)), FWide(wide), FNeighbours(neighbours),
-          FWidth(width), FHeight(source.Count())
+        : source_(source), channels_(channels), stride_(ValueStride(channels)), wide_(wide), neighbours_(neighbours),
+          width_(width), height_(source.Count())
     {
         for (int32_t n = 0; n < 4; ++n)
             if (neighbours || n == 1)
-                FRows[n].resize(static_cast<size_t>(FWidth) * FStride);
+                rows_[n].resize(static_cast<size_t>(width_) * stride_);
     }
 
     // Rows j - 1 .. j + 2 of the image, or j alone; each source row is
     // read once.
     [[gnu::always_inline]] void MoveTo(int32_t j)
     {
-        if (j == FCurrent)
+        if (j == current_)
             return;
-        if (!FNeighbours) {
+        if (!neighbours_) {
             Load(1, j);
-        } else if (j == FCurrent + 1) {
-            std::rotate(FRows.begin(), FRows.begin() + 1, FRows.end());
+        } else if (j == current_ + 1) {
+            std::rotate(rows_.begin(), rows_.begin() + 1, rows_.end());
             Load(3, j + 2);
         } else {
             for (int32_t n = 0; n < 4; ++n)
                 Load(n, j - 1 + n);
         }
-        FCurrent = j;
+        current_ = j;
     }
 
     // Row j's values.
-    const double* Current() const { return FRows[1].data(); }
+    const double* Current() const { return rows_[1].data(); }
 
     double At(int32_t x, int32_t rowOffset, int32_t channel) const
     {
-        const int32_t column = std::clamp(x, 0, FWidth - 1);
-        return FRows[rowOffset + 1][static_cast<size_t>(column) * FStride + channel];
+        const int32_t column = std::clamp(x, 0, width_ - 1);
+        return rows_[rowOffset + 1][static_cast<size_t>(column) * stride_ + channel];
     }
 
 private:
     [[gnu::always_inline]] void Load(int32_t slot, int32_t row)
     {
-        const uint8_t* data = FSource[std::clamp(row, 0, FHeight - 1)];
-        double* values = FRows[slot].data();
-        if (FChannels == 1) {
-            if (FWide)
-                for (int32_t x = 0; x < FWidth; ++x)
+        const uint8_t* data = source_[std::clamp(row, 0, height_ - 1)];
+        double* values = rows_[slot].data();
+        if (channels_ == 1) {
+            if (wide_)
+                for (int32_t x = 0; x < width_; ++x)
                     values[x] = data[2 * x] | (data[2 * x + 1] << 8);
             else
-                for (int32_t x = 0; x < FWidth; ++x)
+                for (int32_t x = 0; x < width_; ++x)
                     values[x] = data[x];
             return;
         }
-        if (FWide)
+        if (wide_)
             WidenPixels<TWordChannels>(data, values);
         else
             WidenPixels<TByteChannels>(data, values);
@@ -141,26 +141,26 @@ private:
     [[gnu::always_inline]] void WidenPixels(const uint8_t* data, double* values) const
     {
         const TChannelLanes keep = TChannelLanes{0, 0, 0, 1} - 1;
-        constexpr size_t Channel = sizeof(TChannelLanes) / 4;
-        for (int32_t x = 0; x + 1 < FWidth; ++x) {
+        constexpr size_t channelBytes = sizeof(TChannelLanes) / 4;
+        for (int32_t x = 0; x + 1 < width_; ++x) {
             TChannelLanes channels;
-            std::memcpy(&channels, data + 3 * Channel * x, sizeof channels);
+            std::memcpy(&channels, data + 3 * channelBytes * x, sizeof channels);
             StoreWidened(channels & keep, values + 4 * x);
         }
         TChannelLanes last = {};
-        std::memcpy(&last, data + 3 * Channel * (FWidth - 1), 3 * Channel);
-        StoreWidened(last, values + 4 * (FWidth - 1));
+        std::memcpy(&last, data + 3 * channelBytes * (width_ - 1), 3 * channelBytes);
+        StoreWidened(last, values + 4 * (width_ - 1));
     }
 
-    const TQkRowTable& FSource;
-    int32_t FChannels;
-    int32_t FStride;
-    bool FWide;
-    bool FNeighbours;
-    int32_t FWidth;
-    int32_t FHeight;
-    int32_t FCurrent = -2;
-    std::array<std::vector<double>, 4> FRows;
+    const TQkRowTable& source_;
+    int32_t channels_;
+    int32_t stride_;
+    bool wide_;
+    bool neighbours_;
+    int32_t width_;
+    int32_t height_;
+    int32_t current_ = -2;
+    std::array<std::vector<double>, 4> rows_;
 };
 
 struct TAreaSampler {
@@ -206,14 +206,14 @@ struct TAreaSampler {
 [[gnu::always_inline]] inline void StoreRow(uint8_t* row, const std::vector<double>& sums, int32_t channels,
                                             double scale, bool wide, double maximum)
 {
-    constexpr double Whole = 0x1p52;
+    constexpr double whole = 0x1p52;
     const int32_t stride = ValueStride(channels);
     const int32_t width = static_cast<int32_t>(sums.size()) / stride;
     const double* values = sums.data();
     for (int32_t x = 0; x < width; ++x)
         for (int32_t c = 0; c < channels; ++c) {
             const double limited = std::min(std::max(values[x * stride + c] * scale, 0.0), maximum);
-            const auto value = static_cast<uint32_t>((limited + Whole) - Whole);
+            const auto value = static_cast<uint32_t>((limited + whole) - whole);
             const int32_t n = x * channels + c;
             if (wide) {
                 row[2 * n] = static_cast<uint8_t>(value & 0xFF);

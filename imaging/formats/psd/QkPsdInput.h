@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "platform/core/ByteReader.h"
-
-class TStream;
+#include "platform/core/Streams.h"
 
 struct EPsdTruncated {};
 

@@ -75,20 +75,20 @@ TEST(BlendRowsTest, AnAlphaRunHasTheClearEndsAndTheLongestOpaqueRun)
 TEST(BlendRowsTest, ABlendInsideTheAlphaRunGivesTheBytesOfTheWholeBlend)
 {
     std::mt19937 noise(5);
-    constexpr int32_t Width = 90;
-    std::vector<uint8_t> alpha(Width, 0);
+    constexpr int32_t width = 90;
+    std::vector<uint8_t> alpha(width, 0);
     for (int32_t x = 17; x < 80; ++x)
         alpha[size_t(x)] = x < 20 || x >= 77 ? static_cast<uint8_t>(60 * (x % 4 + 1)) : x % 23 == 0 ? 200 : 255;
-    const TQkAlphaRun run = FindAlphaRun(alpha.data(), Width);
-    std::vector<uint8_t> source(3 * Width);
-    std::vector<uint8_t> destination(3 * Width);
+    const TQkAlphaRun run = FindAlphaRun(alpha.data(), width);
+    std::vector<uint8_t> source(3 * width);
+    std::vector<uint8_t> destination(3 * width);
     for (uint8_t& b : source)
         b = static_cast<uint8_t>(noise());
     for (uint8_t& b : destination)
         b = static_cast<uint8_t>(noise());
     for (const uint8_t limit : {uint8_t{255}, uint8_t{131}, uint8_t{0}})
-        for (int32_t start = 0; start < Width; start += 3)
-            for (int32_t count = 0; start + count <= Width; count += 7) {
+        for (int32_t start = 0; start < width; start += 3)
+            for (int32_t count = 0; start + count <= width; count += 7) {
                 std::vector<uint8_t> whole = destination;
                 std::vector<uint8_t> inRun = destination;
                 const size_t at = 3 * size_t(start);

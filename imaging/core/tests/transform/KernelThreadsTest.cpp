@@ -191,28 +191,28 @@ TEST(KernelThreadsTest, TurnsAndFlipsGiveTheSameBytesForAnyWorkerCount)
 // that no pixel meets its own copy, opaque and translucent.
 TEST(KernelThreadsTest, BlendGivesTheSameBytesForAnyWorkerCount)
 {
-    constexpr int32_t Width = 2001;
-    constexpr int32_t Height = 1601;
-    TQkBitmap source(Width, Height, qk24RGB);
+    constexpr int32_t width = 2001;
+    constexpr int32_t height = 1601;
+    TQkBitmap source(width, height, qk24RGB);
     FillPattern(source);
     const std::vector<TQkAlphaRun> runs = FillTurnedBoxAlpha(*source.GetAlphaChannel());
     for (const int32_t transparency : {255, 97}) {
         auto blended = [&](int32_t workers) {
             const TWorkerCount count(workers);
-            TQkBitmap destination(Width, Height, qk24RGB);
+            TQkBitmap destination(width, height, qk24RGB);
             FillPattern(destination);
             TQkRenderOptions options;
             options.Transparency = transparency;
             options.AlphaRuns = &runs;
             TQkRenderTables tables;
-            EXPECT_TRUE(RenderToTQkBitmapEx(source, destination, tables, {-7, -5, Width, Height}, {0, 0, Width, Height},
+            EXPECT_TRUE(RenderToTQkBitmapEx(source, destination, tables, {-7, -5, width, height}, {0, 0, width, height},
                                             options));
             return RowBytes(destination);
         };
         const std::vector<uint8_t> alone = blended(1);
         {
             const TWorkerCount count(5);
-            EXPECT_GT(WorkersForMovedBytes(3 * int64_t(Width - 7) * (Height - 5)), 1);
+            EXPECT_GT(WorkersForMovedBytes(3 * int64_t(width - 7) * (height - 5)), 1);
         }
         EXPECT_TRUE(blended(5) == alone) << "transparency " << transparency;
     }
