@@ -34,8 +34,9 @@ TEST(ProcessorCoreCount, FollowsTheAffinityMask)
     TestFolder folder;
     const std::string report = folder.File("count.txt");
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = "QK_CORE_COUNT_REPORT='" + report + "' taskset -c 0 '" + self +
-        "' --gtest_filter=ProcessorCoreCount.IsCountedOnceAndCanBeInjected > /dev/null";
+    // Not a shard of a sharded run: the one test the child runs may fall in another shard.
+    const std::string command = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS QK_CORE_COUNT_REPORT='" + report +
+        "' taskset -c 0 '" + self + "' --gtest_filter=ProcessorCoreCount.IsCountedOnceAndCanBeInjected > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     int32_t count = 0;
     std::ifstream(report) >> count;
