@@ -1,5 +1,7 @@
 #include "imaging/core/render/QkBlendRows.h"
 
+#include "imaging/core/QkSystem.h"
+
 #include <tmmintrin.h>
 
 #include <algorithm>
@@ -84,9 +86,8 @@ void BlendBytesFullyBaseline(uint8_t* destination, const uint8_t* source, int64_
 
 void BlendRgbPixelsFully(uint8_t* destination, const uint8_t* source, int32_t count)
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
     const int64_t bytes = 3 * int64_t(count);
-    if (avx2)
+    if (HasAvx2())
         BlendBytesFullyAvx2(destination, source, bytes);
     else
         BlendBytesFullyBaseline(destination, source, bytes);

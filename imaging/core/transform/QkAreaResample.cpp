@@ -5,6 +5,7 @@
 // sample taken at its end. The destination rows are spread over the
 // workers, each summing its own rows in the one order.
 
+#include "imaging/core/QkSystem.h"
 #include "imaging/core/bitmap/QkBitmapRoutines.h"
 #include "imaging/core/bitmap/QkRowTable.h"
 #include "imaging/core/support/QkProgressReporter.h"

@@ -364,12 +364,6 @@ bool ResampleTwoPass(TQkBitmap& source, TQkBitmap& destination, TResampleFilter 
 
 } // namespace
 
-bool HasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}
-
 int32_t ResampleWorkerCount(const TQkBitmap& source)
 {
     return source.Location() == qkFile ? 1 : GetProcessorCoreCount();

@@ -13,12 +13,6 @@
 
 #include <vector>
 
-// Whether the processor runs AVX2: the resamplers build their rows for it
-// and for the x86-64 baseline, with the same bytes, and take one on their
-// first call (not through an ifunc, whose resolver would run before a
-// sanitizer's runtime is ready).
-bool HasAvx2();
-
 // 1 for a file-stored source (its rows map file views), else the core count.
 int32_t ResampleWorkerCount(const TQkBitmap& source);
 // The workers a resample from `source` into `destination` takes: at most

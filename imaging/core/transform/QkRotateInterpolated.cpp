@@ -4,6 +4,7 @@
 
 #include "imaging/core/transform/QkRotate.h"
 
+#include "imaging/core/QkSystem.h"
 #include "imaging/core/bitmap/QkRowTable.h"
 #include "imaging/core/support/QkProgressReporter.h"
 #include "imaging/core/transform/QkThreadPool.h"
@@ -542,10 +543,9 @@ using TInterpolateRow = void (*)(const TPaddedSource<Bytes>& source, const TInve
 template <int Bytes>
 TInterpolateRow<Bytes> RowSampler(uint8_t mode)
 {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
     if (mode == 1)
-        return avx2 ? InterpolateRowAvx2<Bytes, 1> : InterpolateRowBaseline<Bytes, 1>;
-    return avx2 ? InterpolateRowAvx2<Bytes, 2> : InterpolateRowBaseline<Bytes, 2>;
+        return HasAvx2() ? InterpolateRowAvx2<Bytes, 1> : InterpolateRowBaseline<Bytes, 1>;
+    return HasAvx2() ? InterpolateRowAvx2<Bytes, 2> : InterpolateRowBaseline<Bytes, 2>;
 }
 
 template <int Bytes>
