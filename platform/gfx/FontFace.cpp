@@ -164,7 +164,9 @@ struct TFontFace::TFaceData {
 std::shared_ptr<TFontFace> TFontFace::Get(const TFont& font, bool antialiased)
 {
     static std::mutex cacheLock;
-    static std::map<std::string, std::shared_ptr<TFontFace>> cache;
+    // Never destroyed: windows that a static owner frees as the program ends measure their text
+    // after this file's statics went.
+    static auto& cache = *new std::map<std::string, std::shared_ptr<TFontFace>>;
     const std::string key = Format(
         "%s|%d|%d|%d|%d|%d|%d", UpperCase(font.Name()).c_str(), font.Height(), static_cast<int>(font.Style().Bits()),
         font.Orientation(), static_cast<int>(font.Pitch()), static_cast<int>(font.Charset()), antialiased ? 1 : 0);

@@ -451,3 +451,41 @@ TEST(Fonts, AbsurdHeightsRenderAtABoundedSize)
     c->Font()->SetHeight(0);
     EXPECT_GT(c->TextHeight("W"), 0);
 }
+
+namespace {
+
+// Measures text in a font size not realised before when the program's statics are destroyed, as
+// a window that a static owner frees on the way out does; ends the process with status 1 when the
+// measure is wrong.
+class TLateMeasurer {
+public:
+    ~TLateMeasurer()
+    {
+        TBitmap scratch(1, 1, pf32bit);
+        TCanvas canvas(&scratch);
+        canvas.Font()->SetName("Tahoma");
+        canvas.Font()->SetHeight(-23);
+        if (canvas.TextHeight("Wg") < 23)
+            std::_Exit(1);
+    }
+};
+
+void MeasureWhileTheProgramEnds()
+{
+    // Constructed before the font caches, so destroyed after them.
+    static TLateMeasurer measurer;
+    TBitmap scratch(1, 1, pf32bit);
+    TCanvas canvas(&scratch);
+    canvas.Font()->SetName("Tahoma");
+    canvas.TextHeight("Wg");
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(Fonts, TextCanBeMeasuredWhileTheProgramEnds)
+{
+    // A fresh process, whose font caches come after the measurer.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(MeasureWhileTheProgramEnds(), ::testing::ExitedWithCode(0), "");
+}
