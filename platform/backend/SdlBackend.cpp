@@ -85,6 +85,7 @@ public:
         if (!window_)
             throw CreateFmt<EInvalidOperation>("Cannot create a window: %s", SDL_GetError());
         SDL_SetWindowData(window_, "native", static_cast<INativeWindow*>(this));
+        SetTitle(params.Caption);
         // A per-pixel-alpha window lands here only without a compositing
         // manager: it stays hidden (its image is still rendered by its owner).
         shown_ = !params.PerPixelAlpha;
@@ -152,7 +153,7 @@ public:
     }
 
     void SetTopMost(bool topMost) override { SDL_SetWindowAlwaysOnTop(window_, topMost ? SDL_TRUE : SDL_FALSE); }
-    void SetCaption(const std::string& caption) override { SDL_SetWindowTitle(window_, caption.c_str()); }
+    void SetCaption(const std::string& caption) override { SetTitle(caption); }
 
     void BringToFront(bool activate) override
     {
@@ -168,24 +169,9 @@ public:
 
     uint32_t SdlId() const { return SDL_GetWindowID(window_); }
 
-    unsigned long XWindow() const
-    {
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
-            return info.info.x11.window;
-        return 0;
-    }
-
+    unsigned long XWindow() const { return X11Info().window; }
     // SDL's own connection to the X server, nullptr off X11.
-    void* XDisplay() const
-    {
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
-            return info.info.x11.display;
-        return nullptr;
-    }
+    void* XDisplay() const { return X11Info().display; }
 
     void Present(const TBitmap& image, const TRect& dirty) override
     {
@@ -208,10 +194,8 @@ public:
         SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
         ApplyOpacityAndShape(image);
         // Whoever looks at the screen next (a screenshot) sees this image.
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
-            TX11Desktop::Sync(info.info.x11.display);
+        if (void* display = XDisplay())
+            TX11Desktop::Sync(display);
     }
 
     void SetMouseCapture(bool captured) override { SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE); }
@@ -276,11 +260,29 @@ private:
         SDL_SetWindowOpacity(window_, opacity / 255.0f);
         if (!x11_ || (whole && wasWhole_))
             return;
+        if (const unsigned long window = XWindow())
+            x11_->SetShape(window, rects, whole);
+        wasWhole_ = whole;
+    }
+
+    // The window and SDL's connection on X11; none of them elsewhere.
+    decltype(SDL_SysWMinfo::info.x11) X11Info() const
+    {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
-            x11_->SetShape(info.info.x11.window, rects, whole);
-        wasWhole_ = whole;
+            return info.info.x11;
+        return {};
+    }
+
+    void SetTitle(const std::string& title)
+    {
+        SDL_SetWindowTitle(window_, title.c_str());
+        // SDL gives WM_NAME the title's UTF-8 bytes typed as Latin-1 text, which the tools that
+        // read it (task bars, xprop) show garbled.
+        const auto x11 = X11Info();
+        if (x11.display)
+            TX11Desktop::SetUtf8Name(x11.display, x11.window, title);
     }
 
     TNativeWindowParams params_;

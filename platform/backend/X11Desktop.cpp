@@ -72,6 +72,15 @@ TX11Desktop::~TX11Desktop()
 
 void TX11Desktop::Sync(void* display) { XSync(Dpy(display), False); }
 
+void TX11Desktop::SetUtf8Name(void* display, unsigned long window, const std::string& name)
+{
+    ::Display* dpy = Dpy(display);
+    XChangeProperty(dpy, window, XA_WM_NAME, XInternAtom(dpy, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(name.data()), static_cast<int>(name.size()));
+    // Whoever reads the title next reads this one.
+    XSync(dpy, False);
+}
+
 void TX11Desktop::SurviveLoss(void* display)
 {
     // A write to a connection the server has closed would end the process with SIGPIPE before

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/Bitmap.h"
@@ -39,6 +40,8 @@ public:
     static unsigned long XWindowOf(const class INativeWindow& window);
     // Waits until the X server has handled every request sent on `display`.
     static void Sync(void* display);
+    // Gives `window` WM_NAME as UTF-8 text (UTF8_STRING), through `display`.
+    static void SetUtf8Name(void* display, unsigned long window, const std::string& name);
     // Keeps Xlib from ending the process, as it does by default, when
     // `display`'s connection breaks.
     static void SurviveLoss(void* display);
