@@ -452,6 +452,31 @@ TEST(Fonts, AbsurdHeightsRenderAtABoundedSize)
     EXPECT_GT(c->TextHeight("W"), 0);
 }
 
+// A text's cell is the font's own where the font draws every character, and
+// takes the room that a fallback face needs for the characters it draws; the
+// glyphs' ink stays inside.
+TEST(Fonts, TextCellTakesTheRoomOfTheFacesThatDrawTheText)
+{
+    auto bitmap = TextBitmap(80, 40);
+    TCanvas* c = bitmap->Canvas();
+    c->Font()->SetName("Arial");
+    c->Font()->SetHeight(-16);
+    const TTextMetric metrics = c->GetTextMetrics();
+    const TTextCell latin = c->TextCell("Wg");
+    EXPECT_EQ(latin.Ascent, metrics.tmAscent);
+    EXPECT_EQ(latin.Descent, metrics.tmDescent);
+    const TTextCell mixed = c->TextCell("Wg自动");
+    EXPECT_GE(mixed.Ascent, latin.Ascent);
+    EXPECT_GE(mixed.Descent, latin.Descent);
+    EXPECT_GT(mixed.Height(), latin.Height()) << "the ideographs' face stands no taller here";
+
+    c->TextOut(2, 10, "自动");
+    const TRect ink = InkBox(*bitmap);
+    const int32_t baseline = 10 + metrics.tmAscent;
+    EXPECT_GE(ink.Top, baseline - mixed.Ascent);
+    EXPECT_LE(ink.Bottom, baseline + mixed.Descent);
+}
+
 namespace {
 
 // Measures text in a font size not realised before when the program's statics are destroyed, as
