@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,10 +19,12 @@
 
 #include "engine/FFEncode.h"
 #include "engine/binding/FFLoad.h"
+#include "engine/tests/transcode/DamagedMedia.h"
 #include "platform/core/Files.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Strings.h"
 #include "testing/Commands.h"
+#include "testing/Files.h"
 #include "testing/MediaOracle.h"
 
 namespace {
@@ -700,6 +703,46 @@ TEST_F(TranscodeEndToEndTest, SourceCutShortEndsWithWhatItHolds)
         EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), 0.001);
         EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), 0.001);
     }
+}
+
+// A copy of a source with damage done to its bytes, for one test.
+std::string DamagedCopy(const std::string& source, const std::string& name,
+                        const std::function<bool(std::string&)>& damage)
+{
+    std::string bytes = FileContent(source);
+    EXPECT_TRUE(damage(bytes)) << source;
+    const std::string copy = MediaFolder + name;
+    WriteFileContent(copy, bytes);
+    return copy;
+}
+
+std::string StreamValue(const std::string& file, const std::string& streams, const std::string& entry)
+{
+    return ProbeValues(file,
+                       "-select_streams " + streams + " -show_entries stream=" + entry + " -of default=nw=1")[entry];
+}
+
+// A damaged FLV block may declare a second, stereo audio stream that never
+// carries a packet: the real mono track is converted, as the tool converts
+// it, not an empty stereo one.
+TEST_F(TranscodeEndToEndTest, PhantomAudioStreamLeavesTheRealTrack)
+{
+    const std::string source = Out("mono.flv");
+    Generate(source,
+             "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i sine=duration=2 -c:v flv1 "
+             "-c:a libmp3lame");
+    const std::string damaged = DamagedCopy(source, "phantom-audio.flv", AddPhantomAudioStream);
+    ASSERT_EQ(ShellOutput("ffprobe -v error -select_streams a -show_entries stream=channels -of csv=p=0 \"" + damaged +
+                          "\" 2>/dev/null"),
+              "1\n2\n");
+    const std::string options = " -c:v mpeg4 -c:a aac";
+    const std::string output = Out("phantom-audio.mp4");
+    const std::string tool = ToolOutput(damaged, options, Out("tool-phantom-audio.mp4"));
+    const TRunResult run = Convert(damaged, "", output, options);
+    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+    EXPECT_EQ(StreamValue(output, "a:0", "channels"), "1");
+    EXPECT_EQ(StreamValue(tool, "a:0", "channels"), "1");
+    EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), 0.001);
 }
 
 // A task that fails mid-run takes away the partial file it made, and only a
