@@ -9,3 +9,7 @@
 // second audio stream that never gets a packet. False when the file has no
 // audio tag.
 bool AddPhantomAudioStream(std::string& flv);
+
+// Sets the PTS of the first `count` audio packets of an MPEG program stream
+// written by the ffmpeg tool to `seconds`. False when fewer packets carry one.
+bool SetFirstAudioTimes(std::string& programStream, double seconds, int count);

@@ -97,14 +97,19 @@ std::map<std::string, std::string> Probe(const std::string& file, const std::str
                            "duration -of default=nw=1");
 }
 
+double FileSeconds(const std::string& file)
+{
+    return std::atof(
+        ShellOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 \"" + file + "\" 2>/dev/null").c_str());
+}
+
 // The stream's duration, or the file's when the container keeps none per stream.
 double Seconds(const std::string& file, const std::string& streams)
 {
     const std::string text = Probe(file, streams)["duration"];
     if (!text.empty() && text != "N/A")
         return std::atof(text.c_str());
-    return std::atof(
-        ShellOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 \"" + file + "\" 2>/dev/null").c_str());
+    return FileSeconds(file);
 }
 
 struct TRunResult {
@@ -716,6 +721,16 @@ std::string DamagedCopy(const std::string& source, const std::string& name,
     return copy;
 }
 
+// 0.64 s of MPEG-2 video and MP2 audio in an MPEG program stream, made on first use.
+std::string ProgramStream()
+{
+    const std::string file = MediaFolder + "program.mpg";
+    Generate(file,
+             "-f lavfi -i testsrc=size=160x120:rate=25:duration=0.64 -f lavfi -i sine=duration=0.64 "
+             "-c:v mpeg2video -c:a mp2");
+    return file;
+}
+
 std::string StreamValue(const std::string& file, const std::string& streams, const std::string& entry)
 {
     return ProbeValues(file,
@@ -743,6 +758,52 @@ TEST_F(TranscodeEndToEndTest, PhantomAudioStreamLeavesTheRealTrack)
     EXPECT_EQ(StreamValue(output, "a:0", "channels"), "1");
     EXPECT_EQ(StreamValue(tool, "a:0", "channels"), "1");
     EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), 0.001);
+}
+
+// A damaged program stream whose first two audio packets say 18.7 s, while
+// the rest follow the video from 0.6 s: the jump is taken out of the first
+// packets as the tool takes it out, so the audio plays from the start beside
+// the video instead of 18 s late.
+TEST_F(TranscodeEndToEndTest, WildFirstTimeStampsJoinTheOtherStreams)
+{
+    const std::string damaged = DamagedCopy(ProgramStream(), "wild-start.mpg",
+                                            [](std::string& bytes) { return SetFirstAudioTimes(bytes, 18.7, 2); });
+    const std::string options = " -c:v mpeg4 -c:a aac";
+    const std::string output = Out("wild-start.mp4");
+    const std::string tool = ToolOutput(damaged, options, Out("tool-wild-start.mp4"));
+    const TRunResult run = Convert(damaged, "", output, options);
+    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+    EXPECT_NEAR(FileSeconds(output), FileSeconds(tool), FrameSeconds);
+    EXPECT_LT(FileSeconds(output), 1);
+    EXPECT_EQ(StreamValue(output, "a:0", "start_time"), StreamValue(tool, "a:0", "start_time"));
+    EXPECT_NEAR(Seconds(output, "a:0"), Seconds(output, "v:0"), FrameSeconds);
+}
+
+// A stream's first packet is held to where its input starts: an input offset
+// past the jump threshold, and each joined program stream longer than it,
+// keep their places.
+TEST_F(TranscodeEndToEndTest, FirstPacketsKeepOffsetsPastTheJumpThreshold)
+{
+    const std::string options = " -c:v mpeg4 -c:a aac";
+    const std::string output = Out("offset-program.mkv");
+    const TRunResult offset = Convert(ProgramStream(), "-itsoffset 20", output, options);
+    ASSERT_TRUE(offset.Task.Finished) << offset.Task.ExceptionMessage;
+    EXPECT_NEAR(FirstVideoTime(output), 20, FrameSeconds);
+
+    const std::string segments[] = {Out("long-1.mpg"), Out("long-2.mpg")};
+    for (const std::string& segment : segments)
+        Generate(segment,
+                 "-f lavfi -i testsrc=size=32x24:rate=25:duration=11 -f lavfi -i sine=duration=11 "
+                 "-c:v mpeg2video -c:a mp2");
+    const std::string joined = Out("joined-programs.mkv");
+    std::remove(joined.c_str());
+    TCustomFFmpeg job;
+    for (const std::string& segment : segments)
+        ASSERT_GE(job.OpenInput("", segment, ""), 0) << job.LastErrorText;
+    ASSERT_GE(job.OpenOutput(options, true, joined, ""), 0) << job.LastErrorText;
+    job.Start(false, tpNormal);
+    ASSERT_FALSE(job.ExceptionRaised) << job.ExceptionMessage;
+    EXPECT_NEAR(FileSeconds(joined), 22, 2 * FrameSeconds);
 }
 
 // A task that fails mid-run takes away the partial file it made, and only a
