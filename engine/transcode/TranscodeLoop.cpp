@@ -614,6 +614,11 @@ int32_t TTranscoder::DecodeVideoFrame(TInputStream* Ist, AVFrame* Frame, int64_t
     if (Frame->best_effort_timestamp != AV_NOPTS_VALUE) {
         Frame->pts = Frame->best_effort_timestamp;
         Ist->NextPts = Ist->Pts = av::av_rescale_q(Frame->pts, Ist->St->time_base, AV_TIME_BASE_Q);
+    } else if (Ist->Pts != AV_NOPTS_VALUE) {
+        // A packet without a time of its own, as the last of an MPEG program
+        // stream or any of a raw H.264 stream: its picture follows the one
+        // before instead of reaching the filters and the muxer without one.
+        Frame->pts = av::av_rescale_q(Ist->Pts, AV_TIME_BASE_Q, Ist->St->time_base);
     }
     if (Duration)
         Ist->NextPts += Duration;

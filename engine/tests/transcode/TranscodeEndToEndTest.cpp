@@ -779,6 +779,35 @@ TEST_F(TranscodeEndToEndTest, WildFirstTimeStampsJoinTheOtherStreams)
     EXPECT_NEAR(Seconds(output, "a:0"), Seconds(output, "v:0"), FrameSeconds);
 }
 
+// A picture whose packet carries no time follows the one before, as the tool
+// places it: the last picture of a program stream was lost, and a raw H.264
+// stream, whose packets carry none, gave an unreadable file.
+TEST_F(TranscodeEndToEndTest, PicturesWithoutATimeFollowTheOneBefore)
+{
+    const std::string rawH264 = Out("raw.h264");
+    Generate(rawH264, "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v libx264");
+    const struct {
+        std::string Source;
+        const char* Pictures;
+    } cases[] = {{ProgramStream(), "16"}, {rawH264, "50"}};
+    const auto pictures = [](const std::string& file) {
+        return ProbeValues(file,
+                           "-select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of "
+                           "default=nw=1")["nb_read_packets"];
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Source);
+        const std::string options = " -c:v mpeg4 -c:a aac";
+        const std::string output = Out("timeless.mkv");
+        const std::string tool = ToolOutput(c.Source, options, Out("tool-timeless.mkv"));
+        const TRunResult run = Convert(c.Source, "", output, options);
+        ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+        EXPECT_EQ(pictures(output), c.Pictures);
+        EXPECT_EQ(pictures(tool), c.Pictures);
+        EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), 0.001);
+    }
+}
+
 // A stream's first packet is held to where its input starts: an input offset
 // past the jump threshold, and each joined program stream longer than it,
 // keep their places.
