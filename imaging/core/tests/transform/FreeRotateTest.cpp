@@ -7,6 +7,7 @@
 #include "imaging/core/bitmap/QkBitmapRoutines.h"
 #include "imaging/core/tests/QkBitmapTestSupport.h"
 #include "imaging/core/transform/QkRotate.h"
+#include "platform/core/tests/KernelPathTest.h"
 
 namespace {
 
@@ -91,6 +92,8 @@ uint64_t BytesHash(TQkBitmap& bitmap)
     return hash;
 }
 
+using FreeRotatePathTest = TKernelPathTest;
+
 // The bytes each rotation gave when the shears still went through
 // image-sized buffers and every rotation sampled one pixel at a time. The
 // shears now work inside the rotated bitmap where it is wide and tall
@@ -98,7 +101,7 @@ uint64_t BytesHash(TQkBitmap& bitmap)
 // (100 x 50 and 61 x 23 at these angles); interpolation samples four pixels
 // at once, beside the image's edge too, and fills what lies beyond the
 // reach of its taps with the background.
-TEST(FreeRotateTest, EveryPathKeepsItsBytes)
+TEST_P(FreeRotatePathTest, EveryPathKeepsItsBytes)
 {
     enum TPath { ShearRGB, ShearGray, InterpolateRGB, InterpolateGray };
     struct TCase {
@@ -157,7 +160,7 @@ TEST(FreeRotateTest, EveryPathKeepsItsBytes)
 // images wide enough that rows hold lanes across the image's edge and
 // columns beyond the reach of any tap: the bytes the pixel-by-pixel
 // sampling gave.
-TEST(FreeRotateTest, InterpolationKeepsItsBytesOnAndOffTheAxes)
+TEST_P(FreeRotatePathTest, InterpolationKeepsItsBytesOnAndOffTheAxes)
 {
     struct TCase {
         double Angle;
@@ -355,5 +358,7 @@ TEST(FreeRotateTest, GrayAndPaletteImagesRotateWithTheirPalette)
     EXPECT_EQ(gray.GetPixel8(0, 0), 9);
     EXPECT_EQ(gray.GetPixel8(gray.GetWidth() / 2, gray.GetHeight() / 2), 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, FreeRotatePathTest, EveryKernelPath(), KernelPathName);
 
 } // namespace
