@@ -617,7 +617,7 @@ bool RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
 bool RotateRGBInterpolated(TQkBitmap& bitmap, TColor background, uint8_t mode, TObject* sender,
                            const TQkProgressEvent& onProgress, double angle)
 {
-    if (!std::isfinite(angle))
+    if (!IsRotatableAngle(angle))
         return false;
     if (bitmap.GetPixelFormat() != qk24RGB)
         return true;
@@ -628,7 +628,7 @@ bool RotateRGBInterpolated(TQkBitmap& bitmap, TColor background, uint8_t mode, T
 
 bool RotateGrayInterpolated(TQkBitmap& bitmap, uint8_t background, uint8_t mode, double angle)
 {
-    if (!std::isfinite(angle))
+    if (!IsRotatableAngle(angle))
         return false;
     if (QkBytesPerPixel(bitmap.GetPixelFormat()) != 1)
         return true;

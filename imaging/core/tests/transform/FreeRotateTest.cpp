@@ -261,9 +261,10 @@ TEST(FreeRotateTest, InterpolationKeepsAWhiteImageWhite)
         }
 }
 
-// Every rotation routine refuses an angle that is no number of degrees and
-// leaves the image as it was.
-TEST(FreeRotateTest, RoutinesRefuseNonFiniteAngles)
+// Every rotation routine refuses an angle that is no number of degrees or
+// lies past the largest it takes (where turning it overflowed, 1e308
+// degrees in radians being infinite), and leaves the image as it was.
+TEST(FreeRotateTest, RoutinesRefuseNonFiniteAndOutOfRangeAngles)
 {
     TQkBitmap original(20, 12, qk24RGB);
     FillPattern(original);
@@ -271,7 +272,8 @@ TEST(FreeRotateTest, RoutinesRefuseNonFiniteAngles)
     gray.Fill(77);
     TQkBitmap mono(20, 12, qk1g);
     const std::vector<uint8_t> colourBytes = RowBytes(original);
-    for (const double angle : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    for (const double angle :
+         {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e308, -1e300, std::nextafter(RotationAngleLimit, HUGE_VAL)}) {
         SCOPED_TRACE(angle);
         TQkBitmap destination(3, 3, qk24RGB);
         EXPECT_FALSE(RotateBitmapInto(original, destination, clBlack, nullptr, TQkProgressEvent(), angle));
@@ -289,17 +291,22 @@ TEST(FreeRotateTest, RoutinesRefuseNonFiniteAngles)
     }
 }
 
-// An angle too large for thousandths of a degree in 64 bits: the shears
-// turn by what is left after the whole turns (2^60 = 136 after them), the
-// other paths turn by it as it stands.
-TEST(FreeRotateTest, HugeAnglesTurnWithoutOverflow)
+// The largest angles taken turn without overflow: the shears by what is
+// left after the whole turns (2^43 = 128 after them), the other paths by
+// the angle as it stands.
+TEST(FreeRotateTest, TheLargestAnglesTurnWithoutOverflow)
 {
     TQkBitmap original(20, 12, qk24RGB);
     FillPattern(original);
-    const double angle = std::ldexp(1.0, 60);
-    EXPECT_TRUE(SameBitmaps(*Rotated(original, angle, true, 0, clBlack), *Rotated(original, 136, true, 0, clBlack)));
-    for (const auto& [antialias, mode] : {std::pair{true, 2}, std::pair{false, 0}})
-        EXPECT_FALSE(Rotated(original, angle, antialias, static_cast<uint8_t>(mode), clBlack)->IsEmpty());
+    for (const double sign : {1.0, -1.0}) {
+        const double angle = sign * RotationAngleLimit;
+        SCOPED_TRACE(angle);
+        EXPECT_TRUE(
+            SameBitmaps(*Rotated(original, angle, true, 0, clBlack), *Rotated(original, sign * 128, true, 0, clBlack)));
+        for (const auto& [antialias, mode] : {std::pair{true, 2}, std::pair{false, 0}})
+            EXPECT_FALSE(
+                SameBitmaps(*Rotated(original, angle, antialias, static_cast<uint8_t>(mode), clBlack), original));
+    }
 }
 
 TEST(FreeRotateTest, MonoTakesTheNearestPathWithAWhiteBitOnlyForWhite)
