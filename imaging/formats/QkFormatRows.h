@@ -51,6 +51,12 @@ bool DataCanFill(int64_t bytesLeft, int64_t imageBytes, int64_t expansion = 1);
 // The bytes from the stream's position to its end.
 int64_t BytesLeft(TStream& stream);
 
+// The greatest expansions of the codings several formats share: PackBits
+// repeats a byte 128 times for two; deflate gives a match of 258 bytes for
+// as little as two bits.
+constexpr int64_t PackBitsExpansion = 64;
+constexpr int64_t DeflateExpansion = 1032;
+
 // A writer stores the bitmap (its alpha channel too, where the format can)
 // and sets *Progress.Aborting when the stream takes fewer bytes than given.
 struct TQkWriteRequest {
