@@ -146,14 +146,15 @@ protected:
     }
 
     // What a stopped batch leaves: its first output playable and no empty
-    // file of a task that never started.
+    // file of a task that never started. The engine lets the tasks' files go
+    // as it clears them, which may come a moment after the windows went.
     void ExpectStoppedBatchOutputs()
     {
+        EXPECT_TRUE(WaitUntil([&] { return Outputs().size() == 1; }, 10)) << "the second task's empty file stays";
         const std::vector<fs::path> files = Outputs();
         ASSERT_FALSE(files.empty());
         EXPECT_GT(conversion_test::FormatSeconds(files.front().string()), 0.0) << files.front();
-        for (const fs::path& file : files)
-            EXPECT_GT(fs::file_size(file), 0u) << file;
+        EXPECT_GT(fs::file_size(files.front()), 0u) << files.front();
     }
 
     void ExpectEndedInOrder()
@@ -204,7 +205,6 @@ TEST_F(ConverterDesktopTest, DialogsComeUpAboveTheirWindowAndTakeClicks)
     ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(question) && !driver.Shows(progress); }))
         << "Yes did not take the click";
     ExpectStoppedBatchOutputs();
-    EXPECT_EQ(Outputs().size(), 1u) << "the second task's empty file stays";
 
     // The window manager's close (wmctrl -c): the close button's way.
     if (!driver.WindowManagerRunning())
@@ -363,7 +363,6 @@ TEST_F(ConverterDesktopTest, ATerminationSignalMidBatchStopsItAndEndsInOrder)
     kill(driver.Pid(), SIGTERM);
     ExpectEndedInOrder();
     ExpectStoppedBatchOutputs();
-    EXPECT_EQ(Outputs().size(), 1u) << "the second task's empty file stays";
 }
 
 } // namespace
