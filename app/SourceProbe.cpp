@@ -41,4 +41,5 @@ void ReadSourceProperties(TFFDecoder& decoder, int32_t videoStream, int32_t audi
     // A source without audio leaves the unknown values at 0.
     record.SourceAudioBitRate = std::max(audio.BitRate, 0);
     record.SourceSampleRate = std::max(audio.SampleRate, 0);
+    record.SourceChannels = std::max(audio.Channels, 0);
 }

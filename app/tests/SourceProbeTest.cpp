@@ -63,6 +63,7 @@ TEST_F(SourceProbeTest, PropertiesOfTheFirstStreams)
     EXPECT_DOUBLE_EQ(record.SourceFrameRate, 25.0);
     EXPECT_EQ(record.SourceAudioBitRate, 128000);
     EXPECT_EQ(record.SourceSampleRate, 44100);
+    EXPECT_EQ(record.SourceChannels, 2);
 
     // No audio stream: its values stay 0 rather than the decoder's -1.
     decoder.CloseFile();
@@ -72,6 +73,7 @@ TEST_F(SourceProbeTest, PropertiesOfTheFirstStreams)
     EXPECT_EQ(silent.SourceWidth, 640);
     EXPECT_EQ(silent.SourceAudioBitRate, 0);
     EXPECT_EQ(silent.SourceSampleRate, 0);
+    EXPECT_EQ(silent.SourceChannels, 0);
 }
 
 TEST(WatermarkPictureTest, OnlyPngFilesThatDecodeAreLoaded)
