@@ -303,10 +303,6 @@ TEST_F(ConverterDesktopTest, TheShadowShowsUnderACompositorAndFollowsTheWindow)
 // right-bottom place, 10 pixels in from both edges.
 TEST_F(ConverterDesktopTest, ATypedWatermarkPathPutsTheMarkWhereChosen)
 {
-    // On a bare display the keyboard's focus goes nowhere once the open-file dialog closed: only a
-    // window manager hands it back to the main window.
-    if (!driver.WindowManagerRunning())
-        GTEST_SKIP() << "no window manager runs on this display";
     conversion_test::GenerateClip();
     conversion_test::GenerateGreenMarks();
     ASSERT_NO_FATAL_FAILURE(AddClip(conversion_test::Clip));
