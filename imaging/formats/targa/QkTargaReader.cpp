@@ -174,7 +174,8 @@ public:
         if (!AllocateImage())
             return SetAborting(progress_);
         ReadRows();
-        KeepUsefulMask();
+        if (!IsAborting(progress_))
+            KeepUsefulMask();
     }
 
 private:
@@ -289,8 +290,8 @@ private:
         const bool alpha = header_.Depth() == 32 || (header_.Mapped() && header_.EntrySize() == 32);
         if (alpha && !request_.IgnoreAlpha) {
             request_.AlphaMask = std::make_unique<TQkMask>();
+            // Every row of a load that is kept writes its alpha, so the plane is not filled first.
             request_.AlphaMask->AllocateBits(width, height, 8);
-            request_.AlphaMask->Fill(255);
             request_.AlphaMask->SetFull(false);
         }
         return true;

@@ -214,6 +214,19 @@ TEST_F(TargaBytes, ACutFileLeavesTheRowsItMissesBlack)
     EXPECT_EQ(Rgb(0, 1), Bytes({0, 0, 0}));
 }
 
+// Runs that give an eighth of a large image with alpha before the file ends
+// take memory for that eighth only, not for an alpha plane made opaque first.
+TEST_F(TargaBytes, ACutRunLengthFileTakesMemoryForTheRowsItHolds)
+{
+    constexpr int Side = 8192;
+    std::string runs;
+    for (int run = 0; run < Side * Side / 8 / 128; ++run)
+        runs += Bytes({0xFF, 1, 2, 3, 128});
+    const TLargestPixelBlock blocks;
+    EXPECT_FALSE(ReadWith(ReadTargaImage, Header(10, 32, Side, Side, 0x28) + runs));
+    EXPECT_LT(blocks.TouchedBytes(), size_t(Side) * Side * 4 / 8 + (size_t(4) << 20));
+}
+
 TEST_F(TargaBytes, ColourMapEntriesPast255AreDropped)
 {
     // First index 250, 10 entries: 250..255 kept, the rest read and dropped;
