@@ -194,6 +194,7 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
     file->NbStreams = static_cast<int32_t>(ic->nb_streams);
     file->RateEmu = Context->RateEmu;
     file->TsOffset = CopyTs ? Context->InputTsOffset : Context->InputTsOffset - timestamp;
+    file->LastDts = Context->InputTsOffset;
     file->StartTime = Context->StartTime;
     InputFiles.push_back(std::move(file));
 

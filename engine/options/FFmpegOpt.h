@@ -123,6 +123,9 @@ struct TInputFile {
     int32_t Eagain;
     int32_t IstIndex;
     int64_t TsOffset;
+    // The DTS of the latest packet read, offset included, in microseconds;
+    // before the first, where the first belongs: the input's own offset.
+    int64_t LastDts;
     int64_t StartTime; // the input's "-ss" in microseconds, 0 when none
     int32_t NbStreams;
     int32_t NbStreamsWarn;

@@ -2,6 +2,7 @@
 // by "map" or automatically, attachments, "t"/"to", metadata, chapters and
 // the muxer options.
 
+#include <compare>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -72,42 +73,57 @@ bool InChosenFile(const TInputStream* Stream, int32_t OnlyFile)
     return OnlyFile < 0 || Stream->FileIndex == OnlyFile;
 }
 
-int32_t LargestVideo(TCustomFFmpegOpt& Job, const AVOutputFormat* Format, int32_t OnlyFile)
+// How automatic selection ranks a stream: first whether it gave packets
+// while the input was probed, as the tool ranks them (a damaged file may
+// declare streams that hold none), then its measure, the area or the
+// channel count. A stream of measure 0 is never taken.
+struct TStreamRank {
+    bool CarriedPackets = false;
+    int64_t Measure = 0;
+    auto operator<=>(const TStreamRank&) const = default;
+};
+
+bool CarriedPackets(const AVStream* st) { return st->event_flags & AVSTREAM_EVENT_FLAG_NEW_PACKETS; }
+
+// The first of the best-ranked streams of the type, -1 when none ranks.
+template <typename Ranking>
+int32_t BestRanked(TCustomFFmpegOpt& job, int32_t onlyFile, AVMediaType type, Ranking rankOf)
 {
-    const int query = av::avformat_query_codec(Format, Format->video_codec, 0);
-    const bool onlyPictures = static_cast<uint32_t>(query) == AttachedPictureTag;
-    int64_t area = 0;
+    TStreamRank best;
     int32_t chosen = -1;
-    for (int32_t i = 0; i < Job.InputStreamCount(); ++i) {
-        const TInputStream* ist = Job.InputStream(i);
-        const AVCodecParameters* par = ist->St->codecpar;
-        if (!InChosenFile(ist, OnlyFile) || par->codec_type != AVMEDIA_TYPE_VIDEO)
+    for (int32_t i = 0; i < job.InputStreamCount(); ++i) {
+        const TInputStream* ist = job.InputStream(i);
+        if (!InChosenFile(ist, onlyFile) || ist->St->codecpar->codec_type != type)
             continue;
-        const bool picture = ist->St->disposition & AV_DISPOSITION_ATTACHED_PIC;
-        const int64_t streamArea = !onlyPictures && picture ? 1 : int64_t(par->width) * par->height;
-        if (streamArea <= area || (onlyPictures && !picture))
+        const TStreamRank rank = rankOf(ist->St);
+        if (rank.Measure <= 0 || rank <= best)
             continue;
-        area = streamArea;
+        best = rank;
         chosen = i;
     }
     return chosen;
 }
 
-int32_t MostChannels(TCustomFFmpegOpt& Job, int32_t OnlyFile)
+// An attached picture ranks last unless the output takes nothing else.
+int32_t LargestVideo(TCustomFFmpegOpt& job, const AVOutputFormat* format, int32_t onlyFile)
 {
-    int32_t channels = 0;
-    int32_t chosen = -1;
-    for (int32_t i = 0; i < Job.InputStreamCount(); ++i) {
-        const TInputStream* ist = Job.InputStream(i);
-        const AVCodecParameters* par = ist->St->codecpar;
-        if (!InChosenFile(ist, OnlyFile) || par->codec_type != AVMEDIA_TYPE_AUDIO)
-            continue;
-        if (par->ch_layout.nb_channels <= channels)
-            continue;
-        channels = par->ch_layout.nb_channels;
-        chosen = i;
-    }
-    return chosen;
+    const int query = av::avformat_query_codec(format, format->video_codec, 0);
+    const bool onlyPictures = static_cast<uint32_t>(query) == AttachedPictureTag;
+    return BestRanked(job, onlyFile, AVMEDIA_TYPE_VIDEO, [onlyPictures](const AVStream* st) {
+        const bool picture = st->disposition & AV_DISPOSITION_ATTACHED_PIC;
+        if (onlyPictures && !picture)
+            return TStreamRank{};
+        if (picture && !onlyPictures)
+            return TStreamRank{false, 1};
+        return TStreamRank{CarriedPackets(st), int64_t(st->codecpar->width) * st->codecpar->height};
+    });
+}
+
+int32_t MostChannels(TCustomFFmpegOpt& job, int32_t onlyFile)
+{
+    return BestRanked(job, onlyFile, AVMEDIA_TYPE_AUDIO, [](const AVStream* st) {
+        return TStreamRank{CarriedPackets(st), st->codecpar->ch_layout.nb_channels};
+    });
 }
 
 int32_t FirstSubtitle(TCustomFFmpegOpt& Job, int32_t OnlyFile)

@@ -12,8 +12,10 @@ struct TOptionsContext;
 class TCustomFFmpegOpt;
 
 // The input streams automatic selection takes (-1: none): the video stream
-// of the largest area, the audio stream with most channels, the first
-// subtitle stream. OnlyFile >= 0 limits the choice to that input file.
+// of the largest area and the audio stream with most channels, streams that
+// gave packets while the input was probed ranking before those that did not;
+// the first subtitle stream. OnlyFile >= 0 limits the choice to that input
+// file.
 struct TAutoSelection {
     int32_t Video = -1;
     int32_t Audio = -1;

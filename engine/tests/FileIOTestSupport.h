@@ -39,6 +39,11 @@ inline const std::string WorkFolder = std::string(TEST_BINARY_DIR) + "/io-work-"
 inline const std::string AvFile = MediaFolder + "av.mkv";
 // Videos of 32x24, 64x48 and 64x48.
 inline const std::string VideosFile = MediaFolder + "videos.mkv";
+// Videos of 32x24 and 64x48, mono and 6-channel audio: the larger ones
+// declared without a packet, as damaged files declare streams.
+inline const std::string EmptyStreamsFile = MediaFolder + "empty-streams.mkv";
+// Video, mono and stereo audio, neither audio stream with a packet.
+inline const std::string SilentTracksFile = MediaFolder + "silent-tracks.mkv";
 // 32x24 video only.
 inline const std::string SmallVideoFile = MediaFolder + "small.mkv";
 // 32x24 video and stereo audio; 0.5 s.
@@ -69,6 +74,13 @@ inline void GenerateMedia()
              "-f lavfi -i testsrc=duration=0.2:size=32x24 -f lavfi -i testsrc=duration=0.2:size=64x48 "
              "-f lavfi -i testsrc=duration=0.2:size=64x48 -map 0 -map 1 -map 2 -c:v mpeg4");
     Generate(SmallVideoFile, "-f lavfi -i testsrc=duration=0.2:size=32x24 -c:v mpeg4");
+    Generate(EmptyStreamsFile,
+             "-f lavfi -i testsrc=duration=0.2:size=32x24 -f lavfi -i testsrc=duration=0.2:size=64x48 -f lavfi -i "
+             "sine=duration=0.2 -map 0 -map 1 -map 2 -map 2 -ac:a:1 6 -c:v mpeg4 -c:a pcm_s16le -frames:v:1 0 "
+             "-frames:a:1 0");
+    Generate(SilentTracksFile,
+             "-f lavfi -i testsrc=duration=0.2:size=32x24 -f lavfi -i sine=duration=0.2 -map 0 -map 1 -map 1 -ac:a:1 2 "
+             "-c:v mpeg4 -c:a pcm_s16le -frames:a 0 -disposition:a 0");
     Generate(ShortAvFile,
              "-f lavfi -i testsrc=duration=0.5:size=32x24 -f lavfi -i \"sine=duration=0.5,pan=stereo|c0=c0|c1=c0\" "
              "-c:v mpeg4 -c:a pcm_s16le");

@@ -62,7 +62,10 @@ void TTranscoder::JoinSwitch(int32_t FileIndex)
     UpdateSegmentRange();
     ReopenEncoders();
     CarrySegmentState(job_.FirstActiveStream);
-    job_.InputFiles[FileIndex + 1]->TsOffset += Round(1e6L * end);
+    TInputFile* next = job_.InputFiles[FileIndex + 1].get();
+    const int64_t continuation = Round(1e6L * end);
+    next->TsOffset += continuation;
+    next->LastDts += continuation;
 }
 
 void TTranscoder::ReopenEncoders()

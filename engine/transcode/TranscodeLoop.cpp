@@ -36,6 +36,13 @@ int32_t InputStreamIndex(const TCustomFFmpeg& Job, const TInputStream* Ist)
     return Job.InputFiles[Ist->FileIndex]->IstIndex + Ist->St->index;
 }
 
+// Whether a gap of `delta` microseconds is a jump: past `seconds` either way,
+// and for subtitles, whose next cue may come any time later, only backwards.
+bool OutsideThreshold(int64_t delta, double seconds, bool subtitle)
+{
+    return delta < -seconds * AV_TIME_BASE || (delta > seconds * AV_TIME_BASE && !subtitle);
+}
+
 } // namespace
 
 TTranscoder::TTranscoder(TCustomFFmpeg& Job) : job_(Job), hooks_(Job.VideoHooks()) {}
@@ -375,9 +382,16 @@ void TTranscoder::AdjustPacketTimestamps(TInputFile* File, TInputStream* Ist, AV
     for (int64_t* ts : {&Packet->dts, &Packet->pts})
         if (*ts != AV_NOPTS_VALUE)
             *ts = Round((*ts + offset) * static_cast<long double>(Ist->TsScale));
-    if (Packet->dts == AV_NOPTS_VALUE || Ist->NextDts == AV_NOPTS_VALUE || job_.CopyTs)
+    if (Packet->dts == AV_NOPTS_VALUE)
         return;
-    CorrectDiscontinuity(File, Ist, Packet);
+    if (!job_.CopyTs) {
+        if (Ist->NextDts == AV_NOPTS_VALUE)
+            CorrectFirstPacketDiscontinuity(File, Ist, Packet);
+        else
+            CorrectDiscontinuity(File, Ist, Packet);
+    }
+    if (Packet->dts != AV_NOPTS_VALUE)
+        File->LastDts = av::av_rescale_q(Packet->dts, st->time_base, AV_TIME_BASE_Q);
 }
 
 // The file's start time may come from a stream the job does not use; the
@@ -398,40 +412,57 @@ void TTranscoder::CorrectStartTime(TInputFile* File)
     File->TsOffset = -earliest;
 }
 
+// A stream's first packet has no time of its own to follow, so it is held
+// to the file's latest packet: the first time stamps of a damaged stream, far
+// from the others, move the offset as a jump inside the stream does instead of
+// putting the whole stream that far away. Sparse subtitles are left alone.
+void TTranscoder::CorrectFirstPacketDiscontinuity(TInputFile* file, const TInputStream* ist, AVPacket* packet)
+{
+    const AVMediaType type = ist->St->codecpar->codec_type;
+    if (!(file->Ctx->iformat->flags & AVFMT_TS_DISCONT) || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO))
+        return;
+    const int64_t delta = av::av_rescale_q(packet->dts, ist->St->time_base, AV_TIME_BASE_Q) - file->LastDts;
+    if (OutsideThreshold(delta, job_.DtsDeltaThreshold, false))
+        MoveOffset(file, ist, packet, delta);
+}
+
 void TTranscoder::CorrectDiscontinuity(TInputFile* File, TInputStream* Ist, AVPacket* Packet)
 {
     const AVStream* st = Ist->St;
     const bool subtitle = st->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE;
     const int64_t delta = av::av_rescale_q(Packet->dts, st->time_base, AV_TIME_BASE_Q) - Ist->NextDts;
-    const auto outside = [subtitle](int64_t d, double seconds) {
-        return d < -seconds * AV_TIME_BASE || (d > seconds * AV_TIME_BASE && !subtitle);
-    };
     if (File->Ctx->iformat->flags & AVFMT_TS_DISCONT) {
         const int64_t dtsUs = av::av_rescale_q(Packet->dts, st->time_base, AV_TIME_BASE_Q);
-        if (outside(delta, job_.DtsDeltaThreshold) || dtsUs + 1 < Ist->Pts) {
-            File->TsOffset -= delta;
-            Logger()->LogFmt(&job_, llDebug, "timestamp discontinuity %lld, new offset= %lld",
-                             static_cast<long long>(delta), static_cast<long long>(File->TsOffset));
-            const int64_t shift = av::av_rescale_q(delta, AV_TIME_BASE_Q, st->time_base);
-            Packet->dts -= shift;
-            if (Packet->pts != AV_NOPTS_VALUE)
-                Packet->pts -= shift;
-        }
+        if (OutsideThreshold(delta, job_.DtsDeltaThreshold, subtitle) || dtsUs + 1 < Ist->Pts)
+            MoveOffset(File, Ist, Packet, delta);
         return;
     }
-    if (outside(delta, job_.DtsErrorThreshold)) {
+    if (OutsideThreshold(delta, job_.DtsErrorThreshold, subtitle)) {
         Logger()->LogFmt(&job_, llWarning, "DTS %lld, next:%lld st:%d invalid dropping",
                          static_cast<long long>(Packet->dts), static_cast<long long>(Ist->NextDts),
                          Packet->stream_index);
         Packet->dts = AV_NOPTS_VALUE;
     }
     if (Packet->pts != AV_NOPTS_VALUE &&
-        outside(av::av_rescale_q(Packet->pts, st->time_base, AV_TIME_BASE_Q) - Ist->NextDts, job_.DtsErrorThreshold)) {
+        OutsideThreshold(av::av_rescale_q(Packet->pts, st->time_base, AV_TIME_BASE_Q) - Ist->NextDts,
+                         job_.DtsErrorThreshold, subtitle)) {
         Logger()->LogFmt(&job_, llWarning, "PTS %lld, next:%lld invalid dropping st:%d",
                          static_cast<long long>(Packet->pts), static_cast<long long>(Ist->NextDts),
                          Packet->stream_index);
         Packet->pts = AV_NOPTS_VALUE;
     }
+}
+
+// Takes a jump of `delta` microseconds out of the file's offset, this packet included.
+void TTranscoder::MoveOffset(TInputFile* file, const TInputStream* ist, AVPacket* packet, int64_t delta)
+{
+    file->TsOffset -= delta;
+    Logger()->LogFmt(&job_, llDebug, "timestamp discontinuity %lld, new offset= %lld", static_cast<long long>(delta),
+                     static_cast<long long>(file->TsOffset));
+    const int64_t shift = av::av_rescale_q(delta, AV_TIME_BASE_Q, ist->St->time_base);
+    packet->dts -= shift;
+    if (packet->pts != AV_NOPTS_VALUE)
+        packet->pts -= shift;
 }
 
 int32_t TTranscoder::OutputPacket(TInputStream* Ist, const AVPacket* Packet)
@@ -583,6 +614,11 @@ int32_t TTranscoder::DecodeVideoFrame(TInputStream* Ist, AVFrame* Frame, int64_t
     if (Frame->best_effort_timestamp != AV_NOPTS_VALUE) {
         Frame->pts = Frame->best_effort_timestamp;
         Ist->NextPts = Ist->Pts = av::av_rescale_q(Frame->pts, Ist->St->time_base, AV_TIME_BASE_Q);
+    } else if (Ist->Pts != AV_NOPTS_VALUE) {
+        // A packet without a time of its own, as the last of an MPEG program
+        // stream or any of a raw H.264 stream: its picture follows the one
+        // before instead of reaching the filters and the muxer without one.
+        Frame->pts = av::av_rescale_q(Ist->Pts, AV_TIME_BASE_Q, Ist->St->time_base);
     }
     if (Duration)
         Ist->NextPts += Duration;

@@ -113,7 +113,9 @@ private:
     bool EndOfInput(int32_t FileIndex);
     void AdjustPacketTimestamps(TInputFile* File, TInputStream* Ist, AVPacket* Packet);
     void CorrectStartTime(TInputFile* File);
+    void CorrectFirstPacketDiscontinuity(TInputFile* file, const TInputStream* ist, AVPacket* packet);
     void CorrectDiscontinuity(TInputFile* File, TInputStream* Ist, AVPacket* Packet);
+    void MoveOffset(TInputFile* file, const TInputStream* ist, AVPacket* packet, int64_t delta);
     // Packet nil drains one frame: 1 while the decoder may hold more, 0 at its end.
     int32_t OutputPacket(TInputStream* Ist, const AVPacket* Packet);
     void DrainDecoder(TInputStream* Ist);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -240,6 +241,15 @@ bool TBrelvixProc::ResampleTo(TQkBitmap& destination, int32_t newWidth, int32_t 
 
 namespace {
 
+// The shortest text that reads back as the angle: a huge one as 1e+308, not
+// as its 309 digits.
+std::string AngleText(double angle)
+{
+    std::array<char, 32> text{};
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), angle);
+    return {text.data(), result.ptr};
+}
+
 // The size every rotation path gives an image at most, give or take the
 // pixel the shears add.
 bool RotatedSizeWithinLimit(int32_t width, int32_t height, double angle, int64_t& rotatedWidth, int64_t& rotatedHeight)
@@ -278,7 +288,10 @@ bool RotateImage(TQkBitmap& image, TQkBitmap* alpha, bool antialias, uint8_t mod
 bool TBrelvixProc::Rotate(double angle, bool antialias, uint8_t mode, TColor background)
 {
     if (!std::isfinite(angle))
-        return Fail("The angle " + std::to_string(angle) + " is not a number of degrees");
+        return Fail("The angle " + AngleText(angle) + " is not a number of degrees");
+    if (!IsRotatableAngle(angle))
+        return Fail("The angle " + AngleText(angle) + " is out of range: a rotation takes angles between -" +
+                    AngleText(RotationAngleLimit) + " and " + AngleText(RotationAngleLimit) + " degrees");
     if (angle == 0)
         return true;
     if (!PrepareOperation({}))

@@ -50,9 +50,3 @@ bool IsLeftButtonDown() { return GetKeyStateDown(VK_LBUTTON); }
 TClipboard* OpenClipboardRetry() { return Clipboard(); }
 
 bool IsMMXAvailable() { return __builtin_cpu_supports("mmx"); }
-
-bool HasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-}

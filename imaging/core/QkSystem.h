@@ -18,8 +18,3 @@ bool IsLeftButtonDown();
 // The clipboard, which the process always reaches at once.
 TClipboard* OpenClipboardRetry();
 bool IsMMXAvailable();
-// Whether the processor runs AVX2: the imaging kernels build their rows for
-// it and for the x86-64 baseline, with the same bytes, and take one on their
-// first call (not through an ifunc, whose resolver would run before a
-// sanitizer's runtime is ready).
-bool HasAvx2();

@@ -385,7 +385,6 @@ private:
     void LoadExternalFromFile(const std::string& fileName, int32_t fileType, bool catchErrors);
     void LoadExternalFromStream(TStream& stream, int32_t fileType);
     int32_t LoadComposedGif(TStream& stream);
-    int32_t ReadGifFrame(TStream& stream, int32_t index, TQkBitmap& frame, TQkFilterProgress& progress);
 
     // Saves.
     bool PrepareSave(int32_t fileType, bool convert);

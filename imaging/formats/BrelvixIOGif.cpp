@@ -1,24 +1,31 @@
 // GIF loads compose an animation's frames on a screen-sized canvas, with
-// each frame's disposal, up to the requested frame.
+// each frame's disposal, up to the requested frame. The file is read once:
+// each frame is composed as the reader hands it over.
 
 #include <algorithm>
 
 #include "imaging/core/render/QkRender.h"
 #include "imaging/core/selection/QkMask.h"
 #include "imaging/core/support/QkFileStreams.h"
+#include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/gif/GifLzw.h"
+#include "imaging/formats/gif/QkGif.h"
 
 namespace {
 
 constexpr uint8_t restoreToBackground = 2;
+constexpr int64_t gifReadBufferSize = 65536;
 
-// The composed image so far, and what the last frame's disposal asks of it.
-struct TGifCanvas {
-    TQkBitmap Image;
+// Where the reader's parameters put a frame on the screen.
+struct TGifPlacement {
+    int32_t X = 0;
+    int32_t Y = 0;
     uint8_t Disposal = 0;
-    TQkRenderRect Previous;
 };
+
+TGifPlacement PlacementOf(const TIOParamsVals& params) { return {params.GifXPos, params.GifYPos, params.GifDisposal}; }
 
 void ClearRect(TQkBitmap& canvas, const TQkRenderRect& rect, TColor background)
 {
@@ -28,52 +35,124 @@ void ClearRect(TQkBitmap& canvas, const TQkRenderRect& rect, TColor background)
     canvas.GetAlphaChannel()->FillRect(rect.X, rect.Y, right, bottom, 0);
 }
 
-bool PrepareCanvas(TGifCanvas& canvas, int32_t width, int32_t height, TColor background)
-{
-    TQkBitmap& image = canvas.Image;
-    if (canvas.Disposal == restoreToBackground)
-        ClearRect(image, canvas.Previous, background);
-    if (image.IsEmpty()) {
-        if (!image.Allocate(width, height, qk24RGB))
-            return false;
-        image.Fill(background);
-        image.GetAlphaChannel()->Fill(0);
+// Frames as the reader hands them over. The first is held as it is until a
+// second shows the file to be an animation; from then on each frame is drawn
+// onto the canvas. The canvas is as large as the screen, so it is made only
+// when the file's bytes could fill a fair share of it.
+class TGifComposer {
+public:
+    TGifComposer(TIOParamsVals& params, int64_t fileBytes) : params_(params), fileBytes_(fileBytes)
+    {
+        // Where the reader's frames are, so that holding one copies nothing.
+        first_.SetLocation(qkMemory);
     }
-    if (image.GetPixelFormat() != qk24RGB)
-        image.SetPixelFormat(qk24RGB);
-    if (image.GetWidth() < width || image.GetHeight() < height)
-        image.Resize(width, height, background, 255, 0, 0);
-    return true;
-}
 
-void DrawFrame(TGifCanvas& canvas, TQkBitmap& frame, int32_t x, int32_t y)
-{
-    const TQkRenderRect whole{0, 0, frame.GetWidth(), frame.GetHeight()};
-    const TQkRenderRect placed{x, y, whole.Width, whole.Height};
-    TQkRenderTables tables;
-    RenderToTQkBitmapEx(frame, canvas.Image, tables, placed, whole, TQkRenderOptions{});
-    TQkBitmap& canvasAlpha = *canvas.Image.GetAlphaChannel();
-    frame.MergeAlphaRectTo(canvas.Image, 0, 0, x, y, whole.Width, whole.Height);
-    canvasAlpha.SetFull(false);
-    canvas.Previous = placed;
-}
+    // False when the canvas cannot hold the frame.
+    bool Take(TQkBitmap& frame)
+    {
+        format_ = frame.GetPixelFormat();
+        if (++frames_ == 1) {
+            first_.TakeOver(frame);
+            firstPlacement_ = PlacementOf(params_);
+            return true;
+        }
+        if (frames_ == 2 && !Compose(first_, firstPlacement_))
+            return false;
+        return Compose(frame, PlacementOf(params_));
+    }
 
-// Composes the frame onto the canvas, then makes the parameters describe
-// the composed full-screen image. False when the screen the file states is
-// too large to allocate.
-bool ComposeFrame(TGifCanvas& canvas, TQkBitmap& frame, TIOParamsVals& params)
+    // The composed image, or the only frame, into `bitmap`, in the last
+    // frame's pixel format. A file of several images whose first alone was
+    // asked for shows that one composed. False when nothing was taken or the
+    // canvas could not be made.
+    bool Deliver(TQkBitmap& bitmap, int32_t imageCount)
+    {
+        if (frames_ == 0 || (frames_ == 1 && imageCount > 1 && !Compose(first_, firstPlacement_)))
+            return false;
+        if (canvas_.IsEmpty()) {
+            bitmap.TakeOver(first_);
+        } else {
+            bitmap.TakeOver(canvas_);
+            // The parameters describe the composed full-screen image.
+            params_.GifDisposal = restoreToBackground;
+            params_.GifXPos = 0;
+            params_.GifYPos = 0;
+        }
+        bitmap.SetPixelFormat(format_);
+        return true;
+    }
+
+private:
+    bool Compose(TQkBitmap& frame, const TGifPlacement& placement)
+    {
+        const int32_t width = std::max(params_.GifScreenWidth, frame.GetWidth());
+        const int32_t height = std::max(params_.GifScreenHeight, frame.GetHeight());
+        if (!WithinDecodeLimit(width, height) ||
+            !DataCanFill(fileBytes_, int64_t(width) * height, GifLzwGreatestExpansion) ||
+            !frame.SetPixelFormat(qk24RGB) || !PrepareCanvas(width, height, RGBPixelToColor(params_.GifBackground)))
+            return false;
+        DrawFrame(frame, placement.X, placement.Y);
+        disposal_ = placement.Disposal;
+        return true;
+    }
+
+    bool PrepareCanvas(int32_t width, int32_t height, TColor background)
+    {
+        if (disposal_ == restoreToBackground)
+            ClearRect(canvas_, previous_, background);
+        if (canvas_.IsEmpty()) {
+            if (!canvas_.Allocate(width, height, qk24RGB))
+                return false;
+            canvas_.Fill(background);
+            canvas_.GetAlphaChannel()->Fill(0);
+        }
+        if (canvas_.GetPixelFormat() != qk24RGB)
+            canvas_.SetPixelFormat(qk24RGB);
+        if (canvas_.GetWidth() < width || canvas_.GetHeight() < height)
+            canvas_.Resize(width, height, background, 255, 0, 0);
+        return true;
+    }
+
+    // A GIF pixel is transparent or opaque: an opaque one replaces what lies
+    // below it exactly, where a blend by its alpha would come short by one.
+    // The frame's rows are qk24RGB.
+    void DrawFrame(TQkBitmap& frame, int32_t x, int32_t y)
+    {
+        TQkBitmap* alpha = frame.HasAlphaChannel() ? frame.GetAlphaChannel() : nullptr;
+        const int32_t width = std::min(frame.GetWidth(), canvas_.GetWidth() - x);
+        const int32_t height = std::min(frame.GetHeight(), canvas_.GetHeight() - y);
+        for (int32_t row = 0; row < height; ++row) {
+            const auto* pixels = reinterpret_cast<const TRGBPixel*>(frame.GetScanline(row));
+            const uint8_t* opacity = alpha ? alpha->GetScanline(row) : nullptr;
+            auto* below = reinterpret_cast<TRGBPixel*>(canvas_.GetScanline(y + row)) + x;
+            for (int32_t column = 0; column < width; ++column)
+                if (!opacity || opacity[column] != 0)
+                    below[column] = pixels[column];
+        }
+        frame.MergeAlphaRectTo(canvas_, 0, 0, x, y, frame.GetWidth(), frame.GetHeight());
+        canvas_.GetAlphaChannel()->SetFull(false);
+        previous_ = {x, y, frame.GetWidth(), frame.GetHeight()};
+    }
+
+    TIOParamsVals& params_;
+    int64_t fileBytes_;
+    TQkBitmap first_;
+    TGifPlacement firstPlacement_;
+    TQkBitmap canvas_;
+    uint8_t disposal_ = 0;
+    TQkRenderRect previous_;
+    TQkPixelFormat format_ = qk24RGB;
+    int32_t frames_ = 0;
+};
+
+// Composition merges alpha bytes: a bilevel mask becomes 0 and 255.
+void TakeMask(TQkBitmap& frame, const std::unique_ptr<TQkMask>& mask)
 {
-    const int32_t width = std::max(params.GifScreenWidth, frame.GetWidth());
-    const int32_t height = std::max(params.GifScreenHeight, frame.GetHeight());
-    if (!WithinDecodeLimit(width, height) ||
-        !PrepareCanvas(canvas, width, height, RGBPixelToColor(params.GifBackground)))
-        return false;
-    DrawFrame(canvas, frame, params.GifXPos, params.GifYPos);
-    canvas.Disposal = params.GifDisposal;
-    params.GifDisposal = restoreToBackground;
-    params.GifXPos = 0;
-    params.GifYPos = 0;
-    return true;
+    if (!mask)
+        return;
+    TQkBitmap& alpha = *frame.GetAlphaChannel();
+    alpha.CopyFromMask(mask.get());
+    alpha.SetPixelFormat(qk8g);
 }
 
 } // namespace
@@ -100,22 +179,6 @@ int32_t TBrelvixIO::LoadGifFromStream(TStream& stream)
     return LoadComposedGif(stream);
 }
 
-// Reads frame `index` into `frame` with its alpha; answers the frame count.
-int32_t TBrelvixIO::ReadGifFrame(TStream& stream, int32_t index, TQkBitmap& frame, TQkFilterProgress& progress)
-{
-    params_->SetImageIndex(index);
-    TQkReadRequest request(stream, frame, *params_, progress);
-    CallReader(FormatRow(ioGIF).Read, request);
-    FixDefaultDpi();
-    if (request.AlphaMask) {
-        // Composition merges alpha bytes: a bilevel mask becomes 0 and 255.
-        TQkBitmap& alpha = *frame.GetAlphaChannel();
-        alpha.CopyFromMask(request.AlphaMask.get());
-        alpha.SetPixelFormat(qk8g);
-    }
-    return request.ImageCount;
-}
-
 int32_t TBrelvixIO::LoadComposedGif(TStream& stream)
 {
     aborting_ = false;
@@ -126,30 +189,24 @@ int32_t TBrelvixIO::LoadComposedGif(TStream& stream)
     params_->ResetInfo();
     Bitmap()->RemoveAlphaChannel(false, clWhite);
     const int64_t start = stream.Position();
+    TQkBufferedReadStream buffered(stream, true, gifReadBufferSize);
     const int32_t requested = params_->GifImageIndex;
-    // Past the first frame the loop reports progress itself.
+    // Past the first frame the loop reports progress itself, by the share
+    // of the file read.
     TQkFilterProgress progress = NewProgress(requested < 1);
-    TGifCanvas canvas;
-    int32_t frames = 0;
-    for (int32_t i = 0;; ++i) {
-        TQkBitmap frame;
-        stream.SetPosition(start);
-        frames = ReadGifFrame(stream, i, frame, progress);
-        const TQkPixelFormat frameFormat = frame.GetPixelFormat();
-        const bool animated = frames > 1;
-        if (animated && !ComposeFrame(canvas, frame, *params_))
+    TGifComposer composer(*params_, buffered.Size());
+    TQkReadRequest request(buffered, *Bitmap(), *params_, progress);
+    ReadGifFrames(request, requested, [&](TQkBitmap& frame, std::unique_ptr<TQkMask> mask) {
+        TakeMask(frame, mask);
+        if (!composer.Take(frame))
             aborting_ = true;
-        if (aborting_)
-            break;
-        if (frames > 0) {
-            Bitmap()->Assign(animated ? &canvas.Image : &frame);
-            Bitmap()->SetPixelFormat(frameFormat);
-            if (requested >= 1)
-                DoProgress(this, static_cast<int32_t>(i * (100.0 / frames)));
-        }
-        if (i + 1 >= frames || i == requested)
-            break;
-    }
+        else if (requested >= 1)
+            DoProgress(this, static_cast<int32_t>(buffered.Position() * 100 / std::max<int64_t>(1, buffered.Size())));
+    });
+    FixDefaultDpi();
+    if (!composer.Deliver(*Bitmap(), request.ImageCount))
+        aborting_ = true;
+    stream.SetPosition(start + buffered.Position());
     params_->SetImageIndex(requested);
     if (autoAdjustDpi_)
         AdjustDpi();
@@ -158,5 +215,5 @@ int32_t TBrelvixIO::LoadComposedGif(TStream& stream)
     params_->FileName.clear();
     RefreshAttachedImage();
     DoFinishWork();
-    return frames;
+    return request.ImageCount;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "platform/core/Streams.h"
 
@@ -40,3 +41,14 @@ bool DataCanFill(int64_t bytesLeft, int64_t imageBytes, int64_t expansion)
 }
 
 int64_t BytesLeft(TStream& stream) { return std::max<int64_t>(0, stream.Size() - stream.Position()); }
+
+bool AllocateBlank(TQkBitmap& bitmap, int32_t width, int32_t height, TQkPixelFormat format)
+{
+    const bool kept = !bitmap.Dirty() && bitmap.GetWidth() == width && bitmap.GetHeight() == height &&
+        bitmap.GetPixelFormat() == format;
+    if (!bitmap.Allocate(width, height, format))
+        return false;
+    if (kept)
+        bitmap.Fill(0);
+    return true;
+}

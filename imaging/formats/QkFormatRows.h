@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkBaseBitmap.h"
 #include "imaging/core/selection/QkMask.h"
 
 class TStream;
@@ -50,6 +51,19 @@ constexpr int64_t CutFileShare = 16;
 bool DataCanFill(int64_t bytesLeft, int64_t imageBytes, int64_t expansion = 1);
 // The bytes from the stream's position to its end.
 int64_t BytesLeft(TStream& stream);
+
+// The greatest expansions of the codings several formats share: PackBits
+// repeats a byte 128 times for two; deflate gives a match of 258 bytes for
+// as little as two bits.
+constexpr int64_t PackBitsExpansion = 64;
+constexpr int64_t DeflateExpansion = 1032;
+
+// Allocates the bitmap with every pixel 0, for a reader that leaves the
+// rows its data never reaches as they are. A new block is zero already, and
+// its memory is taken only as rows are written, so a file that announces
+// more than it holds costs the rows it really gives; only the pixels of a
+// bitmap that kept its size and format from before are cleared.
+bool AllocateBlank(TQkBitmap& bitmap, int32_t width, int32_t height, TQkPixelFormat format);
 
 // A writer stores the bitmap (its alpha channel too, where the format can)
 // and sets *Progress.Aborting when the stream takes fewer bytes than given.

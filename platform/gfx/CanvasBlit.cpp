@@ -1,4 +1,5 @@
 #include "platform/core/ByteReader.h"
+#include "platform/core/InstructionSets.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/CanvasState.h"
@@ -110,8 +111,7 @@ __attribute__((target("ssse3"))) int32_t WidenRgbPixelsShuffled(const uint8_t* s
 // Copies pixels between 24- and 32-bit rows (alpha 0 when widening).
 void CopyRgbPixels(const uint8_t* source, int sourceBpp, uint8_t* dest, int destBpp, int32_t count)
 {
-    static const bool shuffles = __builtin_cpu_supports("ssse3");
-    if (sourceBpp == 24 && destBpp == 32 && shuffles) {
+    if (sourceBpp == 24 && destBpp == 32 && KernelsMayUse(TInstructionSet::Ssse3)) {
         const int32_t done = WidenRgbPixelsShuffled(source, dest, count);
         source += 3 * static_cast<size_t>(done);
         dest += 4 * static_cast<size_t>(done);

@@ -15,6 +15,8 @@ protected:
     std::string Out(const std::string& name) { return WorkFolder + name; }
 };
 
+// Streams declared without a packet, as in damaged files, rank below those
+// that gave packets while the input was probed.
 TEST_F(OutputFileTest, AutomaticSelectionTakesLargestVideoMostChannelsFirstSubtitle)
 {
     const struct {
@@ -31,6 +33,8 @@ TEST_F(OutputFileTest, AutomaticSelectionTakesLargestVideoMostChannelsFirstSubti
         {{VideosFile}, "equal.mkv", "", "v:1"},
         {{CoverFile, SmallVideoFile}, "real-video.mkv", "", "v:2 a:0"},
         {{CoverFile, SmallVideoFile}, "cover.mp3", "", "v:1 a:0"},
+        {{EmptyStreamsFile}, "real-streams.mkv", "", "v:0 a:2"},
+        {{SilentTracksFile}, "silent-tracks.mkv", "", "v:0 a:2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Output);

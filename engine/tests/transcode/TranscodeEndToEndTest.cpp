@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,10 +19,12 @@
 
 #include "engine/FFEncode.h"
 #include "engine/binding/FFLoad.h"
+#include "engine/tests/transcode/DamagedMedia.h"
 #include "platform/core/Files.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Strings.h"
 #include "testing/Commands.h"
+#include "testing/Files.h"
 #include "testing/MediaOracle.h"
 
 namespace {
@@ -94,14 +97,19 @@ std::map<std::string, std::string> Probe(const std::string& file, const std::str
                            "duration -of default=nw=1");
 }
 
+double FileSeconds(const std::string& file)
+{
+    return std::atof(
+        ShellOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 \"" + file + "\" 2>/dev/null").c_str());
+}
+
 // The stream's duration, or the file's when the container keeps none per stream.
 double Seconds(const std::string& file, const std::string& streams)
 {
     const std::string text = Probe(file, streams)["duration"];
     if (!text.empty() && text != "N/A")
         return std::atof(text.c_str());
-    return std::atof(
-        ShellOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 \"" + file + "\" 2>/dev/null").c_str());
+    return FileSeconds(file);
 }
 
 struct TRunResult {
@@ -700,6 +708,131 @@ TEST_F(TranscodeEndToEndTest, SourceCutShortEndsWithWhatItHolds)
         EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), 0.001);
         EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), 0.001);
     }
+}
+
+// A copy of a source with damage done to its bytes, for one test.
+std::string DamagedCopy(const std::string& source, const std::string& name,
+                        const std::function<bool(std::string&)>& damage)
+{
+    std::string bytes = FileContent(source);
+    EXPECT_TRUE(damage(bytes)) << source;
+    const std::string copy = MediaFolder + name;
+    WriteFileContent(copy, bytes);
+    return copy;
+}
+
+// 0.64 s of MPEG-2 video and MP2 audio in an MPEG program stream, made on first use.
+std::string ProgramStream()
+{
+    const std::string file = MediaFolder + "program.mpg";
+    Generate(file,
+             "-f lavfi -i testsrc=size=160x120:rate=25:duration=0.64 -f lavfi -i sine=duration=0.64 "
+             "-c:v mpeg2video -c:a mp2");
+    return file;
+}
+
+std::string StreamValue(const std::string& file, const std::string& streams, const std::string& entry)
+{
+    return ProbeValues(file,
+                       "-select_streams " + streams + " -show_entries stream=" + entry + " -of default=nw=1")[entry];
+}
+
+// A damaged FLV block may declare a second, stereo audio stream that never
+// carries a packet: the real mono track is converted, as the tool converts
+// it, not an empty stereo one.
+TEST_F(TranscodeEndToEndTest, PhantomAudioStreamLeavesTheRealTrack)
+{
+    const std::string source = Out("mono.flv");
+    Generate(source,
+             "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i sine=duration=2 -c:v flv1 "
+             "-c:a libmp3lame");
+    const std::string damaged = DamagedCopy(source, "phantom-audio.flv", AddPhantomAudioStream);
+    ASSERT_EQ(ShellOutput("ffprobe -v error -select_streams a -show_entries stream=channels -of csv=p=0 \"" + damaged +
+                          "\" 2>/dev/null"),
+              "1\n2\n");
+    const std::string options = " -c:v mpeg4 -c:a aac";
+    const std::string output = Out("phantom-audio.mp4");
+    const std::string tool = ToolOutput(damaged, options, Out("tool-phantom-audio.mp4"));
+    const TRunResult run = Convert(damaged, "", output, options);
+    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+    EXPECT_EQ(StreamValue(output, "a:0", "channels"), "1");
+    EXPECT_EQ(StreamValue(tool, "a:0", "channels"), "1");
+    EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), 0.001);
+}
+
+// A damaged program stream whose first two audio packets say 18.7 s, while
+// the rest follow the video from 0.6 s: the jump is taken out of the first
+// packets as the tool takes it out, so the audio plays from the start beside
+// the video instead of 18 s late.
+TEST_F(TranscodeEndToEndTest, WildFirstTimeStampsJoinTheOtherStreams)
+{
+    const std::string damaged = DamagedCopy(ProgramStream(), "wild-start.mpg",
+                                            [](std::string& bytes) { return SetFirstAudioTimes(bytes, 18.7, 2); });
+    const std::string options = " -c:v mpeg4 -c:a aac";
+    const std::string output = Out("wild-start.mp4");
+    const std::string tool = ToolOutput(damaged, options, Out("tool-wild-start.mp4"));
+    const TRunResult run = Convert(damaged, "", output, options);
+    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+    EXPECT_NEAR(FileSeconds(output), FileSeconds(tool), FrameSeconds);
+    EXPECT_LT(FileSeconds(output), 1);
+    EXPECT_EQ(StreamValue(output, "a:0", "start_time"), StreamValue(tool, "a:0", "start_time"));
+    EXPECT_NEAR(Seconds(output, "a:0"), Seconds(output, "v:0"), FrameSeconds);
+}
+
+// A picture whose packet carries no time follows the one before, as the tool
+// places it: the last picture of a program stream was lost, and a raw H.264
+// stream, whose packets carry none, gave an unreadable file.
+TEST_F(TranscodeEndToEndTest, PicturesWithoutATimeFollowTheOneBefore)
+{
+    const std::string rawH264 = Out("raw.h264");
+    Generate(rawH264, "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v libx264");
+    const struct {
+        std::string Source;
+        const char* Pictures;
+    } cases[] = {{ProgramStream(), "16"}, {rawH264, "50"}};
+    const auto pictures = [](const std::string& file) {
+        return ProbeValues(file,
+                           "-select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of "
+                           "default=nw=1")["nb_read_packets"];
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Source);
+        const std::string options = " -c:v mpeg4 -c:a aac";
+        const std::string output = Out("timeless.mkv");
+        const std::string tool = ToolOutput(c.Source, options, Out("tool-timeless.mkv"));
+        const TRunResult run = Convert(c.Source, "", output, options);
+        ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+        EXPECT_EQ(pictures(output), c.Pictures);
+        EXPECT_EQ(pictures(tool), c.Pictures);
+        EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), 0.001);
+    }
+}
+
+// A stream's first packet is held to where its input starts: an input offset
+// past the jump threshold, and each joined program stream longer than it,
+// keep their places.
+TEST_F(TranscodeEndToEndTest, FirstPacketsKeepOffsetsPastTheJumpThreshold)
+{
+    const std::string options = " -c:v mpeg4 -c:a aac";
+    const std::string output = Out("offset-program.mkv");
+    const TRunResult offset = Convert(ProgramStream(), "-itsoffset 20", output, options);
+    ASSERT_TRUE(offset.Task.Finished) << offset.Task.ExceptionMessage;
+    EXPECT_NEAR(FirstVideoTime(output), 20, FrameSeconds);
+
+    const std::string segments[] = {Out("long-1.mpg"), Out("long-2.mpg")};
+    for (const std::string& segment : segments)
+        Generate(segment,
+                 "-f lavfi -i testsrc=size=32x24:rate=25:duration=11 -f lavfi -i sine=duration=11 "
+                 "-c:v mpeg2video -c:a mp2");
+    const std::string joined = Out("joined-programs.mkv");
+    std::remove(joined.c_str());
+    TCustomFFmpeg job;
+    for (const std::string& segment : segments)
+        ASSERT_GE(job.OpenInput("", segment, ""), 0) << job.LastErrorText;
+    ASSERT_GE(job.OpenOutput(options, true, joined, ""), 0) << job.LastErrorText;
+    job.Start(false, tpNormal);
+    ASSERT_FALSE(job.ExceptionRaised) << job.ExceptionMessage;
+    EXPECT_NEAR(FileSeconds(joined), 22, 2 * FrameSeconds);
 }
 
 // A task that fails mid-run takes away the partial file it made, and only a

@@ -3,6 +3,7 @@
 #include "imaging/core/bitmap/QkRowTable.h"
 #include "imaging/core/transform/QkThreadPool.h"
 #include "platform/core/ByteReader.h"
+#include "platform/core/InstructionSets.h"
 #include "platform/gfx/Bitmap.h"
 
 #include <tmmintrin.h>
@@ -90,9 +91,8 @@ __attribute__((target("ssse3"))) int32_t MirrorRGBBlocks(const uint8_t* from, ui
 static_assert(std::endian::native == std::endian::little, "pixels are cut out of little-endian words");
 void MirrorRGBRow(const uint8_t* from, uint8_t* to, int32_t width)
 {
-    static const bool shuffles = __builtin_cpu_supports("ssse3");
     constexpr uint64_t pixelMask = 0xFFFFFF;
-    int32_t x = shuffles ? MirrorRGBBlocks(from, to, width) : 0;
+    int32_t x = KernelsMayUse(TInstructionSet::Ssse3) ? MirrorRGBBlocks(from, to, width) : 0;
     for (; x + 4 <= width; x += 4) {
         const uint8_t* block = from + static_cast<size_t>(width - 4 - x) * 3;
         uint64_t low;

@@ -1,6 +1,6 @@
 #include "imaging/core/render/QkBlendRows.h"
 
-#include "imaging/core/QkSystem.h"
+#include "platform/core/InstructionSets.h"
 
 #include <tmmintrin.h>
 
@@ -48,9 +48,7 @@ using TByteLanes = uint8_t __attribute__((vector_size(32)));
 // gives a blended byte again as it is (s - 1 is not above s - 1, s is not
 // above s), so the last step ends at the run's end over bytes already done
 // instead of leaving a tail. It is built twice, for AVX2 and for the x86-64
-// baseline, and the first call picks one by what the processor has (not an
-// ifunc chosen at load time: its resolver would run before a sanitizer's
-// runtime is ready).
+// baseline.
 [[gnu::always_inline]] inline void BlendBytesFullyBody(uint8_t* destination, const uint8_t* source, int64_t bytes)
 {
     constexpr int64_t step = sizeof(TByteLanes);
@@ -87,7 +85,7 @@ void BlendBytesFullyBaseline(uint8_t* destination, const uint8_t* source, int64_
 void BlendRgbPixelsFully(uint8_t* destination, const uint8_t* source, int32_t count)
 {
     const int64_t bytes = 3 * int64_t(count);
-    if (HasAvx2())
+    if (KernelsMayUse(TInstructionSet::Avx2))
         BlendBytesFullyAvx2(destination, source, bytes);
     else
         BlendBytesFullyBaseline(destination, source, bytes);
@@ -135,8 +133,8 @@ void BlendRgbPixels(uint8_t* destination, const uint8_t* source, const uint8_t* 
         BlendRgbPixelsFully(destination, source, count);
         return;
     }
-    static const bool shuffles = __builtin_cpu_supports("ssse3");
-    const int32_t done = shuffles ? BlendRgbPixelsShuffled(destination, source, alpha, limit, count) : 0;
+    const int32_t done =
+        KernelsMayUse(TInstructionSet::Ssse3) ? BlendRgbPixelsShuffled(destination, source, alpha, limit, count) : 0;
     for (int32_t i = done; i < count; ++i) {
         const int32_t weight = alpha ? std::min(alpha[i], limit) : limit;
         for (int32_t c = 0; c < 3; ++c)

@@ -15,6 +15,7 @@
 #include "imaging/core/effects/QkConvolution.h"
 #include "imaging/core/selection/QkMask.h"
 #include "imaging/core/selection/QkOpaqueBounds.h"
+#include "imaging/core/transform/QkRotate.h"
 
 namespace {
 
@@ -252,6 +253,8 @@ TEST_F(ProcessingOperationsTest, RefusedOperationsLeaveTheImageAndTheUndoListAlo
     using TRun = std::function<bool(TBrelvixProc&)>;
     const std::string limit = " pixels is larger than the library's limit of 268435456 pixels";
     const std::string angle = " is not a number of degrees";
+    const std::string outOfRange =
+        " is out of range: a rotation takes angles between -8796093022208 and 8796093022208 degrees";
     const std::vector<std::tuple<const char*, TRun, std::string>> cases = {
         {"Resample(INT_MAX, 1)", [](TBrelvixProc& p) { return p.Resample(INT_MAX, 1, rfTriangle); },
          "An image of 2147483647 x 1" + limit},
@@ -277,6 +280,11 @@ TEST_F(ProcessingOperationsTest, RefusedOperationsLeaveTheImageAndTheUndoListAlo
          "The angle -inf" + angle},
         {"Rotate NaN without antialias", [](TBrelvixProc& p) { return p.Rotate(std::nan(""), false, 0, clWhite); },
          "The angle nan" + angle},
+        {"Rotate 1e308", [](TBrelvixProc& p) { return p.Rotate(1e308, true, 2, clWhite); },
+         "The angle 1e+308" + outOfRange},
+        {"Rotate just past the limit",
+         [](TBrelvixProc& p) { return p.Rotate(-std::nextafter(RotationAngleLimit, HUGE_VAL), true, 0, clWhite); },
+         "The angle -8796093022208.002" + outOfRange},
     };
     for (const auto& [name, run, error] : cases) {
         SCOPED_TRACE(name);

@@ -5,13 +5,13 @@
 // sample taken at its end. The destination rows are spread over the
 // workers, each summing its own rows in the one order.
 
-#include "imaging/core/QkSystem.h"
 #include "imaging/core/bitmap/QkBitmapRoutines.h"
 #include "imaging/core/bitmap/QkRowTable.h"
 #include "imaging/core/support/QkProgressReporter.h"
 #include "imaging/core/transform/QkFastResample.h"
 #include "imaging/core/transform/QkKernelResample.h"
 #include "imaging/core/transform/QkThreadPool.h"
+#include "platform/core/InstructionSets.h"
 
 #include <algorithm>
 #include <array>
@@ -361,7 +361,7 @@ void ResampleAreaRowsBaseline(const TAreaJob& job, const TRowSpan& span, TQkProg
 
 void ResampleAreaRows(const TAreaJob& job, const TRowSpan& span, TQkProgressReporter* progress, int32_t workers)
 {
-    if (HasAvx2())
+    if (KernelsMayUse(TInstructionSet::Avx2))
         ResampleAreaRowsAvx2(job, span, progress, workers);
     else
         ResampleAreaRowsBaseline(job, span, progress, workers);

@@ -7,6 +7,7 @@
 #include "imaging/core/support/QkProgressReporter.h"
 #include "imaging/core/transform/QkContributors.h"
 #include "imaging/core/transform/QkThreadPool.h"
+#include "platform/core/InstructionSets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +120,7 @@ template <int32_t Channels>
 
 // Source row y resampled to the destination's width into `out`. This and
 // the destination row's sums are built twice, for AVX2 and for the x86-64
-// baseline (HasAvx2 picks one); the helpers they call are forced inline so
+// baseline; the helpers they call are forced inline so
 // that their loops are built both ways too. Integer sums and the same
 // float products give the same bytes on either.
 [[gnu::always_inline]] inline void ResampleRowBody(const TResampleJob& job, int32_t y, std::vector<int16_t>& planes,
@@ -156,7 +157,7 @@ void ResampleRowBaseline(const TResampleJob& job, int32_t y, std::vector<int16_t
 void ResampleRow(const TResampleJob& job, int32_t y, std::vector<int16_t>& planes, std::vector<int32_t>& sums,
                  uint8_t* out)
 {
-    if (HasAvx2())
+    if (KernelsMayUse(TInstructionSet::Avx2))
         ResampleRowAvx2(job, y, planes, sums, out);
     else
         ResampleRowBaseline(job, y, planes, sums, out);
@@ -261,7 +262,7 @@ void ResampleDestinationRowBaseline(const TResampleJob& job, int32_t k, TResampl
 void ResampleDestinationRow(const TResampleJob& job, int32_t k, TResampledRows& rows, std::vector<int32_t>& sums,
                             std::vector<uint8_t>& bytes)
 {
-    if (HasAvx2())
+    if (KernelsMayUse(TInstructionSet::Avx2))
         ResampleDestinationRowAvx2(job, k, rows, sums, bytes);
     else
         ResampleDestinationRowBaseline(job, k, rows, sums, bytes);

@@ -300,6 +300,8 @@ bool RotateGeneral(TQkBitmap& source, TQkBitmap& destination, TColor background,
 
 bool RotatesAsGray(TQkBitmap& bitmap) { return bitmap.GetPixelFormat() == qk8g || bitmap.GetPixelFormat() == qk8p; }
 
+bool IsRotatableAngle(double angle) { return std::fabs(angle) <= RotationAngleLimit; }
+
 bool IsMultipleOf90(double angle)
 {
     return std::isfinite(angle) && angle == std::trunc(angle) && std::fmod(angle, 90.0) == 0;
@@ -341,7 +343,7 @@ bool RotateBitmap(TQkBitmap& bitmap, TColor background, TObject* sender, const T
 bool RotateBitmapInto(TQkBitmap& source, TQkBitmap& destination, TColor background, TObject* sender,
                       const TQkProgressEvent& onProgress, double angle)
 {
-    if (source.IsEmpty() || &source == &destination || !std::isfinite(angle))
+    if (source.IsEmpty() || &source == &destination || !IsRotatableAngle(angle))
         return false;
     if (!IsMultipleOf90(angle))
         return RotateGeneral(source, destination, background, sender, onProgress, angle);

@@ -3,12 +3,20 @@
 // rotated image, the uncovered corners taking a background. Positive angles
 // turn the image counter-clockwise as seen on screen. Each routine returns
 // false when the rotated image could not be made (its storage could not be
-// had, or it would pass the bitmap size limit); the image is then as it was.
-// A format outside a routine's list is left alone, which counts as done for
-// the routines that work in place.
+// had, or it would pass the bitmap size limit, or the angle is not one they
+// take); the image is then as it was. A format outside a routine's list is
+// left alone, which counts as done for the routines that work in place.
 
 #include "imaging/core/bitmap/QkBitmap.h"
 
+// The largest angle the routines take, either way: 2^43 degrees. Below it
+// neighbouring doubles lie less than a thousandth of a degree apart (the
+// step the shears cut angles to), so that an angle turns as what is left of
+// it after its whole turns; past it that remainder no longer follows from the
+// angle written, and near 1e308 degrees the angle in radians is infinite.
+constexpr double RotationAngleLimit = 8796093022208.0;
+// True for a finite angle within RotationAngleLimit.
+bool IsRotatableAngle(double angle);
 // True when the angle is a whole number divisible by 90.
 bool IsMultipleOf90(double angle);
 // True for the formats the gray variants rotate, a byte a pixel: qk8g and

@@ -4,10 +4,10 @@
 
 #include "imaging/core/transform/QkRotate.h"
 
-#include "imaging/core/QkSystem.h"
 #include "imaging/core/bitmap/QkRowTable.h"
 #include "imaging/core/support/QkProgressReporter.h"
 #include "imaging/core/transform/QkThreadPool.h"
+#include "platform/core/InstructionSets.h"
 
 #include <algorithm>
 #include <array>
@@ -539,13 +539,14 @@ template <int Bytes>
 using TInterpolateRow = void (*)(const TPaddedSource<Bytes>& source, const TInverseRotation& r, int32_t y,
                                  int32_t width, uint8_t* row);
 
-// The row sampler of a mode, chosen for the processor on the first call.
+// The row sampler of a mode, for the widest set the kernels may take.
 template <int Bytes>
 TInterpolateRow<Bytes> RowSampler(uint8_t mode)
 {
+    const bool avx2 = KernelsMayUse(TInstructionSet::Avx2);
     if (mode == 1)
-        return HasAvx2() ? InterpolateRowAvx2<Bytes, 1> : InterpolateRowBaseline<Bytes, 1>;
-    return HasAvx2() ? InterpolateRowAvx2<Bytes, 2> : InterpolateRowBaseline<Bytes, 2>;
+        return avx2 ? InterpolateRowAvx2<Bytes, 1> : InterpolateRowBaseline<Bytes, 1>;
+    return avx2 ? InterpolateRowAvx2<Bytes, 2> : InterpolateRowBaseline<Bytes, 2>;
 }
 
 template <int Bytes>
@@ -616,7 +617,7 @@ bool RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
 bool RotateRGBInterpolated(TQkBitmap& bitmap, TColor background, uint8_t mode, TObject* sender,
                            const TQkProgressEvent& onProgress, double angle)
 {
-    if (!std::isfinite(angle))
+    if (!IsRotatableAngle(angle))
         return false;
     if (bitmap.GetPixelFormat() != qk24RGB)
         return true;
@@ -627,7 +628,7 @@ bool RotateRGBInterpolated(TQkBitmap& bitmap, TColor background, uint8_t mode, T
 
 bool RotateGrayInterpolated(TQkBitmap& bitmap, uint8_t background, uint8_t mode, double angle)
 {
-    if (!std::isfinite(angle))
+    if (!IsRotatableAngle(angle))
         return false;
     if (QkBytesPerPixel(bitmap.GetPixelFormat()) != 1)
         return true;

@@ -73,7 +73,7 @@ bool TurnExactly(TQkBitmap& bitmap, double angle)
 
 bool RotateMono(TQkBitmap& bitmap, bool backgroundBit, const TQkFilterProgress& progress, double angle)
 {
-    if (!std::isfinite(angle))
+    if (!IsRotatableAngle(angle))
         return false;
     if (bitmap.GetPixelFormat() != qk1g || bitmap.IsEmpty() || angle == 0)
         return true;
@@ -104,7 +104,7 @@ bool RotateMono(TQkBitmap& bitmap, bool backgroundBit, const TQkFilterProgress& 
 
 bool RotateGrayNearest(TQkBitmap& bitmap, uint8_t background, double angle)
 {
-    if (!std::isfinite(angle))
+    if (!IsRotatableAngle(angle))
         return false;
     const TQkPixelFormat format = bitmap.GetPixelFormat();
     if ((format != qk8g && format != qk8p) || bitmap.IsEmpty() || angle == 0)

@@ -316,7 +316,7 @@ bool RotateByShears(TQkBitmap& bitmap, bool antialias, const TPixel<Bytes>& back
 bool RotateByShear(TQkBitmap& bitmap, bool antialias, TObject* sender, const TQkProgressEvent& onProgress,
                    uint32_t background, double angle)
 {
-    if (!std::isfinite(angle))
+    if (!IsRotatableAngle(angle))
         return false;
     if (angle == 0)
         return true;
@@ -338,7 +338,7 @@ bool RotateByShear(TQkBitmap& bitmap, bool antialias, TObject* sender, const TQk
 bool RotateGrayByShear(TQkBitmap& bitmap, bool antialias, uint8_t background, TObject* sender,
                        const TQkProgressEvent& onProgress, double angle)
 {
-    if (!std::isfinite(angle))
+    if (!IsRotatableAngle(angle))
         return false;
     if (angle == 0 || !RotatesAsGray(bitmap))
         return true;

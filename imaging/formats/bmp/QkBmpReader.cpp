@@ -245,8 +245,9 @@ void ReadBmpImage(TQkReadRequest& request, bool noFileHeader)
     if (request.ParamsOnly || header.Width == 0 || header.Height == 0)
         return;
     const TQkPixelFormat format = PixelFormatOf(header, params.NativePixelFormat);
+    // Pixels that run-length codes pass over stay 0.
     if (!SupportedEncoding(header) || !DataCanFill(BytesLeft(stream), RowBytes(header), Expansion(header)) ||
-        !request.Bitmap.Allocate(int32_t(header.Width), int32_t(header.Height), format)) {
+        !AllocateBlank(request.Bitmap, int32_t(header.Width), int32_t(header.Height), format)) {
         SetAborting(request.Progress);
         return;
     }

@@ -142,7 +142,6 @@ void DecodeRunLengths(TQkReadRequest& request, const TQkBmpHeader& header, TQkPi
 {
     std::vector<uint8_t> data(static_cast<size_t>(compressedLength));
     ReadZeroFilled(request.Stream, data.data(), compressedLength);
-    request.Bitmap.Fill(0);
     // Sets the step the codecs report rows with.
     const TQkRowProgress progress(request.Progress, int32_t(header.Height));
     const std::span<const TRGBPixel> palette(request.Params.ColorMap);

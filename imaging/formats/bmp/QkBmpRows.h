@@ -9,7 +9,8 @@
 #include "imaging/formats/QkFormatRows.h"
 #include "imaging/formats/bmp/QkBmpHeader.h"
 
-// Fills the bitmap, just allocated in `format`, from the stream's position.
+// Fills the bitmap, just allocated in `format` with every pixel 0, from the
+// stream's position.
 // The format is taken as given rather than asked of the bitmap: a bitmap held
 // by a TBitmap reports qk8g once its palette is the gray ramp. The alpha mask
 // is created for 32-bit images unless ignored, and dropped again when every

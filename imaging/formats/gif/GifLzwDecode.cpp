@@ -58,6 +58,9 @@ public:
         return true;
     }
 
+    // The pixels the codes run so far stand for, stored or not.
+    int64_t Yielded() const { return yielded_; }
+
 private:
     struct TEntry {
         int32_t Prefix;
@@ -112,7 +115,10 @@ private:
 
     void Output(int32_t code)
     {
-        int32_t length = table_[code].Length;
+        const int32_t length = table_[code].Length;
+        yielded_ += length;
+        if (output_.empty())
+            return;
         for (int32_t at = code, i = length; i > 0; at = table_[at].Prefix)
             stack_[--i] = table_[at].Suffix;
         for (int32_t i = 0; i < length; ++i) {
@@ -146,32 +152,48 @@ private:
     int32_t limit_ = 0;
     int32_t next_ = 0;
     int32_t previous_ = -1;
+    int64_t yielded_ = 0;
     TGifPixelOrder order_;
     std::span<uint8_t> output_;
     std::array<TEntry, GifLzwTableSize> table_{};
     std::array<uint8_t, GifLzwTableSize> stack_{};
 };
 
+// Runs the codes of the image data at the stream's position, storing the
+// pixels in `output` (none when it is empty); the pixels the codes yield, or
+// nothing with the position put back when the data is refused.
+std::optional<int64_t> RunImageData(TStream& stream, TGifPixelOrder order, std::span<uint8_t> output)
+{
+    const int64_t start = stream.Position();
+    uint8_t minimumCodeSize = 0;
+    if (stream.Read(&minimumCodeSize, 1) != 1 || minimumCodeSize < 2 || minimumCodeSize > 9) {
+        stream.SetPosition(start);
+        return std::nullopt;
+    }
+    const std::vector<uint8_t> data = CollectSubBlocks(stream);
+    if (data.empty())
+        return 0;
+    auto decoder = std::make_unique<TGifLzwDecodeState>(data, minimumCodeSize, order, output);
+    if (!decoder->Run()) {
+        stream.SetPosition(start);
+        return std::nullopt;
+    }
+    return decoder->Yielded();
+}
+
 } // namespace
 
 bool GifLzwDecode(TStream& stream, int32_t height, int32_t width, bool interlaced, std::span<uint8_t> output)
 {
-    const int64_t start = stream.Position();
-    uint8_t minimumCodeSize = 0;
     const bool sizeOk =
         height >= 0 && width >= 0 && static_cast<int64_t>(height) * width <= static_cast<int64_t>(output.size());
-    if (!sizeOk || stream.Read(&minimumCodeSize, 1) != 1 || minimumCodeSize < 2 || minimumCodeSize > 9) {
-        stream.SetPosition(start);
-        return false;
-    }
-    const std::vector<uint8_t> data = CollectSubBlocks(stream);
-    if (data.empty())
-        return true;
-    auto decoder =
-        std::make_unique<TGifLzwDecodeState>(data, minimumCodeSize, TGifPixelOrder(width, height, interlaced), output);
-    if (!decoder->Run()) {
-        stream.SetPosition(start);
-        return false;
-    }
-    return true;
+    return sizeOk && RunImageData(stream, TGifPixelOrder(width, height, interlaced), output).has_value();
+}
+
+int64_t GifLzwYield(TStream& stream)
+{
+    const int64_t start = stream.Position();
+    const std::optional<int64_t> yielded = RunImageData(stream, TGifPixelOrder(0, 0, false), {});
+    stream.SetPosition(start);
+    return yielded.value_or(-1);
 }

@@ -6,6 +6,7 @@
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/gif/GifLzw.h"
 #include "imaging/formats/gif/QkGif.h"
 #include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
@@ -84,11 +85,13 @@ TGifTable ReadTable(TStream& stream, int32_t packedSize)
     return table;
 }
 
+// Decodes the images from `first` to `last`; without a taker there is one,
+// which goes into the request.
 class TGifReader {
 public:
-    explicit TGifReader(TQkReadRequest& request)
+    TGifReader(TQkReadRequest& request, int32_t first, int32_t last, const TGifFrameTaker* take)
         : request_(request), stream_(request.Stream), params_(request.Params), progress_(request.Progress),
-          reporter_(progress_.Sender, &progress_.OnProgress)
+          reporter_(progress_.Sender, &progress_.OnProgress), first_(first), last_(last), take_(take)
     {}
 
     void Run()
@@ -99,8 +102,7 @@ public:
         if (!ReadScreen())
             return SetAborting(progress_);
         ReadBlocks();
-        const bool wantedMissing = !imageRead_ && params_.GifImageIndex >= count_;
-        if (wantedMissing && !request_.ParamsOnly)
+        if (!imageRead_ && !request_.ParamsOnly)
             SetAborting(progress_);
         request_.ImageCount = count_;
         params_.SetImageCount(count_);
@@ -147,7 +149,7 @@ private:
     void ReadExtension()
     {
         const int32_t label = ReadByte(stream_);
-        if (label == 0xF9 && count_ == params_.GifImageIndex)
+        if (label == 0xF9 && Wanted())
             ReadControl();
         else if (label == 0xFE)
             ReadComment();
@@ -188,14 +190,17 @@ private:
         TGifTable local;
         if (descriptor.Flags & 0x80)
             local = ReadTable(stream_, descriptor.Flags);
-        if (count_ != params_.GifImageIndex) {
+        if (!Wanted()) {
             SkipImageData();
             ++count_;
             return;
         }
         if (ReadWantedImage(descriptor, local.Present ? local : global_))
             ++count_;
+        control_ = {};
     }
+
+    bool Wanted() const { return count_ >= first_ && count_ <= last_; }
 
     void SkipImageData()
     {
@@ -243,9 +248,21 @@ private:
         const bool guarded = std::max(descriptor.Width, descriptor.Height) > GuardedSide;
         if (!bilevel && guarded && stream_.Position() + GuardedSlack > stream_.Size())
             return Fail();
-        if (!StoreImage(indexes, table, bilevel))
+        const bool stored = take_ ? HandOver(indexes, table, bilevel)
+                                  : StoreImage(indexes, table, bilevel, request_.Bitmap, request_.AlphaMask);
+        if (!stored)
             return Fail();
         imageRead_ = true;
+        return true;
+    }
+
+    bool HandOver(const std::vector<uint8_t>& indexes, const TGifTable& table, bool bilevel)
+    {
+        TQkBitmap frame;
+        std::unique_ptr<TQkMask> mask;
+        if (!StoreImage(indexes, table, bilevel, frame, mask))
+            return false;
+        (*take_)(frame, std::move(mask));
         return true;
     }
 
@@ -255,14 +272,17 @@ private:
         return false;
     }
 
+    // The data must stand for a fair share of the image's pixels before the
+    // indexes are allocated: a few bytes may not announce a large image.
     bool DecodeIndexes(const TGifDescriptor& descriptor, std::vector<uint8_t>& indexes)
     {
         const TGifLzwDecoder& decoder = params_.GifLzwDecompress;
-        if (!decoder || descriptor.Width == 0 || descriptor.Height == 0 ||
-            !WithinDecodeLimit(descriptor.Width, descriptor.Height))
+        const int64_t pixels = int64_t(descriptor.Width) * descriptor.Height;
+        if (!decoder || pixels == 0 || !WithinDecodeLimit(descriptor.Width, descriptor.Height) ||
+            !DataCanFill(GifLzwYield(stream_), pixels))
             return false;
         try {
-            indexes.assign(size_t(descriptor.Width) * descriptor.Height, 0);
+            indexes.assign(size_t(pixels), 0);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -271,10 +291,12 @@ private:
         return decoded && stream_.Position() != start;
     }
 
-    bool StoreImage(const std::vector<uint8_t>& indexes, const TGifTable& table, bool bilevel)
+    // The pixels into `bitmap`, and the transparency mask into `alpha` when
+    // a pixel is transparent.
+    bool StoreImage(const std::vector<uint8_t>& indexes, const TGifTable& table, bool bilevel, TQkBitmap& bitmap,
+                    std::unique_ptr<TQkMask>& alpha)
     {
         const TQkPixelFormat format = bilevel ? qk1g : params_.NativePixelFormat ? qk8p : qk24RGB;
-        TQkBitmap& bitmap = request_.Bitmap;
         const int32_t width = params_.Width;
         if (!bitmap.Allocate(width, params_.Height, format))
             return false;
@@ -300,7 +322,7 @@ private:
         if (mask) {
             mask->UpdateFullFlag();
             if (!mask->Full())
-                request_.AlphaMask = std::move(mask);
+                alpha = std::move(mask);
         }
         return true;
     }
@@ -333,6 +355,9 @@ private:
     TIOParamsVals& params_;
     TQkFilterProgress& progress_;
     TQkProgressReporter reporter_;
+    int32_t first_;
+    int32_t last_;
+    const TGifFrameTaker* take_;
     TGifTable global_;
     TGifControl control_;
     int32_t count_ = 0;
@@ -343,6 +368,13 @@ private:
 
 void ReadGifImage(TQkReadRequest& request)
 {
-    auto reader = std::make_unique<TGifReader>(request);
+    const int32_t wanted = request.Params.GifImageIndex;
+    auto reader = std::make_unique<TGifReader>(request, wanted, wanted, nullptr);
+    reader->Run();
+}
+
+void ReadGifFrames(TQkReadRequest& request, int32_t last, const TGifFrameTaker& take)
+{
+    auto reader = std::make_unique<TGifReader>(request, 0, last, &take);
     reader->Run();
 }

@@ -69,6 +69,7 @@ boolean FillInputBuffer(j_decompress_ptr info)
             SetFlag(source.Aborting);
         source.Buffer[0] = 0xFF;
         source.Buffer[1] = JPEG_EOI;
+        source.Ended = true;
         got = 2;
     }
     source.Pub.next_input_byte = source.Buffer.data();
@@ -143,6 +144,7 @@ void SetJpegSource(jpeg_decompress_struct& info, TJpegSource& source, TStream& s
     source.Pub.next_input_byte = nullptr;
     source.Pub.bytes_in_buffer = 0;
     source.Stream = &stream;
+    source.Ended = false;
     source.Aborting = aborting;
     info.src = &source.Pub;
 }

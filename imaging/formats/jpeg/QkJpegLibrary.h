@@ -60,6 +60,8 @@ struct TJpegSource {
     jpeg_source_mgr Pub;
     TStream* Stream = nullptr;
     bool StartOfFile = false;
+    // Set once the end-of-image marker stands in for bytes the stream lacks.
+    bool Ended = false;
     std::atomic<bool>* Aborting = nullptr;
     std::array<JOCTET, JpegIoBufferSize> Buffer;
 };

@@ -18,6 +18,8 @@
 #include "imaging/formats/jpeg/QkJpegLibrary.h"
 #include "platform/core/Streams.h"
 
+#include <jerror.h>
+
 namespace {
 
 constexpr int MarkerApp0 = JPEG_APP0;
@@ -51,6 +53,8 @@ private:
     void ChooseOutput();
     void TakeResolution();
     void ChooseScale();
+    bool DataCanFillImage(TStream& source) const;
+    bool StartDecoding();
     bool AllocateBitmap();
     void ReadRows();
     void StoreRow(uint8_t* decoded, int32_t row);
@@ -68,6 +72,7 @@ private:
     TJpegErrorManager FErrors;
     jpeg_decompress_struct FInfo{};
     std::unique_ptr<TJpegSource> FSource;
+    jpeg_progress_mgr monitor_{};
     bool FProfileActive = false;
     TRowPath FRowPath = TRowPath::None;
     TQkPixelFormat FPixelFormat = qk24RGB;
@@ -95,6 +100,26 @@ void ReadImageHeader(jpeg_decompress_struct& info)
 }
 
 void StartDecompressor(jpeg_decompress_struct& info) { jpeg_start_decompress(&info); }
+
+bool IsRestartMarker(int marker) { return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7; }
+
+// Called by the library between rows. A scan whose Huffman-coded data met a
+// marker other than a restart before its last row has given out, and the
+// image holds the rows decoded so far, the last of them short. Arithmetic
+// coding reads zeros at a marker as data (encoders leave its last zero bytes
+// out), so its data gives out only where the file ends. Past the first scan
+// every part of the image has had data; within the first the rows must be a
+// fair share, or the decoding fails rather than make up the rest.
+void WatchDataGivingOut(j_common_ptr common)
+{
+    auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    const int marker = info->unread_marker;
+    const bool gaveOut = marker != 0 && !IsRestartMarker(marker) &&
+        (!info->arith_code || reinterpret_cast<TJpegSource*>(info->src)->Ended);
+    if (gaveOut && info->input_scan_number <= 1 && info->input_iMCU_row < info->total_iMCU_rows &&
+        !DataCanFill(info->input_iMCU_row, info->total_iMCU_rows))
+        ERREXIT(info, JERR_INPUT_EOF);
+}
 
 void FinishDecompressor(jpeg_decompress_struct& info) { jpeg_finish_decompress(&info); }
 
@@ -185,6 +210,32 @@ void TJpegReader::ChooseScale()
     else if (FParams.JpegScale <= 4)
         FInfo.scale_denom = Denominators[FParams.JpegScale];
     FParams.JpegScaleUsed = int32_t(FInfo.scale_denom);
+}
+
+// Huffman-coded data spends one bit at least on each block of a
+// progressive file's first DC scans (runs of empty bands let the later
+// scans pass whole blocks), and two on each block of a sequential scan (a
+// DC and an end-of-block code). Arithmetic coding can spend almost none: its
+// data proves itself only as it decodes.
+bool TJpegReader::DataCanFillImage(TStream& source) const
+{
+    if (FInfo.arith_code)
+        return true;
+    int64_t blocks = 0;
+    for (int i = 0; i < FInfo.num_components; ++i)
+        blocks += int64_t(FInfo.comp_info[i].width_in_blocks) * FInfo.comp_info[i].height_in_blocks;
+    const int64_t data = int64_t(FSource->Pub.bytes_in_buffer) + BytesLeft(source);
+    return DataCanFill(data, blocks, FInfo.progressive_mode ? 8 : 4);
+}
+
+// The library watches the coded data from the start of decoding. The bitmap
+// allocated after takes its pages as its rows are written, so data that
+// gives out early fails having taken memory only for the rows it filled.
+bool TJpegReader::StartDecoding()
+{
+    monitor_.progress_monitor = WatchDataGivingOut;
+    FInfo.progress = &monitor_;
+    return Guarded(StartDecompressor) && !Failed();
 }
 
 bool TJpegReader::AllocateBitmap()
@@ -341,9 +392,10 @@ int32_t TJpegReader::Read(TStream& source)
         if (FOptions.ParamsOnly) {
             FParams.Width = FParams.StoredWidth;
             FParams.Height = FParams.StoredHeight;
-        } else if (FRowPath == TRowPath::None || !WithinDecodeLimit(FInfo.image_width, FInfo.image_height)) {
+        } else if (FRowPath == TRowPath::None || !WithinDecodeLimit(FInfo.image_width, FInfo.image_height) ||
+                   !DataCanFillImage(source)) {
             SetAborting(FProgress);
-        } else if (Guarded(StartDecompressor) && !Failed()) {
+        } else if (StartDecoding()) {
             FStarted = true;
             if (AllocateBitmap())
                 ReadRows();

@@ -18,7 +18,9 @@ bool IsWICAvailable();
 // A container whose image lies outside the stream, an unknown pixel format,
 // a size past the decode limit or a refused decode set Aborting, and so
 // does damaged coded data that crashes or stalls jxrlib, which decodes in a
-// child process; ParamsOnly stops before the pixels.
+// child process, and coded data that cannot carry the decoding through a
+// sixteenth of the rows, refused before the image is allocated; where it
+// gives out later the rows below stay 0. ParamsOnly stops before the pixels.
 void ReadHdPhotoImage(TQkReadRequest& request);
 
 // qk1g, qk8g, qk16g, qk24RGB, qkCMYK and qkRGB48 are stored as they are,

@@ -23,8 +23,9 @@ using TJxrEncoder = std::unique_ptr<PKImageEncode, TJxrEncoderRelease>;
 using TJxrConverter = std::unique_ptr<PKFormatConverter, TJxrConverterRelease>;
 
 // jxrlib holds a pointer to `Base` and calls back through it; the stream
-// outlives every object made over it. Reading stops at Start + Length;
-// exceptions of the stream end as jxrlib errors and are remembered.
+// outlives every object made over it. Reading stops at Start + Length, and
+// ReadsPastEnd counts the reads that start there; exceptions of the stream
+// end as jxrlib errors and are remembered.
 struct TJxrStream {
     TJxrStream(TStream& stream, int64_t length);
     TJxrStream(const TJxrStream&) = delete;
@@ -35,4 +36,5 @@ struct TJxrStream {
     int64_t Start = 0;
     int64_t Length = 0;
     bool Failed = false;
+    int64_t ReadsPastEnd = 0;
 };

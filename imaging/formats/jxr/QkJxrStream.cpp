@@ -39,6 +39,8 @@ ERR Read(WMPStream* stream, void* buffer, size_t count)
     TJxrStream& bridge = Bridge(stream);
     try {
         const int64_t left = std::max<int64_t>(0, bridge.Length - Offset(bridge));
+        if (left == 0 && count > 0)
+            ++bridge.ReadsPastEnd;
         const int64_t wanted = std::min(int64_t(count), left);
         const int64_t got = wanted > 0 ? bridge.Stream.Read(buffer, wanted) : 0;
         std::memset(static_cast<uint8_t*>(buffer) + got, 0, count - size_t(got));

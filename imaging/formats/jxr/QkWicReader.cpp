@@ -10,6 +10,7 @@
 #include "imaging/core/metadata/QkExifParams.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/QkFormatRows.h"
 #include "imaging/formats/jxr/QkHdPhoto.h"
 #include "imaging/formats/jxr/QkHdPhotoContainer.h"
 #include "imaging/formats/jxr/QkWicPixelFormats.h"
@@ -106,7 +107,14 @@ std::chrono::milliseconds DecodeTimeLimit(int32_t width, int32_t height)
     return std::chrono::seconds(10 + 2 * int64_t(width) * height / 1000000);
 }
 
+// jxrlib reads a coded stream's next packet before it needs it, so the
+// file's last stream may ask for one past the end; a decoder that has run
+// out of data asks again and again, and makes up the rest of the image from
+// the zeros it gets.
+constexpr int64_t ReadsAheadPastEnd = 4;
+
 const char* const NoConversion = "HD Photo: jxrlib cannot convert the pixel format";
+const char* const ShortData = "HD Photo: the coded data does not carry the decoding through a sixteenth of the image";
 
 void FlagAborting(std::atomic<bool>* aborting)
 {
@@ -140,6 +148,7 @@ bool TQkWICReader::Open(TStream& stream, int32_t fileType, int64_t length)
     const std::optional<TQkHdPhotoDirectory> directory = ReadHdPhotoDirectory(stream);
     if (!directory || !IsDecodable(*directory, length_))
         return false;
+    codedBytes_ = directory->ImageBytes;
     TSharedBuffer facts(sizeof(THdPhotoHeader));
     const TChildResult reading = RunInChildProcess(
         facts,
@@ -199,6 +208,8 @@ bool TQkWICReader::DecodeApart(const TTarget& decoded, TQkBitmap& bitmap, std::a
         lastError_ = NoConversion;
         return false;
     }
+    if (!DataCanFillImage(decoded, stride, aborting))
+        return false;
     // The rows, then one byte the child sets when jxrlib has no conversion.
     TSharedBuffer rows(rowBytes * size_t(height) + 1);
     const TChildResult decoding = RunInChildProcess(
@@ -228,30 +239,82 @@ bool TQkWICReader::DecodeApart(const TTarget& decoded, TQkBitmap& bitmap, std::a
     return true;
 }
 
-// Runs in the child: jxrlib's bands, top to bottom, into packed rows.
+// Coded data spends one bit at least on each macroblock of 16 x 16 pixels
+// (a gray image's DC flag): data short of a sixteenth of that is refused at
+// once. Longer data must carry the decoding through the first sixteenth of
+// the rows, in a child as every decoding runs, before the image is
+// allocated.
+bool TQkWICReader::DataCanFillImage(const TTarget& decoded, uint32_t stride, std::atomic<bool>* aborting)
+{
+    const int32_t width = GetFrameWidth();
+    const int32_t height = GetFrameHeight();
+    const int64_t macroblocks = int64_t((width + 15) / 16) * ((height + 15) / 16);
+    if (!DataCanFill(codedBytes_, macroblocks, 8)) {
+        lastError_ = ShortData;
+        return false;
+    }
+    const auto share = int32_t((int64_t(height) + CutFileShare - 1) / CutFileShare);
+    TSharedBuffer converted(1);
+    const TChildResult probing = RunInChildProcess(
+        converted,
+        [&](std::span<uint8_t> into) {
+            return DecodeBands(decoded, stride, share, into.back(), [](const uint8_t*, int32_t, int32_t) {}) ==
+                TBandsDecoded::All;
+        },
+        DecodeTimeLimit(width, share), aborting);
+    // A file's position is shared with the child, which moved it.
+    stream_->SetPosition(openedAt_);
+    if (probing.Succeeded())
+        return true;
+    if (converted.Valid() && converted.Bytes().back() != 0)
+        lastError_ = NoConversion;
+    else if (probing.Outcome == TChildOutcome::Failed)
+        lastError_ = ShortData;
+    else
+        lastError_ = "HD Photo: the decoder " + probing.Describe();
+    return false;
+}
+
+// Runs in the child: jxrlib's bands, top to bottom, into packed rows. Rows
+// past the point where the data gave out stay zero.
 bool TQkWICReader::DecodeRows(const TTarget& decoded, uint32_t stride, size_t rowBytes, std::span<uint8_t> rows)
+{
+    const TBandsDecoded decoding = DecodeBands(
+        decoded, stride, GetFrameHeight(), rows.back(), [&](const uint8_t* band, int32_t top, int32_t height) {
+            for (int32_t y = 0; y < height; ++y)
+                std::memcpy(rows.data() + size_t(top + y) * rowBytes, band + size_t(y) * stride, rowBytes);
+        });
+    return decoding != TBandsDecoded::Failed;
+}
+
+// Runs in a child: jxrlib's bands from the top until `rows` rows are done,
+// each handed to `take`, or until the data gives out (see ReadsAheadPastEnd).
+// `noConversion` is set when jxrlib has no conversion to the format.
+TQkWICReader::TBandsDecoded TQkWICReader::DecodeBands(const TTarget& decoded, uint32_t stride, int32_t rows,
+                                                      uint8_t& noConversion, const TBandTaker& take)
 {
     const int32_t width = GetFrameWidth();
     const int32_t height = GetFrameHeight();
     TJxrStream bridge(*stream_, length_);
     const TJxrDecoder decoder = OpenDecoder(bridge);
     if (!decoder)
-        return false;
+        return TBandsDecoded::Failed;
     PrepareDecode(*decoder);
     const TJxrConverter converter = ConverterTo(*decoder, decoded.Wic);
     if (!converter) {
-        rows.back() = 1;
-        return false;
+        noConversion = 1;
+        return TBandsDecoded::Failed;
     }
     TBandBuffer band(new (BandAlignment) uint8_t[size_t(stride) * JxrBandRows]);
-    for (int32_t top = 0; top < height; top += JxrBandRows) {
+    for (int32_t top = 0; top < rows; top += JxrBandRows) {
         const PKRect rect{0, top, width, std::min(JxrBandRows, height - top)};
         if (converter->Copy(converter.get(), &rect, band.get(), stride) != WMP_errSuccess || bridge.Failed)
-            return false;
-        for (int32_t y = 0; y < rect.Height; ++y)
-            std::memcpy(rows.data() + size_t(top + y) * rowBytes, band.get() + size_t(y) * stride, rowBytes);
+            return TBandsDecoded::Failed;
+        if (bridge.ReadsPastEnd > ReadsAheadPastEnd)
+            return TBandsDecoded::DataGaveOut;
+        take(band.get(), top, rect.Height);
     }
-    return true;
+    return TBandsDecoded::All;
 }
 
 void TQkWICReader::FillParams(TQkBitmap& bitmap, TIOParamsVals& params, bool pixels)

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,13 +55,23 @@ public:
 
 private:
     bool CopyPixels(TQkBitmap& bitmap, bool native, std::atomic<bool>* aborting);
+    // Receives each decoded band: its bytes, its first row and its rows.
+    using TBandTaker = std::function<void(const uint8_t* band, int32_t top, int32_t height)>;
+    // How far a decoding of bands went.
+    enum class TBandsDecoded { Failed, DataGaveOut, All };
+
+    bool DataCanFillImage(const TTarget& decoded, uint32_t stride, std::atomic<bool>* aborting);
     bool DecodeApart(const TTarget& decoded, TQkBitmap& bitmap, std::atomic<bool>* aborting);
     bool DecodeRows(const TTarget& decoded, uint32_t stride, size_t rowBytes, std::span<uint8_t> rows);
+    TBandsDecoded DecodeBands(const TTarget& decoded, uint32_t stride, int32_t rows, uint8_t& noConversion,
+                              const TBandTaker& take);
     void FillParams(TQkBitmap& bitmap, TIOParamsVals& params, bool pixels);
 
     TStream* stream_ = nullptr;
     int64_t openedAt_ = 0;
     int64_t length_ = 0;
+    // The coded image plane's bytes, as the container gives them.
+    int64_t codedBytes_ = 0;
     std::optional<THdPhotoHeader> header_;
     std::string lastError_;
 };

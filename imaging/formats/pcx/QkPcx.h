@@ -8,7 +8,9 @@ class TStream;
 
 // Reads ByteBudget bytes from the stream's position (up to the end when it
 // is -1). Honours ParamsOnly; a bad header or an unreadable layout sets
-// Aborting. A run-length stream cut short leaves the rest of the image 0.
+// Aborting. A run-length stream cut short leaves the rest of the image 0,
+// while it holds a fair share of the image; shorter data is refused before
+// the image is allocated.
 void ReadPcxImage(TQkReadRequest& request);
 // At 1, 4, 8 or 24 bits, from BitsPerSample x SamplesPerPixel.
 void WritePcxImage(TQkWriteRequest& request);

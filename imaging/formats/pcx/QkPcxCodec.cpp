@@ -8,7 +8,6 @@
 namespace {
 
 constexpr uint8_t RunFlags = 0xC0;
-constexpr int32_t LongestRun = 63;
 
 void PutHeaderWord(std::array<uint8_t, PcxHeaderSize>& bytes, size_t offset, int32_t value)
 {
@@ -107,7 +106,7 @@ void TPcxLineDecoder::DecodeRuns(std::span<uint8_t> line)
         }
         if (position_ >= data_.size())
             break;
-        pendingCount_ = byte & LongestRun;
+        pendingCount_ = byte & PcxLongestRun;
         pendingByte_ = data_[position_++];
     }
     std::fill(line.begin() + x, line.end(), uint8_t(0));
@@ -119,7 +118,7 @@ void PcxEncodeLine(const uint8_t* bytes, int32_t count, int32_t stride, std::vec
     while (i < count) {
         const uint8_t value = bytes[size_t(i) * stride];
         int32_t run = 1;
-        while (i + run < count && run < LongestRun && bytes[size_t(i + run) * stride] == value)
+        while (i + run < count && run < PcxLongestRun && bytes[size_t(i + run) * stride] == value)
             ++run;
         if (run > 1 || (value & RunFlags) == RunFlags)
             out.push_back(static_cast<uint8_t>(RunFlags | run));

@@ -13,6 +13,11 @@ constexpr uint8_t PcxManufacturer = 10;
 // The byte before the 256-colour palette at the end of 8-bit images.
 constexpr uint8_t PcxPaletteMarker = 12;
 constexpr int64_t PcxPaletteBytes = 768;
+// A run's count byte holds up to 63.
+constexpr int32_t PcxLongestRun = 63;
+// The most bytes of plane lines one byte of run-length data gives: a run's
+// two bytes stand for at most PcxLongestRun.
+constexpr int64_t PcxRunExpansion = (PcxLongestRun + 1) / 2;
 
 struct TPcxHeader {
     uint8_t Manufacturer = PcxManufacturer;

@@ -189,6 +189,16 @@ void DecodeImage(const TPcxHeader& header, TPcxLayout layout, std::span<const ui
     }
 }
 
+// Data too short to fill a fair share of the plane lines is refused before
+// the image is allocated; the 256-colour palette at its end is no part of
+// them.
+bool DataCanFillImage(const TPcxHeader& header, TPcxLayout layout, std::span<const uint8_t> data)
+{
+    const int64_t lineBytes = int64_t(data.size()) - (layout == TPcxLayout::Indexed ? PcxPaletteBytes : 0);
+    const int64_t imageBytes = int64_t(header.Planes) * header.BytesPerLine * header.Height();
+    return DataCanFill(lineBytes, imageBytes, header.Encoding == 1 ? PcxRunExpansion : 1);
+}
+
 // The image's bytes after the header, as many as the stream holds.
 std::vector<uint8_t> ReadImageData(TStream& stream, int64_t dataSize)
 {
@@ -223,7 +233,7 @@ void ReadPcxImage(TQkReadRequest& request)
     ReportPcxParams(header, layout, ImagePalette(header, layout, data), request);
     if (request.ParamsOnly)
         return;
-    if (layout == TPcxLayout::Unknown) {
+    if (layout == TPcxLayout::Unknown || !DataCanFillImage(header, layout, data)) {
         SetAborting(request.Progress);
         return;
     }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -28,7 +29,7 @@ uint8_t To8Bits(uint32_t value, uint8_t depth)
         return uint8_t(value >> 8);
     if (depth == 8)
         return uint8_t(value);
-    return uint8_t(value * 255 / ((1u << depth) - 1));
+    return uint8_t(value * 255 / std::max(1u, (1u << depth) - 1));
 }
 
 // Resolution in dots per inch of pixels per metre; 0 becomes the default.
@@ -61,7 +62,7 @@ private:
     TQkPixelFormat PixelFormat() const;
     uint32_t Sample(const uint8_t* row, size_t index) const;
     void StorePixel(const uint8_t* raw, size_t column, int32_t x, uint8_t* target, uint8_t* alpha) const;
-    void ReadRows(TPngRowReader& reader);
+    void ReadRows(TPngRowReader& reader, std::vector<uint8_t>& raw);
     void FinishFile(TPngRowReader& reader);
 
     TQkReadRequest& FRequest;
@@ -205,20 +206,20 @@ void TPngFileReader::StorePixel(const uint8_t* raw, size_t column, int32_t x, ui
 }
 
 // Every pass's pixels go straight to their places, so interlaced images
-// need no image-sized buffer and passes cannot mix.
-void TPngFileReader::ReadRows(TPngRowReader& reader)
+// need no image-sized buffer and passes cannot mix. `raw` comes holding the
+// first row, read before the image was allocated.
+void TPngFileReader::ReadRows(TPngRowReader& reader, std::vector<uint8_t>& raw)
 {
     TQkBitmap& bitmap = FRequest.Bitmap;
     TQkMask* mask = FRequest.AlphaMask.get();
     TQkRowProgress progress(FRequest.Progress, int32_t(reader.RowCount()));
-    std::vector<uint8_t> raw;
     int32_t rowsDone = 0;
     for (const TPngPass& pass : reader.Passes()) {
-        raw.assign(pass.RowBytes, 0);
+        raw.resize(pass.RowBytes);
         for (uint32_t i = 0; i < pass.Rows; ++i) {
             if (IsAborting(FRequest.Progress))
                 return;
-            if (!reader.ReadRow(raw.data())) {
+            if (rowsDone > 0 && !reader.ReadRow(raw.data())) {
                 SetAborting(FRequest.Progress);
                 return;
             }
@@ -258,17 +259,17 @@ void TPngFileReader::Read()
     }
     FFormat = PixelFormat();
     TQkBitmap& bitmap = FRequest.Bitmap;
-    // Each row starts with its filter byte; deflate gives at most 1032
-    // bytes a byte.
+    // Each row starts with its filter byte. The first row is read before
+    // the image is allocated, so that data which cannot give even that is
+    // refused first; rows the data misses stay 0.
     const int64_t rawBytes =
         int64_t(FHeader.Height) * int64_t(1 + RowBytesFor(FHeader.ColorType, FHeader.BitDepth, FHeader.Width));
-    if (!DataCanFill(BytesLeft(FRequest.Stream), rawBytes, 1032) ||
-        !bitmap.Allocate(FParams.Width, FParams.Height, FFormat)) {
+    std::vector<uint8_t> raw(reader.Passes().front().RowBytes);
+    if (!DataCanFill(BytesLeft(FRequest.Stream), rawBytes, DeflateExpansion) || !reader.ReadRow(raw.data()) ||
+        !AllocateBlank(bitmap, FParams.Width, FParams.Height, FFormat)) {
         SetAborting(FRequest.Progress);
         return;
     }
-    // Rows the data misses stay 0.
-    bitmap.Fill(0);
     if (FFormat == qk8p)
         for (size_t i = 0; i < FAncillary.Palette.size(); ++i)
             bitmap.SetPaletteColor(int32_t(i), FAncillary.Palette[i]);
@@ -279,7 +280,7 @@ void TPngFileReader::Read()
         FRequest.AlphaMask = std::make_unique<TQkMask>();
         FRequest.AlphaMask->AllocateBits(FParams.Width, FParams.Height, 8);
     }
-    ReadRows(reader);
+    ReadRows(reader, raw);
     if (!IsAborting(FRequest.Progress))
         FinishFile(reader);
 }

@@ -1,9 +1,10 @@
 #include "imaging/formats/psd/QkPsdChannels.h"
 
 #include <algorithm>
-#include <exception>
+#include <memory>
 
 #include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/formats/QkFormatRows.h"
 #include "imaging/formats/QkPackBits.h"
 #include "imaging/formats/psd/QkPsdLayout.h"
 #include "imaging/formats/zstreams/QkZStreams.h"
@@ -52,22 +53,31 @@ void AddRowDeltas(std::span<uint8_t> row, int32_t depth)
         row[i] = uint8_t(row[i] + row[i - 1]);
 }
 
+// Rows are inflated one at a time, so that a channel takes the memory of a
+// row whatever it announces, and whatever the stream holds after the last
+// row is never read.
 bool DecodeZip(const TPsdChannelData& channel, std::vector<uint8_t>& row, int32_t height, int32_t depth,
                const TPsdRowHandler& onRow)
 {
-    const size_t expected = row.size() * size_t(height);
-    std::vector<uint8_t> inflated;
-    bool complete = true;
-    try {
-        inflated = InflateBlock(channel.Data.data(), channel.Data.size(), expected, expected);
-    } catch (const std::exception&) {
-        complete = false;
+    TMemoryStream coded;
+    coded.Write(channel.Data.data(), int64_t(channel.Data.size()));
+    coded.SetPosition(0);
+    // The stream keeps a 64 KB buffer: too much for a worker's stack.
+    const auto inflater = std::make_unique<TZDecompressionStream>(coded);
+    const bool predicted = channel.Compression == pcZipPredicted && depth != 1;
+    for (int32_t y = 0; y < height; ++y) {
+        std::fill(row.begin(), row.end(), uint8_t(0));
+        int64_t inflated = 0;
+        try {
+            inflated = inflater->Read(row.data(), int64_t(row.size()));
+        } catch (const EZLibError&) {
+            return false;
+        }
+        if (predicted && inflated == int64_t(row.size()))
+            AddRowDeltas(row, depth);
+        onRow(y, row.data());
     }
-    if (channel.Compression == pcZipPredicted && depth != 1)
-        for (size_t offset = 0; offset + row.size() <= inflated.size(); offset += row.size())
-            AddRowDeltas(std::span(inflated).subspan(offset, row.size()), depth);
-    DecodeRaw(inflated, row, height, onRow);
-    return complete;
+    return true;
 }
 
 } // namespace
@@ -82,6 +92,16 @@ bool DecodePsdChannel(const TPsdChannelData& channel, int64_t rowBytes, int32_t 
     case pcZip:
     case pcZipPredicted: return DecodeZip(channel, row, height, depth, onRow);
     default: return false;
+    }
+}
+
+int64_t PsdChannelExpansion(uint16_t compression)
+{
+    switch (compression) {
+    case pcPackBits: return PackBitsExpansion;
+    case pcZip:
+    case pcZipPredicted: return DeflateExpansion;
+    default: return 1;
     }
 }
 

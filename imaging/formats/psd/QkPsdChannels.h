@@ -24,9 +24,12 @@ using TPsdRowHandler = std::function<void(int32_t row, const uint8_t* samples)>;
 // Hands every row of `rowBytes` samples to the handler: rows the data does
 // not fill are 0 past what it holds. False for a compression other than
 // raw, PackBits and zip (with or without row prediction), and for damaged
-// zip data; the rows decoded before stay.
+// zip data, which stops at the row it damages; the rows before stay.
 bool DecodePsdChannel(const TPsdChannelData& channel, int64_t rowBytes, int32_t height, int32_t depth,
                       const TPsdRowHandler& onRow);
+
+// The most bytes of samples one byte of the compression's data gives.
+int64_t PsdChannelExpansion(uint16_t compression);
 
 // The data of a layer's channel, whose PackBits counts lead its block.
 TPsdChannelData LayerChannelData(uint16_t compression, std::span<const uint8_t> block, int32_t height);

@@ -173,20 +173,28 @@ private:
         return complete;
     }
 
-    // The channels' data inside the section against the layer's samples;
-    // deflated channels give at most 1032 bytes a byte. A layer past the
-    // decode limit is refused first, which keeps the count of samples in
-    // range.
-    bool DataCanFillLayer(const TPsdLayerRecord& record, int64_t end) const
+    // The channels' data inside the section against the layer's samples,
+    // each channel's bytes at the greatest expansion of the compression its
+    // first two name. A layer past the decode limit is refused first, which
+    // keeps the count of samples in range.
+    bool DataCanFillLayer(const TPsdLayerRecord& record, int64_t end)
     {
         if (!WithinDecodeLimit(record.Bounds.Width(), record.Bounds.Height()))
             return false;
-        int64_t data = 0;
-        for (const TPsdChannelEntry& entry : record.Channels)
-            data += entry.Length;
+        const int64_t start = input_.Position();
+        int64_t capacity = 0;
+        int64_t at = start;
+        for (const TPsdChannelEntry& entry : record.Channels) {
+            if (entry.Length >= 2 && at + 2 <= end) {
+                input_.Seek(at);
+                capacity += (std::min<int64_t>(entry.Length, end - at) - 2) * PsdChannelExpansion(input_.U16());
+            }
+            at += entry.Length;
+        }
+        input_.Seek(start);
         const int64_t rowBytes = PsdRowBytes(record.Bounds.Width(), section_.Header.Depth);
         const int64_t samples = rowBytes * record.Bounds.Height() * int64_t(record.Channels.size());
-        return DataCanFill(std::min(data, end - input_.Position()), samples, 1032);
+        return DataCanFill(capacity, samples);
     }
 
     // False when the rectangle is empty or passes the decode limit, which

@@ -192,7 +192,7 @@ private:
         const int32_t height = int32_t(header_.Height);
         const int64_t rowBytes = PsdRowBytes(header_.Width, header_.Depth);
         if ((compression != pcRaw && compression != pcPackBits) ||
-            !DataCanFill(input_.Left(), rowBytes * height * header_.Channels, compression == pcPackBits ? 64 : 1) ||
+            !DataCanFill(input_.Left(), rowBytes * height * header_.Channels, PsdChannelExpansion(compression)) ||
             !request_.Bitmap.Allocate(int32_t(header_.Width), height, format)) {
             SetAborting(request_.Progress);
             return;

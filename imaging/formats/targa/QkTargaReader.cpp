@@ -280,11 +280,12 @@ private:
         const int32_t height = header_.Height();
         TQkBitmap& bitmap = request_.Bitmap;
         // A run of up to 128 pixels takes one byte more than a pixel.
-        const int64_t rowBytes = header_.Depth() == 1 ? (width + 7) / 8 : int64_t(width) * ((header_.Depth() + 7) / 8);
-        if (!DataCanFill(source_.Left(), rowBytes * height, header_.RunLength() ? 128 : 1) ||
-            !bitmap.Allocate(width, height, header_.Depth() == 1 ? qk1g : qk24RGB))
+        const int64_t pixelBytes = (header_.Depth() + 7) / 8;
+        const int64_t rowBytes = header_.Depth() == 1 ? (width + 7) / 8 : int64_t(width) * pixelBytes;
+        const int64_t runExpansion = (128 * pixelBytes + pixelBytes) / (1 + pixelBytes);
+        if (!DataCanFill(source_.Left(), rowBytes * height, header_.RunLength() ? runExpansion : 1) ||
+            !AllocateBlank(bitmap, width, height, header_.Depth() == 1 ? qk1g : qk24RGB))
             return false;
-        bitmap.Fill(0);
         const bool alpha = header_.Depth() == 32 || (header_.Mapped() && header_.EntrySize() == 32);
         if (alpha && !request_.IgnoreAlpha) {
             request_.AlphaMask = std::make_unique<TQkMask>();

@@ -11,6 +11,7 @@
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatErrors.h"
 #include "imaging/formats/QkFormatRows.h"
+#include "imaging/formats/tests/gif/GifTestFiles.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Properties.h"
@@ -222,8 +223,8 @@ TEST_F(Component, LoadsRunTheCommonSteps)
     EXPECT_EQ(events, (std::vector<std::string>{"read 5", "finish", "write 5", "finish", "read 5", "finish"}));
 
     // The GIF load answers the frames the reader found.
-    FormatRow(ioGIF).Read = [](TQkReadRequest& request) { request.ImageCount = 3; };
-    TStringStream gif("GIF89a");
+    const std::vector<uint8_t> frames = BuildGifAnimation(2, 2, {}, std::vector<TGifTestFrame>(3));
+    TStringStream gif(std::string(frames.begin(), frames.end()));
     EXPECT_EQ(io->LoadGifFromStream(gif), 3);
     EXPECT_EQ(io->Params().FileType, ioGIF);
 }

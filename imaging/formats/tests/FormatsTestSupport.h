@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <random>
 #include <string>
 
 #include "imaging/core/QkStartup.h"
 #include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkPixelBlock.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/formats/QkFormatRows.h"
@@ -38,6 +42,51 @@ inline std::vector<uint8_t> ScanlineBytes(TQkBitmap& bitmap, int32_t y, size_t b
     const uint8_t* row = bitmap.GetScanline(y);
     return {row, row + bytes};
 }
+
+// `count` bytes that repeat nothing a coding could use, the same every run.
+inline std::string NoiseBytes(size_t count, uint32_t seed = 1)
+{
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (char& byte : bytes)
+        byte = char(generator());
+    return bytes;
+}
+
+// The largest block of pixels the library asks for while one lives. The
+// blocks are freed by an allocator that outlives every test, so bitmaps may
+// keep them after it.
+class TLargestPixelBlock {
+public:
+    TLargestPixelBlock()
+    {
+        Recorder().Largest = 0;
+        SetPixelAllocator(&Recorder());
+    }
+    ~TLargestPixelBlock() { SetPixelAllocator(nullptr); }
+    TLargestPixelBlock(const TLargestPixelBlock&) = delete;
+    TLargestPixelBlock& operator=(const TLargestPixelBlock&) = delete;
+
+    size_t Largest() const { return Recorder().Largest; }
+
+private:
+    struct TRecorder : IQkPixelAllocator {
+        void* Allocate(size_t size) override
+        {
+            Largest = std::max(Largest, size);
+            return std::calloc(1, size);
+        }
+        void Free(void* block) override { std::free(block); }
+
+        size_t Largest = 0;
+    };
+
+    static TRecorder& Recorder()
+    {
+        static TRecorder recorder;
+        return recorder;
+    }
+};
 
 inline std::string Padded(std::string bytes, size_t size)
 {

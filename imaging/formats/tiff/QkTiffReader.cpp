@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/metadata/QkExifOrientation.h"
@@ -7,6 +9,7 @@
 #include "imaging/formats/QkAllocatedFormat.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/tiff/QkTiff.h"
+#include "imaging/formats/tiff/TiffBlockDecode.h"
 #include "imaging/formats/tiff/TiffDirectory.h"
 #include "imaging/formats/tiff/TiffExif.h"
 #include "imaging/formats/tiff/TiffOldJpeg.h"
@@ -19,6 +22,14 @@
 namespace {
 
 constexpr double CentimetresPerInch = 2.54;
+// An LZW code adds one byte to the longest string at most, and the table
+// holds 3,838 strings between two Clears: 7,370,880 bytes for 43,270 bits of
+// codes.
+constexpr int64_t LzwExpansion = 1363;
+// JPEG's Huffman codes give an 8 x 8 block two bits at least, a progressive
+// scan one, and subsampled colour takes fewer blocks than the samples it
+// gives: below 2,048 either way.
+constexpr int64_t JpegExpansion = 2048;
 
 uint8_t CompressionParam(const TTiffPage& page)
 {
@@ -135,38 +146,48 @@ bool BlockWithinLimit(const TTiffPage& page)
     return WithinDecodeLimitForSamples(width, rows, page.Samples);
 }
 
-// The blocks' bytes that lie inside the stream.
+// The bytes of the blocks that lie inside the stream, each counted once:
+// blocks that share their bytes hold no more data than one of them.
 int64_t PresentBytes(const TTiffDirectory& directory, const TTiffPage& page)
 {
     const int64_t size = directory.Stream().Size() - directory.Base();
     const bool tiled = page.Tiled();
     const std::vector<uint32_t>& offsets = tiled ? page.TileOffsets : page.StripOffsets;
     const std::vector<uint32_t>& counts = tiled ? page.TileByteCounts : page.StripByteCounts;
-    int64_t present = 0;
+    std::vector<std::pair<int64_t, int64_t>> spans;
     for (size_t i = 0; i < offsets.size() && i < counts.size(); ++i)
-        present += std::clamp<int64_t>(size - offsets[i], 0, counts[i]);
+        spans.emplace_back(offsets[i], std::min<int64_t>(size, int64_t(offsets[i]) + counts[i]));
     // An old-style JPEG page may keep its whole stream apart from the strips.
     if (page.Compression == tcOldJpeg && page.JpegInterchangeFormat != 0)
-        present += std::max<int64_t>(0, size - page.JpegInterchangeFormat);
+        spans.emplace_back(page.JpegInterchangeFormat, size);
+    std::sort(spans.begin(), spans.end());
+    int64_t present = 0;
+    int64_t covered = 0;
+    for (const auto& [start, end] : spans) {
+        present += std::max<int64_t>(0, end - std::max(start, covered));
+        covered = std::max(covered, end);
+    }
     return present;
 }
 
-// The most bytes of image one byte of the page's coding gives: PackBits
-// repeats a byte 128 times for two, a blank fax row costs a bit or so,
-// and LZW, deflate and JPEG stay below 2048.
+// The most bytes of image one byte of the page's coding gives. A fax row
+// may cost a single bit.
 int64_t Expansion(const TTiffPage& page)
 {
     switch (page.Compression) {
     case tcNone: return 1;
-    case tcPackBits: return 64;
-    default: return page.Fax() ? std::max<int64_t>(2048, page.Width) : 2048;
+    case tcPackBits: return PackBitsExpansion;
+    case tcAdobeDeflate:
+    case tcDeflate: return DeflateExpansion;
+    case tcLzw: return LzwExpansion;
+    default: return page.Fax() ? 8 * TiffRowLength(page.Width, 1, 1) : JpegExpansion;
     }
 }
 
 // The page's samples as the file codes them, before any block is read.
 bool DataCanFillPage(const TTiffDirectory& directory, const TTiffPage& page)
 {
-    const int64_t rowBytes = (page.Width * page.Samples * page.Bits + 7) / 8;
+    const int64_t rowBytes = TiffRowLength(page.Width, page.Samples, page.Bits);
     return DataCanFill(PresentBytes(directory, page), rowBytes * page.Length, Expansion(page));
 }
 
@@ -185,6 +206,7 @@ void DecodePage(const TTiffDirectory& directory, const TTiffPage& page, TQkReadR
     const TQkPixelFormat format =
         jpeg && page.Bits != 1 ? qk24RGB : TiffDestinationFormat(page, params.NativePixelFormat);
     if ((page.Compression == tcLzw && !lzw) || !Decodable(page) || !DataCanFillPage(directory, page) ||
+        (page.Compression != tcOldJpeg && !TiffFirstRowDecodes(directory, page, format, lzw, params.TiffTileIndex)) ||
         !request.Bitmap.Allocate(int32_t(page.Width), int32_t(page.Length), format)) {
         SetAborting(progress);
         return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/metadata/QkIOParams.h"
@@ -43,6 +44,47 @@ TBlockGrid GridOf(const TTiffPage& page)
     return grid;
 }
 
+struct TBlockPlace {
+    uint64_t Offset = 0;
+    // 0 when the page gives none.
+    int64_t ByteCount = 0;
+};
+
+// Where block `index` lies; nothing for an index outside the offsets.
+std::optional<TBlockPlace> BlockPlace(const TBlockGrid& grid, int64_t index)
+{
+    if (index < 0 || index >= int64_t(grid.Offsets->size()))
+        return std::nullopt;
+    const int64_t count = index < int64_t(grid.ByteCounts->size()) ? (*grid.ByteCounts)[size_t(index)] : 0;
+    return TBlockPlace{(*grid.Offsets)[size_t(index)], count};
+}
+
+// A block's rows in each of its planes; empty when a plane cannot be read.
+std::vector<std::unique_ptr<TTiffBlockRows>> OpenBlockPlanes(const TTiffDirectory& directory, const TTiffPage& page,
+                                                             const TBlockGrid& grid, int64_t blockIndex,
+                                                             const TTiffLzwDecoder& lzw)
+{
+    const TTiffBlockShape shape{grid.Width, grid.Planes > 1 ? 1 : page.Samples};
+    std::vector<std::unique_ptr<TTiffBlockRows>> planes;
+    for (int32_t plane = 0; plane < grid.Planes; ++plane) {
+        const std::optional<TBlockPlace> place = BlockPlace(grid, blockIndex + plane * grid.Across * grid.Down);
+        if (!place)
+            return {};
+        planes.push_back(OpenTiffBlockRows(directory, page, place->Offset, place->ByteCount, shape, lzw));
+        if (!planes.back())
+            return {};
+    }
+    return planes;
+}
+
+// Layouts the page decoder refuses whatever the data; a page that is one
+// tile has a single plane.
+bool GridDecodable(const TTiffPage& page, const TBlockGrid& grid, TQkPixelFormat format, int32_t tileIndex)
+{
+    return grid.Across > 0 && grid.Down > 0 && (grid.Planes == 1 || page.Bits == 8 || page.Bits == 16) &&
+        (format != qk1g || !page.Tiled() || grid.Width % 8 == 0) && (tileIndex < 0 || grid.Planes == 1);
+}
+
 class TPageDecoder {
 public:
     TPageDecoder(const TTiffDirectory& directory, const TTiffPage& page, TTiffDecodeTarget& target)
@@ -56,15 +98,11 @@ public:
 private:
     bool Aborting() const { return IsAborting(target_.Progress); }
     void Abort() const { SetAborting(target_.Progress); }
-    bool DecodePlane(int64_t index, const TTiffBlockShape& shape, const TTiffRowPlace& place);
-    bool BlockExists(int64_t index) const { return index >= 0 && index < int64_t(grid_.Offsets->size()); }
-    bool ReadBlock(int64_t index);
     void DecodeBlock(int64_t blockIndex, int64_t column, int64_t top);
-    bool DecodeIntoBitmap(int64_t blockIndex, int64_t top, const TTiffBlockShape& shape);
+    bool DecodeRow(std::vector<std::unique_ptr<TTiffBlockRows>>& planes, int64_t column, int32_t y);
     bool DecodeJpegStream(int64_t blockIndex, int64_t rows, TQkBitmap& decoded);
     void DecodeJpegBlock(int64_t blockIndex, int64_t column, int64_t top);
-    void PutRows(int64_t column, int64_t top);
-    const uint8_t* ChunkyRow(int64_t row);
+    const uint8_t* ChunkyRow();
     void RowDone();
 
     const TTiffDirectory& directory_;
@@ -74,53 +112,24 @@ private:
     TQkPixelFormat format_;
     TTiffRowConverter converter_;
     TQkRowProgress progress_;
-    // The compressed bytes of the block being decoded.
-    std::vector<uint8_t> data_;
-    // Decoded blocks that cannot go straight into the bitmap, one per plane.
-    std::vector<std::vector<uint8_t>> planes_;
+    // The row being decoded, one per plane, when it cannot go straight
+    // into the bitmap.
+    std::vector<std::vector<uint8_t>> planeRows_;
     std::vector<uint8_t> chunky_;
     int64_t rowsDone_ = 0;
 };
 
-// A missing or zero byte count runs to the end of the stream; every count
-// is clipped to the bytes there are.
-bool TPageDecoder::ReadBlock(int64_t index)
-{
-    if (!BlockExists(index))
-        return false;
-    const uint64_t offset = (*grid_.Offsets)[size_t(index)];
-    const int64_t available = directory_.BytesFrom(offset);
-    int64_t count = index < int64_t(grid_.ByteCounts->size()) ? (*grid_.ByteCounts)[size_t(index)] : 0;
-    if (count == 0 || count > available)
-        count = available;
-    data_.resize(size_t(count));
-    return directory_.ReadAt(offset, data_.data(), uint64_t(count));
-}
-
-// Uncompressed blocks are read from the file into their rows; the others are
-// read whole, then decoded.
-bool TPageDecoder::DecodePlane(int64_t index, const TTiffBlockShape& shape, const TTiffRowPlace& place)
-{
-    if (page_.Compression != tcNone)
-        return ReadBlock(index) && DecodeTiffBlock(page_, data_, shape, target_.Lzw, place, *target_.Progress.Aborting);
-    return BlockExists(index) && ReadTiffRawBlock(directory_, (*grid_.Offsets)[size_t(index)], page_, shape, place);
-}
-
 void TPageDecoder::Run()
 {
-    if (grid_.Across <= 0 || grid_.Down <= 0 || (grid_.Planes > 1 && page_.Bits != 8 && page_.Bits != 16) ||
-        (format_ == qk1g && page_.Tiled() && grid_.Width % 8 != 0)) {
+    if (!GridDecodable(page_, grid_, format_, target_.TileIndex)) {
         Abort();
         return;
     }
-    const int64_t perPlane = grid_.Across * grid_.Down;
     if (target_.TileIndex >= 0) {
-        if (grid_.Planes > 1)
-            Abort();
-        else
-            DecodeBlock(target_.TileIndex, 0, 0);
+        DecodeBlock(target_.TileIndex, 0, 0);
         return;
     }
+    const int64_t perPlane = grid_.Across * grid_.Down;
     for (int64_t block = 0; block < perPlane && !Aborting(); ++block) {
         const int64_t column = block % grid_.Across * grid_.Width;
         const int64_t top = block / grid_.Across * grid_.Height;
@@ -128,81 +137,67 @@ void TPageDecoder::Run()
     }
 }
 
+// Only the rows inside the page are decoded: a tile may reach past its
+// bottom edge, and the last strip may code more rows than are left.
 void TPageDecoder::DecodeBlock(int64_t blockIndex, int64_t column, int64_t top)
 {
     if (page_.Compression == tcJpeg) {
         DecodeJpegBlock(blockIndex, column, top);
         return;
     }
-    // The last strip holds only the rows left; tiles are always whole.
-    const int64_t rows = page_.Tiled() ? grid_.Height : std::min(grid_.Height, page_.Length - top);
-    const TTiffBlockShape shape{rows, grid_.Width, grid_.Planes > 1 ? 1 : page_.Samples};
-    if (!page_.Tiled() && grid_.Planes == 1 && converter_.InPlace()) {
-        if (!DecodeIntoBitmap(blockIndex, top, shape))
-            Abort();
+    std::vector<std::unique_ptr<TTiffBlockRows>> planes =
+        OpenBlockPlanes(directory_, page_, grid_, blockIndex, target_.Lzw);
+    if (planes.empty()) {
+        Abort();
         return;
     }
-    const int64_t perPlane = grid_.Across * grid_.Down;
-    const int64_t rowLength = TiffRowLength(shape.PixelsPerRow, shape.Samples, page_.Bits);
-    planes_.resize(size_t(grid_.Planes));
-    for (int32_t plane = 0; plane < grid_.Planes; ++plane) {
-        std::vector<uint8_t>& rowsOfPlane = planes_[size_t(plane)];
-        rowsOfPlane.resize(size_t(rowLength * shape.Rows));
-        const TTiffRowPlace place = [&rowsOfPlane, rowLength](int64_t row) {
-            return rowsOfPlane.data() + row * rowLength;
-        };
-        if (!DecodePlane(blockIndex + plane * perPlane, shape, place)) {
+    planeRows_.resize(planes.size());
+    for (size_t plane = 0; plane < planes.size(); ++plane)
+        planeRows_[plane].resize(planes[plane]->RowLength());
+    const int64_t rows = std::min(grid_.Height, page_.Length - top);
+    for (int64_t row = 0; row < rows && !Aborting(); ++row) {
+        if (!DecodeRow(planes, column, int32_t(top + row))) {
             Abort();
             return;
         }
-    }
-    PutRows(column, top);
-}
-
-// A strip whose rows are laid out as the bitmap's is decoded into the
-// bitmap's rows, then converted where it lies.
-bool TPageDecoder::DecodeIntoBitmap(int64_t blockIndex, int64_t top, const TTiffBlockShape& shape)
-{
-    TQkBitmap& bitmap = target_.Bitmap;
-    const TTiffRowPlace place = [&bitmap, top](int64_t row) { return bitmap.GetScanline(int32_t(top + row)); };
-    if (!DecodePlane(blockIndex, shape, place))
-        return false;
-    for (int64_t row = 0; row < shape.Rows && !Aborting(); ++row) {
-        uint8_t* bytes = place(row);
-        converter_.Convert(bytes, page_.Width, bytes, nullptr);
         RowDone();
     }
+}
+
+// A strip row laid out as the bitmap's row is decoded into the bitmap's row
+// and converted where it lies; other rows are decoded apart and only their
+// pixels inside the page converted into it.
+bool TPageDecoder::DecodeRow(std::vector<std::unique_ptr<TTiffBlockRows>>& planes, int64_t column, int32_t y)
+{
+    uint8_t* target = target_.Bitmap.GetScanline(y);
+    if (!page_.Tiled() && planes.size() == 1 && converter_.InPlace()) {
+        if (!planes[0]->Next(target))
+            return false;
+        converter_.Convert(target, page_.Width, target, nullptr);
+        return true;
+    }
+    for (size_t plane = 0; plane < planes.size(); ++plane)
+        if (!planes[plane]->Next(planeRows_[plane].data()))
+            return false;
+    const int64_t pixels = std::min(grid_.Width, page_.Width - column);
+    const int64_t offset = format_ == qk1g ? column / 8 : column * QkBytesPerPixel(format_);
+    uint8_t* alpha = target_.Alpha ? target_.Alpha->GetScanline(y) + column : nullptr;
+    converter_.Convert(ChunkyRow(), pixels, target + offset, alpha);
     return true;
 }
 
 // Samples of separate planes are interleaved into one chunky row.
-const uint8_t* TPageDecoder::ChunkyRow(int64_t row)
+const uint8_t* TPageDecoder::ChunkyRow()
 {
-    const int64_t planeRow = TiffRowLength(grid_.Width, grid_.Planes > 1 ? 1 : page_.Samples, page_.Bits);
     if (grid_.Planes == 1)
-        return planes_[0].data() + row * planeRow;
+        return planeRows_[0].data();
     const size_t sampleBytes = size_t(page_.Bits / 8);
-    chunky_.resize(size_t(planeRow) * size_t(grid_.Planes));
+    chunky_.resize(planeRows_[0].size() * size_t(grid_.Planes));
     for (int64_t x = 0; x < grid_.Width; ++x)
         for (int32_t plane = 0; plane < grid_.Planes; ++plane)
             std::memcpy(chunky_.data() + (size_t(x) * size_t(grid_.Planes) + size_t(plane)) * sampleBytes,
-                        planes_[size_t(plane)].data() + size_t(row * planeRow) + size_t(x) * sampleBytes, sampleBytes);
+                        planeRows_[size_t(plane)].data() + size_t(x) * sampleBytes, sampleBytes);
     return chunky_.data();
-}
-
-// Only the pixels inside the page are converted: a tile may reach past its
-// right edge.
-void TPageDecoder::PutRows(int64_t column, int64_t top)
-{
-    const int64_t rows = std::min(grid_.Height, page_.Length - top);
-    const int64_t pixels = std::min(grid_.Width, page_.Width - column);
-    const int64_t offset = format_ == qk1g ? column / 8 : column * QkBytesPerPixel(format_);
-    for (int64_t row = 0; row < rows && !Aborting(); ++row) {
-        const int32_t y = int32_t(top + row);
-        uint8_t* alpha = target_.Alpha ? target_.Alpha->GetScanline(y) + column : nullptr;
-        converter_.Convert(ChunkyRow(row), pixels, target_.Bitmap.GetScanline(y) + offset, alpha);
-        RowDone();
-    }
 }
 
 void TPageDecoder::RowDone() { progress_.Report(int32_t(std::min<int64_t>(++rowsDone_, INT32_MAX))); }
@@ -212,10 +207,12 @@ void TPageDecoder::RowDone() { progress_.Report(int32_t(std::min<int64_t>(++rows
 // rows: three components, or one for a plane of an RGB page.
 bool TPageDecoder::DecodeJpegStream(int64_t blockIndex, int64_t rows, TQkBitmap& decoded)
 {
-    if (!ReadBlock(blockIndex))
+    const std::optional<TBlockPlace> place = BlockPlace(grid_, blockIndex);
+    std::vector<uint8_t> bytes;
+    if (!place || !ReadTiffBlockBytes(directory_, place->Offset, place->ByteCount, bytes))
         return false;
     TMemoryStream data;
-    data.Write(data_.data(), int64_t(data_.size()));
+    data.Write(bytes.data(), int64_t(bytes.size()));
     data.SetPosition(0);
     TMemoryStream tables;
     tables.Write(page_.JpegTables.data(), int64_t(page_.JpegTables.size()));
@@ -268,4 +265,21 @@ void DecodeTiffPixels(const TTiffDirectory& directory, const TTiffPage& page, TT
 {
     TPageDecoder decoder(directory, page, target);
     decoder.Run();
+}
+
+bool TiffFirstRowDecodes(const TTiffDirectory& directory, const TTiffPage& page, TQkPixelFormat format,
+                         const TTiffLzwDecoder& lzw, int32_t tileIndex)
+{
+    const TBlockGrid grid = GridOf(page);
+    if (!GridDecodable(page, grid, format, tileIndex))
+        return false;
+    if (page.Compression == tcJpeg)
+        return true;
+    std::vector<std::unique_ptr<TTiffBlockRows>> planes =
+        OpenBlockPlanes(directory, page, grid, std::max(tileIndex, 0), lzw);
+    std::vector<uint8_t> row;
+    return !planes.empty() && std::all_of(planes.begin(), planes.end(), [&row](auto& plane) {
+        row.resize(plane->RowLength());
+        return plane->Next(row.data());
+    });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Decoding of a TIFF page's strips or tiles, chunky or in separate planes,
-// into the bitmap the reader has allocated.
+// into the bitmap the reader has allocated, row by row.
 
 #include <cstdint>
 
@@ -31,3 +31,11 @@ struct TTiffDecodeTarget {
 // converter does not know, a block index outside the offset arrays, or a
 // codec failure.
 void DecodeTiffPixels(const TTiffDirectory& directory, const TTiffPage& page, TTiffDecodeTarget& target);
+
+// Whether the page's layout decodes into `format` and the first row of its
+// first block (of the one tile when `tileIndex` is not -1) decodes in every
+// plane: data that cannot give even that is refused before the page's image
+// is allocated. JPEG blocks, which decode whole and apart from the image,
+// are not tried.
+bool TiffFirstRowDecodes(const TTiffDirectory& directory, const TTiffPage& page, TQkPixelFormat format,
+                         const TTiffLzwDecoder& lzw, int32_t tileIndex);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <random>
 
+#include "platform/core/tests/KernelPathTest.h"
+
 namespace {
 
 struct TRopCase {
@@ -328,6 +330,32 @@ TEST(Blits, StretchedCopiesMatchThePixelByPixelPath)
         ASSERT_TRUE(SameRawPixels(*fast, *general)) << "round " << round;
     }
 }
+
+using BlitPathTest = TKernelPathTest;
+
+// A one-to-one copy from 24 into 32 bits widens four pixels a step where the
+// processor shuffles bytes and leaves the last two to the plain loop: at
+// every width around those steps each pixel arrives whole with alpha 0, and
+// the pixel after the copy keeps its bytes.
+TEST_P(BlitPathTest, CopiesFrom24To32BitsWidenEveryPixel)
+{
+    std::mt19937 random(5);
+    for (int32_t width = 1; width <= 21; ++width) {
+        auto source = RandomBitmap(random, width, 2, pf24bit);
+        TBitmap dest(width + 1, 2, pf32bit);
+        for (int32_t y = 0; y < 2; ++y)
+            std::memset(dest.ScanLine(y), 0xEE, static_cast<size_t>(dest.RowBytes()));
+        dest.Canvas()->BitBlt(0, 0, width, 2, source->Canvas(), 0, 0, SRCCOPY);
+        for (int32_t y = 0; y < 2; ++y) {
+            for (int32_t x = 0; x < width; ++x)
+                ASSERT_EQ(ReadRaw(dest.ScanLine(y), x, 32), ReadRaw(source->ScanLine(y), x, 24))
+                    << "width " << width << " at " << x << ", " << y;
+            EXPECT_EQ(ReadRaw(dest.ScanLine(y), width, 32), 0xEEEEEEEEu) << "width " << width;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, BlitPathTest, EveryKernelPath(), KernelPathName);
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "imaging/core/bitmap/QkDibbitmap.h"
 #include "imaging/core/bitmap/QkWorkBitmap.h"
 #include "imaging/core/tests/QkBitmapTestSupport.h"
+#include "platform/core/tests/KernelPathTest.h"
 #include "platform/gfx/Bitmap.h"
 
 namespace {
@@ -67,10 +68,12 @@ TEST(BitmapRoutinesTest, MonoFlipsMoveEveryPixel)
     }
 }
 
+using MirrorRowPathTest = TKernelPathTest;
+
 // Every pixel size, widths around the blocks of four and sixteen 24-bit
 // pixels and the bytes of 1-bit rows; the byte after the last pixel stays
 // untouched.
-TEST(BitmapRoutinesTest, MirroredRowsReverseEveryPixelAndWriteNothingBeyond)
+TEST_P(MirrorRowPathTest, MirroredRowsReverseEveryPixelAndWriteNothingBeyond)
 {
     for (const int32_t bytes : {0, 1, 2, 3, 4, 6})
         for (int32_t width = 1; width <= 37; ++width) {
@@ -229,5 +232,7 @@ TEST(WorkBitmapTest, KeepsItsBlockForTheSameShape)
     work.Release();
     EXPECT_EQ(work.Block(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, MirrorRowPathTest, EveryKernelPath(), KernelPathName);
 
 } // namespace

@@ -5,14 +5,17 @@
 #include <vector>
 
 #include "imaging/core/render/QkBlendRows.h"
+#include "platform/core/tests/KernelPathTest.h"
 
 namespace {
+
+using BlendRowsPathTest = TKernelPathTest;
 
 // Every length from none to past three vector steps, so that both the
 // sixteen-pixel steps and the tail meet every weight, without an alpha row,
 // with a noisy one and with an opaque one holding a clear run (the inside
 // and corners of a turned layer), against the blend written out per channel.
-TEST(BlendRowsTest, EveryPixelMovesByItsWeightRoundedDown)
+TEST_P(BlendRowsPathTest, EveryPixelMovesByItsWeightRoundedDown)
 {
     std::mt19937 noise(11);
     auto bytes = [&](size_t n) {
@@ -72,7 +75,7 @@ TEST(BlendRowsTest, AnAlphaRunHasTheClearEndsAndTheLongestOpaqueRun)
 // from every start and to every length inside it as a clipped drawing reads
 // it, its run shifted to the start: the same bytes as the blend of every
 // pixel, across the clear ends, the edges and the opaque inside.
-TEST(BlendRowsTest, ABlendInsideTheAlphaRunGivesTheBytesOfTheWholeBlend)
+TEST_P(BlendRowsPathTest, ABlendInsideTheAlphaRunGivesTheBytesOfTheWholeBlend)
 {
     std::mt19937 noise(5);
     constexpr int32_t width = 90;
@@ -99,5 +102,7 @@ TEST(BlendRowsTest, ABlendInsideTheAlphaRunGivesTheBytesOfTheWholeBlend)
                 ASSERT_EQ(inRun, whole) << "limit " << int(limit) << " start " << start << " count " << count;
             }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, BlendRowsPathTest, EveryKernelPath(), KernelPathName);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "imaging/core/tests/QkBitmapTestSupport.h"
 #include "imaging/core/transform/QkFastResample.h"
 #include "imaging/core/transform/QkResample.h"
+#include "platform/core/tests/KernelPathTest.h"
 
 namespace {
 
@@ -140,7 +141,9 @@ for j in range(dh):
 open(sys.argv[6], 'wb').write(bytes(out))
 )";
 
-TEST(FastResampleTest, AreaReductionsAreBlockAveragesRoundedHalfToEven)
+using AreaResamplePathTest = TKernelPathTest;
+
+TEST_P(AreaResamplePathTest, AreaReductionsAreBlockAveragesRoundedHalfToEven)
 {
     const std::string script = ScratchFile("average.py");
     std::ofstream(script) << BlockAverageScript;
@@ -179,7 +182,7 @@ TEST(FastResampleTest, AreaReductionsAreBlockAveragesRoundedHalfToEven)
 // The area resamplers work a colour pixel's channels side by side: each
 // channel must come out exactly as the same values alone in a gray image
 // do, at both depths, the last column included, reducing and enlarging.
-TEST(FastResampleTest, AreaResamplersTreatEachChannelAsAGrayImage)
+TEST_P(AreaResamplePathTest, AreaResamplersTreatEachChannelAsAGrayImage)
 {
     struct TCase {
         int32_t Width, Height, NewWidth, NewHeight;
@@ -246,5 +249,7 @@ TEST(FastResampleTest, ProgressOfTheAreaResamplerReachesEveryRow)
     ResampleBitmap(source, destination, rfBilinear, nullptr, [&](TObject*, int32_t per) { percents.push_back(per); });
     EXPECT_EQ(percents, (std::vector<int32_t>{25, 50, 75, 100}));
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, AreaResamplePathTest, EveryKernelPath(), KernelPathName);
 
 } // namespace

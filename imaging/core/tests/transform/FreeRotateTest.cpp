@@ -7,6 +7,7 @@
 #include "imaging/core/bitmap/QkBitmapRoutines.h"
 #include "imaging/core/tests/QkBitmapTestSupport.h"
 #include "imaging/core/transform/QkRotate.h"
+#include "platform/core/tests/KernelPathTest.h"
 
 namespace {
 
@@ -91,6 +92,8 @@ uint64_t BytesHash(TQkBitmap& bitmap)
     return hash;
 }
 
+using FreeRotatePathTest = TKernelPathTest;
+
 // The bytes each rotation gave when the shears still went through
 // image-sized buffers and every rotation sampled one pixel at a time. The
 // shears now work inside the rotated bitmap where it is wide and tall
@@ -98,7 +101,7 @@ uint64_t BytesHash(TQkBitmap& bitmap)
 // (100 x 50 and 61 x 23 at these angles); interpolation samples four pixels
 // at once, beside the image's edge too, and fills what lies beyond the
 // reach of its taps with the background.
-TEST(FreeRotateTest, EveryPathKeepsItsBytes)
+TEST_P(FreeRotatePathTest, EveryPathKeepsItsBytes)
 {
     enum TPath { ShearRGB, ShearGray, InterpolateRGB, InterpolateGray };
     struct TCase {
@@ -157,7 +160,7 @@ TEST(FreeRotateTest, EveryPathKeepsItsBytes)
 // images wide enough that rows hold lanes across the image's edge and
 // columns beyond the reach of any tap: the bytes the pixel-by-pixel
 // sampling gave.
-TEST(FreeRotateTest, InterpolationKeepsItsBytesOnAndOffTheAxes)
+TEST_P(FreeRotatePathTest, InterpolationKeepsItsBytesOnAndOffTheAxes)
 {
     struct TCase {
         double Angle;
@@ -258,9 +261,10 @@ TEST(FreeRotateTest, InterpolationKeepsAWhiteImageWhite)
         }
 }
 
-// Every rotation routine refuses an angle that is no number of degrees and
-// leaves the image as it was.
-TEST(FreeRotateTest, RoutinesRefuseNonFiniteAngles)
+// Every rotation routine refuses an angle that is no number of degrees or
+// lies past the largest it takes (where turning it overflowed, 1e308
+// degrees in radians being infinite), and leaves the image as it was.
+TEST(FreeRotateTest, RoutinesRefuseNonFiniteAndOutOfRangeAngles)
 {
     TQkBitmap original(20, 12, qk24RGB);
     FillPattern(original);
@@ -268,7 +272,8 @@ TEST(FreeRotateTest, RoutinesRefuseNonFiniteAngles)
     gray.Fill(77);
     TQkBitmap mono(20, 12, qk1g);
     const std::vector<uint8_t> colourBytes = RowBytes(original);
-    for (const double angle : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    for (const double angle :
+         {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e308, -1e300, std::nextafter(RotationAngleLimit, HUGE_VAL)}) {
         SCOPED_TRACE(angle);
         TQkBitmap destination(3, 3, qk24RGB);
         EXPECT_FALSE(RotateBitmapInto(original, destination, clBlack, nullptr, TQkProgressEvent(), angle));
@@ -286,17 +291,22 @@ TEST(FreeRotateTest, RoutinesRefuseNonFiniteAngles)
     }
 }
 
-// An angle too large for thousandths of a degree in 64 bits: the shears
-// turn by what is left after the whole turns (2^60 = 136 after them), the
-// other paths turn by it as it stands.
-TEST(FreeRotateTest, HugeAnglesTurnWithoutOverflow)
+// The largest angles taken turn without overflow: the shears by what is
+// left after the whole turns (2^43 = 128 after them), the other paths by
+// the angle as it stands.
+TEST(FreeRotateTest, TheLargestAnglesTurnWithoutOverflow)
 {
     TQkBitmap original(20, 12, qk24RGB);
     FillPattern(original);
-    const double angle = std::ldexp(1.0, 60);
-    EXPECT_TRUE(SameBitmaps(*Rotated(original, angle, true, 0, clBlack), *Rotated(original, 136, true, 0, clBlack)));
-    for (const auto& [antialias, mode] : {std::pair{true, 2}, std::pair{false, 0}})
-        EXPECT_FALSE(Rotated(original, angle, antialias, static_cast<uint8_t>(mode), clBlack)->IsEmpty());
+    for (const double sign : {1.0, -1.0}) {
+        const double angle = sign * RotationAngleLimit;
+        SCOPED_TRACE(angle);
+        EXPECT_TRUE(
+            SameBitmaps(*Rotated(original, angle, true, 0, clBlack), *Rotated(original, sign * 128, true, 0, clBlack)));
+        for (const auto& [antialias, mode] : {std::pair{true, 2}, std::pair{false, 0}})
+            EXPECT_FALSE(
+                SameBitmaps(*Rotated(original, angle, antialias, static_cast<uint8_t>(mode), clBlack), original));
+    }
 }
 
 TEST(FreeRotateTest, MonoTakesTheNearestPathWithAWhiteBitOnlyForWhite)
@@ -355,5 +365,7 @@ TEST(FreeRotateTest, GrayAndPaletteImagesRotateWithTheirPalette)
     EXPECT_EQ(gray.GetPixel8(0, 0), 9);
     EXPECT_EQ(gray.GetPixel8(gray.GetWidth() / 2, gray.GetHeight() / 2), 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, FreeRotatePathTest, EveryKernelPath(), KernelPathName);
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "imaging/core/transform/QkContributors.h"
 #include "imaging/core/transform/QkKernelResample.h"
 #include "imaging/core/transform/QkResample.h"
+#include "platform/core/tests/KernelPathTest.h"
 #include "testing/Commands.h"
 #include "testing/TestFolders.h"
 
@@ -87,7 +88,9 @@ void ExpectReferenceBytes(int32_t width, int32_t height, const std::vector<TRefe
     }
 }
 
-TEST(KernelResampleTest, EveryKernelMatchesTheReference)
+using KernelResamplePathTest = TKernelPathTest;
+
+TEST_P(KernelResamplePathTest, EveryKernelMatchesTheReference)
 {
     std::vector<TReferenceCase> cases;
     for (int filter = rfTriangle; filter <= rfLinear; ++filter)
@@ -99,7 +102,7 @@ TEST(KernelResampleTest, EveryKernelMatchesTheReference)
 // A source taller than the spans, so that each worker keeps only some of
 // the resampled rows, while the spans reach past the top and bottom edges
 // and fold back onto rows it already holds.
-TEST(KernelResampleTest, TallSourceMatchesTheReference)
+TEST_P(KernelResamplePathTest, TallSourceMatchesTheReference)
 {
     ExpectReferenceBytes(
         9, 40, {{rfLanczos3, 5, 9}, {rfMitchell, 4, 13}, {rfBSpline, 7, 6}, {rfBell, 6, 57}, {rfHermite, 11, 83}});
@@ -310,5 +313,7 @@ TEST(KernelResampleTest, SinglePixelFillsTheDestination)
     ResampleBitmap(mono, fromMono, rfTriangle, nullptr, TQkProgressEvent());
     EXPECT_EQ(RowBytes(fromMono), std::vector<uint8_t>(12, 255));
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, KernelResamplePathTest, EveryKernelPath(), KernelPathName);
 
 } // namespace

@@ -13,10 +13,14 @@
 #include "imaging/core/transform/QkResample.h"
 #include "imaging/core/transform/QkRotate.h"
 #include "imaging/core/transform/QkThreadPool.h"
+#include "platform/core/tests/KernelPathTest.h"
 
 // Every kernel that spreads rows over workers must give the bytes one worker
-// gives: the split decides who computes a row, never what the row becomes.
+// gives on the baseline rows, on each path the processor has: neither the
+// split nor the instruction set decides what a row becomes.
 namespace {
+
+using KernelThreadsTest = TKernelPathTest;
 
 // Big enough that the resamplers and rotations take several workers, odd so
 // that no split comes out even. Turns and flips move too few bytes here to
@@ -35,13 +39,20 @@ private:
     int32_t saved_;
 };
 
-void FillGray(TQkBitmap& bitmap)
+// Every byte of every row, whatever the pixel's size.
+void FillRowBytes(TQkBitmap& bitmap)
 {
+    const int32_t bytes = bitmap.GetWidth() * QkBytesPerPixel(bitmap.GetPixelFormat());
     for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
         uint8_t* row = bitmap.GetScanline(y);
-        for (int32_t x = 0; x < bitmap.GetWidth(); ++x)
+        for (int32_t x = 0; x < bytes; ++x)
             row[x] = static_cast<uint8_t>(x * 3 + y * y);
     }
+}
+
+std::string FormatName(TQkPixelFormat format)
+{
+    return format == qk24RGB ? " rgb" : format == qkRGB48 ? " rgb48" : " gray";
 }
 
 std::unique_ptr<TQkBitmap> Source(TQkPixelFormat format, bool withAlpha)
@@ -50,10 +61,10 @@ std::unique_ptr<TQkBitmap> Source(TQkPixelFormat format, bool withAlpha)
     if (format == qk24RGB)
         FillPattern(*bitmap);
     else
-        FillGray(*bitmap);
+        FillRowBytes(*bitmap);
     if (withAlpha) {
         TQkBitmap* alpha = bitmap->GetAlphaChannel();
-        FillGray(*alpha);
+        FillRowBytes(*alpha);
     }
     return bitmap;
 }
@@ -80,7 +91,7 @@ struct TKernelCase {
 TKernelCase Resampling(TResampleFilter filter, TQkPixelFormat format, int32_t width, int32_t height)
 {
     return {"resample filter " + std::to_string(filter) + " to " + std::to_string(width) + "x" +
-                std::to_string(height) + (format == qk24RGB ? " rgb" : " gray"),
+                std::to_string(height) + FormatName(format),
             format, false, [=](TQkBitmap& source, TQkBitmap& result) {
                 result.Allocate(width, height, format);
                 ResampleBitmap(source, result, filter, nullptr, TQkProgressEvent());
@@ -90,7 +101,7 @@ TKernelCase Resampling(TResampleFilter filter, TQkPixelFormat format, int32_t wi
 TKernelCase Rotation(double angle, bool antialias, uint8_t mode, TQkPixelFormat format)
 {
     return {"rotate " + std::to_string(angle) + (antialias ? " antialiased" : "") + " mode " + std::to_string(mode) +
-                (format == qk24RGB ? " rgb" : " gray"),
+                FormatName(format),
             format, true, [=](TQkBitmap& source, TQkBitmap& result) {
                 result.Assign(&source);
                 TBrelvixProc proc(nullptr);
@@ -108,8 +119,7 @@ TKernelCase Turn(double angle)
 
 TKernelCase Flip(TQkFlipDirection direction, TQkPixelFormat format)
 {
-    return {std::string("flip ") + (direction == qkFlipHorizontal ? "horizontal" : "vertical") +
-                (format == qk24RGB ? " rgb" : " gray"),
+    return {std::string("flip ") + (direction == qkFlipHorizontal ? "horizontal" : "vertical") + FormatName(format),
             format, false, [=](TQkBitmap& source, TQkBitmap& result) {
                 result.Assign(&source);
                 ASSERT_TRUE(FlipBitmap(result, direction));
@@ -125,6 +135,8 @@ std::vector<TKernelCase> ResamplingKernels()
     }
     for (const TResampleFilter filter : {rfLanczos3, rfBilinear, rfBicubic})
         kernels.push_back(Resampling(filter, qk8g, 263, 151));
+    for (const TResampleFilter filter : {rfBilinear, rfBicubic})
+        kernels.push_back(Resampling(filter, qkRGB48, 263, 151));
     return kernels;
 }
 
@@ -161,35 +173,41 @@ std::vector<uint8_t> Computed(const TKernelCase& kernel, int32_t workers)
     return BytesWithAlpha(result);
 }
 
-void ExpectTheSameBytesForAnyWorkerCount(const std::vector<TKernelCase>& kernels)
+std::vector<uint8_t> ComputedOnTheBaseline(const TKernelCase& kernel)
+{
+    const TInstructionSetCeiling baseline(TInstructionSet::Baseline);
+    return Computed(kernel, 1);
+}
+
+void ExpectTheSameBytesForAnyWorkerCountAndPath(const std::vector<TKernelCase>& kernels)
 {
     for (const TKernelCase& kernel : kernels) {
         SCOPED_TRACE(kernel.Name);
-        const std::vector<uint8_t> alone = Computed(kernel, 1);
+        const std::vector<uint8_t> alone = ComputedOnTheBaseline(kernel);
         ASSERT_GT(alone.size(), 2u);
         EXPECT_TRUE(Computed(kernel, 5) == alone);
     }
 }
 
-TEST(KernelThreadsTest, ResamplingGivesTheSameBytesForAnyWorkerCount)
+TEST_P(KernelThreadsTest, ResamplingGivesTheSameBytesForAnyWorkerCountAndPath)
 {
-    ExpectTheSameBytesForAnyWorkerCount(ResamplingKernels());
+    ExpectTheSameBytesForAnyWorkerCountAndPath(ResamplingKernels());
 }
 
-TEST(KernelThreadsTest, RotationGivesTheSameBytesForAnyWorkerCount)
+TEST_P(KernelThreadsTest, RotationGivesTheSameBytesForAnyWorkerCountAndPath)
 {
-    ExpectTheSameBytesForAnyWorkerCount(RotationKernels());
+    ExpectTheSameBytesForAnyWorkerCountAndPath(RotationKernels());
 }
 
-TEST(KernelThreadsTest, TurnsAndFlipsGiveTheSameBytesForAnyWorkerCount)
+TEST_P(KernelThreadsTest, TurnsAndFlipsGiveTheSameBytesForAnyWorkerCountAndPath)
 {
-    ExpectTheSameBytesForAnyWorkerCount(TurnAndFlipKernels());
+    ExpectTheSameBytesForAnyWorkerCountAndPath(TurnAndFlipKernels());
 }
 
 // A blend moves too few bytes at the kernels' size to start a second worker:
 // it draws a larger picture, a turned box with its alpha's runs, shifted so
 // that no pixel meets its own copy, opaque and translucent.
-TEST(KernelThreadsTest, BlendGivesTheSameBytesForAnyWorkerCount)
+TEST_P(KernelThreadsTest, BlendGivesTheSameBytesForAnyWorkerCountAndPath)
 {
     constexpr int32_t width = 2001;
     constexpr int32_t height = 1601;
@@ -209,7 +227,10 @@ TEST(KernelThreadsTest, BlendGivesTheSameBytesForAnyWorkerCount)
                                             options));
             return RowBytes(destination);
         };
-        const std::vector<uint8_t> alone = blended(1);
+        const std::vector<uint8_t> alone = [&] {
+            const TInstructionSetCeiling baseline(TInstructionSet::Baseline);
+            return blended(1);
+        }();
         {
             const TWorkerCount count(5);
             EXPECT_GT(WorkersForMovedBytes(3 * int64_t(width - 7) * (height - 5)), 1);
@@ -217,5 +238,7 @@ TEST(KernelThreadsTest, BlendGivesTheSameBytesForAnyWorkerCount)
         EXPECT_TRUE(blended(5) == alone) << "transparency " << transparency;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, KernelThreadsTest, EveryKernelPath(), KernelPathName);
 
 } // namespace

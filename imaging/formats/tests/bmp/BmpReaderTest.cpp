@@ -270,8 +270,11 @@ TEST_F(BmpReading, RunLengthDataThroughTheCodecs)
     bmp.Palette[1] = {0, 0, 255};
     bmp.Palette[2] = {0, 255, 0};
     // A run of 1-2-1, a literal 2-2-2, end of row; a run of three 1s, end
-    // of bitmap.
+    // of bitmap. The pixels the codes pass over are black, also in a bitmap
+    // that held an image of this size.
     bmp.Pixels = Bytes({3, 0x12, 0, 3, 0x22, 0x20, 0, 0, 3, 0x11, 0, 1});
+    bitmap.Allocate(6, 2, qk24RGB);
+    bitmap.Fill(0xFFFFFF);
     ASSERT_TRUE(Read(bmp.File()));
     const std::string red = Rgb({255, 0, 0});
     const std::string green = Rgb({0, 255, 0});

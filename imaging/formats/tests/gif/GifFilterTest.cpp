@@ -111,6 +111,11 @@ protected:
                           f + "comment.gif",
                       "gifsicle --no-warnings --interlace " + f + "magick.gif > " + f + "gifsicle-interlaced.gif",
                       "convert -size 16x16 xc:none -fill red -draw 'rectangle 3,3 10,10' " + f + "transparent.gif",
+                      // Later frames keep only what changed, the rest transparent over
+                      // what the earlier frames left.
+                      "convert -size 40x30 xc:red \\( +clone -fill '#0a0b0c' -draw 'rectangle 5,5 20,20' \\) "
+                      "\\( +clone -fill '#090807' -draw 'rectangle 10,10 30,25' \\) -layers OptimizeTransparency " +
+                          f + "optimized.gif",
                   });
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(GifFolder.Name); }
@@ -150,7 +155,7 @@ TEST_F(GifFiles, FramesEqualImageMagicks)
     for (const std::string& file : files)
         EXPECT_EQ(Difference(LoadFrame(file, 0), MagickFrame(file, 0)), "") << file;
     // The component composes an animation's frames.
-    for (const char* name : {"three.gif", "local.gif"})
+    for (const char* name : {"three.gif", "local.gif", "optimized.gif"})
         for (int32_t frame = 0; frame < 3; ++frame) {
             EXPECT_EQ(ComposedDifference(LoadFrame(GifFolder.Path(name), frame),
                                          MagickComposedFrame(GifFolder.Path(name), frame)),
@@ -386,4 +391,38 @@ TEST_F(GifReader, NoCodecMeansNoImage)
     params.GifLzwCompress = nullptr;
     EXPECT_TRUE(WriteWith(WriteGifImage).empty());
     EXPECT_TRUE(aborting);
+}
+
+// Image data must stand for at least a sixteenth of the image's pixels
+// before the image is allocated: a cut file keeps what it has, black
+// beyond, and a few bytes announcing a large image are refused, while a
+// parameters read still reports its size.
+TEST_F(GifReader, DataMustStandForAFairShareOfThePixels)
+{
+    const struct {
+        const char* Name;
+        int32_t Side;
+        int32_t CodedRows;
+        bool Loads;
+    } cases[] = {
+        {"a quarter", 64, 16, true},
+        {"a sixteenth", 64, 4, true},
+        {"less than a sixteenth", 64, 3, false},
+        {"one row of a huge image", 16383, 1, false},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream data;
+        const std::vector<uint8_t> white(size_t(c.Side) * c.CodedRows, 1);
+        GifLzwEncode(data, c.CodedRows, c.Side, false, white, 1);
+        const auto* bytes = static_cast<const uint8_t*>(data.Memory());
+        const std::vector<uint8_t> gif = BuildGif(c.Side, c.Side, 1, false, {bytes, bytes + data.Size()});
+        const std::string file(gif.begin(), gif.end());
+        EXPECT_EQ(ReadWith(ReadGifImage, file), c.Loads) << c.Name;
+        if (c.Loads) {
+            EXPECT_EQ(bitmap.GetPixelRGB(c.Side - 1, c.CodedRows - 1).r, 255) << c.Name;
+            EXPECT_EQ(bitmap.GetPixelRGB(0, c.CodedRows).r, 0) << c.Name;
+        }
+        ASSERT_TRUE(ReadWith(ReadGifImage, file, true)) << c.Name;
+        EXPECT_EQ(params.Width, c.Side) << c.Name;
+    }
 }

@@ -258,6 +258,98 @@ TEST_F(JpegReaderTest, EndsTruncatedDataWithAWarningAndMissingEndMarkerQuietly)
     EXPECT_FALSE(Read({}));
 }
 
+namespace {
+
+// Where the first scan's coded data starts: after the scan header.
+size_t ScanDataStart(const std::vector<uint8_t>& jpeg)
+{
+    for (size_t at = 2; at + 4 < jpeg.size(); at += 2 + size_t(jpeg[at + 2] << 8 | jpeg[at + 3]))
+        if (jpeg[at + 1] == 0xDA)
+            return at + 2 + size_t(jpeg[at + 2] << 8 | jpeg[at + 3]);
+    return jpeg.size();
+}
+
+// The file announcing another size in its start-of-frame marker.
+std::vector<uint8_t> Announcing(std::vector<uint8_t> jpeg, int width, int height)
+{
+    for (size_t at = 2; at + 9 < jpeg.size(); at += 2 + size_t(jpeg[at + 2] << 8 | jpeg[at + 3]))
+        if (jpeg[at + 1] >= 0xC0 && jpeg[at + 1] <= 0xCB && jpeg[at + 1] != 0xC4 && jpeg[at + 1] != 0xC8) {
+            jpeg[at + 5] = uint8_t(height >> 8);
+            jpeg[at + 6] = uint8_t(height);
+            jpeg[at + 7] = uint8_t(width >> 8);
+            jpeg[at + 8] = uint8_t(width);
+            break;
+        }
+    return jpeg;
+}
+
+std::string WhitePpm(int side)
+{
+    const std::string path = JpegFolder() + "/white-" + std::to_string(side) + ".ppm";
+    if (!std::filesystem::exists(path))
+        CommandOutput("ppmmake white " + std::to_string(side) + " " + std::to_string(side) + " > " + path);
+    return path;
+}
+
+} // namespace
+
+// Huffman-coded data spends one bit at least on a block (two in a sequential
+// scan): a small file announcing a large image is refused before anything
+// is allocated, while a parameters read still gives its size.
+TEST_F(JpegReaderTest, RefusesHuffmanDataTooShortForTheImageBeforeDecoding)
+{
+    for (const char* options : {"", "-progressive"}) {
+        const std::vector<uint8_t> jpeg = Announcing(Cjpeg(options), 16383, 16383);
+        EXPECT_FALSE(Read(jpeg)) << options;
+        EXPECT_TRUE(bitmap.IsEmpty()) << options;
+        ASSERT_TRUE(Read(jpeg, {.ParamsOnly = true})) << options;
+        EXPECT_EQ(params.StoredWidth, 16383);
+    }
+}
+
+// Blank images coded as tightly as each coding allows: two bits a block
+// sequential, one in a progressive file's first scan, next to nothing with
+// arithmetic coding.
+TEST_F(JpegReaderTest, BlankImagesCodedAsTightlyAsTheCodingAllowsLoad)
+{
+    for (const char* options : {"-optimize", "-progressive", "-arithmetic", "-arithmetic -progressive"}) {
+        ASSERT_TRUE(Read(Cjpeg(options, WhitePpm(2048)))) << options;
+        EXPECT_EQ(rowsRead, 2048) << options;
+        EXPECT_EQ(bitmap.GetPixelRGB(2047, 2047).r, 255) << options;
+    }
+}
+
+// Coded data that gives out before it fills a sixteenth of the rows fails
+// the read rather than make up the rest: a file cut short, a scan that meets
+// the end marker, arithmetic data cut short. A scan that meets a restart
+// marker early takes up again after it.
+TEST_F(JpegReaderTest, DataGivingOutEarlyFailsTheRead)
+{
+    const std::vector<uint8_t> huffman = Cjpeg("-restart 1", SourcePpm(1024, 1024));
+    const std::vector<uint8_t> arithmetic = Cjpeg("-arithmetic", SourcePpm(1024, 1024));
+    const auto cut = [](const std::vector<uint8_t>& jpeg, size_t share) {
+        const size_t start = ScanDataStart(jpeg);
+        return std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + ptrdiff_t(start + (jpeg.size() - start) / share));
+    };
+    std::vector<uint8_t> ended = cut(huffman, 256);
+    ended.insert(ended.end(), {0xFF, 0xD9});
+    EXPECT_FALSE(Read(cut(huffman, 256)));
+    EXPECT_FALSE(Read(ended));
+    EXPECT_FALSE(Read(cut(arithmetic, 256)));
+    EXPECT_TRUE(Read(cut(arithmetic, 2)));
+
+    const size_t start = ScanDataStart(huffman);
+    size_t restart = start;
+    while (!(huffman[restart] == 0xFF && huffman[restart + 1] == 0xD0))
+        ++restart;
+    std::vector<uint8_t> shortInterval = huffman;
+    shortInterval.erase(shortInterval.begin() + ptrdiff_t(start + (restart - start) / 2),
+                        shortInterval.begin() + ptrdiff_t(restart));
+    ASSERT_TRUE(Read(shortInterval));
+    EXPECT_EQ(rowsRead, 1024);
+    EXPECT_GT(params.JpegWarningCount, 0);
+}
+
 TEST_F(JpegReaderTest, GivesCmykSamplesNativelyAndColourOtherwise)
 {
     const std::string cmykPath = JpegFolder() + "/cmyk.jpg";

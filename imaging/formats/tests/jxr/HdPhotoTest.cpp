@@ -585,3 +585,67 @@ TEST_F(HdPhoto, TheComponentLoadsAndSavesByExtension)
     EXPECT_EQ(again.Params().FileType, ioHDP);
     EXPECT_EQ(Difference(RgbBytes(*again.Bitmap()), pixels), "");
 }
+
+namespace {
+
+// The file with the codestream's header announcing another size.
+std::string Announcing(const std::string& path, int32_t width, int32_t height)
+{
+    std::vector<uint8_t> bytes = FileBytes(path);
+    const std::string signature("WMPHOTO\0", 8);
+    const auto at = size_t(std::search(bytes.begin(), bytes.end(), signature.begin(), signature.end()) - bytes.begin());
+    const bool shortHeader = (bytes[at + 10] & 0x80) != 0;
+    const size_t field = shortHeader ? 2 : 4;
+    for (const auto& [offset, side] : {std::pair{at + 12, width}, std::pair{at + 12 + field, height}})
+        for (size_t i = 0; i < field; ++i)
+            bytes[offset + i] = uint8_t(uint32_t(side - 1) >> (8 * (field - 1 - i)));
+    return {bytes.begin(), bytes.end()};
+}
+
+} // namespace
+
+// Coded data spends a bit at least on each macroblock of 16 x 16 pixels: a
+// file too short for a sixteenth of that is refused at once, and data that
+// gives out within the first sixteenth of the rows, where jxrlib would read
+// on and make up the rest from zeros, is refused before the image is
+// allocated. Data for more is a cut file that loads with what it has, and
+// the tightest blank image the coding allows loads.
+TEST_F(HdPhoto, DataMustFillAFairShareOfTheImage)
+{
+    std::string pattern = "P6\n1024 64\n255\n";
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 3 * 1024; ++x)
+            pattern.push_back(char((x * 7 + y * 11) ^ (x * y)));
+    WriteFileBytes(HdpPath("strip.ppm"), {pattern.begin(), pattern.end()});
+    // Macroblocks in raster order, so that the data runs out at a row.
+    const std::string strip = JxrEncAppFile(HdpPath("strip.ppm"), "strip.wdp", 9, "-q 0.8 -f");
+    ASSERT_TRUE(Read(strip, true));
+    const std::string firstRow(reinterpret_cast<const char*>(bitmap.GetScanline(0)), 3 * 1024);
+    bitmap.Allocate(64, 64, qk8g);
+    bitmap.Fill(255);
+    const std::string blank = Write("blank.wdp");
+
+    const struct {
+        const char* Name;
+        std::string File;
+        int32_t Height;
+        bool Loads;
+    } cases[] = {
+        {"a small image's data for a huge one", Announcing(blank, 16383, 16383), 16383, false},
+        {"data for a sixty-fourth of the rows", Announcing(strip, 1024, 4096), 4096, false},
+        {"data for an eighth of the rows", Announcing(strip, 1024, 512), 512, true},
+    };
+    for (const auto& c : cases) {
+        params.NativePixelFormat = true;
+        EXPECT_EQ(ReadWith(ReadHdPhotoImage, c.File), c.Loads) << c.Name;
+        if (c.Loads) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(bitmap.GetScanline(0)), 3 * 1024), firstRow);
+        }
+        ASSERT_TRUE(ReadWith(ReadHdPhotoImage, c.File, true)) << c.Name;
+        EXPECT_EQ(params.Height, c.Height) << c.Name;
+    }
+
+    CommandOutput("ppmmake white 1024 1024 | ppmtopgm > " + HdpPath("white.pgm"));
+    EXPECT_TRUE(Read(JxrEncAppFile(HdpPath("white.pgm"), "dc-only.wdp", 2, "-q 0.1 -s 3"), true));
+    EXPECT_EQ(bitmap.GetHeight(), 1024);
+}

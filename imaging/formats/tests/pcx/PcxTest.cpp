@@ -160,6 +160,43 @@ TEST_F(PcxReader, TruncatedRunsLeaveTheRestZero)
     EXPECT_EQ(PixelRgb(bitmap, 1, 1), (std::vector<int>{0, 0, 0}));
 }
 
+// Data must be able to fill a sixteenth of the plane lines, at 63 bytes a
+// run's two bytes, before the image is allocated; the 256-colour palette at
+// the end is no part of it. A parameters read still reports the size.
+TEST_F(PcxReader, DataMustFillAFairShareOfTheImage)
+{
+    const auto runs = [](size_t count) {
+        std::string data;
+        for (size_t i = 0; data.size() < count; ++i)
+            data += i % 2 == 0 ? Bytes({0xFF}) : Bytes({0x07});
+        return data;
+    };
+    const TFixtureHeader rgb{.planes = 3, .width = 64, .height = 64, .bytesPerLine = 64};
+    const TFixtureHeader raw{.planes = 3, .width = 16, .height = 16, .bytesPerLine = 16, .encoding = 0};
+    const TFixtureHeader indexed{.width = 64, .height = 64, .bytesPerLine = 64};
+    const TFixtureHeader huge{.planes = 3, .width = 16383, .height = 16383, .bytesPerLine = 16384};
+    const struct {
+        const char* Name;
+        TFixtureHeader Header;
+        std::string Data;
+        bool Loads;
+    } cases[] = {
+        {"runs for a sixteenth", rgb, runs(24), true},
+        {"runs for less", rgb, runs(23), false},
+        {"stored bytes for a sixteenth", raw, runs(48), true},
+        {"stored bytes for less", raw, runs(47), false},
+        {"runs and palette", indexed, runs(8) + PaletteTrailer(false), true},
+        {"fewer runs and palette", indexed, runs(7) + PaletteTrailer(false), false},
+        {"a few runs for a huge image", huge, Bytes({0xFF, 0x80, 0xFF, 0x80}), false},
+    };
+    for (const auto& c : cases) {
+        const std::string file = PcxBytes(c.Header, c.Data);
+        EXPECT_EQ(ReadWith(ReadPcxImage, file), c.Loads) << c.Name;
+        ASSERT_TRUE(ReadWith(ReadPcxImage, file, true)) << c.Name;
+        EXPECT_EQ(params.Width, c.Header.width) << c.Name;
+    }
+}
+
 TEST_F(PcxReader, PlaneLayouts)
 {
     // Four planes of 8 bits: red, green, blue and alpha.

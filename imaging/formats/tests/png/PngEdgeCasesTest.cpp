@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "codecs/png/PngRowWriter.h"
+#include "codecs/png/PngStreamIO.h"
 #include "imaging/core/selection/QkMask.h"
+#include "imaging/formats/ico/QkIco.h"
 #include "imaging/formats/png/QkPng.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
@@ -31,6 +33,21 @@ TPngHeader Header(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorT
 }
 
 TPngRawChunk Chunk(const std::string& name, std::vector<uint8_t> data) { return {name, std::move(data), true}; }
+
+// A file of the header's chunk and one image data chunk as given.
+std::string PngOfImageData(uint32_t side, uint8_t depth, uint8_t colorType, const std::string& data)
+{
+    TMemoryStream stream;
+    stream.Write(PngSignature, sizeof PngSignature);
+    const auto be32 = [](uint32_t value) {
+        return Bytes({int(value >> 24), int(value >> 16 & 255), int(value >> 8 & 255), int(value & 255)});
+    };
+    const std::string header = be32(side) + be32(side) + Bytes({depth, colorType, 0, 0, 0});
+    for (const auto& [name, bytes] :
+         {std::pair{"IHDR", header}, std::pair{"IDAT", data}, std::pair{"IEND", std::string()}})
+        WriteChunk(stream, name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return {static_cast<const char*>(stream.Memory()), size_t(stream.Size())};
+}
 
 } // namespace
 
@@ -185,3 +202,25 @@ TEST_F(PngEdgeCases, WritesThePaletteWithATransparentBackgroundEntryForAMask)
 }
 
 } // namespace
+
+// Image data that cannot give its first row is refused before the image is
+// allocated, in an icon's parameters-only read too (which reads its PNG
+// whole): 140 KB of noise could fill a sixteenth of 16383 x 16383 pixels of
+// 16-bit RGBA were it deflate data.
+TEST_F(PngEdgeCases, DataThatCannotGiveItsFirstRowIsRefusedBeforeTheImage)
+{
+    const std::string png = PngOfImageData(16383, 16, 6, Bytes({0x78, 0x9C}) + NoiseBytes(140'000));
+    const auto le32 = [](size_t value) {
+        return Bytes({int(value & 255), int(value >> 8 & 255), int(value >> 16 & 255), int(value >> 24)});
+    };
+    // One entry of a 256-pixel square, its bytes after the 22 of the directory.
+    const std::string icon = Bytes({0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0}) + le32(png.size()) + le32(22);
+    for (const auto& [name, reader, file, paramsOnly] :
+         {std::tuple{"PNG", TQkFormatReader(ReadPngImage), png, false},
+          std::tuple{"icon", TQkFormatReader(ReadIconImage), icon + png, true}}) {
+        SCOPED_TRACE(name);
+        const TLargestPixelBlock blocks;
+        EXPECT_FALSE(ReadWith(reader, file, paramsOnly));
+        EXPECT_LT(blocks.Largest(), size_t(1) << 20);
+    }
+}

@@ -518,3 +518,21 @@ TEST_F(PsdTest, EmbeddedProfileConvertsAndRoundTrips)
     ASSERT_TRUE(params.InputICCProfile);
     EXPECT_EQ(params.InputICCProfile->RawData(), profile);
 }
+
+// A layer is read only when its channels' data, each channel's at the most
+// its compression gives, could fill a fair share of it: raw channels of 17
+// KB could not fill a sixteenth of 16384 x 16384 pixels, whatever deflate
+// could make of as many bytes.
+TEST_F(PsdTest, LayersTheirChannelsCannotFillAreRefusedBeforeTheirBitmap)
+{
+    const TBytes samples(17'000, 7);
+    const TLayerSpec huge{
+        0, 0, 16384, 16384, {{0, RawChannel(samples)}, {1, RawChannel(samples)}, {2, RawChannel(samples)}}, {}, "huge"};
+    TPsdBuilder psd;
+    psd.LayerSection = LayerSection({huge});
+    psd.Merged.assign(24, 0x55);
+    const TLargestPixelBlock blocks;
+    EXPECT_FALSE(Read(psd.Bytes(), true));
+    EXPECT_TRUE(layers.empty());
+    EXPECT_LT(blocks.Largest(), size_t(1) << 20);
+}

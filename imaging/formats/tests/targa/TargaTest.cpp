@@ -200,6 +200,20 @@ TEST_F(TargaBytes, SixteenBitsAndRunsAcrossRows)
     EXPECT_EQ(Rgb(40, 1), Bytes({3, 2, 1}));
 }
 
+// A file cut short keeps the rows it holds, and the others are black even
+// in a bitmap that held an image of its size.
+TEST_F(TargaBytes, ACutFileLeavesTheRowsItMissesBlack)
+{
+    std::string pixels;
+    for (int i = 0; i < 4; ++i)
+        pixels += Bytes({1, 2, 3});
+    const std::string header = Header(2, 24, 2, 2, 0x20);
+    ASSERT_TRUE(ReadWith(ReadTargaImage, header + pixels));
+    EXPECT_FALSE(ReadWith(ReadTargaImage, header + pixels.substr(0, 6)));
+    EXPECT_EQ(Rgb(1, 0), Bytes({3, 2, 1}));
+    EXPECT_EQ(Rgb(0, 1), Bytes({0, 0, 0}));
+}
+
 TEST_F(TargaBytes, ColourMapEntriesPast255AreDropped)
 {
     // First index 250, 10 entries: 250..255 kept, the rest read and dropped;

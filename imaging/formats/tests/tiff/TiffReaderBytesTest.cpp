@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <filesystem>
 #include <vector>
 
 #include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/fuzz/TiffReaderFuzzInput.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
+#include "imaging/formats/tests/tiff/TiffTestSupport.h"
 #include "imaging/formats/tiff/QkTiff.h"
 
 namespace {
@@ -78,6 +83,68 @@ std::string GrayPage(const std::string& pixels, std::vector<TTag> extra = {}, bo
 }
 
 const std::string RampPixels = Bytes({0, 16, 32, 48, 64, 80, 96, 112, 128, 144, 160, 176, 192, 208, 224, 240});
+
+std::string Deflated(const std::string& bytes)
+{
+    uLongf size = compressBound(uLong(bytes.size()));
+    std::string deflated(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+              uLong(bytes.size()), Z_BEST_COMPRESSION);
+    deflated.resize(size);
+    return deflated;
+}
+
+// The tags of a `width` x `length` page of `samples` samples of `bits` bits
+// (gray, or RGB from three samples on) coded by `compression`.
+std::vector<TTag> PageTags(uint32_t width, uint32_t length, uint32_t compression, uint32_t samples, uint32_t bits,
+                           const std::vector<TTag>& extra = {})
+{
+    std::vector<TTag> tags = {{256, LongType, 1, width},
+                              {257, LongType, 1, length},
+                              {258, ShortType, 1, bits},
+                              {259, ShortType, 1, compression},
+                              {262, ShortType, 1, samples >= 3 ? 2u : 1u},
+                              {277, ShortType, 1, samples}};
+    tags.insert(tags.end(), extra.begin(), extra.end());
+    return tags;
+}
+
+// A page of the blocks (strips, or tiles when `tags` give their size) laid
+// out after its directory, then their offsets and byte counts; the entries
+// past the blocks, up to `entries`, point at the first block's bytes.
+std::string BlocksPage(std::vector<TTag> tags, const std::vector<std::string>& blocks, size_t entries = 0)
+{
+    const bool tiled = std::any_of(tags.begin(), tags.end(), [](const TTag& tag) { return tag.Tag == 322; });
+    const uint16_t offsetsTag = tiled ? 324 : 273;
+    const uint16_t countsTag = tiled ? 325 : 279;
+    entries = std::max(entries, blocks.size());
+    tags.push_back({offsetsTag, LongType, uint32_t(entries), 0});
+    tags.push_back({countsTag, LongType, uint32_t(entries), 0});
+    std::sort(tags.begin(), tags.end(), [](const TTag& a, const TTag& b) { return a.Tag < b.Tag; });
+    const uint32_t start = DataOffset(tags.size());
+    std::string data;
+    std::vector<uint32_t> offsets;
+    std::vector<uint32_t> counts;
+    for (const std::string& block : blocks) {
+        offsets.push_back(start + uint32_t(data.size()));
+        counts.push_back(uint32_t(block.size()));
+        data += block;
+    }
+    offsets.resize(entries, offsets[0]);
+    counts.resize(entries, counts[0]);
+    const auto array = [&](const std::vector<uint32_t>& values) {
+        if (values.size() == 1)
+            return values[0];
+        const uint32_t at = start + uint32_t(data.size());
+        for (uint32_t value : values)
+            data += Dword(value, true);
+        return at;
+    };
+    for (TTag& tag : tags)
+        if (tag.Tag == offsetsTag || tag.Tag == countsTag)
+            tag.Value = array(tag.Tag == offsetsTag ? offsets : counts);
+    return HeaderBytes() + DirectoryBytes(tags, 0) + data;
+}
 
 } // namespace
 
@@ -267,4 +334,88 @@ TEST_F(TiffBytes, EveryTruncationReadsCleanly)
             ReadAsTiff(reinterpret_cast<const uint8_t*>(input.data()), input.size());
         }
     }
+}
+
+// GDAL codes a page's last strip whole: the rows past the page's end are
+// decoded no further and dropped. A deflate strip that ends before its rows
+// is damaged, as an LZW one is.
+TEST_F(TiffBytes, DeflateStripsGiveTheRowsThePageHas)
+{
+    const std::vector<TTag> tags = PageTags(8, 3, 8, 1, 8, {{278, ShortType, 1, 2}});
+    const std::string wholeLastStrip = RampPixels.substr(0, 8) + std::string(8, '\x55');
+    ASSERT_TRUE(ReadWith(ReadTiffImage, BlocksPage(tags, {Deflated(RampPixels), Deflated(wholeLastStrip)})));
+    EXPECT_EQ(GrayRow(0) + GrayRow(1) + GrayRow(2), RampPixels + RampPixels.substr(0, 8));
+    EXPECT_FALSE(ReadWith(ReadTiffImage, BlocksPage(tags, {Deflated(RampPixels), Deflated(RampPixels.substr(0, 7))})));
+}
+
+// The shape of GDAL's page in libtiff's tests: 500 x 500 gray in 32 strips
+// of 16 rows, the last inflating to 8,000 bytes of which 2,000 are rows.
+TEST_F(TiffBytes, GdalsWholeLastStripReadsAsLibtiffReadsIt)
+{
+    std::string pixels;
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 500; ++x)
+            pixels.push_back(char(x * 7 + y * 3));
+    std::vector<std::string> strips;
+    for (size_t top = 0; top < 500; top += 16)
+        strips.push_back(Deflated(pixels.substr(top * 500, 16 * 500)));
+    const TSuiteFolder folder("tiff-gdal");
+    std::filesystem::create_directories(folder.Name);
+    const std::string path = folder.Path("deflate-last-strip-extra-data.tif");
+    WriteFileContent(path, BlocksPage(PageTags(500, 500, 8, 1, 8, {{278, ShortType, 1, 16}}), strips));
+    TBrelvixIO io(nullptr);
+    io.LoadFromFile(path);
+    EXPECT_FALSE(io.Aborting());
+    EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), LibtiffRgb(path)), "");
+    std::filesystem::remove_all(folder.Name);
+}
+
+// Pages that announce 16383 x 16383 pixels of 16-bit RGBA, 2 GB of samples,
+// over data that cannot fill them are refused before their image is
+// allocated: data below what its coding gives at best, blocks that share
+// their bytes (which count once), or coded data whose first row does not
+// decode.
+TEST_F(TiffBytes, PagesTheirDataCannotFillAreRefusedBeforeTheirImage)
+{
+    const auto tags = [](uint32_t compression, std::vector<TTag> extra = {}) {
+        extra.push_back({338, ShortType, 1, 2});
+        return PageTags(16383, 16383, compression, 4, 16, extra);
+    };
+    const std::string zlibHeader = Bytes({0x78, 0x9C});
+    const std::string randomDeflate = zlibHeader + NoiseBytes(140'000);
+    const std::string soundRow = Deflated(std::string(16383 * 2, '\0'));
+    const std::string randomPlane = zlibHeader + NoiseBytes(50'000);
+    const struct {
+        const char* Name;
+        std::string File;
+    } cases[] = {
+        {"random deflate below its bound", BlocksPage(tags(8), {zlibHeader + NoiseBytes(78'000)})},
+        {"random deflate within its bound", BlocksPage(tags(8), {randomDeflate})},
+        {"random LZW within its bound", BlocksPage(tags(5), {Bytes({0x80}) + NoiseBytes(110'000)})},
+        {"tiles sharing random deflate",
+         BlocksPage(tags(8, {{322, LongType, 1, 256}, {323, LongType, 1, 256}}), {randomDeflate}, 64 * 64)},
+        {"strips sharing one deflated strip",
+         BlocksPage(tags(8, {{278, ShortType, 1, 16}}), {Deflated(std::string(16383 * 8 * 16, '\0'))}, 1024)},
+        {"a random plane after a sound one",
+         BlocksPage(tags(8, {{284, ShortType, 1, 2}}), {soundRow, randomPlane, randomPlane, randomPlane})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TLargestPixelBlock blocks;
+        EXPECT_FALSE(ReadWith(ReadTiffImage, c.File));
+        EXPECT_LT(blocks.Largest(), size_t(1) << 20);
+    }
+}
+
+// A white page as big as a page may be, which deflate codes as tightly as
+// it can, still loads.
+TEST_F(TiffBytes, AWhiteDeflatePageAtThePixelLimitLoads)
+{
+    params.NativePixelFormat = true;
+    const std::vector<std::string> strips(1024, Deflated(std::string(16383 * 16, '\xFF')));
+    ASSERT_TRUE(
+        ReadWith(ReadTiffImage, BlocksPage(PageTags(16383, 16383, 8, 1, 8, {{278, ShortType, 1, 16}}), strips)));
+    ASSERT_EQ(bitmap.GetPixelFormat(), qk8g);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{16382, 16382}, std::pair{9000, 7000}})
+        EXPECT_EQ(bitmap.GetScanline(y)[x], 255);
 }

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "imaging/formats/BrelvixIO.h"
+#include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/tests/FormatsTestSupport.h"
+#include "imaging/formats/tests/gif/GifTestFiles.h"
+
+namespace {
+
+const std::array<uint8_t, 3> background{10, 20, 30};
+
+TRGBPixel Colour(const std::array<uint8_t, 3>& rgb) { return {rgb[2], rgb[1], rgb[0]}; }
+
+// A memory stream that counts the bytes read from it.
+class TCountingStream : public TMemoryStream {
+public:
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        const int64_t got = TMemoryStream::Read(buffer, count);
+        BytesRead += got;
+        return got;
+    }
+    int64_t BytesRead = 0;
+};
+
+class GifComposition : public FormatsTest {
+protected:
+    void SetUp() override
+    {
+        FormatsTest::SetUp();
+        io.Params().SetDefaultParams();
+        // Ten 2 x 2 frames side by side on a 20 x 4 screen; the second one
+        // asks to be restored to the background.
+        for (int i = 0; i < 10; ++i)
+            frames.push_back({2 * i, 1, 2, 2, {200, uint8_t(100 + i), uint8_t(i)}, uint8_t(i == 1 ? 2 : 1)});
+    }
+
+    int32_t Load(int32_t index)
+    {
+        io.Params().GifImageIndex = index;
+        const std::vector<uint8_t> gif = BuildGifAnimation(screenWidth, screenHeight, background, frames);
+        stream.Clear();
+        stream.Write(gif.data(), int64_t(gif.size()));
+        stream.SetPosition(0);
+        return io.LoadGifFromStream(stream);
+    }
+
+    void ExpectPixel(int32_t x, int32_t y, const std::array<uint8_t, 3>& rgb, uint8_t alpha)
+    {
+        const TRGBPixel pixel = io.Bitmap()->GetPixelRGB(x, y);
+        const TRGBPixel expected = Colour(rgb);
+        EXPECT_EQ(pixel.r, expected.r) << x << "," << y;
+        EXPECT_EQ(pixel.g, expected.g) << x << "," << y;
+        EXPECT_EQ(pixel.b, expected.b) << x << "," << y;
+        EXPECT_EQ(io.Bitmap()->GetAlpha(x, y), alpha) << x << "," << y;
+    }
+
+    TBrelvixIO io{nullptr};
+    TCountingStream stream;
+    std::vector<TGifTestFrame> frames;
+    int32_t screenWidth = 20;
+    int32_t screenHeight = 4;
+};
+
+TEST_F(GifComposition, RequestedFrameShowsTheEarlierFramesWithTheirDisposal)
+{
+    EXPECT_EQ(Load(3), 10);
+    EXPECT_FALSE(io.Aborting());
+    EXPECT_EQ(io.Bitmap()->GetWidth(), 20);
+    EXPECT_EQ(io.Bitmap()->GetHeight(), 4);
+    ExpectPixel(0, 1, frames[0].Rgb, 255);
+    ExpectPixel(2, 1, background, 0);
+    ExpectPixel(3, 2, background, 0);
+    ExpectPixel(4, 1, frames[2].Rgb, 255);
+    ExpectPixel(7, 2, frames[3].Rgb, 255);
+    ExpectPixel(8, 1, background, 0);
+    ExpectPixel(0, 0, background, 0);
+    EXPECT_EQ(io.Params().GifDisposal, 2);
+    EXPECT_EQ(io.Params().GifXPos, 0);
+    EXPECT_EQ(io.Params().GifYPos, 0);
+    EXPECT_EQ(io.Params().GifImageIndex, 3);
+    EXPECT_EQ(io.Params().FileType, ioGIF);
+}
+
+TEST_F(GifComposition, FramePastTheEndGivesTheComposedLastFrame)
+{
+    EXPECT_EQ(Load(20), 10);
+    EXPECT_FALSE(io.Aborting());
+    ExpectPixel(18, 2, frames[9].Rgb, 255);
+    ExpectPixel(0, 1, frames[0].Rgb, 255);
+    ExpectPixel(2, 1, background, 0);
+    EXPECT_EQ(io.Params().GifImageIndex, 20);
+}
+
+// The frames are composed as the one reading of the file meets them, so the
+// last of many costs no more reading than the first.
+TEST_F(GifComposition, EveryFrameComesFromOneReadingOfTheFile)
+{
+    frames.assign(300, {0, 0, 1, 1, {1, 2, 3}, 1});
+    frames.back().Rgb = {4, 5, 6};
+    screenWidth = 1;
+    screenHeight = 1;
+    EXPECT_EQ(Load(299), 300);
+    EXPECT_FALSE(io.Aborting());
+    ExpectPixel(0, 0, frames.back().Rgb, 255);
+    EXPECT_EQ(stream.BytesRead, stream.Size());
+}
+
+// Opaque pixels replace what lies below exactly, whatever the frame's own
+// pixel format.
+TEST_F(GifComposition, TransparentFramePixelsShowWhatLiesBelow)
+{
+    frames[1] = {0, 1, 2, 2, {0, 0, 9}, 1, 1};
+    for (const bool native : {false, true}) {
+        io.SetNativePixelFormat(native);
+        Load(1);
+        ExpectPixel(0, 1, frames[1].Rgb, 255);
+        ExpectPixel(1, 1, frames[0].Rgb, 255);
+    }
+}
+
+TEST_F(GifComposition, SingleFrameKeepsItsOwnSizeAndFormat)
+{
+    frames.resize(1);
+    frames[0].Width = 3;
+    io.SetNativePixelFormat(true);
+    EXPECT_EQ(Load(0), 1);
+    EXPECT_EQ(io.Bitmap()->GetWidth(), 3);
+    EXPECT_EQ(io.Bitmap()->GetHeight(), 2);
+    EXPECT_EQ(io.Bitmap()->GetPixelFormat(), qk8p);
+}
+
+TEST_F(GifComposition, FirstFrameOfAnAnimationIsComposed)
+{
+    io.SetNativePixelFormat(true);
+    for (const int32_t index : {0, 2}) {
+        Load(index);
+        EXPECT_EQ(io.Bitmap()->GetPixelFormat(), qk8p) << index;
+        EXPECT_EQ(io.Bitmap()->GetWidth(), 20) << index;
+    }
+}
+
+TEST_F(GifComposition, CanvasGrowsForAFrameLargerThanTheScreen)
+{
+    screenWidth = 4;
+    screenHeight = 2;
+    frames = {{0, 0, 4, 2, {1, 2, 3}, 1}, {0, 0, 6, 1, {4, 5, 6}, 1}};
+    Load(1);
+    EXPECT_EQ(io.Bitmap()->GetWidth(), 6);
+    EXPECT_EQ(io.Bitmap()->GetHeight(), 2);
+    ExpectPixel(5, 0, frames[1].Rgb, 255);
+    ExpectPixel(3, 1, frames[0].Rgb, 255);
+    ExpectPixel(5, 1, background, 255);
+}
+
+// A screen past the decode limit, or one that the file's few bytes could not
+// begin to fill, is refused before the canvas is made.
+TEST_F(GifComposition, ScreenTheFileCannotFillAborts)
+{
+    frames = {{0, 0, 1, 1, {1, 2, 3}, 1}, {0, 0, 1, 1, {4, 5, 6}, 1}};
+    for (const int32_t side : {65535, 16383}) {
+        screenWidth = side;
+        screenHeight = side;
+        EXPECT_EQ(Load(1), 2) << side;
+        EXPECT_TRUE(io.Aborting()) << side;
+    }
+    screenWidth = 1000;
+    screenHeight = 1000;
+    Load(1);
+    EXPECT_FALSE(io.Aborting());
+    EXPECT_EQ(io.Bitmap()->GetWidth(), 1000);
+}
+
+} // namespace
