@@ -13,20 +13,19 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tiff/TiffLzw.h"
 #include "platform/core/Streams.h"
 
 namespace hostile {
-
-using TBytes = std::vector<uint8_t>;
 
 // The side of the square images the files announce: 16383 x 16383 is just
 // under the default limit of 2^28 pixels and fits every format's fields.
@@ -98,8 +97,7 @@ inline TBytes LzwCoded(const TBytes& data)
     std::atomic<bool> aborting = false;
     TiffLzwEncode(data.data(), int64_t(data.size()), stream, state, aborting);
     TiffLzwEncode(nullptr, 0, stream, state, aborting);
-    const auto* start = static_cast<const uint8_t*>(stream.Memory());
-    return {start, start + stream.Size()};
+    return StreamBytes(stream);
 }
 
 // Runs of 128 literal bytes.
@@ -126,8 +124,7 @@ inline TBytes Saved(int32_t fileType, const std::function<void(TIOParamsVals&)>&
         configure(io->Params());
     TMemoryStream stream;
     io->SaveToStream(stream, fileType);
-    const auto* start = static_cast<const uint8_t*>(stream.Memory());
-    return {start, start + stream.Size()};
+    return StreamBytes(stream);
 }
 
 // ---- BMP and icons ----
@@ -226,20 +223,15 @@ inline TBytes JpegHeaderOnly(TBytes jpeg)
     return jpeg;
 }
 
-// The SIZ segment's image and tile sizes.
+// The SIZ segment's sizes, after the start marker, its own marker, its
+// length and the capabilities: the image and its offset, one tile and its
+// offset.
 inline void SetJ2kSize(TBytes& bytes, size_t codeStream, uint32_t width, uint32_t height, uint32_t tileWidth,
                        uint32_t tileHeight)
 {
-    const size_t sizes = codeStream + 8;
-    for (const auto& [field, value] : {std::pair<size_t, uint32_t>{0, width},
-                                       {4, height},
-                                       {8, 0},
-                                       {12, 0},
-                                       {16, tileWidth},
-                                       {20, tileHeight},
-                                       {24, 0},
-                                       {28, 0}})
-        SetBe(bytes, sizes + field, value, 4);
+    const uint32_t fields[] = {width, height, 0, 0, tileWidth, tileHeight, 0, 0};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        SetBe(bytes, codeStream + 8 + 4 * i, fields[i], 4);
 }
 
 inline size_t Find(const TBytes& bytes, const std::string& text)
@@ -643,8 +635,9 @@ inline const std::vector<THostileFile>& HostileFiles()
     static const auto png = [] { return Png(Side, 16, 6, false, Deflated(random())); };
     static const auto pcx = [] { return Pcx(TBytes(64, 0xFF)); };
     static const auto jpeg = [] { return JpegOfSide(Saved(ioJPEG), Side); };
-    // The largest size an icon's header is trusted with over its directory.
-    static const auto bmpIcon = [] { return Joined(BmpInfo(2047, 2 * 2047, 32, 0), TBytes(64, 0x5A)); };
+    // An icon's largest image, 256 x 256 (the header counts the mask's rows
+    // too), with 64 bytes of its 256 KB.
+    static const auto bmpIcon = [] { return Joined(BmpInfo(256, 2 * 256, 32, 0), TBytes(64, 0x5A)); };
     static const std::vector<THostileFile> files{
         {"bmp-cut-short.bmp", ioBMP, [] { return Bmp(Side, Side, 24, 0, TBytes(64, 0x5A)); }},
         {"bmp-rle8-random.bmp", ioBMP, [] { return Bmp(Side, Side, 8, 1, RandomBytes(512, 2)); }},
