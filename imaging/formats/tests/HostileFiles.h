@@ -247,13 +247,13 @@ inline TBytes J2kCodeStream(uint32_t width, uint32_t height, uint32_t tileWidth,
 }
 
 // The image header box and the code stream both enlarged.
-inline TBytes Jp2()
+inline TBytes Jp2(uint32_t width, uint32_t height, uint32_t tileWidth, uint32_t tileHeight)
 {
     TBytes bytes = Saved(ioJP2);
     const size_t header = Find(bytes, "ihdr") + 4;
-    SetBe(bytes, header, Side, 4);
-    SetBe(bytes, header + 4, Side, 4);
-    SetJ2kSize(bytes, Find(bytes, "jp2c") + 4, Side, Side, Side, Side);
+    SetBe(bytes, header, height, 4);
+    SetBe(bytes, header + 4, width, 4);
+    SetJ2kSize(bytes, Find(bytes, "jp2c") + 4, width, height, tileWidth, tileHeight);
     return bytes;
 }
 
@@ -680,7 +680,8 @@ inline const std::vector<THostileFile>& HostileFiles()
         {"j2k-small-code-stream.j2k", ioJ2K, [] { return J2kCodeStream(Side, Side, Side, Side); }},
         // The most tiles OpenJPEG takes, a pixel each.
         {"j2k-many-tiles.j2k", ioJ2K, [] { return J2kCodeStream(65535, 1, 1, 1); }},
-        {"jp2-small-code-stream.jp2", ioJP2, Jp2},
+        {"jp2-small-code-stream.jp2", ioJP2, [] { return Jp2(Side, Side, Side, Side); }},
+        {"jp2-many-tiles.jp2", ioJP2, [] { return Jp2(65535, 1, 1, 1); }},
         {"hdp-small-code-stream.hdp", ioHDP, HdPhoto},
         {"dicom-cut-short.dcm", ioDICOM, [] { return Dicom("1.2.840.10008.1.2.1", TBytes(64, 0x5A), 64); }},
         {"dicom-rle-random.dcm", ioDICOM, DicomRle},
