@@ -22,6 +22,7 @@ TJobEnvironment MachineJobEnvironment(TCustomEncoder& encoder)
     environment.ProcessorCount = GetProcessorCount();
     environment.AmrNbAvailable = EncoderAvailable(AmrEncoderName);
     environment.OutputNameInUse = [&encoder](const std::string& name) { return OutputNameInUse(encoder, name); };
+    environment.AudioAccepted = AudioEncoderAccepts;
     return environment;
 }
 

@@ -11,8 +11,8 @@ class TCustomEncoder;
 // Some task of the encoder already writes to `name` (its first output).
 bool OutputNameInUse(TCustomEncoder& encoder, const std::string& name);
 
-// This machine's processor count, the loaded FFmpeg's AMR-NB encoder and the
-// encoder's task list.
+// This machine's processor count, the loaded FFmpeg's AMR-NB encoder and
+// audio encoders' judgement, and the encoder's task list.
 TJobEnvironment MachineJobEnvironment(TCustomEncoder& encoder);
 
 // Adds the row's task to the encoder; empty on success, otherwise the line

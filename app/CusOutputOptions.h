@@ -24,6 +24,7 @@ struct TCusOutputOptions {
     double SourceFrameRate = 0.0;
     int32_t SourceAudioBitRate = 0; // bit/s
     int32_t SourceSampleRate = 0; // Hz
+    int32_t SourceChannels = 0;
 
     std::string OutputFolder; // ends with "/" unless empty
     int32_t FormatIndex = 0; // row of the format table

@@ -532,6 +532,7 @@ object FrmQuorvid: TFrmQuorvid
             end
             object EditPathWatermark: TTarqButtonEdit
               OnButtonClick = EditPathWatermarkButtonClick
+              OnChange = EditPathWatermarkChange
               Left = 84
               Top = 36
               Width = 300

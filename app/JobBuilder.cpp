@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/FormatTable.h"
+#include "app/JobBuilderAudio.h"
 #include "app/OptionText.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Types.h"
@@ -86,45 +87,6 @@ std::string VideoCodecOf(const TCusOutputOptions& settings, const TProfile& prof
     return "libxvid";
 }
 
-std::string AudioCodecOf(const TCusOutputOptions& settings, const TProfile& profile, const TJobEnvironment& environment)
-{
-    const std::string chosen = AudioCodecOfDisplayName(settings.AudioEncoder);
-    // Without AMR-NB the 3GP muxer's own audio codec is missing; AAC takes its place.
-    if (chosen.empty() && profile.Dotted == ".3gp" && !environment.AmrNbAvailable)
-        return "aac";
-    return chosen;
-}
-
-double AudioBitRateOf(const TCusOutputOptions& settings, const TProfile& profile)
-{
-    const double chosen = StrToFloatDef(settings.AudioBitRate, 0);
-    if (std::isfinite(chosen) && chosen > 0)
-        return chosen;
-    if (profile.Dotted == ".3gp")
-        return 12.2;
-    if (settings.SourceAudioBitRate > 1000)
-        return settings.SourceAudioBitRate / 1000;
-    return 64;
-}
-
-std::string SampleRateOf(const TCusOutputOptions& settings, const TProfile& profile)
-{
-    if (profile.Dotted == ".3gp")
-        return "8000";
-    if (!settings.SampleRate.empty())
-        return settings.SampleRate;
-    if (profile.Dotted == ".flv")
-        return "44100";
-    return settings.SourceSampleRate >= 1 ? IntToStr(settings.SourceSampleRate) : "44100";
-}
-
-std::string ChannelsOf(const TCusOutputOptions& settings, const TProfile& profile)
-{
-    if (profile.Dotted == ".3gp")
-        return "1";
-    return settings.Channels >= 1 ? IntToStr(settings.Channels) : std::string();
-}
-
 bool IsExplicitFrameSize(const std::string& frameSize) { return !frameSize.empty() && frameSize[0] != 'x'; }
 
 std::string VideoFilterChain(const TCusOutputOptions& settings, const TProfile& profile, const std::string& frameSize)
@@ -180,11 +142,14 @@ TVideoChoices VideoChoicesOf(const TCusOutputOptions& settings, const TProfile& 
 }
 
 std::string OutputOptionString(const TCusOutputOptions& settings, const TProfile& profile,
-                               const TJobEnvironment& environment)
+                               const TJobEnvironment& environment, const std::string& fileName)
 {
     const TVideoChoices video = profile.Video ? VideoChoicesOf(settings, profile) : TVideoChoices{};
+    const bool psp = KindNames(profile.Kind, "psp");
+    const TAudioChoices audio =
+        AudioChoicesOf(settings, TAudioTarget{profile.Dotted, psp ? "psp" : "", fileName}, environment);
     std::string options;
-    AddOption(options, "-b:a " + ShortestDecimal(AudioBitRateOf(settings, profile)) + "k");
+    AddOption(options, "-b:a " + audio.BitRate + "k");
     if (profile.Video)
         AddOption(options, "-b:v " + video.BitRate + "k");
     if (!settings.AspectRatio.empty())
@@ -193,18 +158,16 @@ std::string OutputOptionString(const TCusOutputOptions& settings, const TProfile
         AddOption(options, "-t " + SecondsText(settings.ClipEnd - settings.ClipStart));
     if (!profile.Video)
         AddOption(options, "-vn");
-    if (KindNames(profile.Kind, "psp"))
+    if (psp)
         AddOption(options, "-f psp");
-    const std::string channels = ChannelsOf(settings, profile);
-    if (!channels.empty())
-        AddOption(options, "-ac " + channels);
-    AddOption(options, "-ar " + SampleRateOf(settings, profile));
+    if (!audio.Channels.empty())
+        AddOption(options, "-ac " + audio.Channels);
+    AddOption(options, "-ar " + audio.SampleRate);
     if (profile.Video)
         AddOption(options, "-r " + IntToStr(video.FrameRate));
-    const std::string audioCodec = AudioCodecOf(settings, profile, environment);
-    if (!audioCodec.empty())
-        AddOption(options, "-c:a " + audioCodec);
-    if (audioCodec == "aac")
+    if (!audio.Codec.empty())
+        AddOption(options, "-c:a " + audio.Codec);
+    if (audio.Codec == "aac")
         AddOption(options, "-astrict experimental");
     if (profile.Video) {
         AddOption(options, "-c:v " + video.Codec);
@@ -241,6 +204,6 @@ TOutputOptions BuildOutputOptions(const TCusOutputOptions& settings, const TJobE
     InitOutputOptions(output);
     output.FileName =
         UniqueOutputName(settings.OutputFolder, settings.SourceFile, profile.Dotted, environment.OutputNameInUse);
-    output.Options = OutputOptionString(settings, profile, environment);
+    output.Options = OutputOptionString(settings, profile, environment, output.FileName);
     return output;
 }

@@ -4,11 +4,13 @@
 // profile and the source, the video filter chain, and a free output name.
 
 #include <cstdint>
+#include <functional>
 
 #include "app/CodecChoices.h"
 #include "app/CusOutputOptions.h"
 #include "app/FrameFilters.h"
 #include "app/OutputNames.h"
+#include "engine/AudioEncoderTrial.h"
 #include "engine/FFEncode.h"
 
 // What the builder takes from the machine and the engine, passed in so that
@@ -18,6 +20,9 @@ struct TJobEnvironment {
     // The loaded FFmpeg has the AMR-NB encoder, the 3GP container's own audio.
     bool AmrNbAvailable = false;
     TOutputNameInUse OutputNameInUse;
+    // Whether the output's audio encoder takes the settings; unset, every
+    // setting passes and the automatic audio choices stay as they are.
+    std::function<bool(const TAudioTrial&)> AudioAccepted;
 };
 
 // The processors the operating system reports, at least 1.

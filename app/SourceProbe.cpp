@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/decode/FFDecode.h"
+#include "engine/options/StreamRank.h"
 
 TSourceKind OpenSourceKind(TFFDecoder& decoder, const std::string& path)
 {
@@ -41,4 +42,10 @@ void ReadSourceProperties(TFFDecoder& decoder, int32_t videoStream, int32_t audi
     // A source without audio leaves the unknown values at 0.
     record.SourceAudioBitRate = std::max(audio.BitRate, 0);
     record.SourceSampleRate = std::max(audio.SampleRate, 0);
+    // The channels of the stream the conversion takes, which may not be the
+    // one shown: the encoder must accept those.
+    TAudioStreamInfo converted;
+    if (const AVFormatContext* context = decoder.FormatContext())
+        decoder.GetAudioStreamInfo(AutomaticAudioStream(*context), converted);
+    record.SourceChannels = std::max(converted.Channels, 0);
 }

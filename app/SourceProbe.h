@@ -20,6 +20,7 @@ TSourceKind OpenSourceKind(TFFDecoder& decoder, const std::string& path);
 // The open source has a duration the track bar and the clip marks can use.
 bool SourceHasTiming(TFFDecoder& decoder);
 
-// The size and frame rate of the video stream and the bit and sample rates of
-// the audio stream into `record`; what the source lacks stays 0.
+// The size and frame rate of the video stream and the bit rate, sample rate
+// and channels of the audio stream into `record`; what the source lacks
+// stays 0.
 void ReadSourceProperties(TFFDecoder& decoder, int32_t videoStream, int32_t audioStream, TCusOutputOptions& record);

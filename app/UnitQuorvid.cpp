@@ -172,6 +172,7 @@ TFrmQuorvid::TFrmQuorvid(TComponent* owner) : TForm(owner)
     handlers.Bind("ComboBoxFrameSizeChange", this, &TFrmQuorvid::ComboBoxFrameSizeChange);
     handlers.Bind("CheckBoxWatermarkClick", this, &TFrmQuorvid::CheckBoxWatermarkClick);
     handlers.Bind("EditPathWatermarkButtonClick", this, &TFrmQuorvid::EditPathWatermarkButtonClick);
+    handlers.Bind("EditPathWatermarkChange", this, &TFrmQuorvid::EditPathWatermarkChange);
     handlers.Bind("ComboBoxPostionChange", this, &TFrmQuorvid::ComboBoxPostionChange);
     handlers.Bind("SpinEditXChange", this, &TFrmQuorvid::SpinEditXChange);
     handlers.Bind("ComboBoxRotateChange", this, &TFrmQuorvid::ComboBoxRotateChange);

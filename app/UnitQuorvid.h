@@ -88,6 +88,7 @@ public:
     void ComboBoxFrameSizeChange(TObject* sender);
     void CheckBoxWatermarkClick(TObject* sender);
     void EditPathWatermarkButtonClick(TObject* sender);
+    void EditPathWatermarkChange(TObject* sender);
     void ComboBoxPostionChange(TObject* sender);
     void SpinEditXChange(TObject* sender);
     void ComboBoxRotateChange(TObject* sender);

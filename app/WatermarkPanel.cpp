@@ -49,6 +49,14 @@ void TFrmQuorvid::EditPathWatermarkButtonClick(TObject*)
     RefreshPreview();
 }
 
+// A typed path counts as a picked one: the preview shows the picture where the output will
+// have it, and the position saved for the conversion is the one shown.
+void TFrmQuorvid::EditPathWatermarkChange(TObject*)
+{
+    if (!SuppressEvents)
+        RefreshWatermark();
+}
+
 void TFrmQuorvid::ComboBoxPostionChange(TObject*)
 {
     if (SuppressEvents)

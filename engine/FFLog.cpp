@@ -347,11 +347,78 @@ std::vector<TAssembledLine> AssembleLines(void* context, const char* format, va_
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// Error captures
+
+namespace {
+
+TCriticalSection captureLock;
+std::unordered_map<const void*, TFFmpegErrorCapture*> captures;
+// Spares the lock on every message while nothing is captured, the usual case.
+std::atomic<int32_t> captureCount{0};
+
+} // namespace
+
+struct TCaptureRegistry {
+    static void Add(TFFmpegErrorCapture* capture)
+    {
+        TCriticalSectionGuard guard(captureLock);
+        captures[capture->context_] = capture;
+        ++captureCount;
+    }
+
+    static void Remove(const TFFmpegErrorCapture* capture)
+    {
+        TCriticalSectionGuard guard(captureLock);
+        captures.erase(capture->context_);
+        --captureCount;
+    }
+
+    // Keeps an error of a captured context; true when the message must go no further.
+    static bool Take(const void* context, int level, const char* format, va_list args)
+    {
+        if (!context || captureCount == 0)
+            return false;
+        TCriticalSectionGuard guard(captureLock);
+        const auto found = captures.find(context);
+        if (found == captures.end())
+            return false;
+        TFFmpegErrorCapture& capture = *found->second;
+        if (level <= AV_LOG_ERROR && format) {
+            capture.pending_ += FormatMessage(format, args);
+            for (size_t end = capture.pending_.find('\n'); end != std::string::npos;
+                 end = capture.pending_.find('\n')) {
+                capture.lines_.push_back(capture.pending_.substr(0, end));
+                capture.pending_.erase(0, end + 1);
+            }
+        }
+        return capture.quiet_;
+    }
+};
+
+TFFmpegErrorCapture::TFFmpegErrorCapture(const void* context, bool quiet) : context_(context), quiet_(quiet)
+{
+    TCaptureRegistry::Add(this);
+}
+
+TFFmpegErrorCapture::~TFFmpegErrorCapture() { TCaptureRegistry::Remove(this); }
+
+std::string TFFmpegErrorCapture::Text() const
+{
+    TCriticalSectionGuard guard(captureLock);
+    std::string text;
+    for (const std::string& line : lines_)
+        text += (text.empty() ? "" : "; ") + line;
+    if (!pending_.empty())
+        text += (text.empty() ? "" : "; ") + pending_;
+    return text;
+}
+
 extern "C" void FFmpegLogCallback(void* context, int level, const char* format, va_list args)
 {
-    if (level > ffmpegLogThreshold)
-        return;
     try {
+        if (TCaptureRegistry::Take(context, level, format, args) || level > ffmpegLogThreshold)
+            return;
         std::vector<TAssembledLine> lines;
         TFFLogger* logger = nullptr;
         {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/FFBaseComponent.h"
 
@@ -89,6 +90,30 @@ private:
 
 // The singleton; created without owner on first use.
 TFFLogger* Logger();
+
+// Keeps what FFmpeg logs at error level or worse for one log context (a codec
+// context, say) while it lives, whatever the logger's level and listeners:
+// the reason an encoder gives when it refuses to open. Several threads may
+// capture at once, each for a context of its own (one capture per context).
+class TFFmpegErrorCapture {
+public:
+    // A quiet capture keeps every message of its context from the logger:
+    // trials whose refusals are expected.
+    explicit TFFmpegErrorCapture(const void* context, bool quiet = false);
+    ~TFFmpegErrorCapture();
+    TFFmpegErrorCapture(const TFFmpegErrorCapture&) = delete;
+    TFFmpegErrorCapture& operator=(const TFFmpegErrorCapture&) = delete;
+
+    // The captured messages, one after the other with "; " between them.
+    std::string Text() const;
+
+private:
+    friend struct TCaptureRegistry;
+    const void* context_;
+    bool quiet_;
+    std::vector<std::string> lines_;
+    std::string pending_; // a message not yet ended by its new line
+};
 
 // FFmpeg's log callback (av_log_set_callback).
 extern "C" void FFmpegLogCallback(void* context, int level, const char* format, va_list args);

@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 // 60 s of 640 x 480: a batch of it runs long enough to be paused by hand.
 const std::string DesktopClip = conversion_test::MediaFolder + "desktop.avi";
+// 48 x 48 of the watermark's green.
+const std::string GreenMark = conversion_test::MediaFolder + "desktop-mark.png";
 
 // Client sizes that tell the program's windows apart.
 constexpr TSize MainWindowSize{842, 544};
@@ -34,6 +36,15 @@ constexpr TPoint PauseButton{132, 91};
 constexpr TPoint CancelButton{237, 91};
 // Inside the source list, where each row added shows.
 constexpr TRect SourceRows{10, 90, 410, 250};
+// The "Water Mark" tab and its controls, once it shows.
+constexpr TPoint WatermarkTab{499, 234};
+constexpr TPoint WatermarkActive{499, 261};
+constexpr TPoint WatermarkPath{669, 293};
+constexpr TPoint WatermarkPlaces{592, 322};
+constexpr TPoint WatermarkMargins[] = {{570, 353}, {670, 353}};
+// Where the preview of a 640 x 480 source shows a 48 x 48 mark 10 pixels in
+// from its right and bottom edges.
+constexpr TPoint PreviewMarkRightBottom{318, 437};
 // Enough of an output for a player to show something.
 constexpr uintmax_t SomeOutput = 64 * 1024;
 
@@ -87,7 +98,7 @@ protected:
 
     // Add, and the clip's path typed into the open-file dialog; a screenshot
     // of the dialog when named.
-    void AddClip(const std::string& screenshot = "")
+    void AddClip(const std::string& clip, const std::string& screenshot = "")
     {
         const std::string rows = driver.Pixels(main, SourceRows);
         driver.Click(main, AddButton);
@@ -98,7 +109,7 @@ protected:
             driver.Screenshot(SCREENSHOT_DIR, screenshot);
         // The file-name edit has the focus, its proposed name selected.
         ASSERT_TRUE(WaitUntil([&] { return driver.HasFocus(dialog); })) << "the dialog has no keyboard focus";
-        driver.Type(DesktopClip);
+        driver.Type(clip);
         driver.Key("Return");
         ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(dialog); })) << "the typed path was not taken";
         // The row is in place once it shows.
@@ -135,14 +146,15 @@ protected:
     }
 
     // What a stopped batch leaves: its first output playable and no empty
-    // file of a task that never started.
+    // file of a task that never started. The engine lets the tasks' files go
+    // as it clears them, which may come a moment after the windows went.
     void ExpectStoppedBatchOutputs()
     {
+        EXPECT_TRUE(WaitUntil([&] { return Outputs().size() == 1; }, 10)) << "the second task's empty file stays";
         const std::vector<fs::path> files = Outputs();
         ASSERT_FALSE(files.empty());
         EXPECT_GT(conversion_test::FormatSeconds(files.front().string()), 0.0) << files.front();
-        for (const fs::path& file : files)
-            EXPECT_GT(fs::file_size(file), 0u) << file;
+        EXPECT_GT(fs::file_size(files.front()), 0u) << files.front();
     }
 
     void ExpectEndedInOrder()
@@ -176,8 +188,8 @@ TEST_F(ConverterDesktopTest, DialogsComeUpAboveTheirWindowAndTakeClicks)
 
     // Two rows through the open-file dialog, then a batch: paused, cancelled,
     // and the question answered with a click on Yes.
-    ASSERT_NO_FATAL_FAILURE(AddClip());
-    ASSERT_NO_FATAL_FAILURE(AddClip("desktop-open-dialog"));
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip, "desktop-open-dialog"));
 
     const Window progress = StartBatch();
     ASSERT_NE(progress, 0u) << "no progress window";
@@ -193,7 +205,6 @@ TEST_F(ConverterDesktopTest, DialogsComeUpAboveTheirWindowAndTakeClicks)
     ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(question) && !driver.Shows(progress); }))
         << "Yes did not take the click";
     ExpectStoppedBatchOutputs();
-    EXPECT_EQ(Outputs().size(), 1u) << "the second task's empty file stays";
 
     // The window manager's close (wmctrl -c): the close button's way.
     if (!driver.WindowManagerRunning())
@@ -206,7 +217,7 @@ TEST_F(ConverterDesktopTest, TheWindowManagersCloseMidBatchAsksThenStops)
 {
     if (!driver.WindowManagerRunning())
         GTEST_SKIP() << "no window manager runs on this display";
-    ASSERT_NO_FATAL_FAILURE(AddClip());
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
     const Window progress = StartBatch();
     ASSERT_NE(progress, 0u) << "no progress window";
     ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
@@ -289,19 +300,69 @@ TEST_F(ConverterDesktopTest, TheShadowShowsUnderACompositorAndFollowsTheWindow)
     EXPECT_TRUE(WaitUntil([&] { return shaded(after) && !shaded(before); }, 10)) << "the shadow stayed behind";
 }
 
+// A watermark path typed into its field, key by key, shows the mark in the
+// preview, and the output has it where the preview showed it: at the
+// right-bottom place, 10 pixels in from both edges.
+TEST_F(ConverterDesktopTest, ATypedWatermarkPathPutsTheMarkWhereChosen)
+{
+    // On a bare display the keyboard's focus goes nowhere once the open-file dialog closed: only a
+    // window manager hands it back to the main window.
+    if (!driver.WindowManagerRunning())
+        GTEST_SKIP() << "no window manager runs on this display";
+    conversion_test::GenerateClip();
+    conversion_test::Generate(GreenMark, "-f lavfi -i color=c=0x00FF00:size=48x48 -frames:v 1");
+    ASSERT_NO_FATAL_FAILURE(AddClip(conversion_test::Clip));
+    driver.Click(main, WatermarkTab);
+    driver.Click(main, WatermarkActive);
+    driver.Click(main, WatermarkPath);
+    driver.Type(GreenMark);
+    // The list of places opened, and its last place, right-bottom, taken by the keys.
+    driver.Click(main, WatermarkPlaces);
+    driver.Key("End");
+    driver.Key("Return");
+    for (const TPoint margin : WatermarkMargins) {
+        driver.Click(main, margin);
+        driver.Key("End");
+        driver.Key("BackSpace");
+        driver.Type("10");
+    }
+    const TPoint preview{driver.Bounds(main).Left + PreviewMarkRightBottom.X,
+                         driver.Bounds(main).Top + PreviewMarkRightBottom.Y};
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const TColor shown = ScreenPixelAt(driver, preview);
+            return conversion_test::IsMarkGreen({GetRValue(shown), GetGValue(shown), GetBValue(shown)});
+        },
+        10))
+        << "the preview shows no mark at the right-bottom place";
+    driver.Screenshot(SCREENSHOT_DIR, "desktop-watermark");
+
+    driver.Click(main, ConvertButton);
+    fs::path output;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<fs::path> files = Outputs();
+        return !files.empty() && conversion_test::FormatSeconds((output = files.front()).string()) > 0;
+    })) << "no output was written";
+    // The 640 x 480 output has the mark from 582, 422 to 630, 470.
+    const conversion_test::TFirstPicture picture(output.string(), 640, 480);
+    EXPECT_TRUE(conversion_test::IsMarkGreen(picture.BlockColour(598, 438)));
+    for (const TPoint beside : {TPoint{570, 438}, TPoint{632, 438}, TPoint{598, 410}, TPoint{598, 472}})
+        EXPECT_FALSE(conversion_test::IsMarkGreen(picture.BlockColour(beside.X, beside.Y)))
+            << beside.X << ", " << beside.Y;
+}
+
 // SIGTERM mid-batch: the batch stops as Cancel stops it (the running output
 // gets its index, the empty files of the tasks not started go) and the
 // program closes as its close button closes it.
 TEST_F(ConverterDesktopTest, ATerminationSignalMidBatchStopsItAndEndsInOrder)
 {
-    ASSERT_NO_FATAL_FAILURE(AddClip());
-    ASSERT_NO_FATAL_FAILURE(AddClip());
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
     ASSERT_NE(StartBatch(), 0u) << "no progress window";
     ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
     kill(driver.Pid(), SIGTERM);
     ExpectEndedInOrder();
     ExpectStoppedBatchOutputs();
-    EXPECT_EQ(Outputs().size(), 1u) << "the second task's empty file stays";
 }
 
 } // namespace

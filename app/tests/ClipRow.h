@@ -18,6 +18,7 @@ inline TCusOutputOptions ClipRow(const std::string& source, const std::string& f
     settings.SourceFrameRate = 25.0;
     settings.SourceAudioBitRate = 128000;
     settings.SourceSampleRate = 44100;
+    settings.SourceChannels = 2;
     settings.OutputFolder = folder;
     settings.FormatIndex = formatIndex;
     settings.Rotation = "0";

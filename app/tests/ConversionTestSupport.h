@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -46,6 +47,46 @@ inline std::map<std::string, std::string> Probe(const std::string& file, const s
                                      "-select_streams " + stream +
                                          " -show_entries stream=codec_name,width,height,channels,sample_rate"
                                          " -of default=nw=1");
+}
+
+// The first picture of a file as the ffmpeg tool decodes it, in RGB.
+class TFirstPicture {
+public:
+    // Empty unless the picture is `width` x `height`.
+    TFirstPicture(const std::string& file, int width, int height) : width_(width)
+    {
+        pixels_ = ShellOutput("ffmpeg -nostdin -v error -i \"" + file +
+                              "\" -frames:v 1 -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
+        if (pixels_.size() != static_cast<size_t>(width) * height * 3)
+            pixels_.clear();
+    }
+
+    // The average RGB of the 8 x 8 block at (x, y); black outside the picture.
+    std::array<int, 3> BlockColour(int x, int y) const
+    {
+        std::array<int, 3> sum{};
+        const int height = pixels_.empty() ? 0 : static_cast<int>(pixels_.size() / 3) / width_;
+        if (x < 0 || y < 0 || x + 8 > width_ || y + 8 > height)
+            return sum;
+        for (int row = y; row < y + 8; ++row)
+            for (int column = x; column < x + 8; ++column)
+                for (int channel = 0; channel < 3; ++channel)
+                    sum[channel] +=
+                        static_cast<unsigned char>(pixels_[(static_cast<size_t>(row) * width_ + column) * 3 + channel]);
+        for (int& channel : sum)
+            channel /= 64;
+        return sum;
+    }
+
+private:
+    std::string pixels_;
+    int width_;
+};
+
+// The green of the watermark pictures the tests make, through a lossy encoder.
+inline bool IsMarkGreen(const std::array<int, 3>& colour)
+{
+    return colour[0] < 40 && colour[1] > 215 && colour[2] < 40;
 }
 
 inline double FormatSeconds(const std::string& file)

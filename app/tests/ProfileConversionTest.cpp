@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "ClipRow.h"
 #include "ConversionTestSupport.h"
 #include "app/ConversionTask.h"
 #include "app/FormatTable.h"
+#include "app/SourceProbe.h"
+#include "engine/decode/FFDecode.h"
 
 using namespace conversion_test;
 
@@ -97,6 +100,91 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProfileBatchTest, ::testing::Range(0, FormatTable
                          [](const ::testing::TestParamInfo<int32_t>& row) {
                              const int32_t last = std::min(row.param + BatchRows, FormatTableRows) - 1;
                              return std::to_string(row.param) + "to" + std::to_string(last);
+                         });
+
+// Short sources whose sound some profile's encoder would refuse as it is:
+// too many channels, no bit rate of its own, or one past the encoder's range.
+struct TSoundSource {
+    const char* Name;
+    const char* Layout;
+    const char* Codec;
+};
+
+const TSoundSource SoundSources[] = {
+    {"aac-5.1.mkv", "5.1", "aac"},       {"aac-7.1.mp4", "7.1", "aac"},         {"ac3-5.1.mkv", "5.1", "ac3"},
+    {"pcm-7.1.mkv", "7.1", "pcm_s16le"}, {"pcm-mono.mkv", "mono", "pcm_s16le"}, {"aac-stereo.mp4", "stereo", "aac"},
+};
+
+// Where an encoder takes fewer channels, the output has as many as it takes.
+int32_t ExpectedChannels(int32_t row, const std::string& audioCodec, int32_t sourceChannels)
+{
+    if (row == 0)
+        return 1;
+    if (audioCodec == "mp2" || audioCodec == "mp3" || audioCodec == "wmav2")
+        return std::min(sourceChannels, 2);
+    if (audioCodec == "ac3")
+        return std::min(sourceChannels, 6);
+    return sourceChannels;
+}
+
+// The row a user gets on adding the source, with everything automatic.
+TCusOutputOptions ProbedRow(const std::string& source, const std::string& folder)
+{
+    TFFDecoder decoder(nullptr);
+    EXPECT_EQ(OpenSourceKind(decoder, source), skVideo) << source;
+    TCusOutputOptions settings = ClipRow(source, folder, 0);
+    ReadSourceProperties(decoder, decoder.FirstVideoStreamIndex(), decoder.FirstAudioStreamIndex(), settings);
+    return settings;
+}
+
+class SoundSourceTest : public ProfileConversionTest, public ::testing::WithParamInterface<TSoundSource> {};
+
+TEST_P(SoundSourceTest, EveryProfileConvertsTheSound)
+{
+    const TSoundSource& sound = GetParam();
+    const std::string source = MediaFolder + sound.Name;
+    Generate(source,
+             std::string("-f lavfi -i testsrc=size=64x48:rate=25:duration=0.5 -f lavfi -i "
+                         "\"sine=frequency=440:sample_rate=48000:duration=0.5\" -af aformat=channel_layouts=") +
+                 sound.Layout + " -c:v libx264 -preset ultrafast -c:a " + sound.Codec);
+    const std::string folder = MediaFolder + "sound-" + sound.Name + "/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    VIDArarozo encoder(nullptr);
+    const TJobEnvironment environment = MachineJobEnvironment(encoder);
+    TCusOutputOptions settings = ProbedRow(source, folder);
+    for (int32_t row = 0; row < FormatTableRows; ++row) {
+        settings.FormatIndex = row;
+        ASSERT_EQ(AddConversionTask(encoder, settings, environment), "") << row;
+    }
+    std::vector<TTerminateInfo> ends(FormatTableRows);
+    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) {
+        if (info.TaskIndex >= 0)
+            ends.at(info.TaskIndex) = info;
+    };
+    RunToEnd(encoder);
+
+    for (int32_t row = 0; row < FormatTableRows; ++row) {
+        SCOPED_TRACE(FormatTableEntry(row, ftDisplay));
+        EXPECT_TRUE(ends[row].Finished && !ends[row].Exception) << ends[row].ExceptionMessage;
+        TOutputOptions output;
+        encoder.GetOutputOptions(row, 0, output);
+        // Read through libavformat in this process: an ffprobe per output cost
+        // more than the conversions. No audio stream reads as -1 channels.
+        TFFDecoder reader(nullptr);
+        ASSERT_TRUE(reader.LoadFile(output.FileName)) << reader.LastErrorText();
+        TAudioStreamInfo audio;
+        reader.GetAudioStreamInfo(-1, audio);
+        EXPECT_EQ(audio.Channels, ExpectedChannels(row, Expected[row].Audio, settings.SourceChannels));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SoundSourceTest, ::testing::ValuesIn(SoundSources),
+                         [](const ::testing::TestParamInfo<TSoundSource>& sound) {
+                             std::string name = sound.param.Name;
+                             std::replace_if(
+                                 name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
+                             return name;
                          });
 
 TEST_F(ProfileConversionTest, ThreeGpAudioIsMono)

@@ -63,6 +63,7 @@ TEST_F(SourceProbeTest, PropertiesOfTheFirstStreams)
     EXPECT_DOUBLE_EQ(record.SourceFrameRate, 25.0);
     EXPECT_EQ(record.SourceAudioBitRate, 128000);
     EXPECT_EQ(record.SourceSampleRate, 44100);
+    EXPECT_EQ(record.SourceChannels, 2);
 
     // No audio stream: its values stay 0 rather than the decoder's -1.
     decoder.CloseFile();
@@ -72,6 +73,23 @@ TEST_F(SourceProbeTest, PropertiesOfTheFirstStreams)
     EXPECT_EQ(silent.SourceWidth, 640);
     EXPECT_EQ(silent.SourceAudioBitRate, 0);
     EXPECT_EQ(silent.SourceSampleRate, 0);
+    EXPECT_EQ(silent.SourceChannels, 0);
+}
+
+// The encoder must accept the channels of the track the conversion takes,
+// the widest one, not those of the first track the preview shows.
+TEST_F(SourceProbeTest, ChannelsAreTheConvertedTracks)
+{
+    const std::string source = MediaFolder + "stereo-then-5.1.mkv";
+    Generate(source,
+             "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.2 -f lavfi -i "
+             "sine=sample_rate=48000:duration=0.2 -filter_complex "
+             "\"[1]asplit[a][b];[a]aformat=channel_layouts=stereo[s];[b]aformat=channel_layouts=5.1[w]\" "
+             "-map 0 -map [s] -map [w] -c:v libx264 -preset ultrafast -c:a aac");
+    ASSERT_EQ(OpenSourceKind(decoder, source), skVideo);
+    TCusOutputOptions record;
+    ReadSourceProperties(decoder, decoder.FirstVideoStreamIndex(), decoder.FirstAudioStreamIndex(), record);
+    EXPECT_EQ(record.SourceChannels, 6);
 }
 
 TEST(WatermarkPictureTest, OnlyPngFilesThatDecodeAreLoaded)

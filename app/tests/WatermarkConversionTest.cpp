@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <filesystem>
 
 #include "ClipRow.h"
@@ -11,26 +10,6 @@
 #include "app/ConversionTask.h"
 
 using namespace conversion_test;
-
-namespace {
-
-// The average RGB of an 8 x 8 block at (x, y) of the first frame.
-std::array<int, 3> BlockColour(const std::string& file, int x, int y)
-{
-    const std::string pixels =
-        ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -frames:v 1 -vf crop=8:8:" + std::to_string(x) + ":" +
-                    std::to_string(y) + " -f rawvideo -pix_fmt rgb24 - 2>/dev/null");
-    std::array<int, 3> sum{};
-    if (pixels.size() != 8 * 8 * 3)
-        return sum;
-    for (size_t i = 0; i < pixels.size(); ++i)
-        sum[i % 3] += static_cast<unsigned char>(pixels[i]);
-    for (int& channel : sum)
-        channel /= 64;
-    return sum;
-}
-
-} // namespace
 
 TEST(WatermarkConversionTest, OddlyNamedPngIsOverlaidWhereAsked)
 {
@@ -60,11 +39,7 @@ TEST(WatermarkConversionTest, OddlyNamedPngIsOverlaidWhereAsked)
     RunToEnd(encoder);
     ASSERT_TRUE(end.Finished && !end.Exception) << end.ExceptionMessage;
 
-    const std::string output = folder + "clip_new001.mp4";
-    const auto inside = BlockColour(output, 550, 440);
-    EXPECT_LT(inside[0], 40);
-    EXPECT_GT(inside[1], 215);
-    EXPECT_LT(inside[2], 40);
-    const auto outside = BlockColour(output, 500, 440);
-    EXPECT_FALSE(outside[0] < 40 && outside[1] > 215 && outside[2] < 40);
+    const TFirstPicture output(folder + "clip_new001.mp4", 640, 480);
+    EXPECT_TRUE(IsMarkGreen(output.BlockColour(550, 440)));
+    EXPECT_FALSE(IsMarkGreen(output.BlockColour(500, 440)));
 }

@@ -159,10 +159,37 @@ TEST_F(WatermarkPanelTest, UnusableFilesHideItWithoutAMessage)
         Activate(WatermarkPng, 8, 10, 10);
         ASSERT_TRUE(Mark().Visible());
         form->EditPathWatermark->SetText(path);
-        EXPECT_FALSE(form->LoadWatermarkPreview(path)) << path;
         EXPECT_FALSE(Mark().Visible()) << path;
+        EXPECT_FALSE(form->LoadWatermarkPreview(path)) << path;
         EXPECT_EQ(SavedPosition(), (TPoint{0, 0})) << path;
     }
+}
+
+// Typed key by key, the path shows the mark once it names the PNG, at the place chosen, and the
+// position saved for the overlay is the one shown; a key more and it names no PNG.
+TEST_F(WatermarkPanelTest, ATypedPathShowsTheMarkWhereChosen)
+{
+    ChooseProfile(ProfileRow("AVI - AVI Movie"));
+    Add(VideoClip);
+    Activate("", 8, 10, 10);
+    form->Show();
+    Pump();
+    EXPECT_FALSE(Mark().Visible());
+    TTarqButtonEdit& path = *form->EditPathWatermark;
+    form->PageControlVideo->SetActivePage(dynamic_cast<TTarqTabSheet*>(form->FindComponent("TabSheetWaterMark")));
+    Pump();
+    backend.Click(path.ClientToScreen(TPoint{8, path.Height() / 2}));
+    backend.TypeText(WatermarkPng);
+    Pump();
+    EXPECT_EQ(path.Text(), WatermarkPng);
+    ASSERT_TRUE(Mark().Visible());
+    EXPECT_EQ(Mark().BoundsRect(), Bounds(198, 157, 37, 19));
+    EXPECT_EQ(SavedPosition(), (TPoint{530, 420}));
+
+    backend.TypeText("x");
+    Pump();
+    EXPECT_FALSE(Mark().Visible());
+    EXPECT_EQ(SavedPosition(), (TPoint{0, 0}));
 }
 
 TEST_F(WatermarkPanelTest, OpeningASourceShowsTheActiveWatermark)

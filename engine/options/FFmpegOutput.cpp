@@ -2,7 +2,6 @@
 // by "map" or automatically, attachments, "t"/"to", metadata, chapters and
 // the muxer options.
 
-#include <compare>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "engine/binding/AVUtilStubs.h"
 #include "engine/options/FFmpegOpt.h"
 #include "engine/options/OutputFileSupport.h"
+#include "engine/options/StreamRank.h"
 #include "engine/transcode/FFFilterGraphs.h"
 #include "engine/transcode/TranscodeUtils.h"
 #include "platform/core/Files.h"
@@ -73,18 +73,6 @@ bool InChosenFile(const TInputStream* Stream, int32_t OnlyFile)
     return OnlyFile < 0 || Stream->FileIndex == OnlyFile;
 }
 
-// How automatic selection ranks a stream: first whether it gave packets
-// while the input was probed, as the tool ranks them (a damaged file may
-// declare streams that hold none), then its measure, the area or the
-// channel count. A stream of measure 0 is never taken.
-struct TStreamRank {
-    bool CarriedPackets = false;
-    int64_t Measure = 0;
-    auto operator<=>(const TStreamRank&) const = default;
-};
-
-bool CarriedPackets(const AVStream* st) { return st->event_flags & AVSTREAM_EVENT_FLAG_NEW_PACKETS; }
-
 // The first of the best-ranked streams of the type, -1 when none ranks.
 template <typename Ranking>
 int32_t BestRanked(TCustomFFmpegOpt& job, int32_t onlyFile, AVMediaType type, Ranking rankOf)
@@ -96,7 +84,7 @@ int32_t BestRanked(TCustomFFmpegOpt& job, int32_t onlyFile, AVMediaType type, Ra
         if (!InChosenFile(ist, onlyFile) || ist->St->codecpar->codec_type != type)
             continue;
         const TStreamRank rank = rankOf(ist->St);
-        if (rank.Measure <= 0 || rank <= best)
+        if (!Outranks(rank, best))
             continue;
         best = rank;
         chosen = i;
@@ -121,9 +109,7 @@ int32_t LargestVideo(TCustomFFmpegOpt& job, const AVOutputFormat* format, int32_
 
 int32_t MostChannels(TCustomFFmpegOpt& job, int32_t onlyFile)
 {
-    return BestRanked(job, onlyFile, AVMEDIA_TYPE_AUDIO, [](const AVStream* st) {
-        return TStreamRank{CarriedPackets(st), st->codecpar->ch_layout.nb_channels};
-    });
+    return BestRanked(job, onlyFile, AVMEDIA_TYPE_AUDIO, AudioStreamRank);
 }
 
 int32_t FirstSubtitle(TCustomFFmpegOpt& Job, int32_t OnlyFile)

@@ -172,6 +172,70 @@ TEST_F(LoggerTest, TheLevelSetsFFmpegsThreshold)
     EXPECT_EQ(Messages(), (std::vector<std::string>{"warning", "engine quiet"}));
 }
 
+// What a refusing encoder says is kept for its context alone, whatever the
+// logger passes on; a quiet capture passes nothing on.
+TEST_F(LoggerTest, CapturesAContextsErrorsWhateverTheLevel)
+{
+    TFakeContext encoder{&ParentClass, nullptr, "encoder"};
+    TFakeContext other{&ParentClass, nullptr, "other"};
+    logger_->SetLogLevel(llQuiet);
+    {
+        const TFFmpegErrorCapture capture(&encoder);
+        CallFFmpegLog(&encoder, AV_LOG_INFO, "opening\n");
+        CallFFmpegLog(&encoder, AV_LOG_ERROR, "too many channels: ");
+        CallFFmpegLog(&encoder, AV_LOG_ERROR, "got %d, need 2 or fewer\n", 6);
+        CallFFmpegLog(&other, AV_LOG_ERROR, "not mine\n");
+        CallFFmpegLog(&encoder, AV_LOG_FATAL, "setup failed");
+        EXPECT_EQ(capture.Text(), "too many channels: got 6, need 2 or fewer; setup failed");
+    }
+    logger_->SetLogLevel(llDebug);
+    {
+        const TFFmpegErrorCapture capture(&encoder);
+        CallFFmpegLog(&encoder, AV_LOG_ERROR, "passed on\n");
+        EXPECT_EQ(capture.Text(), "passed on");
+    }
+    {
+        const TFFmpegErrorCapture quiet(&encoder, true);
+        CallFFmpegLog(&encoder, AV_LOG_WARNING, "kept back\n");
+        CallFFmpegLog(&encoder, AV_LOG_ERROR, "refused\n");
+        EXPECT_EQ(quiet.Text(), "refused");
+    }
+    CallFFmpegLog(&encoder, AV_LOG_ERROR, "after\n");
+
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{Format("[encoder @ %p]passed on", static_cast<void*>(&encoder)),
+                                        Format("[encoder @ %p]after", static_cast<void*>(&encoder))}));
+}
+
+TEST_F(LoggerTest, ThreadsCaptureTheirOwnContextsAtOnce)
+{
+    constexpr int threadCount = 4;
+    constexpr int errorCount = 100;
+    std::vector<TFakeContext> contexts(threadCount, TFakeContext{&ParentClass, nullptr, "encoder"});
+    TFakeContext uncaptured{&ParentClass, nullptr, "muxer"};
+    std::vector<std::string> texts(threadCount);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threadCount; ++t)
+        workers.emplace_back([&, t] {
+            const TFFmpegErrorCapture capture(&contexts[t], true);
+            for (int e = 0; e < errorCount; ++e) {
+                CallFFmpegLog(&contexts[t], AV_LOG_ERROR, "%d", t);
+                CallFFmpegLog(&uncaptured, AV_LOG_ERROR, "elsewhere\n");
+                CallFFmpegLog(&contexts[t], AV_LOG_ERROR, "\n");
+            }
+            texts[t] = capture.Text();
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+
+    for (int t = 0; t < threadCount; ++t) {
+        std::string expected = std::to_string(t);
+        for (int e = 1; e < errorCount; ++e)
+            expected += "; " + std::to_string(t);
+        EXPECT_EQ(texts[t], expected);
+    }
+}
+
 TEST(LogLevels, MapToFFmpegLevels)
 {
     EXPECT_EQ(LogLevelToFFmpeg(llQuiet), -8);

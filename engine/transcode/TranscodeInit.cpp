@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/FFLog.h"
 #include "engine/binding/AVCodecStubs.h"
 #include "engine/binding/AVFilterStubs.h"
 #include "engine/binding/AVFormatStubs.h"
@@ -28,6 +29,17 @@ bool HooksOnVideo(const TCustomFFmpeg& Job, std::string& Text)
     else
         return false;
     return true;
+}
+
+// The encoder's own reason when it logged one ("too many channels: got 6,
+// need 2 or fewer"), else the guess at the usual suspects.
+std::string EncoderRefusalText(const TOutputStream& ost, const std::string& reason)
+{
+    const std::string stream =
+        Format("Error while opening encoder for output stream #%d:%d (%s)", ost.FileIndex, ost.Index, ost.Enc->name);
+    if (!reason.empty())
+        return stream + ": " + reason;
+    return stream + " - maybe incorrect parameters such as bit_rate, rate, width or height. " + ErrorLogHint;
 }
 
 AVRational NearestSupportedRate(const AVCodec* Codec, AVRational Rate)
@@ -69,8 +81,10 @@ int32_t TTranscoder::TranscodeInit()
     // Decoders first: a subtitle decoder makes the header its encoder copies.
     for (int32_t i = 0; i < job_.InputStreamCount() && result >= 0; ++i)
         result = InitInputStream(job_.InputStream(i), error);
-    if (result >= 0)
-        result = OpenEncoders(error);
+    // A refusing encoder's text is the task's error: it names the cause, where
+    // the code alone reads as a fault of the source.
+    if (result >= 0 && (result = OpenEncoders(error)) < 0)
+        job_.LastErrorText = error;
     if (result >= 0)
         result = WriteHeaders(error);
     DumpStreamMapping();
@@ -380,13 +394,12 @@ int32_t TTranscoder::OpenEncoder(TOutputStream* Ost, TOutputStream* Feeder, std:
         av::av_dict_set(InOut(Ost->Opts), "threads", std::strcmp(Ost->Enc->name, "mjpeg") == 0 ? "1" : "auto", 0);
     if (FileOf(Ost)->Ctx->oformat->flags & AVFMT_GLOBALHEADER)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const TFFmpegErrorCapture refusal(enc);
     const int result = av::avcodec_open2(enc, Ost->Enc, InOut(Ost->Opts));
     if (result < 0) {
         if (result == AVERROR_EXPERIMENTAL)
             job_.AbortCodecExperimental(Ost->Enc, true);
-        Error = Format("Error while opening encoder for output stream #%d:%d (%s) - maybe incorrect parameters such as "
-                       "bit_rate, rate, width or height. %s",
-                       Ost->FileIndex, Ost->Index, Ost->Enc->name, ErrorLogHint);
+        Error = EncoderRefusalText(*Ost, refusal.Text());
         return result;
     }
     Ost->EncoderOpened = 1;

@@ -85,13 +85,19 @@ public:
         if (!window_)
             throw CreateFmt<EInvalidOperation>("Cannot create a window: %s", SDL_GetError());
         SDL_SetWindowData(window_, "native", static_cast<INativeWindow*>(this));
+        SetTitle(params.Caption);
         // A per-pixel-alpha window lands here only without a compositing
         // manager: it stays hidden (its image is still rendered by its owner).
         shown_ = !params.PerPixelAlpha;
     }
 
+    // Once the X server is gone the window stays as it is: SDL would wait for the server's word
+    // that the window was unmapped, and wait forever.
     ~TSdlWindow() override
     {
+        SDL_SetWindowData(window_, "native", nullptr);
+        if (TX11Desktop::DisplayLost())
+            return;
         if (cursor_)
             SDL_FreeCursor(cursor_);
         SDL_DestroyWindow(window_);
@@ -121,6 +127,8 @@ public:
 
     void SetVisible(bool visible, bool activate) override
     {
+        if (TX11Desktop::DisplayLost())
+            return;
         if (visible && shown_) {
             // The window manager reads whom the window belongs to as it maps it.
             if (x11_ && !params_.Popup && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN))
@@ -135,6 +143,8 @@ public:
 
     void SetState(TNativeWindowState state) override
     {
+        if (TX11Desktop::DisplayLost())
+            return;
         switch (state) {
         case TNativeWindowState::Minimized: SDL_MinimizeWindow(window_); break;
         case TNativeWindowState::Maximized: SDL_MaximizeWindow(window_); break;
@@ -143,7 +153,7 @@ public:
     }
 
     void SetTopMost(bool topMost) override { SDL_SetWindowAlwaysOnTop(window_, topMost ? SDL_TRUE : SDL_FALSE); }
-    void SetCaption(const std::string& caption) override { SDL_SetWindowTitle(window_, caption.c_str()); }
+    void SetCaption(const std::string& caption) override { SetTitle(caption); }
 
     void BringToFront(bool activate) override
     {
@@ -159,18 +169,13 @@ public:
 
     uint32_t SdlId() const { return SDL_GetWindowID(window_); }
 
-    unsigned long XWindow() const
-    {
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
-            return info.info.x11.window;
-        return 0;
-    }
+    unsigned long XWindow() const { return X11Info().window; }
+    // SDL's own connection to the X server, nullptr off X11.
+    void* XDisplay() const { return X11Info().display; }
 
     void Present(const TBitmap& image, const TRect& dirty) override
     {
-        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        SDL_Surface* surface = TX11Desktop::DisplayLost() ? nullptr : SDL_GetWindowSurface(window_);
         if (!surface)
             return;
         TRect area =
@@ -189,10 +194,8 @@ public:
         SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
         ApplyOpacityAndShape(image);
         // Whoever looks at the screen next (a screenshot) sees this image.
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
-            TX11Desktop::Sync(info.info.x11.display);
+        if (void* display = XDisplay())
+            TX11Desktop::Sync(display);
     }
 
     void SetMouseCapture(bool captured) override { SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE); }
@@ -257,11 +260,29 @@ private:
         SDL_SetWindowOpacity(window_, opacity / 255.0f);
         if (!x11_ || (whole && wasWhole_))
             return;
+        if (const unsigned long window = XWindow())
+            x11_->SetShape(window, rects, whole);
+        wasWhole_ = whole;
+    }
+
+    // The window and SDL's connection on X11; none of them elsewhere.
+    decltype(SDL_SysWMinfo::info.x11) X11Info() const
+    {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
-            x11_->SetShape(info.info.x11.window, rects, whole);
-        wasWhole_ = whole;
+            return info.info.x11;
+        return {};
+    }
+
+    void SetTitle(const std::string& title)
+    {
+        SDL_SetWindowTitle(window_, title.c_str());
+        // SDL gives WM_NAME the title's UTF-8 bytes typed as Latin-1 text, which the tools that
+        // read it (task bars, xprop) show garbled.
+        const auto x11 = X11Info();
+        if (x11.display)
+            TX11Desktop::SetUtf8Name(x11.display, x11.window, title);
     }
 
     TNativeWindowParams params_;
@@ -342,6 +363,8 @@ TSdlBackend::TSdlBackend()
     SDL_StartTextInput();
     if (std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") == "x11")
         x11_ = TX11Desktop::Open();
+    if (x11_)
+        TX11Desktop::SurviveLoss(x11_->Display());
 }
 
 TSdlBackend::~TSdlBackend()
@@ -357,7 +380,14 @@ std::unique_ptr<INativeWindow> TSdlBackend::CreateNativeWindow(const TNativeWind
     if (params.PerPixelAlpha && x11_ && x11_->CompositorRunning())
         if (auto window = TX11ArgbWindow::Create(x11_->Display(), params))
             return window;
-    return std::make_unique<TSdlWindow>(params, x11_.get());
+    auto window = std::make_unique<TSdlWindow>(params, x11_.get());
+    // SDL's connection is reached through a window only.
+    if (x11_ && !sdlDisplay_) {
+        sdlDisplay_ = window->XDisplay();
+        if (sdlDisplay_)
+            TX11Desktop::SurviveLoss(sdlDisplay_);
+    }
+    return window;
 }
 
 uint32_t TSdlBackend::SdlWindowId(INativeWindow* window)
@@ -376,29 +406,56 @@ INativeWindow* TSdlBackend::WindowOf(uint32_t windowId) const
 bool TSdlBackend::DeliverOne()
 {
     SDL_Event event;
-    if (!pending_.empty()) {
-        event = pending_.front();
-        pending_.pop_front();
-    } else if (!SDL_PollEvent(&event)) {
+    if (!NextEvent(event))
         return false;
-    }
     Translate(event);
     return true;
 }
+
+bool TSdlBackend::NextEvent(SDL_Event& event)
+{
+    if (!pending_.empty()) {
+        event = pending_.front();
+        pending_.pop_front();
+        return true;
+    }
+    if (SDL_PollEvent(&event))
+        return true;
+    if (!LossUnreported())
+        return false;
+    // Nothing can be shown or typed any more: the program ends in order, as on a termination
+    // signal.
+    lossReported_ = true;
+    event = SDL_Event{};
+    event.type = SDL_QUIT;
+    return true;
+}
+
+bool TSdlBackend::LossUnreported() const { return TX11Desktop::DisplayLost() && !lossReported_; }
 
 bool TSdlBackend::Wait(std::optional<int64_t> timeoutMs)
 {
     if (!pending_.empty())
         return true;
-    SDL_Event event;
-    int timeout = timeoutMs ? static_cast<int>(std::min<int64_t>(*timeoutMs, 1 << 30)) : -1;
-    if (SDL_WaitEventTimeout(&event, timeout))
-        pending_.push_back(event);
+    if (!x11_) {
+        SDL_Event event;
+        const int timeout = timeoutMs ? static_cast<int>(std::min<int64_t>(*timeoutMs, 1 << 30)) : -1;
+        if (SDL_WaitEventTimeout(&event, timeout))
+            pending_.push_back(event);
+        return true;
+    }
+    SDL_PumpEvents();
+    if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && !LossUnreported())
+        eventWait_.Wait(sdlDisplay_, timeoutMs);
     return true;
 }
 
 void TSdlBackend::Wake()
 {
+    if (x11_) {
+        eventWait_.Wake();
+        return;
+    }
     SDL_Event event{};
     event.type = wakeEvent_;
     SDL_PushEvent(&event);

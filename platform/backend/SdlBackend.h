@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/backend/X11EventWait.h"
 #include "platform/ui/Backend.h"
 
 class TX11Desktop;
@@ -39,13 +40,21 @@ public:
     static uint32_t SdlWindowId(INativeWindow* window);
 
 private:
+    // The next event ready, or the quit that a lost display brings; false for none.
+    bool NextEvent(SDL_Event& event);
     void Translate(const SDL_Event& event);
     INativeWindow* WindowOf(uint32_t windowId) const;
+    // The X server went away and the program has not been told yet.
+    bool LossUnreported() const;
 
     TEventSink sink_;
     std::deque<SDL_Event> pending_;
     uint32_t wakeEvent_ = 0;
     std::unique_ptr<TX11Desktop> x11_;
+    // SDL's own connection to the X server, once a window showed it.
+    void* sdlDisplay_ = nullptr;
+    TX11EventWait eventWait_;
+    bool lossReported_ = false;
 };
 
 // The virtual key of an SDL key, 0 for keys without one.

@@ -6,6 +6,8 @@
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -27,6 +29,19 @@ int HandleXError(::Display* display, XErrorEvent* error)
     return 0;
 }
 
+std::atomic<bool> displayLost{false};
+
+// Xlib's own handlers would end the process from inside whatever call noticed, with the
+// program's windows and threads still running; these report the loss and let the call return.
+int ReportBrokenConnection(::Display* display)
+{
+    if (!displayLost.exchange(true))
+        std::fprintf(stderr, "X connection to %s broken: the program ends.\n", DisplayString(display));
+    return 0;
+}
+
+void KeepRunning(::Display*, void*) {}
+
 // The 8-bit value of one colour channel of a true-colour pixel.
 uint8_t Channel(unsigned long pixel, unsigned long mask)
 {
@@ -47,9 +62,35 @@ std::unique_ptr<TX11Desktop> TX11Desktop::Open()
     return std::unique_ptr<TX11Desktop>(new TX11Desktop(display));
 }
 
-TX11Desktop::~TX11Desktop() { XCloseDisplay(Dpy(display_)); }
+// A broken connection is left as it is: closing it runs the extensions' own closing over what
+// the break left of their state, which frees some of it twice.
+TX11Desktop::~TX11Desktop()
+{
+    if (!displayLost)
+        XCloseDisplay(Dpy(display_));
+}
 
 void TX11Desktop::Sync(void* display) { XSync(Dpy(display), False); }
+
+void TX11Desktop::SetUtf8Name(void* display, unsigned long window, const std::string& name)
+{
+    ::Display* dpy = Dpy(display);
+    XChangeProperty(dpy, window, XA_WM_NAME, XInternAtom(dpy, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(name.data()), static_cast<int>(name.size()));
+    // Whoever reads the title next reads this one.
+    XSync(dpy, False);
+}
+
+void TX11Desktop::SurviveLoss(void* display)
+{
+    // A write to a connection the server has closed would end the process with SIGPIPE before
+    // Xlib noticed the break; ignored, the write fails and Xlib reports it.
+    std::signal(SIGPIPE, SIG_IGN);
+    XSetIOErrorHandler(ReportBrokenConnection);
+    XSetIOErrorExitHandler(Dpy(display), KeepRunning, nullptr);
+}
+
+bool TX11Desktop::DisplayLost() { return displayLost; }
 
 std::unique_ptr<TBitmap> TX11Desktop::CaptureScreen() const
 {

@@ -3,10 +3,14 @@
 // whether a compositing manager runs, window shapes, owners and stacking,
 // and the bell. Opening it installs the process's X error handler: an X
 // error never ends the program; one about a window that is already gone is
-// ignored and any other is logged on the standard error.
+// ignored and any other is logged on the standard error. Nor does a
+// connection given to SurviveLoss end it when it breaks (the user logged out,
+// the server was stopped): the loss is reported once, DisplayLost() tells it,
+// and every later call on that connection returns at once.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gfx/Bitmap.h"
@@ -36,6 +40,13 @@ public:
     static unsigned long XWindowOf(const class INativeWindow& window);
     // Waits until the X server has handled every request sent on `display`.
     static void Sync(void* display);
+    // Gives `window` WM_NAME as UTF-8 text (UTF8_STRING), through `display`.
+    static void SetUtf8Name(void* display, unsigned long window, const std::string& name);
+    // Keeps Xlib from ending the process, as it does by default, when
+    // `display`'s connection breaks.
+    static void SurviveLoss(void* display);
+    // Whether a connection to the X server broke.
+    static bool DisplayLost();
 
 private:
     explicit TX11Desktop(void* display) : display_(display) {}

@@ -117,6 +117,12 @@ struct TTextMetric {
     uint8_t tmPitchAndFamily = 0;
     uint8_t tmCharSet = 0;
 };
+// Pixels above and below the baseline.
+struct TTextCell {
+    int32_t Ascent = 0;
+    int32_t Descent = 0;
+    int32_t Height() const { return Ascent + Descent; }
+};
 // tmPitchAndFamily bits.
 constexpr uint8_t TMPF_FIXED_PITCH = 1, TMPF_VECTOR = 2, TMPF_TRUETYPE = 4;
 
@@ -260,6 +266,11 @@ public:
     int32_t TextWidth(const std::string& text) { return TextExtent(text).cx; }
     int32_t TextHeight(const std::string& text) { return TextExtent(text).cy; }
     TTextMetric GetTextMetrics();
+    // The room above and below the baseline that the text's glyphs take in
+    // the faces that draw them: the font's own cell, and that of each
+    // fallback face that draws a character the font lacks (an ideograph of a
+    // Latin font) at the font's size.
+    TTextCell TextCell(const std::string& text);
 
     // ---- For the drawing code of this library ---------------------------
     // Paints device spans (clipped) with a raw value through a pen mode.

@@ -130,6 +130,8 @@ TFontFace& TCanvas::CurrentFace()
 
 TTextMetric TCanvas::GetTextMetrics() { return CurrentFace().Metrics(); }
 
+TTextCell TCanvas::TextCell(const std::string& text) { return CurrentFace().Cell(Utf8ToUtf32(text)); }
+
 TSize TCanvas::TextExtent(const std::string& text)
 {
     TFontFace& face = CurrentFace();

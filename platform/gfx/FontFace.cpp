@@ -62,6 +62,14 @@ int32_t Scale(long value, int32_t ppem, int upem)
 
 FT_Fixed ToFixed(double v) { return static_cast<FT_Fixed>(std::lround(v * 65536.0)); }
 
+// A face's room above and below the baseline in font units: the extent its
+// glyphs are designed to stay within.
+TTextCell CellUnits(FT_Face face)
+{
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    return os2 ? TTextCell{os2->usWinAscent, os2->usWinDescent} : TTextCell{face->ascender, -face->descender};
+}
+
 } // namespace
 
 bool NeedsShaping(const std::u32string& text)
@@ -164,7 +172,9 @@ struct TFontFace::TFaceData {
 std::shared_ptr<TFontFace> TFontFace::Get(const TFont& font, bool antialiased)
 {
     static std::mutex cacheLock;
-    static std::map<std::string, std::shared_ptr<TFontFace>> cache;
+    // Never destroyed: windows that a static owner frees as the program ends measure their text
+    // after this file's statics went.
+    static auto& cache = *new std::map<std::string, std::shared_ptr<TFontFace>>;
     const std::string key = Format(
         "%s|%d|%d|%d|%d|%d|%d", UpperCase(font.Name()).c_str(), font.Height(), static_cast<int>(font.Style().Bits()),
         font.Orientation(), static_cast<int>(font.Pitch()), static_cast<int>(font.Charset()), antialiased ? 1 : 0);
@@ -195,8 +205,9 @@ void TFontFace::Realise(const TFont& font, bool antialiased)
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
     const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
-    const long winAscent = os2 ? os2->usWinAscent : face->ascender;
-    const long winDescent = os2 ? os2->usWinDescent : -face->descender;
+    const TTextCell units = CellUnits(face);
+    const long winAscent = units.Ascent;
+    const long winDescent = units.Descent;
     const long cellUnits = std::max(1L, winAscent + winDescent);
 
     const int32_t height = font.Height();
@@ -239,6 +250,23 @@ void TFontFace::Realise(const TFont& font, bool antialiased)
     FUnderline = m.tmUnderlined != 0;
     FStrikeOut = m.tmStruckOut != 0;
     FAngle = font.Orientation() / 10.0 * std::numbers::pi / 180.0;
+}
+
+TTextCell TFontFace::Cell(const std::u32string& text)
+{
+    std::lock_guard<std::mutex> lock(FLock);
+    TTextCell cell{FMetrics.tmAscent, FMetrics.tmDescent};
+    for (const char32_t character : text) {
+        FT_UInt unused = 0;
+        const FT_Face face = FData->FaceFor(character, unused);
+        if (face == FData->Face)
+            continue;
+        const TTextCell units = CellUnits(face);
+        const int upem = face->units_per_EM ? face->units_per_EM : 2048;
+        cell.Ascent = std::max(cell.Ascent, Scale(units.Ascent, FData->PixelsPerEm, upem));
+        cell.Descent = std::max(cell.Descent, Scale(units.Descent, FData->PixelsPerEm, upem));
+    }
+    return cell;
 }
 
 int32_t TFontFace::Advance(char32_t character)

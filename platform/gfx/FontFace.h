@@ -53,6 +53,9 @@ public:
     ~TFontFace();
 
     const TTextMetric& Metrics() const { return FMetrics; }
+    // The most room above and below the baseline of the faces that draw the
+    // text's characters: this face's and its fallbacks'.
+    TTextCell Cell(const std::u32string& text);
     // Integer advance of a character along the baseline, in pixels.
     int32_t Advance(char32_t character);
     // The glyph rotated by the orientation; the pen position is the origin.

@@ -61,7 +61,9 @@ bool LoadFontConfiguration()
 
 TFontFile FindFontFile(const std::string& family, bool bold, bool italic, bool fixedPitch)
 {
-    static std::map<std::tuple<std::string, bool, bool, bool>, TFontFile> cache;
+    // Never destroyed, as the other font caches: windows that a static owner frees as the program
+    // ends measure their text after this file's statics went.
+    static auto& cache = *new std::map<std::tuple<std::string, bool, bool, bool>, TFontFile>;
     std::lock_guard<std::mutex> lock(LookupLock);
     const auto key = std::make_tuple(family, bold, italic, fixedPitch);
     if (const auto it = cache.find(key); it != cache.end())
@@ -83,7 +85,7 @@ TFontFile FindFontFile(const std::string& family, bool bold, bool italic, bool f
 
 TFontFile FindFallbackFont(char32_t character)
 {
-    static std::map<char32_t, TFontFile> cache;
+    static auto& cache = *new std::map<char32_t, TFontFile>;
     std::lock_guard<std::mutex> lock(LookupLock);
     if (const auto it = cache.find(character); it != cache.end())
         return it->second;

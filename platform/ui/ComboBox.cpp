@@ -77,12 +77,35 @@ void TCustomComboBox::SetItemIndex(int32_t value)
         Perform(CB_SETCURSEL, static_cast<WPARAM>(value));
 }
 
-int32_t TCustomComboBox::FontItemHeight() const
+namespace {
+
+// A canvas that only measures text in a font.
+class TMeasuringCanvas {
+public:
+    explicit TMeasuringCanvas(const TFont* font) : scratch_(1, 1, pf32bit), canvas_(&scratch_)
+    {
+        canvas_.Font()->Assign(font);
+    }
+    TCanvas& Canvas() { return canvas_; }
+
+private:
+    TBitmap scratch_;
+    TCanvas canvas_;
+};
+
+} // namespace
+
+int32_t TCustomComboBox::FontItemHeight() const { return TMeasuringCanvas(Font()).Canvas().TextHeight("Wg"); }
+
+int32_t TCustomComboBox::ListItemHeight() const
 {
-    TBitmap scratch(1, 1, pf32bit);
-    TCanvas canvas(&scratch);
-    canvas.Font()->Assign(Font());
-    return canvas.TextHeight("Wg");
+    if (IsOwnerDraw() && itemHeight_ > 0)
+        return itemHeight_;
+    TMeasuringCanvas measuring(Font());
+    int32_t height = measuring.Canvas().TextHeight("Wg");
+    for (const TItem& item : items_)
+        height = std::max(height, measuring.Canvas().TextCell(item.Text).Height());
+    return height;
 }
 
 int32_t TCustomComboBox::ItemHeight() const
@@ -764,8 +787,11 @@ void TCustomComboBox::PaintItem(TCanvas& canvas, int32_t index, const TRect& rec
         int saved = canvas.SaveDC();
         canvas.IntersectClipRect(rect.Left, rect.Top, rect.Right, rect.Bottom);
         canvas.Brush()->SetStyle(bsClear);
-        int32_t y = rect.Top + (rect.Height() - canvas.TextHeight("Wg")) / 2;
-        canvas.TextOut(rect.Left + 2, y, items_[static_cast<size_t>(index)].Text);
+        // The glyphs' cell, with any fallback face's room, centred on the row.
+        const std::string& text = items_[static_cast<size_t>(index)].Text;
+        const TTextCell cell = canvas.TextCell(text);
+        const int32_t baseline = rect.Top + (rect.Height() - cell.Height()) / 2 + cell.Ascent;
+        canvas.TextOut(rect.Left + 2, baseline - canvas.GetTextMetrics().tmAscent, text);
         canvas.RestoreDC(saved);
     }
     if (itemState & ODS_FOCUS) {

@@ -82,6 +82,11 @@ public:
     void SetItemIndex(int32_t value);
     int32_t ItemHeight() const;
     void SetItemHeight(int32_t value);
+    // The drop-down list's rows: ItemHeight of an owner-drawn list that set
+    // one, otherwise as tall as the glyphs of every item need in the faces
+    // that draw them (a fallback face that draws the ideographs a Latin font
+    // lacks may need more room than the font's own cell).
+    int32_t ListItemHeight() const;
     int32_t DropDownCount() const { return dropDownCount_; }
     void SetDropDownCount(int32_t value) { dropDownCount_ = value > 0 ? value : 1; }
     bool DroppedDown() const;

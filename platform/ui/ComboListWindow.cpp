@@ -37,6 +37,7 @@ void TComboListWindow::Open(bool fromMouse)
     }
     SetFont(combo_.Font());
     SetColor(combo_.Color());
+    rowHeight_ = combo_.ListItemHeight();
     Place();
     open_ = true;
     tracking_ = fromMouse;
@@ -60,7 +61,7 @@ void TComboListWindow::Close()
 // Below the combo, or above it when the work area has no room below.
 void TComboListWindow::Place()
 {
-    int32_t height = VisibleRows() * combo_.ItemHeight() + 2;
+    int32_t height = VisibleRows() * rowHeight_ + 2;
     int32_t width = std::max(static_cast<int32_t>(combo_.Perform(CB_GETDROPPEDWIDTH)), combo_.Width());
     TPoint below = combo_.ClientToScreen({0, combo_.Height()});
     TRect work = WindowSystem().Backend().WorkArea();
@@ -108,16 +109,15 @@ void TComboListWindow::MakeVisible(int32_t index)
 
 TRect TComboListWindow::ItemRect(int32_t index) const
 {
-    int32_t height = combo_.ItemHeight();
-    int32_t top = (index - topIndex_) * height;
-    return Rect(0, top, ClientWidth(), top + height);
+    int32_t top = (index - topIndex_) * rowHeight_;
+    return Rect(0, top, ClientWidth(), top + rowHeight_);
 }
 
 int32_t TComboListWindow::ItemAt(TPoint clientPoint) const
 {
     if (!PtInRect(ClientRect(), clientPoint))
         return -1;
-    int32_t index = topIndex_ + clientPoint.Y / std::max(combo_.ItemHeight(), 1);
+    int32_t index = topIndex_ + clientPoint.Y / std::max(rowHeight_, 1);
     return index < combo_.Count() ? index : -1;
 }
 

@@ -48,4 +48,6 @@ private:
     bool scrolling_ = false;
     int32_t hotIndex_ = -1;
     int32_t topIndex_ = 0;
+    // The combo's rows as they were when the list opened.
+    int32_t rowHeight_ = 1;
 };

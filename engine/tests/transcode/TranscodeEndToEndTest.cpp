@@ -263,6 +263,29 @@ TEST_F(TranscodeEndToEndTest, ChannelCountReachesTheEncoder)
     }
 }
 
+// The task's error is the refusing encoder's own reason, where the code alone
+// ("Invalid argument") would read as a fault of the source.
+TEST_F(TranscodeEndToEndTest, ARefusingEncoderNamesTheCause)
+{
+    const struct {
+        const char* Extension;
+        const char* Options;
+        const char* Error;
+    } cases[] = {
+        {"mp2", " -vn -ac 6 -c:a mp2", "(mp2): Specified channel layout '5.1' is not supported"},
+        {"mp2", " -vn -b:a 100k -c:a mp2", "(mp2): bitrate 100 is not allowed in mp2"},
+        {"wma", " -vn -ac 6 -c:a wmav2", "(wmav2): too many channels: got 6, need 2 or fewer"},
+        {"mka", " -vn -ac 6 -b:a 64k -c:a libvorbis", "(libvorbis): encoder setup failed"},
+    };
+    for (const auto& refusal : cases) {
+        SCOPED_TRACE(refusal.Options);
+        const TRunResult run = Convert(Clip, "", Out(std::string("refused.") + refusal.Extension), refusal.Options);
+        EXPECT_FALSE(run.Task.Finished);
+        EXPECT_EQ(run.Task.ExceptionMessage,
+                  std::string("Error while opening encoder for output stream #0:0 ") + refusal.Error);
+    }
+}
+
 TEST_F(TranscodeEndToEndTest, ClipWithStartAndLength)
 {
     const std::string output = Out("clip-ss-t.mp4");

@@ -242,6 +242,49 @@ TEST_F(DesktopDisplayTest, WindowKindsReachTheWindowManager)
     EXPECT_NE(std::find(clients.begin(), clients.end(), ownedWindow), clients.end());
 }
 
+// A window's title and the type of its text in a property of 8-bit items;
+// an empty type for none.
+std::pair<std::string, std::string> TextProperty(Display* display, Window window, const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::pair<std::string, std::string> text;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1 << 16, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (format == 8 && type != None) {
+            char* typeName = XGetAtomName(display, type);
+            text = {typeName, std::string(reinterpret_cast<char*>(data), count)};
+            XFree(typeName);
+        }
+        XFree(data);
+    }
+    return text;
+}
+
+// Every reader of a window's title, old (WM_NAME) or new (_NET_WM_NAME),
+// reads it as UTF-8 text, as it is first set and when it changes.
+TEST_F(DesktopDisplayTest, TitlesAreUtf8TextForEveryReader)
+{
+    Display* display = static_cast<Display*>(backend.X11()->Display());
+    TForm form(nullptr);
+    form.SetCaption("视频转换器");
+    form.SetBounds(100, 100, 200, 100);
+    form.Show();
+    Application()->ProcessMessages();
+    const Window window = TX11Desktop::XWindowOf(*form.NativeWindow());
+    for (const std::string caption : {"视频转换器", "Vardeno 视频 - 2.2"}) {
+        form.SetCaption(caption);
+        Application()->ProcessMessages();
+        for (const char* property : {"WM_NAME", "_NET_WM_NAME"})
+            EXPECT_EQ(TextProperty(display, window, property), std::make_pair(std::string("UTF8_STRING"), caption))
+                << property;
+    }
+}
+
 // Under a window manager: its close (Alt+F4, the task bar, wmctrl -c) takes
 // the form's own close path; X errors about gone windows end nothing.
 TEST_F(DesktopDisplayTest, TheWindowManagersCloseTakesTheFormsClosePath)

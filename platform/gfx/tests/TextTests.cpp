@@ -451,3 +451,66 @@ TEST(Fonts, AbsurdHeightsRenderAtABoundedSize)
     c->Font()->SetHeight(0);
     EXPECT_GT(c->TextHeight("W"), 0);
 }
+
+// A text's cell is the font's own where the font draws every character, and
+// takes the room that a fallback face needs for the characters it draws; the
+// glyphs' ink stays inside.
+TEST(Fonts, TextCellTakesTheRoomOfTheFacesThatDrawTheText)
+{
+    auto bitmap = TextBitmap(80, 40);
+    TCanvas* c = bitmap->Canvas();
+    c->Font()->SetName("Arial");
+    c->Font()->SetHeight(-16);
+    const TTextMetric metrics = c->GetTextMetrics();
+    const TTextCell latin = c->TextCell("Wg");
+    EXPECT_EQ(latin.Ascent, metrics.tmAscent);
+    EXPECT_EQ(latin.Descent, metrics.tmDescent);
+    const TTextCell mixed = c->TextCell("Wg自动");
+    EXPECT_GE(mixed.Ascent, latin.Ascent);
+    EXPECT_GE(mixed.Descent, latin.Descent);
+    EXPECT_GT(mixed.Height(), latin.Height()) << "the ideographs' face stands no taller here";
+
+    c->TextOut(2, 10, "自动");
+    const TRect ink = InkBox(*bitmap);
+    const int32_t baseline = 10 + metrics.tmAscent;
+    EXPECT_GE(ink.Top, baseline - mixed.Ascent);
+    EXPECT_LE(ink.Bottom, baseline + mixed.Descent);
+}
+
+namespace {
+
+// Measures text in a font size not realised before when the program's statics are destroyed, as
+// a window that a static owner frees on the way out does; ends the process with status 1 when the
+// measure is wrong.
+class TLateMeasurer {
+public:
+    ~TLateMeasurer()
+    {
+        TBitmap scratch(1, 1, pf32bit);
+        TCanvas canvas(&scratch);
+        canvas.Font()->SetName("Tahoma");
+        canvas.Font()->SetHeight(-23);
+        if (canvas.TextHeight("Wg") < 23)
+            std::_Exit(1);
+    }
+};
+
+void MeasureWhileTheProgramEnds()
+{
+    // Constructed before the font caches, so destroyed after them.
+    static TLateMeasurer measurer;
+    TBitmap scratch(1, 1, pf32bit);
+    TCanvas canvas(&scratch);
+    canvas.Font()->SetName("Tahoma");
+    canvas.TextHeight("Wg");
+    std::exit(0);
+}
+
+} // namespace
+
+TEST(Fonts, TextCanBeMeasuredWhileTheProgramEnds)
+{
+    // A fresh process, whose font caches come after the measurer.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(MeasureWhileTheProgramEnds(), ::testing::ExitedWithCode(0), "");
+}

@@ -340,4 +340,45 @@ TEST_F(ComboBoxTest, FocusedListFacePaintsTheSelectionInHighlight)
     EXPECT_EQ(StorePixel(*form, combo->Left(), combo->Top()), ColorToRGB(clBtnShadow));
 }
 
+// The list's rows stand as tall as the faces that draw the items need: an
+// ideograph that a Latin font lacks comes from a fallback face with more room
+// above and below the baseline, and every row, the last one too, holds its
+// glyphs.
+TEST_F(ComboBoxTest, ListRowsFitTheFacesThatDrawTheItems)
+{
+    combo->Font()->SetName("Arial");
+    combo->Font()->SetHeight(-16);
+    TBitmap scratch(1, 1, pf32bit);
+    TCanvas measure(&scratch);
+    measure.Font()->Assign(combo->Font());
+    EXPECT_EQ(combo->ListItemHeight(), measure.TextHeight("Wg"));
+    combo->Items()->Add("自动");
+    const TTextCell cell = measure.TextCell("自动");
+    ASSERT_GT(cell.Height(), measure.TextHeight("Wg")) << "the fallback face needs no more room at this size";
+    EXPECT_EQ(combo->ListItemHeight(), cell.Height());
+
+    combo->SetColor(clWhite);
+    combo->Font()->SetColor(clBlack);
+    combo->SetDroppedDown(true);
+    Pump();
+    TComboListWindow& list = *combo->ListWindow();
+    ASSERT_EQ(list.Height(), 6 * cell.Height() + 2);
+    const TRect last = list.ItemRect(5);
+    EXPECT_EQ(last.Height(), cell.Height());
+    // Ink only inside the last row, its frame aside.
+    std::unique_ptr<TBitmap> screen = backend.ScreenImage(clWhite);
+    const TPoint origin = list.ClientToScreen(TPoint{0, 0});
+    int32_t inkTop = INT32_MAX;
+    int32_t inkBottom = INT32_MIN;
+    for (int32_t y = last.Top; y < list.ClientHeight(); ++y)
+        for (int32_t x = 1; x < last.Width() - 1; ++x)
+            if (screen->Canvas()->Pixels(origin.X + x, origin.Y + y) != clWhite) {
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y);
+            }
+    ASSERT_NE(inkTop, INT32_MAX) << "the last row shows nothing";
+    EXPECT_GE(inkTop, last.Top);
+    EXPECT_LT(inkBottom, last.Bottom);
+}
+
 } // namespace

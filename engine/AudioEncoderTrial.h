@@ -1,0 +1,25 @@
+#pragma once
+// Whether the audio encoder of an output takes given settings, asked of the
+// loaded FFmpeg before a task is built, so that automatic choices can be
+// ones the encoder accepts.
+
+#include <cstdint>
+#include <string>
+
+// The audio side of an output as the transcoder would hand it to its encoder.
+struct TAudioTrial {
+    std::string Codec; // the "-c:a" encoder name; empty: the container's own
+    std::string Format; // the "-f" muxer name; empty: the file name's extension decides
+    std::string FileName; // the output's name
+    int32_t Channels = 0; // of the audio that reaches the output's filter graph
+    int32_t SampleRate = 0; // Hz
+    int64_t BitRate = 0; // bit/s
+};
+
+// Whether the encoder opens with the trial's settings. An encoder that lists
+// channel layouts gets the count the filter graph converts to: the listed
+// count, else the largest listed one below it, else the smallest. True when
+// there is nothing to judge (libraries not loaded, no such encoder): the
+// conversion then reports what is wrong. The encoder's complaints stay out
+// of the log.
+bool AudioEncoderAccepts(const TAudioTrial& trial);
