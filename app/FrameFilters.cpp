@@ -1,7 +1,7 @@
 #include "app/FrameFilters.h"
 
 #include "app/OptionText.h"
-#include "platform/core/Files.h"
+#include "app/WatermarkPicture.h"
 #include "platform/core/Strings.h"
 #include "platform/core/Types.h"
 
@@ -53,7 +53,7 @@ std::string PadFilter(int32_t sourceWidth, int32_t sourceHeight, const TPadding&
 
 std::string WatermarkFilter(const std::string& chain, const std::string& watermarkFile, int32_t x, int32_t y)
 {
-    if (!FileExists(watermarkFile))
+    if (!IsReadablePng(watermarkFile))
         return chain;
     const std::string path = EscapeFilterGraphText(EscapeFilterOptionValue(watermarkFile));
     const std::string movie = "movie=" + path + " [watermark]";

@@ -30,5 +30,7 @@ TPadding ComputePad(int32_t sourceWidth, int32_t sourceHeight, int32_t width, in
 std::string PadFilter(int32_t sourceWidth, int32_t sourceHeight, const TPadding& pad);
 
 // The chain with the PNG laid over the source picture at (x, y); unchanged
-// when the file does not exist.
+// when the file is no PNG the preview could show (IsReadablePng): the
+// filter would fail the task, or lay a picture of another kind where the
+// preview showed none.
 std::string WatermarkFilter(const std::string& chain, const std::string& watermarkFile, int32_t x, int32_t y);

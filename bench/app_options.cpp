@@ -134,14 +134,13 @@ void MarkClip(const TAppSettingTarget& target, TCusOutputOptions& record, int64_
     record.SeekOffset = SeekOffset(firstPTS, record.ClipStart);
 }
 
+// As the converter saves it: the place where the preview shows the picture, 0, 0 for a file it
+// cannot show, which the job builder then leaves out of the output.
 void PlaceWatermark(TFFDecoder& decoder, TCusOutputOptions& record)
 {
-    if (!record.WatermarkOn)
-        return;
     TPicture picture;
-    if (!LoadWatermarkPicture(picture, record.WatermarkFile))
-        throw EHarnessError("the watermark needs a PNG picture the converter can load; WatermarkFile=\"" +
-                            record.WatermarkFile + "\" is none");
+    if (!record.WatermarkOn || !LoadWatermarkPicture(picture, record.WatermarkFile))
+        return;
     const TPoint corner =
         WatermarkPosition(record.WatermarkPosition, record.MarginX, record.MarginY, decoder.FrameWidth(),
                           decoder.FrameHeight(), picture.Width(), picture.Height());

@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 
 // 60 s of 640 x 480: a batch of it runs long enough to be paused by hand.
 const std::string DesktopClip = conversion_test::MediaFolder + "desktop.avi";
-// 48 x 48 of the watermark's green.
-const std::string GreenMark = conversion_test::MediaFolder + "desktop-mark.png";
 
 // Client sizes that tell the program's windows apart.
 constexpr TSize MainWindowSize{842, 544};
@@ -305,17 +303,13 @@ TEST_F(ConverterDesktopTest, TheShadowShowsUnderACompositorAndFollowsTheWindow)
 // right-bottom place, 10 pixels in from both edges.
 TEST_F(ConverterDesktopTest, ATypedWatermarkPathPutsTheMarkWhereChosen)
 {
-    // On a bare display the keyboard's focus goes nowhere once the open-file dialog closed: only a
-    // window manager hands it back to the main window.
-    if (!driver.WindowManagerRunning())
-        GTEST_SKIP() << "no window manager runs on this display";
     conversion_test::GenerateClip();
-    conversion_test::Generate(GreenMark, "-f lavfi -i color=c=0x00FF00:size=48x48 -frames:v 1");
+    conversion_test::GenerateGreenMarks();
     ASSERT_NO_FATAL_FAILURE(AddClip(conversion_test::Clip));
     driver.Click(main, WatermarkTab);
     driver.Click(main, WatermarkActive);
     driver.Click(main, WatermarkPath);
-    driver.Type(GreenMark);
+    driver.Type(conversion_test::GreenMarkPng);
     // The list of places opened, and its last place, right-bottom, taken by the keys.
     driver.Click(main, WatermarkPlaces);
     driver.Key("End");

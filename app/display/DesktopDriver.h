@@ -57,7 +57,7 @@ public:
     bool Ready() const { return display_ != nullptr; }
     Display* XDisplay() const { return display_; }
     TX11Desktop& X11() const { return *desktop_; }
-    bool WindowManagerRunning() const { return desktop_tools::WindowManagerRunning(display_); }
+    bool WindowManagerRunning() const { return TX11Desktop::WindowManagerRunning(display_); }
 
     // Starts the program with `environment` added to this process's own.
     void Start(const std::string& program, const std::vector<std::string>& environment)
@@ -227,7 +227,7 @@ public:
 private:
     std::vector<unsigned long> Property(Window window, const char* name, Atom type) const
     {
-        return WindowProperty(display_, window, name, type);
+        return TX11Desktop::WindowProperty(display_, window, name, type);
     }
     unsigned long Cardinal(Window window, const char* name) const
     {

@@ -13,6 +13,7 @@
 #include "engine/binding/FFLoad.h"
 #include "platform/core/MainThread.h"
 #include "testing/Commands.h"
+#include "testing/Files.h"
 #include "testing/MediaOracle.h"
 
 namespace conversion_test {
@@ -36,6 +37,13 @@ inline std::string ClipArguments(int seconds)
 inline void GenerateClip() { Generate(Clip, ClipArguments(1)); }
 
 inline void GenerateLongClip() { Generate(LongClip, ClipArguments(20)); }
+
+// `file` made of the first `size` bytes of `source`, all of them by default; its path.
+inline std::string CopyOf(const std::string& source, const std::string& file, size_t size = std::string::npos)
+{
+    WriteFileContent(file, FileContent(source).substr(0, size));
+    return file;
+}
 
 inline void LoadEngineLibraries() { ASSERT_TRUE(FFLoader.LoadLibraries(AllLibraries)) << FFLoader.LastErrorText(); }
 
@@ -82,6 +90,17 @@ private:
     std::string pixels_;
     int width_;
 };
+
+// The watermark the tests lay over the clip: 48 x 48 of green, as a PNG and as
+// a JPEG.
+inline const std::string GreenMarkPng = MediaFolder + "green-mark.png";
+inline const std::string GreenMarkJpeg = MediaFolder + "green-mark.jpg";
+
+inline void GenerateGreenMarks()
+{
+    for (const std::string& mark : {GreenMarkPng, GreenMarkJpeg})
+        Generate(mark, "-f lavfi -i color=c=0x00FF00:size=48x48 -frames:v 1");
+}
 
 // The green of the watermark pictures the tests make, through a lossy encoder.
 inline bool IsMarkGreen(const std::array<int, 3>& colour)

@@ -8,11 +8,15 @@
 #include <fstream>
 
 #include "ClipRow.h"
+#include "ConversionTestSupport.h"
 #include "app/JobBuilder.h"
 #include "app/OptionText.h"
 #include "app/tests/ProgramFolder.h"
 
 namespace {
+
+using conversion_test::GreenMarkJpeg;
+using conversion_test::GreenMarkPng;
 
 TCusOutputOptions ClipSettings(int32_t formatIndex) { return ClipRow("/src/clip.avi", "/out/", formatIndex); }
 
@@ -35,12 +39,18 @@ const char* const AudioOnly = " -b:a 128k -vn -ar 44100 -sn";
 
 class JobBuilderTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { conversion_test::GenerateGreenMarks(); }
     void SetUp() override { folder = FreshTestFolder("job-builder"); }
     std::string Touch(const std::string& name)
     {
         const std::string path = (folder / name).string();
         std::ofstream(path) << "x";
         return path;
+    }
+    // The test folder's copy of `source` under `name`, all of it or its first `size` bytes.
+    std::string CopyAs(const std::string& source, const std::string& name, size_t size = std::string::npos)
+    {
+        return conversion_test::CopyOf(source, (folder / name).string(), size);
     }
     std::filesystem::path folder;
 };
@@ -121,7 +131,7 @@ TEST_F(JobBuilderTest, ChoicesThatChangeTheStrings)
     TCusOutputOptions rotated = ClipSettings(5);
     rotated.Rotation = "90";
     rotated.WatermarkOn = true;
-    rotated.WatermarkFile = Touch("logo.png");
+    rotated.WatermarkFile = CopyAs(GreenMarkPng, "logo.png");
     EXPECT_EQ(OutputOptions(rotated),
               " -b:a 128k -b:v 947k -ar 44100 -r 25 -c:v libx264 "
               "-vf \"scale=640:480,nativerotate=90\" -threads 2 -sn");
@@ -148,7 +158,7 @@ TEST_F(JobBuilderTest, WatermarkOverlaysTheSourceBeforeScaling)
 {
     TCusOutputOptions settings = ClipSettings(5);
     settings.WatermarkOn = true;
-    settings.WatermarkFile = Touch("logo.png");
+    settings.WatermarkFile = CopyAs(GreenMarkPng, "logo.png");
     settings.WatermarkX = 530;
     settings.WatermarkY = 420;
     EXPECT_EQ(OutputOptions(settings),
@@ -163,9 +173,28 @@ TEST_F(JobBuilderTest, WatermarkOverlaysTheSourceBeforeScaling)
     EXPECT_EQ(OutputOptions(settings), H264Mp4);
 }
 
+// Only a picture the preview can show is laid over the output: any other file
+// would fail the task where the movie source cannot decode it, or be laid at
+// 0, 0 where the preview showed nothing.
+TEST_F(JobBuilderTest, WatermarkOnlyOfAPngThePreviewCanShow)
+{
+    const size_t pngSize = FileContent(GreenMarkPng).size();
+    std::filesystem::create_directory(folder / "folder.png");
+    for (const std::string& file :
+         {CopyAs(GreenMarkJpeg, "logo.jpg"), CopyAs(GreenMarkPng, "png-named.jpg"),
+          CopyAs(GreenMarkPng, "cut.png", pngSize - 20), CopyAs(GreenMarkPng, "signature.png", 8), Touch("text.png"),
+          CopyAs(GreenMarkPng, "empty.png", 0), (folder / "folder.png").string()}) {
+        TCusOutputOptions settings = ClipSettings(5);
+        settings.WatermarkOn = true;
+        settings.WatermarkFile = file;
+        EXPECT_EQ(OutputOptions(settings), H264Mp4) << file;
+    }
+    EXPECT_NE(WatermarkFilter("", CopyAs(GreenMarkPng, "LOGO.PNG"), 0, 0), "");
+}
+
 TEST_F(JobBuilderTest, WatermarkNameIsEscapedForEveryParser)
 {
-    const std::string name = Touch(" a,b;[c]'d=e\\f:g\"h.png");
+    const std::string name = CopyAs(GreenMarkPng, " a,b;[c]'d=e\\f:g\"h.png");
     const std::string escaped = EscapeFilterGraphText(EscapeFilterOptionValue(name));
     const std::string tail = "/ a\\,b\\;\\[c\\]\\\\\\'d\\\\=e\\\\\\\\f\\\\:g\"h.png";
     EXPECT_EQ(escaped.substr(escaped.size() - tail.size()), tail);

@@ -100,7 +100,10 @@ public:
             return;
         if (cursor_)
             SDL_FreeCursor(cursor_);
+        const unsigned long heir = FocusHeir();
+        void* display = XDisplay();
         SDL_DestroyWindow(window_);
+        HandFocusTo(display, heir);
     }
 
     SDL_Window* Handle() const { return window_; }
@@ -130,15 +133,27 @@ public:
         if (TX11Desktop::DisplayLost())
             return;
         if (visible && shown_) {
-            // The window manager reads whom the window belongs to as it maps it.
-            if (x11_ && !params_.Popup && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN))
-                x11_->SetOwner(XWindow(), ownerXWindow_, modal_);
-            SDL_ShowWindow(window_);
+            if (!Shown())
+                Map();
             if (activate)
                 SDL_RaiseWindow(window_);
         } else {
+            const unsigned long heir = FocusHeir();
             SDL_HideWindow(window_);
+            HandFocusTo(XDisplay(), heir);
         }
+    }
+
+    // Without a window manager nobody gives a clicked window the keyboard: it takes it here, or
+    // the modal window that belongs to it does.
+    void Clicked()
+    {
+        void* display = XDisplay();
+        if (!display || !TakesFocus() || TX11Desktop::WindowManagerRunning(display))
+            return;
+        const unsigned long target = TX11Desktop::FocusTarget(display, XWindow());
+        if (target != TX11Desktop::FocusedWindow(display))
+            TX11Desktop::GiveFocus(display, target);
     }
 
     void SetState(TNativeWindowState state) override
@@ -265,6 +280,42 @@ private:
         wasWhole_ = whole;
     }
 
+    bool Shown() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
+
+    // Menus, lists and hints never take the keyboard from the window they serve.
+    bool TakesFocus() const { return !params_.Popup && !params_.NoActivate; }
+
+    void Map()
+    {
+        // The window manager reads whom the window belongs to as it maps it.
+        if (x11_ && !params_.Popup)
+            x11_->SetOwner(XWindow(), ownerXWindow_, modal_);
+        // Without a window manager SDL gives the keyboard to every window it shows, a list as
+        // much as a dialog, and nobody gives it back when that window goes: the window does.
+        void* display = XDisplay();
+        focusBefore_ = display && !TX11Desktop::WindowManagerRunning(display) ? TX11Desktop::FocusedWindow(display) : 0;
+        SDL_ShowWindow(window_);
+    }
+
+    // The window to hand the keyboard to as this one stops showing: its owner, else the one that
+    // had it before this one showed; 0 unless the keyboard is this window's and no window
+    // manager runs to hand it on.
+    unsigned long FocusHeir() const
+    {
+        void* display = XDisplay();
+        if (!display || !Shown() || TX11Desktop::FocusedWindow(display) != XWindow() ||
+            TX11Desktop::WindowManagerRunning(display))
+            return 0;
+        return ownerXWindow_ ? ownerXWindow_ : focusBefore_;
+    }
+
+    // Once this window no longer shows: a modal window of the heir's takes the keyboard first.
+    static void HandFocusTo(void* display, unsigned long heir)
+    {
+        if (heir)
+            TX11Desktop::GiveFocus(display, TX11Desktop::FocusTarget(display, heir));
+    }
+
     // The window and SDL's connection on X11; none of them elsewhere.
     decltype(SDL_SysWMinfo::info.x11) X11Info() const
     {
@@ -294,6 +345,7 @@ private:
     bool wasWhole_ = true;
     unsigned long ownerXWindow_ = 0;
     bool modal_ = false;
+    unsigned long focusBefore_ = 0;
 };
 
 } // namespace
@@ -474,6 +526,9 @@ void TSdlBackend::Translate(const SDL_Event& event)
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
+        if (event.type == SDL_MOUSEBUTTONDOWN)
+            if (auto* clicked = dynamic_cast<TSdlWindow*>(WindowOf(event.button.windowID)))
+                clicked->Clicked();
         input.Kind = event.type == SDL_MOUSEBUTTONDOWN ? TInputKind::MouseDown : TInputKind::MouseUp;
         input.Window = WindowOf(event.button.windowID);
         input.Position = {event.button.x, event.button.y};

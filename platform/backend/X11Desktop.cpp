@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
@@ -17,10 +18,13 @@ namespace {
 
 // Requests run after the server has taken them, so a window destroyed in the
 // meantime (by SDL, by the window manager, by another program) is normal; this
-// backend draws only into windows, so a drawable that is gone was one too.
+// backend draws only into windows, so a drawable that is gone was one too. So
+// is a window that stopped showing between a look at it and the focus given to it.
 int HandleXError(::Display* display, XErrorEvent* error)
 {
     if (error->error_code == BadWindow || error->error_code == BadDrawable)
+        return 0;
+    if (error->error_code == BadMatch && error->request_code == X_SetInputFocus)
         return 0;
     char text[160] = "";
     XGetErrorText(display, error->error_code, text, sizeof text);
@@ -51,7 +55,34 @@ uint8_t Channel(unsigned long pixel, unsigned long mask)
     unsigned long max = mask >> __builtin_ctzl(mask);
     return static_cast<uint8_t>(value * 255 / max);
 }
+
+bool Viewable(::Display* display, Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
 } // namespace
+
+std::vector<unsigned long> TX11Desktop::WindowProperty(void* display, unsigned long window, const char* name,
+                                                       unsigned long type)
+{
+    ::Display* dpy = Dpy(display);
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(dpy, window, XInternAtom(dpy, name, False), 0, 1 << 16, False, type, &actual, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        if (format == 32)
+            items.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+        XFree(data);
+    }
+    return items;
+}
 
 std::unique_ptr<TX11Desktop> TX11Desktop::Open()
 {
@@ -155,25 +186,12 @@ void TX11Desktop::SetOwner(unsigned long window, unsigned long owner, bool modal
     else
         XDeleteProperty(display, window, XA_WM_TRANSIENT_FOR);
     // The window is unmapped: its state list is its own to write.
-    const Atom stateProperty = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom modalState = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
-    std::vector<Atom> states;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, stateProperty, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        if (format == 32)
-            states.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
-        XFree(data);
-    }
+    std::vector<Atom> states = WindowProperty(display, window, "_NET_WM_STATE", XA_ATOM);
     std::erase(states, modalState);
     if (owner && modal)
         states.push_back(modalState);
-    XChangeProperty(display, window, stateProperty, XA_ATOM, 32, PropModeReplace,
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
     // Before SDL's own connection maps the window.
     XSync(display, False);
@@ -212,4 +230,73 @@ void TX11Desktop::PlaceBelow(void* display, unsigned long window, unsigned long 
     changes.stack_mode = Below;
     XConfigureWindow(dpy, RootChildOf(dpy, window), CWSibling | CWStackMode, &changes);
     XFlush(dpy);
+}
+
+bool TX11Desktop::WindowManagerRunning(void* display)
+{
+    const char* const check = "_NET_SUPPORTING_WM_CHECK";
+    const std::vector<unsigned long> named = WindowProperty(display, DefaultRootWindow(Dpy(display)), check, XA_WINDOW);
+    // A window manager that ended may leave the root's word behind; its window went with it.
+    return !named.empty() && WindowProperty(display, named.front(), check, XA_WINDOW) == named;
+}
+
+unsigned long TX11Desktop::FocusedWindow(void* display)
+{
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(Dpy(display), &focus, &revertTo);
+    return focus == PointerRoot ? 0 : focus;
+}
+
+namespace {
+
+// Modal windows stacked on modal windows this deep; owners that belong to each other in a ring,
+// which no program makes on purpose, end the search there.
+constexpr int MaxModalDepth = 8;
+
+// The topmost window showing as a modal window of `owner`; 0 for none.
+Window ModalWindowOf(::Display* display, Window owner)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    const std::vector<Window> stack(children, children + count);
+    if (children)
+        XFree(children);
+    const Atom modalState = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
+    for (auto window = stack.rbegin(); window != stack.rend(); ++window) {
+        Window transientFor = 0;
+        if (!XGetTransientForHint(display, *window, &transientFor) || transientFor != owner ||
+            !Viewable(display, *window))
+            continue;
+        if (std::ranges::count(TX11Desktop::WindowProperty(display, *window, "_NET_WM_STATE", XA_ATOM), modalState) > 0)
+            return *window;
+    }
+    return 0;
+}
+
+} // namespace
+
+unsigned long TX11Desktop::FocusTarget(void* display, unsigned long window)
+{
+    for (int depth = 0; depth < MaxModalDepth; ++depth) {
+        const Window modal = ModalWindowOf(Dpy(display), window);
+        if (!modal)
+            break;
+        window = modal;
+    }
+    return window;
+}
+
+void TX11Desktop::GiveFocus(void* display, unsigned long window)
+{
+    ::Display* dpy = Dpy(display);
+    if (!window || !Viewable(dpy, window))
+        return;
+    XSetInputFocus(dpy, window, RevertToParent, CurrentTime);
+    // Whoever looks at the focus next finds it there.
+    XSync(dpy, False);
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The X11 pieces SDL2 does not offer: the root-window picture (screenshots),
-// whether a compositing manager runs, window shapes, owners and stacking,
-// and the bell. Opening it installs the process's X error handler: an X
-// error never ends the program; one about a window that is already gone is
-// ignored and any other is logged on the standard error. Nor does a
-// connection given to SurviveLoss end it when it breaks (the user logged out,
-// the server was stopped): the loss is reported once, DisplayLost() tells it,
-// and every later call on that connection returns at once.
+// whether a compositing manager runs, window shapes, owners and stacking, the
+// keyboard focus where no window manager hands it on, and the bell. Opening it
+// installs the process's X error handler: an X error never ends the program;
+// one about a window that is already gone is ignored and any other is logged
+// on the standard error. Nor does a connection given to SurviveLoss end it
+// when it breaks (the user logged out, the server was stopped): the loss is
+// reported once, DisplayLost() tells it, and every later call on that
+// connection returns at once.
 
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,22 @@ public:
     static void SurviveLoss(void* display);
     // Whether a connection to the X server broke.
     static bool DisplayLost();
+
+    // The 32-bit items of a window's property `name` of the type `type` (an atom); none when the
+    // property is unset or of another type, or the window is gone.
+    static std::vector<unsigned long> WindowProperty(void* display, unsigned long window, const char* name,
+                                                     unsigned long type);
+    // Whether a window manager runs on `display`'s screen: the root names its check window and that
+    // window names itself, as window managers announce themselves.
+    static bool WindowManagerRunning(void* display);
+    // The window that has the keyboard focus; 0 for none and for the pointer's window.
+    static unsigned long FocusedWindow(void* display);
+    // The window a click on `window` gives the keyboard to, as window managers pick it: the modal
+    // window that belongs to it while one shows (or the one that belongs to that), else `window`.
+    static unsigned long FocusTarget(void* display, unsigned long window);
+    // Gives `window` the keyboard focus unless it no longer shows. Should it stop showing later,
+    // the focus falls back to the root, and so to the window under the pointer, instead of to none.
+    static void GiveFocus(void* display, unsigned long window);
 
 private:
     explicit TX11Desktop(void* display) : display_(display) {}

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,17 +28,22 @@ namespace {
 
 using namespace desktop_tools;
 
-class TLayeredProbe : public TWinControl {
+// A window made as menus and drop-down lists are made, or as the drop shadow
+// is when layered.
+class TPopupProbe : public TWinControl {
 public:
-    using TWinControl::TWinControl;
+    TPopupProbe(TComponent* owner, bool layered) : TWinControl(owner), layered_(layered) {}
 
 protected:
     void CreateParams(TCreateParams& params) override
     {
         TWinControl::CreateParams(params);
         params.Style = WS_POPUP;
-        params.ExStyle |= WS_EX_LAYERED | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
+        params.ExStyle |= WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | (layered_ ? WS_EX_LAYERED : 0);
     }
+
+private:
+    bool layered_;
 };
 
 bool OverrideRedirect(Display* display, Window window)
@@ -62,6 +68,33 @@ std::unique_ptr<TBitmap> HalfWhite()
             p[0] = p[1] = p[2] = p[3] = 128;
         }
     return image;
+}
+
+// Handles the program's messages until `done` holds, for five seconds at most.
+bool PumpUntil(const std::function<bool()>& done)
+{
+    for (int32_t round = 0; round < 500 && !done(); ++round) {
+        Application()->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+// Shows `form` with that border at those bounds, and its messages handled.
+void ShowForm(TForm& form, TFormBorderStyle border, const TRect& bounds)
+{
+    form.SetBorderStyle(border);
+    form.SetBoundsRect(bounds);
+    form.Show();
+    Application()->ProcessMessages();
+}
+
+Window FocusedWindow(Display* display)
+{
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(display, &focus, &revertTo);
+    return focus;
 }
 
 } // namespace
@@ -93,7 +126,7 @@ TEST_F(DesktopDisplayTest, ShapedFormLeavesItsCutCornersToTheDesktop)
 TEST_F(DesktopDisplayTest, PerPixelAlphaWindowStaysHiddenWithoutACompositor)
 {
     ASSERT_FALSE(backend.X11()->CompositorRunning());
-    TLayeredProbe layered(nullptr);
+    TPopupProbe layered(nullptr, true);
     layered.SetBounds(200, 200, 20, 10);
     layered.UpdateLayered(*HalfWhite(), 255);
     Application()->ProcessMessages();
@@ -111,7 +144,7 @@ TEST_F(DesktopDisplayTest, WithACompositorThePerPixelAlphaWindowGetsPremultiplie
     XSync(display, False);
     ASSERT_TRUE(backend.X11()->CompositorRunning());
 
-    TLayeredProbe layered(nullptr);
+    TPopupProbe layered(nullptr, true);
     layered.SetBounds(300, 300, 20, 10);
     layered.UpdateLayered(*HalfWhite(), 255);
     Application()->ProcessMessages();
@@ -194,11 +227,7 @@ TEST_F(DesktopDisplayTest, ATerminationSignalEndsTheMessageLoop)
     Application()->ProcessMessages();
     ASSERT_FALSE(Application()->Terminated());
     std::raise(SIGTERM);
-    for (int32_t round = 0; round < 200 && !Application()->Terminated(); ++round) {
-        Application()->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(Application()->Terminated());
+    EXPECT_TRUE(PumpUntil([] { return Application()->Terminated(); }));
     EXPECT_TRUE(Application()->Ending());
     Application()->ResetTerminated();
     for (int signal : {SIGINT, SIGTERM}) {
@@ -214,14 +243,10 @@ TEST_F(DesktopDisplayTest, WindowKindsReachTheWindowManager)
 {
     Display* display = static_cast<Display*>(backend.X11()->Display());
     TForm main(nullptr);
-    main.SetBorderStyle(bsNone);
-    main.SetBounds(100, 100, 300, 200);
-    main.Show();
+    ShowForm(main, bsNone, Bounds(100, 100, 300, 200));
     TForm owned(&main);
-    owned.SetBorderStyle(bsDialog);
-    owned.SetBounds(150, 150, 120, 80);
-    owned.Show();
-    TLayeredProbe list(nullptr); // as menus and drop-down lists are made
+    ShowForm(owned, bsDialog, Bounds(150, 150, 120, 80));
+    TPopupProbe list(nullptr, true);
     list.SetBounds(120, 120, 60, 60);
     list.Show();
     Application()->ProcessMessages();
@@ -235,11 +260,72 @@ TEST_F(DesktopDisplayTest, WindowKindsReachTheWindowManager)
     EXPECT_TRUE(XGetTransientForHint(display, ownedWindow, &transientFor));
     EXPECT_EQ(transientFor, mainWindow);
     EXPECT_FALSE(XGetTransientForHint(display, mainWindow, &transientFor));
-    if (!WindowManagerRunning(display))
+    if (!TX11Desktop::WindowManagerRunning(display))
         return;
     const std::vector<Window> clients = RootWindowList(display, "_NET_CLIENT_LIST");
     EXPECT_NE(std::find(clients.begin(), clients.end(), mainWindow), clients.end());
     EXPECT_NE(std::find(clients.begin(), clients.end(), ownedWindow), clients.end());
+}
+
+// Clicks at a point of a window's client area with real X input.
+void ClickAt(Display* display, Window window, int32_t x, int32_t y)
+{
+    int left = 0;
+    int top = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &left, &top, &child);
+    RunTool({"xdotool", "mousemove", std::to_string(left), std::to_string(top), "click", "1"});
+}
+
+// A window of another program's that belongs to `owner` as its modal dialog, shown.
+Window ShowModalWindowOf(Display* display, Window owner)
+{
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 300, 300, 60, 40, 0, 0, 0);
+    XSetTransientForHint(display, window, owner);
+    Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&modal), 1);
+    XMapWindow(display, window);
+    XSync(display, False);
+    return window;
+}
+
+// Without a window manager nothing but the program hands the keyboard on: a
+// closed dialog gives it to its owner, a closed list to the window it served,
+// a click to the clicked window or to the modal window that belongs to it. A
+// window manager does the same, the same way.
+TEST_F(DesktopDisplayTest, TheKeyboardGoesToTheOwnerOfAClosedWindowAndToTheClickedOne)
+{
+    Display* display = static_cast<Display*>(backend.X11()->Display());
+    TForm main(nullptr);
+    ShowForm(main, bsNone, Bounds(100, 100, 300, 200));
+    const Window mainWindow = TX11Desktop::XWindowOf(*main.NativeWindow());
+    const auto focusOn = [&](Window window) { return [=] { return FocusedWindow(display) == window; }; };
+    ASSERT_TRUE(PumpUntil(focusOn(mainWindow)));
+
+    TForm dialog(&main);
+    ShowForm(dialog, bsDialog, Bounds(150, 150, 120, 80));
+    ASSERT_TRUE(PumpUntil(focusOn(TX11Desktop::XWindowOf(*dialog.NativeWindow()))));
+    dialog.Hide();
+    EXPECT_TRUE(PumpUntil(focusOn(mainWindow))) << "the closed dialog took the keyboard with it";
+
+    TPopupProbe list(nullptr, false);
+    list.SetBounds(120, 120, 60, 60);
+    list.Show();
+    Application()->ProcessMessages();
+    list.Hide();
+    EXPECT_TRUE(PumpUntil(focusOn(mainWindow))) << "the closed list took the keyboard with it";
+
+    XSetInputFocus(display, None, RevertToNone, CurrentTime);
+    XSync(display, False);
+    ClickAt(display, mainWindow, 50, 50);
+    EXPECT_TRUE(PumpUntil(focusOn(mainWindow))) << "the click left the keyboard with nobody";
+
+    const Window modal = ShowModalWindowOf(display, mainWindow);
+    ClickAt(display, mainWindow, 50, 50);
+    EXPECT_TRUE(PumpUntil(focusOn(modal))) << "the click took the keyboard past the modal window";
+    XDestroyWindow(display, modal);
+    XSync(display, False);
 }
 
 // A window's title and the type of its text in a property of 8-bit items;
@@ -290,7 +376,7 @@ TEST_F(DesktopDisplayTest, TitlesAreUtf8TextForEveryReader)
 TEST_F(DesktopDisplayTest, TheWindowManagersCloseTakesTheFormsClosePath)
 {
     Display* display = static_cast<Display*>(backend.X11()->Display());
-    if (!WindowManagerRunning(display))
+    if (!TX11Desktop::WindowManagerRunning(display))
         GTEST_SKIP() << "no window manager runs on this display";
     TForm form(nullptr);
     form.SetBounds(100, 100, 200, 150);
@@ -303,10 +389,7 @@ TEST_F(DesktopDisplayTest, TheWindowManagersCloseTakesTheFormsClosePath)
     Application()->ProcessMessages();
     const std::string id = Format("0x%lx", TX11Desktop::XWindowOf(*form.NativeWindow()));
     ASSERT_EQ(RunTool({"wmctrl", "-i", "-c", id}), 0);
-    for (int32_t round = 0; round < 500 && queries == 0; ++round) {
-        Application()->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    PumpUntil([&] { return queries > 0; });
     EXPECT_EQ(queries, 1);
     EXPECT_TRUE(form.Visible()); // the form refused
 }

@@ -1,12 +1,14 @@
 #pragma once
 // What the display tests ask of the X display and its window manager: the
-// value of a window's property, whether a window manager runs, and the
-// command-line tools that drive the desktop (wmctrl, xdotool).
+// windows a property of the root lists, and the command-line tools that drive
+// the desktop (wmctrl, xdotool).
 
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
+
+#include "platform/backend/X11Desktop.h"
 
 // Last: Xlib's macros clash with names above.
 #include <X11/Xatom.h>
@@ -16,36 +18,13 @@ extern char** environ;
 
 namespace desktop_tools {
 
-// The 32-bit values of a window's property of that type (none when unset).
-inline std::vector<unsigned long> WindowProperty(Display* display, Window window, const char* name, Atom type)
-{
-    Atom actual = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> values;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1 << 16, False, type, &actual,
-                           &format, &count, &after, &data) == Success &&
-        data) {
-        if (format == 32)
-            values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-        XFree(data);
-    }
-    return values;
-}
-
 // The windows a property of the root window lists (a window manager's
 // client list, its check window).
 inline std::vector<Window> RootWindowList(Display* display, const char* name)
 {
-    const std::vector<unsigned long> values = WindowProperty(display, DefaultRootWindow(display), name, XA_WINDOW);
+    const std::vector<unsigned long> values =
+        TX11Desktop::WindowProperty(display, DefaultRootWindow(display), name, XA_WINDOW);
     return {values.begin(), values.end()};
-}
-
-inline bool WindowManagerRunning(Display* display)
-{
-    return !RootWindowList(display, "_NET_SUPPORTING_WM_CHECK").empty();
 }
 
 // Runs a command-line tool to its end; its exit status.

@@ -12,12 +12,18 @@ fi
 
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
-# The window manager is ready once it answers for the screen.
+# The window manager is ready once it answers for the screen. A loaded
+# machine (CI runs the tests side by side) can take several seconds to start
+# it, so it has 60.
 tries=0
 until wmctrl -m >/dev/null 2>&1; do
     tries=$((tries + 1))
-    if [ "$tries" -gt 200 ] || ! kill -0 "$wm" 2>/dev/null; then
-        echo "with-desktop.sh: openbox did not start" >&2
+    if ! kill -0 "$wm" 2>/dev/null; then
+        echo "with-desktop.sh: openbox ended before it took the screen" >&2
+        exit 1
+    fi
+    if [ "$tries" -gt 1200 ]; then
+        echo "with-desktop.sh: openbox did not take the screen within 60 s" >&2
         kill "$wm" 2>/dev/null
         exit 1
     fi
