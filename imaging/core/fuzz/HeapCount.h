@@ -1,9 +1,8 @@
 #pragma once
-// The heap's live bytes and their high-water mark, for the fuzz targets and
-// the tests that hold a read to a memory budget. Something must report every
-// allocation and release: the sanitizer allocator's hooks
-// (SanitizerHeapHooks.h) or a replaced allocator. Sizes are the requested
-// sizes, so the counts are the same from run to run.
+// The heap's live bytes, for the fuzz targets' memory cap. The sanitizer
+// allocator's hooks (SanitizerHeapHooks.h) report every allocation and
+// release. Sizes are the requested sizes, so the counts are the same from
+// run to run.
 
 #include <atomic>
 #include <cstddef>
@@ -12,7 +11,6 @@
 
 struct THeapCount {
     std::atomic<int64_t> Live{0};
-    std::atomic<int64_t> Peak{0};
     // Live bytes above Cap call OnCapPassed with them and the allocation's
     // size, from inside that allocation.
     std::atomic<int64_t> Cap{std::numeric_limits<int64_t>::max()};
@@ -25,8 +23,6 @@ inline void CountAllocation(size_t size)
 {
     const auto bytes = static_cast<int64_t>(size);
     const int64_t live = HeapCount.Live.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-    int64_t peak = HeapCount.Peak.load(std::memory_order_relaxed);
-    while (live > peak && !HeapCount.Peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {}
     if (live > HeapCount.Cap.load(std::memory_order_relaxed))
         if (const auto report = HeapCount.OnCapPassed.load())
             report(live, size);
@@ -35,12 +31,4 @@ inline void CountAllocation(size_t size)
 inline void CountRelease(size_t size)
 {
     HeapCount.Live.fetch_sub(static_cast<int64_t>(size), std::memory_order_relaxed);
-}
-
-// Starts a new high-water mark at the live bytes; returns them.
-inline int64_t RestartHeapPeak()
-{
-    const int64_t live = HeapCount.Live.load();
-    HeapCount.Peak.store(live);
-    return live;
 }

@@ -1,23 +1,40 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "imaging/core/fuzz/HeapCount.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/HostileFiles.h"
+#include "testing/Commands.h"
+#include "testing/Files.h"
+#include "testing/TestFolders.h"
 
 using hostile::THostileFile;
 
 namespace {
 
-// What reading a small file may take, whatever image it announces: the heap's
-// high-water mark above where it stood before the read.
+// What reading a small file may take, whatever image it announces: the
+// growth of the reading process's peak resident memory.
 constexpr int64_t ReadBudget = int64_t(100) << 20;
+
+// Under the sanitizers resident memory is the allocator's shadow and
+// quarantine as well as the image (AddressSanitizer's shadow of an image
+// reserved and never touched is an eighth of it), so the budget holds in
+// the plain build; refusals and blank images are judged in every build.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define HOSTILE_READS_SANITIZED 1
+#endif
+#endif
+#ifdef HOSTILE_READS_SANITIZED
+constexpr bool MemoryIsMeasured = false;
+#else
+constexpr bool MemoryIsMeasured = true;
+#endif
 
 // A metafile is drawn at its own extent up to 8000 pixels a side, whatever
 // its size; the drawing surface, the image and its alpha take 7 bytes for
@@ -30,46 +47,38 @@ int64_t BudgetOf(const THostileFile& file)
 
 struct TRead {
     bool Refused = false;
-    int64_t HeapBytes = 0;
+    int64_t PeakGrowthBytes = 0;
+    bool Blank = false;
+    int32_t Width = 0;
+    int32_t Height = 0;
 };
 
-template <typename TReadCall>
-TRead Measured(TBrelvixIO& io, TReadCall read)
+// Reads the file in a process of its own (tools/HostileRead.cpp), whose
+// peak memory is the read's alone, not what this program's other tests and
+// threads left resident.
+TRead ReadInItsOwnProcess(const std::string& path, int32_t fileType, int32_t imageIndex, const char* mode)
 {
-    const int64_t start = RestartHeapPeak();
-    read();
-    return {io.Aborting(), HeapCount.Peak.load() - start};
+    std::istringstream report(CommandOutput(std::string(HOSTILE_READ_PROGRAM) + " " + path + " " +
+                                            std::to_string(fileType) + " " + std::to_string(imageIndex) + " " + mode));
+    std::string label;
+    int refused = 1;
+    int64_t growthKb = 0;
+    int blank = 0;
+    TRead read;
+    report >> label >> refused >> label >> growthKb >> label >> blank >> label >> read.Width >> read.Height;
+    EXPECT_FALSE(report.fail()) << mode << ": no report from " << HOSTILE_READ_PROGRAM;
+    read.Refused = refused != 0;
+    read.PeakGrowthBytes = growthKb << 10;
+    read.Blank = blank != 0;
+    return read;
 }
 
-// How many pixels are alike to the one at (x, y); pixels of a bit go eight
-// to a byte and are compared a byte at a time.
-int64_t PixelsAlike(TQkBitmap& bitmap, int32_t x, int32_t y)
+std::ostream& operator<<(std::ostream& out, const TRead& read)
 {
-    const int32_t bits = QkBitCount(bitmap.GetPixelFormat());
-    const size_t unitBytes = size_t(std::max(1, bits / 8));
-    const int32_t pixelsPerUnit = bits < 8 ? 8 / bits : 1;
-    const size_t units = size_t(bitmap.GetWidth() / pixelsPerUnit);
-    const uint8_t* sample = bitmap.GetScanline(y) + size_t(x / pixelsPerUnit) * unitBytes;
-    int64_t alike = 0;
-    for (int32_t row = 0; row < bitmap.GetHeight(); ++row) {
-        const uint8_t* unit = bitmap.GetScanline(row);
-        for (size_t i = 0; i < units; ++i, unit += unitBytes)
-            alike += std::equal(unit, unit + unitBytes, sample) ? 1 : 0;
-    }
-    return alike * pixelsPerUnit;
-}
-
-// More pixels than the file has bits, and more than 15 in 16 of them alike
-// to the first or the last one, where rows that the data never reached lie:
-// less than the share of its image a file cut short must still hold.
-bool IsBlank(TQkBitmap& bitmap, size_t fileBytes)
-{
-    const int64_t pixels = int64_t(bitmap.GetWidth()) * bitmap.GetHeight();
-    if (pixels <= int64_t(fileBytes) * 8)
-        return false;
-    const int64_t alike =
-        std::max(PixelsAlike(bitmap, 0, 0), PixelsAlike(bitmap, bitmap.GetWidth() - 1, bitmap.GetHeight() - 1));
-    return alike * CutFileShare > pixels * (CutFileShare - 1);
+    out << (read.Refused ? "refused" : "read") << ", peak memory grew by " << (read.PeakGrowthBytes >> 20) << " MB";
+    if (read.Width > 0)
+        out << ", " << read.Width << " x " << read.Height;
+    return out;
 }
 
 std::string TestName(const ::testing::TestParamInfo<THostileFile>& info)
@@ -98,33 +107,34 @@ class HostileFile : public FormatsTest, public ::testing::WithParamInterface<THo
 TEST_P(HostileFile, IsRefusedOrReadWithinBudget)
 {
     const THostileFile& file = GetParam();
-    const std::vector<uint8_t> bytes = file.Build();
-    const auto size = int64_t(bytes.size());
+    const TestFolder folder;
+    const std::string path = folder.File(file.Name);
+    WriteFileBytes(path, file.Build());
 
-    TBrelvixIO loading(nullptr);
-    loading.Params().SetImageIndex(file.ImageIndex);
-    const TRead load = Measured(loading, [&] { loading.LoadFromBuffer(bytes.data(), size, file.FileType); });
-    const int64_t budget = BudgetOf(file);
-    EXPECT_LE(load.HeapBytes, budget) << "load, " << (load.Refused ? "refused" : "loaded");
-    if (!load.Refused && load.HeapBytes <= budget) {
-        EXPECT_FALSE(IsBlank(*loading.Bitmap(), bytes.size()))
-            << loading.Bitmap()->GetWidth() << " x " << loading.Bitmap()->GetHeight();
+    const TRead load = ReadInItsOwnProcess(path, file.FileType, file.ImageIndex, "load");
+    if (MemoryIsMeasured) {
+        EXPECT_LE(load.PeakGrowthBytes, BudgetOf(file)) << "load: " << load;
     }
+    EXPECT_FALSE(load.Blank) << "load: " << load;
 
-    TBrelvixIO reading(nullptr);
-    reading.Params().SetImageIndex(file.ImageIndex);
-    const TRead params = Measured(reading, [&] { reading.ParamsFromBuffer(bytes.data(), size, file.FileType); });
-    EXPECT_LE(params.HeapBytes, ReadBudget) << "parameters-only read";
+    const TRead params = ReadInItsOwnProcess(path, file.FileType, file.ImageIndex, "params");
+    if (MemoryIsMeasured) {
+        EXPECT_LE(params.PeakGrowthBytes, ReadBudget) << "parameters-only read: " << params;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReadableFormat, HostileFile, ::testing::ValuesIn(hostile::HostileFiles()), TestName);
 
-// The budget means something only while the count sees what a read takes.
-TEST_F(FormatsTest, HeapCountSeesALoadsBitmap)
+// The budget means something only while the measure sees what a load takes:
+// most of the image, as the process may reuse some memory its start-up freed.
+TEST_F(FormatsTest, PeakMemoryGrowthSeesALoadsBitmap)
 {
-    const std::vector<uint8_t> bytes = hostile::Bmp(1000, 1000, 24, 0, std::vector<uint8_t>(3000 * 1000, 7));
-    TBrelvixIO io(nullptr);
-    const TRead load = Measured(io, [&] { io.LoadFromBuffer(bytes.data(), int64_t(bytes.size()), ioBMP); });
+    constexpr int32_t side = 2000;
+    const TestFolder folder;
+    const std::string path = folder.File("honest.bmp");
+    WriteFileBytes(path, hostile::Bmp(side, side, 24, 0, std::vector<uint8_t>(size_t(3) * side * side, 7)));
+    const TRead load = ReadInItsOwnProcess(path, ioBMP, 0, "load");
     EXPECT_FALSE(load.Refused);
-    EXPECT_GE(load.HeapBytes, 3000 * 1000);
+    EXPECT_FALSE(load.Blank);
+    EXPECT_GE(load.PeakGrowthBytes, int64_t(3) * side * side / 2) << load;
 }
