@@ -44,8 +44,10 @@ void TBrelvixIO::FinishLoad(TQkReadRequest& request, int32_t fileType, const std
     const TQkFormatSteps steps = FormatSteps(fileType);
     if (steps.FixDpi)
         FixDefaultDpi();
-    // The reader's alpha plane becomes the image's alpha channel.
-    if (request.AlphaMask)
+    // The reader's alpha plane becomes the image's alpha channel; a refused
+    // load's plane is dropped, so that the rows its data never reached take
+    // no memory.
+    if (request.AlphaMask && !aborting_)
         if (TQkBitmap* alpha = Bitmap()->GetAlphaChannel())
             alpha->CopyFromMask(request.AlphaMask.get());
     if (autoAdjustDpi_ && steps.AdjustDpi)

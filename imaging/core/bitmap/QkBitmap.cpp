@@ -2,6 +2,7 @@
 
 #include "imaging/core/bitmap/QkFileBuffer.h"
 #include "imaging/core/bitmap/QkMemory.h"
+#include "imaging/core/bitmap/QkPendingRows.h"
 
 #include "platform/gfx/Bitmap.h"
 
@@ -62,14 +63,30 @@ std::unique_ptr<TQkBitmap> TQkBitmap::CreateAlphaChannel(int32_t width, int32_t 
     auto alpha = std::make_unique<TQkBitmap>();
     alpha->FIsAlphaChannel = true;
     alpha->FLocation = location == qkTBitmap ? qkMemory : location;
-    if (alpha->Allocate(width, height, qk8g))
+    if (!alpha->Allocate(width, height, qk8g))
+        return alpha;
+    // A file view is a copy that only a writer puts back, so rows in a file
+    // are given their value at once.
+    if (alpha->FLocation == qkMemory) {
+        alpha->pendingRows_ = std::make_unique<TQkPendingRows>(height, 255);
+        alpha->FFull = true;
+    } else {
         alpha->Fill(255);
+    }
     return alpha;
 }
 
 // ---- The base interface ----
 
 uint8_t* TQkBitmap::GetScanline(int32_t row)
+{
+    uint8_t* address = RowAddress(row);
+    if (pendingRows_ && address)
+        pendingRows_->Settle(row, address, FRowLen);
+    return address;
+}
+
+uint8_t* TQkBitmap::RowAddress(int32_t row)
 {
     if (row < 0 || row >= FHeight)
         return nullptr;
@@ -178,6 +195,7 @@ void TQkBitmap::SetFormatFields(TQkPixelFormat format)
 
 bool TQkBitmap::AllocatePixels()
 {
+    pendingRows_.reset();
     if (FWidth < 1 || FHeight < 1 || FPixelFormat == qkNone || !ValidFormat(FPixelFormat) ||
         !WithinBitmapLimit(FWidth, FHeight))
         return false;
@@ -267,6 +285,7 @@ void TQkBitmap::FreeImage(bool freeAlpha)
     FFileCapacity = 0;
     FBlock.Reset();
     FBlockStart = nullptr;
+    pendingRows_.reset();
     // A store that belongs to somebody else is only forgotten.
     FOwnedStore.reset();
     FStore = nullptr;
@@ -478,6 +497,7 @@ void TQkBitmap::TransferStorageTo(TQkBitmap& other)
     other.FFileCapacity = FFileCapacity;
     other.FCurrentView = FCurrentView;
     other.FViews = std::move(FViews);
+    other.pendingRows_ = std::move(pendingRows_);
     other.FFull = FFull;
     other.FRowAlign = FRowAlign;
     other.FBilevelMethod = FBilevelMethod;

@@ -4,7 +4,8 @@
 // aligned block stored bottom-up, or, when no single block can be had, row
 // blocks stored top-down), a temporary file mapped one row at a time, or a
 // platform TBitmap (the store the drawing code and the converter's preview
-// read). Every pixel block starts zero-filled.
+// read). Every pixel block starts zero-filled; an alpha channel is opaque
+// from the start, each row made so when it is first handed out.
 
 #include "imaging/core/bitmap/QkBaseBitmap.h"
 #include "imaging/core/bitmap/QkPixelBlock.h"
@@ -19,6 +20,7 @@ class TBitmap;
 class TCanvas;
 class TQkFileBuffer;
 class TQkMask;
+class TQkPendingRows;
 struct TQkRowRenderJob;
 
 // The per-format tables: bits per pixel and channels.
@@ -45,6 +47,7 @@ public:
     ~TQkBitmap() override;
 
     // An alpha channel: qk8g, every value 255; qkTBitmap becomes qkMemory.
+    // Its rows take memory only once they are asked for.
     static std::unique_ptr<TQkBitmap> CreateAlphaChannel(int32_t width, int32_t height, TQkLocation location);
 
     // ---- The base interface ----
@@ -231,6 +234,7 @@ private:
         uint8_t Access;
     };
 
+    uint8_t* RowAddress(int32_t row);
     void SetFormatFields(TQkPixelFormat format);
     bool AllocateInMemory(int64_t size);
     bool AllocateRowBlocks();
@@ -283,6 +287,8 @@ private:
     TBitmap* FStore = nullptr;
     std::unique_ptr<TBitmap> FOwnedStore;
     std::vector<uint8_t*> FRowPointerCache;
+    // Rows of memory storage not given their first value yet.
+    std::unique_ptr<TQkPendingRows> pendingRows_;
 
     std::vector<TRGBPixel> FPalette;
     std::unique_ptr<TQkBitmap> FAlphaChannel;

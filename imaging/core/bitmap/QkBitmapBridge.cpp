@@ -5,6 +5,7 @@
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/bitmap/QkBitmapRoutines.h"
 #include "imaging/core/bitmap/QkMemory.h"
+#include "imaging/core/bitmap/QkPendingRows.h"
 #include "imaging/core/dialogs/QkDialogBackgrounds.h"
 
 #include "platform/core/ByteReader.h"
@@ -326,6 +327,7 @@ void TQkBitmap::EncapsulateTBitmap(TBitmap* bitmap, bool freeFirst)
     FBlock.Reset();
     FBlockStart = nullptr;
     FRowBlocks.clear();
+    pendingRows_.reset();
     FTBitmapNotOwned = FOwnedStore.get() != bitmap;
     if (FTBitmapNotOwned)
         FOwnedStore.reset();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
@@ -101,7 +102,7 @@ size_t EnterEdgesAbove(const std::vector<TPolygonEdge>& edges, std::vector<TPoly
 void TQkMask::AllocateBits(int32_t width, int32_t height, int32_t bitsPerPixel)
 {
     ++FPlaneVersion;
-    FPlane.clear();
+    plane_.Reset();
     FWidth = 0;
     FHeight = 0;
     FBitsPerPixel = 0;
@@ -111,7 +112,10 @@ void TQkMask::AllocateBits(int32_t width, int32_t height, int32_t bitsPerPixel)
     if (width < 1 || height < 1 || (bitsPerPixel != 1 && bitsPerPixel != 8) || !WithinBitmapLimit(width, height))
         return;
     FRowLen = MaskRowLength(width, bitsPerPixel);
-    FPlane.assign(static_cast<size_t>(FRowLen) * height, 0);
+    if (!plane_.Allocate(static_cast<int64_t>(FRowLen) * height)) {
+        FRowLen = 0;
+        throw std::bad_alloc();
+    }
     FWidth = width;
     FHeight = height;
     FBitsPerPixel = bitsPerPixel;
@@ -120,7 +124,7 @@ void TQkMask::AllocateBits(int32_t width, int32_t height, int32_t bitsPerPixel)
 void TQkMask::Resize(int32_t newWidth, int32_t newHeight)
 {
     TQkMask old;
-    std::swap(old.FPlane, FPlane);
+    std::swap(old.plane_, plane_);
     std::swap(old.FRowLen, FRowLen);
     const int32_t oldHeight = FHeight;
     const int32_t left = FLeft, top = FTop, right = FRight, bottom = FBottom;
@@ -128,7 +132,7 @@ void TQkMask::Resize(int32_t newWidth, int32_t newHeight)
     const int32_t rows = std::min(oldHeight, FHeight);
     const auto bytes = static_cast<size_t>(std::min(old.FRowLen, FRowLen));
     for (int32_t y = 0; y < rows; ++y)
-        std::memcpy(GetScanline(y), old.FPlane.data() + static_cast<size_t>(oldHeight - 1 - y) * old.FRowLen, bytes);
+        std::memcpy(GetScanline(y), old.plane_.Data() + static_cast<size_t>(oldHeight - 1 - y) * old.FRowLen, bytes);
     // A one-column box is a box too.
     if (left != EmptyBoxLeft) {
         FLeft = left;
@@ -150,7 +154,7 @@ const uint8_t* TQkMask::GetScanline(int32_t y) const
 {
     if (y < 0 || y >= FHeight)
         return nullptr;
-    return FPlane.data() + static_cast<size_t>(FHeight - 1 - y) * FRowLen;
+    return plane_.Data() + static_cast<size_t>(FHeight - 1 - y) * FRowLen;
 }
 
 bool TQkMask::IsFullValue(int32_t value) const { return FBitsPerPixel == 1 ? value != 0 : value == 255; }
@@ -184,8 +188,14 @@ int32_t TQkMask::GetPixel(int32_t x, int32_t y) const
 void TQkMask::Fill(uint8_t value)
 {
     ++FPlaneVersion;
-    std::fill(FPlane.begin(), FPlane.end(), value);
+    FillPlane(value);
     FFull = value == 255;
+}
+
+void TQkMask::FillPlane(uint8_t value)
+{
+    if (plane_)
+        std::memset(plane_.Data(), value, PlaneBytes());
 }
 
 void TQkMask::Empty()
@@ -253,7 +263,7 @@ int32_t TQkMask::DrawHorizontalLine(int32_t value, int32_t x1, int32_t y, int32_
 
 void TQkMask::DrawPolygon(int32_t value, const TPoint* points, int32_t count)
 {
-    if (count < 1 || FPlane.empty())
+    if (count < 1 || !plane_)
         return;
     int32_t minY = points[0].Y;
     int32_t maxY = points[0].Y;
@@ -375,7 +385,7 @@ void TQkMask::TranslateBits(int32_t dx, int32_t dy)
     std::vector<uint8_t> runs(static_cast<size_t>(runLength) * height, 0);
     for (int32_t y = 0; y < height; ++y)
         CopyBitRun(runs.data() + static_cast<size_t>(y) * runLength, GetScanline(FTop + y), 0, FLeft, width, FRowLen);
-    std::fill(FPlane.begin(), FPlane.end(), 0);
+    FillPlane(0);
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = GetScanline(FTop + dy + y);
         if (row)
@@ -386,11 +396,9 @@ void TQkMask::TranslateBits(int32_t dx, int32_t dy)
 void TQkMask::TranslateBytes(int32_t dx, int32_t dy)
 {
     TQkMask copy;
-    copy.FPlane = FPlane;
-    copy.FWidth = FWidth;
-    copy.FHeight = FHeight;
-    copy.FRowLen = FRowLen;
-    std::fill(FPlane.begin(), FPlane.end(), 0);
+    copy.AllocateBits(FWidth, FHeight, FBitsPerPixel);
+    std::memcpy(copy.plane_.Data(), plane_.Data(), PlaneBytes());
+    FillPlane(0);
     for (int32_t y = FTop; y <= FBottom; ++y) {
         uint8_t* row = GetScanline(y + dy);
         for (int32_t x = FLeft; x <= FRight && row; ++x)

@@ -1,8 +1,10 @@
 #pragma once
 // TQkMask: a selection plane of the image's size, 1 bit (selected or not)
 // or 8 bits (how strongly) a pixel, stored bottom-up with rows padded to 32
-// bits, and the bounding box of its selected pixels.
+// bits, and the bounding box of its selected pixels. The plane's memory is
+// taken only as its rows are written.
 
+#include "imaging/core/bitmap/QkPixelBlock.h"
 #include "platform/core/Persistent.h"
 #include "platform/gfx/Colors.h"
 #include "platform/gfx/Geometry.h"
@@ -34,6 +36,7 @@ public:
     void SetFull(bool value) { FFull = value; }
 
     // A zeroed plane; bits per pixel 1 or 8 (others allocate nothing).
+    // Throws std::bad_alloc when the memory cannot be had.
     void AllocateBits(int32_t width, int32_t height, int32_t bitsPerPixel);
     // Keeps the content anchored at the top-left.
     void Resize(int32_t newWidth, int32_t newHeight);
@@ -134,8 +137,10 @@ private:
     bool IsFullValue(int32_t value) const;
     void TranslateBits(int32_t dx, int32_t dy);
     void TranslateBytes(int32_t dx, int32_t dy);
+    size_t PlaneBytes() const { return static_cast<size_t>(FRowLen) * static_cast<size_t>(FHeight); }
+    void FillPlane(uint8_t value);
 
-    std::vector<uint8_t> FPlane;
+    TQkPixelBlock plane_;
     int32_t FWidth = 0;
     int32_t FHeight = 0;
     int32_t FBitsPerPixel = 0;

@@ -10,13 +10,13 @@ namespace {
 
 uint16_t& Sample(TRawDecodeContext& context, int32_t row, int32_t col, int32_t c)
 {
-    return context.image[size_t(row) * size_t(context.width) + size_t(col)][size_t(c)];
+    return context.Image[size_t(row) * size_t(context.width) + size_t(col)][size_t(c)];
 }
 
 void AutomaticBalance(TRawDecodeContext& context, std::array<double, 4>& avg)
 {
     std::array<double, 4> sum{}, count{};
-    for (const TRawPixel& pixel : context.image)
+    for (const TRawPixel& pixel : context.Image.Pixels())
         for (int32_t c = 0; c < context.colors; ++c) {
             const int32_t sample = pixel[size_t(c)];
             if (!sample)
@@ -79,7 +79,7 @@ void ScaleColors(TRawDecodeContext& context)
         context.pre_mul[2] *= context.blue_scale;
     }
     const int32_t high = std::max(context.rgb_max, 0);
-    for (TRawPixel& pixel : context.image)
+    for (TRawPixel& pixel : context.Image.Pixels())
         for (int32_t c = 0; c < context.colors; ++c) {
             uint16_t& sample = pixel[size_t(c)];
             if (!sample)
@@ -132,7 +132,7 @@ void ConvertToRgb(TRawDecodeContext& context)
     context.histogram.fill(0);
     for (int32_t row = context.trim; row < context.height - context.trim; ++row)
         for (int32_t col = context.trim; col < context.width - context.trim; ++col) {
-            TRawPixel& p = context.image[size_t(row) * size_t(context.width) + size_t(col)];
+            TRawPixel& p = context.Image[size_t(row) * size_t(context.width) + size_t(col)];
             if (context.colors == 4 && !context.use_coeff)
                 p[1] = uint16_t((p[1] + p[3]) >> 1);
             double rgb[3] = {double(p[0]), double(p[1]), double(p[2])};
@@ -200,7 +200,7 @@ void WriteRawOutput(TRawDecodeContext& context, TQkBitmap& bitmap, TIOParamsVals
         for (int32_t y = 0; y < context.ymag; ++y) {
             uint8_t* line = bitmap.GetScanline((row - context.trim) * context.ymag + y);
             for (int32_t col = context.trim; col < context.width - context.trim; ++col) {
-                const TRawPixel& p = context.image[size_t(row) * size_t(context.width) + size_t(col)];
+                const TRawPixel& p = context.Image[size_t(row) * size_t(context.width) + size_t(col)];
                 const double gain = gainOf(p[3]);
                 for (int32_t x = 0; x < context.xmag; ++x) {
                     const int32_t at = (col - context.trim) * context.xmag + x;

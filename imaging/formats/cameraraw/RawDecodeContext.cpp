@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "imaging/formats/QkFormatRows.h"
 #include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
@@ -35,8 +36,10 @@ void ReadRawBytes(TRawDecodeContext& context, void* buffer, int64_t count)
             break;
         done += got;
     }
-    if (done < count)
+    if (done < count) {
         std::memset(bytes + done, 0, size_t(count - done));
+        context.DataEnded = true;
+    }
 }
 
 uint8_t Get1(TRawDecodeContext& context)
@@ -79,7 +82,7 @@ TRawPixel* RawPixelAt(TRawDecodeContext& context, int32_t row, int32_t col)
     const int32_t c = col >> context.shrink;
     if (row < 0 || col < 0 || r >= context.iheight || c >= context.iwidth)
         return nullptr;
-    return &context.image[size_t(r) * size_t(context.iwidth) + size_t(c)];
+    return &context.Image[size_t(r) * size_t(context.iwidth) + size_t(c)];
 }
 
 void SetBayerSample(TRawDecodeContext& context, int32_t row, int32_t col, uint16_t value)
@@ -234,11 +237,14 @@ void SonyDecrypt(TRawDecodeContext& context, uint32_t* data, int32_t count, bool
 
 void SetRowProgressCount(TRawDecodeContext& context, int32_t rows)
 {
+    context.LoaderRows = rows;
     context.progress.Step = rows > 0 ? 100.0 / rows / 2 : 0;
 }
 
 void ReportRowProgress(TRawDecodeContext& context, int32_t row)
 {
+    if (context.DataEnded && int64_t(row) * CutFileShare < context.LoaderRows)
+        throw ERawDataEnded(": the data ends before the sensor's rows");
     if (context.progress.OnProgress)
         context.progress.OnProgress(context.progress.Sender, int32_t(row * context.progress.Step));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/core/QkSettings.h"
+#include "imaging/formats/cameraraw/RawPixelPlane.h"
 #include "platform/core/ByteReader.h"
 #include "platform/core/Exceptions.h"
 
@@ -30,10 +31,8 @@ struct TRawNode {
     int32_t Leaf = 0;
 };
 
-using TRawPixel = std::array<uint16_t, 4>;
-
 struct TRawDecodeContext {
-    std::vector<TRawPixel> image;
+    TRawPixelPlane Image;
     TStream* stream = nullptr;
     int64_t fsize = 0;
     int16_t order = 0x4949;
@@ -76,6 +75,10 @@ struct TRawDecodeContext {
     bool fuji_rotated = false;
     // A loader met data it cannot decode soundly; the reader aborts.
     bool data_error = false;
+    // The rows the loader counts its progress in, and whether a read has
+    // run past the end of the data since it began.
+    int32_t LoaderRows = 0;
+    bool DataEnded = false;
     TQkFilterProgress progress;
 };
 
@@ -83,7 +86,14 @@ struct TRawDecodeContext {
 uint8_t Get1(TRawDecodeContext& context);
 uint16_t Get2(TRawDecodeContext& context);
 uint32_t Get4(TRawDecodeContext& context);
-// Reads up to `count` bytes and zero-fills whatever the stream lacks.
+// A loader's data gave out within the first sixteenth of its rows.
+class ERawDataEnded : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Reads up to `count` bytes and zero-fills whatever the stream lacks,
+// noting that the data has ended.
 void ReadRawBytes(TRawDecodeContext& context, void* buffer, int64_t count);
 // The byte order an order mark ("II" or "MM" as a word) stands for.
 constexpr TByteOrder RawByteOrder(int16_t order)
@@ -126,6 +136,10 @@ int32_t SignExtendBits(uint32_t bits, int32_t length);
 void SonyDecrypt(TRawDecodeContext& context, uint32_t* data, int32_t count, bool start, uint32_t key);
 
 void SetRowProgressCount(TRawDecodeContext& context, int32_t rows);
+// Every loader that counts rows reports each as it starts it. Data that has
+// ended before a sixteenth of the rows would fill the rest of the sensor
+// with nothing: ERawDataEnded stops the loader there, before it takes the
+// memory of rows it cannot give.
 void ReportRowProgress(TRawDecodeContext& context, int32_t row);
 void ReportPercent(TRawDecodeContext& context, int32_t percent);
 // Raises EOutOfMemory ": Out of memory in <where>" for a block over the

@@ -69,7 +69,7 @@ struct TFoveon {
 
     uint16_t& At(int32_t row, int32_t col, int32_t ch)
     {
-        return c.image[size_t(row) * size_t(width) + size_t(col)][size_t(ch)];
+        return c.Image[size_t(row) * size_t(width) + size_t(col)][size_t(ch)];
     }
 
     void Sharpen();
@@ -205,7 +205,7 @@ void TFoveon::SmoothHues()
 
 void FoveonTransformColours(TRawDecodeContext& context)
 {
-    for (TRawPixel& pixel : context.image) {
+    for (TRawPixel& pixel : context.Image.Pixels()) {
         int64_t out[3];
         for (size_t i = 0; i < 3; ++i) {
             int64_t sum = 4096;

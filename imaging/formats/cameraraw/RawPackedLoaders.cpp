@@ -1,6 +1,7 @@
 // Loaders of plain and bit-packed samples.
 #include <cstdlib>
 
+#include "imaging/formats/QkFormatRows.h"
 #include "imaging/formats/cameraraw/RawLoaderSupport.h"
 #include "imaging/formats/cameraraw/RawLoaders.h"
 #include "platform/core/BitReader.h"
@@ -262,10 +263,18 @@ void phase_one_load_raw(TRawDecodeContext& context)
     }
 }
 
+// Ten bytes carry eight pixels: five in the first five eighths of the
+// sensor and three in the rest. The units are read to the end of the file,
+// so data for less than a sixteenth of the sensor is refused first.
 void rollei_load_raw(TRawDecodeContext& context)
 {
+    const int64_t pixels = int64_t(context.raw_width) * context.raw_height;
+    if (!DataCanFill(context.fsize - Tell(context), pixels / 8 * 10)) {
+        context.data_error = true;
+        return;
+    }
     int64_t index = 0;
-    int64_t second = int64_t(context.raw_width) * context.raw_height * 5 / 8;
+    int64_t second = pixels * 5 / 8;
     const auto store = [&context](int64_t at, uint32_t value) {
         if (context.raw_width <= 0)
             return;

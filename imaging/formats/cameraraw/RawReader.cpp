@@ -84,10 +84,11 @@ void WriteParameters(const TRawDecodeContext& context, TIOParamsVals& params)
     params.StoredHeight = params.Height;
 }
 
-// Load, colour stages and output; false when the data cannot be decoded.
-bool Decode(TRawDecodeContext& context, TQkReadRequest& request)
+// The sensor's pixels as the camera's loader reads them into a plane of
+// 0s, which takes memory only for the rows it writes; false when the data
+// cannot give them.
+bool LoadSensor(TRawDecodeContext& context, const TIOParamsVals& params)
 {
-    TIOParamsVals& params = request.Params;
     context.shrink = params.RawHalfSize && context.filters ? 1 : 0;
     // A coding this build lacks says so, whatever data the file holds.
     if (context.load_raw == unsupported_load_raw)
@@ -99,9 +100,22 @@ bool Decode(TRawDecodeContext& context, TQkReadRequest& request)
         return false;
     context.iheight = (context.height + context.shrink) >> context.shrink;
     context.iwidth = (context.width + context.shrink) >> context.shrink;
-    context.image.assign(size_t(context.iheight) * size_t(context.iwidth), TRawPixel{});
-    context.load_raw(context);
-    if (context.data_error)
+    if (!context.Image.Allocate(size_t(context.iheight) * size_t(context.iwidth)))
+        return false;
+    context.DataEnded = false;
+    try {
+        context.load_raw(context);
+    } catch (const ERawDataEnded&) {
+        return false;
+    }
+    return !context.data_error;
+}
+
+// Load, colour stages and output; false when the data cannot be decoded.
+bool Decode(TRawDecodeContext& context, TQkReadRequest& request)
+{
+    TIOParamsVals& params = request.Params;
+    if (!LoadSensor(context, params))
         return false;
     context.height = context.iheight;
     context.width = context.iwidth;
@@ -123,8 +137,7 @@ bool Decode(TRawDecodeContext& context, TQkReadRequest& request)
     ReportPercent(context, 85);
     params.SetImageCount(1);
     WriteRawOutput(context, request.Bitmap, params);
-    context.image.clear();
-    context.image.shrink_to_fit();
+    context.Image.Free();
     ReportPercent(context, 90);
     const int32_t width = request.Bitmap.GetWidth();
     const int32_t height = request.Bitmap.GetHeight();

@@ -9,6 +9,7 @@
 #include "imaging/core/selection/QkMask.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkFormatErrors.h"
 #include "imaging/formats/QkFormatRows.h"
 #include "imaging/formats/tests/gif/GifTestFiles.h"
@@ -543,20 +544,30 @@ TEST_F(Component, PublishedProperties)
     EXPECT_NE(dynamic_cast<TBrelvixIO*>(CreateComponentByClassName("TBrelvixIO", &owner)), nullptr);
 }
 
+// A refused load's alpha plane is dropped with the rows its data missed.
 TEST_F(Component, ReadersAlphaMaskBecomesTheAlphaChannel)
 {
-    FormatRow(ioTGA).Read = [](TQkReadRequest& request) {
-        request.Bitmap.Allocate(3, 1, qk24RGB);
-        request.Bitmap.Fill(clRed);
-        request.AlphaMask = std::make_unique<TQkMask>();
-        request.AlphaMask->AllocateBits(3, 1, 8);
-        request.AlphaMask->SetPixel(1, 0, 77);
-    };
-    TStringStream stream("targa");
-    io->LoadFromStreamFormat(stream, ioTGA);
-    EXPECT_EQ(io->Bitmap()->GetWidth(), 3);
-    EXPECT_EQ(io->Bitmap()->GetPixelFormat(), qk24RGB);
-    EXPECT_EQ(io->Bitmap()->GetPixelRGB(1, 0).r, 255);
-    EXPECT_EQ(io->Bitmap()->GetAlpha(0, 0), 0);
-    EXPECT_EQ(io->Bitmap()->GetAlpha(1, 0), 77);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "loaded");
+        FormatRow(ioTGA).Read = [refused](TQkReadRequest& request) {
+            request.Bitmap.Allocate(3, 1, qk24RGB);
+            request.Bitmap.Fill(clRed);
+            request.AlphaMask = std::make_unique<TQkMask>();
+            request.AlphaMask->AllocateBits(3, 1, 8);
+            request.AlphaMask->SetPixel(1, 0, 77);
+            if (refused)
+                SetAborting(request.Progress);
+        };
+        TStringStream stream("targa");
+        io->LoadFromStreamFormat(stream, ioTGA);
+        EXPECT_EQ(io->Aborting(), refused);
+        EXPECT_EQ(io->Bitmap()->GetWidth(), 3);
+        EXPECT_EQ(io->Bitmap()->GetPixelFormat(), qk24RGB);
+        EXPECT_EQ(io->Bitmap()->GetPixelRGB(1, 0).r, 255);
+        ASSERT_EQ(io->Bitmap()->HasAlphaChannel(), !refused);
+        if (!refused) {
+            EXPECT_EQ(io->Bitmap()->GetAlpha(0, 0), 0);
+            EXPECT_EQ(io->Bitmap()->GetAlpha(1, 0), 77);
+        }
+    }
 }

@@ -3,12 +3,17 @@
 // helpers for streams over fixture bytes.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "imaging/core/QkStartup.h"
 #include "imaging/core/bitmap/QkBitmap.h"
@@ -53,14 +58,31 @@ inline std::string NoiseBytes(size_t count, uint32_t seed = 1)
     return bytes;
 }
 
-// The largest block of pixels the library asks for while one lives. The
-// blocks are freed by an allocator that outlives every test, so bitmaps may
-// keep them after it.
+// The bytes of the pages over `size` bytes from `start` that memory backs:
+// the pages read or written, which fresh pages of a large block are not.
+inline size_t PagesTouched(const void* start, size_t size)
+{
+    const auto page = size_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = reinterpret_cast<uintptr_t>(start) & ~(page - 1);
+    const size_t length = reinterpret_cast<uintptr_t>(start) + size - first;
+    std::vector<unsigned char> resident((length + page - 1) / page);
+    if (mincore(reinterpret_cast<void*>(first), length, resident.data()) != 0) {
+        ADD_FAILURE() << "mincore cannot tell the pages of a block";
+        return 0;
+    }
+    return page *
+        size_t(std::count_if(resident.begin(), resident.end(), [](unsigned char flags) { return (flags & 1) != 0; }));
+}
+
+// The largest block of pixels the library asks for while one lives, and how
+// much memory the blocks asked for meanwhile took: a fresh block's pages
+// take memory only once they are touched. The blocks are freed by an
+// allocator that outlives every test, so bitmaps may keep them after it.
 class TLargestPixelBlock {
 public:
     TLargestPixelBlock()
     {
-        Recorder().Largest = 0;
+        Recorder().Start();
         SetPixelAllocator(&Recorder());
     }
     ~TLargestPixelBlock() { SetPixelAllocator(nullptr); }
@@ -68,17 +90,53 @@ public:
     TLargestPixelBlock& operator=(const TLargestPixelBlock&) = delete;
 
     size_t Largest() const { return Recorder().Largest; }
+    // The pages read or written of every block asked for, counted when the
+    // block was freed or, while it lives, now.
+    size_t TouchedBytes() const { return Recorder().TouchedBytes(); }
 
 private:
     struct TRecorder : IQkPixelAllocator {
         void* Allocate(size_t size) override
         {
+            const std::lock_guard<std::mutex> guard(Guard);
             Largest = std::max(Largest, size);
-            return std::calloc(1, size);
+            void* block = std::calloc(1, size);
+            if (block)
+                Live[block] = size;
+            return block;
         }
-        void Free(void* block) override { std::free(block); }
+        void Free(void* block) override
+        {
+            {
+                const std::lock_guard<std::mutex> guard(Guard);
+                const auto live = Live.find(block);
+                if (live != Live.end()) {
+                    FreedTouched += PagesTouched(block, live->second);
+                    Live.erase(live);
+                }
+            }
+            std::free(block);
+        }
+        void Start()
+        {
+            const std::lock_guard<std::mutex> guard(Guard);
+            Largest = 0;
+            FreedTouched = 0;
+            Live.clear();
+        }
+        size_t TouchedBytes()
+        {
+            const std::lock_guard<std::mutex> guard(Guard);
+            size_t touched = FreedTouched;
+            for (const auto& [block, size] : Live)
+                touched += PagesTouched(block, size);
+            return touched;
+        }
 
         size_t Largest = 0;
+        size_t FreedTouched = 0;
+        std::map<void*, size_t> Live;
+        std::mutex Guard;
     };
 
     static TRecorder& Recorder()

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/bitmap/QkBitmap.h"
@@ -183,6 +186,71 @@ TEST_F(BitmapStorageTest, MovesBetweenMemoryAndFileKeepEverything)
     ASSERT_TRUE(bitmap.HasAlphaChannel());
     EXPECT_EQ(bitmap.GetAlpha(4, 2), 33);
     EXPECT_EQ(bitmap.GetAlpha(0, 0), 255);
+}
+
+// Every byte of the alpha channel's rows, padding too, from the top.
+std::vector<uint8_t> AlphaBytes(TQkBitmap& bitmap)
+{
+    TQkBitmap& alpha = *bitmap.GetAlphaChannel();
+    std::vector<uint8_t> bytes;
+    for (int32_t y = 0; y < alpha.GetHeight(); ++y)
+        bytes.insert(bytes.end(), alpha.GetScanline(y), alpha.GetScanline(y) + alpha.GetRowLen());
+    return bytes;
+}
+
+// A new alpha channel gives its rows their 255 only as they are asked for;
+// wherever the rows go before that, they read as in a channel filled at once.
+TEST_F(BitmapStorageTest, ANewAlphaChannelIsOpaqueWhereverItsRowsGo)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TQkBitmap&)> Change;
+    } cases[] = {
+        {"as made", [](TQkBitmap&) {}},
+        {"to a file and back",
+         [](TQkBitmap& bitmap) {
+             TQkBitmap& alpha = *bitmap.GetAlphaChannel();
+             alpha.SetMemoryThreshold(0);
+             alpha.SetLocation(qkFile);
+             alpha.SetMemoryThreshold(int64_t(1) << 40);
+             alpha.SetLocation(qkMemory);
+         }},
+        {"rows realigned", [](TQkBitmap& bitmap) { bitmap.GetAlphaChannel()->SetRowAlign(8); }},
+        {"grown", [](TQkBitmap& bitmap) { bitmap.Resize(9, 6, 0, 128, 1, 1); }},
+        {"narrowed", [](TQkBitmap& bitmap) { bitmap.SetWidth(4); }},
+        {"copied there and back",
+         [](TQkBitmap& bitmap) {
+             TQkBitmap copy;
+             copy.Assign(&bitmap);
+             bitmap.Assign(&copy);
+         }},
+        {"taken over there and back",
+         [](TQkBitmap& bitmap) {
+             TQkBitmap other;
+             other.TakeOver(bitmap);
+             bitmap.TakeOver(other);
+         }},
+    };
+    EXPECT_TRUE(TQkBitmap(7, 5, qk24RGB).GetAlphaChannel()->Full());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQkBitmap fresh(7, 5, qk24RGB);
+        TQkBitmap filled(7, 5, qk24RGB);
+        filled.GetAlphaChannel()->Fill(255);
+        for (TQkBitmap* bitmap : {&fresh, &filled}) {
+            bitmap->SetAlpha(3, 1, 40);
+            c.Change(*bitmap);
+        }
+        EXPECT_EQ(AlphaBytes(fresh), AlphaBytes(filled));
+        EXPECT_EQ(fresh.GetAlphaChannel()->Full(), filled.GetAlphaChannel()->Full());
+    }
+    // An alpha channel kept in a file is filled at once.
+    MemoryThresholdOverride = 0;
+    TQkBitmap filed(7, 5, qk24RGB);
+    ASSERT_EQ(filed.GetAlphaChannel()->Location(), qkFile);
+    EXPECT_TRUE(filed.GetAlphaChannel()->Full());
+    const std::vector<uint8_t> bytes = AlphaBytes(filed);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 255), std::ptrdiff_t(bytes.size()));
 }
 
 // Pixel (4, 2) of a qk8p bitmap: index 7, whose palette entry has red 200,

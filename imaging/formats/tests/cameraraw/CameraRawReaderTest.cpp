@@ -108,6 +108,46 @@ TEST_F(CameraRawReader, HalfSize)
     EXPECT_EQ(params.Height, 3);
 }
 
+// A sensor whose data covers less than a sixteenth of it is refused, and
+// takes memory only for the rows the data reached: near the pixel limit, a
+// Leaf back's 16-bit samples give out after 67 rows of 16383, and a
+// Rollei's units of ten bytes for eight pixels are counted before any. Data
+// for an eighth of a sensor loads, blank beyond.
+TEST_F(CameraRawReader, SensorDataForLessThanASixteenthIsRefused)
+{
+    const auto leaf = [](uint32_t side, size_t dataBytes) {
+        TRawBytes file(0, true);
+        WriteTiff(file, 0,
+                  {{{256, 4, 1, side, {}},
+                    {257, 4, 1, side, {}},
+                    {262, 3, 1, 32803, {}},
+                    {324, 4, 1, 4096, {}},
+                    {325, 4, 1, uint32_t(dataBytes), {}}}});
+        file.Text(4096, NoiseBytes(dataBytes));
+        return file.data;
+    };
+    const std::string rollei =
+        Padded("DSC-Image\nHDR=128\nX  =16383\nY  =16383\nTX =0\nTY =0\nEOHD\n", 128) + NoiseBytes(2'200'000);
+    const struct {
+        const char* Name;
+        std::string File;
+        bool Loads;
+    } cases[] = {
+        {"Leaf, 16383 square", leaf(16383, 2'200'000), false},
+        {"Rollei, 16383 square", rollei, false},
+        {"Leaf, a 32nd of 1024 rows", leaf(1024, 1024 * 2 * 32), false},
+        {"Leaf, an eighth of 1024 rows", leaf(1024, 1024 * 2 * 128), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TLargestPixelBlock blocks;
+        EXPECT_EQ(ReadWith(ReadCameraRaw, c.File), c.Loads);
+        if (!c.Loads) {
+            EXPECT_LT(blocks.TouchedBytes(), size_t(16) << 20);
+        }
+    }
+}
+
 TEST_F(CameraRawReader, ProbeKeepsThePosition)
 {
     const std::string png = "\x89PNG\r\n\x1a\n" + std::string(64, '\0');

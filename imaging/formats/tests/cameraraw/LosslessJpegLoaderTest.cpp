@@ -102,11 +102,11 @@ TEST(LosslessJpegLoader, DecodesTwoComponentFrame)
     context->width = context->iwidth = 10;
     context->left_margin = 2;
     context->filters = 0x94949494;
-    context->image.assign(40, TRawPixel{});
+    ASSERT_TRUE(context->Image.Allocate(40));
     ljpeg_load_raw(*context);
     for (int32_t row = 0; row < 4; ++row)
         for (int32_t col = 0; col < 10; ++col)
-            ASSERT_EQ(context->image[size_t(row * 10 + col)][size_t(FilterColor(*context, row, col))],
+            ASSERT_EQ(context->Image[size_t(row * 10 + col)][size_t(FilterColor(*context, row, col))],
                       LosslessRamp(row, col + 2) << 2);
     EXPECT_EQ(context->black, 300 * 4);
 }
@@ -121,9 +121,9 @@ TEST(LosslessJpegLoader, PlacesTheWideSensorSlices)
     context->raw_height = context->height = context->iheight = rows;
     context->raw_width = context->width = context->iwidth = columns;
     context->filters = 0;
-    context->image.assign(size_t(rows * columns), TRawPixel{});
+    ASSERT_TRUE(context->Image.Allocate(size_t(rows * columns)));
     ljpeg_load_raw(*context);
-    const auto at = [&](int32_t row, int32_t col) { return context->image[size_t(row * columns + col)][0] >> 2; };
+    const auto at = [&](int32_t row, int32_t col) { return context->Image[size_t(row * columns + col)][0] >> 2; };
     EXPECT_EQ(at(0, 0), 0);
     EXPECT_EQ(at(1, 0), 1680);
     EXPECT_EQ(at(0, 1680), 3360 & 4095);
@@ -140,9 +140,9 @@ TEST(LosslessJpegLoader, RefusesFramesThatDoNotFit)
         TRawTestContext context(data);
         context->raw_height = context->height = context->iheight = 4;
         context->raw_width = context->width = context->iwidth = 12;
-        context->image.assign(48, TRawPixel{});
+        ASSERT_TRUE(context->Image.Allocate(48));
         ljpeg_load_raw(*context);
-        for (const TRawPixel& pixel : context->image)
+        for (const TRawPixel& pixel : context->Image.Pixels())
             ASSERT_EQ(pixel, TRawPixel{});
     }
 }

@@ -452,12 +452,12 @@ TEST_P(RawCodedLoaders, DecodeTheEncodedFrame)
     context->order = 0x4D4D;
     if (test.setup)
         test.setup(*context);
-    context->image.assign(size_t(test.height) * size_t(test.width), TRawPixel{});
+    ASSERT_TRUE(context->Image.Allocate(size_t(test.height) * size_t(test.width)));
     SeekTo(*context, context->data_offset);
     test.loader(*context);
     for (int32_t row = 0; row < test.height; ++row)
         for (int32_t col = 0; col < test.width; ++col)
-            ASSERT_EQ(context->image[size_t(row) * size_t(test.width) + size_t(col)], test.expect(*context, row, col))
+            ASSERT_EQ(context->Image[size_t(row) * size_t(test.width) + size_t(col)], test.expect(*context, row, col))
                 << row << "," << col;
     EXPECT_EQ(context->black, test.black);
 }
@@ -471,7 +471,7 @@ TEST(RawCodedLoaderErrors, KodakJpegOfAnotherSize)
     TRawTestContext context(PairsSwapped(PlainJpeg(KodakJpegWidth, KodakJpegHeight / 2)));
     context->height = context->iheight = 10;
     context->width = context->iwidth = 16;
-    context->image.assign(160, TRawPixel{});
+    ASSERT_TRUE(context->Image.Allocate(160));
     try {
         kodak_jpeg_load_raw(*context);
         FAIL() << "no error";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/cameraraw/RawColour.h"
@@ -119,7 +121,7 @@ TEST(RawColourStages, EmptyHistogramGivesWhiteOneAndTrimmedSize)
     TRawTestContext context("");
     context->height = context->width = 4;
     context->trim = 1;
-    context->image.assign(16, TRawPixel{});
+    ASSERT_TRUE(context->Image.Allocate(16));
     TQkBitmap bitmap;
     TIOParamsVals params(nullptr);
     ConvertToRgb(*context);
@@ -136,13 +138,14 @@ TEST(RawColourStages, WhiteBalance)
     TRawTestContext context("");
     context->colors = 3;
     context->filters = 0x94949494;
-    context->image.assign(4, TRawPixel{1000, 2000, 500, 0});
+    ASSERT_TRUE(context->Image.Allocate(4));
+    std::ranges::fill(context->Image.Pixels(), TRawPixel{1000, 2000, 500, 0});
     context->use_auto_wb = 1;
     ScaleColors(*context);
     EXPECT_FLOAT_EQ(context->pre_mul[0], 2.0f);
     EXPECT_FLOAT_EQ(context->pre_mul[1], 1.0f);
     EXPECT_FLOAT_EQ(context->pre_mul[2], 4.0f);
-    EXPECT_EQ(context->image[0][2], 2000);
+    EXPECT_EQ(context->Image[0][2], 2000);
 
     TRawTestContext camera("");
     camera->filters = 0x94949494;
@@ -150,7 +153,8 @@ TEST(RawColourStages, WhiteBalance)
         for (int32_t col = 0; col < 8; ++col)
             camera->white[size_t(row)][size_t(col)] = int16_t(FilterColor(*camera, row, col) == 1 ? 3000 : 1000);
     camera->use_camera_wb = 1;
-    camera->image.assign(1, TRawPixel{100, 100, 100, 0});
+    ASSERT_TRUE(camera->Image.Allocate(1));
+    camera->Image[0] = {100, 100, 100, 0};
     ScaleColors(*camera);
     EXPECT_FLOAT_EQ(camera->pre_mul[0], 3.0f);
     EXPECT_FLOAT_EQ(camera->pre_mul[2], 3.0f);
@@ -159,13 +163,14 @@ TEST(RawColourStages, WhiteBalance)
 TEST(RawColourStages, FoveonTransformClampsAt24000)
 {
     TRawTestContext context("");
-    context->image.assign(2, TRawPixel{0, 30000, 0, 0});
-    context->image[1] = {8192, 8192, 8192, 0};
+    ASSERT_TRUE(context->Image.Allocate(2));
+    context->Image[0] = {0, 30000, 0, 0};
+    context->Image[1] = {8192, 8192, 8192, 0};
     FoveonTransformColours(*context);
-    EXPECT_EQ(context->image[0][1], 24000);
-    EXPECT_EQ(context->image[0][0], 0);
+    EXPECT_EQ(context->Image[0][1], 24000);
+    EXPECT_EQ(context->Image[0][0], 0);
     // (7576 - 2933 + 1279) = 5922: 8192 * 5922 + 4096 >> 13 = 5922.
-    EXPECT_EQ(context->image[1][0], 5922);
+    EXPECT_EQ(context->Image[1][0], 5922);
 }
 
 // 6 x 4 diagonal layout worked by hand: the first row's non-black pixels

@@ -168,11 +168,11 @@ TEST_P(RawLoaderOracle, VisibleSamplesMatchDcraw)
     ASSERT_EQ(theirs.samples.size(), 2 * size_t(theirs.width) * size_t(theirs.height));
     context->iheight = context->height;
     context->iwidth = context->width;
-    context->image.assign(size_t(context->height) * size_t(context->width), TRawPixel{});
+    ASSERT_TRUE(context->Image.Allocate(size_t(context->height) * size_t(context->width)));
     context->load_raw(*context);
     for (int32_t row = 0; row < context->height; ++row)
         for (int32_t col = 0; col < context->width; ++col) {
-            const TRawPixel& pixel = context->image[size_t(row) * size_t(context->width) + size_t(col)];
+            const TRawPixel& pixel = context->Image[size_t(row) * size_t(context->width) + size_t(col)];
             ASSERT_EQ(pixel[size_t(FilterColor(*context, row, col))] >> test.shift, theirs.At(row, col))
                 << row << "," << col;
         }

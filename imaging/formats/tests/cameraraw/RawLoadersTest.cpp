@@ -228,12 +228,12 @@ void Prepare(TRawTestContext& context, int32_t height, int32_t width, int32_t ra
     context->filters = 0x94949494;
     context->order = 0x4D4D;
     context->model = "D100";
-    context->image.assign(size_t(height) * size_t(width), TRawPixel{});
+    ASSERT_TRUE(context->Image.Allocate(size_t(height) * size_t(width)));
 }
 
 uint16_t SampleAt(TRawDecodeContext& context, int32_t row, int32_t col)
 {
-    return context.image[size_t(row) * size_t(context.width) + size_t(col)][size_t(FilterColor(context, row, col))];
+    return context.Image[size_t(row) * size_t(context.width) + size_t(col)][size_t(FilterColor(context, row, col))];
 }
 
 TEST_P(RawLoaders, DecodeTheRampShifted)

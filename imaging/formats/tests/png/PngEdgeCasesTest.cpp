@@ -2,6 +2,7 @@
 
 #include "codecs/png/PngRowWriter.h"
 #include "codecs/png/PngStreamIO.h"
+#include "codecs/png/Zlib.h"
 #include "imaging/core/selection/QkMask.h"
 #include "imaging/formats/ico/QkIco.h"
 #include "imaging/formats/png/QkPng.h"
@@ -221,4 +222,27 @@ TEST_F(PngEdgeCases, DataThatCannotGiveItsFirstRowIsRefusedBeforeTheImage)
         EXPECT_FALSE(ReadWith(reader, file));
         EXPECT_LT(blocks.Largest(), size_t(1) << 20);
     }
+}
+
+// RGBA data that ends after two rows is refused, and the image and its alpha
+// plane (stored bottom-up) take memory only for those rows.
+TEST_F(PngEdgeCases, ImageDataCutShortTakesMemoryOnlyForItsRows)
+{
+    const size_t rowBytes = 1 + 16383 * 4;
+    std::string rows = NoiseBytes(2 * rowBytes);
+    rows[0] = rows[rowBytes] = 0; // unfiltered
+    std::vector<uint8_t> deflated;
+    std::string error;
+    ASSERT_TRUE(DeflateBuffer(reinterpret_cast<const uint8_t*>(rows.data()), rows.size(), 9, deflated, error));
+    TMemoryStream stream;
+    FillStream(stream, PngOfImageData(16383, 8, 6, std::string(deflated.begin(), deflated.end())));
+    progress.Aborting = &aborting;
+    const TLargestPixelBlock blocks;
+    TQkReadRequest request(stream, bitmap, params, progress);
+    ReadPngImage(request);
+    EXPECT_TRUE(aborting);
+    EXPECT_LT(blocks.TouchedBytes(), size_t(16) << 20);
+    ASSERT_TRUE(request.AlphaMask);
+    const TQkMask& mask = *request.AlphaMask;
+    EXPECT_LT(PagesTouched(mask.GetScanline(16382), size_t(mask.RowLen()) * 16383), size_t(16) << 20);
 }

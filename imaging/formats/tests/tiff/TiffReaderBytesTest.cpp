@@ -407,6 +407,18 @@ TEST_F(TiffBytes, PagesTheirDataCannotFillAreRefusedBeforeTheirImage)
     }
 }
 
+// A 16-bit RGBA page whose deflate strip ends after two rows is refused, and
+// its image and alpha channel take memory only for the rows it gave.
+TEST_F(TiffBytes, APageCutShortTakesMemoryOnlyForItsRows)
+{
+    const std::string page =
+        BlocksPage(PageTags(16383, 16383, 8, 4, 16, {{338, ShortType, 1, 2}}), {Deflated(NoiseBytes(2 * 16383 * 8))});
+    const TLargestPixelBlock blocks;
+    EXPECT_FALSE(ReadWith(ReadTiffImage, page));
+    EXPECT_TRUE(bitmap.HasAlphaChannel());
+    EXPECT_LT(blocks.TouchedBytes(), size_t(16) << 20);
+}
+
 // A white page as big as a page may be, which deflate codes as tightly as
 // it can, still loads.
 TEST_F(TiffBytes, AWhiteDeflatePageAtThePixelLimitLoads)
