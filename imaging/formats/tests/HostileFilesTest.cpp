@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/formats/BrelvixIO.h"
+#include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/HostileFiles.h"
 #include "testing/Commands.h"
