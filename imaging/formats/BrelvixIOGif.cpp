@@ -3,6 +3,7 @@
 // each frame is composed as the reader hands it over.
 
 #include <algorithm>
+#include <optional>
 
 #include "imaging/core/render/QkRender.h"
 #include "imaging/core/selection/QkMask.h"
@@ -10,13 +11,17 @@
 #include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
-#include "imaging/formats/gif/GifLzw.h"
 #include "imaging/formats/gif/QkGif.h"
 
 namespace {
 
 constexpr uint8_t restoreToBackground = 2;
 constexpr int64_t gifReadBufferSize = 65536;
+// A canvas of up to 2^22 pixels, 16 MiB at its 4 bytes a pixel (a 2048 x
+// 2048 screen), is made whatever the frames hold: small sprites on a larger
+// screen are an ordinary animation. A larger canvas is a memory hazard
+// unless its frames fill a real part of it.
+constexpr int64_t freeCanvasPixels = int64_t(1) << 22;
 
 // Where the reader's parameters put a frame on the screen.
 struct TGifPlacement {
@@ -37,11 +42,13 @@ void ClearRect(TQkBitmap& canvas, const TQkRenderRect& rect, TColor background)
 
 // Frames as the reader hands them over. The first is held as it is until a
 // second shows the file to be an animation; from then on each frame is drawn
-// onto the canvas. The canvas is as large as the screen, so it is made only
-// when the file's bytes could fill a fair share of it.
+// onto the canvas. The canvas is as large as the screen, so a large one is
+// made only when the frames up to the one asked for can fill a real part of
+// it: a few one-pixel frames may not announce a huge screen.
 class TGifComposer {
 public:
-    TGifComposer(TIOParamsVals& params, int64_t fileBytes) : params_(params), fileBytes_(fileBytes)
+    TGifComposer(TIOParamsVals& params, TStream& file, int32_t requested)
+        : params_(params), file_(file), fileStart_(file.Position()), requested_(requested)
     {
         // Where the reader's frames are, so that holding one copies nothing.
         first_.SetLocation(qkMemory);
@@ -87,13 +94,25 @@ private:
     {
         const int32_t width = std::max(params_.GifScreenWidth, frame.GetWidth());
         const int32_t height = std::max(params_.GifScreenHeight, frame.GetHeight());
-        if (!WithinDecodeLimit(width, height) ||
-            !DataCanFill(fileBytes_, int64_t(width) * height, GifLzwGreatestExpansion) ||
-            !frame.SetPixelFormat(qk24RGB) || !PrepareCanvas(width, height, RGBPixelToColor(params_.GifBackground)))
+        if (!WithinDecodeLimit(width, height) || !FramesCanFill(width, height) || !frame.SetPixelFormat(qk24RGB) ||
+            !PrepareCanvas(width, height, RGBPixelToColor(params_.GifBackground)))
             return false;
         DrawFrame(frame, placement.X, placement.Y);
         disposal_ = placement.Disposal;
         return true;
+    }
+
+    // Whether a canvas of width x height may be made, or the canvas grown to
+    // it.
+    bool FramesCanFill(int32_t width, int32_t height)
+    {
+        const int64_t pixels = int64_t(width) * height;
+        const bool grows = canvas_.IsEmpty() || canvas_.GetWidth() < width || canvas_.GetHeight() < height;
+        if (!grows || pixels <= freeCanvasPixels)
+            return true;
+        if (!framesGive_)
+            framesGive_ = GifScreenPixelsGiven(file_, fileStart_, requested_);
+        return DataCanFill(*framesGive_, pixels);
     }
 
     bool PrepareCanvas(int32_t width, int32_t height, TColor background)
@@ -135,7 +154,11 @@ private:
     }
 
     TIOParamsVals& params_;
-    int64_t fileBytes_;
+    TStream& file_;
+    int64_t fileStart_;
+    int32_t requested_;
+    // What the frames up to the requested one can give, once asked.
+    std::optional<int64_t> framesGive_;
     TQkBitmap first_;
     TGifPlacement firstPlacement_;
     TQkBitmap canvas_;
@@ -194,7 +217,7 @@ int32_t TBrelvixIO::LoadComposedGif(TStream& stream)
     // Past the first frame the loop reports progress itself, by the share
     // of the file read.
     TQkFilterProgress progress = NewProgress(requested < 1);
-    TGifComposer composer(*params_, buffered.Size());
+    TGifComposer composer(*params_, buffered, requested);
     TQkReadRequest request(buffered, *Bitmap(), *params_, progress);
     ReadGifFrames(request, requested, [&](TQkBitmap& frame, std::unique_ptr<TQkMask> mask) {
         TakeMask(frame, mask);

@@ -213,7 +213,7 @@ private:
         if (frame_.Precision < 2 || frame_.Precision > 16 || frame_.Width < 1 || frame_.Height < 1 ||
             (frame_.Components != 1 && frame_.Components != 3) || scanComponents_ != frame_.Components ||
             predictor_ < 1 || predictor_ > 7 || pointTransform_ >= frame_.Precision ||
-            !WithinDecodeLimit(frame_.Width, frame_.Height))
+            !WithinDecodeLimit(frame_.Width, frame_.Height) || !DataCanHoldSamples())
             return false;
         // A component whose table is missing uses the first one.
         for (int32_t i = 0; i < frame_.Components; ++i) {
@@ -224,6 +224,14 @@ private:
                 return false;
         }
         return true;
+    }
+
+    // Every sample's difference takes a code of at least one bit, so data of
+    // fewer bits than the frame has samples cannot hold it.
+    bool DataCanHoldSamples() const
+    {
+        const int64_t samples = int64_t(frame_.Width) * frame_.Height * frame_.Components;
+        return samples <= 8 * (length_ - scanStart_);
     }
 
     // The difference's category, or -1 for a code no table holds.

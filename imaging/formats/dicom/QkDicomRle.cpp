@@ -21,9 +21,14 @@ size_t SegmentsOf(const TDicomContext& context)
     return 0;
 }
 
+// A control byte and a value give at most 128 bytes: a segment shorter
+// than a 64th of its plane cannot fill it.
+constexpr size_t RleSegmentExpansion = 64;
+
 // Each segment runs from its offset in the header to the next one (or the
 // end of the frame): a segment's even-length pad is not the next one's
-// first control byte.
+// first control byte. Every segment must be able to fill its plane before
+// the planes are allocated.
 bool UnpackSegments(const std::vector<uint8_t>& frame, size_t count, size_t planeSize,
                     std::vector<std::vector<uint8_t>>& planes)
 {
@@ -33,10 +38,13 @@ bool UnpackSegments(const std::vector<uint8_t>& frame, size_t count, size_t plan
     for (size_t i = 0; i < count; ++i)
         bounds.push_back(LoadLe32(frame.data() + 4 + i * 4));
     bounds.push_back(frame.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (bounds[i] < RleHeaderSize || bounds[i] > bounds[i + 1] || bounds[i + 1] > frame.size() ||
+            (bounds[i + 1] - bounds[i]) * RleSegmentExpansion < planeSize)
+            return false;
+    }
     planes.assign(count, std::vector<uint8_t>(planeSize));
     for (size_t i = 0; i < count; ++i) {
-        if (bounds[i] < RleHeaderSize || bounds[i] > bounds[i + 1] || bounds[i + 1] > frame.size())
-            return false;
         UnpackBits(frame.data() + bounds[i], int64_t(bounds[i + 1] - bounds[i]), planes[i]);
         if (planes[i].size() != planeSize)
             return false;

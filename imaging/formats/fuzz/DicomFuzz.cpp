@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/core/fuzz/FuzzHeapCap.h"
 #include "imaging/formats/fuzz/DicomFuzzInput.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
 
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const TFuzzHeapCap cap(size);
     FuzzDicom(data, size);
     return 0;
 }

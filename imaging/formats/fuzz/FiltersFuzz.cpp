@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/core/fuzz/FuzzHeapCap.h"
 #include "imaging/formats/fuzz/FiltersFuzzInput.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
 
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const TFuzzHeapCap cap(size);
     ReadAsFilter(data, size);
     return 0;
 }

@@ -1,5 +1,6 @@
 // libFuzzer target around PlayMetafileInput (MetafileFuzzInput.h).
 
+#include "imaging/core/fuzz/FuzzHeapCap.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
 #include "imaging/formats/fuzz/MetafileFuzzInput.h"
 
@@ -11,6 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const TFuzzHeapCap cap(size);
     PlayMetafileInput(data, size);
     return 0;
 }

@@ -26,6 +26,13 @@ using TGifFrameTaker = std::function<void(TQkBitmap& frame, std::unique_ptr<TQkM
 // are counted. Sets Aborting when no image could be decoded.
 void ReadGifFrames(TQkReadRequest& request, int32_t last, const TGifFrameTaker& take);
 
+// The pixels the images from the first up to `last` can give to the screen
+// they are composed on: each one's area within the screen (or within
+// itself, where it is larger), and no more than its data could decode to.
+// Walks the blocks from the file's `start`, skipping the image data; the
+// stream's position is left where it was.
+int64_t GifScreenPixelsGiven(TStream& stream, int64_t start, int32_t last);
+
 // BitsPerSample 1 to 8 gives the table size; an alpha channel takes the
 // last table entry as the transparent one.
 void WriteGifImage(TQkWriteRequest& request);

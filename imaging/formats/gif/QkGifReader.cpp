@@ -85,6 +85,14 @@ TGifTable ReadTable(TStream& stream, int32_t packedSize)
     return table;
 }
 
+// The image descriptor after its introducer.
+TGifDescriptor ReadDescriptor(TStream& stream)
+{
+    std::array<uint8_t, 9> bytes{};
+    stream.Read(bytes.data(), 9);
+    return {LoadLe16(&bytes[0]), LoadLe16(&bytes[2]), LoadLe16(&bytes[4]), LoadLe16(&bytes[6]), bytes[8]};
+}
+
 // Decodes the images from `first` to `last`; without a taker there is one,
 // which goes into the request.
 class TGifReader {
@@ -183,10 +191,7 @@ private:
 
     void ReadImageBlock()
     {
-        std::array<uint8_t, 9> bytes{};
-        stream_.Read(bytes.data(), 9);
-        const TGifDescriptor descriptor{LoadLe16(&bytes[0]), LoadLe16(&bytes[2]), LoadLe16(&bytes[4]),
-                                        LoadLe16(&bytes[6]), bytes[8]};
+        const TGifDescriptor descriptor = ReadDescriptor(stream_);
         TGifTable local;
         if (descriptor.Flags & 0x80)
             local = ReadTable(stream_, descriptor.Flags);
@@ -364,7 +369,51 @@ private:
     bool imageRead_ = false;
 };
 
+// The pixels an image gives to a screen of screenWidth x screenHeight, the
+// stream at its descriptor's first byte; the stream is left past its data.
+int64_t ImagePixelsGiven(TStream& stream, int32_t screenWidth, int32_t screenHeight)
+{
+    const TGifDescriptor descriptor = ReadDescriptor(stream);
+    if (descriptor.Flags & 0x80)
+        ReadTable(stream, descriptor.Flags);
+    ReadByte(stream);
+    int64_t dataBytes = 0;
+    ReadSubBlocks(stream, [&dataBytes](const uint8_t*, int64_t count) { dataBytes += count; });
+    const auto within = [](int32_t screen, int32_t offset, int32_t size) {
+        return std::clamp(std::max(screen, size) - offset, 0, size);
+    };
+    const int64_t area = int64_t(within(screenWidth, descriptor.Left, descriptor.Width)) *
+        within(screenHeight, descriptor.Top, descriptor.Height);
+    return std::min(area, dataBytes * GifLzwGreatestExpansion);
+}
+
 } // namespace
+
+int64_t GifScreenPixelsGiven(TStream& stream, int64_t start, int32_t last)
+{
+    const int64_t position = stream.Position();
+    stream.SetPosition(start);
+    std::array<uint8_t, 13> header{};
+    int64_t pixels = 0;
+    if (stream.Read(header.data(), 13) == 13) {
+        if (header[10] & 0x80)
+            ReadTable(stream, header[10]);
+        for (int32_t image = 0; image <= last;) {
+            const int32_t introducer = ReadByte(stream);
+            if (introducer == '!') {
+                ReadByte(stream);
+                SkipSubBlocks(stream);
+            } else if (introducer == ',') {
+                pixels += ImagePixelsGiven(stream, LoadLe16(&header[6]), LoadLe16(&header[8]));
+                ++image;
+            } else if (introducer == ';' || introducer < 0) {
+                break;
+            }
+        }
+    }
+    stream.SetPosition(position);
+    return pixels;
+}
 
 void ReadGifImage(TQkReadRequest& request)
 {

@@ -9,8 +9,9 @@ bool IsIcoStream(TStream& stream);
 bool IsCurStream(TStream& stream);
 // The image IcoImageIndex (CurImageIndex) selects; the AND mask becomes the
 // alpha mask. Honours ParamsOnly and IgnoreAlpha; sets Aborting on a bad
-// file or an index outside the directory. PNG images go through the PNG
-// row, and a stream that starts with "BM" through the bitmap reader.
+// file, colour rows too short to fill a real part of the image, or an
+// index outside the directory. PNG images go through the PNG row, and a
+// stream that starts with "BM" through the bitmap reader.
 void ReadIconImage(TQkReadRequest& request);
 void ReadCursorImage(TQkReadRequest& request);
 // One image for each leading IcoSizes entry of a positive width (at most

@@ -167,10 +167,7 @@ void ReadIcoPngImage(TQkReadRequest& request)
     const TQkFormatReader& png = FormatRow(ioPNG).Read;
     if (!png)
         throw FormatNotSupported(ioPNG, true);
-    const bool paramsOnly = request.ParamsOnly;
-    request.ParamsOnly = false;
     png(request);
-    request.ParamsOnly = paramsOnly;
 }
 
 void SetIcoDpi(TIOParamsVals& params, const TQkIcoInfoHeader& header)
@@ -194,7 +191,11 @@ void ReadIcoBody(TQkReadRequest& request, const TQkIcoLayout& layout)
     params.Height = params.StoredHeight = layout.Height;
     if (request.ParamsOnly)
         return;
-    if (!HasPixels(layout.Bits) || !AllocateBitmap(request, layout)) {
+    // A file cut short still loads while its colour rows can fill a real
+    // part of the image, as a bitmap file does.
+    const int64_t colourBytes = IcoXorRowLength(layout.Width, layout.Bits) * layout.Height;
+    if (!HasPixels(layout.Bits) || !DataCanFill(BytesLeft(request.Stream), colourBytes) ||
+        !AllocateBitmap(request, layout)) {
         SetAborting(request.Progress);
         return;
     }

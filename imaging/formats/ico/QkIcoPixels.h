@@ -18,7 +18,8 @@ struct TQkIcoInfoHeader {
     bool Png = false;
 };
 TQkIcoInfoHeader ReadIcoInfoHeader(TStream& stream);
-// An image stored as PNG, through the PNG filter, always read in full.
+// An image stored as PNG, through the PNG filter; a parameters-only read
+// reads the PNG's header and the chunks before its data.
 void ReadIcoPngImage(TQkReadRequest& request);
 
 // What the reader decided from the directory and the header.
@@ -35,7 +36,8 @@ struct TQkIcoLayout {
 };
 // Reads the palette and sets the size parameters; then, unless ParamsOnly,
 // the pixels and the AND mask. Sets Aborting for a size beyond the decode
-// limit or a bit count without pixels.
+// limit, a bit count without pixels, or colour rows too short to fill a
+// real part of the image.
 void ReadIcoBody(TQkReadRequest& request, const TQkIcoLayout& layout);
 // The header's resolution, or the default one.
 void SetIcoDpi(TIOParamsVals& params, const TQkIcoInfoHeader& header);

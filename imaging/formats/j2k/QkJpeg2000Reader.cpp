@@ -10,6 +10,7 @@
 #include "imaging/formats/j2k/QkJpeg2000.h"
 #include "imaging/formats/j2k/QkJpeg2000Colour.h"
 #include "imaging/formats/j2k/QkJpeg2000Planes.h"
+#include "imaging/formats/j2k/QkJpeg2000Tiles.h"
 #include "imaging/formats/j2k/QkOpenJpeg.h"
 #include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
@@ -51,6 +52,8 @@ public:
         if (!format)
             return Abort();
         const int64_t data = request_.ByteBudget >= 0 ? request_.ByteBudget : BytesLeft(request_.Stream);
+        if (!J2kTilesWithinData(request_.Stream, data, *format == OPJ_CODEC_JP2))
+            return Abort();
         TJ2kStreamBridge bridge = MakeJ2kBridge(request_.Stream, request_.ByteBudget);
         TOpjStream input = OpenJ2kInput(bridge);
         codec_ = SilentCodec(opj_create_decompress(*format));

@@ -155,22 +155,43 @@ TEST_F(GifComposition, CanvasGrowsForAFrameLargerThanTheScreen)
     ExpectPixel(5, 1, background, 255);
 }
 
-// A screen past the decode limit, or one that the file's few bytes could not
-// begin to fill, is refused before the canvas is made.
-TEST_F(GifComposition, ScreenTheFileCannotFillAborts)
+// A screen past the decode limit, or a large one that the frames up to the
+// one asked for could not begin to fill, is refused before the canvas is
+// made; small frames on an ordinary screen compose as they always did.
+TEST_F(GifComposition, ScreenTheFramesCannotFillAborts)
 {
-    frames = {{0, 0, 1, 1, {1, 2, 3}, 1}, {0, 0, 1, 1, {4, 5, 6}, 1}};
-    for (const int32_t side : {65535, 16383}) {
-        screenWidth = side;
-        screenHeight = side;
-        EXPECT_EQ(Load(1), 2) << side;
-        EXPECT_TRUE(io.Aborting()) << side;
+    struct TCase {
+        int32_t ScreenWidth;
+        int32_t ScreenHeight;
+        std::vector<TGifTestFrame> Frames;
+        bool Refused;
+    };
+    const auto dot = [](int32_t x, int32_t y) { return TGifTestFrame{x, y, 1, 1, {1, 2, 3}, 1}; };
+    // 4096 x 2048 takes a sixteenth of its 8 Mi pixels, 1024 x 512.
+    const auto band = [](int32_t height) { return TGifTestFrame{0, 0, 1024, height, {4, 5, 6}, 1}; };
+    const TCase cases[] = {
+        {65535, 65535, {dot(0, 0), dot(1, 1)}, true},
+        {16383, 16383, {dot(0, 0), dot(1, 1)}, true},
+        {640, 480, {{0, 0, 32, 32, {1, 2, 3}, 1}, {600, 440, 32, 32, {4, 5, 6}, 1}}, false},
+        {4096, 2048, {band(256), band(256)}, false},
+        {4096, 2048, {band(255), band(256)}, true},
+        // A frame past the screen's edge counts only within it.
+        {4096, 2048, {band(256), {3584, 0, 1024, 256, {4, 5, 6}, 1}}, true},
+        // A frame taller than a wide screen grows the canvas past what its
+        // own pixels could fill.
+        {16383, 1, {dot(0, 0), {0, 0, 1, 16383, {4, 5, 6}, 1}}, true},
+    };
+    for (const TCase& test : cases) {
+        screenWidth = test.ScreenWidth;
+        screenHeight = test.ScreenHeight;
+        frames = test.Frames;
+        EXPECT_EQ(Load(1), 2) << screenWidth << " x " << screenHeight;
+        EXPECT_EQ(io.Aborting(), test.Refused) << screenWidth << " x " << screenHeight;
+        if (!test.Refused) {
+            EXPECT_EQ(io.Bitmap()->GetWidth(), screenWidth);
+            ExpectPixel(0, 0, test.Frames[0].Rgb, 255);
+        }
     }
-    screenWidth = 1000;
-    screenHeight = 1000;
-    Load(1);
-    EXPECT_FALSE(io.Aborting());
-    EXPECT_EQ(io.Bitmap()->GetWidth(), 1000);
 }
 
 } // namespace

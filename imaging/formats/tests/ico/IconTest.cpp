@@ -126,19 +126,26 @@ TEST_F(IconReading, IndexChoosesTheImageAndSizesListEvery)
     EXPECT_FALSE(Read(ReadIconImage, file));
 }
 
+// A parameters-only read stays one for the PNG reader: it needs no pixels.
 TEST_F(IconReading, PngEntriesGoThroughThePngRow)
 {
     const std::string png = "\x89PNG\r\n\x1a\n" + std::string(40, '\0');
     const std::string file = IconFile({{0, 0, 0, 1, 32, png}});
     std::string handed;
-    FormatRow(ioPNG).Read = [&handed](TQkReadRequest& request) {
+    bool paramsOnly = false;
+    FormatRow(ioPNG).Read = [&](TQkReadRequest& request) {
         handed.resize(8);
         request.Stream.Read(handed.data(), 8);
-        request.Bitmap.Allocate(256, 256, qk24RGB);
+        paramsOnly = request.ParamsOnly;
+        if (!paramsOnly)
+            request.Bitmap.Allocate(256, 256, qk24RGB);
     };
     ASSERT_TRUE(Read(ReadIconImage, file));
     EXPECT_EQ(handed, png.substr(0, 8));
+    EXPECT_FALSE(paramsOnly);
     EXPECT_EQ(bitmap.GetWidth(), 256);
+    ASSERT_TRUE(ReadBytes(ReadIconImage, file, true));
+    EXPECT_TRUE(paramsOnly);
 }
 
 TEST_F(IconReading, BitmapFileContentLoadsAsABitmap)
@@ -257,4 +264,19 @@ TEST_F(IconReading, BadImagesAbort)
     }
     params.NativePixelFormat = true;
     EXPECT_THROW(Read(ReadIconImage, cases[4].File), Exception);
+}
+
+// Colour rows cut short load, blank beyond, while they hold a sixteenth of
+// the image, as a bitmap file's do; shorter ones are refused before the
+// image is allocated, from icons and cursors alike.
+TEST_F(IconReading, ColourRowsCutShortLoadWhileTheyFillARealPart)
+{
+    // 64 x 64 pixels of 24 bits: 12,288 bytes of colour rows.
+    for (const uint16_t type : {1, 2}) {
+        for (const size_t bytes : {size_t(768), size_t(767)}) {
+            const std::string file =
+                IconFile({{64, 64, 0, 1, 24, IconImage(64, 64, 24, {}, std::string(bytes, 'x'), "")}}, type);
+            EXPECT_EQ(Read(type == 1 ? ReadIconImage : ReadCursorImage, file), bytes == 768) << type << ", " << bytes;
+        }
+    }
 }

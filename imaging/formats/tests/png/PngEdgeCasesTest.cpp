@@ -205,9 +205,8 @@ TEST_F(PngEdgeCases, WritesThePaletteWithATransparentBackgroundEntryForAMask)
 } // namespace
 
 // Image data that cannot give its first row is refused before the image is
-// allocated, in an icon's parameters-only read too (which reads its PNG
-// whole): 140 KB of noise could fill a sixteenth of 16383 x 16383 pixels of
-// 16-bit RGBA were it deflate data.
+// allocated, in an icon's load too: 140 KB of noise could fill a sixteenth
+// of 16383 x 16383 pixels of 16-bit RGBA were it deflate data.
 TEST_F(PngEdgeCases, DataThatCannotGiveItsFirstRowIsRefusedBeforeTheImage)
 {
     const std::string png = PngOfImageData(16383, 16, 6, Bytes({0x78, 0x9C}) + NoiseBytes(140'000));
@@ -216,12 +215,11 @@ TEST_F(PngEdgeCases, DataThatCannotGiveItsFirstRowIsRefusedBeforeTheImage)
     };
     // One entry of a 256-pixel square, its bytes after the 22 of the directory.
     const std::string icon = Bytes({0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0}) + le32(png.size()) + le32(22);
-    for (const auto& [name, reader, file, paramsOnly] :
-         {std::tuple{"PNG", TQkFormatReader(ReadPngImage), png, false},
-          std::tuple{"icon", TQkFormatReader(ReadIconImage), icon + png, true}}) {
+    for (const auto& [name, reader, file] : {std::tuple{"PNG", TQkFormatReader(ReadPngImage), png},
+                                             std::tuple{"icon", TQkFormatReader(ReadIconImage), icon + png}}) {
         SCOPED_TRACE(name);
         const TLargestPixelBlock blocks;
-        EXPECT_FALSE(ReadWith(reader, file, paramsOnly));
+        EXPECT_FALSE(ReadWith(reader, file));
         EXPECT_LT(blocks.Largest(), size_t(1) << 20);
     }
 }
