@@ -471,7 +471,9 @@ bool TSdlBackend::NextEvent(SDL_Event& event)
         pending_.pop_front();
         return true;
     }
-    if (SDL_PollEvent(&event))
+    // Once the display is gone SDL is not asked again: its pumping would work on what the
+    // broken connection left.
+    if (!TX11Desktop::DisplayLost() && SDL_PollEvent(&event))
         return true;
     if (!LossUnreported())
         return false;
@@ -496,8 +498,12 @@ bool TSdlBackend::Wait(std::optional<int64_t> timeoutMs)
             pending_.push_back(event);
         return true;
     }
-    SDL_PumpEvents();
-    if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) && !LossUnreported())
+    if (!TX11Desktop::DisplayLost()) {
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+            return true;
+    }
+    if (!LossUnreported())
         eventWait_.Wait(sdlDisplay_, timeoutMs);
     return true;
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/backend/X11Display.h"
+#include "platform/backend/X11EventQueue.h"
 
 namespace {
 
@@ -37,10 +38,14 @@ std::atomic<bool> displayLost{false};
 
 // Xlib's own handlers would end the process from inside whatever call noticed, with the
 // program's windows and threads still running; these report the loss and let the call return.
+// The events still queued are dropped: SDL would go on dispatching them, and for a property
+// change on a window it does not know it asks the server for the property's name, which a
+// broken connection answers with none.
 int ReportBrokenConnection(::Display* display)
 {
     if (!displayLost.exchange(true))
         std::fprintf(stderr, "X connection to %s broken: the program ends.\n", DisplayString(display));
+    DropQueuedEvents(display);
     return 0;
 }
 

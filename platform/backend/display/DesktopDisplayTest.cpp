@@ -19,9 +19,11 @@
 #include "platform/ui/StdCtrls.h"
 
 // Last: Xlib's macros clash with names above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "platform/backend/X11EventQueue.h"
 #include "platform/backend/display/DesktopTools.h"
 
 namespace {
@@ -408,4 +410,27 @@ TEST_F(DesktopDisplayTest, XErrorsAreLoggedUnlessAboutGoneWindowsAndNeverEndTheP
     XCreatePixmap(display, DefaultRootWindow(display), 0, 0, 24); // no pixmap has no size
     XSync(display, False);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("X error: BadValue"), std::string::npos);
+}
+
+// What a broken connection still holds is dropped, and the queue takes
+// events as before, from the entries the dropped ones freed.
+TEST_F(DesktopDisplayTest, DroppedEventsLeaveTheQueueSound)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xproperty.type = PropertyNotify;
+    event.xproperty.window = DefaultRootWindow(display);
+    for (int i = 0; i < 3; ++i)
+        XPutBackEvent(display, &event);
+    ASSERT_EQ(XEventsQueued(display, QueuedAlready), 3);
+    DropQueuedEvents(display);
+    EXPECT_EQ(XEventsQueued(display, QueuedAlready), 0);
+
+    event.xproperty.atom = XA_WM_NAME;
+    XPutBackEvent(display, &event);
+    XEvent next{};
+    XNextEvent(display, &next);
+    EXPECT_EQ(next.xproperty.atom, XA_WM_NAME);
+    XCloseDisplay(display);
 }
