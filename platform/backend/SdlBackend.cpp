@@ -532,11 +532,11 @@ void TSdlBackend::Translate(const SDL_Event& event)
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (event.type == SDL_MOUSEBUTTONDOWN)
-            if (auto* clicked = dynamic_cast<TSdlWindow*>(WindowOf(event.button.windowID)))
-                clicked->Clicked();
         input.Kind = event.type == SDL_MOUSEBUTTONDOWN ? TInputKind::MouseDown : TInputKind::MouseUp;
         input.Window = WindowOf(event.button.windowID);
+        if (input.Kind == TInputKind::MouseDown)
+            if (auto* clicked = dynamic_cast<TSdlWindow*>(input.Window))
+                clicked->Clicked();
         input.Position = {event.button.x, event.button.y};
         input.Button = event.button.button == SDL_BUTTON_RIGHT ? 1 : event.button.button == SDL_BUTTON_MIDDLE ? 2 : 0;
         break;
