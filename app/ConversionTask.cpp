@@ -23,6 +23,7 @@ TJobEnvironment MachineJobEnvironment(TCustomEncoder& encoder)
     environment.AmrNbAvailable = EncoderAvailable(AmrEncoderName);
     environment.OutputNameInUse = [&encoder](const std::string& name) { return OutputNameInUse(encoder, name); };
     environment.AudioAccepted = AudioEncoderAccepts;
+    environment.AudioDefaultBitRate = AudioEncoderDefaultBitRate;
     return environment;
 }
 

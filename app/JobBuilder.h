@@ -20,9 +20,14 @@ struct TJobEnvironment {
     // The loaded FFmpeg has the AMR-NB encoder, the 3GP container's own audio.
     bool AmrNbAvailable = false;
     TOutputNameInUse OutputNameInUse;
-    // Whether the output's audio encoder takes the settings; unset, every
-    // setting passes and the automatic audio choices stay as they are.
+    // Whether the output's audio encoder takes the settings and carries
+    // sharp sound at them; unset, every setting passes and the automatic
+    // audio choices stay as they are.
     std::function<bool(const TAudioTrial&)> AudioAccepted;
+    // The bit rate (bit/s) the output's audio encoder sets by itself for the
+    // trial's channels and rate, 0 when none: tried where the source states
+    // no bit rate and the guess is refused.
+    std::function<int64_t(const TAudioTrial&)> AudioDefaultBitRate;
 };
 
 // The processors the operating system reports, at least 1.
