@@ -24,6 +24,7 @@ TJobEnvironment MachineJobEnvironment(TCustomEncoder& encoder)
     environment.OutputNameInUse = [&encoder](const std::string& name) { return OutputNameInUse(encoder, name); };
     environment.AudioAccepted = AudioEncoderAccepts;
     environment.AudioDefaultBitRate = AudioEncoderDefaultBitRate;
+    environment.VideoAccepted = VideoEncoderAccepts;
     return environment;
 }
 

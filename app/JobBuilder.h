@@ -12,6 +12,7 @@
 #include "app/OutputNames.h"
 #include "engine/AudioEncoderTrial.h"
 #include "engine/FFEncode.h"
+#include "engine/VideoEncoderTrial.h"
 
 // What the builder takes from the machine and the engine, passed in so that
 // tests can pin it.
@@ -28,6 +29,8 @@ struct TJobEnvironment {
     // trial's channels and rate, 0 when none: tried where the source states
     // no bit rate and the guess is refused.
     std::function<int64_t(const TAudioTrial&)> AudioDefaultBitRate;
+    // Whether the video encoder opens at a frame size; unset, every size passes.
+    std::function<bool(const TVideoTrial&)> VideoAccepted;
 };
 
 // The processors the operating system reports, at least 1.
