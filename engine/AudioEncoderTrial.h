@@ -16,9 +16,9 @@ struct TAudioTrial {
     int64_t BitRate = 0; // bit/s
 };
 
-// Whether the encoder opens with the trial's settings and then encodes a
-// fraction of a second of the sound that costs it the most: some (AC-3) open
-// at bit rates they cannot carry and fail on the first demanding frame. An
+// Whether the encoder opens with the trial's settings and encodes a fraction
+// of a second of sharp sound with a fifth of the bit rate held back: some
+// (AC-3) open at bit rates they cannot carry and fail on a demanding frame. An
 // encoder that lists channel layouts gets the count the filter graph
 // converts to: the listed count, else the largest listed one below it, else
 // the smallest. True when there is nothing to judge (libraries not loaded,

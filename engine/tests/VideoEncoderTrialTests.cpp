@@ -22,10 +22,10 @@ TEST_F(VideoEncoderTrialTest, OddSidesAsTheEncoderOpens)
         TVideoTrial Trial;
         bool Accepted;
     } cases[] = {
-        {{"libx264", 641, 361}, false},   {{"libx264", 640, 360}, true},   {{"libxvid", 641, 361}, false},
-        {{"libxvid", 640, 360}, true},    {{"wmv2", 641, 360}, false},     {{"wmv1", 640, 361}, true},
-        {{"wmv2", 640, 360}, true},       {{"mpeg1video", 641, 361}, true}, {{"mpeg2video", 1919, 1081}, true},
-        {{"mpeg4", 3, 5}, true},          {{"flv", 641, 361}, true},       {{"no-such-encoder", 641, 361}, true},
+        {{"libx264", 641, 361}, false}, {{"libx264", 640, 360}, true},    {{"libxvid", 641, 361}, false},
+        {{"libxvid", 640, 360}, true},  {{"wmv2", 641, 360}, false},      {{"wmv1", 640, 361}, true},
+        {{"wmv2", 640, 360}, true},     {{"mpeg1video", 641, 361}, true}, {{"mpeg2video", 1919, 1081}, true},
+        {{"mpeg4", 3, 5}, true},        {{"flv", 641, 361}, true},        {{"no-such-encoder", 641, 361}, true},
         {{"ac3", 641, 361}, true},
     };
     for (const auto& c : cases) {
