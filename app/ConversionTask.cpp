@@ -23,6 +23,8 @@ TJobEnvironment MachineJobEnvironment(TCustomEncoder& encoder)
     environment.AmrNbAvailable = EncoderAvailable(AmrEncoderName);
     environment.OutputNameInUse = [&encoder](const std::string& name) { return OutputNameInUse(encoder, name); };
     environment.AudioAccepted = AudioEncoderAccepts;
+    environment.AudioDefaultBitRate = AudioEncoderDefaultBitRate;
+    environment.VideoAccepted = VideoEncoderAccepts;
     return environment;
 }
 

@@ -22,11 +22,17 @@ struct TPadding {
 // 0 for a side that is not a number.
 TFrameSize ParseFrameSize(const std::string& text);
 
+// The even size nearest a positive size's aspect, for encoders that take no
+// odd side: the width made even downward (2 for 1), the height the even
+// number nearest the aspect's at that width (the lower one on a tie), at
+// least 2. 641 x 361 gives 640 x 360.
+TFrameSize EvenFrameSize(int32_t width, int32_t height);
+
 // The margins that give a SourceWidth x SourceHeight picture the aspect ratio
 // of Width x Height; none when any side is not positive.
 TPadding ComputePad(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height);
-// "pad=W:H:left:top:black" with every margin made even toward zero; empty
-// when no margin is above 0.
+// "pad=W:H:left:top:black" with every margin made even toward zero and the
+// padded size made even upward; empty when no margin is above 0.
 std::string PadFilter(int32_t sourceWidth, int32_t sourceHeight, const TPadding& pad);
 
 // The chain with the PNG laid over the source picture at (x, y); unchanged

@@ -36,7 +36,21 @@ bool ClipActive(const TCusOutputOptions& settings)
     return settings.CutEnabled && settings.CutChecked && settings.ClipEnd > settings.ClipStart;
 }
 
-std::string FrameSizeOf(const TCusOutputOptions& settings, const TProfile& profile)
+// The source's size; where it has an odd side that the encoder refuses, the
+// even size nearest its aspect.
+TFrameSize SourceFrameSize(const TCusOutputOptions& settings, const std::string& codec,
+                           const TJobEnvironment& environment)
+{
+    const int32_t width = settings.SourceWidth;
+    const int32_t height = settings.SourceHeight;
+    const bool odd = width > 0 && height > 0 && (width % 2 != 0 || height % 2 != 0);
+    if (odd && environment.VideoAccepted && !environment.VideoAccepted({codec, width, height}))
+        return EvenFrameSize(width, height);
+    return {width, height};
+}
+
+std::string FrameSizeOf(const TCusOutputOptions& settings, const TProfile& profile, const std::string& codec,
+                        const TJobEnvironment& environment)
 {
     if (!settings.FrameSize.empty())
         return settings.FrameSize;
@@ -44,7 +58,8 @@ std::string FrameSizeOf(const TCusOutputOptions& settings, const TProfile& profi
         return "176x144";
     if (profile.Dotted == ".mp4" && profile.Kind != "mp4")
         return "320x240";
-    return IntToStr(settings.SourceWidth) + "x" + IntToStr(settings.SourceHeight);
+    const TFrameSize size = SourceFrameSize(settings, codec, environment);
+    return IntToStr(size.Width) + "x" + IntToStr(size.Height);
 }
 
 // A source rate of 0/1 or x/0 must not give "-r 0": 25 stands in for it.
@@ -129,12 +144,13 @@ struct TVideoChoices {
     std::string BitRate;
 };
 
-TVideoChoices VideoChoicesOf(const TCusOutputOptions& settings, const TProfile& profile)
+TVideoChoices VideoChoicesOf(const TCusOutputOptions& settings, const TProfile& profile,
+                             const TJobEnvironment& environment)
 {
     TVideoChoices video;
-    video.FrameSize = FrameSizeOf(settings, profile);
-    video.FrameRate = FrameRateOf(settings, profile);
     video.Codec = VideoCodecOf(settings, profile);
+    video.FrameSize = FrameSizeOf(settings, profile, video.Codec, environment);
+    video.FrameRate = FrameRateOf(settings, profile);
     video.BitRate = settings.VideoBitRate.empty()
         ? AutoVideoBitRate(video.FrameSize, video.FrameRate, video.Codec, profile.Dotted)
         : settings.VideoBitRate;
@@ -144,7 +160,7 @@ TVideoChoices VideoChoicesOf(const TCusOutputOptions& settings, const TProfile& 
 std::string OutputOptionString(const TCusOutputOptions& settings, const TProfile& profile,
                                const TJobEnvironment& environment, const std::string& fileName)
 {
-    const TVideoChoices video = profile.Video ? VideoChoicesOf(settings, profile) : TVideoChoices{};
+    const TVideoChoices video = profile.Video ? VideoChoicesOf(settings, profile, environment) : TVideoChoices{};
     const bool psp = KindNames(profile.Kind, "psp");
     const TAudioChoices audio =
         AudioChoicesOf(settings, TAudioTarget{profile.Dotted, psp ? "psp" : "", fileName}, environment);

@@ -12,6 +12,7 @@
 #include "app/OutputNames.h"
 #include "engine/AudioEncoderTrial.h"
 #include "engine/FFEncode.h"
+#include "engine/VideoEncoderTrial.h"
 
 // What the builder takes from the machine and the engine, passed in so that
 // tests can pin it.
@@ -20,9 +21,16 @@ struct TJobEnvironment {
     // The loaded FFmpeg has the AMR-NB encoder, the 3GP container's own audio.
     bool AmrNbAvailable = false;
     TOutputNameInUse OutputNameInUse;
-    // Whether the output's audio encoder takes the settings; unset, every
-    // setting passes and the automatic audio choices stay as they are.
+    // Whether the output's audio encoder takes the settings and carries
+    // sharp sound at them; unset, every setting passes and the automatic
+    // audio choices stay as they are.
     std::function<bool(const TAudioTrial&)> AudioAccepted;
+    // The bit rate (bit/s) the output's audio encoder sets by itself for the
+    // trial's channels and rate, 0 when none: tried where the source states
+    // no bit rate and the guess is refused.
+    std::function<int64_t(const TAudioTrial&)> AudioDefaultBitRate;
+    // Whether the video encoder opens at a frame size; unset, every size passes.
+    std::function<bool(const TVideoTrial&)> VideoAccepted;
 };
 
 // The processors the operating system reports, at least 1.

@@ -34,14 +34,20 @@ double ChosenBitRate(const TCusOutputOptions& settings)
     return std::isfinite(chosen) && chosen > 0 ? chosen : 0;
 }
 
+// The source's bit rate in kbit/s; 0 when it states none.
+int32_t SourceBitRate(const TCusOutputOptions& settings)
+{
+    return settings.SourceAudioBitRate > 1000 ? settings.SourceAudioBitRate / 1000 : 0;
+}
+
 double AudioBitRateOf(const TCusOutputOptions& settings, const TAudioTarget& target)
 {
     if (const double chosen = ChosenBitRate(settings); chosen > 0)
         return chosen;
     if (target.Dotted == ".3gp")
         return 12.2;
-    if (settings.SourceAudioBitRate > 1000)
-        return settings.SourceAudioBitRate / 1000;
+    if (const int32_t source = SourceBitRate(settings); source > 0)
+        return source;
     return 64;
 }
 
@@ -110,26 +116,48 @@ TAudioChoices AcceptedAt(const TAudioChoices& first, const TAudioCandidates& can
     return accepted;
 }
 
-// The first settings the encoder opens with, keeping the sample rate over
-// the channels and the channels over the bit rate; the first choices when it
-// takes none, so that the task reports the refusal.
+// The bit rates to try after the first choice, nearest first. Where the
+// source states no bit rate, the first choice was a guess, and the bit rate
+// the encoder sets by itself for the channels (`own`, kbit/s) comes first:
+// it carries them.
+std::vector<double> LaterBitRates(const std::vector<double>& bitRates, double own)
+{
+    std::vector<double> later(bitRates.begin() + 1, bitRates.end());
+    if (own > 0 && own != bitRates.front()) {
+        std::erase(later, own);
+        later.insert(later.begin(), own);
+    }
+    return later;
+}
+
+// The first settings the encoder opens with and carries, keeping the sample
+// rate over the channels and the channels over the bit rate; the first
+// choices when it takes none, so that the task reports the refusal.
 TAudioChoices AcceptedChoices(const TCusOutputOptions& settings, const TAudioTarget& target,
                               const TJobEnvironment& environment, const TAudioChoices& first)
 {
+    const bool automaticBitRate = ChosenBitRate(settings) == 0;
     const TAudioCandidates candidates{
         Candidates(StrToFloatDef(first.SampleRate, 0), settings.SampleRate.empty(), SampleRateSteps),
         ChannelCandidates(settings, first.Channels),
-        Candidates(StrToFloatDef(first.BitRate, 0), ChosenBitRate(settings) == 0, BitRateSteps)};
+        Candidates(StrToFloatDef(first.BitRate, 0), automaticBitRate, BitRateSteps)};
+    const bool guessed = automaticBitRate && SourceBitRate(settings) == 0 && environment.AudioDefaultBitRate;
     TAudioTrial trial{first.Codec, target.Format, target.FileName};
+    const auto accepted = [&](double bitRate) {
+        trial.BitRate = std::llround(bitRate * 1000);
+        return environment.AudioAccepted(trial);
+    };
     for (const double rate : candidates.Rates)
-        for (const int32_t count : candidates.Channels)
-            for (const double bitRate : candidates.BitRates) {
-                trial.SampleRate = static_cast<int32_t>(rate);
-                trial.Channels = count;
-                trial.BitRate = std::llround(bitRate * 1000);
-                if (environment.AudioAccepted(trial))
+        for (const int32_t count : candidates.Channels) {
+            trial.SampleRate = static_cast<int32_t>(rate);
+            trial.Channels = count;
+            if (accepted(candidates.BitRates.front()))
+                return AcceptedAt(first, candidates, rate, count, candidates.BitRates.front());
+            const double own = guessed ? static_cast<double>(environment.AudioDefaultBitRate(trial)) / 1000 : 0;
+            for (const double bitRate : LaterBitRates(candidates.BitRates, own))
+                if (accepted(bitRate))
                     return AcceptedAt(first, candidates, rate, count, bitRate);
-            }
+        }
     return first;
 }
 

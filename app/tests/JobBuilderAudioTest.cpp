@@ -24,6 +24,7 @@ std::string AudioOptions(const TCusOutputOptions& settings)
 {
     TJobEnvironment environment;
     environment.AudioAccepted = AudioEncoderAccepts;
+    environment.AudioDefaultBitRate = AudioEncoderDefaultBitRate;
     std::istringstream words(BuildOutputOptions(settings, environment).Options);
     std::string audio;
     for (std::string word; words >> word;)
@@ -44,7 +45,7 @@ TCusOutputOptions Source(int32_t row, const TSourceAudio& audio)
     return settings;
 }
 
-constexpr int32_t Avi = 1, Mkv = 3, Mpg = 12, Wmv = 13, Ac3 = 15, Wma = 18;
+constexpr int32_t Avi = 1, Mkv = 3, Mpg = 12, Wmv = 13, Aac = 14, Ac3 = 15, Wma = 18;
 
 class JobBuilderAudioTest : public ::testing::Test {
 protected:
@@ -57,6 +58,7 @@ TEST_F(JobBuilderAudioTest, AutomaticChoicesAreOnesTheEncoderTakes)
         int32_t Row;
         TSourceAudio Audio;
         const char* Expected;
+        const char* Encoder = ""; // the user's pick of the list, "" automatic
     } cases[] = {
         // libvorbis: 64k only up to stereo; a PCM source's rate is past any
         // channel count's top; nothing above 48 kHz.
@@ -80,6 +82,19 @@ TEST_F(JobBuilderAudioTest, AutomaticChoicesAreOnesTheEncoderTakes)
         {Avi, {6, 448000, 48000}, "-b:a 448k -ar 48000"},
         {Ac3, {8, 6144000, 48000}, "-b:a 6144k -ar 48000"},
         {Ac3, {2, 128000, 8000}, "-b:a 128k -ar 32000"},
+        {Ac3, {2, 0, 48000}, "-b:a 64k -ar 48000"},
+        {Ac3, {3, 0, 44100}, "-b:a 64k -ar 44100"},
+        {Aac, {6, 0, 48000}, "-b:a 64k -ar 48000"},
+        // AC-3 opens at 64k for more channels, then fails on sharp sound. A
+        // stated bit rate moves to the nearest it carries; the guess for a
+        // source without one (Opus and FLAC in Matroska) to its own.
+        {Ac3, {6, 64000, 48000}, "-b:a 96k -ar 48000"},
+        {Ac3, {6, 0, 48000}, "-b:a 448k -ar 48000"},
+        {Ac3, {8, 0, 44100}, "-b:a 448k -ar 44100"},
+        {Ac3, {4, 0, 48000}, "-b:a 384k -ar 48000"},
+        {Avi, {6, 0, 48000}, "-b:a 448k -ar 48000 -c:a ac3", "AC3"},
+        {Mpg, {6, 0, 48000}, "-b:a 448k -ar 48000 -c:a ac3", "AC3"},
+        {Mkv, {6, 0, 48000}, "-b:a 448k -ar 48000 -c:a ac3", "AC3"},
         // 3GP's audio is the profile's own; a source without audio has nothing to try.
         {0, {6, 0, 48000}, "-b:a 12.2k -ac 1 -ar 8000 -c:a aac"},
         {Wmv, {0, 0, 0}, "-b:a 64k -ar 44100"},
@@ -87,7 +102,9 @@ TEST_F(JobBuilderAudioTest, AutomaticChoicesAreOnesTheEncoderTakes)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.Row) + ": " + std::to_string(c.Audio.Channels) + " ch, " +
                      std::to_string(c.Audio.BitRate) + " bit/s, " + std::to_string(c.Audio.SampleRate) + " Hz");
-        EXPECT_EQ(AudioOptions(Source(c.Row, c.Audio)), c.Expected);
+        TCusOutputOptions settings = Source(c.Row, c.Audio);
+        settings.AudioEncoder = c.Encoder;
+        EXPECT_EQ(AudioOptions(settings), c.Expected);
     }
 }
 

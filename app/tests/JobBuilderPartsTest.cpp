@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "app/JobBuilder.h"
 
 TEST(JobBuilderPartsTest, ParseFrameSize)
@@ -15,11 +17,37 @@ TEST(JobBuilderPartsTest, ParseFrameSize)
     }
 }
 
+TEST(JobBuilderPartsTest, EvenFrameSizeKeepsTheAspect)
+{
+    const std::tuple<int32_t, int32_t, int32_t, int32_t> cases[] = {
+        {641, 361, 640, 360},
+        {1919, 1081, 1918, 1080},
+        {640, 361, 640, 360},
+        {640, 363, 640, 362},
+        {641, 360, 640, 360},
+        {361, 641, 360, 640},
+        {3, 5, 2, 4},
+        {1, 1, 2, 2},
+        {3, 1, 2, 2},
+        {1, 999, 2, 1998},
+        {721, 577, 720, 576},
+        {853, 480, 852, 480},
+        {INT32_MAX, 3, INT32_MAX - 1, 2},
+    };
+    for (const auto& [width, height, evenWidth, evenHeight] : cases) {
+        const TFrameSize size = EvenFrameSize(width, height);
+        EXPECT_EQ(size.Width, evenWidth) << width << "x" << height;
+        EXPECT_EQ(size.Height, evenHeight) << width << "x" << height;
+    }
+}
+
 TEST(JobBuilderPartsTest, PadFilterMakesMarginsEvenTowardZero)
 {
     EXPECT_EQ(PadFilter(640, 480, {7, 7, 0, 0}), "pad=652:480:6:0:black");
     EXPECT_EQ(PadFilter(640, 480, {0, 0, -3, 5}), "pad=640:482:0:-2:black");
     EXPECT_EQ(PadFilter(640, 480, {1, 1, -3, -3}), "");
+    EXPECT_EQ(PadFilter(641, 361, {0, 0, 82, 82}), "pad=642:526:0:82:black");
+    EXPECT_EQ(PadFilter(641, 361, {3, 3, 0, 0}), "pad=646:362:2:0:black");
     EXPECT_EQ(PadFilter(640, 480, {}), "");
 }
 

@@ -237,6 +237,57 @@ TEST_F(JobBuilderTest, FrameRateAndProcessorEdges)
     EXPECT_EQ(OutputOptions(noAudioRate), " -b:a 64k -vn -ac 1 -ar 44100 -sn");
 }
 
+// The encoders as Debian's FFmpeg has them: H.264, Xvid and Windows Media
+// refuse an odd side of a 4:2:0 picture, the MPEG encoders take it. Only an
+// automatic size with an odd side is asked about.
+TEST_F(JobBuilderTest, AutomaticSizeIsOneTheEncoderTakes)
+{
+    std::vector<std::string> asked;
+    TJobEnvironment environment = TwoProcessors();
+    environment.VideoAccepted = [&asked](const TVideoTrial& trial) {
+        asked.push_back(trial.Codec + " " + std::to_string(trial.Width) + "x" + std::to_string(trial.Height));
+        return trial.Codec.starts_with("mpeg") || (trial.Width % 2 == 0 && trial.Height % 2 == 0);
+    };
+    const struct {
+        int32_t Row;
+        int32_t Width;
+        int32_t Height;
+        const char* VideoEncoder;
+        const char* Expected; // from "-b:v" on
+        const char* Asked;
+    } cases[] = {
+        {1, 641, 361, "", "-b:v 996k -ar 44100 -r 25 -c:v libxvid -vf \"scale=640:360\" -sn", "libxvid 641x361"},
+        {13, 641, 361, "", "-b:v 1097k -ar 44100 -r 25 -c:v wmv2 -vf \"scale=640:360\" -sn", "wmv2 641x361"},
+        {5, 1919, 1081, "", "-b:v 3000k -ar 44100 -r 25 -c:v libx264 -vf \"scale=1918:1080\" -threads 2 -sn",
+         "libx264 1919x1081"},
+        {3, 361, 641, "", "-b:v 710k -ar 44100 -r 25 -c:v libx264 -vf \"scale=360:640\" -threads 2 -sn",
+         "libx264 361x641"},
+        {2, 640, 361, "", "-b:v 710k -ar 44100 -r 25 -c:v libx264 -vf \"scale=640:360\" -threads 2 -sn",
+         "libx264 640x361"},
+        {1, 3, 5, "", "-b:v 0k -ar 44100 -r 25 -c:v libxvid -vf \"scale=2:4\" -sn", "libxvid 3x5"},
+        {4, 1, 1, "", "-b:v 0k -ar 44100 -r 25 -c:v libx264 -vf \"scale=2:2\" -threads 2 -sn", "libx264 1x1"},
+        // Sizes the encoder takes stay as they were.
+        {12, 641, 361, "", "-b:v 1102k -ar 44100 -r 25 -c:v mpeg1video -vf \"scale=641:361\" -sn",
+         "mpeg1video 641x361"},
+        {1, 641, 361, "MPEG4", "-b:v 1288k -ar 44100 -r 25 -c:v mpeg4 -vf \"scale=641:361\" -sn", "mpeg4 641x361"},
+        {1, 640, 480, "", "-b:v 1328k -ar 44100 -r 25 -c:v libxvid -vf \"scale=640:480\" -sn", ""},
+        // A profile's own size is not the source's.
+        {7, 641, 361, "", "-b:v 332k -ar 44100 -r 25 -c:v libxvid -vf \"pad=642:482:0:60:black,scale=320:240\" -sn",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Row) + " " + std::to_string(c.Width) + "x" + std::to_string(c.Height));
+        TCusOutputOptions settings = ClipSettings(c.Row);
+        settings.SourceWidth = c.Width;
+        settings.SourceHeight = c.Height;
+        settings.VideoEncoder = c.VideoEncoder;
+        asked.clear();
+        EXPECT_EQ(OutputOptions(settings, environment), std::string(" -b:a 128k ") + c.Expected);
+        EXPECT_EQ(asked.empty() ? "" : asked.front(), c.Asked);
+        EXPECT_LE(asked.size(), 1u);
+    }
+}
+
 TEST_F(JobBuilderTest, OutputNamesNeverCollide)
 {
     const std::string dir = folder.string() + "/";

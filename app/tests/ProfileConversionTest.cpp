@@ -11,8 +11,10 @@
 #include "ConversionTestSupport.h"
 #include "app/ConversionTask.h"
 #include "app/FormatTable.h"
+#include "app/FrameFilters.h"
 #include "app/SourceProbe.h"
 #include "engine/decode/FFDecode.h"
+#include "platform/core/Strings.h"
 
 using namespace conversion_test;
 
@@ -102,18 +104,40 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProfileBatchTest, ::testing::Range(0, FormatTable
                              return std::to_string(row.param) + "to" + std::to_string(last);
                          });
 
-// Short sources whose sound some profile's encoder would refuse as it is:
-// too many channels, no bit rate of its own, or one past the encoder's range.
-struct TSoundSource {
+// Short sources that some profile's encoder would refuse as they are: too
+// many channels, no bit rate of their own, one past the encoder's range,
+// sound too sharp for the guessed bit rate, or an odd frame size.
+struct TSource {
     const char* Name;
     const char* Layout;
     const char* Codec;
+    const char* Size = "64x48";
+    int32_t SharpChannels = 0; // noise bursts in so many channels, else a tone
 };
 
-const TSoundSource SoundSources[] = {
-    {"aac-5.1.mkv", "5.1", "aac"},       {"aac-7.1.mp4", "7.1", "aac"},         {"ac3-5.1.mkv", "5.1", "ac3"},
-    {"pcm-7.1.mkv", "7.1", "pcm_s16le"}, {"pcm-mono.mkv", "mono", "pcm_s16le"}, {"aac-stereo.mp4", "stereo", "aac"},
+const TSource Sources[] = {
+    {"aac-5.1.mkv", "5.1", "aac"},
+    {"aac-7.1.mp4", "7.1", "aac"},
+    {"ac3-5.1.mkv", "5.1", "ac3"},
+    {"pcm-7.1.mkv", "7.1", "pcm_s16le"},
+    {"pcm-mono.mkv", "mono", "pcm_s16le"},
+    {"aac-stereo.mp4", "stereo", "aac"},
+    {"opus-5.1.mkv", "5.1", "libopus", "64x48", 6},
+    {"flac-5.1.mkv", "5.1", "flac", "64x48", 6},
+    {"odd-641x361.mkv", "stereo", "aac", "641x361"},
 };
+
+// The lavfi source of the sound: a tone, or noise in bursts that start in
+// each channel at another time.
+std::string SoundOf(const TSource& source)
+{
+    if (source.SharpChannels == 0)
+        return "sine=frequency=440:sample_rate=48000:duration=0.5";
+    std::string bursts;
+    for (int32_t channel = 0; channel < source.SharpChannels; ++channel)
+        bursts += (channel ? "|" : "") + Format("(random(%d)*2-1)*lt(mod(n+%d,768),384)", channel, 256 * channel);
+    return "aevalsrc='" + bursts + "':s=48000:d=0.5";
+}
 
 // Where an encoder takes fewer channels, the output has as many as it takes.
 int32_t ExpectedChannels(int32_t row, const std::string& audioCodec, int32_t sourceChannels)
@@ -137,51 +161,77 @@ TCusOutputOptions ProbedRow(const std::string& source, const std::string& folder
     return settings;
 }
 
-class SoundSourceTest : public ProfileConversionTest, public ::testing::WithParamInterface<TSoundSource> {};
-
-TEST_P(SoundSourceTest, EveryProfileConvertsTheSound)
+// The size of a profile that keeps the source's: an odd side only where the
+// encoder takes it (MPEG-1 does).
+std::string ExpectedSourceSize(int32_t row, int32_t width, int32_t height)
 {
-    const TSoundSource& sound = GetParam();
-    const std::string source = MediaFolder + sound.Name;
+    const bool odd = width % 2 != 0 || height % 2 != 0;
+    const TFrameSize size = odd && Expected[row].Video != std::string("mpeg1video") ? EvenFrameSize(width, height)
+                                                                                    : TFrameSize{width, height};
+    return std::to_string(size.Width) + "x" + std::to_string(size.Height);
+}
+
+class SourceKindTest : public ProfileConversionTest, public ::testing::WithParamInterface<TSource> {};
+
+TEST_P(SourceKindTest, EveryProfileConvertsTheSource)
+{
+    const TSource& kind = GetParam();
+    const std::string source = MediaFolder + kind.Name;
     Generate(source,
-             std::string("-f lavfi -i testsrc=size=64x48:rate=25:duration=0.5 -f lavfi -i "
-                         "\"sine=frequency=440:sample_rate=48000:duration=0.5\" -af aformat=channel_layouts=") +
-                 sound.Layout + " -c:v libx264 -preset ultrafast -c:a " + sound.Codec);
-    const std::string folder = MediaFolder + "sound-" + sound.Name + "/";
+             std::string("-f lavfi -i testsrc=size=") + kind.Size + ":rate=25:duration=0.5 -f lavfi -i \"" +
+                 SoundOf(kind) + "\" -af aformat=channel_layouts=" + kind.Layout +
+                 " -pix_fmt yuv420p -c:v mpeg4 -c:a " + kind.Codec);
+    const std::string folder = MediaFolder + "sources-" + kind.Name + "/";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     VIDArarozo encoder(nullptr);
     const TJobEnvironment environment = MachineJobEnvironment(encoder);
     TCusOutputOptions settings = ProbedRow(source, folder);
-    for (int32_t row = 0; row < FormatTableRows; ++row) {
+    // Every profile as it comes, then AVI and MPG with AC-3 picked.
+    std::vector<std::pair<int32_t, const char*>> tasks;
+    for (int32_t row = 0; row < FormatTableRows; ++row)
+        tasks.emplace_back(row, "");
+    tasks.emplace_back(1, "AC3");
+    tasks.emplace_back(12, "AC3");
+    for (const auto& [row, audioEncoder] : tasks) {
         settings.FormatIndex = row;
+        settings.AudioEncoder = audioEncoder;
         ASSERT_EQ(AddConversionTask(encoder, settings, environment), "") << row;
     }
-    std::vector<TTerminateInfo> ends(FormatTableRows);
+    std::vector<TTerminateInfo> ends(tasks.size());
     encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) {
         if (info.TaskIndex >= 0)
             ends.at(info.TaskIndex) = info;
     };
     RunToEnd(encoder);
 
-    for (int32_t row = 0; row < FormatTableRows; ++row) {
-        SCOPED_TRACE(FormatTableEntry(row, ftDisplay));
-        EXPECT_TRUE(ends[row].Finished && !ends[row].Exception) << ends[row].ExceptionMessage;
+    for (size_t task = 0; task < tasks.size(); ++task) {
+        const auto& [row, audioEncoder] = tasks[task];
+        SCOPED_TRACE(FormatTableEntry(row, ftDisplay) + " " + audioEncoder);
+        EXPECT_TRUE(ends[task].Finished && !ends[task].Exception) << ends[task].ExceptionMessage;
         TOutputOptions output;
-        encoder.GetOutputOptions(row, 0, output);
+        encoder.GetOutputOptions(static_cast<int32_t>(task), 0, output);
         // Read through libavformat in this process: an ffprobe per output cost
         // more than the conversions. No audio stream reads as -1 channels.
         TFFDecoder reader(nullptr);
         ASSERT_TRUE(reader.LoadFile(output.FileName)) << reader.LastErrorText();
         TAudioStreamInfo audio;
         reader.GetAudioStreamInfo(-1, audio);
-        EXPECT_EQ(audio.Channels, ExpectedChannels(row, Expected[row].Audio, settings.SourceChannels));
+        const std::string audioCodec = *audioEncoder ? "ac3" : Expected[row].Audio;
+        EXPECT_TRUE(audio.CodecName.starts_with(audioCodec)) << audio.CodecName; // "ac3(ATSC A/52A (AC-3))"
+        EXPECT_EQ(audio.Channels, ExpectedChannels(row, audioCodec, settings.SourceChannels));
+        if (Expected[row].Video && !Expected[row].Size) {
+            TVideoStreamInfo video;
+            reader.GetVideoStreamInfo(-1, video);
+            EXPECT_EQ(std::to_string(video.Width) + "x" + std::to_string(video.Height),
+                      ExpectedSourceSize(row, settings.SourceWidth, settings.SourceHeight));
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, SoundSourceTest, ::testing::ValuesIn(SoundSources),
-                         [](const ::testing::TestParamInfo<TSoundSource>& sound) {
-                             std::string name = sound.param.Name;
+INSTANTIATE_TEST_SUITE_P(Sources, SourceKindTest, ::testing::ValuesIn(Sources),
+                         [](const ::testing::TestParamInfo<TSource>& source) {
+                             std::string name = source.param.Name;
                              std::replace_if(
                                  name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
                              return name;

@@ -326,6 +326,9 @@ TEST(Logger, AMainThreadHandlerMayLogWhileAWorkerWaits)
 TEST(Logger, PublishesItsProperties)
 {
     TFFLogger& logger = *Logger();
+    // The logger is the process's: later tests find it as they expect it.
+    const TLogLevel level = logger.LogLevel();
+    const bool mainThread = logger.TriggerEventInMainThread();
     SetPropText(logger, "LogLevel", "llWarning");
     EXPECT_EQ(logger.LogLevel(), llWarning);
     EXPECT_EQ(GetPropText(logger, "Version"), "5.2");
@@ -337,6 +340,8 @@ TEST(Logger, PublishesItsProperties)
     EXPECT_FALSE(logger.Disabled());
     SetEventProp(logger, "OnLog", std::any());
     EXPECT_TRUE(logger.Disabled());
+    logger.SetLogLevel(level);
+    logger.SetTriggerEventInMainThread(mainThread);
 }
 
 TEST(Logger, RefusesASecondExplicitLogger)

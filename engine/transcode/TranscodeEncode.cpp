@@ -41,6 +41,12 @@ std::vector<uint8_t> PackedSamples(const AVFrame* Frame)
     return packed;
 }
 
+// The failure with the encoder's own reason after it, when it gave one.
+std::string EncodingFailureText(const char* failure, const std::string& reason)
+{
+    return reason.empty() ? std::string(failure) : failure + (": " + reason);
+}
+
 } // namespace
 
 void TTranscoder::CallAudioHook(const TJobAudioHook& Hook, const AVFrame* Frame, int64_t PtsUs)
@@ -227,18 +233,20 @@ void TTranscoder::DoAudioOut(TOutputFile* Of, TOutputStream* Ost, AVFrame* Frame
 int32_t TTranscoder::EncodeFrame(TOutputFile* Of, TOutputStream* Ost, AVFrame* Frame, const char* Failure)
 {
     AVCodecContext* enc = Ost->EncCtx;
+    // An encoder that fails on a frame logs why ("Bit allocation failed").
+    const TFFmpegErrorCapture reason(enc);
     int result = av::avcodec_send_frame(enc, Frame);
     if (result == AVERROR_EOF && !Frame)
         return 0;
     if (result < 0)
-        Fatal(Failure);
+        Fatal(EncodingFailureText(Failure, reason.Text()));
     const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
     for (;;) {
         result = av::avcodec_receive_packet(enc, encoded_.get());
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return 0;
         if (result < 0)
-            Fatal(Failure);
+            Fatal(EncodingFailureText(Failure, reason.Text()));
         ReadQualityStats(Ost, encoded_.get());
         if (video && encoded_->pts == AV_NOPTS_VALUE && !(Ost->Enc->capabilities & AV_CODEC_CAP_DELAY))
             encoded_->pts = Ost->SyncOpts;

@@ -43,6 +43,7 @@ const std::string H264Mp4 = MediaFolder + "h264.mp4"; // 2 s of H.264 at 25 fps 
 const std::string StereoMp3 = MediaFolder + "stereo.mp3"; // the same tone on both channels, 2 s
 const std::string Steps = MediaFolder + "steps.mp4"; // 6 s, mono; second n sounds at 300 + 100 n Hz
 const std::string Phone = MediaFolder + "phone.mp4"; // h264.mp4 stored sideways: shown turned a quarter clockwise
+const std::string SharpSurround = MediaFolder + "sharp-5.1.wav"; // 0.5 s of noise bursts, AC-3 fails on them at 64k
 constexpr double ClipSeconds = 2.0;
 constexpr double FrameSeconds = 0.04;
 
@@ -76,6 +77,10 @@ void GenerateMedia()
              "-f lavfi -i testsrc=size=320x240:rate=25:duration=6 -f lavfi -i "
              "\"aevalsrc='sin(2*PI*(300+100*floor(t))*t)':s=44100:d=6\" -c:v libx264 -c:a aac");
     media_oracle::GenerateWithMatrix(H264Mp4, Phone, 0, 1, -1, 0);
+    std::string bursts;
+    for (int channel = 0; channel < 6; ++channel)
+        bursts += (channel ? "|" : "") + Format("(random(%d)*2-1)*lt(mod(n+%d,768),384)", channel, 256 * channel);
+    Generate(SharpSurround, "-f lavfi -i \"aevalsrc='" + bursts + "':s=48000:d=0.5:c=5.1\"");
 }
 
 // The ffmpeg tool's output for the same options: the oracle for lengths.
@@ -264,25 +269,30 @@ TEST_F(TranscodeEndToEndTest, ChannelCountReachesTheEncoder)
 }
 
 // The task's error is the refusing encoder's own reason, where the code alone
-// ("Invalid argument") would read as a fault of the source.
+// ("Invalid argument") would read as a fault of the source, whether it
+// refuses to open or fails on a frame.
 TEST_F(TranscodeEndToEndTest, ARefusingEncoderNamesTheCause)
 {
+    const std::string opening = "Error while opening encoder for output stream #0:0 ";
     const struct {
+        const std::string& Source;
         const char* Extension;
         const char* Options;
-        const char* Error;
+        std::string Error;
     } cases[] = {
-        {"mp2", " -vn -ac 6 -c:a mp2", "(mp2): Specified channel layout '5.1' is not supported"},
-        {"mp2", " -vn -b:a 100k -c:a mp2", "(mp2): bitrate 100 is not allowed in mp2"},
-        {"wma", " -vn -ac 6 -c:a wmav2", "(wmav2): too many channels: got 6, need 2 or fewer"},
-        {"mka", " -vn -ac 6 -b:a 64k -c:a libvorbis", "(libvorbis): encoder setup failed"},
+        {Clip, "mp2", " -vn -ac 6 -c:a mp2", opening + "(mp2): Specified channel layout '5.1' is not supported"},
+        {Clip, "mp2", " -vn -b:a 100k -c:a mp2", opening + "(mp2): bitrate 100 is not allowed in mp2"},
+        {Clip, "wma", " -vn -ac 6 -c:a wmav2", opening + "(wmav2): too many channels: got 6, need 2 or fewer"},
+        {Clip, "mka", " -vn -ac 6 -b:a 64k -c:a libvorbis", opening + "(libvorbis): encoder setup failed"},
+        {SharpSurround, "ac3", " -b:a 64k -c:a ac3",
+         "Audio encoding failed (avcodec_encode_audio2): Bit allocation failed. Try increasing the bitrate."},
     };
     for (const auto& refusal : cases) {
         SCOPED_TRACE(refusal.Options);
-        const TRunResult run = Convert(Clip, "", Out(std::string("refused.") + refusal.Extension), refusal.Options);
+        const TRunResult run =
+            Convert(refusal.Source, "", Out(std::string("refused.") + refusal.Extension), refusal.Options);
         EXPECT_FALSE(run.Task.Finished);
-        EXPECT_EQ(run.Task.ExceptionMessage,
-                  std::string("Error while opening encoder for output stream #0:0 ") + refusal.Error);
+        EXPECT_EQ(run.Task.ExceptionMessage, refusal.Error);
     }
 }
 
