@@ -84,6 +84,68 @@ TEST_F(GifComposition, RequestedFrameShowsTheEarlierFramesWithTheirDisposal)
     EXPECT_EQ(io.Params().FileType, ioGIF);
 }
 
+// A frame to be restored to the previous image leaves the canvas as it
+// found it, whatever the disposal before it; the requested frame itself
+// shows.
+TEST_F(GifComposition, RestoreToPreviousBringsBackWhatLayBelow)
+{
+    const std::array<uint8_t, 3> a{1, 2, 3}, b{4, 5, 6}, c{7, 8, 9};
+    struct TCase {
+        const char* Name;
+        std::vector<TGifTestFrame> Frames;
+        int32_t X, Y;
+        std::array<uint8_t, 3> Rgb;
+        uint8_t Alpha;
+    };
+    const TCase cases[] = {
+        {"over a frame", {{0, 0, 20, 4, a, 1}, {2, 1, 2, 2, b, 3}, {6, 1, 2, 2, c, 1}}, 2, 1, a, 255},
+        {"shown while requested", {{0, 0, 20, 4, a, 1}, {2, 1, 2, 2, b, 3}}, 3, 2, b, 255},
+        {"the first frame", {{2, 1, 2, 2, a, 3}, {6, 1, 2, 2, b, 1}}, 2, 1, background, 0},
+        {"after a clear",
+         {{0, 0, 20, 4, a, 1}, {2, 1, 2, 2, b, 2}, {1, 1, 2, 2, c, 3}, {6, 1, 2, 2, a, 1}},
+         1,
+         1,
+         a,
+         255},
+        {"after a clear, its area",
+         {{0, 0, 20, 4, a, 1}, {2, 1, 2, 2, b, 2}, {2, 1, 2, 2, c, 3}, {6, 1, 2, 2, a, 1}},
+         3,
+         2,
+         background,
+         0},
+        {"one after another",
+         {{0, 0, 20, 4, a, 1}, {2, 1, 2, 2, b, 3}, {3, 1, 2, 2, c, 3}, {6, 1, 2, 2, b, 1}},
+         3,
+         1,
+         a,
+         255},
+        // Only what lies within the screen is kept.
+        {"past the screen", {{0, 0, 20, 4, a, 1}, {18, 2, 4, 4, b, 3}, {0, 0, 2, 2, c, 1}}, 19, 3, a, 255},
+    };
+    for (const TCase& test : cases) {
+        frames = test.Frames;
+        EXPECT_EQ(Load(int32_t(frames.size()) - 1), int32_t(frames.size())) << test.Name;
+        EXPECT_FALSE(io.Aborting()) << test.Name;
+        SCOPED_TRACE(test.Name);
+        ExpectPixel(test.X, test.Y, test.Rgb, test.Alpha);
+    }
+}
+
+// A frame that starts past the screen's right or bottom edge leaves every
+// pixel of it as it was.
+TEST_F(GifComposition, FramesPastTheScreenDrawNothing)
+{
+    for (const TGifTestFrame& outside :
+         {TGifTestFrame{20, 0, 2, 2, {4, 5, 6}, 1}, TGifTestFrame{0, 4, 2, 2, {4, 5, 6}, 1}}) {
+        frames = {{0, 0, 2, 2, {1, 2, 3}, 1}, outside};
+        EXPECT_EQ(Load(1), 2);
+        EXPECT_FALSE(io.Aborting());
+        ExpectPixel(19, 0, background, 0);
+        ExpectPixel(0, 3, background, 0);
+        ExpectPixel(0, 0, frames[0].Rgb, 255);
+    }
+}
+
 TEST_F(GifComposition, FramePastTheEndGivesTheComposedLastFrame)
 {
     EXPECT_EQ(Load(20), 10);
