@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
+#include <vector>
 
 #include "imaging/core/render/QkRender.h"
 #include "imaging/core/selection/QkMask.h"
@@ -17,6 +19,7 @@ namespace {
 
 constexpr uint8_t restoreToBackground = 2;
 constexpr uint8_t restoreToPrevious = 3;
+constexpr size_t paletteColours = 256;
 constexpr int64_t gifReadBufferSize = 65536;
 // A canvas of up to 2^22 pixels, 16 MiB at its 4 bytes a pixel (a 2048 x
 // 2048 screen), is made whatever the frames hold: small sprites on a larger
@@ -46,6 +49,30 @@ void CopyArea(TQkBitmap& from, const TQkRenderRect& rect, TQkBitmap& into, int32
 {
     from.CopyRectTo(into, rect.X, rect.Y, toX, toY, rect.Width, rect.Height);
     from.GetAlphaChannel()->CopyRectTo(*into.GetAlphaChannel(), rect.X, rect.Y, toX, toY, rect.Width, rect.Height);
+}
+
+uint32_t PackedColour(const TRGBPixel& colour) { return uint32_t(colour.r) << 16 | uint32_t(colour.g) << 8 | colour.b; }
+
+// The colours of a qk24RGB image in the order met, up to one more than a
+// palette holds.
+std::vector<TRGBPixel> ColoursOf(TQkBitmap& image)
+{
+    std::vector<TRGBPixel> colours;
+    std::unordered_set<uint32_t> seen;
+    for (int32_t y = 0; y < image.GetHeight() && colours.size() <= paletteColours; ++y) {
+        const auto* pixels = reinterpret_cast<const TRGBPixel*>(image.GetScanline(y));
+        for (int32_t x = 0; x < image.GetWidth() && colours.size() <= paletteColours; ++x)
+            if ((x == 0 || !SameRGBPixel(pixels[x], pixels[x - 1])) && seen.insert(PackedColour(pixels[x])).second)
+                colours.push_back(pixels[x]);
+    }
+    return colours;
+}
+
+bool TableHolds(const std::vector<TRGBPixel>& table, const std::vector<TRGBPixel>& colours)
+{
+    return std::ranges::all_of(colours, [&table](const TRGBPixel& colour) {
+        return std::ranges::any_of(table, [&colour](const TRGBPixel& entry) { return SameRGBPixel(entry, colour); });
+    });
 }
 
 // Frames as the reader hands them over. The first is held as it is until a
@@ -87,17 +114,37 @@ public:
         if (canvas_.IsEmpty()) {
             bitmap.TakeOver(first_);
         } else {
+            DescribeCanvas();
             bitmap.TakeOver(canvas_);
-            // The parameters describe the composed full-screen image.
-            params_.GifDisposal = restoreToBackground;
-            params_.GifXPos = 0;
-            params_.GifYPos = 0;
         }
         bitmap.SetPixelFormat(format_);
         return true;
     }
 
 private:
+    // The parameters describe the composed full-screen image. The last
+    // frame's table and format describe it only while they hold every
+    // colour it shows: frames with tables of their own can leave more
+    // colours than any one table holds.
+    void DescribeCanvas()
+    {
+        params_.GifDisposal = restoreToBackground;
+        params_.GifXPos = 0;
+        params_.GifYPos = 0;
+        const std::vector<TRGBPixel> colours = ColoursOf(canvas_);
+        if (TableHolds(params_.ColorMap, colours))
+            return;
+        const bool palette = colours.size() <= paletteColours;
+        params_.FreeColorMap();
+        params_.BitsPerSample = 8;
+        params_.SamplesPerPixel = palette ? 1 : 3;
+        if (palette) {
+            params_.ColorMap = colours;
+            params_.ColorMapCount = int32_t(colours.size());
+        }
+        format_ = palette && params_.NativePixelFormat ? qk8p : qk24RGB;
+    }
+
     bool Compose(TQkBitmap& frame, const TGifPlacement& placement)
     {
         const int32_t width = std::max(params_.GifScreenWidth, frame.GetWidth());
