@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
+#include <vector>
 
 #include "imaging/core/render/QkRender.h"
 #include "imaging/core/selection/QkMask.h"
@@ -16,6 +18,8 @@
 namespace {
 
 constexpr uint8_t restoreToBackground = 2;
+constexpr uint8_t restoreToPrevious = 3;
+constexpr size_t paletteColours = 256;
 constexpr int64_t gifReadBufferSize = 65536;
 // A canvas of up to 2^22 pixels, 16 MiB at its 4 bytes a pixel (a 2048 x
 // 2048 screen), is made whatever the frames hold: small sprites on a larger
@@ -38,6 +42,37 @@ void ClearRect(TQkBitmap& canvas, const TQkRenderRect& rect, TColor background)
     const int32_t bottom = rect.Y + rect.Height - 1;
     canvas.FillRect(rect.X, rect.Y, right, bottom, background);
     canvas.GetAlphaChannel()->FillRect(rect.X, rect.Y, right, bottom, 0);
+}
+
+// The pixels and alpha of `rect` from one bitmap into another, at `to`.
+void CopyArea(TQkBitmap& from, const TQkRenderRect& rect, TQkBitmap& into, int32_t toX, int32_t toY)
+{
+    from.CopyRectTo(into, rect.X, rect.Y, toX, toY, rect.Width, rect.Height);
+    from.GetAlphaChannel()->CopyRectTo(*into.GetAlphaChannel(), rect.X, rect.Y, toX, toY, rect.Width, rect.Height);
+}
+
+uint32_t PackedColour(const TRGBPixel& colour) { return uint32_t(colour.r) << 16 | uint32_t(colour.g) << 8 | colour.b; }
+
+// The colours of a qk24RGB image in the order met, up to one more than a
+// palette holds.
+std::vector<TRGBPixel> ColoursOf(TQkBitmap& image)
+{
+    std::vector<TRGBPixel> colours;
+    std::unordered_set<uint32_t> seen;
+    for (int32_t y = 0; y < image.GetHeight() && colours.size() <= paletteColours; ++y) {
+        const auto* pixels = reinterpret_cast<const TRGBPixel*>(image.GetScanline(y));
+        for (int32_t x = 0; x < image.GetWidth() && colours.size() <= paletteColours; ++x)
+            if ((x == 0 || !SameRGBPixel(pixels[x], pixels[x - 1])) && seen.insert(PackedColour(pixels[x])).second)
+                colours.push_back(pixels[x]);
+    }
+    return colours;
+}
+
+bool TableHolds(const std::vector<TRGBPixel>& table, const std::vector<TRGBPixel>& colours)
+{
+    return std::ranges::all_of(colours, [&table](const TRGBPixel& colour) {
+        return std::ranges::any_of(table, [&colour](const TRGBPixel& entry) { return SameRGBPixel(entry, colour); });
+    });
 }
 
 // Frames as the reader hands them over. The first is held as it is until a
@@ -79,17 +114,37 @@ public:
         if (canvas_.IsEmpty()) {
             bitmap.TakeOver(first_);
         } else {
+            DescribeCanvas();
             bitmap.TakeOver(canvas_);
-            // The parameters describe the composed full-screen image.
-            params_.GifDisposal = restoreToBackground;
-            params_.GifXPos = 0;
-            params_.GifYPos = 0;
         }
         bitmap.SetPixelFormat(format_);
         return true;
     }
 
 private:
+    // The parameters describe the composed full-screen image. The last
+    // frame's table and format describe it only while they hold every
+    // colour it shows: frames with tables of their own can leave more
+    // colours than any one table holds.
+    void DescribeCanvas()
+    {
+        params_.GifDisposal = restoreToBackground;
+        params_.GifXPos = 0;
+        params_.GifYPos = 0;
+        const std::vector<TRGBPixel> colours = ColoursOf(canvas_);
+        if (TableHolds(params_.ColorMap, colours))
+            return;
+        const bool palette = colours.size() <= paletteColours;
+        params_.FreeColorMap();
+        params_.BitsPerSample = 8;
+        params_.SamplesPerPixel = palette ? 1 : 3;
+        if (palette) {
+            params_.ColorMap = colours;
+            params_.ColorMapCount = int32_t(colours.size());
+        }
+        format_ = palette && params_.NativePixelFormat ? qk8p : qk24RGB;
+    }
+
     bool Compose(TQkBitmap& frame, const TGifPlacement& placement)
     {
         const int32_t width = std::max(params_.GifScreenWidth, frame.GetWidth());
@@ -97,8 +152,28 @@ private:
         if (!WithinDecodeLimit(width, height) || !FramesCanFill(width, height) || !frame.SetPixelFormat(qk24RGB) ||
             !PrepareCanvas(width, height, RGBPixelToColor(params_.GifBackground)))
             return false;
-        DrawFrame(frame, placement.X, placement.Y);
+        // Only what lies within the canvas is drawn: a rectangle copy would
+        // put a frame that starts past the canvas's edge on its last column
+        // or row.
+        const TQkRenderRect area{placement.X, placement.Y,
+                                 std::clamp(canvas_.GetWidth() - placement.X, 0, frame.GetWidth()),
+                                 std::clamp(canvas_.GetHeight() - placement.Y, 0, frame.GetHeight())};
+        if (placement.Disposal == restoreToPrevious && !KeepArea(area))
+            return false;
+        DrawFrame(frame, area);
         disposal_ = placement.Disposal;
+        return true;
+    }
+
+    // What a frame to be restored to the previous image covers, kept until
+    // the next frame. False when it cannot be kept.
+    bool KeepArea(const TQkRenderRect& area)
+    {
+        if (area.Width == 0 || area.Height == 0)
+            return true;
+        if (!keptPixels_.Allocate(area.Width, area.Height, qk24RGB) || keptPixels_.GetAlphaChannel()->IsEmpty())
+            return false;
+        CopyArea(canvas_, area, keptPixels_, 0, 0);
         return true;
     }
 
@@ -119,6 +194,8 @@ private:
     {
         if (disposal_ == restoreToBackground)
             ClearRect(canvas_, previous_, background);
+        else if (disposal_ == restoreToPrevious && previous_.Width > 0 && previous_.Height > 0)
+            CopyArea(keptPixels_, {0, 0, previous_.Width, previous_.Height}, canvas_, previous_.X, previous_.Y);
         if (canvas_.IsEmpty()) {
             if (!canvas_.Allocate(width, height, qk24RGB))
                 return false;
@@ -134,12 +211,11 @@ private:
 
     // A GIF pixel is transparent or opaque: an opaque one replaces what lies
     // below it exactly, where a blend by its alpha would come short by one.
-    // The frame's rows are qk24RGB.
-    void DrawFrame(TQkBitmap& frame, int32_t x, int32_t y)
+    // The frame's rows are qk24RGB; `area` is its part within the canvas.
+    void DrawFrame(TQkBitmap& frame, const TQkRenderRect& area)
     {
         TQkBitmap* alpha = frame.HasAlphaChannel() ? frame.GetAlphaChannel() : nullptr;
-        const int32_t width = std::min(frame.GetWidth(), canvas_.GetWidth() - x);
-        const int32_t height = std::min(frame.GetHeight(), canvas_.GetHeight() - y);
+        const auto [x, y, width, height] = area;
         for (int32_t row = 0; row < height; ++row) {
             const auto* pixels = reinterpret_cast<const TRGBPixel*>(frame.GetScanline(row));
             const uint8_t* opacity = alpha ? alpha->GetScanline(row) : nullptr;
@@ -148,9 +224,10 @@ private:
                 if (!opacity || opacity[column] != 0)
                     below[column] = pixels[column];
         }
-        frame.MergeAlphaRectTo(canvas_, 0, 0, x, y, frame.GetWidth(), frame.GetHeight());
+        if (width > 0 && height > 0)
+            frame.MergeAlphaRectTo(canvas_, 0, 0, x, y, width, height);
         canvas_.GetAlphaChannel()->SetFull(false);
-        previous_ = {x, y, frame.GetWidth(), frame.GetHeight()};
+        previous_ = area;
     }
 
     TIOParamsVals& params_;
@@ -163,7 +240,10 @@ private:
     TGifPlacement firstPlacement_;
     TQkBitmap canvas_;
     uint8_t disposal_ = 0;
+    // Where the last frame went within the canvas, and what lay there when it
+    // is to be restored to it.
     TQkRenderRect previous_;
+    TQkBitmap keptPixels_;
     TQkPixelFormat format_ = qk24RGB;
     int32_t frames_ = 0;
 };

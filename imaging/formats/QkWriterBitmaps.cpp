@@ -2,19 +2,42 @@
 
 #include "imaging/core/colour/QkColorReduction.h"
 
+namespace {
+
+constexpr TRGBPixel Black{0, 0, 0};
+constexpr TRGBPixel White{255, 255, 255};
+
+} // namespace
+
 TQkBitmap& BitmapInFormat(TQkBitmap& bitmap, TQkPixelFormat format, std::unique_ptr<TQkBitmap>& copy)
 {
+    if (format == qk1g)
+        return *BilevelImage(bitmap, copy).Bits;
     if (bitmap.GetPixelFormat() == format)
         return bitmap;
-    if (format == qk1g) {
-        TRGBPixel dark;
-        TRGBPixel light;
-        copy = MakeBilevelIfTwoColors(bitmap, dark, light);
-    }
+    copy = std::make_unique<TQkBitmap>();
+    copy->Assign(&bitmap);
+    copy->SetPixelFormat(format);
+    return *copy;
+}
+
+bool TQkBilevelImage::BlackAndWhite() const
+{
+    return SameRGBPixel(Colours[0], Black) && SameRGBPixel(Colours[1], White);
+}
+
+TQkBilevelImage BilevelImage(TQkBitmap& bitmap, std::unique_ptr<TQkBitmap>& copy)
+{
+    TQkBilevelImage image{&bitmap, {Black, White}};
+    if (bitmap.GetPixelFormat() == qk1g)
+        return image;
+    copy = MakeBilevelIfTwoColors(bitmap, image.Colours[0], image.Colours[1]);
     if (!copy) {
+        image.Colours = {Black, White};
         copy = std::make_unique<TQkBitmap>();
         copy->Assign(&bitmap);
-        copy->SetPixelFormat(format);
+        copy->SetPixelFormat(qk1g);
     }
-    return *copy;
+    image.Bits = copy.get();
+    return image;
 }

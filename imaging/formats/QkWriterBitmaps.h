@@ -1,6 +1,7 @@
 #pragma once
 // The bitmap a writer stores, in the pixel format its file needs.
 
+#include <array>
 #include <memory>
 
 #include "imaging/core/bitmap/QkBitmap.h"
@@ -9,3 +10,18 @@
 // `copy`. For qk1g an image of exactly two colours keeps them apart (the
 // darker becomes 0) rather than being thresholded.
 TQkBitmap& BitmapInFormat(TQkBitmap& bitmap, TQkPixelFormat format, std::unique_ptr<TQkBitmap>& copy);
+
+// An image written at one bit a pixel: its bits, and the colours bit 0 and
+// bit 1 stand for.
+struct TQkBilevelImage {
+    TQkBitmap* Bits = nullptr;
+    std::array<TRGBPixel, 2> Colours{};
+
+    // Black for 0 and white for 1: a writer's plain bilevel layout holds it.
+    bool BlackAndWhite() const;
+};
+
+// A qk1g bitmap stands for black and white; an image of exactly two colours
+// keeps them, the darker as 0; any other is converted to black and white.
+// The bits are the bitmap itself or a copy held by `copy`.
+TQkBilevelImage BilevelImage(TQkBitmap& bitmap, std::unique_ptr<TQkBitmap>& copy);

@@ -53,11 +53,35 @@ void ReadPaletteEntries(TStream& stream, TIOParamsVals& params, int32_t count, i
     params.ColorMapCount = count;
 }
 
+TBmpBilevelPalette BilevelPaletteOf(std::span<const TRGBPixel> palette)
+{
+    constexpr TRGBPixel black{0, 0, 0};
+    constexpr TRGBPixel white{255, 255, 255};
+    if (palette.size() < 2 || (SameRGBPixel(palette[0], black) && SameRGBPixel(palette[1], white)))
+        return TBmpBilevelPalette::BlackWhite;
+    if (SameRGBPixel(palette[0], white) && SameRGBPixel(palette[1], black))
+        return TBmpBilevelPalette::WhiteBlack;
+    return TBmpBilevelPalette::Colours;
+}
+
+namespace {
+
+uint8_t IndexAt(const uint8_t* row, int32_t bits, int32_t x)
+{
+    switch (bits) {
+    case 1: return uint8_t(row[x / 8] >> (7 - x % 8) & 1);
+    case 4: return uint8_t(row[x / 2] >> (x % 2 ? 0 : 4) & 0xF);
+    default: return row[x];
+    }
+}
+
+} // namespace
+
 void ExpandIndexRow(const uint8_t* row, int32_t bits, int32_t width, std::span<const TRGBPixel> palette, bool native,
                     uint8_t* line)
 {
     for (int32_t x = 0; x < width; ++x) {
-        const uint8_t index = bits == 8 ? row[x] : uint8_t(row[x / 2] >> (x % 2 ? 0 : 4) & 0xF);
+        const uint8_t index = IndexAt(row, bits, x);
         if (native) {
             line[x] = index;
             continue;

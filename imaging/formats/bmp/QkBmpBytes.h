@@ -25,8 +25,13 @@ int32_t PixelsPerMetreOfDpi(int32_t dpi);
 // `count` entries of `entrySize` bytes (blue, green, red first) become the
 // parameters' ColorMap.
 void ReadPaletteEntries(TStream& stream, TIOParamsVals& params, int32_t count, int32_t entrySize);
-// A row of 4-bit (high nibble first) or 8-bit indexes: as they are into a
-// qk8p row, else through the palette into blue, green, red, an index beyond
-// the palette giving black.
+// How a one-bit image's palette reads: black then white as its bits are,
+// white then black with its bits inverted, any two other colours through
+// the palette. A palette of fewer than two entries reads black then white.
+enum class TBmpBilevelPalette { BlackWhite, WhiteBlack, Colours };
+TBmpBilevelPalette BilevelPaletteOf(std::span<const TRGBPixel> palette);
+// A row of 1-bit (most significant bit first), 4-bit (high nibble first)
+// or 8-bit indexes: as they are into a qk8p row, else through the palette
+// into blue, green, red, an index beyond the palette giving black.
 void ExpandIndexRow(const uint8_t* row, int32_t bits, int32_t width, std::span<const TRGBPixel> palette, bool native,
                     uint8_t* line);

@@ -200,11 +200,14 @@ int64_t Expansion(const TQkBmpHeader& header)
     return header.Compression == BmpRle8 || header.Compression == BmpRle4 ? 128 : 1;
 }
 
-TQkPixelFormat PixelFormatOf(const TQkBmpHeader& header, bool native)
+// A one-bit image of two colours other than black and white is read
+// through its palette, as the deeper indexed images are.
+TQkPixelFormat PixelFormatOf(const TQkBmpHeader& header, const TIOParamsVals& params)
 {
-    if (header.BitCount == 1)
+    const bool bilevel = BilevelPaletteOf(params.ColorMap) != TBmpBilevelPalette::Colours;
+    if (header.BitCount == 1 && bilevel)
         return qk1g;
-    if (native && (header.BitCount == 4 || header.BitCount == 8))
+    if (params.NativePixelFormat && (header.BitCount == 1 || header.BitCount == 4 || header.BitCount == 8))
         return qk8p;
     return qk24RGB;
 }
@@ -244,7 +247,7 @@ void ReadBmpImage(TQkReadRequest& request, bool noFileHeader)
         stream.SetPosition(header.Start + header.PixelOffset);
     if (request.ParamsOnly || header.Width == 0 || header.Height == 0)
         return;
-    const TQkPixelFormat format = PixelFormatOf(header, params.NativePixelFormat);
+    const TQkPixelFormat format = PixelFormatOf(header, params);
     // Pixels that run-length codes pass over stay 0.
     if (!SupportedEncoding(header) || !DataCanFill(BytesLeft(stream), RowBytes(header), Expansion(header)) ||
         !AllocateBlank(request.Bitmap, int32_t(header.Width), int32_t(header.Height), format)) {

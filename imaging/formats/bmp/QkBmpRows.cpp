@@ -48,9 +48,9 @@ private:
 
 class TBmpRowReader {
 public:
-    TBmpRowReader(TQkReadRequest& request, const TQkBmpHeader& header, bool indexForm)
+    TBmpRowReader(TQkReadRequest& request, const TQkBmpHeader& header, TQkPixelFormat format)
         : request_(request), header_(header), bitmap_(request.Bitmap), palette_(request.Params.ColorMap),
-          indexForm_(indexForm), width_(int32_t(header.Width)), height_(int32_t(header.Height)),
+          format_(format), width_(int32_t(header.Width)), height_(int32_t(header.Height)),
           alpha_(request.AlphaMask, width_, height_, header.BitCount == 32 && !request.IgnoreAlpha),
           row_(size_t(header.RowLength()))
     {}
@@ -77,10 +77,14 @@ public:
 private:
     void ExpandRow(uint8_t* line, int32_t y)
     {
+        if (format_ == qk1g) {
+            std::memcpy(line, row_.data(), std::min<size_t>(row_.size(), size_t(bitmap_.GetRowLen())));
+            return;
+        }
         switch (header_.BitCount) {
-        case 1: std::memcpy(line, row_.data(), std::min<size_t>(row_.size(), size_t(bitmap_.GetRowLen()))); break;
+        case 1:
         case 4:
-        case 8: ExpandIndexRow(row_.data(), header_.BitCount, width_, palette_, indexForm_, line); break;
+        case 8: ExpandIndexRow(row_.data(), header_.BitCount, width_, palette_, format_ == qk8p, line); break;
         case 16: ExpandMasked16(line); break;
         case 24: std::memcpy(line, row_.data(), size_t(width_) * 3); break;
         default: Expand32(line, alpha_.Row(y)); break;
@@ -121,7 +125,7 @@ private:
     const TQkBmpHeader& header_;
     TQkBitmap& bitmap_;
     const std::vector<TRGBPixel>& palette_;
-    bool indexForm_;
+    TQkPixelFormat format_;
     int32_t width_;
     int32_t height_;
     TAlphaPlane alpha_;
@@ -151,17 +155,6 @@ void DecodeRunLengths(TQkReadRequest& request, const TQkBmpHeader& header, TQkPi
         DecodeBmpRle4(request.Bitmap, format, data, header.TopDown, request.Progress, palette);
 }
 
-// A 1-bit palette of white then black is stored inverted, so that a set
-// bit always means white; other two-colour palettes are not applied.
-bool WhiteThenBlack(const TIOParamsVals& params)
-{
-    if (params.ColorMapCount != 2)
-        return false;
-    const TRGBPixel& first = params.ColorMap[0];
-    const TRGBPixel& second = params.ColorMap[1];
-    return first.r == 255 && first.g == 255 && first.b == 255 && second.r == 0 && second.g == 0 && second.b == 0;
-}
-
 } // namespace
 
 void ReadBmpPixels(TQkReadRequest& request, const TQkBmpHeader& header, TQkPixelFormat format, int64_t compressedLength)
@@ -173,7 +166,8 @@ void ReadBmpPixels(TQkReadRequest& request, const TQkBmpHeader& header, TQkPixel
         DecodeRunLengths(request, header, format, compressedLength);
         return;
     }
-    TBmpRowReader(request, header, format == qk8p).Run();
-    if (header.BitCount == 1 && WhiteThenBlack(request.Params))
+    TBmpRowReader(request, header, format).Run();
+    // A set bit of a bilevel bitmap always means white.
+    if (format == qk1g && BilevelPaletteOf(request.Params.ColorMap) == TBmpBilevelPalette::WhiteBlack)
         InvertBitmapBits(bitmap);
 }

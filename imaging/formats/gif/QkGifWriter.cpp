@@ -37,11 +37,12 @@ int32_t NearestEntry(const TGifIndexImage& image, const TRGBPixel& colour)
     return FindNearestColor(image.Table.data(), image.Colors, PackedColor(colour));
 }
 
-void IndexBilevel(TQkBitmap& bitmap, TGifIndexImage& image)
+void IndexBilevel(const TQkBilevelImage& bilevel, TGifIndexImage& image)
 {
     image.Colors = 2;
-    image.Table[0] = {0, 0, 0};
-    image.Table[1] = {255, 255, 255};
+    image.Table[0] = bilevel.Colours[0];
+    image.Table[1] = bilevel.Colours[1];
+    TQkBitmap& bitmap = *bilevel.Bits;
     const int32_t width = bitmap.GetWidth();
     for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
         const uint8_t* row = bitmap.GetScanline(y);
@@ -90,7 +91,7 @@ void ApplyAlpha(TQkBitmap& alpha, TGifIndexImage& image)
     }
 }
 
-// Bits 1 with alpha become 2 (black, white, transparent, spare): one
+// Bits 1 with alpha become 2 (the two colours, transparent, spare): one
 // entry must stay free for the transparent pixels.
 TGifIndexImage IndexImage(TQkBitmap& bitmap, const TIOParamsVals& params)
 {
@@ -101,7 +102,7 @@ TGifIndexImage IndexImage(TQkBitmap& bitmap, const TIOParamsVals& params)
     std::unique_ptr<TQkBitmap> copy;
     if (image.Bits == 1) {
         image.Table.resize(4);
-        IndexBilevel(BitmapInFormat(bitmap, qk1g, copy), image);
+        IndexBilevel(BilevelImage(bitmap, copy), image);
         image.Bits = image.HasAlpha ? 2 : 1;
     } else {
         image.Table.resize(size_t(1) << image.Bits);

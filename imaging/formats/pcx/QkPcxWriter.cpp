@@ -3,18 +3,15 @@
 #include <vector>
 
 #include "imaging/core/bitmap/QkBitmap.h"
-#include "imaging/core/colour/QkColorReduction.h"
 #include "imaging/core/colour/QkQuantizer.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/pcx/QkPcx.h"
 #include "imaging/formats/pcx/QkPcxCodec.h"
 
 namespace {
-
-constexpr TRGBPixel Black{0, 0, 0};
-constexpr TRGBPixel White{255, 255, 255};
 
 // The bitmap the rows come from, a converted copy when the caller's has
 // another format.
@@ -29,39 +26,24 @@ public:
         copy_->SetPixelFormat(format);
         bitmap_ = copy_.get();
     }
-    // A 1-bit source: the image itself when it is qk1g, its two colours
-    // when it holds two, otherwise a black and white conversion.
-    static TPcxSource Bilevel(TQkBitmap& bitmap, std::array<TRGBPixel, 16>& palette)
-    {
-        palette[0] = Black;
-        palette[1] = White;
-        if (bitmap.GetPixelFormat() == qk1g)
-            return TPcxSource(bitmap);
-        TPcxSource source(bitmap);
-        TRGBPixel darker;
-        TRGBPixel lighter;
-        source.copy_ = MakeBilevelIfTwoColors(bitmap, darker, lighter);
-        if (source.copy_) {
-            palette[0] = darker;
-            palette[1] = lighter;
-        } else {
-            source.copy_ = std::make_unique<TQkBitmap>(bitmap.GetWidth(), bitmap.GetHeight(), qk1g);
-            source.copy_->CopyAndConvertFormat(bitmap);
-        }
-        source.bitmap_ = source.copy_.get();
-        return source;
-    }
-
     TQkBitmap& Bitmap() { return *bitmap_; }
 
 private:
-    explicit TPcxSource(TQkBitmap& bitmap) : bitmap_(&bitmap) {}
-
     TQkBitmap* bitmap_;
     std::unique_ptr<TQkBitmap> copy_;
 };
 
 int32_t EvenUp(int64_t bytes) { return static_cast<int32_t>((bytes + 1) & ~int64_t(1)); }
+
+// The layout that holds the parameters' bits: one bit, four or eight bits
+// of palette, or 24 bits of colour.
+int32_t PcxDepth(const TIOParamsVals& params)
+{
+    if (params.BitsPerSample == 1)
+        return 1;
+    const int32_t depth = params.BitsPerSample * std::clamp(params.SamplesPerPixel, 1, 3);
+    return depth <= 4 ? 4 : depth <= 8 ? 8 : 24;
+}
 
 class TPcxWriter {
 public:
@@ -79,18 +61,11 @@ public:
 
     void Write()
     {
-        const TIOParamsVals& params = request_.Params;
-        const int32_t samples = std::min(params.SamplesPerPixel, 3);
-        const int32_t depth = params.BitsPerSample == 1 ? 1 : params.BitsPerSample * samples;
-        switch (depth) {
+        switch (PcxDepth(request_.Params)) {
         case 1: WriteBilevel(); break;
         case 4: WriteIndexed(4); break;
         case 8: WriteIndexed(8); break;
-        case 24: WriteRgb(); break;
-        default:
-            header_.BitsPerPixel = 0;
-            header_.Planes = 0;
-            WriteHeader();
+        default: WriteRgb(); break;
         }
     }
 
@@ -127,14 +102,23 @@ private:
         }
     }
 
+    // Readers take a one-bit file for black and white whatever its header
+    // palette holds: two other colours go into four bits.
     void WriteBilevel()
     {
-        TPcxSource source = TPcxSource::Bilevel(request_.Bitmap, header_.Palette);
+        std::unique_ptr<TQkBitmap> copy;
+        const TQkBilevelImage bilevel = BilevelImage(request_.Bitmap, copy);
+        if (!bilevel.BlackAndWhite()) {
+            WriteIndexed(4);
+            return;
+        }
+        header_.Palette[0] = bilevel.Colours[0];
+        header_.Palette[1] = bilevel.Colours[1];
         const int32_t count = (width_ + 7) / 8;
         header_.BitsPerPixel = 1;
         header_.Planes = 1;
         header_.BytesPerLine = EvenUp(count);
-        WriteRows([&](int32_t y) { AddLine(source.Bitmap().GetScanline(y), count, 1); });
+        WriteRows([&](int32_t y) { AddLine(bilevel.Bits->GetScanline(y), count, 1); });
     }
 
     void WriteIndexed(int32_t bits)

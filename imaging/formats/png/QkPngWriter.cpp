@@ -10,6 +10,7 @@
 #include "imaging/core/colour/QkQuantizer.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/png/QkPng.h"
 #include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
@@ -43,6 +44,7 @@ public:
 
 private:
     void ChooseLayout();
+    void ChooseBilevel();
     void ChoosePalette(uint8_t depth);
     TQkBitmap& Converted(TQkPixelFormat format);
     std::vector<TPngRawChunk> ChunksBeforeData() const;
@@ -55,6 +57,7 @@ private:
     TIOParamsVals& FParams;
     TQkBitmap* FSource = nullptr;
     TQkBitmap FCopy;
+    std::unique_ptr<TQkBitmap> bilevelCopy_;
     TQkBitmap* FAlpha = nullptr;
     TPngHeader FHeader;
     uint32_t FChannels = 3;
@@ -100,6 +103,20 @@ void TPngFileWriter::ChoosePalette(uint8_t depth)
     FPalette.resize(entries.size());
 }
 
+// One bit a pixel: black and white as gray, any other two colours as a
+// palette of their own.
+void TPngFileWriter::ChooseBilevel()
+{
+    const TQkBilevelImage bilevel = BilevelImage(*FSource, bilevelCopy_);
+    FSource = bilevel.Bits;
+    if (bilevel.BlackAndWhite()) {
+        FHeader.ColorType = PngGrayType;
+        return;
+    }
+    FHeader.ColorType = PngPaletteType;
+    FPalette.assign(bilevel.Colours.begin(), bilevel.Colours.end());
+}
+
 void TPngFileWriter::ChooseLayout()
 {
     TQkBitmap& bitmap = FRequest.Bitmap;
@@ -121,12 +138,15 @@ void TPngFileWriter::ChooseLayout()
     if (depth != 1 && depth != 2 && depth != 4 && depth != 16)
         depth = 8;
     FHeader.BitDepth = depth;
+    if (depth == 1 && !FAlpha) {
+        ChooseBilevel();
+        return;
+    }
     const bool grayOnly = !FAlpha &&
-        (depth == 1 || depth == 16 || bitmap.GetPixelFormat() == qk8g || bitmap.GetPixelFormat() == qk16g ||
-         bitmap.IsGrayScale());
+        (depth == 16 || bitmap.GetPixelFormat() == qk8g || bitmap.GetPixelFormat() == qk16g || bitmap.IsGrayScale());
     if (grayOnly) {
         FHeader.ColorType = PngGrayType;
-        Converted(depth == 1 ? qk1g : depth == 16 ? qk16g : qk8g);
+        Converted(depth == 16 ? qk16g : qk8g);
         return;
     }
     FHeader.ColorType = PngPaletteType;
@@ -190,13 +210,10 @@ uint32_t TPngFileWriter::PixelSample(const uint8_t* row, const uint8_t* alpha, i
 {
     if (FHeader.ColorType == PngRgbType || FHeader.ColorType == PngRgbAlphaType)
         return channel == 3 ? alpha[x] : row[x * 3 + 2 - int32_t(channel)];
-    if (FHeader.ColorType == PngGrayType) {
-        switch (FSource->GetPixelFormat()) {
-        case qk1g: return GetPackedSample(row, uint64_t(x), 1);
-        case qk16g: return LoadLe16(&row[x * 2]);
-        default: return LevelAtDepth(row[x], FHeader.BitDepth);
-        }
-    }
+    if (FSource->GetPixelFormat() == qk1g)
+        return GetPackedSample(row, uint64_t(x), 1);
+    if (FHeader.ColorType == PngGrayType)
+        return FSource->GetPixelFormat() == qk16g ? LoadLe16(&row[x * 2]) : LevelAtDepth(row[x], FHeader.BitDepth);
     if (!FQuantizer)
         return row[x];
     const TRGBPixel& colour = reinterpret_cast<const TRGBPixel*>(row)[x];

@@ -141,9 +141,9 @@ public:
         TQkBitmap& original = request_.Bitmap;
         alpha_ = original.HasAlphaChannel() ? original.GetAlphaChannel() : nullptr;
         choice_ = ChooseLayout(params_, alpha_ != nullptr);
-        params_.TgaCompressed = choice_.RunLength;
         std::unique_ptr<TQkBitmap> copy;
-        TQkBitmap& bitmap = BitmapInFormat(original, choice_.Depth == 1 ? qk1g : qk24RGB, copy);
+        TQkBitmap& bitmap = Source(original, copy);
+        params_.TgaCompressed = choice_.RunLength;
         start_ = request_.Stream.Position();
         if (choice_.MapEntries > 0)
             BuildMap(bitmap);
@@ -153,6 +153,19 @@ public:
     }
 
 private:
+    // The bitmap the rows come from. One bit a pixel is gray: two colours
+    // other than black and white take a colour map of their own instead.
+    TQkBitmap& Source(TQkBitmap& original, std::unique_ptr<TQkBitmap>& copy)
+    {
+        if (choice_.Depth == 1) {
+            const TQkBilevelImage bilevel = BilevelImage(original, copy);
+            if (bilevel.BlackAndWhite())
+                return *bilevel.Bits;
+            choice_ = {8, false, params_.TgaCompressed, 2};
+        }
+        return BitmapInFormat(original, qk24RGB, copy);
+    }
+
     void BuildMap(TQkBitmap& bitmap)
     {
         map_.resize(size_t(choice_.MapEntries));

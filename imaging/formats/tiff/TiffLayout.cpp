@@ -141,7 +141,8 @@ void UseLzw(const TIOParamsVals& params, TTiffLayout& layout)
 void ChooseCompression(const TIOParamsVals& params, uint8_t setting, TTiffLayout& layout)
 {
     const TQkPixelFormat format = layout.Working->GetPixelFormat();
-    const bool bilevel = format == qk1g;
+    // Fax data is black and white.
+    const bool bilevel = format == qk1g && layout.Options.Photometric != tpPalette;
     // JPEG holds 8-bit colour, gray or CMYK only.
     const bool jpegable = format == qk24RGB || format == qkCMYK;
     switch (setting) {
@@ -204,13 +205,27 @@ void ChooseExtras(TTiffLayout& layout)
         layout.Samples = 4;
 }
 
+// One bit a pixel: two colours other than black and white are kept in a
+// palette of their own.
+void ChooseBilevel(TQkBitmap& bitmap, TTiffLayout& layout)
+{
+    const TQkBilevelImage bilevel = BilevelImage(bitmap, layout.Copy);
+    layout.Working = bilevel.Bits;
+    if (!bilevel.BlackAndWhite())
+        layout.Palette.assign(bilevel.Colours.begin(), bilevel.Colours.end());
+}
+
 } // namespace
 
 void ChooseTiffLayout(TQkBitmap& bitmap, TIOParamsVals& params, TTiffLayout& layout)
 {
     int32_t bits = params.BitsPerSample;
     int32_t samples = params.SamplesPerPixel;
-    layout.Working = &BitmapInFormat(bitmap, WorkingFormat(bitmap, bits, samples), layout.Copy);
+    const TQkPixelFormat working = WorkingFormat(bitmap, bits, samples);
+    if (working == qk1g)
+        ChooseBilevel(bitmap, layout);
+    else
+        layout.Working = &BitmapInFormat(bitmap, working, layout.Copy);
     const TQkPixelFormat format = layout.Working->GetPixelFormat();
     uint8_t compression = params.TiffCompression;
     uint32_t photometric = params.TiffPhotometric;
@@ -230,7 +245,10 @@ void ChooseTiffLayout(TQkBitmap& bitmap, TIOParamsVals& params, TTiffLayout& lay
         bits = 8;
     layout.Samples = format == qk1g || format == qk8g || format == qk16g || layout.Quantizer ? 1 : samples;
     layout.Options.Bits = bits;
-    layout.Options.Photometric = format == qk1g ? tpBlackIsZero : PhotometricState(photometric);
+    if (format == qk1g)
+        layout.Options.Photometric = layout.Palette.empty() ? tpBlackIsZero : tpPalette;
+    else
+        layout.Options.Photometric = PhotometricState(photometric);
     if (layout.Options.Photometric == tpSeparated)
         layout.Samples = 4;
     layout.Options.FillOrder = params.TiffFillOrder == 2 ? 2 : 1;

@@ -15,6 +15,8 @@ struct TTiffLayout {
     TQkBitmap* Working = nullptr;
     std::unique_ptr<TQkBitmap> Copy;
     std::unique_ptr<TQkQuantizer> Quantizer;
+    // The quantizer's entries, or the two colours of a one-bit page that
+    // is not black and white: the colour map of a palette page.
     std::vector<TRGBPixel> Palette;
     int32_t Samples = 3;
     // The bits of 1-bit fax pages were inverted (0 white).

@@ -92,16 +92,18 @@ bool TTiffRowConverter::InPlace() const
     return wholeBytes && alphaSample_ < 0 && int64_t(page_.Samples) * page_.Bits / 8 == QkBytesPerPixel(destination_);
 }
 
-// One value per sample, most significant bits first.
+// One value per sample, most significant bits first. The fax codecs give 1
+// for a white run, which a page's samples hold as 0.
 void TTiffRowConverter::Unpack(const uint8_t* packed, int64_t count)
 {
     unpacked_.resize(size_t(count));
     const uint32_t mask = (1u << page_.Bits) - 1;
+    const uint32_t flip = page_.Fax() ? mask : 0;
     int64_t bit = 0;
     for (int64_t i = 0; i < count; ++i, bit += page_.Bits) {
         // A sample spans at most two bytes.
         const uint32_t pair = uint32_t(packed[bit / 8]) << 8 | ((bit % 8) + page_.Bits > 8 ? packed[bit / 8 + 1] : 0);
-        unpacked_[size_t(i)] = uint16_t((pair >> (16 - bit % 8 - page_.Bits)) & mask);
+        unpacked_[size_t(i)] = uint16_t(((pair >> (16 - bit % 8 - page_.Bits)) & mask) ^ flip);
     }
 }
 

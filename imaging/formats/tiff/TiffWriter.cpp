@@ -92,7 +92,7 @@ void AddBitsPerSample(TTiffEntryWriter& entries, const TTiffLayout& layout)
 
 uint16_t PhotometricTagValue(const TTiffLayout& layout)
 {
-    if (layout.Working->GetPixelFormat() == qk1g)
+    if (layout.Working->GetPixelFormat() == qk1g && layout.Options.Photometric != tpPalette)
         return layout.Inverted ? tpWhiteIsZero : tpBlackIsZero;
     return uint16_t(layout.Options.Photometric);
 }
@@ -118,7 +118,7 @@ void AddColorMap(TTiffEntryWriter& entries, const TTiffLayout& layout)
     // Readers take a map only with all 2^bits entries: the unused stay 0.
     const size_t size = size_t(1) << std::min(layout.Options.Bits, 8);
     std::vector<uint16_t> map(size * 3);
-    const std::vector<TRGBPixel>& palette = layout.Quantizer->Palette();
+    const std::vector<TRGBPixel>& palette = layout.Palette;
     for (size_t i = 0; i < std::min(size, palette.size()); ++i) {
         map[i] = uint16_t(palette[i].r * 257);
         map[size + i] = uint16_t(palette[i].g * 257);
@@ -147,7 +147,7 @@ void AddSampleTags(TTiffEntryWriter& entries, const TTiffLayout& layout, const T
         entries.AddLong(T4OptionsTag, options.TwoDimensional ? 1 : 0);
     if (options.Compression == tcFaxT6)
         entries.AddLong(T6OptionsTag, 0);
-    if (options.Photometric == tpPalette && layout.Quantizer)
+    if (options.Photometric == tpPalette && !layout.Palette.empty())
         AddColorMap(entries, layout);
 }
 

@@ -47,30 +47,43 @@ TEST_F(BmpReading, TopDownRowsGiveTheSameImage)
     EXPECT_EQ(params.SamplesPerPixel, 3);
 }
 
+// Black and white stays bilevel, a set bit meaning white; any other two
+// colours are read through the palette.
 TEST_F(BmpReading, OneBitPalettes)
 {
+    const std::string redBlue = Rgb({255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 255});
+    const std::string blackWhite = Rgb({0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 255, 255});
     const struct {
-        std::array<uint8_t, 3> First;
-        std::array<uint8_t, 3> Second;
+        std::vector<std::array<uint8_t, 3>> Palette;
         uint8_t Stored;
-        uint8_t Shown;
+        bool Native;
+        TQkPixelFormat Format;
+        std::string Shown;
     } cases[] = {
-        {{0, 0, 0}, {255, 255, 255}, 0xA5, 0xA5},
-        // White then black is inverted so that a set bit means white.
-        {{255, 255, 255}, {0, 0, 0}, 0x5A, 0xA5},
-        // Other colours are not applied.
-        {{0, 0, 255}, {255, 0, 0}, 0xA5, 0xA5},
+        {{{0, 0, 0}, {255, 255, 255}}, 0x50, false, qk1g, blackWhite},
+        {{{255, 255, 255}, {0, 0, 0}}, 0xA0, false, qk1g, blackWhite},
+        {{{0, 0, 0}, {255, 255, 255}}, 0x50, true, qk1g, blackWhite},
+        // One entry names no second colour.
+        {{{0, 0, 255}}, 0x50, false, qk1g, blackWhite},
+        {{{0, 0, 255}, {255, 0, 0}}, 0x50, false, qk24RGB, redBlue},
+        {{{0, 0, 255}, {255, 0, 0}}, 0x50, true, qk8p, redBlue},
+        // Further entries leave the first two deciding.
+        {{{255, 255, 255}, {0, 0, 0}, {0, 0, 255}}, 0xA0, false, qk1g, blackWhite},
+        {{{0, 0, 255}, {255, 0, 0}, {0, 0, 0}}, 0x50, false, qk24RGB, redBlue},
     };
     for (const auto& c : cases) {
         TBmpFixture bmp;
-        bmp.Width = 8;
+        bmp.Width = 4;
         bmp.Bits = 1;
-        bmp.Palette = {c.First, c.Second};
+        bmp.Palette = c.Palette;
+        bmp.ColoursUsed = uint32_t(c.Palette.size());
         bmp.Pixels = Bytes({c.Stored, 0, 0, 0});
+        params.NativePixelFormat = c.Native;
         ASSERT_TRUE(Read(bmp.File()));
-        ASSERT_EQ(bitmap.GetPixelFormat(), qk1g);
-        EXPECT_EQ(bitmap.GetScanline(0)[0], c.Shown) << int(c.Stored);
+        EXPECT_EQ(bitmap.GetPixelFormat(), c.Format) << int(c.Stored) << " " << c.Palette.size();
+        EXPECT_EQ(Loaded(), c.Shown) << int(c.Stored) << " " << c.Palette.size();
         EXPECT_EQ(params.BitsPerSample, 1);
+        EXPECT_EQ(params.SamplesPerPixel, 1);
     }
 }
 

@@ -95,10 +95,7 @@ TEST_F(BmpWriting, TwoColoursKeepThemDarkerFirst)
     params.BitsPerSample = 1;
     const std::string file = WriteWith(WriteBmpImage);
     EXPECT_EQ(file.substr(54, 8), Bytes({80, 0, 0, 0, 200, 250, 255, 0}));
-    // The reader applies no palette but black and white; the indexes say
-    // which pixels are dark.
-    const std::string reread = Reread(file);
-    EXPECT_EQ(reread.substr(0, 6), Bytes({255, 255, 255, 0, 0, 0}));
+    EXPECT_EQ(Reread(file), RgbBytes(bitmap));
 }
 
 TEST_F(BmpWriting, AlphaBytesByTheFlag)

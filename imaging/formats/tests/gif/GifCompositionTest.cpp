@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "imaging/formats/BrelvixIO.h"
@@ -82,6 +83,117 @@ TEST_F(GifComposition, RequestedFrameShowsTheEarlierFramesWithTheirDisposal)
     EXPECT_EQ(io.Params().GifYPos, 0);
     EXPECT_EQ(io.Params().GifImageIndex, 3);
     EXPECT_EQ(io.Params().FileType, ioGIF);
+}
+
+// A frame to be restored to the previous image leaves the canvas as it
+// found it, whatever the disposal before it; the requested frame itself
+// shows.
+TEST_F(GifComposition, RestoreToPreviousBringsBackWhatLayBelow)
+{
+    const std::array<uint8_t, 3> a{1, 2, 3}, b{4, 5, 6}, c{7, 8, 9};
+    struct TCase {
+        const char* Name;
+        std::vector<TGifTestFrame> Frames;
+        int32_t X, Y;
+        std::array<uint8_t, 3> Rgb;
+        uint8_t Alpha;
+    };
+    const TCase cases[] = {
+        {"over a frame", {{0, 0, 20, 4, a, 1}, {2, 1, 2, 2, b, 3}, {6, 1, 2, 2, c, 1}}, 2, 1, a, 255},
+        {"shown while requested", {{0, 0, 20, 4, a, 1}, {2, 1, 2, 2, b, 3}}, 3, 2, b, 255},
+        {"the first frame", {{2, 1, 2, 2, a, 3}, {6, 1, 2, 2, b, 1}}, 2, 1, background, 0},
+        {"after a clear",
+         {{0, 0, 20, 4, a, 1}, {2, 1, 2, 2, b, 2}, {1, 1, 2, 2, c, 3}, {6, 1, 2, 2, a, 1}},
+         1,
+         1,
+         a,
+         255},
+        {"after a clear, its area",
+         {{0, 0, 20, 4, a, 1}, {2, 1, 2, 2, b, 2}, {2, 1, 2, 2, c, 3}, {6, 1, 2, 2, a, 1}},
+         3,
+         2,
+         background,
+         0},
+        {"one after another",
+         {{0, 0, 20, 4, a, 1}, {2, 1, 2, 2, b, 3}, {3, 1, 2, 2, c, 3}, {6, 1, 2, 2, b, 1}},
+         3,
+         1,
+         a,
+         255},
+        // Only what lies within the screen is kept.
+        {"past the screen", {{0, 0, 20, 4, a, 1}, {18, 2, 4, 4, b, 3}, {0, 0, 2, 2, c, 1}}, 19, 3, a, 255},
+    };
+    for (const TCase& test : cases) {
+        frames = test.Frames;
+        EXPECT_EQ(Load(int32_t(frames.size()) - 1), int32_t(frames.size())) << test.Name;
+        EXPECT_FALSE(io.Aborting()) << test.Name;
+        SCOPED_TRACE(test.Name);
+        ExpectPixel(test.X, test.Y, test.Rgb, test.Alpha);
+    }
+}
+
+// A frame that starts past the screen's right or bottom edge leaves every
+// pixel of it as it was.
+TEST_F(GifComposition, FramesPastTheScreenDrawNothing)
+{
+    for (const TGifTestFrame& outside :
+         {TGifTestFrame{20, 0, 2, 2, {4, 5, 6}, 1}, TGifTestFrame{0, 4, 2, 2, {4, 5, 6}, 1}}) {
+        frames = {{0, 0, 2, 2, {1, 2, 3}, 1}, outside};
+        EXPECT_EQ(Load(1), 2);
+        EXPECT_FALSE(io.Aborting());
+        ExpectPixel(19, 0, background, 0);
+        ExpectPixel(0, 3, background, 0);
+        ExpectPixel(0, 0, frames[0].Rgb, 255);
+    }
+}
+
+// The last frame's table describes the composed image while it holds every
+// colour the image shows. Frames with tables of their own (here each holds
+// its colour and black) can leave more: a palette of those colours, or true
+// colour past 256 of them.
+TEST_F(GifComposition, ParametersDescribeTheComposedImage)
+{
+    std::vector<TGifTestFrame> manyColours;
+    for (int32_t i = 0; i < 300; ++i)
+        manyColours.push_back({i, 0, 1, 1, {uint8_t(i), uint8_t(i >> 8), 7}, 1});
+    struct TCase {
+        const char* Name;
+        std::vector<TGifTestFrame> Frames;
+        int32_t ScreenWidth;
+        int32_t Requested;
+        int32_t BitsPerSample;
+        int32_t SamplesPerPixel;
+        int32_t ColorMapCount;
+        TQkPixelFormat NativeFormat;
+    };
+    const TCase cases[] = {
+        // The background, frames 0, 2 and 3; frame 1 went back to the background.
+        {"four colours", frames, 20, 3, 8, 1, 4, qk8p},
+        {"the last table's", {{0, 0, 20, 4, {9, 9, 9}, 1}, {2, 1, 2, 2, {9, 9, 9}, 1}}, 20, 1, 1, 1, 2, qk8p},
+        {"past a palette", manyColours, 300, 299, 8, 3, 0, qk24RGB},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        frames = test.Frames;
+        screenWidth = test.ScreenWidth;
+        screenHeight = 4;
+        for (const bool native : {false, true}) {
+            io.SetNativePixelFormat(native);
+            Load(test.Requested);
+            EXPECT_EQ(io.Params().BitsPerSample, test.BitsPerSample);
+            EXPECT_EQ(io.Params().SamplesPerPixel, test.SamplesPerPixel);
+            EXPECT_EQ(io.Params().ColorMapCount, test.ColorMapCount);
+            EXPECT_EQ(io.Bitmap()->GetPixelFormat(), native ? test.NativeFormat : qk24RGB);
+        }
+    }
+    // The palette holds the colours the image shows.
+    io.SetNativePixelFormat(false);
+    frames = cases[0].Frames;
+    screenWidth = 20;
+    Load(3);
+    const std::vector<TRGBPixel>& map = io.Params().ColorMap;
+    for (const auto& rgb : {background, frames[0].Rgb, frames[2].Rgb, frames[3].Rgb})
+        EXPECT_TRUE(std::ranges::any_of(map, [&](const TRGBPixel& entry) { return SameRGBPixel(entry, Colour(rgb)); }));
 }
 
 TEST_F(GifComposition, FramePastTheEndGivesTheComposedLastFrame)

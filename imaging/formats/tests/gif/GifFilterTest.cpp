@@ -90,6 +90,9 @@ protected:
     static void SetUpTestSuite()
     {
         const std::string f = GifFolder.Name + "/";
+        // gifsicle widens the screen to hold every frame: this sets a file's
+        // screen back to 20 x 10, so that frames reach past it.
+        const std::string narrowScreen = "printf '\\024\\000\\012\\000' | dd bs=1 seek=6 conv=notrunc of=";
         MakeFiles(GifFolder.Name,
                   {
                       "convert -size 37x23 gradient:red-blue -swirl 90 " + f + "colour.ppm",
@@ -101,6 +104,8 @@ protected:
                       "convert -size 20x10 gradient:yellow-green " + f + "a.gif",
                       "convert -size 20x10 gradient:blue-white " + f + "b.gif",
                       "convert -size 8x6 xc:orange " + f + "c.gif",
+                      "convert -size 8x6 xc:orange -fill red -draw 'rectangle 2,2 5,3' " + f + "holed.gif",
+                      "convert -size 6x5 xc:purple " + f + "d.gif",
                       // Three frames with local tables and delays; the second sits at
                       // (4, 2), the third has a transparent index.
                       "gifsicle --no-warnings -d 10 " + f + "a.gif -d 25 --position 4,2 --disposal background " + f +
@@ -116,6 +121,16 @@ protected:
                       "convert -size 40x30 xc:red \\( +clone -fill '#0a0b0c' -draw 'rectangle 5,5 20,20' \\) "
                       "\\( +clone -fill '#090807' -draw 'rectangle 10,10 30,25' \\) -layers OptimizeTransparency " +
                           f + "optimized.gif",
+                      // Frames restored to the previous image over a frame, over a
+                      // transparent one, beside one restored to the background and
+                      // after one another.
+                      "gifsicle --no-warnings " + f + "a.gif --disposal previous --position 4,2 " + f +
+                          "b.gif --disposal none --position 1,1 -t '#FFA500' " + f +
+                          "holed.gif --disposal background --position 10,3 " + f +
+                          "d.gif --disposal previous --position 15,6 " + f +
+                          "b.gif --disposal previous --position 0,0 -t '#FFA500' " + f +
+                          "holed.gif --disposal none --position 12,0 " + f + "d.gif > " + f + "previous.gif",
+                      narrowScreen + f + "previous.gif 2>/dev/null",
                   });
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(GifFolder.Name); }
@@ -155,8 +170,12 @@ TEST_F(GifFiles, FramesEqualImageMagicks)
     for (const std::string& file : files)
         EXPECT_EQ(Difference(LoadFrame(file, 0), MagickFrame(file, 0)), "") << file;
     // The component composes an animation's frames.
-    for (const char* name : {"three.gif", "local.gif", "optimized.gif"})
-        for (int32_t frame = 0; frame < 3; ++frame) {
+    const std::pair<const char*, int32_t> animations[] = {{"three.gif", 3},
+                                                          {"local.gif", 3},
+                                                          {"optimized.gif", 3},
+                                                          {"previous.gif", 7}};
+    for (const auto& [name, frames] : animations)
+        for (int32_t frame = 0; frame < frames; ++frame) {
             EXPECT_EQ(ComposedDifference(LoadFrame(GifFolder.Path(name), frame),
                                          MagickComposedFrame(GifFolder.Path(name), frame)),
                       "")

@@ -9,6 +9,7 @@
 #include "imaging/formats/pcx/QkPcxCodec.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
+#include "imaging/formats/tests/OracleTestSupport.h"
 
 namespace {
 
@@ -282,7 +283,8 @@ TEST_F(PcxWriter, RgbLinesArePaddedToEven)
 }
 
 // Every writer depth, run-length coded or raw, reads back with the
-// reader's layout for it.
+// reader's layout for it; the depths PCX has no layout for take the next
+// one that holds them.
 TEST_F(PcxWriter, EveryDepthReadsBack)
 {
     TQkBitmap source;
@@ -295,21 +297,25 @@ TEST_F(PcxWriter, EveryDepthReadsBack)
             pixel[2] = uint8_t((x + y) % 2 * 255);
         }
     struct Case {
-        int bits, samples;
-        TQkPixelFormat format;
+        int Bits, Samples;
+        TQkPixelFormat Format;
+        int Written;
     };
+    const Case cases[] = {{1, 1, qk1g, 1},    {2, 1, qk24RGB, 4},   {4, 1, qk24RGB, 4},  {6, 1, qk24RGB, 8},
+                          {8, 1, qk24RGB, 8}, {16, 1, qk24RGB, 24}, {8, 3, qk24RGB, 24}, {16, 3, qk24RGB, 24}};
     for (const bool compressed : {true, false})
-        for (const Case c : {Case{1, 1, qk1g}, Case{4, 1, qk24RGB}, Case{8, 1, qk24RGB}, Case{8, 3, qk24RGB}}) {
-            SCOPED_TRACE(c.bits * c.samples);
+        for (const Case c : cases) {
+            SCOPED_TRACE(c.Bits * c.Samples);
             bitmap.Assign(&source);
-            params.BitsPerSample = c.bits;
-            params.SamplesPerPixel = c.samples;
+            params.BitsPerSample = c.Bits;
+            params.SamplesPerPixel = c.Samples;
             params.PcxCompression = compressed;
             const std::string file = WriteWith(WritePcxImage);
             ASSERT_TRUE(ReadWith(ReadPcxImage, file));
-            ASSERT_EQ(bitmap.GetPixelFormat(), c.format);
+            ASSERT_EQ(bitmap.GetPixelFormat(), c.Format);
             EXPECT_EQ(bitmap.GetWidth(), 7);
-            if (c.bits * c.samples < 8)
+            EXPECT_EQ(params.BitsPerSample * params.SamplesPerPixel, c.Written);
+            if (c.Written < 8)
                 continue;
             // 21 colours fit 8 bits exactly.
             for (int y = 0; y < 3; ++y)
@@ -317,23 +323,25 @@ TEST_F(PcxWriter, EveryDepthReadsBack)
         }
 }
 
-TEST_F(PcxWriter, TwoColourImageKeepsItsColoursInThePalette)
+// Readers take a one-bit file for black and white whatever its header
+// palette holds: two other colours are written with four bits.
+TEST_F(PcxWriter, TwoColourImageKeepsItsColours)
 {
-    bitmap.Allocate(9, 1, qk24RGB);
+    TQkBitmap source;
+    source.Allocate(9, 1, qk24RGB);
     for (int x = 0; x < 9; ++x) {
-        uint8_t* pixel = bitmap.GetScanline(0) + x * 3;
+        uint8_t* pixel = source.GetScanline(0) + x * 3;
         pixel[0] = x % 3 == 0 ? 200 : 10;
         pixel[1] = 20;
         pixel[2] = 30;
     }
+    bitmap.Assign(&source);
     params.BitsPerSample = 1;
     params.SamplesPerPixel = 1;
     const std::string file = WriteWith(WritePcxImage);
     ASSERT_TRUE(ReadWith(ReadPcxImage, file));
-    ASSERT_EQ(params.ColorMapCount, 2);
-    EXPECT_EQ(params.ColorMap[0].b, 10);
-    EXPECT_EQ(params.ColorMap[1].b, 200);
-    EXPECT_EQ(bitmap.GetScanline(0)[0], 0x92); // pixels 0, 3, 6 lighter
+    EXPECT_EQ(params.BitsPerSample, 4);
+    EXPECT_EQ(RgbBytes(bitmap), RgbBytes(source));
 }
 
 namespace {

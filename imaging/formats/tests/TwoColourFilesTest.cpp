@@ -1,0 +1,182 @@
+// Images of two colours through the readers that deliver them and every
+// writer, against ImageMagick's view of the files.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "imaging/formats/BrelvixIO.h"
+#include "imaging/formats/tests/FormatsTestSupport.h"
+#include "imaging/formats/tests/OracleTestSupport.h"
+
+namespace {
+
+const TSuiteFolder TwoColourFolder("two-colour-files");
+
+// Every writer that can hold a palette, or the image's colours.
+const char* const Writers[] = {"png", "tif", "gif", "bmp", "pcx", "dcx", "psd", "tga"};
+// The writers whose format has a one-bit palette.
+const char* const OneBitWriters[] = {"png", "tif", "gif", "bmp"};
+
+const TRGBPixel Black{0, 0, 0};
+const TRGBPixel White{255, 255, 255};
+const TRGBPixel Red{0, 0, 255};
+const TRGBPixel Blue{255, 0, 0};
+
+std::string ComposedRgb(const std::string& path, int32_t index)
+{
+    return CommandOutput("convert '" + path + "' -coalesce \\( -clone " + std::to_string(index) +
+                         " \\) -delete 0--2 +repage -depth 8 rgb:-");
+}
+
+// The pixels of a written file. ImageMagick shows a one-bit PCX file's
+// black as white and its white as black, where netpbm and the PCX format
+// agree with the file.
+std::string WrittenRgb(const std::string& path)
+{
+    if (path.ends_with(".pcx"))
+        return CommandOutput("pcxtoppm '" + path + "' | convert - -depth 8 rgb:-");
+    return MagickRgb(path);
+}
+
+bool SamePalette(const std::vector<TRGBPixel>& palette, const std::vector<TRGBPixel>& expected)
+{
+    return std::ranges::equal(palette, expected, SameRGBPixel);
+}
+
+} // namespace
+
+class TwoColourFiles : public FormatsTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        const std::string f = TwoColourFolder.Name + "/";
+        MakeFiles(TwoColourFolder.Name,
+                  {
+                      "convert -size 12x7 xc:red xc:blue -append " + f + "redblue.gif",
+                      "convert " + f + "redblue.gif -type palette bmp3:" + f + "redblue.bmp",
+                      "convert " + f + "redblue.gif -type palette -depth 1 " + f + "redblue.tif",
+                      "tiffcp -c g4 " + f + "redblue.tif " + f + "redblue-g4.tif",
+                      // A red screen, then a blue and a lime square, each with a
+                      // two-colour table of its own.
+                      "convert -size 20x20 xc:red " + f + "red.gif",
+                      "convert -size 6x6 xc:blue " + f + "blue.gif",
+                      "convert -size 6x6 xc:lime " + f + "lime.gif",
+                      "convert " + f + "red.gif -page +2+2 " + f + "blue.gif -page +10+10 " + f + "lime.gif " + f +
+                          "three.gif",
+                      "pbmmake -gray 9 5 | pamtogif > " + f + "bilevel.gif",
+                      "convert " + f + "bilevel.gif bmp3:" + f + "bilevel.bmp",
+                      "pbmmake -gray 9 5 | pnmtotiff > " + f + "bilevel.tif",
+                      "gifsicle --no-warnings " + f + "bilevel.gif --position 3,1 " + f + "bilevel.gif > " + f +
+                          "bilevel-animation.gif",
+                  });
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(TwoColourFolder.Name); }
+
+    void SetUp() override
+    {
+        FormatsTest::SetUp();
+        io.Params().SetDefaultParams();
+    }
+
+    void Load(const std::string& name, int32_t index = 0)
+    {
+        io.Params().SetImageIndex(index);
+        io.LoadFromFile(TwoColourFolder.Path(name));
+        ASSERT_FALSE(io.Aborting()) << name;
+    }
+
+    // Saves in the format of `extension`; the path of the file.
+    std::string Save(const std::string& extension)
+    {
+        const std::string path = TwoColourFolder.Path("saved." + extension);
+        io.SaveToFile(path);
+        EXPECT_FALSE(io.Aborting()) << extension;
+        return path;
+    }
+
+    // What the file says of its depth and palette.
+    void ReadParams(const std::string& path)
+    {
+        written.ParamsFromFile(path);
+        ASSERT_FALSE(written.Aborting()) << path;
+    }
+
+    TBrelvixIO io{nullptr};
+    TBrelvixIO written{nullptr};
+};
+
+// A red and blue image keeps its colours, in the palette format too: a
+// one-bit palette of them where the format has one.
+TEST_F(TwoColourFiles, KeepTheirColoursInEveryWriter)
+{
+    const std::string expected = MagickRgb(TwoColourFolder.Path("redblue.gif"));
+    const std::pair<const char*, bool> sources[] = {{"redblue.gif", false}, {"redblue.gif", true},
+                                                    {"redblue.bmp", false}, {"redblue.bmp", true},
+                                                    {"redblue.tif", false}, {"redblue-g4.tif", false}};
+    for (const auto& [source, native] : sources) {
+        SCOPED_TRACE(std::string(source) + (native ? " native" : ""));
+        io.SetNativePixelFormat(native);
+        Load(source);
+        EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), expected), "");
+        EXPECT_EQ(io.Params().BitsPerSample, 1);
+        EXPECT_EQ(io.Params().SamplesPerPixel, 1);
+        for (const std::string writer : Writers) {
+            // A palette image is an indexed Photoshop file, of which
+            // ImageMagick reads none, its own included.
+            if (native && writer == "psd")
+                continue;
+            Load(source);
+            EXPECT_EQ(Difference(WrittenRgb(Save(writer)), expected), "") << writer;
+        }
+        for (const char* writer : OneBitWriters) {
+            Load(source);
+            ReadParams(Save(writer));
+            EXPECT_EQ(written.Params().BitsPerSample, 1) << writer;
+            EXPECT_TRUE(SamePalette(written.Params().ColorMap, {Blue, Red})) << writer;
+        }
+    }
+}
+
+// Frames with two-colour tables of their own compose to three colours, which
+// the parameters describe, so that no writer narrows them to one bit.
+TEST_F(TwoColourFiles, ComposedFrameKeepsItsThreeColours)
+{
+    const std::string expected = ComposedRgb(TwoColourFolder.Path("three.gif"), 2);
+    Load("three.gif", 2);
+    EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), expected), "");
+    EXPECT_EQ(io.Params().BitsPerSample, 8);
+    EXPECT_EQ(io.Params().ColorMapCount, 3);
+    for (const char* writer : Writers) {
+        Load("three.gif", 2);
+        EXPECT_EQ(Difference(WrittenRgb(Save(writer)), expected), "") << writer;
+    }
+}
+
+// Black and white stays one bit of black and white, read and written.
+TEST_F(TwoColourFiles, BlackAndWhiteStaysBilevel)
+{
+    const std::string expected = MagickRgb(TwoColourFolder.Path("bilevel.gif"));
+    for (const char* source : {"bilevel.gif", "bilevel.bmp", "bilevel.tif"}) {
+        SCOPED_TRACE(source);
+        Load(source);
+        EXPECT_EQ(io.Bitmap()->GetPixelFormat(), qk1g);
+        EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), expected), "");
+        for (const char* writer : {"png", "tif", "gif", "bmp", "pcx"}) {
+            Load(source);
+            const std::string path = Save(writer);
+            EXPECT_EQ(Difference(WrittenRgb(path), expected), "") << writer;
+            ReadParams(path);
+            EXPECT_EQ(written.Params().BitsPerSample, 1) << writer;
+            const std::vector<TRGBPixel>& palette = written.Params().ColorMap;
+            EXPECT_TRUE(palette.empty() || SamePalette(palette, {Black, White})) << writer;
+        }
+    }
+    Load("bilevel-animation.gif", 1);
+    EXPECT_EQ(io.Bitmap()->GetPixelFormat(), qk1g);
+    EXPECT_EQ(io.Params().BitsPerSample, 1);
+    EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), ComposedRgb(TwoColourFolder.Path("bilevel-animation.gif"), 1)), "");
+}
