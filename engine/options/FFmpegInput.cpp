@@ -8,6 +8,7 @@
 #include "engine/binding/AVCodecStubs.h"
 #include "engine/binding/AVFormatStubs.h"
 #include "engine/binding/AVUtilStubs.h"
+#include "engine/decode/PictureSeek.h"
 #include "engine/libavutil_error.h"
 #include "engine/options/FFmpegOpt.h"
 #include "engine/transcode/TranscodeUtils.h"
@@ -171,7 +172,13 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
         timestamp += ic->start_time;
     if (Context->StartTime != 0) {
         ReadStartTime = av::av_gettime();
-        if (av::avformat_seek_file(ic, -1, INT64_MIN, timestamp, timestamp, 0) < 0)
+        // The trim after the decoder drops what decodes before the start.
+        // An aim before the first packet lands on it.
+        const auto seek = [ic](int64_t aim) {
+            return av::avformat_seek_file(ic, -1, INT64_MIN, aim, aim, 0) >= 0 ||
+                av::avformat_seek_file(ic, -1, aim, aim, INT64_MAX, 0) >= 0;
+        };
+        if (!seek(SeekAimForPictures(ic, timestamp, seek)))
             Logger()->Log(
                 this, llWarning,
                 Format("%s: could not seek to position %0.3f", FileName.c_str(), double(timestamp) / AV_TIME_BASE));
