@@ -32,19 +32,24 @@ constexpr int32_t SourceFrames = 75;
 // dark ground: where its middle lies names the picture, through any encoder.
 const std::string NumberedPictures = "-f lavfi -i color=black:size=160x120:rate=25:duration=3 -f lavfi -i "
                                      "sine=duration=3 -vf \"format=yuv420p,geq=lum='if(between(X,2*N,2*N+7),235,16)':"
-                                     "cb=128:cr=128\" ";
+                                     "cb=128:cr=128";
 
 struct TClipSource {
     const char* Name;
+    const char* Filters; // after the numbering
     const char* Codec;
     int32_t KeyInterval; // pictures
 };
 
+// The program stream's pictures are large enough for each to start a pack of
+// its own, and so to carry its time.
 const TClipSource ClipSources[] = {
-    {"bframes-h264.ts", "-c:v libx264 -bf 2 -g 10 -x264-params b-adapt=0:scenecut=0 -c:a mp2", 10},
-    {"bframes-mpeg2.mpg", "-c:v mpeg2video -bf 2 -g 12 -b:v 3M -minrate 3M -maxrate 3M -bufsize 1M -c:a mp2", 12},
-    {"bframes-h264.mp4", "-c:v libx264 -bf 2 -g 10 -x264-params b-adapt=0:scenecut=0 -c:a aac", 10},
-    {"bframes-h264.mkv", "-c:v libx264 -bf 2 -g 10 -x264-params b-adapt=0:scenecut=0 -c:a aac", 10},
+    {"bframes-h264.ts", "", "-c:v libx264 -bf 2 -g 10 -x264-params b-adapt=0:scenecut=0 -c:a mp2", 10},
+    {"bframes-mpeg2.mpg", "", "-c:v mpeg2video -bf 2 -g 12 -b:v 3M -minrate 3M -maxrate 3M -bufsize 1M -c:a mp2", 12},
+    {"bframes-h264.mp4", "", "-c:v libx264 -bf 2 -g 10 -x264-params b-adapt=0:scenecut=0 -c:a aac", 10},
+    {"bframes-h264.mkv", "", "-c:v libx264 -bf 2 -g 10 -x264-params b-adapt=0:scenecut=0 -c:a aac", 10},
+    // The sound starts half a second before the pictures.
+    {"late-video.ts", ",setpts=PTS+0.5/TB", "-c:v libx264 -bf 2 -g 10 -x264-params b-adapt=0:scenecut=0 -c:a mp2", 10},
 };
 
 struct TMark {
@@ -116,7 +121,7 @@ TEST_P(ClipSeekTest, ClipsHoldThePicturesFromTheirStartMark)
 {
     const TClipSource& clip = GetParam();
     const std::string source = MediaFolder + clip.Name;
-    Generate(source, NumberedPictures + clip.Codec);
+    Generate(source, NumberedPictures + clip.Filters + "\" " + clip.Codec);
     const std::vector<double> sourcePlaces = BarPlaces(source);
     ASSERT_EQ(sourcePlaces.size(), static_cast<size_t>(SourceFrames));
     const std::string folder = MediaFolder + "clips-" + clip.Name + "/";
@@ -133,7 +138,7 @@ TEST_P(ClipSeekTest, ClipsHoldThePicturesFromTheirStartMark)
         settings.CutEnabled = settings.CutChecked = true;
         settings.ClipStart = mark.First * FrameUs;
         settings.ClipEnd = mark.Pictures ? (mark.First + mark.Pictures) * FrameUs : SourceFrames * FrameUs;
-        settings.SeekOffset = SeekOffset(0, settings.ClipStart);
+        settings.SeekOffset = SeekOffset(0, settings.ClipStart, settings.SourceVideoDelay);
         ASSERT_EQ(AddConversionTask(encoder, settings, environment), "") << mark.Name;
         rows.push_back(settings);
     }
