@@ -25,32 +25,17 @@ using namespace conversion_test;
 namespace {
 
 constexpr int32_t Mp4Row = 5;
-constexpr int64_t FrameUs = 40000; // 25 fps
 constexpr int32_t SourceFrames = 75;
 
 // Picture n of the sources holds a bright bar 8 pixels wide at x = 2n on a
 // dark ground: where its middle lies names the picture, through any encoder.
-const std::string NumberedPictures = "-f lavfi -i color=black:size=160x120:rate=25:duration=3 -f lavfi -i "
-                                     "sine=duration=3 -vf \"format=yuv420p,geq=lum='if(between(X,2*N,2*N+7),235,16)':"
-                                     "cb=128:cr=128";
-
-struct TClipSource {
-    const char* Name;
-    const char* Filters; // after the numbering
-    const char* Codec;
-    int32_t KeyInterval; // pictures
-};
-
-// The program stream's pictures are large enough for each to start a pack of
-// its own, and so to carry its time.
-const TClipSource ClipSources[] = {
-    {"bframes-h264.ts", "", "-c:v libx264 -bf 2 -g 10 -x264-params b-adapt=0:scenecut=0 -c:a mp2", 10},
-    {"bframes-mpeg2.mpg", "", "-c:v mpeg2video -bf 2 -g 12 -b:v 3M -minrate 3M -maxrate 3M -bufsize 1M -c:a mp2", 12},
-    {"bframes-h264.mp4", "", "-c:v libx264 -bf 2 -g 10 -x264-params b-adapt=0:scenecut=0 -c:a aac", 10},
-    {"bframes-h264.mkv", "", "-c:v libx264 -bf 2 -g 10 -x264-params b-adapt=0:scenecut=0 -c:a aac", 10},
-    // The sound starts half a second before the pictures.
-    {"late-video.ts", ",setpts=PTS+0.5/TB", "-c:v libx264 -bf 2 -g 10 -x264-params b-adapt=0:scenecut=0 -c:a mp2", 10},
-};
+std::string NumberedPictures(int32_t rate)
+{
+    const std::string seconds = std::to_string(SourceFrames / rate);
+    return "-f lavfi -i color=black:size=160x120:rate=" + std::to_string(rate) + ":duration=" + seconds +
+        " -f lavfi -i sine=duration=" + seconds +
+        " -vf \"format=yuv420p,geq=lum='if(between(X,2*N,2*N+7),235,16)':cb=128:cr=128";
+}
 
 struct TMark {
     const char* Name;
@@ -68,6 +53,31 @@ std::vector<TMark> MarksFor(int32_t keyInterval)
             {"between key frames", 2 * keyInterval + keyInterval / 2, 10},
             {"in the last group", lastKey + 1, 0}};
 }
+
+struct TClipSource {
+    const char* Name;
+    int32_t Rate; // pictures per second
+    const char* Filters; // after the numbering
+    const char* Codec;
+    std::vector<TMark> Marks;
+};
+
+const char* const H264 = "-c:v libx264 -bf 2 -x264-params b-adapt=0:scenecut=0";
+
+// The program stream's pictures are large enough for each to start a pack of
+// its own, and so to carry its time.
+const TClipSource ClipSources[] = {
+    {"bframes-h264.ts", 25, "", "-g 10 -c:a mp2", MarksFor(10)},
+    {"bframes-mpeg2.mpg", 25, "", "-c:v mpeg2video -bf 2 -g 12 -b:v 3M -minrate 3M -maxrate 3M -bufsize 1M -c:a mp2",
+     MarksFor(12)},
+    {"bframes-h264.mp4", 25, "", "-g 10 -c:a aac", MarksFor(10)},
+    {"bframes-h264.mkv", 25, "", "-g 10 -c:a aac", MarksFor(10)},
+    // The sound starts half a second before the pictures.
+    {"late-video.ts", 25, ",setpts=PTS+0.5/TB", "-g 10 -c:a mp2", MarksFor(10)},
+    // Twelve seconds from the only key frame, further than a time stamp may
+    // jump before the transcoder takes it for a discontinuity.
+    {"long-group.ts", 5, "", "-g 75 -c:a mp2", {{"twelve seconds past the key frame", 60, 5}}},
+};
 
 // Where the bar's middle lies in every picture of a file's first video
 // stream, in pixels from the left.
@@ -121,7 +131,8 @@ TEST_P(ClipSeekTest, ClipsHoldThePicturesFromTheirStartMark)
 {
     const TClipSource& clip = GetParam();
     const std::string source = MediaFolder + clip.Name;
-    Generate(source, NumberedPictures + clip.Filters + "\" " + clip.Codec);
+    const std::string codec = std::string(clip.Codec).find("-c:v") == std::string::npos ? H264 : "";
+    Generate(source, NumberedPictures(clip.Rate) + clip.Filters + "\" " + codec + " " + clip.Codec);
     const std::vector<double> sourcePlaces = BarPlaces(source);
     ASSERT_EQ(sourcePlaces.size(), static_cast<size_t>(SourceFrames));
     const std::string folder = MediaFolder + "clips-" + clip.Name + "/";
@@ -130,14 +141,15 @@ TEST_P(ClipSeekTest, ClipsHoldThePicturesFromTheirStartMark)
 
     VIDArarozo encoder(nullptr);
     const TJobEnvironment environment = MachineJobEnvironment(encoder);
-    const std::vector<TMark> marks = MarksFor(clip.KeyInterval);
+    const std::vector<TMark>& marks = clip.Marks;
+    const int64_t frameUs = 1000000 / clip.Rate;
     std::vector<TCusOutputOptions> rows;
     for (const TMark& mark : marks) {
         TCusOutputOptions settings = ProbedRow(source, folder);
         settings.FormatIndex = Mp4Row;
         settings.CutEnabled = settings.CutChecked = true;
-        settings.ClipStart = mark.First * FrameUs;
-        settings.ClipEnd = mark.Pictures ? (mark.First + mark.Pictures) * FrameUs : SourceFrames * FrameUs;
+        settings.ClipStart = mark.First * frameUs;
+        settings.ClipEnd = (mark.Pictures ? mark.First + mark.Pictures : SourceFrames) * frameUs;
         settings.SeekOffset = SeekOffset(0, settings.ClipStart, settings.SourceVideoDelay);
         ASSERT_EQ(AddConversionTask(encoder, settings, environment), "") << mark.Name;
         rows.push_back(settings);

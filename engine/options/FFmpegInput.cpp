@@ -170,6 +170,7 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
     int64_t timestamp = Context->StartTime;
     if (ic->start_time != AV_NOPTS_VALUE)
         timestamp += ic->start_time;
+    int64_t readFrom = timestamp; // where reading starts on the file's clock
     if (Context->StartTime != 0) {
         ReadStartTime = av::av_gettime();
         // The trim after the decoder drops what decodes before the start.
@@ -178,10 +179,13 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
             return av::avformat_seek_file(ic, -1, INT64_MIN, aim, aim, 0) >= 0 ||
                 av::avformat_seek_file(ic, -1, aim, aim, INT64_MAX, 0) >= 0;
         };
-        if (!seek(SeekAimForPictures(ic, timestamp, seek)))
+        readFrom = SeekAimForPictures(ic, timestamp, seek);
+        if (!seek(readFrom)) {
             Logger()->Log(
                 this, llWarning,
                 Format("%s: could not seek to position %0.3f", FileName.c_str(), double(timestamp) / AV_TIME_BASE));
+            readFrom = timestamp;
+        }
     }
 
     const int32_t firstStream = InputStreamCount();
@@ -201,7 +205,7 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
     file->NbStreams = static_cast<int32_t>(ic->nb_streams);
     file->RateEmu = Context->RateEmu;
     file->TsOffset = CopyTs ? Context->InputTsOffset : Context->InputTsOffset - timestamp;
-    file->LastDts = Context->InputTsOffset;
+    file->LastDts = Context->InputTsOffset + readFrom - timestamp;
     file->StartTime = Context->StartTime;
     InputFiles.push_back(std::move(file));
 
