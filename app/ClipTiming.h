@@ -13,5 +13,7 @@ inline constexpr int64_t NoTimeStamp = std::numeric_limits<int64_t>::min();
 
 // The input position of a clip starting at `clipStart`, both times from the
 // video stream's start: a negative first time stamp `firstPTS` shifts it.
-// 0 while the clip start is unset.
-int64_t SeekOffset(int64_t firstPTS, int64_t clipStart);
+// An input position counts from the file's first time stamp, which comes
+// `videoDelay` before the video's where another stream starts earlier (the
+// audio of a transport stream, say). 0 while the clip start is unset.
+int64_t SeekOffset(int64_t firstPTS, int64_t clipStart, int64_t videoDelay);

@@ -25,6 +25,7 @@ struct TCusOutputOptions {
     int32_t SourceAudioBitRate = 0; // bit/s
     int32_t SourceSampleRate = 0; // Hz
     int32_t SourceChannels = 0;
+    int64_t SourceVideoDelay = 0; // µs from the file's first time stamp to the video's
 
     std::string OutputFolder; // ends with "/" unless empty
     int32_t FormatIndex = 0; // row of the format table

@@ -37,6 +37,10 @@ void ReadSourceProperties(TFFDecoder& decoder, int32_t videoStream, int32_t audi
     record.SourceWidth = std::max(video.Width, 0);
     record.SourceHeight = std::max(video.Height, 0);
     record.SourceFrameRate = video.FrameRate.den != 0 ? double(video.FrameRate.num) / video.FrameRate.den : 0.0;
+    TFileStreamInfo file;
+    decoder.GetFileStreamInfo(file);
+    const bool timed = video.StartTime != AV_NOPTS_VALUE && file.StartTime != AV_NOPTS_VALUE;
+    record.SourceVideoDelay = timed ? std::max<int64_t>(video.StartTimeUs - file.StartTime, 0) : 0;
     TAudioStreamInfo audio;
     decoder.GetAudioStreamInfo(audioStream, audio);
     // A source without audio leaves the unknown values at 0.

@@ -223,7 +223,7 @@ void TFrmQuorvid::SaveFileSettings(TCusOutputOptions& record)
     record.CutChecked = CheckBoxCut->Checked();
     record.ClipStart = ClipStart;
     record.ClipEnd = ClipEnd;
-    record.SeekOffset = SeekOffset(FirstPTS, ClipStart);
+    record.SeekOffset = SeekOffset(FirstPTS, ClipStart, record.SourceVideoDelay);
     record.WatermarkOn = CheckBoxWatermark->Enabled() && CheckBoxWatermark->Checked();
     record.WatermarkFile = EditPathWatermark->Text();
     record.WatermarkPosition = ComboBoxPostion->ItemIndex();

@@ -131,7 +131,7 @@ void MarkClip(const TAppSettingTarget& target, TCusOutputOptions& record, int64_
     if (!record.CutEnabled)
         throw EHarnessError(record.SourceFile + ": no duration, so the converter offers no clip for it");
     record.CutChecked = true;
-    record.SeekOffset = SeekOffset(firstPTS, record.ClipStart);
+    record.SeekOffset = SeekOffset(firstPTS, record.ClipStart, record.SourceVideoDelay);
 }
 
 // As the converter saves it: the place where the preview shows the picture, 0, 0 for a file it

@@ -9,8 +9,11 @@
 #include <map>
 #include <string>
 
+#include "app/SourceProbe.h"
+#include "app/tests/ClipRow.h"
 #include "engine/FFEncode.h"
 #include "engine/binding/FFLoad.h"
+#include "engine/decode/FFDecode.h"
 #include "platform/core/MainThread.h"
 #include "testing/Commands.h"
 #include "testing/Files.h"
@@ -112,6 +115,16 @@ inline double FormatSeconds(const std::string& file)
 {
     return std::atof(
         ShellOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 \"" + file + "\" 2>/dev/null").c_str());
+}
+
+// The row a user gets on adding the source, with everything automatic.
+inline TCusOutputOptions ProbedRow(const std::string& source, const std::string& folder)
+{
+    TFFDecoder decoder(nullptr);
+    EXPECT_EQ(OpenSourceKind(decoder, source), skVideo) << source;
+    TCusOutputOptions settings = ClipRow(source, folder, 0);
+    ReadSourceProperties(decoder, decoder.FirstVideoStreamIndex(), decoder.FirstAudioStreamIndex(), settings);
+    return settings;
 }
 
 // Starts the encoder's tasks and pumps the notices until the all-done one.

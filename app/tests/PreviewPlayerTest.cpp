@@ -131,7 +131,7 @@ TEST_F(PreviewPlayerTest, PicturesWithoutTimeStampsKeepThePreviousTime)
     EXPECT_EQ(Shown(), "00:00:00.000");
     EXPECT_EQ(form->CurrentPTS, 0);
     EXPECT_EQ(form->FirstPTS, UnsetStart);
-    EXPECT_EQ(SeekOffset(form->FirstPTS, 400'000), 400'000);
+    EXPECT_EQ(SeekOffset(form->FirstPTS, 400'000, 0), 400'000);
 }
 
 TEST_F(PreviewPlayerTest, FirstAndLastPicturesMatchFfmpegs)

@@ -151,16 +151,6 @@ int32_t ExpectedChannels(int32_t row, const std::string& audioCodec, int32_t sou
     return sourceChannels;
 }
 
-// The row a user gets on adding the source, with everything automatic.
-TCusOutputOptions ProbedRow(const std::string& source, const std::string& folder)
-{
-    TFFDecoder decoder(nullptr);
-    EXPECT_EQ(OpenSourceKind(decoder, source), skVideo) << source;
-    TCusOutputOptions settings = ClipRow(source, folder, 0);
-    ReadSourceProperties(decoder, decoder.FirstVideoStreamIndex(), decoder.FirstAudioStreamIndex(), settings);
-    return settings;
-}
-
 // The size of a profile that keeps the source's: an odd side only where the
 // encoder takes it (MPEG-1 does).
 std::string ExpectedSourceSize(int32_t row, int32_t width, int32_t height)

@@ -39,21 +39,20 @@ TEST(SourceKindIconTest, FollowsTheUpperCasedExtension)
         EXPECT_EQ(SourceKindIcon(path), icon) << path;
 }
 
-TEST(SeekOffsetTest, ShiftsByANegativeFirstTimeStampOnly)
+TEST(SeekOffsetTest, ShiftsByANegativeFirstTimeStampAndTheVideosDelay)
 {
     const int64_t unset = std::numeric_limits<int64_t>::max();
     const struct {
-        int64_t firstPTS, clipStart, offset;
+        int64_t FirstPTS, ClipStart, VideoDelay, Offset;
     } cases[] = {
-        {0, 5'000'000, 5'000'000},
-        {-80'000, 5'000'000, 5'080'000},
-        {120'000, 5'000'000, 5'000'000},
-        {unset, 5'000'000, 5'000'000},
-        {-80'000, unset, 0},
-        {unset, unset, 0},
+        {0, 5'000'000, 0, 5'000'000},       {-80'000, 5'000'000, 0, 5'080'000},
+        {120'000, 5'000'000, 0, 5'000'000}, {unset, 5'000'000, 0, 5'000'000},
+        {0, 5'000'000, 490'911, 5'490'911}, {-80'000, 5'000'000, 490'911, 5'570'911},
+        {-80'000, unset, 490'911, 0},       {unset, unset, 0, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SeekOffset(c.firstPTS, c.clipStart), c.offset) << c.firstPTS << " " << c.clipStart;
+        EXPECT_EQ(SeekOffset(c.FirstPTS, c.ClipStart, c.VideoDelay), c.Offset)
+            << c.FirstPTS << " " << c.ClipStart << " " << c.VideoDelay;
 }
 
 using SourceListTest = LoadedWindowTest;

@@ -258,7 +258,6 @@ private:
     bool CanSeek();
     int SeekFile(int64_t target, int flags);
     int64_t SeekTarget(int flags, int64_t position) const;
-    int64_t DecodeDelayLead(int32_t index) const;
     void LogIOPosition(const char* format);
     int64_t FrameDuration() const;
     bool DecodeUntilPreviousFrame(int32_t index, int64_t reference, int64_t limit);

@@ -13,6 +13,7 @@
 #include "engine/binding/AVUtilStubs.h"
 #include "engine/decode/Deinterlace.h"
 #include "engine/decode/DisplayMatrix.h"
+#include "engine/decode/PictureSeek.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -469,44 +470,29 @@ bool TFFDecoder::Seek(uint8_t flags, int64_t position)
     return true;
 }
 
-// A stream whose pictures leave the codec later than their packets arrive
-// (B-frames) is indexed by decode times in formats that do not seek by
-// presentation time, so a seek to a picture's own time can land on the key
-// frame after it. The ffmpeg tool then seeks 3/23 s earlier, and so does
-// DecodeAt, which shows the pictures the tool shows.
-int64_t TFFDecoder::DecodeDelayLead(int32_t index) const
-{
-    const AVFormatContext* context = FormatContext();
-    if ((context->iformat->flags & AVFMT_SEEK_TO_PTS) || context->streams[index]->codecpar->video_delay <= 0)
-        return 0;
-    return 3 * AV_TIME_BASE / 23;
-}
-
 bool TFFDecoder::DecodeAt(int64_t time, int32_t streamIndex)
 {
     const int32_t index = SelectVideoStream(streamIndex);
     if (index < 0)
         return false;
-    const int64_t lead = DecodeDelayLead(index);
-    // Near the end a seek can land past the last picture (MPEG-TS puts it
-    // beyond the last key frame before the time), leaving nothing to decode:
-    // it starts again a second before, then two, four... until a picture comes.
-    for (int64_t back = 0;; back = back == 0 ? AV_TIME_BASE : back * 2) {
-        const int64_t from = time - back;
-        // Backward first: without it FFmpeg lands on the key frame after the
-        // target, up to a whole GOP late.
-        const int64_t target = from - lead;
-        if (!Seek(sfBackward, target) && !Seek(0, target) && !Seek(sfAny, target))
-            return false;
-        bool decoded = false;
-        while (Decode(index)) {
-            decoded = true;
-            if (time <= 0 || (Known(currentPTS_) && currentPTS_ >= time))
-                return true;
-        }
-        if (decoded || !endOfStream_ || from <= 0)
-            return decoded && endOfStream_;
+    // Seek positions count from the seek stream's start, the aims from the file's.
+    const AVStream* stream = FormatContext()->streams[index];
+    const int64_t origin =
+        Known(stream->start_time) ? av::av_rescale_q(stream->start_time, stream->time_base, AV_TIME_BASE_Q) : 0;
+    // Backward first: without it FFmpeg lands on the key frame after the
+    // target, up to a whole GOP late.
+    const TSeekTo seek = [this, origin](int64_t aim) {
+        return Seek(sfBackward, aim - origin) || Seek(0, aim - origin) || Seek(sfAny, aim - origin);
+    };
+    if (!seek(SeekAimForPictures(FormatContext(), origin + time, seek)))
+        return false;
+    bool decoded = false;
+    while (Decode(index)) {
+        decoded = true;
+        if (time <= 0 || (Known(currentPTS_) && currentPTS_ >= time))
+            return true;
     }
+    return decoded && endOfStream_;
 }
 
 // ---------------------------------------------------------------------------

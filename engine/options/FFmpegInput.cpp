@@ -8,6 +8,7 @@
 #include "engine/binding/AVCodecStubs.h"
 #include "engine/binding/AVFormatStubs.h"
 #include "engine/binding/AVUtilStubs.h"
+#include "engine/decode/PictureSeek.h"
 #include "engine/libavutil_error.h"
 #include "engine/options/FFmpegOpt.h"
 #include "engine/transcode/TranscodeUtils.h"
@@ -169,12 +170,22 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
     int64_t timestamp = Context->StartTime;
     if (ic->start_time != AV_NOPTS_VALUE)
         timestamp += ic->start_time;
+    int64_t readFrom = timestamp; // where reading starts on the file's clock
     if (Context->StartTime != 0) {
         ReadStartTime = av::av_gettime();
-        if (av::avformat_seek_file(ic, -1, INT64_MIN, timestamp, timestamp, 0) < 0)
+        // The trim after the decoder drops what decodes before the start.
+        // An aim before the first packet lands on it.
+        const auto seek = [ic](int64_t aim) {
+            return av::avformat_seek_file(ic, -1, INT64_MIN, aim, aim, 0) >= 0 ||
+                av::avformat_seek_file(ic, -1, aim, aim, INT64_MAX, 0) >= 0;
+        };
+        readFrom = SeekAimForPictures(ic, timestamp, seek);
+        if (!seek(readFrom)) {
             Logger()->Log(
                 this, llWarning,
                 Format("%s: could not seek to position %0.3f", FileName.c_str(), double(timestamp) / AV_TIME_BASE));
+            readFrom = timestamp;
+        }
     }
 
     const int32_t firstStream = InputStreamCount();
@@ -194,7 +205,7 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
     file->NbStreams = static_cast<int32_t>(ic->nb_streams);
     file->RateEmu = Context->RateEmu;
     file->TsOffset = CopyTs ? Context->InputTsOffset : Context->InputTsOffset - timestamp;
-    file->LastDts = Context->InputTsOffset;
+    file->LastDts = Context->InputTsOffset + readFrom - timestamp;
     file->StartTime = Context->StartTime;
     InputFiles.push_back(std::move(file));
 

@@ -124,7 +124,8 @@ struct TInputFile {
     int32_t IstIndex;
     int64_t TsOffset;
     // The DTS of the latest packet read, offset included, in microseconds;
-    // before the first, where the first belongs: the input's own offset.
+    // before the first, where the first belongs: the input's own offset, less
+    // how far before its start an input seek aimed.
     int64_t LastDts;
     int64_t StartTime; // the input's "-ss" in microseconds, 0 when none
     int32_t NbStreams;

@@ -433,7 +433,13 @@ void TTranscoder::CorrectDiscontinuity(TInputFile* File, TInputStream* Ist, AVPa
     const int64_t delta = av::av_rescale_q(Packet->dts, st->time_base, AV_TIME_BASE_Q) - Ist->NextDts;
     if (File->Ctx->iformat->flags & AVFMT_TS_DISCONT) {
         const int64_t dtsUs = av::av_rescale_q(Packet->dts, st->time_base, AV_TIME_BASE_Q);
-        if (OutsideThreshold(delta, job_.DtsDeltaThreshold, subtitle) || dtsUs + 1 < Ist->Pts)
+        // A packet more than a tenth of a second behind what the stream has
+        // reached jumped back. Until a picture comes out, a video stream has
+        // reached only its last packet: the output's start that stands for
+        // its picture lies after every packet an input seek lands on.
+        const bool pictureOut = st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || Ist->FrameCount > 0;
+        const int64_t reached = pictureOut ? std::max(Ist->Pts, Ist->Dts) : Ist->Dts;
+        if (OutsideThreshold(delta, job_.DtsDeltaThreshold, subtitle) || dtsUs + AV_TIME_BASE / 10 < reached)
             MoveOffset(File, Ist, Packet, delta);
         return;
     }

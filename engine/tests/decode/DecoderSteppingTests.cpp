@@ -53,24 +53,29 @@ TEST_F(DecoderSteppingTest, FrameByFrameGivesEveryPresentationTime)
     }
 }
 
-// The picture for a time is the one "ffmpeg -ss" gives, also where the
-// container indexes decode times and B-frames come out after their packets.
-TEST_F(DecoderSteppingTest, DecodeAtShowsThePictureTheToolShowsAfterSeeking)
+// The picture for a time is the first at or after it, as decoding from the
+// start gives it, also where the container indexes decode times and B-frames
+// come out after their packets: between key frames and in the last group of
+// pictures of a transport stream, the ffmpeg tool's own input seek loses the
+// pictures before the next key frame.
+TEST_F(DecoderSteppingTest, DecodeAtShowsThePictureDecodedFromTheStart)
 {
-    for (const std::string& file : {TransportFile, BFramesFile}) {
+    for (const std::string& file : {TransportFile, H264TransportFile, BFramesFile}) {
         SCOPED_TRACE(file);
-        // The tool's times count from the file's start, the decoder's from the video stream's.
-        std::map<std::string, std::string> info = Probe(file);
-        const double videoStart = std::atof(info["streams.stream.0.start_time"].c_str());
-        const double lead = videoStart - std::atof(info["format.start_time"].c_str());
-        ASSERT_EQ(info["streams.stream.0.codec_type"], "video");
+        const std::vector<TProbedFrame> frames = ProbeFrames(file);
+        const std::string pictures =
+            ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -map 0:v:0 -vsync passthrough -f rawvideo -");
+        ASSERT_FALSE(frames.empty());
+        const size_t size = pictures.size() / frames.size();
         ASSERT_TRUE(decoder.LoadFile(file)) << decoder.LastErrorText();
-        for (const double seconds : {0.0, 0.3, 0.48, 0.5, 1.0, 1.5, 1.96}) {
-            ASSERT_TRUE(decoder.DecodeAt(static_cast<int64_t>(seconds * 1e6))) << seconds;
-            EXPECT_GE(decoder.CurrentPTS(), static_cast<int64_t>(seconds * 1e6)) << seconds;
-            const std::string tool = ShellOutput("ffmpeg -nostdin -v error -ss " + std::to_string(seconds + lead) +
-                                                 " -i \"" + file + "\" -frames:v 1 -f rawvideo -");
-            EXPECT_TRUE(HeldPicture(decoder) == tool) << seconds << " s shows the picture at " << decoder.CurrentPTS();
+        for (const double seconds : {0.0, 0.3, 0.44, 0.5, 1.0, 1.5, 1.64, 1.96}) {
+            const auto time = static_cast<int64_t>(seconds * 1e6);
+            size_t shown = 0;
+            while (shown + 1 < frames.size() && frames[shown].TimeUs < time)
+                ++shown;
+            ASSERT_TRUE(decoder.DecodeAt(time)) << seconds;
+            EXPECT_EQ(decoder.CurrentPTS(), frames[shown].TimeUs) << seconds;
+            EXPECT_TRUE(HeldPicture(decoder) == pictures.substr(shown * size, size)) << seconds;
         }
     }
 }

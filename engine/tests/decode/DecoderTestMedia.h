@@ -41,6 +41,9 @@ inline const std::string ProgramStreamFile = MediaFolder + "program.mpg";
 // MPEG-2 video with two B-frames between references in a transport stream,
 // which indexes decode times: 25 fps, a key frame every 12 pictures, 3 s.
 inline const std::string TransportFile = MediaFolder + "bframes.ts";
+// H.264 with B-frames in a transport stream, whose seeks land on any packet:
+// 25 fps, a key frame every 10 pictures, 2 s.
+inline const std::string H264TransportFile = MediaFolder + "bframes-h264.ts";
 // 96 x 64 H.264 landscape pictures without a display matrix, 1 s; the
 // decoder's upright tests write display matrices into copies of it.
 inline const std::string LandscapeFile = MediaFolder + "landscape.mp4";
@@ -77,6 +80,9 @@ inline void GenerateMedia()
     Generate(AudioFile, "-f lavfi -i sine=duration=0.2");
     Generate(ProgramStreamFile, "-f lavfi -i testsrc=duration=2:size=160x120:rate=25 -c:v mpeg2video");
     Generate(TransportFile, "-f lavfi -i testsrc=duration=3:size=160x120:rate=25 -c:v mpeg2video -bf 2 -g 12");
+    Generate(H264TransportFile,
+             "-f lavfi -i testsrc=duration=2:size=160x120:rate=25 -c:v libx264 -bf 2 -g 10 "
+             "-x264-params scenecut=0 -pix_fmt yuv420p");
     Generate(LandscapeFile, "-f lavfi -i testsrc=duration=1:size=96x64:rate=25 -c:v libx264 -pix_fmt yuv420p");
     GenerateSequence();
 }

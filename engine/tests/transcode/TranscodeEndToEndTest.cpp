@@ -809,7 +809,7 @@ TEST_F(TranscodeEndToEndTest, WildFirstTimeStampsJoinTheOtherStreams)
     EXPECT_NEAR(FileSeconds(output), FileSeconds(tool), FrameSeconds);
     EXPECT_LT(FileSeconds(output), 1);
     EXPECT_EQ(StreamValue(output, "a:0", "start_time"), StreamValue(tool, "a:0", "start_time"));
-    EXPECT_NEAR(Seconds(output, "a:0"), Seconds(output, "v:0"), FrameSeconds);
+    EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), FrameSeconds);
 }
 
 // A picture whose packet carries no time follows the one before, as the tool
