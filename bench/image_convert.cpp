@@ -400,8 +400,8 @@ void PrintParams(const std::string& input, std::optional<int32_t> index)
 }
 
 // The portable-map writer takes its variant from the parameters, which after a
-// load describe the file read (a palette file reads as 8 bits, 1 sample, which
-// that writer takes for gray). The output's extension names the variant here.
+// load describe the file read. The output's extension names the variant asked
+// for here; the writer still widens it where the image's colours need more.
 void ChoosePortableMapVariant(TIOParamsVals& params, const std::string& output)
 {
     const std::string extension = ExtractFileExtLower(output, false);

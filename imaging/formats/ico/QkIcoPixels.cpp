@@ -8,6 +8,7 @@
 #include "codecs/png/PngRowLayout.h"
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/bitmap/QkBits.h"
+#include "imaging/core/bitmap/QkPixelBuffers.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/selection/QkMask.h"
 #include "imaging/formats/QkFilterProgress.h"
@@ -42,6 +43,9 @@ public:
             else
                 StoreColours(row, y);
         }
+        // A set bit of a bilevel bitmap means white, also under the AND rows.
+        if (layout_.Format == qk1g && BilevelPaletteOf(palette_) == TBmpBilevelPalette::WhiteBlack)
+            InvertBitmapBits(bitmap_);
         // 32-bit images take the AND rows only when their alpha says nothing.
         if (layout_.Bits == 32 && !allAlphaZero)
             return;
@@ -54,11 +58,12 @@ private:
     void StoreColours(const uint8_t* row, int32_t y)
     {
         uint8_t* line = bitmap_.GetScanline(y);
-        switch (layout_.Bits) {
-        case 1: std::memcpy(line, row, size_t(std::min<int64_t>(xorLength_, bitmap_.GetRowLen()))); break;
-        case 24: std::memcpy(line, row, size_t(layout_.Width) * 3); break;
-        default: ExpandIndexRow(row, layout_.Bits, layout_.Width, palette_, layout_.Format == qk8p, line); break;
-        }
+        if (layout_.Format == qk1g)
+            std::memcpy(line, row, size_t(std::min<int64_t>(xorLength_, bitmap_.GetRowLen())));
+        else if (layout_.Bits == 24)
+            std::memcpy(line, row, size_t(layout_.Width) * 3);
+        else
+            ExpandIndexRow(row, layout_.Bits, layout_.Width, palette_, layout_.Format == qk8p, line);
     }
 
     // True when every alpha byte of the row is 0.
@@ -109,7 +114,7 @@ private:
             SetBitMSB(line, x, GetBitMSB(line, x) != IsWhite(layout_.Background));
             break;
         case qk24RGB:
-            if (layout_.Bits == 4 || layout_.Bits == 8)
+            if (layout_.Bits <= 8)
                 std::memcpy(line + 3 * x, &layout_.Background, 3);
             break;
         default: break;
@@ -127,6 +132,16 @@ private:
 
 bool HasPixels(int32_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
 
+// A one-bit image whose palette is not black and white takes the indexed
+// format.
+TQkIcoLayout LayoutOfPalette(const TQkIcoLayout& layout, const TIOParamsVals& params)
+{
+    TQkIcoLayout read = layout;
+    if (layout.Bits == 1 && BilevelPaletteOf(params.ColorMap) == TBmpBilevelPalette::Colours)
+        read.Format = layout.IndexedFormat;
+    return read;
+}
+
 bool AllocateBitmap(TQkReadRequest& request, const TQkIcoLayout& layout)
 {
     TQkBitmap& bitmap = request.Bitmap;
@@ -140,6 +155,31 @@ bool AllocateBitmap(TQkReadRequest& request, const TQkIcoLayout& layout)
         bitmap.SetPaletteColors(1 << layout.Bits);
     }
     return true;
+}
+
+void ReadPixelsAndMask(TQkReadRequest& request, const TQkIcoLayout& layout)
+{
+    // A file cut short still loads while its colour rows can fill a real
+    // part of the image, as a bitmap file does.
+    const int64_t colourBytes = IcoXorRowLength(layout.Width, layout.Bits) * layout.Height;
+    if (!HasPixels(layout.Bits) || !DataCanFill(BytesLeft(request.Stream), colourBytes) ||
+        !AllocateBitmap(request, layout)) {
+        SetAborting(request.Progress);
+        return;
+    }
+    if (!request.IgnoreAlpha) {
+        if (!request.AlphaMask)
+            request.AlphaMask = std::make_unique<TQkMask>();
+        request.AlphaMask->AllocateBits(layout.Width, layout.Height, 8);
+        request.AlphaMask->Fill(255);
+        request.AlphaMask->SetFull(false);
+    }
+    TIcoPixelReader(request, layout, request.IgnoreAlpha ? nullptr : request.AlphaMask.get()).Run();
+    if (request.IgnoreAlpha || !request.AlphaMask)
+        return;
+    request.AlphaMask->UpdateFullFlag();
+    if (layout.DropOpaqueMask && request.AlphaMask->Full())
+        request.AlphaMask.reset();
 }
 
 } // namespace
@@ -189,27 +229,6 @@ void ReadIcoBody(TQkReadRequest& request, const TQkIcoLayout& layout)
     }
     params.Width = params.StoredWidth = layout.Width;
     params.Height = params.StoredHeight = layout.Height;
-    if (request.ParamsOnly)
-        return;
-    // A file cut short still loads while its colour rows can fill a real
-    // part of the image, as a bitmap file does.
-    const int64_t colourBytes = IcoXorRowLength(layout.Width, layout.Bits) * layout.Height;
-    if (!HasPixels(layout.Bits) || !DataCanFill(BytesLeft(request.Stream), colourBytes) ||
-        !AllocateBitmap(request, layout)) {
-        SetAborting(request.Progress);
-        return;
-    }
-    if (!request.IgnoreAlpha) {
-        if (!request.AlphaMask)
-            request.AlphaMask = std::make_unique<TQkMask>();
-        request.AlphaMask->AllocateBits(layout.Width, layout.Height, 8);
-        request.AlphaMask->Fill(255);
-        request.AlphaMask->SetFull(false);
-    }
-    TIcoPixelReader(request, layout, request.IgnoreAlpha ? nullptr : request.AlphaMask.get()).Run();
-    if (request.IgnoreAlpha || !request.AlphaMask)
-        return;
-    request.AlphaMask->UpdateFullFlag();
-    if (layout.DropOpaqueMask && request.AlphaMask->Full())
-        request.AlphaMask.reset();
+    if (!request.ParamsOnly)
+        ReadPixelsAndMask(request, LayoutOfPalette(layout, params));
 }

@@ -30,14 +30,18 @@ struct TQkIcoLayout {
     // Palette entries to read; 0 frees the palette, -1 leaves it.
     int32_t PaletteCount = 0;
     TQkPixelFormat Format = qk24RGB;
+    // The format of a one-bit image whose palette is not black and white,
+    // which is read through it as a deeper indexed image is.
+    TQkPixelFormat IndexedFormat = qk24RGB;
     TRGBPixel Background;
     // An opaque mask is dropped (icons) or kept (cursors).
     bool DropOpaqueMask = true;
 };
 // Reads the palette and sets the size parameters; then, unless ParamsOnly,
-// the pixels and the AND mask. Sets Aborting for a size beyond the decode
-// limit, a bit count without pixels, or colour rows too short to fill a
-// real part of the image.
+// the pixels and the AND mask. A one-bit image of white then black keeps
+// the bilevel format with its bits inverted. Sets Aborting for a size
+// beyond the decode limit, a bit count without pixels, or colour rows too
+// short to fill a real part of the image.
 void ReadIcoBody(TQkReadRequest& request, const TQkIcoLayout& layout);
 // The header's resolution, or the default one.
 void SetIcoDpi(TIOParamsVals& params, const TQkIcoInfoHeader& header);

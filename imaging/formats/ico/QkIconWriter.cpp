@@ -10,6 +10,7 @@
 #include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/core/transform/QkResample.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/bmp/QkBmpBytes.h"
 #include "imaging/formats/bmp/QkBmpIndexes.h"
 #include "imaging/formats/ico/QkIco.h"
@@ -113,8 +114,8 @@ private:
         Write(out);
     }
 
-    // The bitmap at the entry's size and in a pixel format that suits its
-    // depth.
+    // The bitmap at the entry's size, in 24-bit colour above one bit; a
+    // one-bit entry takes its bits and two colours from it when written.
     std::unique_ptr<TQkBitmap> Scaled(const TQkIcoSize& size, int32_t bits)
     {
         TQkBitmap& source = request_.Bitmap;
@@ -128,9 +129,8 @@ private:
             const bool mono = source.GetPixelFormat() == qk1g;
             ResampleBitmap(source, *image, mono ? rfNone : rfFastLinear, nullptr, TQkProgressEvent());
         }
-        const TQkPixelFormat wanted = bits == 1 ? qk1g : qk24RGB;
-        if (image->GetPixelFormat() != wanted)
-            image->SetPixelFormat(wanted);
+        if (bits != 1 && image->GetPixelFormat() != qk24RGB)
+            image->SetPixelFormat(qk24RGB);
         return image;
     }
 
@@ -181,12 +181,18 @@ private:
         }
     }
 
+    // An image of two colours keeps them in its palette.
     void WriteBilevel(TQkBitmap& image, int64_t rowLength)
     {
-        const uint8_t palette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+        std::unique_ptr<TQkBitmap> copy;
+        const TQkBilevelImage bilevel = BilevelImage(image, copy);
+        uint8_t palette[8] = {};
+        for (size_t i = 0; i < bilevel.Colours.size(); ++i)
+            std::memcpy(palette + 4 * i, &bilevel.Colours[i], 3);
         Write(palette);
+        TQkBitmap& bits = *bilevel.Bits;
         const size_t bytes = size_t(image.GetWidth() + 7) / 8;
-        WriteRows(image, rowLength, [&](uint8_t* row, int32_t y) { std::memcpy(row, image.GetScanline(y), bytes); });
+        WriteRows(bits, rowLength, [&](uint8_t* row, int32_t y) { std::memcpy(row, bits.GetScanline(y), bytes); });
     }
 
     void WriteRgb(TQkBitmap& image, int64_t rowLength)

@@ -19,5 +19,7 @@ int64_t PnmTokenNumber(const std::string& token);
 bool IsPnmStream(TStream& stream);
 // Honours ParamsOnly; sets Aborting on a bad header.
 void ReadPnmImage(TQkReadRequest& request);
-// Writes "P4", "P5" or "P6" by the parameters and the bitmap's format.
+// Writes "P4", "P5" or "P6" by the parameters and the bitmap's format,
+// never in a variant that cannot hold the image's colours: "P4" for black
+// and white only, "P5" for grays.
 void WritePnmImage(TQkWriteRequest& request);

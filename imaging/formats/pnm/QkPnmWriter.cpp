@@ -13,15 +13,45 @@ namespace {
 
 enum class TPnmVariant { Bits, Gray, Color16, Color8 };
 
-TPnmVariant ChooseVariant(const TIOParamsVals& params, TQkPixelFormat format)
+TPnmVariant AskedVariant(const TIOParamsVals& params)
 {
-    if ((params.BitsPerSample == 1 && params.SamplesPerPixel == 1) || format == qk1g)
+    if (params.BitsPerSample == 1 && params.SamplesPerPixel == 1)
         return TPnmVariant::Bits;
     if (params.BitsPerSample == 8 && params.SamplesPerPixel == 1)
         return TPnmVariant::Gray;
     if (params.BitsPerSample == 16 && params.SamplesPerPixel == 3)
         return TPnmVariant::Color16;
     return TPnmVariant::Color8;
+}
+
+bool OnlyBlackAndWhite(TQkBitmap& bitmap)
+{
+    constexpr TRGBPixel black{0, 0, 0};
+    constexpr TRGBPixel white{255, 255, 255};
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
+            const TRGBPixel pixel = bitmap.GetPixelRGB(x, y);
+            if (!SameRGBPixel(pixel, black) && !SameRGBPixel(pixel, white))
+                return false;
+        }
+    return true;
+}
+
+// The variant the parameters ask for, widened where it would lose colours
+// (a palette file's parameters give one sample a pixel to colour images):
+// a bitmap holds black and white only, a gray map grays.
+TPnmVariant ChooseVariant(const TIOParamsVals& params, TQkBitmap& bitmap)
+{
+    if (bitmap.GetPixelFormat() == qk1g)
+        return TPnmVariant::Bits;
+    const TPnmVariant asked = AskedVariant(params);
+    if (asked != TPnmVariant::Bits && asked != TPnmVariant::Gray)
+        return asked;
+    if (!bitmap.IsGrayScale())
+        return TPnmVariant::Color8;
+    if (asked == TPnmVariant::Bits && !OnlyBlackAndWhite(bitmap))
+        return TPnmVariant::Gray;
+    return asked;
 }
 
 std::string Header(TPnmVariant variant, const TIOParamsVals& params, int32_t width, int32_t height)
@@ -72,7 +102,7 @@ TQkPixelFormat SourceFormat(TPnmVariant variant) { return variant == TPnmVariant
 void WritePnmImage(TQkWriteRequest& request)
 {
     TQkBitmap& bitmap = request.Bitmap;
-    const TPnmVariant variant = ChooseVariant(request.Params, bitmap.GetPixelFormat());
+    const TPnmVariant variant = ChooseVariant(request.Params, bitmap);
     TQkBitmap converted;
     TQkBitmap* source = &bitmap;
     if (bitmap.GetPixelFormat() != SourceFormat(variant)) {

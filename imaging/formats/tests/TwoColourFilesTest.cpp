@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imaging/formats/BrelvixIO.h"
@@ -17,9 +18,9 @@ namespace {
 const TSuiteFolder TwoColourFolder("two-colour-files");
 
 // Every writer that can hold a palette, or the image's colours.
-const char* const Writers[] = {"png", "tif", "gif", "bmp", "pcx", "dcx", "psd", "tga"};
+const char* const Writers[] = {"png", "tif", "gif", "bmp", "pcx", "dcx", "psd", "tga", "ico", "ppm"};
 // The writers whose format has a one-bit palette.
-const char* const OneBitWriters[] = {"png", "tif", "gif", "bmp"};
+const char* const OneBitWriters[] = {"png", "tif", "gif", "bmp", "ico"};
 
 const TRGBPixel Black{0, 0, 0};
 const TRGBPixel White{255, 255, 255};
@@ -60,6 +61,9 @@ protected:
                       "convert " + f + "redblue.gif -type palette bmp3:" + f + "redblue.bmp",
                       "convert " + f + "redblue.gif -type palette -depth 1 " + f + "redblue.tif",
                       "tiffcp -c g4 " + f + "redblue.tif " + f + "redblue-g4.tif",
+                      "convert " + f + "redblue.gif " + f + "redblue.png",
+                      "icotool -c -b 1 -o " + f + "redblue.ico " + f + "redblue.png",
+                      "icotool -c --cursor -X 3 -Y 2 -b 1 -o " + f + "redblue.cur " + f + "redblue.png",
                       // A red screen, then a blue and a lime square, each with a
                       // two-colour table of its own.
                       "convert -size 20x20 xc:red " + f + "red.gif",
@@ -70,6 +74,8 @@ protected:
                       "pbmmake -gray 9 5 | pamtogif > " + f + "bilevel.gif",
                       "convert " + f + "bilevel.gif bmp3:" + f + "bilevel.bmp",
                       "pbmmake -gray 9 5 | pnmtotiff > " + f + "bilevel.tif",
+                      "convert " + f + "bilevel.gif " + f + "bilevel.png",
+                      "icotool -c -b 1 -o " + f + "bilevel.ico " + f + "bilevel.png",
                       "gifsicle --no-warnings " + f + "bilevel.gif --position 3,1 " + f + "bilevel.gif > " + f +
                           "bilevel-animation.gif",
                   });
@@ -89,9 +95,17 @@ protected:
         ASSERT_FALSE(io.Aborting()) << name;
     }
 
-    // Saves in the format of `extension`; the path of the file.
+    // Saves in the format of `extension`; the path of the file. An icon
+    // holds the image at its own size and the parameters' depth, as the
+    // other formats do.
     std::string Save(const std::string& extension)
     {
+        if (extension == "ico") {
+            TIOParamsVals& params = io.Params();
+            params.IcoSizes.fill(TQkIcoSize{});
+            params.IcoSizes[0] = TQkIcoSize{io.Bitmap()->GetWidth(), io.Bitmap()->GetHeight()};
+            params.IcoBitCount[0] = 0;
+        }
         const std::string path = TwoColourFolder.Path("saved." + extension);
         io.SaveToFile(path);
         EXPECT_FALSE(io.Aborting()) << extension;
@@ -114,9 +128,10 @@ protected:
 TEST_F(TwoColourFiles, KeepTheirColoursInEveryWriter)
 {
     const std::string expected = MagickRgb(TwoColourFolder.Path("redblue.gif"));
-    const std::pair<const char*, bool> sources[] = {{"redblue.gif", false}, {"redblue.gif", true},
-                                                    {"redblue.bmp", false}, {"redblue.bmp", true},
-                                                    {"redblue.tif", false}, {"redblue-g4.tif", false}};
+    const std::pair<const char*, bool> sources[] = {
+        {"redblue.gif", false}, {"redblue.gif", true},  {"redblue.bmp", false},
+        {"redblue.bmp", true},  {"redblue.tif", false}, {"redblue-g4.tif", false},
+        {"redblue.ico", false}, {"redblue.ico", true},  {"redblue.cur", false}};
     for (const auto& [source, native] : sources) {
         SCOPED_TRACE(std::string(source) + (native ? " native" : ""));
         io.SetNativePixelFormat(native);
@@ -132,7 +147,11 @@ TEST_F(TwoColourFiles, KeepTheirColoursInEveryWriter)
             Load(source);
             EXPECT_EQ(Difference(WrittenRgb(Save(writer)), expected), "") << writer;
         }
-        for (const char* writer : OneBitWriters) {
+        for (const std::string writer : OneBitWriters) {
+            // A cursor keeps its mask, opaque as it is, for whose
+            // transparency the GIF writer keeps an entry of two bits free.
+            if (std::string_view(source).ends_with(".cur") && writer == "gif")
+                continue;
             Load(source);
             ReadParams(Save(writer));
             EXPECT_EQ(written.Params().BitsPerSample, 1) << writer;
@@ -160,12 +179,12 @@ TEST_F(TwoColourFiles, ComposedFrameKeepsItsThreeColours)
 TEST_F(TwoColourFiles, BlackAndWhiteStaysBilevel)
 {
     const std::string expected = MagickRgb(TwoColourFolder.Path("bilevel.gif"));
-    for (const char* source : {"bilevel.gif", "bilevel.bmp", "bilevel.tif"}) {
+    for (const char* source : {"bilevel.gif", "bilevel.bmp", "bilevel.tif", "bilevel.ico"}) {
         SCOPED_TRACE(source);
         Load(source);
         EXPECT_EQ(io.Bitmap()->GetPixelFormat(), qk1g);
         EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), expected), "");
-        for (const char* writer : {"png", "tif", "gif", "bmp", "pcx"}) {
+        for (const char* writer : {"png", "tif", "gif", "bmp", "pcx", "ico", "pbm"}) {
             Load(source);
             const std::string path = Save(writer);
             EXPECT_EQ(Difference(WrittenRgb(path), expected), "") << writer;

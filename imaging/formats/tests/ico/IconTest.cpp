@@ -188,21 +188,54 @@ TEST_F(IconReading, TransparencyByAlphaOrAndMask)
 
 TEST_F(IconReading, OneBitTransparentPixelsShowTheBackground)
 {
-    // Pixels: 0 transparent, 1 transparent, 0 opaque, 1 opaque.
-    const std::string image =
-        IconImage(4, 1, 1, {{0, 0, 0}, {255, 255, 255}}, Bytes({0x50, 0, 0, 0}), Bytes({0xC0, 0, 0, 0}));
-    const std::string file = IconFile({{4, 1, 2, 1, 1, image}});
+    const std::array<uint8_t, 3> black{0, 0, 0};
+    const std::array<uint8_t, 3> white{255, 255, 255};
+    const std::array<uint8_t, 3> red{0, 0, 255};
+    const std::array<uint8_t, 3> blue{255, 0, 0};
+    const std::string k = Bytes({0, 0, 0});
+    const std::string w = Bytes({255, 255, 255});
+    const std::string r = Bytes({255, 0, 0});
+    const std::string b = Bytes({0, 0, 255});
+    // Pixels: 0 transparent, 1 transparent, 0 opaque, 1 opaque. Black and
+    // white stay a bilevel image: where the AND mask is set, the colour 0
+    // stands for the background and the colour 1 for its opposite, white on
+    // white, black otherwise. Other colours are read through the palette,
+    // the background where the mask is set, as deeper images are.
     const struct {
+        std::array<uint8_t, 3> Colour0;
+        std::array<uint8_t, 3> Colour1;
         TRGBPixel Background;
-        uint8_t Bits;
-    } cases[] = {{{255, 255, 255}, 0x90}, {{0, 0, 255}, 0x50}};
+        bool Native;
+        TQkPixelFormat Format;
+        std::string Pixels;
+    } cases[] = {
+        {black, white, {255, 255, 255}, false, qk1g, w + k + k + w},
+        {black, white, {0, 0, 255}, false, qk1g, k + w + k + w},
+        {white, black, {255, 255, 255}, false, qk1g, k + w + w + k},
+        {white, black, {0, 0, 255}, false, qk1g, w + k + w + k},
+        {red, blue, {255, 255, 255}, false, qk24RGB, w + w + r + b},
+        {red, blue, {1, 2, 3}, false, qk24RGB, Bytes({3, 2, 1, 3, 2, 1}) + r + b},
+        {red, blue, {255, 255, 255}, true, qk8p, r + b + r + b},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Colour0[2]) << " " << int(c.Background.b) << " " << c.Native);
+        const std::string image =
+            IconImage(4, 1, 1, {c.Colour0, c.Colour1}, Bytes({0x50, 0, 0, 0}), Bytes({0xC0, 0, 0, 0}));
         params.IcoBackground = c.Background;
-        ASSERT_TRUE(Read(ReadIconImage, file));
-        ASSERT_EQ(bitmap.GetPixelFormat(), qk1g);
-        EXPECT_EQ(bitmap.GetScanline(0)[0] & 0xF0, c.Bits) << int(c.Background.b);
+        params.NativePixelFormat = c.Native;
+        ASSERT_TRUE(Read(ReadIconImage, IconFile({{4, 1, 2, 1, 1, image}})));
+        EXPECT_EQ(bitmap.GetPixelFormat(), c.Format);
+        EXPECT_EQ(RgbBytes(bitmap), c.Pixels);
         EXPECT_EQ(Alpha(), Bytes({0, 0, 255, 255}));
+        EXPECT_EQ(params.BitsPerSample, 1);
     }
+    // A cursor takes no native format.
+    const std::string cursor = IconImage(4, 1, 1, {red, blue}, Bytes({0x50, 0, 0, 0}), Bytes({0xC0, 0, 0, 0}));
+    params.NativePixelFormat = true;
+    params.CurBackground = TRGBPixel{255, 255, 255};
+    ASSERT_TRUE(Read(ReadCursorImage, IconFile({{4, 1, 2, 0, 0, cursor}}, 2)));
+    EXPECT_EQ(bitmap.GetPixelFormat(), qk24RGB);
+    EXPECT_EQ(RgbBytes(bitmap), w + w + r + b);
 }
 
 TEST_F(IconReading, PalettesAndBackgrounds)

@@ -164,18 +164,24 @@ TEST_F(PnmTest, WriterChoosesTheVariantByParamsAndFormat)
     EXPECT_EQ(Write(), "P6 2 1 255\n" + pixels);
     params.BitsPerSample = 16;
     EXPECT_EQ(Write(), "P6 2 1 65535\n" + Bytes({255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255}));
-    // Gray by the library's weights: pure red and pure blue differ.
-    params.BitsPerSample = 8;
+    // Colours asked for as one sample, as a palette file's parameters ask
+    // for them, stay colours.
     params.SamplesPerPixel = 1;
-    const std::string gray = Write();
-    ASSERT_EQ(gray.substr(0, 11), "P5 2 1 255\n");
-    ASSERT_EQ(gray.size(), 13u);
-    EXPECT_NE(gray[11], gray[12]);
-    // A colour bitmap asked for one bit is thresholded, not cut from its bytes.
+    for (const int32_t bits : {8, 1}) {
+        params.BitsPerSample = bits;
+        EXPECT_EQ(Write(), "P6 2 1 255\n" + pixels) << bits;
+    }
+
+    // Grays asked for as one bit stay grays; black and white is a bitmap.
+    ASSERT_TRUE(Read("P5 2 1 255\n" + Bytes({0, 128})));
+    params.BitsPerSample = 1;
+    EXPECT_EQ(Write(), "P5 2 1 255\n" + Bytes({0, 128}));
+    ASSERT_TRUE(Read("P5 2 1 255\n" + Bytes({0, 255})));
     params.BitsPerSample = 1;
     const std::string bits = Write();
     ASSERT_EQ(bits.substr(0, 7), "P4 2 1\n");
-    EXPECT_EQ(bits.size(), 8u);
+    ASSERT_EQ(bits.size(), 8u);
+    EXPECT_EQ(uint8_t(bits[7]) & 0xC0, 0x80);
 
     params.PxmComments.Add("one");
     params.PxmComments.Add("two");
