@@ -7,6 +7,7 @@
 #include "imaging/core/metadata/QkExifParams.h"
 #include "imaging/core/metadata/QkICC.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
+#include "imaging/formats/jpeg/QkJpegLibrary.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/jpeg/JpegFilesTest.h"
 
@@ -348,6 +349,16 @@ TEST_F(JpegReaderTest, DataGivingOutEarlyFailsTheRead)
     ASSERT_TRUE(Read(shortInterval));
     EXPECT_EQ(rowsRead, 1024);
     EXPECT_GT(params.JpegWarningCount, 0);
+}
+
+// No real encoder writes more than a few dozen scans, while thousands of
+// near-empty ones take minutes to decode: a file past 500 is refused,
+// however valid.
+TEST_F(JpegReaderTest, RefusesAFilePastTheScanLimit)
+{
+    EXPECT_TRUE(Read(ProgressiveOfScans(JpegScanLimit)));
+    EXPECT_EQ(rowsRead, 45);
+    EXPECT_FALSE(Read(ProgressiveOfScans(JpegScanLimit + 1)));
 }
 
 TEST_F(JpegReaderTest, GivesCmykSamplesNativelyAndColourOtherwise)
