@@ -77,10 +77,8 @@ private:
     std::array<uint8_t, 4 * Bytes> FBackgroundRun;
 };
 
-// Trunc and FloorInt for coordinates and sums, which stay far inside 32
-// bits: the per-pixel calls would cost more than the sampling.
-inline int32_t TruncInRange(double value) { return static_cast<int32_t>(value); }
-
+// FloorInt for coordinates, which stay far inside 32 bits: the per-pixel
+// calls would cost more than the sampling.
 inline int32_t FloorInRange(double value)
 {
     const auto cut = static_cast<int32_t>(value);
