@@ -102,6 +102,31 @@ void TQkBufferedReadStream::FillBuffer()
     }
 }
 
+TQkStreamWindow::TQkStreamWindow(TStream& source, int64_t start, int64_t end)
+    : source_(source), start_(std::max<int64_t>(start, 0)), end_(std::max(end, start_))
+{}
+
+int64_t TQkStreamWindow::Read(void* buffer, int64_t count)
+{
+    count = std::clamp<int64_t>(Size() - position_, 0, std::max<int64_t>(count, 0));
+    if (count == 0)
+        return 0;
+    source_.SetPosition(start_ + position_);
+    const int64_t got = std::max<int64_t>(source_.Read(buffer, count), 0);
+    position_ += got;
+    return got;
+}
+
+int64_t TQkStreamWindow::Write(const void*, int64_t) { return 0; }
+
+int64_t TQkStreamWindow::Seek(int64_t offset, TSeekOrigin origin)
+{
+    position_ = std::clamp<int64_t>(SeekTarget(offset, origin, position_, Size()), 0, Size());
+    return position_;
+}
+
+void TQkStreamWindow::SetSize(int64_t) {}
+
 int64_t TQkBufferedReadStream::Read(void* buffer, int64_t count)
 {
     endOfStream_ = false;

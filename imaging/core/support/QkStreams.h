@@ -1,9 +1,9 @@
 #pragma once
 // Streams over memory and other streams: a stream that only counts, a
-// read-only view of a caller's block, a buffered read-only view of another
-// stream for readers that fetch a few bytes at a time, and a buffered
-// writing view of another stream for writers that put out a few bytes at a
-// time.
+// read-only view of a caller's block, a read-only window on a stretch of
+// another stream, a buffered read-only view of another stream for readers
+// that fetch a few bytes at a time, and a buffered writing view of another
+// stream for writers that put out a few bytes at a time.
 
 #include <cstdint>
 #include <vector>
@@ -48,6 +48,29 @@ public:
 private:
     const uint8_t* memory_;
     int64_t size_;
+    int64_t position_ = 0;
+};
+
+// The bytes start .. end - 1 of another stream (not owned) as a read-only
+// stream of their own: position 0 is the source's `start`, and nothing
+// past `end` can be read. Reads move the source's position.
+class TQkStreamWindow : public TStream {
+public:
+    TQkStreamWindow(TStream& source, int64_t start, int64_t end);
+
+    int64_t Read(void* buffer, int64_t count) override;
+    // Writes nothing.
+    int64_t Write(const void* buffer, int64_t count) override;
+    // Targets clamp to 0 .. Size(); from the end the target is size - |offset|.
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return end_ - start_; }
+    // Does nothing: the window is read-only.
+    void SetSize(int64_t newSize) override;
+
+private:
+    TStream& source_;
+    int64_t start_;
+    int64_t end_;
     int64_t position_ = 0;
 };
 

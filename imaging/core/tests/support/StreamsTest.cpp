@@ -63,6 +63,25 @@ TEST(MemStream, ReadsTheCallersBlockAndWritesNothing)
     EXPECT_EQ(stream.Size(), 6);
 }
 
+TEST(StreamWindow, ReadsItsStretchOfTheSourceAndNothingBeyond)
+{
+    TMemoryStream source;
+    Fill(source, Bytes(30));
+    TQkStreamWindow window(source, 10, 20);
+    EXPECT_EQ(window.Size(), 10);
+    char read[16] = {};
+    EXPECT_EQ(window.Read(read, 4), 4);
+    EXPECT_EQ(std::string(read, 4), Bytes(30).substr(10, 4));
+    EXPECT_EQ(window.Read(read, 16), 6);
+    EXPECT_EQ(std::string(read, 6), Bytes(30).substr(14, 6));
+    EXPECT_EQ(window.Read(read, 1), 0);
+    EXPECT_EQ(window.Seek(-3, soEnd), 7);
+    EXPECT_EQ(window.Seek(40, soBeginning), 10);
+    EXPECT_EQ(window.Seek(-50, soCurrent), 0);
+    EXPECT_EQ(window.Write("x", 1), 0);
+    EXPECT_EQ(TQkStreamWindow(source, 25, 40).Read(read, 16), 5);
+}
+
 TEST(BufferedReadStream, RefillsOnlyWhenTheBufferIsUsedUp)
 {
     TCountingStream source;
