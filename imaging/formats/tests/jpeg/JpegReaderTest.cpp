@@ -320,6 +320,24 @@ TEST_F(JpegReaderTest, BlankImagesCodedAsTightlyAsTheCodingAllowsLoad)
     }
 }
 
+// Arithmetic-coded data in several scans keeps the image's coefficients
+// as well as the image: together they may take what the largest image
+// takes alone. With the limit at this image's size nothing is left for
+// them; a sequential file needs none, and Huffman-coded data proves its
+// size before it decodes.
+TEST_F(JpegReaderTest, ArithmeticDataInSeveralScansKeepsItsCoefficientsWithinTheLargestImage)
+{
+    const int64_t limit = DecodePixelLimit;
+    DecodePixelLimit = int64_t(2048) * 2048;
+    for (const auto& [options, loads] : {std::pair{"-arithmetic -progressive", false}, std::pair{"-arithmetic", true},
+                                         std::pair{"-progressive", true}}) {
+        EXPECT_EQ(Read(Cjpeg(options, WhitePpm(2048))), loads) << options;
+        EXPECT_EQ(rowsRead, loads ? 2048 : 0) << options;
+    }
+    DecodePixelLimit = limit;
+    EXPECT_TRUE(Read(Cjpeg("-arithmetic -progressive", WhitePpm(2048))));
+}
+
 // Coded data that gives out before it fills a sixteenth of the rows fails
 // the read rather than make up the rest: a file cut short, a scan that meets
 // the end marker, arithmetic data cut short. A scan that meets a restart
