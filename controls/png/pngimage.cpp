@@ -4,11 +4,11 @@
 #include "codecs/png/PngRowLayout.h"
 #include "codecs/png/PngStreamIO.h"
 
-#include "platform/core/ScopeExit.h"
 #include "platform/core/Streams.h"
 #include "platform/gfx/Picture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <typeinfo>
 
@@ -78,12 +78,28 @@ void TPNGObject::UpdateTransparentFlag() { SetTransparent(TransparencyMode() != 
 
 // ---- Streams --------------------------------------------------------------
 
+// A load that fails leaves the object as it was: the chunks, the palette,
+// the gamma tables and the interlace method a header sets come back.
 void TPNGObject::LoadFromStream(TStream& stream)
 {
-    {
-        const TScopeExit updateFlag([&] { UpdateTransparentFlag(); });
+    TPNGList keptChunks = std::move(FChunks);
+    std::unique_ptr<TPalette> keptPalette = std::move(FPalette);
+    std::array<uint8_t, 256> keptGamma;
+    std::array<uint8_t, 256> keptInverseGamma;
+    std::copy(std::begin(GammaTable), std::end(GammaTable), keptGamma.begin());
+    std::copy(std::begin(InverseGammaTable), std::end(InverseGammaTable), keptInverseGamma.begin());
+    const uint8_t keptInterlaceMethod = FInterlaceMethod;
+    try {
         LoadChunks(stream);
+    } catch (...) {
+        FChunks = std::move(keptChunks);
+        FPalette = std::move(keptPalette);
+        std::copy(keptGamma.begin(), keptGamma.end(), GammaTable);
+        std::copy(keptInverseGamma.begin(), keptInverseGamma.end(), InverseGammaTable);
+        FInterlaceMethod = keptInterlaceMethod;
+        throw;
     }
+    UpdateTransparentFlag();
     Changed();
 }
 

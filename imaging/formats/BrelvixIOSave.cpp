@@ -3,6 +3,7 @@
 // or id.
 
 #include "imaging/core/support/QkFileStreams.h"
+#include "imaging/core/support/QkStreams.h"
 #include "imaging/core/support/QkTextRoutines.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
@@ -12,6 +13,8 @@
 #include "platform/core/ScopeExit.h"
 
 namespace {
+
+constexpr int64_t WriterBufferSize = int64_t(1) << 20;
 
 void ConvertForWriter(TQkBitmap& bitmap)
 {
@@ -47,17 +50,22 @@ bool TBrelvixIO::PrepareSave(int32_t fileType, bool convert)
     return true;
 }
 
+// Writers put out a row, or a few bytes, at a time: they write through a
+// buffer, which the destination takes in large pieces.
 void TBrelvixIO::RunWriter(TStream& stream, int32_t fileType)
 {
     if (fileType == ioJPEG)
         RebuildJpegMarkers(*params_);
     TQkFilterProgress progress = NewProgress(true);
-    TQkWriteRequest request{stream, *Bitmap(), *params_, progress};
+    TQkBufferedWriteStream buffered(stream, WriterBufferSize);
+    TQkWriteRequest request{buffered, *Bitmap(), *params_, progress};
     try {
         if (fileType == ioPSD)
             WritePsd(request);
         else
             FormatRow(fileType).Write(request);
+        if (!buffered.Flush())
+            aborting_ = true;
     } catch (...) {
         DoFinishWork();
         throw;

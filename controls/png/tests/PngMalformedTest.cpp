@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -116,27 +118,35 @@ std::vector<TMalformed> MalformedFiles()
 
 } // namespace
 
-TEST(PngMalformed, EachFailsWithItsException)
+// A failed load leaves the object as it was: its chunks, pixels, palette,
+// gamma tables and interlace method.
+TEST(PngMalformed, EachFailsWithItsExceptionAndLeavesTheObjectAsItWas)
 {
+    const std::string before =
+        TPngBuilder().Header(2, 2, 8, 0).Chunk("gAMA", BigEndian(100000)).ImageData(GrayRows).End().Bytes();
     for (const TMalformed& c : MalformedFiles()) {
         SCOPED_TRACE(c.Name);
         TPNGObject png;
+        LoadPng(png, before);
+        png.SetInterlaceMethod(1);
+        const std::string saved = SavePng(png);
+        const TPalette* palette = png.GetPalette();
+        const std::vector<uint8_t> gamma(std::begin(png.GammaTable), std::end(png.GammaTable));
         try {
             LoadPng(png, c.File);
             ADD_FAILURE() << "loaded";
         } catch (const Exception& e) {
             EXPECT_TRUE(c.Matches(e)) << "raised " << typeid(e).name() << ": " << e.Message();
         }
-        // Whatever was kept can be drawn, saved and asked about without harm.
-        png.Pixels(0, 0);
+        EXPECT_EQ(png.Width(), 2);
+        EXPECT_EQ(png.Height(), 2);
+        EXPECT_EQ(png.GetPalette(), palette);
+        EXPECT_EQ(std::vector<uint8_t>(std::begin(png.GammaTable), std::end(png.GammaTable)), gamma);
+        EXPECT_EQ(png.InterlaceMethod(), 1);
+        EXPECT_EQ(SavePng(png), saved);
         png.TransparencyMode();
-        if (png.Width() <= 64 && png.Height() <= 64) {
-            TBitmap target(4, 4, pf24bit);
-            png.Draw(*target.Canvas(), Rect(0, 0, 4, 4));
-        }
-        try {
-            SavePng(png);
-        } catch (const Exception&) {}
+        TBitmap target(4, 4, pf24bit);
+        png.Draw(*target.Canvas(), Rect(0, 0, 4, 4));
     }
 }
 

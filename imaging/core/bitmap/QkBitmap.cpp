@@ -336,6 +336,16 @@ uint8_t* TQkBitmap::GetScanlineView(int32_t row)
     return memory;
 }
 
+bool TQkBitmap::RowsInOneBlock(uint8_t*& firstRow, int64_t& rowStep) const
+{
+    if (FLocation != qkMemory || !FBlockStart || pendingRows_ || FHeight <= 0)
+        return false;
+    // The rows lie bottom-up, as RowAddress finds them.
+    firstRow = FBlockStart + static_cast<int64_t>(FRowLen) * (FHeight - 1);
+    rowStep = -static_cast<int64_t>(FRowLen);
+    return true;
+}
+
 void TQkBitmap::ReleaseScanlineView(int32_t row)
 {
     if (FLocation != qkFile)

@@ -83,6 +83,10 @@ public:
     uint8_t* GetScanlineView(int32_t row);
     void ReleaseScanlineView(int32_t row);
     void ReleaseFileViews();
+    // Where row 0 lies and the step from a row to the next, when the rows
+    // lie in one block of memory and none waits for its first contents;
+    // false otherwise.
+    bool RowsInOneBlock(uint8_t*& firstRow, int64_t& rowStep) const;
 
     int64_t MemoryThreshold() const { return FMemoryThreshold; }
     void SetMemoryThreshold(int64_t bytes) { FMemoryThreshold = bytes; }

@@ -43,6 +43,10 @@ static_assert(sizeof(TRGBPixel) == 3 && sizeof(TRGBAPixel) == 4 && sizeof(TCMYKP
 // beyond the 32-bit range give the range's end.
 int32_t CeilInt(double x);
 int32_t FloorInt(double x);
+// Trunc for a value known to lie within the 32-bit range, without the
+// long double: kernels that cut a coordinate or a sum for every pixel or
+// row would spend more on the call than on their work.
+inline int32_t TruncInRange(double x) { return static_cast<int32_t>(x); }
 
 inline TCMYKPixel MakeCMYKPixel(uint8_t c, uint8_t m, uint8_t y, uint8_t k) { return {c, m, y, k}; }
 inline TRGBPixel MakeRGBPixel(uint8_t r, uint8_t g, uint8_t b) { return {b, g, r}; }

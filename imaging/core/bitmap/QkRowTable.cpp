@@ -1,15 +1,22 @@
 #include "imaging/core/bitmap/QkRowTable.h"
 
-TQkRowTable::TQkRowTable(TQkBitmap& bitmap, uint8_t access) : FBitmap(bitmap), FAccess(bitmap, access)
+#include <algorithm>
+
+TQkRowTable::TQkRowTable(TQkBitmap& bitmap, uint8_t access)
+    : bitmap_(bitmap), access_(bitmap, access), count_(std::max(bitmap.GetHeight(), 0))
 {
-    const int32_t height = bitmap.GetHeight();
-    FRows.reserve(height);
-    for (int32_t y = 0; y < height; ++y)
-        FRows.push_back(bitmap.GetScanlineView(y));
+    if (bitmap.RowsInOneBlock(firstRow_, rowStep_))
+        return;
+    firstRow_ = nullptr;
+    rows_.reserve(count_);
+    for (int32_t y = 0; y < count_; ++y)
+        rows_.push_back(bitmap.GetScanlineView(y));
 }
 
 TQkRowTable::~TQkRowTable()
 {
-    for (int32_t y = 0; y < Count(); ++y)
-        FBitmap.ReleaseScanlineView(y);
+    if (firstRow_)
+        return;
+    for (int32_t y = 0; y < count_; ++y)
+        bitmap_.ReleaseScanlineView(y);
 }

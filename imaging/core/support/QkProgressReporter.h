@@ -2,6 +2,8 @@
 // Raises a progress event only when the percentage moved, so that loops can
 // report after every row.
 
+#include <cmath>
+
 #include "imaging/core/QkSettings.h"
 
 #include "platform/core/Types.h"
@@ -11,12 +13,14 @@ public:
     // Nothing is raised without an event or with an empty one.
     TQkProgressReporter(TObject* sender, const TQkProgressEvent* onProgress) : FSender(sender), FOnProgress(onProgress)
     {}
-    // Reports Trunc(value).
+    // Reports Trunc(value). A value within 32 bits, as every percentage is,
+    // is cut without Trunc's long double: callers report every row.
     void Report(double value)
     {
         if (!FOnProgress || !*FOnProgress)
             return;
-        const auto per = static_cast<int32_t>(Trunc(value));
+        constexpr double within = 2147483647.0;
+        const auto per = std::fabs(value) < within ? static_cast<int32_t>(value) : static_cast<int32_t>(Trunc(value));
         if (per == FLast)
             return;
         FLast = per;

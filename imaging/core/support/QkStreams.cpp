@@ -102,6 +102,31 @@ void TQkBufferedReadStream::FillBuffer()
     }
 }
 
+TQkStreamWindow::TQkStreamWindow(TStream& source, int64_t start, int64_t end)
+    : source_(source), start_(std::max<int64_t>(start, 0)), end_(std::max(end, start_))
+{}
+
+int64_t TQkStreamWindow::Read(void* buffer, int64_t count)
+{
+    count = std::clamp<int64_t>(Size() - position_, 0, std::max<int64_t>(count, 0));
+    if (count == 0)
+        return 0;
+    source_.SetPosition(start_ + position_);
+    const int64_t got = std::max<int64_t>(source_.Read(buffer, count), 0);
+    position_ += got;
+    return got;
+}
+
+int64_t TQkStreamWindow::Write(const void*, int64_t) { return 0; }
+
+int64_t TQkStreamWindow::Seek(int64_t offset, TSeekOrigin origin)
+{
+    position_ = std::clamp<int64_t>(SeekTarget(offset, origin, position_, Size()), 0, Size());
+    return position_;
+}
+
+void TQkStreamWindow::SetSize(int64_t) {}
+
 int64_t TQkBufferedReadStream::Read(void* buffer, int64_t count)
 {
     endOfStream_ = false;
@@ -154,3 +179,90 @@ int64_t TQkBufferedReadStream::Seek(int64_t offset, TSeekOrigin origin)
 }
 
 void TQkBufferedReadStream::SetSize(int64_t) {}
+
+TQkBufferedWriteStream::TQkBufferedWriteStream(TStream& destination, int64_t bufferSize)
+    : destination_(destination), buffer_(static_cast<size_t>(std::max<int64_t>(bufferSize, 1))),
+      start_(destination.Position()), position_(start_)
+{}
+
+TQkBufferedWriteStream::~TQkBufferedWriteStream()
+{
+    try {
+        Flush();
+    } catch (const std::exception&) {
+        // The save that used the stream has failed or ended already.
+    }
+}
+
+bool TQkBufferedWriteStream::Flush()
+{
+    if (fill_ > 0) {
+        const int64_t count = static_cast<int64_t>(fill_);
+        const int64_t taken = std::max<int64_t>(destination_.Write(buffer_.data(), count), 0);
+        failed_ = failed_ || taken < count;
+        start_ += taken;
+        fill_ = 0;
+        if (start_ != position_)
+            start_ = destination_.Seek(position_, soBeginning);
+    }
+    return !failed_;
+}
+
+int64_t TQkBufferedWriteStream::Write(const void* buffer, int64_t count)
+{
+    if (failed_ || count <= 0)
+        return 0;
+    const auto offset = static_cast<size_t>(position_ - start_);
+    if (offset + static_cast<size_t>(count) > buffer_.size()) {
+        if (!Flush())
+            return 0;
+        if (count >= static_cast<int64_t>(buffer_.size())) {
+            const int64_t taken = std::max<int64_t>(destination_.Write(buffer, count), 0);
+            failed_ = taken < count;
+            start_ += taken;
+            position_ = start_;
+            return taken;
+        }
+        return Write(buffer, count);
+    }
+    std::memcpy(buffer_.data() + offset, buffer, static_cast<size_t>(count));
+    position_ += count;
+    fill_ = std::max(fill_, static_cast<size_t>(position_ - start_));
+    return count;
+}
+
+int64_t TQkBufferedWriteStream::Read(void* buffer, int64_t count)
+{
+    Flush();
+    const int64_t got = std::max<int64_t>(destination_.Read(buffer, count), 0);
+    start_ = position_ = position_ + got;
+    return got;
+}
+
+int64_t TQkBufferedWriteStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    if (origin != soEnd) {
+        const int64_t target = origin == soBeginning ? offset : position_ + offset;
+        if (target >= start_ && target <= BufferEnd()) {
+            position_ = target;
+            return position_;
+        }
+    }
+    // Flushed, the destination stands at the stream's position.
+    Flush();
+    start_ = position_ = destination_.Seek(offset, origin);
+    return position_;
+}
+
+int64_t TQkBufferedWriteStream::Size()
+{
+    Flush();
+    return destination_.Size();
+}
+
+void TQkBufferedWriteStream::SetSize(int64_t newSize)
+{
+    Flush();
+    destination_.SetSize(newSize);
+    start_ = position_ = destination_.Position();
+}

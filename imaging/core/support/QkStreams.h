@@ -1,7 +1,9 @@
 #pragma once
 // Streams over memory and other streams: a stream that only counts, a
-// read-only view of a caller's block and a buffered read-only view of
-// another stream for readers that fetch a few bytes at a time.
+// read-only view of a caller's block, a read-only window on a stretch of
+// another stream, a buffered read-only view of another stream for readers
+// that fetch a few bytes at a time, and a buffered writing view of another
+// stream for writers that put out a few bytes at a time.
 
 #include <cstdint>
 #include <vector>
@@ -49,6 +51,29 @@ private:
     int64_t position_ = 0;
 };
 
+// The bytes start .. end - 1 of another stream (not owned) as a read-only
+// stream of their own: position 0 is the source's `start`, and nothing
+// past `end` can be read. Reads move the source's position.
+class TQkStreamWindow : public TStream {
+public:
+    TQkStreamWindow(TStream& source, int64_t start, int64_t end);
+
+    int64_t Read(void* buffer, int64_t count) override;
+    // Writes nothing.
+    int64_t Write(const void* buffer, int64_t count) override;
+    // Targets clamp to 0 .. Size(); from the end the target is size - |offset|.
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return end_ - start_; }
+    // Does nothing: the window is read-only.
+    void SetSize(int64_t newSize) override;
+
+private:
+    TStream& source_;
+    int64_t start_;
+    int64_t end_;
+    int64_t position_ = 0;
+};
+
 // A read-only view of another stream (not owned) through a buffer. With
 // relative positions, position 0 is the source's position at creation.
 // The source's size is read once, at creation.
@@ -88,4 +113,42 @@ private:
     int64_t bufferFill_ = 0;
     int64_t bufferOffset_ = 0;
     bool endOfStream_ = false;
+};
+
+// Writes to another stream (not owned) through a buffer, so that writers
+// that put out a row or a few bytes at a time cost the destination one call
+// a buffer-full. Positions are the destination's. Writes and seeks within
+// the bytes gathered stay in the buffer; reads, other seeks, size changes,
+// Flush and the destructor hand the gathered bytes on first. A destination
+// that takes fewer bytes than given fails the stream: every later write
+// takes nothing, and Flush answers false.
+class TQkBufferedWriteStream : public TStream {
+public:
+    TQkBufferedWriteStream(TStream& destination, int64_t bufferSize);
+    // Hands on what is left; a failure here goes unreported (Flush reports it).
+    ~TQkBufferedWriteStream() override;
+    TQkBufferedWriteStream(const TQkBufferedWriteStream&) = delete;
+    TQkBufferedWriteStream& operator=(const TQkBufferedWriteStream&) = delete;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override;
+    void SetSize(int64_t newSize) override;
+
+    // Hands the gathered bytes on; false when the destination has taken
+    // fewer bytes than given, now or before.
+    bool Flush();
+
+private:
+    int64_t BufferEnd() const { return start_ + static_cast<int64_t>(fill_); }
+
+    TStream& destination_;
+    std::vector<uint8_t> buffer_;
+    // The destination's position, where the buffer's first byte goes.
+    int64_t start_ = 0;
+    size_t fill_ = 0;
+    // The stream's position, within start_ .. BufferEnd().
+    int64_t position_ = 0;
+    bool failed_ = false;
 };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -31,26 +32,65 @@ struct TSegment {
     bool EndsDestination;
 };
 
+// The pieces along one axis in order, from the first piece of a
+// destination index on, made one at a time: the rows of a tall
+// destination need no table of them all. Each piece ends where the
+// destination pixel or the source pixel it lies in ends.
+class TSegmentWalk {
+public:
+    TSegmentWalk(int32_t sourceLength, int32_t length, int32_t destination)
+        : extent_(static_cast<double>(sourceLength) / length), length_(length), destination_(destination),
+          at_(extent_ * destination)
+    {
+        // The source pixel the walk from 0 stands in as it reaches the
+        // destination pixel: the first whose end, within the tolerance,
+        // the destination pixel's start does not pass.
+        source_ = std::max(0, static_cast<int32_t>(std::floor(at_ - 1)));
+        while (source_ > 0 && StartsWithin(source_ - 1))
+            --source_;
+        while (!StartsWithin(source_))
+            ++source_;
+    }
+
+    int32_t Destination() const { return destination_; }
+    bool Done() const { return destination_ >= length_; }
+
+    TSegment Next()
+    {
+        const double nextDestination = extent_ * (destination_ + 1);
+        const double nextSource = source_ + 1;
+        if (nextDestination <= nextSource + BoundaryTolerance) {
+            const TSegment piece{destination_, source_, nextDestination - at_, nextDestination - source_, true};
+            at_ = nextDestination;
+            ++destination_;
+            return piece;
+        }
+        const TSegment piece{destination_, source_, nextSource - at_, 1.0, false};
+        at_ = nextSource;
+        ++source_;
+        return piece;
+    }
+
+private:
+    bool StartsWithin(int32_t source) const
+    {
+        const double end = source + 1;
+        return at_ <= end + BoundaryTolerance;
+    }
+
+    double extent_;
+    int32_t length_;
+    int32_t destination_;
+    double at_;
+    int32_t source_ = 0;
+};
+
 std::vector<TSegment> Segments(int32_t sourceLength, int32_t length)
 {
-    const double extent = static_cast<double>(sourceLength) / length;
     std::vector<TSegment> segments;
     segments.reserve(static_cast<size_t>(sourceLength) + length);
-    double at = 0;
-    int32_t source = 0;
-    for (int32_t destination = 0; destination < length;) {
-        const double nextDestination = extent * (destination + 1);
-        const double nextSource = source + 1;
-        if (nextDestination <= nextSource + BoundaryTolerance) {
-            segments.push_back({destination, source, nextDestination - at, nextDestination - source, true});
-            at = nextDestination;
-            ++destination;
-        } else {
-            segments.push_back({destination, source, nextSource - at, 1.0, false});
-            at = nextSource;
-            ++source;
-        }
-    }
+    for (TSegmentWalk walk(sourceLength, length, 0); !walk.Done();)
+        segments.push_back(walk.Next());
     return segments;
 }
 
@@ -235,7 +275,7 @@ struct TAreaJob {
     double Gx = 1;
     double Gy = 1;
     std::vector<TSegment> Across;
-    std::vector<TSegment> Down;
+    int32_t SourceHeight = 0;
     const TQkRowTable* SourceRows = nullptr;
     const TQkRowTable* DestinationRows = nullptr;
 };
@@ -324,27 +364,27 @@ TPixelPieces PixelPieces(const TAreaJob& job)
     const TPixelPieces pieces = reduced ? PixelPieces(job) : TPixelPieces();
     std::vector<double> sums(static_cast<size_t>(job.Width) * stride, 0.0);
     const double scale = 1 / (job.Gx * job.Gy);
-    const auto first = std::partition_point(job.Down.begin(), job.Down.end(),
-                                            [&](const TSegment& band) { return band.Destination < span.First; });
-    for (auto band = first; band != job.Down.end() && band->Destination < span.First + span.Count; ++band) {
-        rows.MoveTo(std::min(band->Source, job.SourceRows->Count() - 1));
+    for (TSegmentWalk down(job.SourceHeight, height, span.First);
+         !down.Done() && down.Destination() < span.First + span.Count;) {
+        const TSegment band = down.Next();
+        rows.MoveTo(std::min(band.Source, job.SourceHeight - 1));
         if (reduced) {
-            AddPixelBand(pieces, job.Channels, rows.Current(), band->Length, sums);
+            AddPixelBand(pieces, job.Channels, rows.Current(), band.Length, sums);
         } else {
             for (const TSegment& piece : job.Across) {
-                const double area = piece.Length * band->Length;
+                const double area = piece.Length * band.Length;
                 const int32_t x = std::min(piece.Source, job.SourceWidth - 1);
                 for (int32_t c = 0; c < job.Channels; ++c)
                     sums[static_cast<size_t>(piece.Destination) * stride + c] +=
-                        area * sampler.Sample(x, c, piece.Position, band->Position);
+                        area * sampler.Sample(x, c, piece.Position, band.Position);
             }
         }
-        if (!band->EndsDestination)
+        if (!band.EndsDestination)
             continue;
-        StoreRow((*job.DestinationRows)[band->Destination], sums, job.Channels, scale, job.Wide, maximum);
+        StoreRow((*job.DestinationRows)[band.Destination], sums, job.Channels, scale, job.Wide, maximum);
         std::fill(sums.begin(), sums.end(), 0.0);
         if (progress)
-            progress->Report((static_cast<double>(band->Destination - span.First) * workers + 1) / height * 100);
+            progress->Report((static_cast<double>(band.Destination - span.First) * workers + 1) / height * 100);
     }
 }
 
@@ -388,7 +428,7 @@ void ResampleArea(TQkBitmap& source, TQkBitmap& destination, uint8_t mode, int32
     job.Gx = static_cast<double>(sourceWidth) / width;
     job.Gy = static_cast<double>(sourceHeight) / height;
     job.Across = Segments(sourceWidth, width);
-    job.Down = Segments(sourceHeight, height);
+    job.SourceHeight = sourceHeight;
     job.SourceRows = &sourceRows;
     job.DestinationRows = &destinationRows;
     const int32_t workers = std::min(ResampleWorkers(source, destination), height);

@@ -5,44 +5,8 @@
 #include "platform/core/Types.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-
-namespace {
-
-// The weights of one destination index, from the source index `first` on.
-struct TSpanWeights {
-    int32_t First;
-    std::vector<int32_t> Values;
-};
-
-TSpanWeights SpanWeights(double centre, double scale, const TResampleKernel& kernel)
-{
-    const bool enlarging = scale >= 1;
-    const double width = enlarging ? kernel.Support : kernel.Support / scale;
-    const int32_t left = FloorInt(centre - width);
-    const int32_t right = CeilInt(centre + width);
-    TSpanWeights span{left, {}};
-    span.Values.reserve(static_cast<size_t>(right) - left + 1);
-    for (int32_t j = left; j <= right; ++j) {
-        const double weight =
-            enlarging ? kernel.Function(centre - j) * 256 : kernel.Function((centre - j) * scale) * 256 * scale;
-        span.Values.push_back(static_cast<int32_t>(Round(weight)));
-    }
-    return span;
-}
-
-// Drops the zero weights at both ends of the span.
-void TrimSpan(TSpanWeights& span)
-{
-    const auto isWeight = [](int32_t value) { return value != 0; };
-    const auto last = std::find_if(span.Values.rbegin(), span.Values.rend(), isWeight).base();
-    span.Values.erase(last, span.Values.end());
-    const auto first = std::find_if(span.Values.begin(), span.Values.end(), isWeight);
-    span.First += static_cast<int32_t>(first - span.Values.begin());
-    span.Values.erase(span.Values.begin(), first);
-}
-
-} // namespace
 
 float QuotientFactor(int32_t total)
 {
@@ -73,38 +37,86 @@ double ResampleScale(int32_t sourceLength, int32_t destinationLength)
     return static_cast<double>(destinationLength - 1) / (sourceLength - 1);
 }
 
+namespace {
+
+// Half the width of the source the kernel reads for one destination index.
+double KernelReach(double scale, const TResampleKernel& kernel)
+{
+    return scale >= 1 ? kernel.Support : kernel.Support / scale;
+}
+
+} // namespace
+
+TContributorMaker::TContributorMaker(int32_t sourceLength, int32_t destinationLength, const TResampleKernel& kernel)
+    : sourceLength_(sourceLength), scale_(ResampleScale(sourceLength, destinationLength)), kernel_(kernel)
+{}
+
+TContributor TContributorMaker::Make(int32_t index, std::vector<int16_t>& weights)
+{
+    // The weights from the source index `first` on, zero weights at both
+    // ends dropped.
+    const double centre = index / scale_;
+    const bool enlarging = scale_ >= 1;
+    const double reach = KernelReach(scale_, kernel_);
+    int32_t first = FloorInt(centre - reach);
+    const int32_t right = CeilInt(centre + reach);
+    values_.clear();
+    for (int32_t j = first; j <= right; ++j) {
+        const double weight =
+            enlarging ? kernel_.Function(centre - j) * 256 : kernel_.Function((centre - j) * scale_) * 256 * scale_;
+        // Half to even, as Round, by nearbyint under the default rounding
+        // mode: a weight lies far inside 32 bits, and the rows of a tall
+        // destination take many.
+        values_.push_back(static_cast<int32_t>(std::nearbyint(weight)));
+    }
+    const auto isWeight = [](int32_t value) { return value != 0; };
+    values_.erase(std::find_if(values_.rbegin(), values_.rend(), isWeight).base(), values_.end());
+    const auto nonzero = std::find_if(values_.begin(), values_.end(), isWeight);
+    first += static_cast<int32_t>(nonzero - values_.begin());
+    values_.erase(values_.begin(), nonzero);
+    // Reducing by more than about 1/512 rounds every weight to 0, which
+    // would make the pixel black: the nearest source pixel stands in.
+    if (values_.empty()) {
+        first = static_cast<int32_t>(Round(index / scale_));
+        values_.push_back(1);
+    }
+    // Zero weights up to a whole number of vector lanes: the sums stay the
+    // same and the multiply-add loops need no scalar tail.
+    const size_t lanes = WeightLanes;
+    values_.resize((values_.size() + lanes - 1) / lanes * lanes, 0);
+    TContributor item;
+    item.First = first;
+    item.Count = static_cast<int32_t>(values_.size());
+    item.Offset = static_cast<int32_t>(weights.size());
+    int32_t total = 0;
+    for (const int32_t value : values_) {
+        weights.push_back(static_cast<int16_t>(value));
+        total += value;
+    }
+    item.Total = total == 0 ? 256 : total;
+    return item;
+}
+
+int32_t TContributorMaker::LongestSpan() const
+{
+    // A span runs from FloorInt(centre - reach) to CeilInt(centre + reach).
+    const double longest = std::ceil(2 * KernelReach(scale_, kernel_)) + 3;
+    const int32_t span = static_cast<int32_t>(std::min<double>(longest, INT32_MAX - WeightLanes));
+    return (span + WeightLanes - 1) / WeightLanes * WeightLanes;
+}
+
 TContributors BuildContributors(int32_t sourceLength, int32_t destinationLength, const TResampleKernel& kernel)
 {
     TContributors lists;
     if (sourceLength <= 0 || destinationLength <= 0)
         return lists;
-    const double scale = ResampleScale(sourceLength, destinationLength);
-    lists.Items.resize(destinationLength);
+    TContributorMaker maker(sourceLength, destinationLength, kernel);
+    lists.Items.reserve(static_cast<size_t>(destinationLength));
     for (int32_t i = 0; i < destinationLength; ++i) {
-        TSpanWeights span = SpanWeights(i / scale, scale, kernel);
-        TrimSpan(span);
-        // Reducing by more than about 1/512 rounds every weight to 0, which
-        // would make the pixel black: the nearest source pixel stands in.
-        if (span.Values.empty())
-            span = {static_cast<int32_t>(Round(i / scale)), {1}};
-        // Zero weights up to a whole number of vector lanes: the sums stay
-        // the same and the multiply-add loops need no scalar tail.
-        const size_t lanes = WeightLanes;
-        span.Values.resize((span.Values.size() + lanes - 1) / lanes * lanes, 0);
-        TContributor& item = lists.Items[i];
-        item.First = span.First;
-        item.Count = static_cast<int32_t>(span.Values.size());
-        item.Offset = static_cast<int32_t>(lists.Weights.size());
-        int32_t total = 0;
-        for (const int32_t value : span.Values) {
-            lists.Weights.push_back(static_cast<int16_t>(value));
-            total += value;
-        }
-        item.Total = total == 0 ? 256 : total;
-        if (item.Count > 0) {
-            lists.PadBefore = std::max(lists.PadBefore, -item.First);
-            lists.PadAfter = std::max(lists.PadAfter, item.First + item.Count - sourceLength);
-        }
+        const TContributor item = maker.Make(i, lists.Weights);
+        lists.Items.push_back(item);
+        lists.PadBefore = std::max(lists.PadBefore, -item.First);
+        lists.PadAfter = std::max(lists.PadAfter, item.First + item.Count - sourceLength);
     }
     return lists;
 }

@@ -62,6 +62,29 @@ int32_t MirrorSourceIndex(int32_t index, int32_t length);
 // or destination / source when either length is 1.
 double ResampleScale(int32_t sourceLength, int32_t destinationLength);
 
+// Makes the contributors of one destination index at a time, so that the
+// rows of a tall destination need no table of them all: the weights of
+// each index cost a few kernel values, where a table held 32 bytes for
+// every row. Both lengths must be positive.
+class TContributorMaker {
+public:
+    TContributorMaker(int32_t sourceLength, int32_t destinationLength, const TResampleKernel& kernel);
+
+    // Index i's contributor, its weights appended to `weights` (Offset
+    // tells where they start).
+    TContributor Make(int32_t index, std::vector<int16_t>& weights);
+    // No index's span is longer: the kernel's reach, both ways, padded to
+    // whole lanes.
+    int32_t LongestSpan() const;
+
+private:
+    int32_t sourceLength_;
+    double scale_;
+    const TResampleKernel& kernel_;
+    // The span's weights before they are trimmed and padded.
+    std::vector<int32_t> values_;
+};
+
 // The lists for every destination index; empty when either length is not
 // positive.
 TContributors BuildContributors(int32_t sourceLength, int32_t destinationLength, const TResampleKernel& kernel);

@@ -39,47 +39,59 @@ private:
     uint64_t factor_;
 };
 
-// Where destination column (or row) i reads in one direction.
-struct TAxisTable {
-    std::vector<int32_t> Left;
-    std::vector<int32_t> Fraction;
-    std::vector<int32_t> Right; // last source index of a box average
-    std::vector<TBoxDivider> Divide; // by the box's pixel count
-    bool Enlarging = false;
+// Where destination column (or row) i reads in one direction: the source
+// index at or before it and the fraction beyond, and the last source index
+// of its box average.
+struct TAxisStep {
+    int32_t Left;
+    int32_t Fraction;
+    int32_t Right;
 };
 
 // The box bounds of columns carry a 1e-10 slack against rounding down;
 // those of rows carry none.
-TAxisTable AxisTable(int32_t sourceLength, int32_t length, double boundSlack)
+constexpr double ColumnBoundSlack = 1e-10;
+constexpr double RowBoundSlack = 0;
+
+TAxisStep AxisStep(int32_t i, int32_t sourceLength, int32_t length, double boundSlack)
 {
     const double ratio = static_cast<double>(length) / sourceLength;
-    TAxisTable table;
-    table.Enlarging = ratio > 1;
-    table.Left.resize(length);
-    table.Fraction.resize(length);
-    table.Right.resize(length);
-    for (int32_t i = 0; i < length; ++i) {
-        const double at = i / ratio;
-        table.Left[i] = std::min(static_cast<int32_t>(Trunc(at)), sourceLength - 1);
-        table.Fraction[i] = static_cast<int32_t>(Trunc((at - Trunc(at)) * FractionOne));
-        const int32_t next = std::min(i + 1, length - 1);
-        table.Right[i] = std::min(static_cast<int32_t>(Trunc(next / ratio + boundSlack)), sourceLength - 1);
-    }
-    table.Divide.reserve(size_t(length));
-    for (int32_t i = 0; i < length; ++i)
-        table.Divide.emplace_back(std::max(table.Right[i] - table.Left[i] + 1, 1));
-    return table;
+    const double at = i / ratio;
+    const int32_t next = std::min(i + 1, length - 1);
+    return {std::min(TruncInRange(at), sourceLength - 1), TruncInRange((at - TruncInRange(at)) * FractionOne),
+            std::min(TruncInRange(next / ratio + boundSlack), sourceLength - 1)};
 }
 
-TAxisTable ColumnTable(int32_t sourceLength, int32_t length) { return AxisTable(sourceLength, length, 1e-10); }
+TBoxDivider BoxDivider(const TAxisStep& step) { return TBoxDivider(std::max(step.Right - step.Left + 1, 1)); }
 
-TAxisTable RowTable(int32_t sourceLength, int32_t length) { return AxisTable(sourceLength, length, 0); }
+// The steps of every column, which each row takes.
+struct TAxisTable {
+    std::vector<int32_t> Left;
+    std::vector<int32_t> Fraction;
+    std::vector<int32_t> Right;
+    std::vector<TBoxDivider> Divide; // by the box's pixel count
+    bool Enlarging = false;
+};
+
+TAxisTable ColumnTable(int32_t sourceLength, int32_t length)
+{
+    TAxisTable table;
+    table.Enlarging = length > sourceLength;
+    for (int32_t i = 0; i < length; ++i) {
+        const TAxisStep step = AxisStep(i, sourceLength, length, ColumnBoundSlack);
+        table.Left.push_back(step.Left);
+        table.Fraction.push_back(step.Fraction);
+        table.Right.push_back(step.Right);
+        table.Divide.push_back(BoxDivider(step));
+    }
+    return table;
+}
 
 // Reports every step, as the fast filters do.
 void Report(TObject* sender, const TQkProgressEvent& onProgress, int64_t done, int64_t total)
 {
     if (onProgress)
-        onProgress(sender, static_cast<int32_t>(Trunc(done * 100 / (total + 0.5))));
+        onProgress(sender, TruncInRange(done * 100 / (total + 0.5)));
 }
 
 // One channel-interleaved row of `Channels` bytes per pixel, enlarged
@@ -160,15 +172,15 @@ void AverageRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& table)
     }
 }
 
-// Destination row k between two rows of the work buffer.
-void InterpolateRowAlongY(const TQkWorkBitmap& work, uint8_t* to, const TAxisTable& table, int32_t k, int32_t bytes)
+// A destination row between two rows of the work buffer.
+void InterpolateRowAlongY(const TQkWorkBitmap& work, uint8_t* to, const TAxisStep& step, int32_t bytes)
 {
     const int32_t sourceHeight = work.Height();
-    const int32_t top = table.Left[k];
+    const int32_t top = step.Left;
     const uint8_t* a = work.GetScanline(top);
     const uint8_t* b = work.GetScanline(top + 1 == sourceHeight ? top : top + 1);
     for (int32_t n = 0; n < bytes; ++n)
-        to[n] = static_cast<uint8_t>(Interpolate(a[n], b[n], table.Fraction[k]));
+        to[n] = static_cast<uint8_t>(Interpolate(a[n], b[n], step.Fraction));
 }
 
 void ResampleRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& columns, int32_t channels,
@@ -212,7 +224,6 @@ void ReduceRows(TQkBitmap& source, TQkBitmap& destination, const TAxisTable& col
 {
     const int32_t height = destination.GetHeight();
     const int32_t bytes = destination.GetWidth() * channels;
-    const TAxisTable rows = RowTable(source.GetHeight(), height);
     const int64_t total = static_cast<int64_t>(source.GetHeight()) + height;
     std::vector<uint8_t> line(static_cast<size_t>(bytes));
     std::vector<uint32_t> sums(static_cast<size_t>(bytes));
@@ -221,7 +232,8 @@ void ReduceRows(TQkBitmap& source, TQkBitmap& destination, const TAxisTable& col
     TQkAccessGuard writing(destination, qkaWrite);
     for (int32_t k = 0; k < height; ++k) {
         std::fill(sums.begin(), sums.end(), 0);
-        for (int32_t y = rows.Left[k]; y <= rows.Right[k]; ++y) {
+        const TAxisStep row = AxisStep(k, source.GetHeight(), height, RowBoundSlack);
+        for (int32_t y = row.Left; y <= row.Right; ++y) {
             if (y != lineRow) {
                 ResampleRowAlongX(source.GetScanline(y), line.data(), columns, channels, source.GetWidth());
                 lineRow = y;
@@ -229,7 +241,7 @@ void ReduceRows(TQkBitmap& source, TQkBitmap& destination, const TAxisTable& col
             }
             AddBytes(line.data(), sums.data(), bytes);
         }
-        const TBoxDivider divide = rows.Divide[size_t(k)];
+        const TBoxDivider divide = BoxDivider(row);
         uint8_t* to = destination.GetScanline(k);
         for (int32_t n = 0; n < bytes; ++n)
             to[n] = static_cast<uint8_t>(divide(sums[size_t(n)]));
@@ -263,10 +275,10 @@ void ResampleFastLinear(TQkBitmap& source, TQkBitmap& destination, int32_t chann
         ResampleRowAlongX(source.GetScanline(y), work.GetScanline(y), columns, channels, sourceWidth);
         Report(sender, onProgress, y, total);
     }
-    const TAxisTable rows = RowTable(sourceHeight, height);
     TQkAccessGuard writing(destination, qkaWrite);
     for (int32_t k = 0; k < height; ++k) {
-        InterpolateRowAlongY(work, destination.GetScanline(k), rows, k, width * channels);
+        InterpolateRowAlongY(work, destination.GetScanline(k), AxisStep(k, sourceHeight, height, RowBoundSlack),
+                             width * channels);
         Report(sender, onProgress, sourceHeight + k, total);
     }
 }
@@ -286,16 +298,24 @@ void MarkSourceRow(const uint8_t* row, bool mono, bool whiteWins, int32_t width,
     }
 }
 
-// The first source index of every destination index, and the source
-// length after the last: destination i covers first[i] .. first[i + 1] - 1,
-// at least one index.
+// The first source index destination index i covers, and the source
+// length for the index after the last: destination i covers First(i) ..
+// First(i + 1) - 1, at least one index.
+int32_t ProjectionFirst(int32_t i, int32_t sourceLength, int32_t length)
+{
+    if (i >= length)
+        return sourceLength;
+    const double ratio = static_cast<double>(sourceLength) / length;
+    return std::min(TruncInRange(i * ratio), sourceLength - 1);
+}
+
+// The columns' first indexes, which every row takes; the rows' are made as
+// each row is.
 std::vector<int32_t> ProjectionBounds(int32_t sourceLength, int32_t length)
 {
-    std::vector<int32_t> first(length + 1);
-    const double ratio = static_cast<double>(sourceLength) / length;
-    for (int32_t i = 0; i < length; ++i)
-        first[i] = std::min(static_cast<int32_t>(Trunc(i * ratio)), sourceLength - 1);
-    first[length] = sourceLength;
+    std::vector<int32_t> first;
+    for (int32_t i = 0; i <= length; ++i)
+        first.push_back(ProjectionFirst(i, sourceLength, length));
     return first;
 }
 
@@ -315,13 +335,14 @@ void Project(TQkBitmap& source, TQkBitmap& destination, bool mono, bool whiteWin
     TQkAccessGuard reading(source, qkaRead);
     TQkAccessGuard writing(destination, qkaWrite);
     const std::vector<int32_t> columns = ProjectionBounds(sourceWidth, width);
-    const std::vector<int32_t> rows = ProjectionBounds(sourceHeight, height);
     std::vector<uint8_t> counts(sourceWidth);
     std::vector<uint8_t> hit(width);
     std::vector<uint8_t> line(destination.GetRowLen());
     for (int32_t j = 0; j < height; ++j) {
         std::fill(hit.begin(), hit.end(), 0);
-        for (int32_t y = rows[j]; y <= LastCovered(rows, j); ++y) {
+        const int32_t top = ProjectionFirst(j, sourceHeight, height);
+        const int32_t bottom = std::max(top, ProjectionFirst(j + 1, sourceHeight, height) - 1);
+        for (int32_t y = top; y <= bottom; ++y) {
             MarkSourceRow(source.GetScanline(y), mono, whiteWins, sourceWidth, counts);
             for (int32_t i = 0; i < width; ++i)
                 for (int32_t x = columns[i]; x <= LastCovered(columns, i) && !hit[i]; ++x)
@@ -333,7 +354,7 @@ void Project(TQkBitmap& source, TQkBitmap& destination, bool mono, bool whiteWin
                 SetBit(line.data(), i, whiteWins);
         std::memcpy(destination.GetScanline(j), line.data(), line.size());
         if (onProgress)
-            onProgress(sender, static_cast<int32_t>(Trunc(j * 100 / (height + 0.5))));
+            onProgress(sender, TruncInRange(j * 100 / (height + 0.5)));
     }
 }
 
@@ -392,11 +413,10 @@ void ResampleFastLinearMono(TQkBitmap& source, TQkBitmap& destination, TObject* 
         }
         Report(sender, onProgress, y, total);
     }
-    TAxisTable rows = RowTable(sourceHeight, height);
-    rows.Enlarging = true;
     TQkAccessGuard writing(destination, qkaWrite);
     for (int32_t k = 0; k < height; ++k) {
-        InterpolateRowAlongY(work, destination.GetScanline(k), rows, k, width * 3);
+        InterpolateRowAlongY(work, destination.GetScanline(k), AxisStep(k, sourceHeight, height, RowBoundSlack),
+                             width * 3);
         Report(sender, onProgress, sourceHeight + k, total);
     }
 }

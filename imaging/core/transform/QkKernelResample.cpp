@@ -45,7 +45,8 @@ struct TResampleJob {
     int32_t Channels = 3;
     TSourceKind Kind = TSourceKind::RGB;
     const TContributors* Columns = nullptr;
-    const TContributors* Rows = nullptr;
+    // The destination rows' contributors are made as each row is.
+    const TResampleKernel* Kernel = nullptr;
     // For every index of the padded source row, the source column it shows.
     std::vector<int32_t> PaddedColumns;
     // Per row-pass value (destination column x channel): its column's
@@ -200,9 +201,9 @@ private:
 // Adds two resampled rows at a time, so that each pass over the sums does
 // twice the work.
 [[gnu::always_inline]] inline void AddWeightedRows(const TResampleJob& job, const TContributor& item,
-                                                   TResampledRows& rows, int32_t* sum, int32_t count)
+                                                   const int16_t* weights, TResampledRows& rows, int32_t* sum,
+                                                   int32_t count)
 {
-    const int16_t* weights = job.Rows->Weights.data() + item.Offset;
     int32_t pending = 0;
     const uint8_t* pendingRow = nullptr;
     for (int32_t m = 0; m < item.Count; ++m) {
@@ -224,13 +225,30 @@ private:
             sum[x] += pending * pendingRow[x];
 }
 
+// One worker's scratch: the sums of a destination row, its bytes where a
+// gray value fills an RGB destination, and the row's contributor.
+struct TDestinationRowScratch {
+    TDestinationRowScratch(const TResampleJob& job, int32_t height)
+        : Sums(static_cast<size_t>(job.DestinationWidth) * job.Channels), Bytes(job.Spread == 1 ? 0 : Sums.size()),
+          Rows(job.SourceHeight, height, *job.Kernel)
+    {}
+
+    std::vector<int32_t> Sums;
+    std::vector<uint8_t> Bytes;
+    TContributorMaker Rows;
+    std::vector<int16_t> Weights;
+};
+
 [[gnu::always_inline]] inline void ResampleDestinationRowBody(const TResampleJob& job, int32_t k, TResampledRows& rows,
-                                                              std::vector<int32_t>& sums, std::vector<uint8_t>& bytes)
+                                                              TDestinationRowScratch& scratch)
 {
-    const TContributor& item = job.Rows->Items[k];
+    std::vector<int32_t>& sums = scratch.Sums;
+    std::vector<uint8_t>& bytes = scratch.Bytes;
+    scratch.Weights.clear();
+    const TContributor item = scratch.Rows.Make(k, scratch.Weights);
     const int32_t count = static_cast<int32_t>(sums.size());
     std::fill(sums.begin(), sums.end(), 0);
-    AddWeightedRows(job, item, rows, sums.data(), count);
+    AddWeightedRows(job, item, scratch.Weights.data(), rows, sums.data(), count);
     uint8_t* out = (*job.DestinationRows)[k];
     uint8_t* values = job.Spread == 1 ? out : bytes.data();
     const float factor = QuotientFactor(item.Total);
@@ -248,24 +266,23 @@ private:
 }
 
 [[gnu::target("avx2")]] void ResampleDestinationRowAvx2(const TResampleJob& job, int32_t k, TResampledRows& rows,
-                                                        std::vector<int32_t>& sums, std::vector<uint8_t>& bytes)
+                                                        TDestinationRowScratch& scratch)
 {
-    ResampleDestinationRowBody(job, k, rows, sums, bytes);
+    ResampleDestinationRowBody(job, k, rows, scratch);
 }
 
 void ResampleDestinationRowBaseline(const TResampleJob& job, int32_t k, TResampledRows& rows,
-                                    std::vector<int32_t>& sums, std::vector<uint8_t>& bytes)
+                                    TDestinationRowScratch& scratch)
 {
-    ResampleDestinationRowBody(job, k, rows, sums, bytes);
+    ResampleDestinationRowBody(job, k, rows, scratch);
 }
 
-void ResampleDestinationRow(const TResampleJob& job, int32_t k, TResampledRows& rows, std::vector<int32_t>& sums,
-                            std::vector<uint8_t>& bytes)
+void ResampleDestinationRow(const TResampleJob& job, int32_t k, TResampledRows& rows, TDestinationRowScratch& scratch)
 {
     if (KernelsMayUse(TInstructionSet::Avx2))
-        ResampleDestinationRowAvx2(job, k, rows, sums, bytes);
+        ResampleDestinationRowAvx2(job, k, rows, scratch);
     else
-        ResampleDestinationRowBaseline(job, k, rows, sums, bytes);
+        ResampleDestinationRowBaseline(job, k, rows, scratch);
 }
 
 // One worker's destination rows; `progress` (worker 0's) counts both
@@ -273,12 +290,11 @@ void ResampleDestinationRow(const TResampleJob& job, int32_t k, TResampledRows& 
 void ResampleDestinationRows(const TResampleJob& job, const TRowSpan& span, TResampledRows& rows,
                              TQkProgressReporter* progress, int32_t workers, double factor)
 {
-    std::vector<int32_t> sums(static_cast<size_t>(job.DestinationWidth) * job.Channels);
-    std::vector<uint8_t> bytes(job.Spread == 1 ? 0 : sums.size());
     const int32_t height = job.DestinationRows->Count();
+    TDestinationRowScratch scratch(job, height);
     const double perRow = static_cast<double>(job.SourceHeight + height) / height * factor;
     for (int32_t r = 0; r < span.Count; ++r) {
-        ResampleDestinationRow(job, span.First + r, rows, sums, bytes);
+        ResampleDestinationRow(job, span.First + r, rows, scratch);
         if (progress)
             progress->Report((static_cast<double>(r) * workers + 1) * perRow);
     }
@@ -306,14 +322,6 @@ void SetQuotientFactors(TResampleJob& job)
     }
 }
 
-int32_t LongestSpan(const TContributors& lists)
-{
-    int32_t longest = 1;
-    for (const TContributor& item : lists.Items)
-        longest = std::max(longest, item.Count);
-    return longest;
-}
-
 // False when the workers' rows between the passes cannot be had. Each
 // worker resamples the source rows its destination rows read, as they
 // read them, so the rows between the passes stay few and in cache; rows
@@ -332,7 +340,6 @@ bool ResampleTwoPass(TQkBitmap& source, TQkBitmap& destination, TResampleFilter 
     const int32_t workers = std::min(ResampleWorkers(source, destination), height);
     const TResampleKernel& kernel = ResampleKernelOf(filter);
     const TContributors columns = BuildContributors(sourceWidth, width, kernel);
-    const TContributors rows = BuildContributors(sourceHeight, height, kernel);
     const TQkRowTable sourceRows(source, qkaRead);
     const TQkRowTable destinationRows(destination, qkaWrite);
     TResampleJob job;
@@ -341,13 +348,13 @@ bool ResampleTwoPass(TQkBitmap& source, TQkBitmap& destination, TResampleFilter 
     job.Channels = kind == TSourceKind::RGB ? 3 : 1;
     job.Kind = kind;
     job.Columns = &columns;
-    job.Rows = &rows;
+    job.Kernel = &kernel;
     job.PaddedColumns = PaddedColumnsOf(columns, sourceWidth);
     SetQuotientFactors(job);
     job.Spread = QkBytesPerPixel(destination.GetPixelFormat()) / job.Channels;
     job.SourceRows = &sourceRows;
     job.DestinationRows = &destinationRows;
-    const int32_t slots = std::min(LongestSpan(rows), sourceHeight);
+    const int32_t slots = std::min(TContributorMaker(sourceHeight, height, kernel).LongestSpan(), sourceHeight);
     std::vector<std::unique_ptr<TResampledRows>> resampled;
     for (int32_t index = 0; index < workers; ++index) {
         resampled.push_back(std::make_unique<TResampledRows>(job, slots));

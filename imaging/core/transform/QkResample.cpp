@@ -189,7 +189,7 @@ void ResampleUnfiltered(TQkBitmap& source, TQkBitmap& destination, TObject* send
     const double columnRatio = static_cast<double>(sourceWidth) / width;
     std::vector<int32_t> columns(width);
     for (int32_t i = 0; i < width; ++i)
-        columns[i] = static_cast<int32_t>(Trunc(i * columnRatio));
+        columns[i] = TruncInRange(i * columnRatio);
     // Pixels read before the last source column and written before the
     // last destination pixel (the columns never decrease).
     const auto lastColumn = std::lower_bound(columns.begin(), columns.end(), sourceWidth - 1);
@@ -198,7 +198,7 @@ void ResampleUnfiltered(TQkBitmap& source, TQkBitmap& destination, TObject* send
     const int32_t bytes = QkBytesPerPixel(format);
     TQkProgressReporter progress(sender, &onProgress);
     for (int32_t j = 0; j < height; ++j) {
-        const int32_t row = static_cast<int32_t>(Trunc(rowRatio * j));
+        const int32_t row = TruncInRange(rowRatio * j);
         uint8_t* to = destination.GetScanline(j);
         SampleRow(source.GetScanline(row), to, columns, bytes, words);
         progress.Report(j * 100 / (height + 0.5));

@@ -42,11 +42,15 @@ bool RotateByShear(TQkBitmap& bitmap, bool antialias, TObject* sender, const TQk
 bool RotateGrayByShear(TQkBitmap& bitmap, bool antialias, uint8_t background, TObject* sender,
                        const TQkProgressEvent& onProgress, double angle);
 // Nearest pixel, in place: exact turns by 90, -90, 270 and +-180 (not
-// -270), an inverse mapping otherwise.
+// -270), an inverse mapping with four-decimal sines and cosines otherwise;
+// an angle whose four-decimal sine is 0 near a whole turn leaves the image
+// as it is.
 bool RotateMono(TQkBitmap& bitmap, bool backgroundBit, const TQkFilterProgress& progress, double angle);
 bool RotateGrayNearest(TQkBitmap& bitmap, uint8_t background, double angle);
 // Inverse mapping, in place: mode 1 bilinear, 2 bicubic; other modes leave
-// the bitmap alone. qk24RGB, and 8-bit for the gray variant.
+// the bitmap alone. qk24RGB, and 8-bit for the gray variant. The image is
+// never smaller than the turned image's extent, the size RotateBitmapInto
+// gives.
 bool RotateRGBInterpolated(TQkBitmap& bitmap, TColor background, uint8_t mode, TObject* sender,
                            const TQkProgressEvent& onProgress, double angle);
 bool RotateGrayInterpolated(TQkBitmap& bitmap, uint8_t background, uint8_t mode, double angle);

@@ -77,10 +77,8 @@ private:
     std::array<uint8_t, 4 * Bytes> FBackgroundRun;
 };
 
-// Trunc and FloorInt for coordinates and sums, which stay far inside 32
-// bits: the per-pixel calls would cost more than the sampling.
-inline int32_t TruncInRange(double value) { return static_cast<int32_t>(value); }
-
+// FloorInt for coordinates, which stay far inside 32 bits: the per-pixel
+// calls would cost more than the sampling.
 inline int32_t FloorInRange(double value)
 {
     const auto cut = static_cast<int32_t>(value);
@@ -549,6 +547,18 @@ TInterpolateRow<Bytes> RowSampler(uint8_t mode)
     return avx2 ? InterpolateRowAvx2<Bytes, 2> : InterpolateRowBaseline<Bytes, 2>;
 }
 
+// A side of the turned padded image, from the side it starts along and the
+// one across it (absolute cosine and sine). The span between the padded
+// image's outer pixel centres, turned, falls a pixel short of the turned
+// image's own extent near the axes (an angle that rounds to 0 lost a column
+// and a row of the image), so the side is never less than that extent, as
+// the other modes size it, and the border.
+int64_t TurnedSide(double cosine, double sine, int32_t along, int32_t across)
+{
+    const double span = cosine * (along + 2 * BackgroundBorder - 1) + sine * (across + 2 * BackgroundBorder - 1);
+    return std::max(Round(span), Round(cosine * along + sine * across) + 2 * BackgroundBorder);
+}
+
 template <int Bytes>
 bool RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mode, TObject* sender,
                         const TQkProgressEvent* onProgress, double angle)
@@ -562,8 +572,8 @@ bool RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
     const double theta = angle * std::numbers::pi / 180;
     const double cosine = std::cos(theta);
     const double sine = std::sin(theta);
-    const int64_t turnedWidth = Round(std::fabs(sine) * (paddedHeight - 1) + std::fabs(cosine) * (paddedWidth - 1));
-    const int64_t turnedHeight = Round(std::fabs(cosine) * (paddedHeight - 1) + std::fabs(sine) * (paddedWidth - 1));
+    const int64_t turnedWidth = TurnedSide(std::fabs(cosine), std::fabs(sine), width, height);
+    const int64_t turnedHeight = TurnedSide(std::fabs(cosine), std::fabs(sine), height, width);
     const int64_t rotatedWidth = std::max<int64_t>(turnedWidth - 2 * BackgroundBorder, 1);
     const int64_t rotatedHeight = std::max<int64_t>(turnedHeight - 2 * BackgroundBorder, 1);
     if (!WithinBitmapLimit(rotatedWidth, rotatedHeight))

@@ -22,12 +22,27 @@ struct TNearestGeometry {
     int32_t Height;
 };
 
+// The angle in radians, turned the way the mapping runs.
+double MappingRadians(double angle) { return -angle / (180 / std::numbers::pi); }
+
+// Four decimals, cut toward zero.
+double FourDecimals(double value) { return static_cast<double>(Trunc(value * 10000)) / 10000; }
+
+// An angle whose four-decimal sine is 0 and whose cosine is positive turns
+// nothing at the mapping's resolution, as 0 does: its cosine, cut to 0.9999,
+// would take a column and a row off the image.
+bool TurnsByNothing(double angle)
+{
+    const double r = MappingRadians(angle);
+    return FourDecimals(std::sin(r)) == 0 && std::cos(r) > 0;
+}
+
 // False when the rotated image would pass the bitmap size limit.
 bool NearestGeometry(int32_t width, int32_t height, double angle, TNearestGeometry& g)
 {
-    const double r = -angle / (180 / std::numbers::pi);
-    g.Cos = static_cast<double>(Trunc(std::cos(r) * 10000)) / 10000;
-    g.Sin = static_cast<double>(Trunc(std::sin(r) * 10000)) / 10000;
+    const double r = MappingRadians(angle);
+    g.Cos = FourDecimals(std::cos(r));
+    g.Sin = FourDecimals(std::sin(r));
     // A sliver of an image keeps at least one pixel.
     const int64_t rotatedWidth = std::max<int64_t>(Trunc(std::fabs(width * g.Cos) + std::fabs(height * g.Sin)), 1);
     const int64_t rotatedHeight = std::max<int64_t>(Trunc(std::fabs(width * g.Sin) + std::fabs(height * g.Cos)), 1);
@@ -75,7 +90,7 @@ bool RotateMono(TQkBitmap& bitmap, bool backgroundBit, const TQkFilterProgress& 
 {
     if (!IsRotatableAngle(angle))
         return false;
-    if (bitmap.GetPixelFormat() != qk1g || bitmap.IsEmpty() || angle == 0)
+    if (bitmap.GetPixelFormat() != qk1g || bitmap.IsEmpty() || TurnsByNothing(angle))
         return true;
     if (IsExactTurn(angle))
         return TurnExactly(bitmap, angle);
@@ -107,7 +122,7 @@ bool RotateGrayNearest(TQkBitmap& bitmap, uint8_t background, double angle)
     if (!IsRotatableAngle(angle))
         return false;
     const TQkPixelFormat format = bitmap.GetPixelFormat();
-    if ((format != qk8g && format != qk8p) || bitmap.IsEmpty() || angle == 0)
+    if ((format != qk8g && format != qk8p) || bitmap.IsEmpty() || TurnsByNothing(angle))
         return true;
     if (IsExactTurn(angle))
         return TurnExactly(bitmap, angle);

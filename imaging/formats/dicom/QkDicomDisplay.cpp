@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/colour/QkColorRoutines.h"
@@ -40,17 +41,22 @@ private:
     double top_;
 };
 
-bool ShowGrayFrame(TDicomContext& context, const TDicomSamples& samples)
+bool ShowGrayFrame(TDicomContext& context, const TDicomSampleRows& rows)
 {
     const bool wide = context.BitsStored > 8;
     const double top = wide ? 65535 : 255;
     const TGrayMapping map(context, top);
+    const size_t columns = size_t(context.Columns);
+    std::vector<int32_t> values(columns);
     double low = std::numeric_limits<double>::max();
     double high = std::numeric_limits<double>::lowest();
-    for (int32_t sample : samples) {
-        const double v = map(sample);
-        low = std::min(low, v);
-        high = std::max(high, v);
+    for (int32_t y = 0; y < context.Rows; ++y) {
+        rows(y, values.data());
+        for (int32_t sample : values) {
+            const double v = map(sample);
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
     }
     TQkBitmap& bitmap = context.Request.Bitmap;
     if (!bitmap.Allocate(context.Columns, context.Rows, wide ? qk16g : qk8g))
@@ -58,10 +64,10 @@ bool ShowGrayFrame(TDicomContext& context, const TDicomSamples& samples)
     const double scale = high > low ? top / (high - low) : 0;
     const uint32_t invert = context.IsMonochrome1() ? uint32_t(top) : 0;
     TQkRowProgress progress(context.Request.Progress, context.Rows);
-    const size_t columns = size_t(context.Columns);
     for (int32_t y = 0; y < context.Rows; ++y) {
         uint8_t* row = bitmap.GetScanline(y);
-        const int32_t* in = samples.data() + size_t(y) * columns;
+        rows(y, values.data());
+        const int32_t* in = values.data();
         for (size_t x = 0; x < columns; ++x) {
             const uint32_t value = uint32_t((map(in[x]) - low) * scale) ^ invert;
             if (wide)
@@ -74,7 +80,7 @@ bool ShowGrayFrame(TDicomContext& context, const TDicomSamples& samples)
     return true;
 }
 
-bool ShowPaletteFrame(TDicomContext& context, const TDicomSamples& samples)
+bool ShowPaletteFrame(TDicomContext& context, const TDicomSampleRows& rows)
 {
     if (context.BitsAllocated > 16 || context.Red.Entries.empty() || context.Green.Entries.empty() ||
         context.Blue.Entries.empty())
@@ -85,9 +91,11 @@ bool ShowPaletteFrame(TDicomContext& context, const TDicomSamples& samples)
         return false;
     TQkRowProgress progress(context.Request.Progress, context.Rows);
     const size_t columns = size_t(context.Columns);
+    std::vector<int32_t> values(columns);
     for (int32_t y = 0; y < context.Rows; ++y) {
         uint8_t* row = bitmap.GetScanline(y);
-        const int32_t* in = samples.data() + size_t(y) * columns;
+        rows(y, values.data());
+        const int32_t* in = values.data();
         for (size_t x = 0; x < columns; ++x) {
             const uint16_t red = context.Red.Map(in[x]);
             const uint16_t green = context.Green.Map(in[x]);
@@ -124,13 +132,21 @@ int32_t DicomSampleValue(const TDicomContext& context, uint32_t raw)
     return int32_t(raw);
 }
 
-bool ShowOneSampleFrame(TDicomContext& context, const TDicomSamples& samples)
+bool ShowOneSampleFrame(TDicomContext& context, const TDicomSampleRows& rows)
 {
     if (context.IsPalette())
-        return ShowPaletteFrame(context, samples);
+        return ShowPaletteFrame(context, rows);
     if (context.Photometric != "MONOCHROME1" && context.Photometric != "MONOCHROME2" && !context.Photometric.empty())
         return false;
-    return ShowGrayFrame(context, samples);
+    return ShowGrayFrame(context, rows);
+}
+
+bool ShowOneSampleFrame(TDicomContext& context, const TDicomSamples& samples)
+{
+    const size_t columns = size_t(context.Columns);
+    return ShowOneSampleFrame(context, [&](int32_t y, int32_t* values) {
+        std::copy_n(samples.data() + size_t(y) * columns, columns, values);
+    });
 }
 
 bool ShowColourFrame(TDicomContext& context, const std::vector<uint8_t>& interleaved)

@@ -19,16 +19,13 @@ bool ShowDecodedGray(TDicomContext& context, TQkBitmap& decoded)
     if (decoded.GetWidth() != context.Columns || decoded.GetHeight() != context.Rows ||
         (format != qk8g && format != qk16g))
         return false;
-    TDicomSamples samples(size_t(context.Rows) * size_t(context.Columns));
-    for (int32_t y = 0; y < context.Rows; ++y) {
+    return ShowOneSampleFrame(context, [&](int32_t y, int32_t* values) {
         const uint8_t* row = decoded.GetScanline(y);
-        int32_t* out = samples.data() + size_t(y) * size_t(context.Columns);
         for (int32_t x = 0; x < context.Columns; ++x) {
             const uint32_t raw = format == qk8g ? row[x] : reinterpret_cast<const uint16_t*>(row)[x];
-            out[x] = DicomSampleValue(context, raw);
+            values[x] = DicomSampleValue(context, raw);
         }
-    }
-    return ShowOneSampleFrame(context, samples);
+    });
 }
 
 } // namespace
@@ -37,10 +34,7 @@ bool ShowCodecFrame(TDicomContext& context, TQkBitmap& decoded)
 {
     if (context.SamplesPerPixel == 1)
         return ShowDecodedGray(context, decoded);
-    if (decoded.GetPixelFormat() != qk24RGB)
-        return false;
-    context.Request.Bitmap.Assign(&decoded);
-    return true;
+    return decoded.GetPixelFormat() == qk24RGB;
 }
 
 // libjpeg builds for 8-bit samples, so 12-bit extended frames fail here.
@@ -51,8 +45,8 @@ bool DecodeBaselineJpegFrame(TDicomContext& context, const std::vector<uint8_t>&
     options.Native = true;
     options.Metadata = false;
     options.ReadIcc = false;
-    ReadJpegImage(read.Coded, read.Decoded, read.Params, read.Progress, options);
-    return !read.Aborting && ShowCodecFrame(context, read.Decoded);
+    ReadJpegImage(read.Coded, read.Target, read.Params, read.Progress, options);
+    return !read.Aborting && ShowCodecFrame(context, read.Target);
 }
 
 bool DecodeLosslessJpegFrame(TDicomContext& context, const std::vector<uint8_t>& frame)

@@ -53,12 +53,12 @@ bool DecodeJpeg2000Frame(TDicomContext& context, const std::vector<uint8_t>& fra
 {
     TDicomCodecRead read(context, frame);
     read.Params.NativePixelFormat = true;
-    TQkReadRequest request(read.Coded, read.Decoded, read.Params, read.Progress);
+    TQkReadRequest request(read.Coded, read.Target, read.Params, read.Progress);
     ReadJpeg2000Image(request);
     if (read.Aborting)
         return false;
     const std::optional<int32_t> signedPrecision = SignedPrecision(frame);
-    TQkBitmap& decoded = read.Decoded;
+    TQkBitmap& decoded = read.Target;
     const bool gray = decoded.GetPixelFormat() == qk16g || decoded.GetPixelFormat() == qk8g;
     if (signedPrecision && gray && *signedPrecision <= (decoded.GetPixelFormat() == qk16g ? 16 : 8))
         RestoreSignedSamples(decoded, *signedPrecision);

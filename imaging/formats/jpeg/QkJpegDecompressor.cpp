@@ -7,6 +7,7 @@ struct TJpegDecompressorState {
     TJpegErrorManager Errors;
     jpeg_decompress_struct Info{};
     TJpegSource Source;
+    jpeg_progress_mgr Monitor{};
     TJpegDecompressor* Owner = nullptr;
     TJpegDecompressor::TFillInput Fill = nullptr;
     void* FillContext = nullptr;
@@ -42,6 +43,8 @@ TJpegDecompressor::TJpegDecompressor(TStream& stream) : FState(std::make_unique<
     state.Step([&info] { jpeg_create_decompress(&info); });
     state.Created = true;
     state.Info.client_data = &state;
+    state.Monitor.progress_monitor = RefuseScansPastLimit;
+    state.Info.progress = &state.Monitor;
     SetJpegSource(state.Info, state.Source, stream, nullptr);
 }
 

@@ -5,6 +5,8 @@
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "platform/core/Streams.h"
 
+#include <jerror.h>
+
 namespace {
 
 void SetFlag(std::atomic<bool>* flag)
@@ -130,6 +132,15 @@ void InitJpegErrors(TJpegErrorManager& errors, std::atomic<bool>* aborting)
     errors.Pub.format_message = FormatMessage;
     errors.Pub.reset_error_mgr = ResetErrors;
     errors.Aborting = aborting;
+}
+
+void RefuseScansPastLimit(j_common_ptr info)
+{
+    if (!info->is_decompressor)
+        return;
+    const int scans = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
+    if (scans > JpegScanLimit)
+        ERREXIT1(info, JERR_BAD_SCAN_SCRIPT, scans);
 }
 
 std::string JpegErrorText(const TJpegErrorManager& errors) { return JpegMessageText(errors.Pub.msg_code); }

@@ -44,6 +44,14 @@ bool JpegGuarded(TJpegErrorManager& errors, TStep&& step)
     return true;
 }
 
+// No real encoder writes this many scans, while thousands of near-empty
+// ones take a decoder minutes: past it a file is refused, as libjpeg-turbo
+// advises for untrusted input.
+constexpr int JpegScanLimit = 500;
+// For a progress monitor: fails the decoding once the scans read pass the
+// limit.
+void RefuseScansPastLimit(j_common_ptr info);
+
 // Sets the DCT method of a setting: 0 slow integer, 1 fast integer, 2
 // floating point; other values keep the library's default.
 inline void SetJpegDctMethod(J_DCT_METHOD& method, uint8_t setting)

@@ -54,6 +54,7 @@ private:
     void TakeResolution();
     void ChooseScale();
     bool DataCanFillImage(TStream& source) const;
+    void LimitCoefficientMemory();
     bool StartDecoding();
     bool AllocateBitmap();
     void ReadRows();
@@ -109,9 +110,11 @@ bool IsRestartMarker(int marker) { return marker >= JPEG_RST0 && marker <= JPEG_
 // coding reads zeros at a marker as data (encoders leave its last zero bytes
 // out), so its data gives out only where the file ends. Past the first scan
 // every part of the image has had data; within the first the rows must be a
-// fair share, or the decoding fails rather than make up the rest.
+// fair share, or the decoding fails rather than make up the rest. A file
+// past the scan limit fails.
 void WatchDataGivingOut(j_common_ptr common)
 {
+    RefuseScansPastLimit(common);
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
     const int marker = info->unread_marker;
     const bool gaveOut = marker != 0 && !IsRestartMarker(marker) &&
@@ -228,6 +231,22 @@ bool TJpegReader::DataCanFillImage(TStream& source) const
     return DataCanFill(data, blocks, FInfo.progressive_mode ? 8 : 4);
 }
 
+// Arithmetic-coded data proves itself only as it decodes, so a few hundred
+// bytes may announce an image at the decode limit. Data in several scans
+// (a progressive file's) keeps every coefficient of the image, two bytes a
+// sample, until its last scan: the coefficients and the image together may
+// take what the largest image takes alone, and past that the library
+// refuses to keep them rather than take two or three times as much.
+void TJpegReader::LimitCoefficientMemory()
+{
+    if (!FInfo.arith_code)
+        return;
+    const int64_t largestImage = DecodePixelLimit * QkBytesPerPixel(qk24RGB);
+    const int64_t image = int64_t(FInfo.image_width) * FInfo.image_height * QkBytesPerPixel(FPixelFormat);
+    // 0 would mean no limit.
+    FInfo.mem->max_memory_to_use = long(std::max<int64_t>(largestImage - image, 1));
+}
+
 // The library watches the coded data from the start of decoding. The bitmap
 // allocated after takes its pages as its rows are written, so data that
 // gives out early fails having taken memory only for the rows it filled.
@@ -235,6 +254,7 @@ bool TJpegReader::StartDecoding()
 {
     monitor_.progress_monitor = WatchDataGivingOut;
     FInfo.progress = &monitor_;
+    LimitCoefficientMemory();
     return Guarded(StartDecompressor) && !Failed();
 }
 

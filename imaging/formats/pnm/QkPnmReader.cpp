@@ -179,11 +179,12 @@ private:
         return std::max<int64_t>(PnmTokenNumber(FToken), 0);
     }
 
+    // The pixels past the end of the data stay as the fill left them.
     void DecodeAsciiRow(int32_t row, int32_t samples)
     {
         const TSampleScale& scale = SampleScale(255);
         uint8_t* pixel = FRequest.Bitmap.GetScanline(row);
-        for (int32_t x = 0; x < FWidth; ++x, pixel += 3) {
+        for (int32_t x = 0; x < FWidth && !AtEnd(); ++x, pixel += 3) {
             uint8_t rgb[3];
             for (int32_t s = 0; s < samples; ++s)
                 rgb[s] = static_cast<uint8_t>(scale(NextAsciiSample()));
@@ -295,15 +296,16 @@ private:
     std::unique_ptr<TSampleScale> FScale;
 };
 
-// The fewest bytes the pixels take: a character a sample in the ASCII
-// forms, the rows in the binary ones.
+// The fewest bytes the pixels take: a digit a sample in an ASCII bitmap,
+// whose digits may run together; a digit and a separator a sample in the
+// other ASCII forms, but for the last sample; the rows in the binary ones.
 int64_t LeastDataBytes(const TPnmHeader& header)
 {
     const int64_t pixels = header.Width * header.Height;
     switch (header.Kind) {
-    case '1':
-    case '2': return pixels;
-    case '3': return 3 * pixels;
+    case '1': return pixels;
+    case '2': return 2 * pixels - 1;
+    case '3': return 6 * pixels - 1;
     case '4': return (header.Width + 7) / 8 * header.Height;
     case '5': return pixels * (header.IsWide() ? 2 : 1);
     default: return 3 * pixels * (header.IsWide() ? 2 : 1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -288,6 +290,45 @@ TEST_F(Component, MultipagePcxStreamSaveKeepsWhatLiesBefore)
     stream.SetPosition(7);
     io->SaveToStream(stream, ioDCX);
     EXPECT_EQ(stream.DataString(), "before|19:");
+}
+
+namespace {
+
+// A memory stream that counts the writes it is given and takes no more than
+// its room.
+class TCountingWriteStream : public TMemoryStream {
+public:
+    explicit TCountingWriteStream(int64_t room = INT64_MAX) : room_(room) {}
+    int64_t Write(const void* buffer, int64_t count) override
+    {
+        ++Writes;
+        return TMemoryStream::Write(buffer, std::clamp<int64_t>(room_ - Position(), 0, count));
+    }
+    int32_t Writes = 0;
+
+private:
+    int64_t room_;
+};
+
+} // namespace
+
+// Writers put out a row, or a few bytes, at a time; the destination takes
+// them in a few large pieces. One that takes fewer bytes than given fails
+// the save.
+TEST_F(Component, WritersGoThroughABufferAndAShortDestinationFailsTheSave)
+{
+    io->Bitmap()->Allocate(1, 4096, qk24RGB);
+    for (const int32_t fileType : {ioBMP, ioTIFF, ioPXM, ioTGA, ioPCX}) {
+        SCOPED_TRACE(fileType);
+        TCountingWriteStream stream;
+        io->SaveToStream(stream, fileType);
+        EXPECT_FALSE(io->Aborting());
+        EXPECT_GT(stream.Size(), 4096);
+        EXPECT_LE(stream.Writes, 2);
+        TCountingWriteStream full(stream.Size() - 1);
+        io->SaveToStream(full, fileType);
+        EXPECT_TRUE(io->Aborting());
+    }
 }
 
 TEST_F(Component, SavesConvertTheImageInPlaceWhereTheFormatAsks)

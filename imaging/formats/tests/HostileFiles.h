@@ -478,9 +478,11 @@ inline TBytes DicomShort(uint16_t value)
     return bytes;
 }
 
-// An RGB image of side x side, 8 bits a sample, in the transfer syntax
-// given; `pixels` is the pixel data element's value, of `length`.
-inline TBytes Dicom(const std::string& syntax, const TBytes& pixels, uint32_t length)
+// An RGB image (a MONOCHROME2 one of a sample a pixel) of side x side, 8
+// bits a sample, in the transfer syntax given; `pixels` is the pixel data
+// element's value, of `length`.
+inline TBytes Dicom(const std::string& syntax, const TBytes& pixels, uint32_t length, uint16_t side = Side,
+                    uint16_t samples = 3)
 {
     TBytes bytes(128, 0);
     bytes = Joined(bytes, Text("DICM"));
@@ -493,11 +495,12 @@ inline TBytes Dicom(const std::string& syntax, const TBytes& pixels, uint32_t le
     PutLe(metaLength, meta.size(), 4);
     PutDicom(bytes, 0x0002, 0x0000, "UL", metaLength, 4);
     bytes = Joined(bytes, meta);
-    PutDicom(bytes, 0x0028, 0x0002, "US", DicomShort(3), 2);
-    PutDicom(bytes, 0x0028, 0x0004, "CS", Text("RGB "), 4);
+    PutDicom(bytes, 0x0028, 0x0002, "US", DicomShort(samples), 2);
+    const TBytes photometric = Text(samples == 1 ? "MONOCHROME2 " : "RGB ");
+    PutDicom(bytes, 0x0028, 0x0004, "CS", photometric, uint32_t(photometric.size()));
     PutDicom(bytes, 0x0028, 0x0006, "US", DicomShort(0), 2);
-    PutDicom(bytes, 0x0028, 0x0010, "US", DicomShort(Side), 2);
-    PutDicom(bytes, 0x0028, 0x0011, "US", DicomShort(Side), 2);
+    PutDicom(bytes, 0x0028, 0x0010, "US", DicomShort(side), 2);
+    PutDicom(bytes, 0x0028, 0x0011, "US", DicomShort(side), 2);
     PutDicom(bytes, 0x0028, 0x0100, "US", DicomShort(8), 2);
     PutDicom(bytes, 0x0028, 0x0101, "US", DicomShort(8), 2);
     PutDicom(bytes, 0x0028, 0x0102, "US", DicomShort(7), 2);
@@ -516,13 +519,14 @@ inline void PutDicomItem(TBytes& bytes, uint16_t element, const TBytes& value)
 
 // Encapsulated pixel data: an empty offset table, one fragment, the
 // sequence's end.
-inline TBytes DicomEncapsulated(const std::string& syntax, const TBytes& fragment)
+inline TBytes DicomEncapsulated(const std::string& syntax, const TBytes& fragment, uint16_t side = Side,
+                                uint16_t samples = 3)
 {
     TBytes pixels;
     PutDicomItem(pixels, 0xE000, {});
     PutDicomItem(pixels, 0xE000, fragment);
     PutDicomItem(pixels, 0xE0DD, {});
-    return Dicom(syntax, pixels, 0xFFFFFFFF);
+    return Dicom(syntax, pixels, 0xFFFFFFFF, side, samples);
 }
 
 // Run-length data of three random segments.

@@ -138,3 +138,32 @@ TEST_F(FormatsTest, PeakMemoryGrowthSeesALoadsBitmap)
     EXPECT_FALSE(load.Blank);
     EXPECT_GE(load.PeakGrowthBytes, int64_t(3) * side * side / 2) << load;
 }
+
+// A colour DICOM frame of JPEG data decodes into the image itself and takes
+// its memory once; a grey one is read row by row from its decoded samples
+// through the display mapping, and takes two images of a byte a pixel. They
+// took two and six times the image. Arithmetic coding codes these blank
+// frames in a few hundred bytes.
+TEST_F(FormatsTest, ADicomJpegFrameTakesNoCopiesOfItsImage)
+{
+    constexpr uint16_t side = 4096;
+    const TestFolder folder;
+    const std::string ppm = folder.File("white.ppm");
+    CommandOutput("ppmmake white " + std::to_string(side) + " " + std::to_string(side) + " > " + ppm);
+    for (const uint16_t samples : {3, 1}) {
+        SCOPED_TRACE(samples);
+        const std::string jpeg = folder.File("frame.jpg");
+        CommandOutput(std::string("cjpeg -arithmetic ") + (samples == 1 ? "-grayscale " : "") + "-outfile " + jpeg +
+                      " " + ppm);
+        const std::string path = folder.File("frame.dcm");
+        WriteFileBytes(path, hostile::DicomEncapsulated("1.2.840.10008.1.2.4.50", FileBytes(jpeg), side, samples));
+        const TRead load = ReadInItsOwnProcess(path, ioDICOM, 0, "load");
+        ASSERT_FALSE(load.Refused);
+        EXPECT_EQ(load.Width, side);
+        const int64_t image = int64_t(side) * side * samples;
+        if (MemoryIsMeasured) {
+            const int64_t budget = samples == 1 ? 3 * image : image * 3 / 2;
+            EXPECT_LT(load.PeakGrowthBytes, budget + (int64_t(8) << 20)) << load;
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/bitmap/QkMemory.h"
 #include "imaging/core/bitmap/QkRawBitmap.h"
+#include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/zstreams/QkZStreams.h"
@@ -233,16 +234,44 @@ bool ReadFileBlock(TStream& stream, TQkBitmap& bitmap, int32_t fileType, bool ma
     return !io->Aborting() && !bitmap.IsEmpty() && WithinLimit(bitmap);
 }
 
-bool ReadImageBlock(TStream& stream, int64_t offset, TQkLayer& layer, int32_t imageFormat)
+// A layer whose property record was read, and where its image block starts.
+struct TReadRecord {
+    std::unique_ptr<TQkLayer> Layer;
+    int64_t Offset = 0;
+};
+
+// Each block runs from its offset to the next block's, the last to the end
+// of the stream, so that every byte of the stream counts against one image
+// only. The writer gives every layer a block of its own: records that share
+// a block, which would build its image once for each of them, are refused,
+// as are offsets outside the stream.
+bool FindBlockEnds(const std::vector<TReadRecord>& records, int64_t size, std::vector<int64_t>& ends)
 {
-    if (offset < 0 || offset >= stream.Size())
+    std::vector<int64_t> starts;
+    for (const TReadRecord& record : records) {
+        if (record.Offset < 0 || record.Offset >= size)
+            return false;
+        starts.push_back(record.Offset);
+    }
+    std::sort(starts.begin(), starts.end());
+    if (std::adjacent_find(starts.begin(), starts.end()) != starts.end())
         return false;
-    stream.SetPosition(offset);
-    TStreamByteReader in(stream);
+    for (const TReadRecord& record : records) {
+        const auto next = std::upper_bound(starts.begin(), starts.end(), record.Offset);
+        ends.push_back(next == starts.end() ? size : *next);
+    }
+    return true;
+}
+
+bool ReadImageBlock(TStream& stream, int64_t offset, int64_t end, TQkLayer& layer, int32_t imageFormat)
+{
+    TQkStreamWindow block(stream, offset, end);
     TQkBitmap& bitmap = *layer.Bitmap();
-    if (imageFormat == LayersImageZlibRaw || imageFormat == LayersImageRaw)
+    if (imageFormat == LayersImageZlibRaw || imageFormat == LayersImageRaw) {
+        TStreamByteReader in(block);
         return ReadRawBlock(in, bitmap, imageFormat == LayersImageZlibRaw);
-    return ReadFileBlock(stream, bitmap, imageFormat, layer.MaskOfPrevious);
+    }
+    return ReadFileBlock(block, bitmap, imageFormat, layer.MaskOfPrevious);
 }
 
 std::unique_ptr<TQkLayer> NewLayer(const TQkLayer& background)
@@ -252,7 +281,8 @@ std::unique_ptr<TQkLayer> NewLayer(const TQkLayer& background)
     return std::make_unique<TQkLayer>(background.View, std::move(bitmap));
 }
 
-bool ReadLayers(TStream& stream, const THeader& header, TQkLayer& background, TQkReadLayers& read)
+// The property records follow the header, each ending in its block's offset.
+bool ReadRecords(TStream& stream, const THeader& header, TQkLayer& background, std::vector<TReadRecord>& records)
 {
     TStreamByteReader in(stream);
     if (header.Version < 1 || header.Count < 0 || header.Count > in.Remaining() / MinimalRecordSize(header.Version))
@@ -264,15 +294,30 @@ bool ReadLayers(TStream& stream, const THeader& header, TQkLayer& background, TQ
         if (!ReadRecord(in, header.Version, *layer))
             return false;
         const int64_t offset = in.I64();
-        const int64_t next = stream.Position();
-        if (in.Failed() || !ReadImageBlock(stream, offset, *layer, header.ImageFormat))
+        if (in.Failed())
             return false;
-        stream.SetPosition(next);
-        if (index == 0)
-            read.Background = std::move(layer);
-        else
-            read.Above.push_back(std::move(layer));
+        records.push_back({std::move(layer), offset});
     }
+    return true;
+}
+
+bool ReadLayers(TStream& stream, const THeader& header, TQkLayer& background, TQkReadLayers& read)
+{
+    std::vector<TReadRecord> records;
+    std::vector<int64_t> ends;
+    if (!ReadRecords(stream, header, background, records) || !FindBlockEnds(records, stream.Size(), ends))
+        return false;
+    const int64_t afterRecords = stream.Position();
+    for (size_t index = 0; index < records.size(); ++index) {
+        TReadRecord& record = records[index];
+        if (!ReadImageBlock(stream, record.Offset, ends[index], *record.Layer, header.ImageFormat))
+            return false;
+        if (index == 0)
+            read.Background = std::move(record.Layer);
+        else
+            read.Above.push_back(std::move(record.Layer));
+    }
+    stream.SetPosition(afterRecords);
     return true;
 }
 

@@ -44,8 +44,10 @@ struct TQkReadLayers {
 
 // Reads a layers stream from the position. Fields an older version lacks
 // keep the values of `background` for layer 0 and the defaults for the
-// others; bitmaps are made in memory. A wrong signature, a version
-// below 1, a short or inconsistent stream, an image past the decode limit
-// or one that does not decode answer false; the position is then the
+// others; bitmaps are made in memory. Each image block is read from its
+// offset up to the next block's, so a block's bytes count against its
+// image alone. A wrong signature, a version below 1, a short or
+// inconsistent stream, records that share a block, an image past the decode
+// limit or one that does not decode answer false; the position is then the
 // start's. A count of 0 answers true with no background.
 bool ReadLayersStream(TStream& stream, TQkLayer& background, TQkReadLayers& read);

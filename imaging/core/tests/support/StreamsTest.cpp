@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,6 +61,25 @@ TEST(MemStream, ReadsTheCallersBlockAndWritesNothing)
     EXPECT_EQ(stream.Write("x", 1), 0);
     stream.SetSize(2);
     EXPECT_EQ(stream.Size(), 6);
+}
+
+TEST(StreamWindow, ReadsItsStretchOfTheSourceAndNothingBeyond)
+{
+    TMemoryStream source;
+    Fill(source, Bytes(30));
+    TQkStreamWindow window(source, 10, 20);
+    EXPECT_EQ(window.Size(), 10);
+    char read[16] = {};
+    EXPECT_EQ(window.Read(read, 4), 4);
+    EXPECT_EQ(std::string(read, 4), Bytes(30).substr(10, 4));
+    EXPECT_EQ(window.Read(read, 16), 6);
+    EXPECT_EQ(std::string(read, 6), Bytes(30).substr(14, 6));
+    EXPECT_EQ(window.Read(read, 1), 0);
+    EXPECT_EQ(window.Seek(-3, soEnd), 7);
+    EXPECT_EQ(window.Seek(40, soBeginning), 10);
+    EXPECT_EQ(window.Seek(-50, soCurrent), 0);
+    EXPECT_EQ(window.Write("x", 1), 0);
+    EXPECT_EQ(TQkStreamWindow(source, 25, 40).Read(read, 16), 5);
 }
 
 TEST(BufferedReadStream, RefillsOnlyWhenTheBufferIsUsedUp)
@@ -144,6 +165,95 @@ TEST(BufferedReadStream, SeeksFromTheEndBothWays)
     EXPECT_EQ(stream.Seek(-3, soEnd), 12);
     EXPECT_EQ(stream.Seek(40, soBeginning), 15);
     EXPECT_TRUE(stream.EndOfStream());
+}
+
+// A memory stream that counts the writes reaching it and takes no more
+// than its room.
+class TNarrowStream : public TMemoryStream {
+public:
+    explicit TNarrowStream(int64_t room = INT64_MAX) : room_(room) {}
+    int64_t Write(const void* buffer, int64_t count) override
+    {
+        ++Writes;
+        return TMemoryStream::Write(buffer, std::clamp<int64_t>(room_ - Position(), 0, count));
+    }
+    int Writes = 0;
+
+private:
+    int64_t room_;
+};
+
+std::string Contents(TMemoryStream& stream)
+{
+    return {static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size())};
+}
+
+// Random writes, seeks and reads agree with the same operations on the
+// destination itself, before and after what the buffer holds.
+TEST(BufferedWriteStream, BehavesLikeTheDestinationUnderRandomWritesSeeksAndReads)
+{
+    std::mt19937 random(20261);
+    for (int round = 0; round < 200; ++round) {
+        TMemoryStream destination;
+        TMemoryStream reference;
+        Fill(destination, Bytes(40));
+        Fill(reference, Bytes(40));
+        const int64_t start = std::uniform_int_distribution<int64_t>(0, 40)(random);
+        destination.SetPosition(start);
+        reference.SetPosition(start);
+        {
+            TQkBufferedWriteStream stream(destination, std::uniform_int_distribution<int>(1, 64)(random));
+            for (int step = 0; step < 50; ++step) {
+                const int choice = std::uniform_int_distribution<int>(0, 5)(random);
+                if (choice == 0) {
+                    const int64_t target = std::uniform_int_distribution<int64_t>(0, reference.Size() + 10)(random);
+                    ASSERT_EQ(stream.Seek(target, soBeginning), reference.Seek(target, soBeginning));
+                } else if (choice == 1) {
+                    const int64_t offset = std::uniform_int_distribution<int64_t>(-10, 10)(random);
+                    if (reference.Position() + offset >= 0) {
+                        ASSERT_EQ(stream.Seek(offset, soCurrent), reference.Seek(offset, soCurrent));
+                    }
+                } else if (choice == 2) {
+                    const int count = std::uniform_int_distribution<int>(0, 30)(random);
+                    std::vector<char> got(count + 1), expected(count + 1);
+                    const int64_t gotCount = stream.Read(got.data(), count);
+                    ASSERT_EQ(gotCount, reference.Read(expected.data(), count));
+                    ASSERT_EQ(std::string(got.data(), gotCount), std::string(expected.data(), gotCount));
+                } else {
+                    const std::string bytes = Bytes(std::uniform_int_distribution<int>(0, 90)(random));
+                    const auto count = static_cast<int64_t>(bytes.size());
+                    ASSERT_EQ(stream.Write(bytes.data(), count), reference.Write(bytes.data(), count));
+                }
+                ASSERT_EQ(stream.Position(), reference.Position());
+            }
+            ASSERT_TRUE(stream.Flush());
+            ASSERT_EQ(destination.Position(), reference.Position());
+            ASSERT_EQ(stream.Size(), reference.Size());
+        }
+        ASSERT_EQ(Contents(destination), Contents(reference));
+    }
+}
+
+TEST(BufferedWriteStream, HandsOnWholeBuffersAndFailsOnAShortDestination)
+{
+    TNarrowStream destination;
+    {
+        TQkBufferedWriteStream stream(destination, 100);
+        for (int i = 0; i < 250; ++i)
+            EXPECT_EQ(stream.Write("ab", 2), 2);
+        EXPECT_EQ(destination.Writes, 4);
+    }
+    EXPECT_EQ(destination.Writes, 5);
+    EXPECT_EQ(destination.Size(), 500);
+
+    TNarrowStream narrow(150);
+    TQkBufferedWriteStream stream(narrow, 100);
+    EXPECT_EQ(stream.Write(Bytes(120).data(), 120), 120);
+    EXPECT_TRUE(stream.Flush());
+    EXPECT_EQ(stream.Write(Bytes(50).data(), 50), 50);
+    EXPECT_FALSE(stream.Flush());
+    EXPECT_EQ(stream.Write("x", 1), 0);
+    EXPECT_EQ(narrow.Size(), 150);
 }
 
 TEST(StreamRoutines, StringsRoundTripAndShortStringsFail)

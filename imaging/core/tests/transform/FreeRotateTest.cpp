@@ -159,7 +159,9 @@ TEST_P(FreeRotatePathTest, EveryPathKeepsItsBytes)
 // asked of the interpolation itself), a hair off them, or at a slant, on
 // images wide enough that rows hold lanes across the image's edge and
 // columns beyond the reach of any tap: the bytes the pixel-by-pixel
-// sampling gave.
+// sampling gives. Within a few degrees of the axes the image holds the
+// turned image's whole extent, a column and a row more than the span
+// between the padded image's pixel centres once gave.
 TEST_P(FreeRotatePathTest, InterpolationKeepsItsBytesOnAndOffTheAxes)
 {
     struct TCase {
@@ -169,11 +171,11 @@ TEST_P(FreeRotatePathTest, InterpolationKeepsItsBytesOnAndOffTheAxes)
         uint64_t Hash;
     };
     const TCase cases[] = {
-        {90, 1, false, 0x87ef3f3743904726ull},      {-90, 2, false, 0xb434d182ba068eeaull},
-        {180, 2, true, 0xcf5ff9c32983e6e3ull},      {270, 1, true, 0xb3f7ce43263cd6acull},
-        {1e-7, 2, false, 0x153a3d708f198194ull},    {89.99999999, 1, false, 0x05d52adb1ea2ec25ull},
-        {133.7, 2, true, 0xf42ca041739490a8ull},    {-3, 1, false, 0x80e35bbb0528eb12ull},
-        {179.999, 2, false, 0xc75a32bfcb0d1c7full},
+        {90, 1, false, 0xe674732f95e0a970ull},      {-90, 2, false, 0xe0c3b005de9e703full},
+        {180, 2, true, 0x1c3160678aa52810ull},      {270, 1, true, 0x6e4a5f5e3f2cd9b1ull},
+        {1e-7, 2, false, 0x41dfafb4c972b063ull},    {89.99999999, 1, false, 0xbe9815423978e941ull},
+        {133.7, 2, true, 0xf42ca041739490a8ull},    {-3, 1, false, 0xd6f35969a336d0c4ull},
+        {179.999, 2, false, 0x60540cd25784752bull},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "by " << c.Angle << ", mode " << int(c.Mode) << (c.Gray ? ", gray" : ""));
@@ -188,6 +190,43 @@ TEST_P(FreeRotatePathTest, InterpolationKeepsItsBytesOnAndOffTheAxes)
             ASSERT_TRUE(RotateRGBInterpolated(bitmap, 0x80ff20, c.Mode, nullptr, TQkProgressEvent(), c.Angle));
         }
         EXPECT_EQ(BytesHash(bitmap), c.Hash);
+    }
+}
+
+// An angle that rounds to 0 keeps the image's size in every mode and
+// format, the alpha channel's too: the shears cut angles to thousandths of
+// a degree, the nearest mappings to four-decimal sines, and the
+// interpolations never fall short of the turned image's extent. By 1e-300
+// degrees they give the image back as it was.
+TEST(FreeRotateTest, AnAngleThatRoundsToZeroKeepsTheSizeInEveryMode)
+{
+    TQkBitmap colour(257, 131, qk24RGB);
+    FillPattern(colour);
+    colour.GetAlphaChannel()->Fill(200);
+    TQkBitmap gray(257, 131, qk8g);
+    gray.Fill(90);
+    TQkBitmap mono(257, 131, qk1g);
+    mono.GetAlphaChannel()->Fill(255);
+    for (const double angle : {1e-300, 360.0000000001, -2e-6, 720.00000001})
+        for (TQkBitmap* original : {&colour, &gray, &mono})
+            for (const auto& [antialias, mode] :
+                 {std::pair{true, 0}, std::pair{true, 1}, std::pair{true, 2}, std::pair{false, 0}}) {
+                SCOPED_TRACE(::testing::Message() << angle << " degrees, format " << int(original->GetPixelFormat())
+                                                  << (antialias ? ", antialiased" : "") << ", mode " << mode);
+                const std::unique_ptr<TQkBitmap> rotated =
+                    Rotated(*original, angle, antialias, static_cast<uint8_t>(mode), clWhite);
+                EXPECT_EQ(rotated->GetWidth(), 257);
+                EXPECT_EQ(rotated->GetHeight(), 131);
+                if (rotated->HasAlphaChannel()) {
+                    EXPECT_EQ(rotated->GetAlphaChannel()->GetWidth(), 257);
+                    EXPECT_EQ(rotated->GetAlphaChannel()->GetHeight(), 131);
+                }
+            }
+    for (const uint8_t mode : {1, 2}) {
+        TQkBitmap bitmap;
+        bitmap.Assign(&colour);
+        ASSERT_TRUE(RotateRGBInterpolated(bitmap, clWhite, mode, nullptr, TQkProgressEvent(), 1e-300));
+        EXPECT_TRUE(SameBitmaps(bitmap, colour)) << "mode " << int(mode);
     }
 }
 

@@ -1,10 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "imaging/core/BrelvixProc.h"
+#include "imaging/core/QkSettings.h"
 #include "imaging/core/tests/QkBitmapTestSupport.h"
 #include "imaging/core/transform/QkResample.h"
+
+// Under the sanitizers resident memory is the allocator's shadow and
+// quarantine as well as the bitmaps.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define RESAMPLE_MEMORY_SANITIZED 1
+#endif
+#endif
 
 namespace {
 
@@ -137,6 +152,69 @@ TEST(ResampleTest, TheAlphaChannelKeepsInRegisterWithTheColour)
                         apart += mask.GetPixel24(x, y).r != mask.GetAlpha(x, y);
                 EXPECT_EQ(apart, 0);
             }
+}
+
+// The process's resident memory now, in KB.
+int64_t ResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    int64_t value = 0;
+    while (status >> field)
+        if (field == "VmRSS:" && status >> value)
+            return value;
+    return 0;
+}
+
+// How far `work` raised the resident memory, in KB: run in a child of its
+// own, whose peak is the work's alone, on the calling thread (the child
+// has none of the workers' threads).
+int64_t PeakGrowthKilobytes(const std::function<void()>& work)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        ProcessorCoreCountCache = 1;
+        const int64_t start = ResidentKilobytes();
+        work();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const int64_t growth = usage.ru_maxrss - start;
+        _exit(write(channel[1], &growth, sizeof growth) == sizeof growth ? 0 : 1);
+    }
+    close(channel[1]);
+    int64_t growth = -1;
+    if (read(channel[0], &growth, sizeof growth) != sizeof growth)
+        growth = -1;
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return growth;
+}
+
+// A tall destination costs its rows (4 bytes each here) and little beside
+// them: no table of weights, pieces or row addresses with a few dozen bytes
+// for every row, which took a resample to 1 x 2^28 past 11 GB and minutes.
+TEST(ResampleTest, ATallDestinationCostsLittleBeyondItsRows)
+{
+    constexpr int32_t height = 1 << 21;
+    for (const TResampleFilter filter : {rfNone, rfTriangle, rfLanczos3, rfFastLinear, rfBilinear, rfProjectBW}) {
+        SCOPED_TRACE(filter);
+        const int64_t growth = PeakGrowthKilobytes([&] {
+            TQkBitmap source(4, 4, qk24RGB);
+            FillPattern(source);
+            TQkBitmap destination(1, height, qk24RGB);
+            if (!ResampleBitmap(source, destination, filter, nullptr, TQkProgressEvent()))
+                _exit(1);
+        });
+        ASSERT_GE(growth, 0);
+#ifndef RESAMPLE_MEMORY_SANITIZED
+        EXPECT_LT(growth, (int64_t(4) * height + (int64_t(8) << 20)) / 1024);
+#endif
+    }
 }
 
 TEST(ResampleTest, ProgressEndsWithTwoFinishes)

@@ -2,6 +2,7 @@
 
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/jpeg/QkJpegDecompressor.h"
+#include "imaging/formats/jpeg/QkJpegLibrary.h"
 #include "imaging/formats/tests/jpeg/JpegFilesTest.h"
 
 namespace {
@@ -55,6 +56,20 @@ TEST(JpegDecompressor, DecodesRowByRowFromAStreamOrTheCallersPieces)
     fromPieces.SetFillInput(GiveNextPiece, &source);
     EXPECT_TRUE(DecodeRows(fromPieces) == expected);
     EXPECT_EQ(source.Given, jpeg.size());
+}
+
+TEST(JpegDecompressor, RefusesAFilePastTheScanLimit)
+{
+    for (const int scans : {JpegScanLimit, JpegScanLimit + 1}) {
+        TMemoryStream stream;
+        WriteBytes(stream, ProgressiveOfScans(scans));
+        stream.SetPosition(0);
+        TJpegDecompressor decompressor(stream);
+        if (scans > JpegScanLimit)
+            EXPECT_THROW(DecodeRows(decompressor), EQkJpegException);
+        else
+            EXPECT_EQ(DecodeRows(decompressor).size(), size_t(67) * 45 * 3);
+    }
 }
 
 TEST(JpegDecompressor, RaisesTheLibrarysErrorText)

@@ -38,6 +38,23 @@ inline std::vector<uint8_t> Cjpeg(const std::string& options, const std::string&
     return FileBytes(path);
 }
 
+// A progressive file of `scans` scans: cjpeg's, its last scan repeated
+// before the end marker (the library warns of each repeat, and decodes it).
+inline std::vector<uint8_t> ProgressiveOfScans(int scans)
+{
+    const std::vector<uint8_t> jpeg = Cjpeg("-progressive");
+    std::vector<size_t> starts;
+    for (size_t at = 0; at + 1 < jpeg.size(); ++at)
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xDA)
+            starts.push_back(at);
+    const auto end = jpeg.end() - 2;
+    std::vector<uint8_t> out(jpeg.begin(), end);
+    for (int n = int(starts.size()); n < scans; ++n)
+        out.insert(out.end(), jpeg.begin() + ptrdiff_t(starts.back()), end);
+    out.insert(out.end(), end, jpeg.end());
+    return out;
+}
+
 // A marker segment: FF, the type, the length, the payload.
 inline std::vector<uint8_t> Segment(uint8_t type, const std::vector<uint8_t>& payload)
 {

@@ -7,6 +7,7 @@
 #include "imaging/core/metadata/QkExifParams.h"
 #include "imaging/core/metadata/QkICC.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
+#include "imaging/formats/jpeg/QkJpegLibrary.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/jpeg/JpegFilesTest.h"
 
@@ -319,6 +320,24 @@ TEST_F(JpegReaderTest, BlankImagesCodedAsTightlyAsTheCodingAllowsLoad)
     }
 }
 
+// Arithmetic-coded data in several scans keeps the image's coefficients
+// as well as the image: together they may take what the largest image
+// takes alone. With the limit at this image's size nothing is left for
+// them; a sequential file needs none, and Huffman-coded data proves its
+// size before it decodes.
+TEST_F(JpegReaderTest, ArithmeticDataInSeveralScansKeepsItsCoefficientsWithinTheLargestImage)
+{
+    const int64_t limit = DecodePixelLimit;
+    DecodePixelLimit = int64_t(2048) * 2048;
+    for (const auto& [options, loads] : {std::pair{"-arithmetic -progressive", false}, std::pair{"-arithmetic", true},
+                                         std::pair{"-progressive", true}}) {
+        EXPECT_EQ(Read(Cjpeg(options, WhitePpm(2048))), loads) << options;
+        EXPECT_EQ(rowsRead, loads ? 2048 : 0) << options;
+    }
+    DecodePixelLimit = limit;
+    EXPECT_TRUE(Read(Cjpeg("-arithmetic -progressive", WhitePpm(2048))));
+}
+
 // Coded data that gives out before it fills a sixteenth of the rows fails
 // the read rather than make up the rest: a file cut short, a scan that meets
 // the end marker, arithmetic data cut short. A scan that meets a restart
@@ -348,6 +367,16 @@ TEST_F(JpegReaderTest, DataGivingOutEarlyFailsTheRead)
     ASSERT_TRUE(Read(shortInterval));
     EXPECT_EQ(rowsRead, 1024);
     EXPECT_GT(params.JpegWarningCount, 0);
+}
+
+// No real encoder writes more than a few dozen scans, while thousands of
+// near-empty ones take minutes to decode: a file past 500 is refused,
+// however valid.
+TEST_F(JpegReaderTest, RefusesAFilePastTheScanLimit)
+{
+    EXPECT_TRUE(Read(ProgressiveOfScans(JpegScanLimit)));
+    EXPECT_EQ(rowsRead, 45);
+    EXPECT_FALSE(Read(ProgressiveOfScans(JpegScanLimit + 1)));
 }
 
 TEST_F(JpegReaderTest, GivesCmykSamplesNativelyAndColourOtherwise)

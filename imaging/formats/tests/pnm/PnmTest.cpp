@@ -146,6 +146,32 @@ TEST_F(PnmTest, ShortDataLeavesZeros)
     EXPECT_EQ(ScanlineBytes(bitmap, 0, 6), (std::vector<uint8_t>{0, 0, 9, 0, 0, 0}));
 }
 
+// A file may hold as little as a sixteenth of what its image needs, counted
+// in what a sample really takes: a digit in an ASCII bitmap, a digit and a
+// separator in the other ASCII forms. A tall image of 512 pixels takes 32
+// digits as P1, 64 bytes of "7 " as P2 and 192 as P3.
+TEST_F(PnmTest, TheDataCheckCountsWhatEachAsciiSampleNeeds)
+{
+    const struct {
+        const char* Header;
+        const char* Sample;
+        int32_t Count;
+        bool Loads;
+    } cases[] = {
+        {"P1 1 512\n", "0", 32, true},        {"P1 1 512\n", "0", 30, false},     {"P2 1 512 255\n", "7 ", 32, true},
+        {"P2 1 512 255\n", "7\n", 31, false}, {"P3 1 512 255\n", "7 ", 96, true}, {"P3 1 512 255\n", "7 ", 94, false},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = c.Header;
+        for (int32_t i = 0; i < c.Count; ++i)
+            bytes += c.Sample;
+        SCOPED_TRACE(bytes.substr(0, 16) + "... " + std::to_string(bytes.size()) + " bytes");
+        EXPECT_EQ(Read(bytes), c.Loads);
+        EXPECT_EQ(bitmap.IsEmpty(), !c.Loads);
+        bitmap.FreeImage(true);
+    }
+}
+
 TEST_F(PnmTest, AbortingStopsReaderAndWriterBetweenRows)
 {
     progress.OnProgress = [this](TObject*, int32_t) { aborting = true; };

@@ -1,5 +1,6 @@
 #include "imaging/views/layers/QkLayersStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -231,8 +232,9 @@ TEST_F(LayersStreamTest, VersionTwoLeavesNewerFieldsAsTheyWere)
     stream.Int32(LayersImageRaw);
     stream.Int32(2);
     const size_t recordSize = 43;
-    const size_t imageAt = 25 + 2 * recordSize;
+    const size_t blockSize = 4 + static_cast<size_t>(rawImage.Size());
     for (int32_t layer = 0; layer < 2; ++layer) {
+        const size_t imageAt = 25 + 2 * recordSize + static_cast<size_t>(layer) * blockSize;
         stream.Flag(true); // Visible
         stream.Flag(false); // ShowBox
         stream.Int32(200); // Opacity
@@ -249,9 +251,11 @@ TEST_F(LayersStreamTest, VersionTwoLeavesNewerFieldsAsTheyWere)
         stream.UInt32(static_cast<uint32_t>(imageAt));
         stream.UInt32(0);
     }
-    // Both records name the one image block.
-    stream.UInt32(static_cast<uint32_t>(rawImage.Size()));
-    stream.Bytes(static_cast<const uint8_t*>(rawImage.Memory()), static_cast<size_t>(rawImage.Size()));
+    // Each record names an image block of its own.
+    for (int32_t layer = 0; layer < 2; ++layer) {
+        stream.UInt32(static_cast<uint32_t>(rawImage.Size()));
+        stream.Bytes(static_cast<const uint8_t*>(rawImage.Memory()), static_cast<size_t>(rawImage.Size()));
+    }
 
     ASSERT_TRUE(Load(*view, stream.Data()));
     ASSERT_EQ(view->GetLayerCount(), 2);
@@ -348,8 +352,19 @@ void PutInt32(std::vector<uint8_t>& bytes, size_t at, int32_t value)
         bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
 }
 
+// Where layer 1's block offset lies: its record follows layer 0's 57
+// bytes, its name and application data before its last 7 fields.
+size_t SecondOffsetAt(const std::vector<uint8_t>& b)
+{
+    const size_t record = 25 + 57;
+    const size_t name = TByteReader(b.data() + record + 38, 4).U32();
+    const size_t data = TByteReader(b.data() + record + 42 + name, 4).U32();
+    return record + 49 + name + data;
+}
+
 // Layer 0's record starts at 25; its name length at 25 + 38, its
-// application-data size 4 bytes later, its offset at 25 + 49.
+// application-data size 4 bytes later, its offset at 25 + 49. A block is
+// read up to where the next one starts.
 TEST_F(LayersStreamTest, MalformedStreamsAreRefusedWithTheViewUnchanged)
 {
     const TMalformedCase cases[] = {
@@ -375,6 +390,13 @@ TEST_F(LayersStreamTest, MalformedStreamsAreRefusedWithTheViewUnchanged)
              std::fill(b.begin() + static_cast<ptrdiff_t>(at) + 4, b.begin() + static_cast<ptrdiff_t>(at) + 40, 0xEE);
          }},
         {"unknown image format", [](std::vector<uint8_t>& b) { PutInt32(b, 17, 99); }},
+        {"two records share a block",
+         [](std::vector<uint8_t>& b) { std::copy_n(b.begin() + 25 + 49, 8, b.begin() + SecondOffsetAt(b)); }},
+        {"image size into the next block",
+         [](std::vector<uint8_t>& b) {
+             const size_t at = TByteReader(b.data() + 25 + 49, 4).U32();
+             PutInt32(b, at, TByteReader(b.data() + at, 4).I32() + 1);
+         }},
     };
     const std::vector<uint8_t> valid = ThreeLayers(LayersImageRaw);
     TBrelvixView* target = NewView();
