@@ -3,7 +3,11 @@
 //   engine_convert <input> "<input options>" <output> "<output options>"
 // The exit code is 0 only when the task finished without an error. Timing it
 // against the ffmpeg tool on the same options compares the engine's speed.
+// A first SIGINT or SIGTERM stops the task as the converter's Cancel does,
+// keeping what was converted, as the ffmpeg tool does on a signal; a second
+// one ends the harness at once.
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -11,12 +15,30 @@
 #include "platform/core/Files.h"
 #include "platform/core/MainThread.h"
 
+namespace {
+
+volatile std::sig_atomic_t stopAsked = 0;
+
+void AskStop(int) { stopAsked = 1; }
+
+void StopOnFirstSignal()
+{
+    struct sigaction action {};
+    action.sa_handler = AskStop;
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 5) {
         std::fprintf(stderr, "usage: %s <input> \"<input options>\" <output> \"<output options>\"\n", argv[0]);
         return 2;
     }
+    StopOnFirstSignal();
     VIDArarozo encoder(nullptr);
     if (!encoder.LibrariesLoaded() && !encoder.LoadLibraries(ExtractFilePath(argv[0]) + "LibAV")) {
         std::fprintf(stderr, "Can not load library! %s\n", encoder.LastErrorText.c_str());
@@ -50,7 +72,13 @@ int main(int argc, char** argv)
                     info.ExceptionMessage.c_str());
     };
     encoder.StartTask(1);
-    while (!allDone)
+    bool stopped = false;
+    while (!allDone) {
         CheckSynchronize(20);
+        if (stopAsked && !stopped) {
+            encoder.Stop(false);
+            stopped = true;
+        }
+    }
     return failed ? 1 : 0;
 }

@@ -143,7 +143,8 @@ protected:
         return files;
     }
 
-    // What a stopped batch leaves: its first output playable and no empty
+    // What a stopped batch leaves: its first output playable, every picture
+    // of it decoding without a complaint wherever the stop came, and no empty
     // file of a task that never started. The engine lets the tasks' files go
     // as it clears them, which may come a moment after the windows went.
     void ExpectStoppedBatchOutputs()
@@ -151,8 +152,10 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return Outputs().size() == 1; }, 10)) << "the second task's empty file stays";
         const std::vector<fs::path> files = Outputs();
         ASSERT_FALSE(files.empty());
-        EXPECT_GT(conversion_test::FormatSeconds(files.front().string()), 0.0) << files.front();
-        EXPECT_GT(fs::file_size(files.front()), 0u) << files.front();
+        const std::string file = files.front().string();
+        EXPECT_GT(conversion_test::FormatSeconds(file), 0.0) << file;
+        EXPECT_GT(fs::file_size(files.front()), 0u) << file;
+        EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -f null - 2>&1"), "") << file;
     }
 
     void ExpectEndedInOrder()

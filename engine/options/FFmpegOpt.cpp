@@ -114,11 +114,13 @@ int TCustomFFmpegOpt::ReadInterrupt(void* Opaque)
     }
 }
 
+// A write never breaks for a stop, which ends the files in order: a write
+// broken half-way would leave a hole in them. Its time-out still applies.
 int TCustomFFmpegOpt::WriteInterrupt(void* Opaque)
 {
     try {
         auto* job = static_cast<TCustomFFmpegOpt*>(Opaque);
-        return CheckInterrupt(job, job->WriteStartTime, job->WriteTimeout, "writing", !job->Finishing);
+        return CheckInterrupt(job, job->WriteStartTime, job->WriteTimeout, "writing", false);
     } catch (...) {
         return 1;
     }

@@ -160,33 +160,36 @@ TEST_F(InterruptCallbacks, Table)
     const int64_t now = av::av_gettime();
     const int64_t unset = INT64_MAX;
     const int64_t longAgo = now - 60000000;
+    // A stop breaks a read, never a write: it ends the files in order.
     const struct {
-        bool aborted;
-        int32_t timeoutMs;
-        int64_t stamp;
-        int expected;
-        const char* readText;
-        const char* writeText;
+        bool Aborted;
+        int32_t TimeoutMs;
+        int64_t Stamp;
+        int Read;
+        const char* ReadText;
+        int Write;
+        const char* WriteText;
     } cases[] = {
-        {true, 30000, unset, 1, "reading/writing broken", "reading/writing broken"},
-        {false, 30000, unset, 0, "", ""},
-        {false, 0, longAgo, 0, "", ""},
-        {false, -1, 0, 0, "", ""},
-        {false, 30000, now, 0, "", ""},
-        {false, 30000, longAgo, 1, "connecting/reading timeout", "connecting/writing timeout"},
-        {false, 30000, 0, 1, "connecting/reading canceled", "connecting/writing canceled"},
+        {true, 30000, unset, 1, "reading/writing broken", 0, ""},
+        {true, 30000, longAgo, 1, "reading/writing broken", 1, "connecting/writing timeout"},
+        {false, 30000, unset, 0, "", 0, ""},
+        {false, 0, longAgo, 0, "", 0, ""},
+        {false, -1, 0, 0, "", 0, ""},
+        {false, 30000, now, 0, "", 0, ""},
+        {false, 30000, longAgo, 1, "connecting/reading timeout", 1, "connecting/writing timeout"},
+        {false, 30000, 0, 1, "connecting/reading canceled", 1, "connecting/writing canceled"},
     };
     for (const auto& c : cases) {
-        job.Aborted = c.aborted;
-        job.ReadTimeout = job.WriteTimeout = c.timeoutMs;
-        job.ReadStartTime = job.WriteStartTime = c.stamp;
+        job.Aborted = c.Aborted;
+        job.ReadTimeout = job.WriteTimeout = c.TimeoutMs;
+        job.ReadStartTime = job.WriteStartTime = c.Stamp;
 
         lines.clear();
-        EXPECT_EQ(TCustomFFmpegOpt::ReadInterrupt(&job), c.expected) << c.readText;
-        EXPECT_EQ(lines, c.readText[0] ? std::vector<std::string>{c.readText} : std::vector<std::string>{});
+        EXPECT_EQ(TCustomFFmpegOpt::ReadInterrupt(&job), c.Read) << c.ReadText;
+        EXPECT_EQ(lines, c.ReadText[0] ? std::vector<std::string>{c.ReadText} : std::vector<std::string>{});
         lines.clear();
-        EXPECT_EQ(TCustomFFmpegOpt::WriteInterrupt(&job), c.expected) << c.writeText;
-        EXPECT_EQ(lines, c.writeText[0] ? std::vector<std::string>{c.writeText} : std::vector<std::string>{});
+        EXPECT_EQ(TCustomFFmpegOpt::WriteInterrupt(&job), c.Write) << c.WriteText;
+        EXPECT_EQ(lines, c.WriteText[0] ? std::vector<std::string>{c.WriteText} : std::vector<std::string>{});
     }
 }
 

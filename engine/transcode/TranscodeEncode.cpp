@@ -156,7 +156,9 @@ void TTranscoder::DoVideoOut(TOutputFile* Of, TOutputStream* Ost, AVFrame* Frame
         totals_.DupOrDropChanged = true;
         Logger()->LogFmt(&job_, llVerbose, "*** %lld dup!", static_cast<long long>(copies.Copies - 1));
     }
-    for (int64_t i = 0; i < copies.Copies && (job_.Finishing || !job_.Aborted); ++i) {
+    // A stop cuts a run of copies short, but every frame that comes here is
+    // encoded once: the pictures the decoders still hold follow it.
+    for (int64_t i = 0; i < copies.Copies && (i == 0 || !job_.Aborted); ++i) {
         Frame->pts = Ost->SyncOpts;
         if (!CheckRecordingTime(Ost))
             break;

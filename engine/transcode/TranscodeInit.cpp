@@ -85,7 +85,7 @@ int32_t TTranscoder::TranscodeInit()
     // the code alone reads as a fault of the source.
     if (result >= 0 && (result = OpenEncoders(error)) < 0)
         job_.LastErrorText = error;
-    if (result >= 0)
+    if (result >= 0 && !job_.Aborted)
         result = WriteHeaders(error);
     DumpStreamMapping();
     if (result < 0 && !error.empty())

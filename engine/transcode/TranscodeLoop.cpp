@@ -92,6 +92,9 @@ void TTranscoder::Transcode()
             job_.LastErrorText = GetErrorText("transcode_init() error", result) + ". " + ErrorLogHint;
         job_.RaiseError(job_.LastErrorText);
     }
+    // Stopped during the set-up: nothing was written, and the empty outputs go.
+    if (!headersWritten_)
+        return;
     if (job_.Duration < 0)
         job_.Duration = job_.InputDuration;
     const int64_t timerStart = av::av_gettime();
@@ -124,7 +127,6 @@ void TTranscoder::RunLoop(int64_t TimerStart)
 
 void TTranscoder::FinishRun(int64_t TimerStart)
 {
-    BeginFinishing();
     for (int32_t i = 0; i < job_.InputStreamCount(); ++i) {
         TInputStream* ist = job_.InputStream(i);
         if (!job_.InputFiles[ist->FileIndex]->EofReached && ist->DecodingNeeded)
@@ -147,18 +149,6 @@ void TTranscoder::FinishRun(int64_t TimerStart)
     CloseEncoders();
     CloseDecoders();
     job_.Finished = !job_.Aborted;
-}
-
-void TTranscoder::BeginFinishing()
-{
-    // A stop must still leave a playable file: the drain, the trailers and the
-    // close are written whatever the abort flag says; only time-outs break them.
-    job_.Finishing = true;
-    for (int32_t i = 0; i < job_.OutputFileCount(); ++i) {
-        AVIOContext* io = job_.OutputFile(i)->Ctx->pb;
-        if (io && io->error == AVERROR_EXIT)
-            io->error = 0;
-    }
 }
 
 int32_t TTranscoder::TranscodeStep()

@@ -106,15 +106,11 @@ void TTranscoder::InterleavedWrite(AVFormatContext* Context, AVPacket* Packet, T
         StateOf(Ost).MuxDts = Packet->dts;
         StateOf(Ost).Written = true;
     }
-    // Once stopped, nothing is written until the finish: a write broken by the
-    // interrupt would poison the file's I/O for the trailer.
-    if (job_.Aborted && !job_.Finishing) {
-        av::av_packet_unref(Packet);
-        return;
-    }
+    // A stop writes on: a packet left out would take the pictures that refer
+    // to it along, and a failed write leaves a hole, so it fails the task.
     job_.WriteStartTime = av::av_gettime();
     const int result = av::av_interleaved_write_frame(Context, Packet);
-    if (result < 0 && !job_.Aborted)
+    if (result < 0)
         Fatal(GetErrorText("av_interleaved_write_frame()", result) + ". " + ErrorLogHint);
 }
 

@@ -179,8 +179,6 @@ private:
     void ReadQualityStats(TOutputStream* Ost, const AVPacket* Packet);
     void DoVideoStats(TOutputStream* Ost, int32_t FrameSize);
     void AppendQualityReport(const TOutputStream* Ost, bool Last, std::string& Line, std::string& Progress);
-    // From here on writes ignore the abort flag, so a stopped run still ends its files.
-    void BeginFinishing();
 
     TOutputFile* FileOf(const TOutputStream* Ost) const { return job_.OutputFile(Ost->FileIndex); }
     TOutputStreamState& StateOf(const TOutputStream* Ost);

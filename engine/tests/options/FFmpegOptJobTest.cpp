@@ -54,8 +54,10 @@ TEST_F(OptionTest, InterruptChecks)
             (reading ? job.ReadStartTime : job.WriteStartTime) = c.Stamp;
             (reading ? job.ReadTimeout : job.WriteTimeout) = c.Timeout;
             const AVIOInterruptCB& callback = reading ? job.ReadInterruptCallback : job.WriteInterruptCallback;
-            EXPECT_EQ(callback.callback(callback.opaque), c.Expected);
-            if (c.Message)
+            // A stop breaks a read, never a write: it ends the files in order.
+            const bool writeOnStop = c.Aborted && !reading;
+            EXPECT_EQ(callback.callback(callback.opaque), writeOnStop ? 0 : c.Expected);
+            if (c.Message && !writeOnStop)
                 EXPECT_TRUE(Logged(llInfo, Format(c.Message, reading ? "reading" : "writing")));
             else
                 EXPECT_TRUE(logLines.empty());

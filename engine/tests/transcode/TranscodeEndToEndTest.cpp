@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/FFEncode.h"
+#include "engine/FFLog.h"
 #include "engine/binding/FFLoad.h"
 #include "engine/tests/transcode/DamagedMedia.h"
 #include "platform/core/Files.h"
@@ -700,6 +701,102 @@ TEST_F(TranscodeEndToEndTest, StopLeavesAPlayableFile)
         EXPECT_GT(duration, c.atLeast);
         EXPECT_LT(duration, 10);
     }
+}
+
+// Steers a run from the encoder's side: the frame output hook runs on the
+// worker with every picture just before it goes to the video encoder.
+std::function<void(VIDArarozo&, TOutputOptions&)> AtEncodedFrame(int32_t frame, std::function<void(VIDArarozo&)> action)
+{
+    return [frame, action](VIDArarozo& encoder, TOutputOptions& options) {
+        options.FrameOutputHook = true;
+        encoder.OnFrameOutputHook = [&encoder, frame, action](TObject*, PFrameHookInfo info) {
+            if (info->FrameNumber == frame)
+                action(encoder);
+        };
+    };
+}
+
+// A stop while the encoders work ends the run in order: every picture the
+// video encoder was given, and every one it still held, is in the file, and
+// the file decodes without a complaint. A stop that dropped what the encoder
+// gave after it (a reference picture of B-frames) left pictures that decode
+// with "reference picture missing" or, in MPEG-2, silently from the wrong one.
+TEST_F(TranscodeEndToEndTest, StopMidEncodingKeepsEveryPictureDecodable)
+{
+    const struct {
+        const char* Extension;
+        const char* Options;
+    } outputs[] = {
+        {"mp4", " -c:v libx264 -bf 3 -threads 2 -c:a aac"},
+        {"mkv", " -c:v libx264 -bf 3 -threads 4 -c:a aac"},
+        {"avi", " -c:v mpeg4 -bf 2 -threads 2 -c:a libmp3lame"},
+        {"mpg", " -c:v mpeg2video -bf 2 -threads 2 -c:a mp2"},
+    };
+    // The first stop comes while x264 still holds every picture it was given.
+    for (const int32_t stopFrame : {2, 33, 64}) {
+        for (const auto& output : outputs) {
+            const std::string name = Format("stopped-at-%d.%s", stopFrame, output.Extension);
+            SCOPED_TRACE(name);
+            const TRunResult run =
+                Convert(Steps, "", Out(name), std::string(output.Options) + " -b:v 600k -sn", nullptr,
+                        AtEncodedFrame(stopFrame, [](VIDArarozo& encoder) { encoder.Stop(false); }));
+            EXPECT_FALSE(run.Task.Finished);
+            EXPECT_FALSE(run.Task.Exception) << run.Task.ExceptionMessage;
+            ASSERT_FALSE(run.Reports.empty());
+            const int32_t pictures = run.Reports.back().FrameNumber;
+            EXPECT_GE(pictures, stopFrame);
+            EXPECT_LT(pictures, 150);
+            // Counting decodes every frame: a complaint of the decoders shows among the counts.
+            const std::string counts = ShellOutput("ffprobe -v error -count_frames -show_entries "
+                                                   "stream=codec_type,nb_read_frames -of default=nw=1:nk=1 \"" +
+                                                   Out(name) + "\" 2>&1");
+            const std::string video = Format("video\n%d\naudio\n", pictures);
+            EXPECT_EQ(counts.substr(0, video.size()), video) << counts;
+            EXPECT_EQ(std::count(counts.begin(), counts.end(), '\n'), 4) << counts;
+        }
+    }
+}
+
+// A stop while a picture is on its way from the decoder to the encoder lets
+// it through: the pictures the decoder still holds follow it, with none
+// missing between them.
+TEST_F(TranscodeEndToEndTest, StopMidDecodingEncodesEveryDecodedPicture)
+{
+    const std::string output = Out("stopped-while-decoding.mkv");
+    int32_t decoded = 0;
+    const TRunResult run = Convert(Steps, "", output, " -c:v libx264 -bf 3 -an -sn", nullptr,
+                                   [&decoded](VIDArarozo& encoder, TOutputOptions& options) {
+                                       options.FrameInputHook = true;
+                                       encoder.OnFrameInputHook = [&encoder, &decoded](TObject*, PFrameHookInfo) {
+                                           if (++decoded == 20)
+                                               encoder.Stop(false);
+                                       };
+                                   });
+    EXPECT_FALSE(run.Task.Finished);
+    ASSERT_FALSE(run.Reports.empty());
+    EXPECT_GT(decoded, 20);
+    EXPECT_EQ(run.Reports.back().FrameNumber, decoded);
+}
+
+// A stop while the run sets itself up, before it wrote anything, ends it
+// quietly: no error, and the empty output goes.
+TEST_F(TranscodeEndToEndTest, StopDuringSetUpEndsQuietly)
+{
+    const std::string output = Out("stopped-in-set-up.mp4");
+    VIDArarozo* running = nullptr;
+    // On the worker: x264 names itself as its encoder opens.
+    Logger()->SetTriggerEventInMainThread(false);
+    Logger()->SetOnLog([&running](TObject*, int32_t, TLogLevel, const std::string& text) {
+        if (running && text.rfind("[libx264 @", 0) == 0)
+            running->Stop(false);
+    });
+    const TRunResult run = Convert(Steps, "", output, " -c:v libx264 -an -sn", nullptr,
+                                   [&running](VIDArarozo& encoder, TOutputOptions&) { running = &encoder; });
+    Logger()->SetOnLog(nullptr);
+    Logger()->SetTriggerEventInMainThread(true);
+    EXPECT_FALSE(run.Task.Finished);
+    EXPECT_FALSE(run.Task.Exception) << run.Task.ExceptionMessage;
+    EXPECT_FALSE(FileExists(output));
 }
 
 // A partial download or a source cut short ends with what it holds, as the

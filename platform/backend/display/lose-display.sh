@@ -1,15 +1,28 @@
 #!/bin/sh
-# lose-display.sh [--click X Y] CLASS COMMAND...
+# lose-display.sh [--click X Y] [--driver SCRIPT] CLASS COMMAND...
 # Starts a virtual X server of its own and COMMAND on it, waits until a
 # window of class CLASS shows (with --click, clicks at X, Y of that window and
-# waits for a second one, such as a dialog), then stops the server, as a
-# user's logging out does. Passes when COMMAND then ends by itself with status
-# 0 or 1, with no abort and no sanitizer's report; otherwise shows what it did.
+# waits for a second one, such as a dialog; with --driver, runs `sh SCRIPT
+# before`, which may drive the program, until it returns), then stops the
+# server, as a user's logging out does. Passes when COMMAND then ends by
+# itself with status 0 or 1, with no abort and no sanitizer's report, and
+# `sh SCRIPT after` passes too; otherwise shows what it did. With --driver,
+# COMMAND and SCRIPT share an empty HOME of their own.
 click=
-if [ "$1" = "--click" ]; then
-    click="$2 $3"
-    shift 3
-fi
+driver=
+while true; do
+    case "$1" in
+    --click)
+        click="$2 $3"
+        shift 3
+        ;;
+    --driver)
+        driver=$2
+        shift 2
+        ;;
+    *) break ;;
+    esac
+done
 class=$1
 shift
 work=$(mktemp -d)
@@ -32,6 +45,11 @@ until [ -s "$work/display" ] && DISPLAY=:$(cat "$work/display") xdotool getdispl
 done
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
+if [ -n "$driver" ]; then
+    HOME=$work/home
+    mkdir "$HOME"
+    export HOME
+fi
 
 "$@" >"$work/output" 2>&1 &
 program=$!
@@ -56,6 +74,12 @@ if [ -n "$click" ]; then
     set -- $click
     xdotool mousemove $((X + $1)) $((Y + $2)) click 1
     await_windows 2
+fi
+if [ -n "$driver" ] && ! sh "$driver" before; then
+    echo "lose-display.sh: $driver could not drive the program"
+    cat "$work/output"
+    kill "$server" "$program" 2>/dev/null
+    exit 1
 fi
 
 kill "$server"
@@ -85,4 +109,7 @@ if [ "$status" -gt 1 ]; then
     exit 1
 fi
 printf '%s\n' "$output"
+if [ -n "$driver" ] && ! sh "$driver" after; then
+    exit 1
+fi
 exit 0
