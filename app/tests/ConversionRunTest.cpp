@@ -320,6 +320,8 @@ TEST_F(ConversionRunTest, RefusedRowsGiveOneBoxAndNoStart)
 TEST_F(ConversionRunTest, ClosingMidRunAsksAndYesStopsFirst)
 {
     StartLongRun();
+    while (host.Rows[0].Progress.empty())
+        CheckSynchronize(20);
 
     answer = IDNO;
     bool canClose = true;
@@ -337,7 +339,9 @@ TEST_F(ConversionRunTest, ClosingMidRunAsksAndYesStopsFirst)
     EXPECT_FALSE(run.Running());
     EXPECT_FALSE(encoder.Working());
     EXPECT_EQ(FrmPress, nullptr);
-    EXPECT_FALSE(host.Rows[0].Progress.empty());
+    // A stop is no failure: the row keeps the share it reached.
+    EXPECT_NE(host.Rows[0].Progress, "Error");
+    EXPECT_GT(FormatSeconds(folder + "long_new001.mp4"), 0.0);
 }
 
 TEST_F(ConversionRunTest, CancelAfterTheFirstReportLeavesAPlayablePart)
