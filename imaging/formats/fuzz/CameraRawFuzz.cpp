@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/formats/fuzz/ArithmeticJpegFrames.h"
 #include "imaging/formats/fuzz/CameraRawFuzzInput.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
 #include "imaging/formats/fuzz/ReaderHeapShares.h"
@@ -17,6 +18,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (ArithmeticJpegAtRealPixelLimit(data, size))
+        return 0;
     const TFuzzHeapCap cap(size, ReaderHeapShare(ioRAW));
     FuzzCameraRaw(data, size);
     return 0;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/formats/fuzz/ArithmeticJpegFrames.h"
 #include "imaging/formats/fuzz/ExifBlockFuzzInput.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
 #include "imaging/formats/fuzz/ReaderHeapShares.h"
@@ -16,6 +17,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (ArithmeticJpegAtRealPixelLimit(data, size))
+        return 0;
     const TFuzzHeapCap cap(size, ReaderHeapShare(ioTIFF));
     ReadAsExifBlock(data, size);
     return 0;

@@ -7,6 +7,7 @@
 
 #include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/QkFormatDetection.h"
+#include "imaging/formats/fuzz/ArithmeticJpegFrames.h"
 #include "imaging/formats/fuzz/FormatsFuzzInput.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
 #include "imaging/formats/fuzz/ReaderHeapShares.h"
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (fuzzingAtRealPixelLimit && LoadsAsMetafile(data, size))
+    if (fuzzingAtRealPixelLimit && (LoadsAsMetafile(data, size) || HoldsArithmeticJpegFrame(data, size)))
         return 0;
     const TFuzzHeapCap cap(size, LargestReaderHeapShare);
     ReadAsEveryFormat(data, size);

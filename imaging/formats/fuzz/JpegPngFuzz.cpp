@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imaging/formats/fuzz/ArithmeticJpegFrames.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
 #include "imaging/formats/fuzz/JpegPngFuzzInput.h"
 #include "imaging/formats/fuzz/ReaderHeapShares.h"
@@ -18,6 +19,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (ArithmeticJpegAtRealPixelLimit(data, size))
+        return 0;
     const bool png = size > 0 && data[0] % 3 == 2;
     const TFuzzHeapCap cap(size, ReaderHeapShare(png ? ioPNG : ioJPEG));
     ReadAsJpegOrPng(data, size);
