@@ -25,6 +25,7 @@
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/core/Properties.h"
 #include "platform/core/StringList.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 #include "platform/ui/ListView.h"
 
 namespace {
@@ -184,6 +185,7 @@ struct TLanguageFuzz {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TLanguageFuzz fuzz;
+    const TFuzzHeapCap cap(size, WholeDataHeapShare);
     // As the window's own code does while it changes what it shows.
     fuzz.Main->SuppressEvents = true;
     fuzz.MainReach->Restore();

@@ -8,6 +8,9 @@
 #include <vector>
 
 constexpr size_t DefaultInflateCap = size_t{1} << 30;
+// The most bytes one byte of deflated data can give: a match of 258 bytes
+// for as little as two bits.
+constexpr int64_t DeflateExpansion = 1032;
 
 // The text of a zlib result code ("data error" for -3), empty for codes
 // without one.

@@ -9,6 +9,7 @@
 #include "controls/png/pngimage.h"
 
 #include "platform/core/ByteReader.h"
+#include "platform/core/DataCanFill.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Types.h"
 
@@ -85,12 +86,18 @@ void TChunkIHDR::FreeImage()
         Owner()->ReleasePalette();
 }
 
+// A header may announce far more image than the file holds: the image is
+// made only when the bytes after the header could fill a fair share of its
+// rows, as deflated data gives them at most.
 bool TChunkIHDR::LoadChunk(TStream& stream, const std::string& name, uint32_t length)
 {
     TChunk::LoadChunk(stream, name, length);
     static_cast<TPngHeader&>(*this) = ParsePngHeader(FData);
     if (Owner())
         Owner()->SetInterlaceMethod(InterlaceMethod);
+    const auto rowBytes = static_cast<int64_t>(RowBytesFor(ColorType, BitDepth, Width));
+    if (!DataCanFill(stream.Size() - stream.Position(), int64_t{Height} * (1 + rowBytes), DeflateExpansion))
+        throw EPngUnexpectedEnd();
     PrepareImage();
     return true;
 }

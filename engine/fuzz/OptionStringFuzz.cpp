@@ -19,6 +19,7 @@
 #include "engine/binding/FFLoad.h"
 #include "engine/options/FFmpegOpt.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const TFuzzHeapCap cap(size, WholeDataHeapShare);
     if (size == 0)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);

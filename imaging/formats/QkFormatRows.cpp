@@ -31,15 +31,6 @@ void ClearFormatRows()
     CameraRawTiffProbe = nullptr;
 }
 
-bool DataCanFill(int64_t bytesLeft, int64_t imageBytes, int64_t expansion)
-{
-    if (imageBytes <= 0)
-        return true;
-    // imageBytes <= bytesLeft * expansion * CutFileShare, without overflow.
-    const int64_t perByte = std::max<int64_t>(1, expansion) * CutFileShare;
-    return bytesLeft > 0 && (imageBytes - 1) / perByte < bytesLeft;
-}
-
 int64_t BytesLeft(TStream& stream) { return std::max<int64_t>(0, stream.Size() - stream.Position()); }
 
 bool AllocateBlank(TQkBitmap& bitmap, int32_t width, int32_t height, TQkPixelFormat format)

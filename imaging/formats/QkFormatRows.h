@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 
+#include "codecs/png/Zlib.h"
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/bitmap/QkBaseBitmap.h"
 #include "imaging/core/selection/QkMask.h"
+#include "platform/core/DataCanFill.h"
 
 class TStream;
 class TQkBitmap;
@@ -41,22 +43,14 @@ struct TQkReadRequest {
     int32_t ImageCount = 0;
 };
 
-// Small files that announce large images: a reader allocates for an image
-// only when the data left in the file could fill a fair share of it.
-// `expansion` is the most bytes of image one byte of the format's coding
-// can give (1 for rows stored as they are). A file cut short still loads
-// with what it has, blank beyond, while it holds at least one part in
-// CutFileShare of what the image needs.
-constexpr int64_t CutFileShare = 16;
-bool DataCanFill(int64_t bytesLeft, int64_t imageBytes, int64_t expansion = 1);
-// The bytes from the stream's position to its end.
+// The bytes from the stream's position to its end, for DataCanFill
+// (platform/core/DataCanFill.h).
 int64_t BytesLeft(TStream& stream);
 
-// The greatest expansions of the codings several formats share: PackBits
-// repeats a byte 128 times for two; deflate gives a match of 258 bytes for
-// as little as two bits.
+// The greatest expansion of PackBits, which several formats share: a byte
+// repeated 128 times for two. Deflate's is DeflateExpansion
+// (codecs/png/Zlib.h).
 constexpr int64_t PackBitsExpansion = 64;
-constexpr int64_t DeflateExpansion = 1032;
 
 // Allocates the bitmap with every pixel 0, for a reader that leaves the
 // rows its data never reaches as they are. A new block is zero already, and

@@ -12,6 +12,17 @@
 #include "platform/core/Streams.h"
 #include "platform/gfx/Canvas.h"
 
+#ifdef PNG_FUZZ_WITH_LIBFUZZER
+#include "codecs/png/Zlib.h"
+#include "platform/core/DataCanFill.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
+
+// The heap a byte of input may stand for: the rows a fair share of deflated
+// data gives (the loader's own check), stored at up to twice their bytes
+// (2-bit samples are widened to 4), and the image saved again.
+constexpr int64_t PngLoaderHeapShare = DeflateExpansion * CutFileShare * (2 + 1);
+#endif
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +76,9 @@ void ReadRowsOnce(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+#ifdef PNG_FUZZ_WITH_LIBFUZZER
+    const TFuzzHeapCap cap(size, PngLoaderHeapShare);
+#endif
     LoadOnce(data, size);
     ReadRowsOnce(data, size);
     return 0;

@@ -42,6 +42,18 @@ std::string SplitImageData(const std::string& between)
         .Bytes();
 }
 
+// A header past the largest store, with bytes enough after it to fill a
+// fair share of the rows it announces.
+std::string StoreTooLarge()
+{
+    return TPngBuilder()
+        .Header(65535, 65535, 16, 6)
+        .Chunk("zfIl", std::string(size_t{2200} << 10, '\0'))
+        .ImageData(GrayRows)
+        .End()
+        .Bytes();
+}
+
 struct TMalformed {
     const char* Name;
     std::string File;
@@ -82,7 +94,8 @@ std::vector<TMalformed> MalformedFiles()
         {"bit depth 0", WithHeader(2, 2, 0, 0), Is<EPngInvalidIHDR>()},
         {"zero width", WithHeader(0, 2, 8, 0), Is<EPngInvalidIHDR>()},
         {"zero height", WithHeader(2, 0, 8, 0), Is<EPngInvalidIHDR>()},
-        {"store too large", WithHeader(65535, 65535, 16, 6), Is<EPNGOutMemory>()},
+        {"image far beyond its data", WithHeader(16383, 16383, 8, 2), Is<EPngUnexpectedEnd>()},
+        {"store too large", StoreTooLarge(), Is<EPNGOutMemory>()},
         {"header CRC", TPngBuilder().ChunkWithBadCrc("IHDR", HeaderFields(2, 2, 8, 0, 0, 0)).Bytes(),
          Is<EPngInvalidCRC>()},
         {"image data CRC", TPngBuilder().Header(2, 2, 8, 0).ChunkWithBadCrc("IDAT", compressed).End().Bytes(),

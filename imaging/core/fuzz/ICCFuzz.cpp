@@ -5,9 +5,11 @@
 #include <cstdint>
 
 #include "imaging/core/metadata/QkICC.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const TFuzzHeapCap cap(size, WholeDataHeapShare);
     TQkICC profile;
     profile.LoadFromBuffer(data, static_cast<int32_t>(size));
     if (!profile.IsValid())

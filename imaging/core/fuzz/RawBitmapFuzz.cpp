@@ -8,11 +8,11 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/bitmap/QkRawBitmap.h"
-#include "imaging/core/fuzz/FuzzHeapCap.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const TFuzzHeapCap cap(size);
+    const TFuzzHeapCap cap(size, WholeDataHeapShare);
     TQkBitmap bitmap;
     bitmap.SetLocation(qkMemory);
     if (!LoadRawFromStream(bitmap, data, static_cast<int64_t>(size)))

@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/core/fuzz/FuzzHeapCap.h"
 #include "imaging/core/metadata/QkTIFFHandler.h"
 #include "imaging/core/support/QkStreams.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const TFuzzHeapCap cap(size);
+    const TFuzzHeapCap cap(size, WholeDataHeapShare);
     TQkMemStream input(data, static_cast<int64_t>(size));
     TQkTIFFHandler handler;
     if (!handler.ReadStream(input))

@@ -8,9 +8,11 @@
 
 #include "imaging/core/metadata/QkTagsHandler.h"
 #include "imaging/core/support/QkStreams.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const TFuzzHeapCap cap(size, WholeDataHeapShare);
     if (size < 1)
         return 0;
     const bool littleEndian = data[0] & 1;

@@ -7,9 +7,11 @@
 
 #include "imaging/core/metadata/QkMarkerList.h"
 #include "imaging/formats/QkJpegMarkerSteps.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const TFuzzHeapCap cap(size, WholeDataHeapShare);
     TQkMarkerList markers;
     markers.AddMarker(JpegApp13, data, static_cast<uint16_t>(std::min<size_t>(size, 65533)));
     UpdateJpegResolution(markers, 150, 300);

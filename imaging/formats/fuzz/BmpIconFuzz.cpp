@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/core/fuzz/FuzzHeapCap.h"
 #include "imaging/formats/fuzz/BmpIconFuzzInput.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
+#include "imaging/formats/fuzz/ReaderHeapShares.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -17,7 +18,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const TFuzzHeapCap cap(size);
+    const bool icon = size > 0 && (data[0] & 3) >= 2;
+    const TFuzzHeapCap cap(size, ReaderHeapShare(icon ? ioICO : ioBMP));
     ReadAsBitmapOrIcon(data, size);
     return 0;
 }

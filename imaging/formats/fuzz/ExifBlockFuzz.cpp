@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/core/fuzz/FuzzHeapCap.h"
+#include "imaging/formats/fuzz/ArithmeticJpegFrames.h"
 #include "imaging/formats/fuzz/ExifBlockFuzzInput.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
+#include "imaging/formats/fuzz/ReaderHeapShares.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -15,7 +17,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const TFuzzHeapCap cap(size);
+    if (ArithmeticJpegAtRealPixelLimit(data, size))
+        return 0;
+    const TFuzzHeapCap cap(size, ReaderHeapShare(ioTIFF));
     ReadAsExifBlock(data, size);
     return 0;
 }

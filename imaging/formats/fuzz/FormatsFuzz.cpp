@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/core/fuzz/FuzzHeapCap.h"
 #include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/QkFormatDetection.h"
+#include "imaging/formats/fuzz/ArithmeticJpegFrames.h"
 #include "imaging/formats/fuzz/FormatsFuzzInput.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
+#include "imaging/formats/fuzz/ReaderHeapShares.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 namespace {
 
@@ -38,9 +40,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (fuzzingAtRealPixelLimit && LoadsAsMetafile(data, size))
+    if (fuzzingAtRealPixelLimit && (LoadsAsMetafile(data, size) || HoldsArithmeticJpegFrame(data, size)))
         return 0;
-    const TFuzzHeapCap cap(size);
+    const TFuzzHeapCap cap(size, LargestReaderHeapShare);
     ReadAsEveryFormat(data, size);
     return 0;
 }

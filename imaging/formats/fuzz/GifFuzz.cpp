@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/core/fuzz/FuzzHeapCap.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
 #include "imaging/formats/fuzz/ReaderFuzzInput.h"
+#include "imaging/formats/fuzz/ReaderHeapShares.h"
 #include "imaging/formats/gif/QkGif.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const TFuzzHeapCap cap(size);
+    const TFuzzHeapCap cap(size, ReaderHeapShare(ioGIF));
     FuzzReader(ReadGifImage, data, size);
     return 0;
 }

@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/core/fuzz/FuzzHeapCap.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
 #include "imaging/formats/fuzz/ReaderFuzzInput.h"
+#include "imaging/formats/fuzz/ReaderHeapShares.h"
 #include "imaging/formats/j2k/QkJpeg2000.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const TFuzzHeapCap cap(size);
+    const TFuzzHeapCap cap(size, ReaderHeapShare(ioJ2K));
     FuzzReader(ReadJpeg2000Image, data, size);
     return 0;
 }

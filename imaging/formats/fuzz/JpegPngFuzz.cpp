@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/core/fuzz/FuzzHeapCap.h"
+#include "imaging/formats/fuzz/ArithmeticJpegFrames.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
 #include "imaging/formats/fuzz/JpegPngFuzzInput.h"
+#include "imaging/formats/fuzz/ReaderHeapShares.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -17,7 +19,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const TFuzzHeapCap cap(size);
+    if (ArithmeticJpegAtRealPixelLimit(data, size))
+        return 0;
+    const bool png = size > 0 && data[0] % 3 == 2;
+    const TFuzzHeapCap cap(size, ReaderHeapShare(png ? ioPNG : ioJPEG));
     ReadAsJpegOrPng(data, size);
     return 0;
 }

@@ -3,9 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/core/fuzz/FuzzHeapCap.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
 #include "imaging/formats/fuzz/PcxFuzzInput.h"
+#include "imaging/formats/fuzz/ReaderHeapShares.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const TFuzzHeapCap cap(size);
+    const TFuzzHeapCap cap(size, ReaderHeapShare(ioPCX));
     ReadAsPcxOrDcx(data, size);
     return 0;
 }

@@ -6,9 +6,11 @@
 
 #include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/zstreams/QkZStreams.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 namespace {
 
+// What a run inflates at most, well inside the heap cap's allowance.
 constexpr size_t OutputCap = size_t{16} << 20;
 
 void InflateThroughStream(const uint8_t* data, size_t size)
@@ -30,6 +32,7 @@ void InflateThroughStream(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const TFuzzHeapCap cap(size, WholeDataHeapShare);
     try {
         InflateBlock(data, size, 0, OutputCap);
     } catch (const EZLibError&) {}

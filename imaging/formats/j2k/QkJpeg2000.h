@@ -15,6 +15,11 @@ bool IsJp2Stream(TStream& stream);
 // A code stream's start (FF4F) followed by its image and tile size (FF51).
 bool IsJ2kStream(TStream& stream);
 
+// The most bytes of samples, or of the bitmap's pixels, that one byte of a
+// code stream may stand for (DataCanFill's expansion): a flat page codes
+// far below a bit a sample.
+constexpr int64_t J2kCodedExpansion = 2048;
+
 // Sets Aborting on data that is neither container, a failed decode, an
 // image past the decode limit or a colour space without a mapping to RGB
 // (CMYK, e-YCC). With NativePixelFormat one component becomes qk8g, or

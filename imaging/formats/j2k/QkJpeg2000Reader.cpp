@@ -126,7 +126,9 @@ private:
 
     // OpenJPEG holds every component whole as 32-bit samples, which count
     // as pixels against the decode limit, and may need no more of them
-    // than the code stream's bytes could fill.
+    // than the code stream's bytes could fill. Nor may the bitmap's pixels:
+    // components subsampled unalike leave the grid whole while each holds
+    // few samples.
     bool PlanesWithinLimits(int64_t data) const
     {
         int64_t samples = 0;
@@ -137,7 +139,8 @@ private:
             samples += count;
             codedBytes += count * ((int64_t(component.prec) + 7) / 8);
         }
-        return WithinDecodeLimit(samples, 1) && DataCanFill(data, codedBytes, 2048);
+        const int64_t pixels = int64_t(grid_.Width) * grid_.Height;
+        return WithinDecodeLimit(samples, 1) && DataCanFill(data, std::max(codedBytes, pixels), J2kCodedExpansion);
     }
 
     bool Decode(opj_stream_t* input)

@@ -160,8 +160,10 @@ private:
                 return false;
             if (entry.Id == PsdMaskId && !mask) {
                 mask = MaskLayerOf(record);
-                if (Allocate(*mask->Bitmap(), record.Mask, qk8g))
+                if (DataCanFillMask(record, entry, end) && Allocate(*mask->Bitmap(), record.Mask, qk8g))
                     complete &= DecodeInto(*mask->Bitmap(), qk8g, 0, entry, record.Mask.Height());
+                else
+                    complete = false;
             } else if (entry.Id != PsdMaskId && allocated) {
                 complete &= DecodeInto(*layer->Bitmap(), DocumentFormat(), entry.Id, entry, record.Bounds.Height());
             }
@@ -185,16 +187,35 @@ private:
         int64_t capacity = 0;
         int64_t at = start;
         for (const TPsdChannelEntry& entry : record.Channels) {
-            if (entry.Length >= 2 && at + 2 <= end) {
-                input_.Seek(at);
-                capacity += (std::min<int64_t>(entry.Length, end - at) - 2) * PsdChannelExpansion(input_.U16());
-            }
+            capacity += ChannelCapacity(entry, at, end);
             at += entry.Length;
         }
         input_.Seek(start);
         const int64_t rowBytes = PsdRowBytes(record.Bounds.Width(), section_.Header.Depth);
         const int64_t samples = rowBytes * record.Bounds.Height() * int64_t(record.Channels.size());
         return DataCanFill(capacity, samples);
+    }
+
+    // The mask channel, at the stream's position, against the mask's own
+    // rectangle, which need not be the layer's.
+    bool DataCanFillMask(const TPsdLayerRecord& record, const TPsdChannelEntry& entry, int64_t end)
+    {
+        if (!WithinDecodeLimit(record.Mask.Width(), record.Mask.Height()))
+            return false;
+        const int64_t start = input_.Position();
+        const int64_t capacity = ChannelCapacity(entry, start, end);
+        input_.Seek(start);
+        return DataCanFill(capacity, PsdRowBytes(record.Mask.Width(), section_.Header.Depth) * record.Mask.Height());
+    }
+
+    // A channel's bytes inside the section at the greatest expansion of the
+    // compression its first two name.
+    int64_t ChannelCapacity(const TPsdChannelEntry& entry, int64_t at, int64_t end)
+    {
+        if (entry.Length < 2 || at + 2 > end)
+            return 0;
+        input_.Seek(at);
+        return (std::min<int64_t>(entry.Length, end - at) - 2) * PsdChannelExpansion(input_.U16());
     }
 
     // False when the rectangle is empty or passes the decode limit, which

@@ -257,6 +257,20 @@ inline TBytes Jp2(uint32_t width, uint32_t height, uint32_t tileWidth, uint32_t 
     return bytes;
 }
 
+// Components subsampled unalike, 253 to 255 times each way: each holds a
+// few thousand samples, and the image grid the bitmap takes is whole.
+inline TBytes Jp2SubsampledUnalike()
+{
+    TBytes bytes = Jp2(Side, Side, Side, Side);
+    // The first component's XRsiz, after the SIZ segment's fixed fields.
+    const size_t subsampling = Find(bytes, "jp2c") + 4 + 43;
+    for (size_t i = 0; i < 3; ++i) {
+        bytes[subsampling + 3 * i] = uint8_t(255 - i);
+        bytes[subsampling + 3 * i + 1] = uint8_t(255 - i);
+    }
+    return bytes;
+}
+
 // The container's size tags and the code stream's image header.
 inline TBytes HdPhoto()
 {
@@ -686,6 +700,7 @@ inline const std::vector<THostileFile>& HostileFiles()
         {"j2k-many-tiles.j2k", ioJ2K, [] { return J2kCodeStream(65535, 1, 1, 1); }},
         {"jp2-small-code-stream.jp2", ioJP2, [] { return Jp2(Side, Side, Side, Side); }},
         {"jp2-many-tiles.jp2", ioJP2, [] { return Jp2(65535, 1, 1, 1); }},
+        {"jp2-subsampled-unalike.jp2", ioJP2, Jp2SubsampledUnalike},
         {"hdp-small-code-stream.hdp", ioHDP, HdPhoto},
         {"dicom-cut-short.dcm", ioDICOM, [] { return Dicom("1.2.840.10008.1.2.1", TBytes(64, 0x5A), 64); }},
         {"dicom-rle-random.dcm", ioDICOM, DicomRle},

@@ -9,6 +9,7 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/layers/QkLayer.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ std::unique_ptr<TQkBitmap> MemoryBitmap()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const TFuzzHeapCap cap(size, WholeDataHeapShare);
     TMemoryStream input;
     input.WriteBuffer(data, static_cast<int64_t>(size));
     input.SetPosition(0);

@@ -10,10 +10,26 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/fuzz/FuzzStart.h"
+#include "imaging/formats/fuzz/ReaderHeapShares.h"
 #include "imaging/views/layers/QkLayersStream.h"
 #include "platform/core/ByteReader.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 namespace {
+
+// Each layer's image block held twice, as read and as read again after the
+// save: raw rows stored as they are; deflated ones inflated into a block
+// grown in steps and then copied to its size, beside the bitmap; files at
+// their reader's share.
+int64_t HeapShareOf(const uint8_t* data, size_t size)
+{
+    const int32_t format = TByteReader(data, size).I32At(17);
+    if (format == LayersImageRaw)
+        return 2 * WholeDataHeapShare;
+    if (format == LayersImageZlibRaw)
+        return 2 * 3 * DeflateExpansion;
+    return 2 * ReaderHeapShare(format);
+}
 
 TQkOwnedLayers AllLayers(TQkReadLayers& read)
 {
@@ -34,6 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const TFuzzHeapCap cap(size, HeapShareOf(data, size));
     TMemoryStream input;
     input.WriteBuffer(data, static_cast<int64_t>(size));
     input.SetPosition(0);

@@ -9,6 +9,7 @@
 
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/fuzz/FuzzView.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ std::vector<uint8_t> Saved(TBrelvixView& view)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TFuzzView<TBrelvixView> fuzz;
+    const TFuzzHeapCap cap(size, WholeDataHeapShare);
     if (size == 0)
         return 0;
     TBrelvixView& view = *fuzz.View;

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "imaging/views/textedit/QkTextControl.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 #include "platform/ui/Clipboard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool started = (TextControlStaticInit(), true);
     (void)started;
+    const TFuzzHeapCap cap(size, WholeDataHeapShare);
     TQkTextControl text(nullptr);
     text.SetContent({"ab", {}, {}});
     text.SetCaretIndex(1);

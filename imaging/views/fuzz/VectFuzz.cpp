@@ -7,9 +7,11 @@
 #include <cstdlib>
 
 #include "imaging/formats/fuzz/FuzzStart.h"
+#include "imaging/views/fuzz/VectHeapShare.h"
 #include "imaging/views/vect/QkVObjectSet.h"
 #include "imaging/views/vect/QkVStream.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -19,6 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const TFuzzHeapCap cap(size, VectHeapShare);
     TMemoryStream input;
     input.WriteBuffer(data, static_cast<int64_t>(size));
     input.SetPosition(0);

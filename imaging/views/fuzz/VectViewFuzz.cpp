@@ -10,7 +10,9 @@
 #include "imaging/formats/fuzz/FuzzStart.h"
 #include "imaging/views/BrelvixViewStartup.h"
 #include "imaging/views/fuzz/FuzzView.h"
+#include "imaging/views/fuzz/VectHeapShare.h"
 #include "imaging/views/vect/BrelvixVect.h"
+#include "platform/core/fuzz/FuzzHeapCap.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ std::vector<uint8_t> SavedObjects(TBrelvixVect& view)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TFuzzView<TBrelvixVect> fuzz(InstallBrelvixViewStartup, [] { StartFormatsForFuzzing(1 << 20); });
+    // The layers' images may be in any format.
+    const TFuzzHeapCap cap(size, std::max(VectHeapShare, LargestReaderHeapShare));
     if (size == 0)
         return 0;
     TBrelvixVect& view = *fuzz.View;

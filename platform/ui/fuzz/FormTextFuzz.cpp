@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/core/fuzz/FuzzHeapCap.h"
 #include "platform/gfx/Picture.h"
 #include "platform/ui/FormBinaryData.h"
 #include "platform/ui/FormResources.h"
@@ -40,6 +41,7 @@ void ReadPictureData(const TResourceObject& object)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const TFuzzHeapCap cap(size, WholeDataHeapShare);
     TResourceObject tree;
     try {
         tree = ParseFormText(std::string(reinterpret_cast<const char*>(data), size));

@@ -536,3 +536,23 @@ TEST_F(PsdTest, LayersTheirChannelsCannotFillAreRefusedBeforeTheirBitmap)
     EXPECT_TRUE(layers.empty());
     EXPECT_LT(blocks.Largest(), size_t(1) << 20);
 }
+
+// A mask whose own rectangle is far larger than its channel's data.
+TEST_F(PsdTest, MasksTheirChannelCannotFillAreRefusedBeforeTheirBitmap)
+{
+    TBytes hugeMask;
+    for (const int32_t v : {0, 0, 16000, 16000})
+        Put32(hugeMask, uint32_t(v));
+    hugeMask.resize(20, 0);
+    const TLayerSpec masked{0, 0, 2, 1, {{0, RawChannel({1, 2})}, {-2, RawChannel({9, 9, 9, 9})}}, hugeMask, "m"};
+    TPsdBuilder psd;
+    psd.Mode = 1;
+    psd.Channels = 1;
+    psd.LayerSection = LayerSection({masked});
+    psd.Merged.assign(8, 0x55);
+    const TLargestPixelBlock blocks;
+    EXPECT_FALSE(Read(psd.Bytes(), true));
+    EXPECT_LT(blocks.Largest(), size_t(1) << 20);
+    for (const auto& layer : layers)
+        EXPECT_FALSE(layer->IsMask());
+}

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "imaging/core/fuzz/HeapCount.h"
+#include "platform/core/fuzz/HeapCount.h"
 
 struct TSanitizerHeapHooks {
     static void Allocated(const volatile void*, size_t size) { CountAllocation(size); }
