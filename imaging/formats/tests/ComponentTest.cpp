@@ -22,6 +22,7 @@
 #include "platform/gfx/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/WindowSystem.h"
+#include "testing/NarrowWriteStream.h"
 
 // A component over a 4 x 2 image, recording its events in order, with fake
 // rows that write "<id>:" and read it back.
@@ -292,26 +293,6 @@ TEST_F(Component, MultipagePcxStreamSaveKeepsWhatLiesBefore)
     EXPECT_EQ(stream.DataString(), "before|19:");
 }
 
-namespace {
-
-// A memory stream that counts the writes it is given and takes no more than
-// its room.
-class TCountingWriteStream : public TMemoryStream {
-public:
-    explicit TCountingWriteStream(int64_t room = INT64_MAX) : room_(room) {}
-    int64_t Write(const void* buffer, int64_t count) override
-    {
-        ++Writes;
-        return TMemoryStream::Write(buffer, std::clamp<int64_t>(room_ - Position(), 0, count));
-    }
-    int32_t Writes = 0;
-
-private:
-    int64_t room_;
-};
-
-} // namespace
-
 // Writers put out a row, or a few bytes, at a time; the destination takes
 // them in a few large pieces. One that takes fewer bytes than given fails
 // the save.
@@ -320,12 +301,12 @@ TEST_F(Component, WritersGoThroughABufferAndAShortDestinationFailsTheSave)
     io->Bitmap()->Allocate(1, 4096, qk24RGB);
     for (const int32_t fileType : {ioBMP, ioTIFF, ioPXM, ioTGA, ioPCX}) {
         SCOPED_TRACE(fileType);
-        TCountingWriteStream stream;
+        TNarrowWriteStream stream;
         io->SaveToStream(stream, fileType);
         EXPECT_FALSE(io->Aborting());
         EXPECT_GT(stream.Size(), 4096);
         EXPECT_LE(stream.Writes, 2);
-        TCountingWriteStream full(stream.Size() - 1);
+        TNarrowWriteStream full(stream.Size() - 1);
         io->SaveToStream(full, fileType);
         EXPECT_TRUE(io->Aborting());
     }

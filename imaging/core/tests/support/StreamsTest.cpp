@@ -9,6 +9,7 @@
 #include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/core/support/QkStreams.h"
 #include "platform/core/Exceptions.h"
+#include "testing/NarrowWriteStream.h"
 
 namespace {
 
@@ -167,22 +168,6 @@ TEST(BufferedReadStream, SeeksFromTheEndBothWays)
     EXPECT_TRUE(stream.EndOfStream());
 }
 
-// A memory stream that counts the writes reaching it and takes no more
-// than its room.
-class TNarrowStream : public TMemoryStream {
-public:
-    explicit TNarrowStream(int64_t room = INT64_MAX) : room_(room) {}
-    int64_t Write(const void* buffer, int64_t count) override
-    {
-        ++Writes;
-        return TMemoryStream::Write(buffer, std::clamp<int64_t>(room_ - Position(), 0, count));
-    }
-    int Writes = 0;
-
-private:
-    int64_t room_;
-};
-
 std::string Contents(TMemoryStream& stream)
 {
     return {static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size())};
@@ -236,7 +221,7 @@ TEST(BufferedWriteStream, BehavesLikeTheDestinationUnderRandomWritesSeeksAndRead
 
 TEST(BufferedWriteStream, HandsOnWholeBuffersAndFailsOnAShortDestination)
 {
-    TNarrowStream destination;
+    TNarrowWriteStream destination;
     {
         TQkBufferedWriteStream stream(destination, 100);
         for (int i = 0; i < 250; ++i)
@@ -246,7 +231,7 @@ TEST(BufferedWriteStream, HandsOnWholeBuffersAndFailsOnAShortDestination)
     EXPECT_EQ(destination.Writes, 5);
     EXPECT_EQ(destination.Size(), 500);
 
-    TNarrowStream narrow(150);
+    TNarrowWriteStream narrow(150);
     TQkBufferedWriteStream stream(narrow, 100);
     EXPECT_EQ(stream.Write(Bytes(120).data(), 120), 120);
     EXPECT_TRUE(stream.Flush());
