@@ -161,7 +161,7 @@ void ConvertToRgb(TRawDecodeContext& context)
         }
 }
 
-void WriteRawOutput(TRawDecodeContext& context, TQkBitmap& bitmap, TIOParamsVals& params)
+bool WriteRawOutput(TRawDecodeContext& context, TQkBitmap& bitmap, TIOParamsVals& params)
 {
     const double fraction = context.make == "FUJIFILM" ? 0.005 : 0.01;
     const int64_t perc = int64_t(fraction * context.width * context.height);
@@ -194,7 +194,8 @@ void WriteRawOutput(TRawDecodeContext& context, TQkBitmap& bitmap, TIOParamsVals
     const int32_t outHeight = (context.height - 2 * context.trim) * context.ymag;
     params.BitsPerSample = deep ? 16 : 8;
     params.SamplesPerPixel = 3;
-    bitmap.Allocate(outWidth, outHeight, deep ? qkRGB48 : qk24RGB);
+    if (!bitmap.Allocate(outWidth, outHeight, deep ? qkRGB48 : qk24RGB))
+        return false;
     const double top = deep ? 65535 : 255;
     for (int32_t row = context.trim; row < context.height - context.trim; ++row)
         for (int32_t y = 0; y < context.ymag; ++y) {
@@ -219,4 +220,5 @@ void WriteRawOutput(TRawDecodeContext& context, TQkBitmap& bitmap, TIOParamsVals
         }
     if (context.fuji_rotated)
         FujiDerotate(bitmap);
+    return true;
 }

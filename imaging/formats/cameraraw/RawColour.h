@@ -15,7 +15,8 @@ void foveon_interpolate(TRawDecodeContext& context);
 void FoveonTransformColours(TRawDecodeContext& context);
 void vng_interpolate(TRawDecodeContext& context);
 void ConvertToRgb(TRawDecodeContext& context);
-void WriteRawOutput(TRawDecodeContext& context, TQkBitmap& bitmap, TIOParamsVals& params);
+// False when the bitmap cannot be had.
+bool WriteRawOutput(TRawDecodeContext& context, TQkBitmap& bitmap, TIOParamsVals& params);
 // Leaves the bitmap as it is when its first row holds no non-black pixel
 // or the turned size would be empty.
 void FujiDerotate(TQkBitmap& bitmap);

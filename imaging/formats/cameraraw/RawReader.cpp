@@ -84,6 +84,21 @@ void WriteParameters(const TRawDecodeContext& context, TIOParamsVals& params)
     params.StoredHeight = params.Height;
 }
 
+// No camera codes a pixel in less than a bit, of its sensor or of the image
+// the decode gives. The two differ: many cameras' frames come from their
+// size table whatever sensor the file describes, and some double their
+// rows, so a file may describe a sensor of one column and yet make an image
+// of thousands of columns from a loader that reads a sample a row.
+bool DataCanFillTheImage(const TRawDecodeContext& context)
+{
+    const int64_t imageWidth = int64_t(context.width) * context.xmag;
+    const int64_t imageHeight = int64_t(context.height) * context.ymag;
+    const int64_t bytes = context.stream->Size();
+    return WithinDecodeLimit(context.raw_width, context.raw_height) && WithinDecodeLimit(imageWidth, imageHeight) &&
+        DataCanFill(bytes, int64_t(context.raw_width) * context.raw_height, 8) &&
+        DataCanFill(bytes, imageWidth * imageHeight, 8);
+}
+
 // The sensor's pixels as the camera's loader reads them into a plane of
 // 0s, which takes memory only for the rows it writes; false when the data
 // cannot give them.
@@ -93,10 +108,7 @@ bool LoadSensor(TRawDecodeContext& context, const TIOParamsVals& params)
     // A coding this build lacks says so, whatever data the file holds.
     if (context.load_raw == unsupported_load_raw)
         unsupported_load_raw(context);
-    // No camera codes a sensor pixel in less than a bit.
-    if (!WithinDecodeLimit(context.raw_width, context.raw_height) ||
-        !WithinDecodeLimit(context.width, context.height) ||
-        !DataCanFill(context.stream->Size(), int64_t(context.raw_width) * context.raw_height, 8))
+    if (!DataCanFillTheImage(context))
         return false;
     context.iheight = (context.height + context.shrink) >> context.shrink;
     context.iwidth = (context.width + context.shrink) >> context.shrink;
@@ -136,8 +148,10 @@ bool Decode(TRawDecodeContext& context, TQkReadRequest& request)
     ConvertToRgb(context);
     ReportPercent(context, 85);
     params.SetImageCount(1);
-    WriteRawOutput(context, request.Bitmap, params);
+    const bool written = WriteRawOutput(context, request.Bitmap, params);
     context.Image.Free();
+    if (!written)
+        return false;
     ReportPercent(context, 90);
     const int32_t width = request.Bitmap.GetWidth();
     const int32_t height = request.Bitmap.GetHeight();

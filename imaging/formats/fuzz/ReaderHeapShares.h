@@ -56,8 +56,9 @@ constexpr int64_t Jpeg2000HeapShare = ImageHeapShare(J2kCodedExpansion, 4 + 3);
 // A bit at least for a macroblock of 256 pixels, each decoded at up to 6
 // bytes into a bitmap of as many.
 constexpr int64_t HdPhotoHeapShare = ImageHeapShare(8, 256 * 12);
-// A bit at least for a sensor pixel: the four 16-bit channels the camera
-// code works in, its 48-bit output and room for a copy of either.
+// A bit at least for a pixel of the sensor and of the image it gives: the
+// four 16-bit channels the camera code works in, the 48-bit output and room
+// for a copy of either.
 constexpr int64_t CameraRawHeapShare = ImageHeapShare(8, 32);
 // Rows stored as they are: a gray byte is a pixel of the 24-bit bitmap.
 constexpr int64_t PortableMapHeapShare = ImageHeapShare(1, 3);

@@ -572,12 +572,64 @@ inline TBytes DicomLosslessJpeg()
 
 // ---- Camera raw ----
 
-// A Rollei header (text fields to "EOHD", padded to 128 bytes), then data.
-inline TBytes Rollei()
+// A Rollei header (text fields to "EOHD", padded to 128 bytes) for a
+// sensor of columns x rows, then data. A sensor 2568 columns wide is a
+// d530flex's, whose frame is 2560 x 1960 whatever its rows.
+inline TBytes Rollei(uint32_t columns, uint32_t rows)
 {
-    TBytes bytes = Text("DSC-Image\nHDR=128\nX  =16383\nY  =16383\nTX =0\nTY =0\nEOHD\n");
+    TBytes bytes = Text("DSC-Image\nHDR=128\nX  =" + std::to_string(columns) + "\nY  =" + std::to_string(rows) +
+                        "\nTX =0\nTY =0\nEOHD\n");
     bytes.resize(128, 0);
     return Joined(bytes, RandomBytes(256, 11));
+}
+
+// A camera's TIFF: the first directory names the camera and points at a
+// second, which describes a sensor of columns x rows whose data follows.
+// Many cameras' frames come from their size tables, not from the sensor
+// the file describes, and a one-column sensor costs a sample a row.
+inline TBytes CameraTiff(const std::string& make, const std::string& model, uint32_t columns, uint32_t rows,
+                         uint32_t compression, const TBytes& data)
+{
+    constexpr uint32_t sensorDirectory = 8 + 2 + 3 * 12 + 4;
+    constexpr uint32_t makeAt = sensorDirectory + 2 + 4 * 12 + 4;
+    const auto modelAt = uint32_t(makeAt + make.size() + 1);
+    const auto dataAt = uint32_t(modelAt + model.size() + 1);
+    TBytes bytes{'I', 'I', 42, 0};
+    PutLe(bytes, 8, 4);
+    const auto entry = [&bytes](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
+        PutLe(bytes, tag, 2);
+        PutLe(bytes, type, 2);
+        PutLe(bytes, count, 4);
+        PutLe(bytes, value, 4);
+    };
+    PutLe(bytes, 3, 2);
+    entry(271, 2, uint32_t(make.size() + 1), makeAt);
+    entry(272, 2, uint32_t(model.size() + 1), modelAt);
+    entry(330, 4, 1, sensorDirectory);
+    PutLe(bytes, 0, 4);
+    PutLe(bytes, 4, 2);
+    entry(256, 4, 1, columns);
+    entry(257, 4, 1, rows);
+    entry(259, 4, 1, compression);
+    entry(273, 4, 1, dataAt);
+    PutLe(bytes, 0, 4);
+    for (const std::string& text : {make, model}) {
+        bytes = Joined(bytes, Text(text));
+        bytes.push_back(0);
+    }
+    return Joined(bytes, data);
+}
+
+// A Phase One back's header with the sensor's columns and rows, whose rows
+// name the back: 5488 are an H25's, a frame of 5458 x 4098. The data
+// starts at 52 and comes two bytes a pixel.
+inline TBytes PhaseOne(uint32_t columns, uint32_t rows, size_t size)
+{
+    TBytes bytes = Text("MMMMRawT");
+    bytes.resize(size, 0);
+    SetBe(bytes, 148, columns, 4);
+    SetBe(bytes, 164, rows, 4);
+    return bytes;
 }
 
 // ---- Metafiles ----
@@ -710,7 +762,16 @@ inline const std::vector<THostileFile>& HostileFiles()
         {"ico-huge-png.ico", ioICO, [] { return IconFile(1, png()); }},
         {"cur-bmp-cut-short.cur", ioCUR, [] { return IconFile(2, bmpIcon()); }},
         {"cur-huge-png.cur", ioCUR, [] { return IconFile(2, png()); }},
-        {"raw-rollei-huge.rdc", ioRAW, Rollei},
+        {"raw-rollei-huge.rdc", ioRAW, [] { return Rollei(Side, Side); }},
+        // Sensors of a column or a row, in frames of megapixels: a D1X's
+        // 4024 columns, its rows doubled; an EOS-1DS's 4082 x 2718 of
+        // lossless JPEG; an H25's; a d530flex's.
+        {"raw-nikon-frame-one-column.nef", ioRAW,
+         [] { return CameraTiff("NIKON CORPORATION", "NIKON D1X", 1, 16000, 1, TBytes(2048, 0)); }},
+        {"raw-canon-frame-one-pixel.tif", ioRAW,
+         [] { return CameraTiff("Canon", "Canon EOS-1DS", 1, 1, 6, TBytes(64, 0)); }},
+        {"raw-phase-one-frame-one-column.tif", ioRAW, [] { return PhaseOne(1, 5488, 800); }},
+        {"raw-rollei-frame-one-row.rdc", ioRAW, [] { return Rollei(2568, 1); }},
         {"wmf-huge-extent.wmf", ioWMF, Wmf},
         {"emf-huge-frame.emf", ioEMF, Emf},
     };

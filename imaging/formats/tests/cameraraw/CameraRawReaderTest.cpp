@@ -148,6 +148,50 @@ TEST_F(CameraRawReader, SensorDataForLessThanASixteenthIsRefused)
     }
 }
 
+// A camera's frame may be far larger than the sensor its file describes: a
+// D1X's is 4,024 columns whatever the sensor's, its rows doubled, and a
+// sensor of one column costs 12 bits a row. The image is held to the data
+// as the sensor is, and refused past the pixel limit however much data the
+// file holds (the doubled rows of 66,000 passed it, and the bitmap that
+// could not be had was written).
+TEST_F(CameraRawReader, TheImageIsHeldToTheDataAndTheLimit)
+{
+    const auto d1x = [](uint32_t rows, size_t dataBytes) {
+        // The sensor's directory follows the first one's and its texts, the
+        // data follows the sensor's directory.
+        constexpr uint32_t sensor = 8 + 2 + 3 * 12 + 4 + 18 + 10;
+        constexpr uint32_t data = sensor + 2 + 3 * 12 + 4;
+        TRawBytes file;
+        WriteTiff(file, 0,
+                  {{{271, 2, 18, 0, NulText("NIKON CORPORATION")},
+                    {272, 2, 10, 0, NulText("NIKON D1X")},
+                    {330, 4, 1, sensor, {}}},
+                   {{256, 4, 1, 1, {}}, {257, 4, 1, rows, {}}, {273, 4, 1, data, {}}}});
+        file.Grow(data + dataBytes);
+        return file.data;
+    };
+    const struct {
+        const char* Name;
+        std::string File;
+        bool Loads;
+    } cases[] = {
+        {"16,000 rows in 2 KB", d1x(16000, 2048), false},
+        {"66,000 rows in 4.2 MB", d1x(66000, 4'200'000), false},
+        {"64 rows in 8 KB", d1x(64, 8192), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TLargestPixelBlock blocks;
+        EXPECT_EQ(ReadWith(ReadCameraRaw, c.File), c.Loads);
+        if (c.Loads) {
+            EXPECT_EQ(bitmap.GetWidth(), 4022);
+            EXPECT_EQ(bitmap.GetHeight(), 2 * 62);
+        } else {
+            EXPECT_LT(blocks.TouchedBytes(), size_t(16) << 20);
+        }
+    }
+}
+
 TEST_F(CameraRawReader, ProbeKeepsThePosition)
 {
     const std::string png = "\x89PNG\r\n\x1a\n" + std::string(64, '\0');
