@@ -163,16 +163,30 @@ int UnicodeOpen(void** file, const char* name, int flags)
 
 int UnicodeRead(void* file, uint8_t* buffer, int size)
 {
-    const ssize_t count = ::read(FileDescriptor(file), buffer, static_cast<size_t>(size));
+    ssize_t count = 0;
+    do
+        count = ::read(FileDescriptor(file), buffer, static_cast<size_t>(size));
+    while (count < 0 && errno == EINTR);
     if (count < 0)
-        return -1;
+        return AVERROR(errno);
     return count == 0 ? AVERROR_EOF : static_cast<int>(count);
 }
 
+// The I/O context takes any count it is given as the whole buffer written:
+// a write cut short (a disk filling up) goes on with the rest, and so meets
+// the error that cut it.
 int UnicodeWrite(void* file, uint8_t* buffer, int size)
 {
-    const ssize_t count = ::write(FileDescriptor(file), buffer, static_cast<size_t>(size));
-    return count < 0 ? -1 : static_cast<int>(count);
+    for (int written = 0; written < size;) {
+        const ssize_t count = ::write(FileDescriptor(file), buffer + written, static_cast<size_t>(size - written));
+        if (count > 0)
+            written += static_cast<int>(count);
+        else if (count == 0)
+            return AVERROR(EIO);
+        else if (errno != EINTR)
+            return AVERROR(errno);
+    }
+    return size;
 }
 
 int64_t UnicodeSeek(void* file, int64_t position, int whence)

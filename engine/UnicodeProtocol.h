@@ -42,8 +42,8 @@ void InstallUnicodeIO(AVFormatContext* context);
 
 // The unicode-name file callbacks of an I/O context (opaque: the file).
 // Open gives 0 or AVERROR(ENOENT); read gives the bytes read, AVERROR_EOF at
-// the end or -1; write the bytes written or -1; seek the new position, the
-// size for AVSEEK_SIZE, or -1.
+// the end or the error; write all the bytes or the error; seek the new
+// position, the size for AVSEEK_SIZE, or -1.
 int UnicodeOpen(void** file, const char* name, int flags);
 int UnicodeRead(void* file, uint8_t* buffer, int size);
 int UnicodeWrite(void* file, uint8_t* buffer, int size);

@@ -136,18 +136,26 @@ void TTranscoder::FinishRun(int64_t TimerStart)
     // before they drain: a stop before the first packet still has its pictures.
     ReapFilters();
     FlushEncoders();
+    // A file whose end could not be written (a full disk) lacks what players
+    // need to read it, an MP4 its index: the task fails, stopped or not, and
+    // the file it made goes.
+    std::string trailerFailure;
     for (int32_t i = 0; i < (job_.JoinMode ? 1 : job_.OutputFileCount()); ++i) {
         AVFormatContext* context = job_.OutputFile(i)->Ctx;
         job_.WriteStartTime = av::av_gettime();
-        const int result = av::av_write_trailer(context);
-        if (result < 0)
-            Logger()->Log(&job_, llError, GetErrorText("av_write_trailer()", result));
-        if (context->pb)
+        int result = av::av_write_trailer(context);
+        if (context->pb) {
             av::avio_flush(context->pb);
+            result = result < 0 ? result : context->pb->error;
+        }
+        if (result < 0 && trailerFailure.empty())
+            trailerFailure = GetErrorText("av_write_trailer()", result) + ". " + ErrorLogHint;
     }
     PrintReport(-1, true, av::av_gettime(), TimerStart);
     CloseEncoders();
     CloseDecoders();
+    if (!trailerFailure.empty())
+        Fatal(trailerFailure);
     job_.Finished = !job_.Aborted;
 }
 

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -1012,6 +1014,57 @@ TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
         EXPECT_FALSE(ended.Finished);
         EXPECT_GT(written, 0) << "an empty file goes anyway";
         EXPECT_EQ(FileExists(output), existed);
+    }
+}
+
+// Files the process writes stop at a size while it lives, as on a full disk:
+// a write past it fails (EFBIG) instead of ending the process.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(int64_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &savedAction_);
+        const rlimit limit{static_cast<rlim_t>(bytes), saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        sigaction(SIGXFSZ, &savedAction_, nullptr);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    struct sigaction savedAction_ {};
+};
+
+// A disk that fills up while the task writes, or as it writes the file's
+// end, fails the task with the system's reason, and the file it made goes:
+// an MP4 without its end has no index. A write cut short is not taken for a
+// whole one, which let a full disk pass for a finished task.
+TEST_F(TranscodeEndToEndTest, AFullDiskFailsTheTask)
+{
+    const std::string options = std::string(Common) + " -c:v libx264 -sn";
+    const std::string whole = Out("whole.mp4");
+    ASSERT_TRUE(Convert(Clip, "", whole, options).Task.Finished);
+    const int64_t size = FileSizeOf(whole);
+    for (const int64_t room : {size / 3, size - 100}) {
+        SCOPED_TRACE(room);
+        const std::string output = Out("disk-full.mp4");
+        TRunResult run;
+        {
+            const TFileSizeLimit disk(room);
+            run = Convert(Clip, "", output, options);
+        }
+        EXPECT_FALSE(run.Task.Finished);
+        EXPECT_TRUE(run.Task.Exception);
+        EXPECT_NE(run.Task.ExceptionMessage.find("File too large"), std::string::npos) << run.Task.ExceptionMessage;
+        EXPECT_FALSE(FileExists(output));
     }
 }
 
