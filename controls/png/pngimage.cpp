@@ -122,9 +122,8 @@ void TPNGObject::LoadChunks(TStream& stream)
             stream.Seek(int64_t{length} + 4, soCurrent);
             continue;
         }
-        std::unique_ptr<TChunk> created = CreateChunkByName(this, name);
-        const bool generic = typeid(*created) == typeid(TChunk);
-        TChunk* chunk = FChunks.Add(std::move(created));
+        TChunk* chunk = FChunks.Add(CreateChunkByName(this, name));
+        const bool generic = typeid(*chunk) == typeid(TChunk);
         if (generic && IsCriticalChunkName(name))
             throw EPNGUnknownCriticalChunk();
         if (!chunk->LoadChunk(stream, name, length))

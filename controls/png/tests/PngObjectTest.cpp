@@ -347,7 +347,8 @@ TEST(PngObject, RegisteredChunkClassesAreCreatedByName)
     EXPECT_NE(dynamic_cast<TChunkprIv*>(CreateChunkByName(&png, "prIv").get()), nullptr);
     EXPECT_NE(dynamic_cast<TChunkIHDR*>(CreateChunkByName(&png, "IHDR").get()), nullptr);
     const auto generic = CreateChunkByName(&png, "abCd");
-    EXPECT_EQ(typeid(*generic), typeid(TChunk));
+    const TChunk& created = *generic;
+    EXPECT_EQ(typeid(created), typeid(TChunk));
     EXPECT_EQ(generic->Name(), "abCd");
 }
 
