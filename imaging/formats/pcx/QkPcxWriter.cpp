@@ -13,26 +13,6 @@
 
 namespace {
 
-// The bitmap the rows come from, a converted copy when the caller's has
-// another format.
-class TPcxSource {
-public:
-    TPcxSource(TQkBitmap& bitmap, TQkPixelFormat format) : bitmap_(&bitmap)
-    {
-        if (bitmap.GetPixelFormat() == format)
-            return;
-        copy_ = std::make_unique<TQkBitmap>();
-        copy_->Assign(&bitmap);
-        copy_->SetPixelFormat(format);
-        bitmap_ = copy_.get();
-    }
-    TQkBitmap& Bitmap() { return *bitmap_; }
-
-private:
-    TQkBitmap* bitmap_;
-    std::unique_ptr<TQkBitmap> copy_;
-};
-
 int32_t EvenUp(int64_t bytes) { return static_cast<int32_t>((bytes + 1) & ~int64_t(1)); }
 
 // The layout that holds the parameters' bits: one bit, four or eight bits
@@ -123,9 +103,10 @@ private:
 
     void WriteIndexed(int32_t bits)
     {
-        TPcxSource source(request_.Bitmap, qk24RGB);
+        std::unique_ptr<TQkBitmap> copy;
+        TQkBitmap& source = BitmapInFormat(request_.Bitmap, qk24RGB, copy);
         std::vector<TRGBPixel> palette(size_t(1) << bits);
-        const TQkQuantizer quantizer(source.Bitmap(), int32_t(palette.size()), palette);
+        const TQkQuantizer quantizer(source, int32_t(palette.size()), palette);
         const int32_t count = bits == 4 ? (width_ + 1) / 2 : width_;
         header_.BitsPerPixel = static_cast<uint8_t>(bits);
         header_.Planes = 1;
@@ -134,7 +115,7 @@ private:
             std::copy(palette.begin(), palette.end(), header_.Palette.begin());
         std::vector<uint8_t> indices(size_t(count) + 1);
         WriteRows([&](int32_t y) {
-            QuantizeRow(quantizer, source.Bitmap().GetScanline(y), bits, indices);
+            QuantizeRow(quantizer, source.GetScanline(y), bits, indices);
             AddLine(indices.data(), count, 1);
         });
         if (bits == 8 && !aborting_)
@@ -165,13 +146,14 @@ private:
 
     void WriteRgb()
     {
-        TPcxSource source(request_.Bitmap, qk24RGB);
+        std::unique_ptr<TQkBitmap> copy;
+        TQkBitmap& source = BitmapInFormat(request_.Bitmap, qk24RGB, copy);
         header_.BitsPerPixel = 8;
         header_.Planes = 3;
         header_.BytesPerLine = EvenUp(width_);
         header_.PaletteInfo = 0;
         WriteRows([&](int32_t y) {
-            const uint8_t* row = source.Bitmap().GetScanline(y);
+            const uint8_t* row = source.GetScanline(y);
             for (int32_t channel = 2; channel >= 0; --channel)
                 AddLine(row + channel, width_, 3);
         });
