@@ -17,7 +17,9 @@ using TSeekTo = std::function<bool(int64_t aim)>;
 // the picture at `start` is decoded from, and a decoder waits for the next
 // one: those pictures would be lost. The first aim is the ffmpeg tool's,
 // 3/23 s early where a stream reorders its pictures; each landing whose first
-// key frame comes after `start`, or that has none before the end, is tried
-// again a second earlier, then two, four... up to half a minute earlier,
-// and never before the start of the file.
+// key frame comes after `start`, or that meets none before the pictures pass
+// `start` or the file ends, is tried again a second earlier, then two,
+// four... up to half a minute earlier, then from the start of the file. Where
+// not even the start of the file holds a key frame shown by `start` (a stream
+// whose packets flag none), the first aim is as good as any.
 int64_t SeekAimForPictures(AVFormatContext* context, int64_t start, const TSeekTo& seek);

@@ -2,6 +2,7 @@
 // ffmpeg tool.
 
 #include <cstring>
+#include <utility>
 
 #include "engine/binding/SwScaleStubs.h"
 #include "engine/decode/FFDecode.h"
@@ -57,10 +58,18 @@ TEST_F(DecoderSteppingTest, FrameByFrameGivesEveryPresentationTime)
 // start gives it, also where the container indexes decode times and B-frames
 // come out after their packets: between key frames and in the last group of
 // pictures of a transport stream, the ffmpeg tool's own input seek loses the
-// pictures before the next key frame.
+// pictures before the next key frame. A stream whose only key frame is its
+// first picture is decoded from there, however far off.
 TEST_F(DecoderSteppingTest, DecodeAtShowsThePictureDecodedFromTheStart)
 {
-    for (const std::string& file : {TransportFile, H264TransportFile, BFramesFile}) {
+    const std::vector<double> groupTimes = {0.0, 0.3, 0.44, 0.5, 1.0, 1.5, 1.64, 1.96};
+    const std::pair<std::string, std::vector<double>> cases[] = {
+        {TransportFile, groupTimes},
+        {H264TransportFile, groupTimes},
+        {BFramesFile, groupTimes},
+        {OneKeyTransportFile, {0.5, 30.0, 47.3, 93.0, 94.9}},
+    };
+    for (const auto& [file, times] : cases) {
         SCOPED_TRACE(file);
         const std::vector<TProbedFrame> frames = ProbeFrames(file);
         const std::string pictures =
@@ -68,12 +77,12 @@ TEST_F(DecoderSteppingTest, DecodeAtShowsThePictureDecodedFromTheStart)
         ASSERT_FALSE(frames.empty());
         const size_t size = pictures.size() / frames.size();
         ASSERT_TRUE(decoder.LoadFile(file)) << decoder.LastErrorText();
-        for (const double seconds : {0.0, 0.3, 0.44, 0.5, 1.0, 1.5, 1.64, 1.96}) {
+        for (const double seconds : times) {
             const auto time = static_cast<int64_t>(seconds * 1e6);
             size_t shown = 0;
             while (shown + 1 < frames.size() && frames[shown].TimeUs < time)
                 ++shown;
-            ASSERT_TRUE(decoder.DecodeAt(time)) << seconds;
+            ASSERT_TRUE(decoder.DecodeAt(time)) << seconds << ": " << decoder.LastErrorText();
             EXPECT_EQ(decoder.CurrentPTS(), frames[shown].TimeUs) << seconds;
             EXPECT_TRUE(HeldPicture(decoder) == pictures.substr(shown * size, size)) << seconds;
         }
