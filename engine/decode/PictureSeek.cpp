@@ -159,7 +159,45 @@ bool LandingKeepsPictures(AVFormatContext* context, int64_t start)
     return end == TReadEnd::Decided ? keeps : end == TReadEnd::Unreadable;
 }
 
+// The time of the latest key frame of `stream` shown before `time`, read on
+// from where a seek landed up to the stream's packets that decode at `time`.
+int64_t LatestKeyFrameAfterLanding(AVFormatContext* context, const AVStream* stream, int64_t time)
+{
+    const int64_t origin = StreamOrigin(stream);
+    int64_t latest = AV_NOPTS_VALUE;
+    ReadPackets(context, [&](const AVPacket& packet, const AVStream* of) {
+        if (of != stream) {
+            const int64_t decoded = ToFileClock(DecodeStamp(packet), of);
+            return Stamped(decoded) && decoded > origin + time + Reach;
+        }
+        const int64_t decoded = TimeInStream(DecodeStamp(packet), stream);
+        if (!Stamped(decoded))
+            return false;
+        // Every later key frame decodes, and so is shown, at `time` or after.
+        if (decoded >= time)
+            return true;
+        const int64_t shown = Stamped(packet.pts) ? TimeInStream(packet.pts, stream) : decoded;
+        if (IsKeyFrame(packet) && shown < time)
+            latest = shown;
+        return false;
+    });
+    return latest;
+}
+
 } // namespace
+
+int64_t TimeInStream(int64_t timestamp, const AVStream* stream)
+{
+    if (!Stamped(timestamp))
+        return AV_NOPTS_VALUE;
+    const int64_t fromStart = Stamped(stream->start_time) ? timestamp - stream->start_time : timestamp;
+    return av::av_rescale_q(fromStart, stream->time_base, AV_TIME_BASE_Q);
+}
+
+int64_t StreamOrigin(const AVStream* stream)
+{
+    return Stamped(stream->start_time) ? ToFileClock(stream->start_time, stream) : 0;
+}
 
 int64_t SeekAimForPictures(AVFormatContext* context, int64_t start, const TSeekTo& seek)
 {
@@ -177,4 +215,18 @@ int64_t SeekAimForPictures(AVFormatContext* context, int64_t start, const TSeekT
             return landed;
     }
     return aims.Aim();
+}
+
+int64_t LatestKeyFrameBefore(AVFormatContext* context, int32_t streamIndex, int64_t time, const TSeekTo& seek)
+{
+    const AVStream* stream = context->streams[streamIndex];
+    for (TBackOff aims(StreamOrigin(stream) + time, FileFloor(context));; aims.Next()) {
+        if (seek(aims.Aim())) {
+            const int64_t latest = LatestKeyFrameAfterLanding(context, stream, time);
+            if (Stamped(latest))
+                return latest;
+        }
+        if (aims.AtFloor())
+            return AV_NOPTS_VALUE;
+    }
 }

@@ -1,14 +1,22 @@
 #pragma once
-// Where to seek so that decoding gives every picture from a time on.
+// Where to seek so that decoding gives every picture from a time on, and
+// where the key frames before a time lie.
 
 #include <cstdint>
 #include <functional>
 
 struct AVFormatContext;
+struct AVStream;
 
 // Seeks the input to `aim` (AV_TIME_BASE units on the file's clock); false
 // when it cannot.
 using TSeekTo = std::function<bool(int64_t aim)>;
+
+// A time stamp of `stream` in microseconds from the stream's start time, as
+// the decoder reports the time of a picture; AV_NOPTS_VALUE stays so.
+int64_t TimeInStream(int64_t timestamp, const AVStream* stream);
+// The stream's start time on the file's clock; 0 when it has none.
+int64_t StreamOrigin(const AVStream* stream);
 
 // The latest aim from which decoding gives every picture shown from `start`
 // on, found with `seek`; the input is left anywhere and the caller seeks to
@@ -23,3 +31,11 @@ using TSeekTo = std::function<bool(int64_t aim)>;
 // not even the start of the file holds a key frame shown by `start` (a stream
 // whose packets flag none), the first aim is as good as any.
 int64_t SeekAimForPictures(AVFormatContext* context, int64_t start, const TSeekTo& seek);
+
+// The time of the latest key frame of stream `streamIndex` shown before
+// `time`, both in microseconds from the stream's start, read from the
+// packets after landings further and further back, as SeekAimForPictures
+// goes back; AV_NOPTS_VALUE when none is. A key frame whose packet carries
+// only its decode time gives that time, which comes before the time it is
+// shown at, perhaps before `time` where the picture is shown after it.
+int64_t LatestKeyFrameBefore(AVFormatContext* context, int32_t streamIndex, int64_t time, const TSeekTo& seek);

@@ -119,6 +119,52 @@ TEST_F(DecoderSteppingTest, KeyFrameSteppingForwardAndBackward)
     EXPECT_EQ(decoder.CurrentPTS(), keyTimes[1]);
 }
 
+// From the last picture, as the preview's End shows it, each step back goes
+// to the key frame before the picture shown, in every container: transport
+// streams land on any packet, past the last key frame too, and a program
+// stream's key frames mostly carry their decode time alone. The first
+// picture has nothing before it and stays.
+TEST_F(DecoderSteppingTest, PreviousKeyFrameMeetsEveryKeyFrameFromTheEnd)
+{
+    for (const std::string& file :
+         {H264TransportFile, TransportFile, M2tsFile, VobFile, BFramesFile, MatroskaFile, OneKeyTransportFile}) {
+        SCOPED_TRACE(file);
+        const std::vector<TProbedFrame> frames = ProbeFrames(file);
+        ASSERT_FALSE(frames.empty());
+        std::vector<int64_t> keyTimes;
+        for (const TProbedFrame& frame : frames)
+            if (frame.Key && frame.TimeUs < frames.back().TimeUs)
+                keyTimes.push_back(frame.TimeUs);
+        ASSERT_FALSE(keyTimes.empty());
+        ASSERT_TRUE(decoder.LoadFile(file)) << decoder.LastErrorText();
+        TFileStreamInfo info;
+        decoder.GetFileStreamInfo(info);
+        ASSERT_TRUE(decoder.DecodeAt(info.Duration)) << decoder.LastErrorText();
+        // The program stream's last picture has no time of its own, and
+        // ffprobe lists none for it.
+        EXPECT_GE(decoder.CurrentPTS(), frames.back().TimeUs);
+
+        for (size_t k = keyTimes.size(); k-- > 0;) {
+            ASSERT_TRUE(decoder.DecodePreviousKeyFrame()) << keyTimes[k] << ": " << decoder.LastErrorText();
+            EXPECT_EQ(decoder.CurrentPTS(), keyTimes[k]);
+            EXPECT_TRUE(decoder.KeyFrame()) << keyTimes[k];
+        }
+        ASSERT_TRUE(decoder.DecodePreviousKeyFrame());
+        EXPECT_EQ(decoder.CurrentPTS(), keyTimes.front());
+
+        // From a key frame that a seek showed, and from a picture between it
+        // and the next one.
+        if (keyTimes.size() < 3)
+            continue;
+        ASSERT_TRUE(decoder.DecodeAt(keyTimes[2]));
+        ASSERT_TRUE(decoder.DecodePreviousKeyFrame());
+        EXPECT_EQ(decoder.CurrentPTS(), keyTimes[1]);
+        ASSERT_TRUE(decoder.DecodeAt(keyTimes[1] + 1));
+        ASSERT_TRUE(decoder.DecodePreviousKeyFrame());
+        EXPECT_EQ(decoder.CurrentPTS(), keyTimes[1]);
+    }
+}
+
 TEST_F(DecoderSteppingTest, PreviousFrameStepsBackOnePicture)
 {
     const std::vector<TProbedFrame> frames = ProbeFrames(BFramesFile);
