@@ -226,8 +226,8 @@ TEST_F(DecoderSteppingTest, PreviousKeyFrameSearchGivesUpWhenSeekingHasNoEffect)
     seekless.Decode(5); // leaves "stream #5 ..." as the last error
     EXPECT_FALSE(seekless.DecodePreviousKeyFrame());
     EXPECT_EQ(seekless.LastErrorText(), "Could not seek to the previous key-frame. stream index #5 is invalid.");
-    // The search stopped once its step passed the start, long before the end
-    // of the file.
+    // The search stopped once it had gone back to the start of the file,
+    // long before reading reached the end of the file.
     ASSERT_TRUE(seekless.Decode());
     EXPECT_LT(seekless.CurrentPTS(), 3 * reference);
 }
