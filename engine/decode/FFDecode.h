@@ -262,7 +262,7 @@ private:
     void LogIOPosition(const char* format);
     int64_t FrameDuration() const;
     // Seeks to a time on the file's clock as the pictures' seeks do.
-    TSeekTo SeekToAim(int32_t index);
+    TInputSeeker SeekToAim(int32_t index);
     // Seeks where every picture from `time` on decodes, and decodes up to the
     // first one at or after it (a key frame, with `keyFrameOnly`); at 0 or
     // before, the first picture; past the last picture, the last one.

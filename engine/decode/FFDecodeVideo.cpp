@@ -470,14 +470,15 @@ bool TFFDecoder::Seek(uint8_t flags, int64_t position)
 }
 
 // Seek positions count from the seek stream's start, the aims from the file's.
-TSeekTo TFFDecoder::SeekToAim(int32_t index)
+TInputSeeker TFFDecoder::SeekToAim(int32_t index)
 {
     const int64_t origin = StreamOrigin(FormatContext()->streams[index]);
     // Backward first: without it FFmpeg lands on the key frame after the
     // target, up to a whole GOP late.
-    return [this, origin](int64_t aim) {
-        return Seek(sfBackward, aim - origin) || Seek(0, aim - origin) || Seek(sfAny, aim - origin);
-    };
+    return {[this, origin](int64_t aim) {
+                return Seek(sfBackward, aim - origin) || Seek(0, aim - origin) || Seek(sfAny, aim - origin);
+            },
+            [this] { RestartIOClock(); }};
 }
 
 bool TFFDecoder::DecodeAt(int64_t time, int32_t streamIndex)
@@ -488,8 +489,8 @@ bool TFFDecoder::DecodeAt(int64_t time, int32_t streamIndex)
 
 bool TFFDecoder::DecodeFrom(int32_t index, int64_t time, bool keyFrameOnly)
 {
-    const TSeekTo seek = SeekToAim(index);
-    if (!seek(SeekAimForPictures(FormatContext(), StreamOrigin(FormatContext()->streams[index]) + time, seek)))
+    const TInputSeeker input = SeekToAim(index);
+    if (!input.SeekTo(SeekAimForPictures(FormatContext(), StreamOrigin(FormatContext()->streams[index]) + time, input)))
         return false;
     bool decoded = false;
     while (Decode(index)) {

@@ -99,12 +99,14 @@ enum class TReadEnd { Decided, EndOfFile, Unreadable };
 // stream, until it returns true, the file ends, reading fails or too many
 // packets carry no time.
 template <class TDecide>
-TReadEnd ReadPackets(AVFormatContext* context, TDecide decide)
+TReadEnd ReadPackets(AVFormatContext* context, const TInputSeeker& input, TDecide decide)
 {
     TPacketPtr packet(av::av_packet_alloc());
     if (!packet)
         return TReadEnd::Unreadable;
     for (int32_t unstamped = 0; unstamped < MaxUnstampedPackets;) {
+        if (input.BeforeRead)
+            input.BeforeRead();
         const int result = av::av_read_frame(context, packet.get());
         if (result < 0)
             return result == AVERROR_EOF ? TReadEnd::EndOfFile : TReadEnd::Unreadable;
@@ -123,7 +125,7 @@ TReadEnd ReadPackets(AVFormatContext* context, TDecide decide)
 // `start` needs lies before the landing. MPEG-TS, for one, lands on any
 // packet, past the last key frame too. True also when the reading cannot
 // tell.
-bool LandingKeepsPictures(AVFormatContext* context, int64_t start)
+bool LandingKeepsPictures(AVFormatContext* context, const TInputSeeker& input, int64_t start)
 {
     std::vector<bool> waiting(context->nb_streams);
     for (unsigned i = 0; i < context->nb_streams; ++i)
@@ -155,17 +157,18 @@ bool LandingKeepsPictures(AVFormatContext* context, int64_t start)
     };
     if (std::find(waiting.begin(), waiting.end(), true) == waiting.end())
         return true;
-    const TReadEnd end = ReadPackets(context, decide);
+    const TReadEnd end = ReadPackets(context, input, decide);
     return end == TReadEnd::Decided ? keeps : end == TReadEnd::Unreadable;
 }
 
 // The time of the latest key frame of `stream` shown before `time`, read on
 // from where a seek landed up to the stream's packets that decode at `time`.
-int64_t LatestKeyFrameAfterLanding(AVFormatContext* context, const AVStream* stream, int64_t time)
+int64_t LatestKeyFrameAfterLanding(AVFormatContext* context, const TInputSeeker& input, const AVStream* stream,
+                                   int64_t time)
 {
     const int64_t origin = StreamOrigin(stream);
     int64_t latest = AV_NOPTS_VALUE;
-    ReadPackets(context, [&](const AVPacket& packet, const AVStream* of) {
+    ReadPackets(context, input, [&](const AVPacket& packet, const AVStream* of) {
         if (of != stream) {
             const int64_t decoded = ToFileClock(DecodeStamp(packet), of);
             return Stamped(decoded) && decoded > origin + time + Reach;
@@ -199,30 +202,30 @@ int64_t StreamOrigin(const AVStream* stream)
     return Stamped(stream->start_time) ? ToFileClock(stream->start_time, stream) : 0;
 }
 
-int64_t SeekAimForPictures(AVFormatContext* context, int64_t start, const TSeekTo& seek)
+int64_t SeekAimForPictures(AVFormatContext* context, int64_t start, const TInputSeeker& input)
 {
     TBackOff aims(start - DecodeDelaySeekLead(context), FileFloor(context));
     const int64_t first = aims.Aim();
-    if (!seek(first))
+    if (!input.SeekTo(first))
         return first;
-    while (!LandingKeepsPictures(context, start)) {
+    while (!LandingKeepsPictures(context, input, start)) {
         if (aims.AtFloor())
             return first;
         const int64_t landed = aims.Aim();
         aims.Next();
         // Where the earlier seek fails, the late landing is still the best one.
-        if (!seek(aims.Aim()))
+        if (!input.SeekTo(aims.Aim()))
             return landed;
     }
     return aims.Aim();
 }
 
-int64_t LatestKeyFrameBefore(AVFormatContext* context, int32_t streamIndex, int64_t time, const TSeekTo& seek)
+int64_t LatestKeyFrameBefore(AVFormatContext* context, int32_t streamIndex, int64_t time, const TInputSeeker& input)
 {
     const AVStream* stream = context->streams[streamIndex];
     for (TBackOff aims(StreamOrigin(stream) + time, FileFloor(context));; aims.Next()) {
-        if (seek(aims.Aim())) {
-            const int64_t latest = LatestKeyFrameAfterLanding(context, stream, time);
+        if (input.SeekTo(aims.Aim())) {
+            const int64_t latest = LatestKeyFrameAfterLanding(context, input, stream, time);
             if (Stamped(latest))
                 return latest;
         }
