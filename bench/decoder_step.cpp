@@ -11,9 +11,18 @@
 // where T counts from the start of the file: add the video stream's start
 // time less the file's (ffprobe's start_time of both) when they differ.
 // Past the last picture the preview shows the last one, the tool none.
+//
+// With --back-keys N it shows the last picture, as the preview's End key
+// does, then steps back N key frames as the preview's previous-key-frame
+// button does, and prints one line per step (step 0 is the last picture): the
+// step, the picture's time and its MD5 as --seek prints them. Compare the
+// times with the key frames of
+//   ffprobe -select_streams v:0 -show_entries frame=key_frame,best_effort_timestamp_time <file>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -76,32 +85,90 @@ std::vector<int64_t> SeekTimes(const std::string& list)
     return times;
 }
 
+// The held picture's time and MD5 after a step that succeeded, else "-" and why it failed.
+std::string ShownPicture(const TFFDecoder& decoder, bool shown)
+{
+    if (!shown)
+        return "- " + decoder.LastErrorText();
+    return Format("%.3f %s", static_cast<double>(decoder.CurrentPTS()) / 1e6, PictureMd5(decoder).c_str());
+}
+
 int ShowTimes(TFFDecoder& decoder, const std::vector<int64_t>& times)
 {
     for (const int64_t time : times) {
-        if (decoder.DecodeAt(time))
-            std::printf("%.3f %.3f %s\n", static_cast<double>(time) / 1e6,
-                        static_cast<double>(decoder.CurrentPTS()) / 1e6, PictureMd5(decoder).c_str());
-        else
-            std::printf("%.3f - %s\n", static_cast<double>(time) / 1e6, decoder.LastErrorText().c_str());
+        const bool shown = decoder.DecodeAt(time);
+        std::printf("%.3f %s\n", static_cast<double>(time) / 1e6, ShownPicture(decoder, shown).c_str());
     }
     return 0;
 }
 
-int Run(const std::string& fileName, int32_t frameCount, const std::vector<int64_t>& seekTimes)
+int StepBackByKeyFrames(TFFDecoder& decoder, int32_t steps)
+{
+    TFileStreamInfo info;
+    decoder.GetFileStreamInfo(info);
+    bool shown = decoder.DecodeAt(std::max<int64_t>(info.Duration, 0));
+    std::printf("0 %s\n", ShownPicture(decoder, shown).c_str());
+    for (int32_t step = 1; shown && step <= steps; ++step) {
+        shown = decoder.DecodePreviousKeyFrame();
+        std::printf("%d %s\n", step, ShownPicture(decoder, shown).c_str());
+    }
+    return shown ? 0 : 1;
+}
+
+// What the command line asks for: the timing run, --seek or --back-keys.
+struct TRequest {
+    std::string FileName;
+    int32_t FrameCount = 250;
+    std::vector<int64_t> SeekTimes;
+    int32_t BackKeys = -1; // no key-frame stepping when negative
+};
+
+// A count written as a decimal number alone, else -1.
+int32_t CountArgument(const std::string& text)
+{
+    char* end = nullptr;
+    const long count = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && count >= 0 && count <= INT32_MAX ? static_cast<int32_t>(count) : -1;
+}
+
+bool ParseRequest(int argc, char** argv, TRequest& request)
+{
+    if (argc < 2 || argc > 4)
+        return false;
+    request.FileName = argv[1];
+    if (argc == 2)
+        return true;
+    const std::string option = argv[2];
+    if (argc == 3) {
+        request.FrameCount = CountArgument(option);
+        return request.FrameCount >= 0;
+    }
+    if (option == "--seek") {
+        request.SeekTimes = SeekTimes(argv[3]);
+        return !request.SeekTimes.empty();
+    }
+    request.BackKeys = CountArgument(argv[3]);
+    return option == "--back-keys" && request.BackKeys >= 0;
+}
+
+int Run(const TRequest& request)
 {
     if (!FFLoader.LoadLibraries(DecoderLibraries)) {
         std::fprintf(stderr, "%s\n", FFLoader.LastErrorText().c_str());
         return 1;
     }
+    const std::string& fileName = request.FileName;
+    const int32_t frameCount = request.FrameCount;
     TFFDecoder decoder(nullptr);
     TClock::time_point start = TClock::now();
     if (!decoder.LoadFile(fileName)) {
         std::fprintf(stderr, "%s\n", decoder.LastErrorText().c_str());
         return 1;
     }
-    if (!seekTimes.empty())
-        return ShowTimes(decoder, seekTimes);
+    if (!request.SeekTimes.empty())
+        return ShowTimes(decoder, request.SeekTimes);
+    if (request.BackKeys >= 0)
+        return StepBackByKeyFrames(decoder, request.BackKeys);
     std::printf("open:   %10.3f ms\n", MillisecondsSince(start));
 
     start = TClock::now();
@@ -132,16 +199,16 @@ int Run(const std::string& fileName, int32_t frameCount, const std::vector<int64
 
 int main(int argc, char** argv)
 {
-    const bool seeking = argc == 4 && std::string(argv[2]) == "--seek";
-    const std::vector<int64_t> seekTimes = seeking ? SeekTimes(argv[3]) : std::vector<int64_t>();
-    if (argc < 2 || argc > 4 || (argc == 4 && seekTimes.empty()) || (argc == 3 && std::string(argv[2]) == "--seek")) {
+    TRequest request;
+    if (!ParseRequest(argc, argv, request)) {
         std::fprintf(stderr,
                      "usage: decoder_step <file> [pictures, default 250]\n"
-                     "       decoder_step <file> --seek T1,T2,... (seconds from the video stream's start)\n");
+                     "       decoder_step <file> --seek T1,T2,... (seconds from the video stream's start)\n"
+                     "       decoder_step <file> --back-keys N (key frames back from the last picture)\n");
         return 2;
     }
     try {
-        return Run(argv[1], argc == 3 ? std::atoi(argv[2]) : 250, seekTimes);
+        return Run(request);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return 1;

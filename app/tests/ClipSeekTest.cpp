@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConversionTestSupport.h"
@@ -25,16 +26,20 @@ using namespace conversion_test;
 namespace {
 
 constexpr int32_t Mp4Row = 5;
-constexpr int32_t SourceFrames = 75;
+constexpr int32_t ShortSource = 75; // pictures
+constexpr int32_t LongSource = 950; // at 10 a second, more than a minute and a half
 
-// Picture n of the sources holds a bright bar 8 pixels wide at x = 2n on a
-// dark ground: where its middle lies names the picture, through any encoder.
-std::string NumberedPictures(int32_t rate)
+// Picture n of the sources holds two bright bars 8 pixels wide on a dark
+// ground: in the top half at x = 2 (n mod 75), in the bottom half at
+// x = 8 (n div 75). Where their middles lie names the picture, through any
+// encoder.
+std::string NumberedPictures(int32_t rate, int32_t pictures)
 {
-    const std::string seconds = std::to_string(SourceFrames / rate);
+    const std::string seconds = std::to_string(pictures / rate);
     return "-f lavfi -i color=black:size=160x120:rate=" + std::to_string(rate) + ":duration=" + seconds +
         " -f lavfi -i sine=duration=" + seconds +
-        " -vf \"format=yuv420p,geq=lum='if(between(X,2*N,2*N+7),235,16)':cb=128:cr=128";
+        " -vf \"format=yuv420p,geq=lum='if(lt(Y,60),between(X,2*mod(N,75),2*mod(N,75)+7),"
+        "between(X,8*floor(N/75),8*floor(N/75)+7))*219+16':cb=128:cr=128";
 }
 
 struct TMark {
@@ -47,7 +52,7 @@ struct TMark {
 // last group of pictures.
 std::vector<TMark> MarksFor(int32_t keyInterval)
 {
-    const int32_t lastKey = (SourceFrames - 1) / keyInterval * keyInterval;
+    const int32_t lastKey = (ShortSource - 1) / keyInterval * keyInterval;
     return {{"at a key frame", 2 * keyInterval, 10},
             {"after a key frame", 2 * keyInterval + 1, 10},
             {"between key frames", 2 * keyInterval + keyInterval / 2, 10},
@@ -57,6 +62,7 @@ std::vector<TMark> MarksFor(int32_t keyInterval)
 struct TClipSource {
     const char* Name;
     int32_t Rate; // pictures per second
+    int32_t Pictures;
     const char* Filters; // after the numbering
     const char* Codec;
     std::vector<TMark> Marks;
@@ -64,50 +70,75 @@ struct TClipSource {
 
 const char* const H264 = "-c:v libx264 -bf 2 -x264-params b-adapt=0:scenecut=0";
 
+// Near the start, in the middle and near the end of a stream whose key frames
+// lie further apart than a seek reads ahead.
+const std::vector<TMark> FarKeyMarks = {{"near the start", 5, 20},
+                                        {"in the middle", 470, 20},
+                                        {"near the end", 930, 0}};
+
 // The program stream's pictures are large enough for each to start a pack of
 // its own, and so to carry its time.
 const TClipSource ClipSources[] = {
-    {"bframes-h264.ts", 25, "", "-g 10 -c:a mp2", MarksFor(10)},
-    {"bframes-mpeg2.mpg", 25, "", "-c:v mpeg2video -bf 2 -g 12 -b:v 3M -minrate 3M -maxrate 3M -bufsize 1M -c:a mp2",
-     MarksFor(12)},
-    {"bframes-h264.mp4", 25, "", "-g 10 -c:a aac", MarksFor(10)},
-    {"bframes-h264.mkv", 25, "", "-g 10 -c:a aac", MarksFor(10)},
+    {"bframes-h264.ts", 25, ShortSource, "", "-g 10 -c:a mp2", MarksFor(10)},
+    {"bframes-mpeg2.mpg", 25, ShortSource, "",
+     "-c:v mpeg2video -bf 2 -g 12 -b:v 3M -minrate 3M -maxrate 3M -bufsize 1M -c:a mp2", MarksFor(12)},
+    {"bframes-h264.mp4", 25, ShortSource, "", "-g 10 -c:a aac", MarksFor(10)},
+    {"bframes-h264.mkv", 25, ShortSource, "", "-g 10 -c:a aac", MarksFor(10)},
     // The sound starts half a second before the pictures.
-    {"late-video.ts", 25, ",setpts=PTS+0.5/TB", "-g 10 -c:a mp2", MarksFor(10)},
+    {"late-video.ts", 25, ShortSource, ",setpts=PTS+0.5/TB", "-g 10 -c:a mp2", MarksFor(10)},
     // Twelve seconds from the only key frame, further than a time stamp may
     // jump before the transcoder takes it for a discontinuity.
-    {"long-group.ts", 5, "", "-g 75 -c:a mp2", {{"twelve seconds past the key frame", 60, 5}}},
+    {"long-group.ts", 5, ShortSource, "", "-g 75 -c:a mp2", {{"twelve seconds past the key frame", 60, 5}}},
+    // The only key frame is the first picture.
+    {"one-key.ts", 10, LongSource, "", "-g 1000 -c:a mp2 -b:a 32k", FarKeyMarks},
+    {"one-key.mp4", 10, LongSource, "", "-g 1000 -c:a aac -b:a 32k", FarKeyMarks},
+    // A key frame every 30 seconds: one picture after the second, the last
+    // second before the third, and near the end.
+    {"thirty-second-groups.ts",
+     10,
+     LongSource,
+     "",
+     "-g 300 -c:a mp2 -b:a 32k",
+     {{"after a key frame", 301, 20}, {"before a key frame", 590, 10}, {"near the end", 930, 0}}},
 };
 
-// Where the bar's middle lies in every picture of a file's first video
-// stream, in pixels from the left.
-std::vector<double> BarPlaces(const std::string& file)
+// Where a picture's bars' middles lie, in pixels from the left: the top
+// bar's, then the bottom bar's.
+using TBarPlace = std::pair<double, double>;
+
+// Where the bars' middles lie in every picture of a file's first video
+// stream.
+std::vector<TBarPlace> BarPlaces(const std::string& file)
 {
     const std::string grey =
         ShellOutput("ffmpeg -nostdin -v error -i \"" + file +
                     "\" -map 0:v:0 -vsync passthrough -vf scale=160:120,format=gray -f rawvideo - 2>/dev/null");
-    constexpr size_t width = 160, size = width * 120;
-    std::vector<double> places;
+    constexpr size_t width = 160, height = 120, size = width * height;
+    std::vector<TBarPlace> places;
     for (size_t at = 0; at + size <= grey.size(); at += size) {
-        double weight = 0, moment = 0;
+        double weight[2] = {}, moment[2] = {};
         for (size_t i = 0; i < size; ++i) {
             const double light = std::max(0, static_cast<unsigned char>(grey[at + i]) - 64);
-            weight += light;
-            moment += light * static_cast<double>(i % width);
+            const size_t half = i / width < height / 2 ? 0 : 1;
+            weight[half] += light;
+            moment[half] += light * static_cast<double>(i % width);
         }
-        places.push_back(weight > 0 ? moment / weight : -1);
+        places.emplace_back(weight[0] > 0 ? moment[0] / weight[0] : -1, weight[1] > 0 ? moment[1] / weight[1] : -1);
     }
     return places;
 }
 
 // Which picture of the source each picture of `file` shows.
-std::vector<int32_t> SourcePictures(const std::string& file, const std::vector<double>& source)
+std::vector<int32_t> SourcePictures(const std::string& file, const std::vector<TBarPlace>& source)
 {
+    const auto distance = [](const TBarPlace& a, const TBarPlace& b) {
+        return std::fabs(a.first - b.first) + std::fabs(a.second - b.second);
+    };
     std::vector<int32_t> pictures;
-    for (const double place : BarPlaces(file)) {
+    for (const TBarPlace& place : BarPlaces(file)) {
         int32_t nearest = 0;
         for (size_t i = 1; i < source.size(); ++i)
-            if (std::fabs(source[i] - place) < std::fabs(source[nearest] - place))
+            if (distance(source[i], place) < distance(source[nearest], place))
                 nearest = static_cast<int32_t>(i);
         pictures.push_back(nearest);
     }
@@ -132,9 +163,9 @@ TEST_P(ClipSeekTest, ClipsHoldThePicturesFromTheirStartMark)
     const TClipSource& clip = GetParam();
     const std::string source = MediaFolder + clip.Name;
     const std::string codec = std::string(clip.Codec).find("-c:v") == std::string::npos ? H264 : "";
-    Generate(source, NumberedPictures(clip.Rate) + clip.Filters + "\" " + codec + " " + clip.Codec);
-    const std::vector<double> sourcePlaces = BarPlaces(source);
-    ASSERT_EQ(sourcePlaces.size(), static_cast<size_t>(SourceFrames));
+    Generate(source, NumberedPictures(clip.Rate, clip.Pictures) + clip.Filters + "\" " + codec + " " + clip.Codec);
+    const std::vector<TBarPlace> sourcePlaces = BarPlaces(source);
+    ASSERT_EQ(sourcePlaces.size(), static_cast<size_t>(clip.Pictures));
     const std::string folder = MediaFolder + "clips-" + clip.Name + "/";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
@@ -149,7 +180,7 @@ TEST_P(ClipSeekTest, ClipsHoldThePicturesFromTheirStartMark)
         settings.FormatIndex = Mp4Row;
         settings.CutEnabled = settings.CutChecked = true;
         settings.ClipStart = mark.First * frameUs;
-        settings.ClipEnd = (mark.Pictures ? mark.First + mark.Pictures : SourceFrames) * frameUs;
+        settings.ClipEnd = (mark.Pictures ? mark.First + mark.Pictures : clip.Pictures) * frameUs;
         settings.SeekOffset = SeekOffset(0, settings.ClipStart, settings.SourceVideoDelay);
         ASSERT_EQ(AddConversionTask(encoder, settings, environment), "") << mark.Name;
         rows.push_back(settings);

@@ -23,20 +23,22 @@ using namespace preview_test;
 
 namespace {
 
-// The video pictures' times as ffprobe lists them, in µs from the stream's start.
-std::vector<int64_t> ProbedFrameTimes(const std::string& file)
+// The video pictures' times as ffprobe lists them, in µs from the stream's
+// start: every picture's, or the key frames' alone.
+std::vector<int64_t> ProbedFrameTimes(const std::string& file, bool keyFrames = false)
 {
     const std::string quoted = " \"" + file + "\"";
     const double start = std::atof(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries "
                                                "stream=start_time -of csv=p=0" +
                                                quoted)
                                        .c_str());
-    std::istringstream lines(ShellOutput(
-        "ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time -of csv=p=0" + quoted));
+    std::istringstream lines(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                         "frame=key_frame,best_effort_timestamp_time -of csv=p=0" +
+                                         quoted));
     std::vector<int64_t> times;
     for (std::string line; std::getline(lines, line);)
-        if (!line.empty())
-            times.push_back(std::llround((std::atof(line.c_str()) - start) * 1e6));
+        if (line.size() > 2 && (!keyFrames || line[0] == '1'))
+            times.push_back(std::llround((std::atof(line.c_str() + 2) - start) * 1e6));
     return times;
 }
 
@@ -193,6 +195,18 @@ TEST_F(PreviewPlayerTest, EndKeyAndThumbAtTheFarRightShowTheLastPicture)
         backend.PressKey(VK_END);
         Pump();
         expectLastPicture("End");
+        // Left steps back from there by key frames.
+        std::vector<int64_t> keyFrames = ProbedFrameTimes(clip, true);
+        while (!keyFrames.empty() && keyFrames.back() >= probed.back())
+            keyFrames.pop_back();
+        ASSERT_GE(keyFrames.size(), 3u);
+        for (size_t back = 1; back <= 2; ++back) {
+            backend.PressKey(VK_LEFT);
+            Pump();
+            EXPECT_EQ(Shown(), FormatTimeStamp(keyFrames[keyFrames.size() - back])) << back;
+        }
+        backend.PressKey(VK_END);
+        Pump();
 
         backend.PressKey(VK_HOME);
         Pump();

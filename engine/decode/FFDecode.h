@@ -17,6 +17,7 @@ extern "C" {
 #include "engine/FFLog.h"
 #include "engine/FFUtils.h"
 #include "engine/decode/FormatConverter.h"
+#include "engine/decode/PictureSeek.h"
 #include "engine/transcode/vf_rotate.h"
 
 class TBitmap;
@@ -260,6 +261,12 @@ private:
     int64_t SeekTarget(int flags, int64_t position) const;
     void LogIOPosition(const char* format);
     int64_t FrameDuration() const;
+    // Seeks to a time on the file's clock as the pictures' seeks do.
+    TInputSeeker SeekToAim(int32_t index);
+    // Seeks where every picture from `time` on decodes, and decodes up to the
+    // first one at or after it (a key frame, with `keyFrameOnly`); at 0 or
+    // before, the first picture; past the last picture, the last one.
+    bool DecodeFrom(int32_t index, int64_t time, bool keyFrameOnly);
     bool DecodeUntilPreviousFrame(int32_t index, int64_t reference, int64_t limit);
 
     TFormatConverter converter_;

@@ -288,8 +288,7 @@ bool TFFDecoder::StorePicture(const AVFrame* frame, int32_t index)
     if (Known(currentPTS_))
         previousPTS_ = currentPTS_;
     if (Known(raw)) {
-        const int64_t fromStart = Known(stream->start_time) ? raw - stream->start_time : raw;
-        currentPTS_ = av::av_rescale_q(fromStart, stream->time_base, AV_TIME_BASE_Q);
+        currentPTS_ = TimeInStream(raw, stream);
         Logger()->LogFmt(this, llDebug, "decode PTS: %0.3f", static_cast<double>(currentPTS_) / 1000000);
     } else {
         currentPTS_ = extrapolated;
@@ -470,26 +469,33 @@ bool TFFDecoder::Seek(uint8_t flags, int64_t position)
     return true;
 }
 
+// Seek positions count from the seek stream's start, the aims from the file's.
+TInputSeeker TFFDecoder::SeekToAim(int32_t index)
+{
+    const int64_t origin = StreamOrigin(FormatContext()->streams[index]);
+    // Backward first: without it FFmpeg lands on the key frame after the
+    // target, up to a whole GOP late.
+    return {[this, origin](int64_t aim) {
+                return Seek(sfBackward, aim - origin) || Seek(0, aim - origin) || Seek(sfAny, aim - origin);
+            },
+            [this] { RestartIOClock(); }};
+}
+
 bool TFFDecoder::DecodeAt(int64_t time, int32_t streamIndex)
 {
     const int32_t index = SelectVideoStream(streamIndex);
-    if (index < 0)
-        return false;
-    // Seek positions count from the seek stream's start, the aims from the file's.
-    const AVStream* stream = FormatContext()->streams[index];
-    const int64_t origin =
-        Known(stream->start_time) ? av::av_rescale_q(stream->start_time, stream->time_base, AV_TIME_BASE_Q) : 0;
-    // Backward first: without it FFmpeg lands on the key frame after the
-    // target, up to a whole GOP late.
-    const TSeekTo seek = [this, origin](int64_t aim) {
-        return Seek(sfBackward, aim - origin) || Seek(0, aim - origin) || Seek(sfAny, aim - origin);
-    };
-    if (!seek(SeekAimForPictures(FormatContext(), origin + time, seek)))
+    return index >= 0 && DecodeFrom(index, time, false);
+}
+
+bool TFFDecoder::DecodeFrom(int32_t index, int64_t time, bool keyFrameOnly)
+{
+    const TInputSeeker input = SeekToAim(index);
+    if (!input.SeekTo(SeekAimForPictures(FormatContext(), StreamOrigin(FormatContext()->streams[index]) + time, input)))
         return false;
     bool decoded = false;
     while (Decode(index)) {
         decoded = true;
-        if (time <= 0 || (Known(currentPTS_) && currentPTS_ >= time))
+        if (time <= 0 || (Known(currentPTS_) && currentPTS_ >= time && (keyFrame_ || !keyFrameOnly)))
             return true;
     }
     return decoded && endOfStream_;
@@ -507,54 +513,33 @@ bool TFFDecoder::DecodeNextKeyFrame(int32_t streamIndex)
     return Seek(0, target) && Decode(index);
 }
 
-// Seeks back in growing steps of one frame until a picture before the
-// reference decodes. Steps whose seek did not move the reader before a
-// position already tried skip the decode. The search gives up once a step
-// has gone past the start of the file.
+// The packets tell where the key frames lie; the picture shown is the
+// decoder's. A key frame whose packet has only its decode time can turn out
+// to be shown at the reference or after it: the search then goes on before
+// it. Without a key frame before the reference, the first picture is the
+// answer.
 bool TFFDecoder::DecodePreviousKeyFrame(int32_t streamIndex)
 {
     const int32_t index = SelectVideoStream(streamIndex);
     if (index < 0)
         return false;
-    const int64_t frameDuration = FrameDuration();
     const int64_t duration = FormatContext()->duration;
     const int64_t reference = Known(currentPTS_) ? currentPTS_
         : Known(previousPTS_)                    ? previousPTS_
         : Known(duration)                        ? duration
                                                  : 0;
-    AVIOContext* io = FormatContext()->pb;
-    const int64_t startPosition = io ? AVIOTell(io) : -1;
-    int64_t triedPosition = -2; // -2 before the first decode, -1 when unset
-    for (int64_t step = 1;; ++step) {
-        const int64_t back = step * frameDuration;
-        const bool pastStart = back > reference;
-        const int64_t before = io ? AVIOTell(io) : -1;
-        Seek(sfBackward, reference - back);
-        const int64_t after = io ? AVIOTell(io) : -1;
-        if (io && !pastStart) {
-            if (after >= startPosition && startPosition > 0 && after != before)
-                continue;
-            if (triedPosition == -1)
-                triedPosition = after;
-            else if (triedPosition > 0 && after >= triedPosition)
-                continue;
-        }
-        if (triedPosition == -2)
-            triedPosition = -1;
-        if (!Decode(index)) {
-            if (pastStart || endOfStream_)
-                break;
-            continue;
-        }
-        // A picture without a timestamp tells nothing about where the
-        // reader landed.
-        if (Known(currentPTS_) &&
-            (currentPTS_ < reference || currentPTS_ <= 0 || (currentPTS_ == reference && pastStart)))
-            return true;
-        if (pastStart)
+    for (int64_t before = reference;;) {
+        const int64_t keyFrame = LatestKeyFrameBefore(FormatContext(), index, before, SeekToAim(index));
+        if (!Known(keyFrame)) {
+            if (DecodeFrom(index, 0, false) && Known(currentPTS_) && currentPTS_ <= reference)
+                return true;
             break;
-        if (after < triedPosition)
-            triedPosition = -1;
+        }
+        if (!DecodeFrom(index, keyFrame, true))
+            break;
+        if (Known(currentPTS_) && currentPTS_ < reference)
+            return true;
+        before = keyFrame;
     }
     SetLastErrorText("Could not seek to the previous key-frame. " + LastErrorText());
     return false;

@@ -1,23 +1,47 @@
 #pragma once
-// Where to seek so that decoding gives every picture from a time on.
+// Where to seek so that decoding gives every picture from a time on, and
+// where the key frames before a time lie.
 
 #include <cstdint>
 #include <functional>
 
 struct AVFormatContext;
+struct AVStream;
 
-// Seeks the input to `aim` (AV_TIME_BASE units on the file's clock); false
-// when it cannot.
-using TSeekTo = std::function<bool(int64_t aim)>;
+// How a search moves about the input. `SeekTo` seeks to `aim` (AV_TIME_BASE
+// units on the file's clock), false when it cannot. `BeforeRead` runs before
+// each packet is read: the input's owner restarts its I/O time-out there, as
+// it does while decoding, so that a search reading a long stream from its
+// start is not cut short and taken for one that cannot tell.
+struct TInputSeeker {
+    std::function<bool(int64_t aim)> SeekTo;
+    std::function<void()> BeforeRead;
+};
+
+// A time stamp of `stream` in microseconds from the stream's start time, as
+// the decoder reports the time of a picture; AV_NOPTS_VALUE stays so.
+int64_t TimeInStream(int64_t timestamp, const AVStream* stream);
+// The stream's start time on the file's clock; 0 when it has none.
+int64_t StreamOrigin(const AVStream* stream);
 
 // The latest aim from which decoding gives every picture shown from `start`
-// on, found with `seek`; the input is left anywhere and the caller seeks to
+// on, found with `input`; the input is left anywhere and the caller seeks to
 // the aim. Formats that do not seek by presentation time land by decode time
 // or on whatever packet carries a time stamp, often past the key frame that
 // the picture at `start` is decoded from, and a decoder waits for the next
 // one: those pictures would be lost. The first aim is the ffmpeg tool's,
 // 3/23 s early where a stream reorders its pictures; each landing whose first
-// key frame comes after `start`, or that has none before the end, is tried
-// again a second earlier, then two, four... up to half a minute earlier,
-// and never before the start of the file.
-int64_t SeekAimForPictures(AVFormatContext* context, int64_t start, const TSeekTo& seek);
+// key frame comes after `start`, or that meets none before the pictures pass
+// `start` or the file ends, is tried again a second earlier, then two,
+// four... up to half a minute earlier, then from the start of the file. Where
+// not even the start of the file holds a key frame shown by `start` (a stream
+// whose packets flag none), the first aim is as good as any.
+int64_t SeekAimForPictures(AVFormatContext* context, int64_t start, const TInputSeeker& input);
+
+// The time of the latest key frame of stream `streamIndex` shown before
+// `time`, both in microseconds from the stream's start, read from the
+// packets after landings further and further back, as SeekAimForPictures
+// goes back; AV_NOPTS_VALUE when none is. A key frame whose packet carries
+// only its decode time gives that time, which comes before the time it is
+// shown at, perhaps before `time` where the picture is shown after it.
+int64_t LatestKeyFrameBefore(AVFormatContext* context, int32_t streamIndex, int64_t time, const TInputSeeker& input);

@@ -175,12 +175,13 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
         ReadStartTime = av::av_gettime();
         // The trim after the decoder drops what decodes before the start.
         // An aim before the first packet lands on it.
-        const auto seek = [ic](int64_t aim) {
-            return av::avformat_seek_file(ic, -1, INT64_MIN, aim, aim, 0) >= 0 ||
-                av::avformat_seek_file(ic, -1, aim, aim, INT64_MAX, 0) >= 0;
-        };
-        readFrom = SeekAimForPictures(ic, timestamp, seek);
-        if (!seek(readFrom)) {
+        const TInputSeeker seeker{[ic](int64_t aim) {
+                                      return av::avformat_seek_file(ic, -1, INT64_MIN, aim, aim, 0) >= 0 ||
+                                          av::avformat_seek_file(ic, -1, aim, aim, INT64_MAX, 0) >= 0;
+                                  },
+                                  [this] { ReadStartTime = av::av_gettime(); }};
+        readFrom = SeekAimForPictures(ic, timestamp, seeker);
+        if (!seeker.SeekTo(readFrom)) {
             Logger()->Log(
                 this, llWarning,
                 Format("%s: could not seek to position %0.3f", FileName.c_str(), double(timestamp) / AV_TIME_BASE));

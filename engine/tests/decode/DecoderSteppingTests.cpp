@@ -2,6 +2,7 @@
 // ffmpeg tool.
 
 #include <cstring>
+#include <utility>
 
 #include "engine/binding/SwScaleStubs.h"
 #include "engine/decode/FFDecode.h"
@@ -57,10 +58,18 @@ TEST_F(DecoderSteppingTest, FrameByFrameGivesEveryPresentationTime)
 // start gives it, also where the container indexes decode times and B-frames
 // come out after their packets: between key frames and in the last group of
 // pictures of a transport stream, the ffmpeg tool's own input seek loses the
-// pictures before the next key frame.
+// pictures before the next key frame. A stream whose only key frame is its
+// first picture is decoded from there, however far off.
 TEST_F(DecoderSteppingTest, DecodeAtShowsThePictureDecodedFromTheStart)
 {
-    for (const std::string& file : {TransportFile, H264TransportFile, BFramesFile}) {
+    const std::vector<double> groupTimes = {0.0, 0.3, 0.44, 0.5, 1.0, 1.5, 1.64, 1.96};
+    const std::pair<std::string, std::vector<double>> cases[] = {
+        {TransportFile, groupTimes},
+        {H264TransportFile, groupTimes},
+        {BFramesFile, groupTimes},
+        {OneKeyTransportFile, {0.5, 30.0, 47.3, 93.0, 94.9}},
+    };
+    for (const auto& [file, times] : cases) {
         SCOPED_TRACE(file);
         const std::vector<TProbedFrame> frames = ProbeFrames(file);
         const std::string pictures =
@@ -68,12 +77,12 @@ TEST_F(DecoderSteppingTest, DecodeAtShowsThePictureDecodedFromTheStart)
         ASSERT_FALSE(frames.empty());
         const size_t size = pictures.size() / frames.size();
         ASSERT_TRUE(decoder.LoadFile(file)) << decoder.LastErrorText();
-        for (const double seconds : {0.0, 0.3, 0.44, 0.5, 1.0, 1.5, 1.64, 1.96}) {
+        for (const double seconds : times) {
             const auto time = static_cast<int64_t>(seconds * 1e6);
             size_t shown = 0;
             while (shown + 1 < frames.size() && frames[shown].TimeUs < time)
                 ++shown;
-            ASSERT_TRUE(decoder.DecodeAt(time)) << seconds;
+            ASSERT_TRUE(decoder.DecodeAt(time)) << seconds << ": " << decoder.LastErrorText();
             EXPECT_EQ(decoder.CurrentPTS(), frames[shown].TimeUs) << seconds;
             EXPECT_TRUE(HeldPicture(decoder) == pictures.substr(shown * size, size)) << seconds;
         }
@@ -108,6 +117,52 @@ TEST_F(DecoderSteppingTest, KeyFrameSteppingForwardAndBackward)
     DecodeTo(13);
     ASSERT_TRUE(decoder.DecodePreviousKeyFrame());
     EXPECT_EQ(decoder.CurrentPTS(), keyTimes[1]);
+}
+
+// From the last picture, as the preview's End shows it, each step back goes
+// to the key frame before the picture shown, in every container: transport
+// streams land on any packet, past the last key frame too, and a program
+// stream's key frames mostly carry their decode time alone. The first
+// picture has nothing before it and stays.
+TEST_F(DecoderSteppingTest, PreviousKeyFrameMeetsEveryKeyFrameFromTheEnd)
+{
+    for (const std::string& file :
+         {H264TransportFile, TransportFile, M2tsFile, VobFile, BFramesFile, MatroskaFile, OneKeyTransportFile}) {
+        SCOPED_TRACE(file);
+        const std::vector<TProbedFrame> frames = ProbeFrames(file);
+        ASSERT_FALSE(frames.empty());
+        std::vector<int64_t> keyTimes;
+        for (const TProbedFrame& frame : frames)
+            if (frame.Key && frame.TimeUs < frames.back().TimeUs)
+                keyTimes.push_back(frame.TimeUs);
+        ASSERT_FALSE(keyTimes.empty());
+        ASSERT_TRUE(decoder.LoadFile(file)) << decoder.LastErrorText();
+        TFileStreamInfo info;
+        decoder.GetFileStreamInfo(info);
+        ASSERT_TRUE(decoder.DecodeAt(info.Duration)) << decoder.LastErrorText();
+        // The program stream's last picture has no time of its own, and
+        // ffprobe lists none for it.
+        EXPECT_GE(decoder.CurrentPTS(), frames.back().TimeUs);
+
+        for (size_t k = keyTimes.size(); k-- > 0;) {
+            ASSERT_TRUE(decoder.DecodePreviousKeyFrame()) << keyTimes[k] << ": " << decoder.LastErrorText();
+            EXPECT_EQ(decoder.CurrentPTS(), keyTimes[k]);
+            EXPECT_TRUE(decoder.KeyFrame()) << keyTimes[k];
+        }
+        ASSERT_TRUE(decoder.DecodePreviousKeyFrame());
+        EXPECT_EQ(decoder.CurrentPTS(), keyTimes.front());
+
+        // From a key frame that a seek showed, and from a picture between it
+        // and the next one.
+        if (keyTimes.size() < 3)
+            continue;
+        ASSERT_TRUE(decoder.DecodeAt(keyTimes[2]));
+        ASSERT_TRUE(decoder.DecodePreviousKeyFrame());
+        EXPECT_EQ(decoder.CurrentPTS(), keyTimes[1]);
+        ASSERT_TRUE(decoder.DecodeAt(keyTimes[1] + 1));
+        ASSERT_TRUE(decoder.DecodePreviousKeyFrame());
+        EXPECT_EQ(decoder.CurrentPTS(), keyTimes[1]);
+    }
 }
 
 TEST_F(DecoderSteppingTest, PreviousFrameStepsBackOnePicture)
@@ -171,8 +226,8 @@ TEST_F(DecoderSteppingTest, PreviousKeyFrameSearchGivesUpWhenSeekingHasNoEffect)
     seekless.Decode(5); // leaves "stream #5 ..." as the last error
     EXPECT_FALSE(seekless.DecodePreviousKeyFrame());
     EXPECT_EQ(seekless.LastErrorText(), "Could not seek to the previous key-frame. stream index #5 is invalid.");
-    // The search stopped once its step passed the start, long before the end
-    // of the file.
+    // The search stopped once it had gone back to the start of the file,
+    // long before reading reached the end of the file.
     ASSERT_TRUE(seekless.Decode());
     EXPECT_LT(seekless.CurrentPTS(), 3 * reference);
 }

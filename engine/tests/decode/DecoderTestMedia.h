@@ -44,6 +44,19 @@ inline const std::string TransportFile = MediaFolder + "bframes.ts";
 // H.264 with B-frames in a transport stream, whose seeks land on any packet:
 // 25 fps, a key frame every 10 pictures, 2 s.
 inline const std::string H264TransportFile = MediaFolder + "bframes-h264.ts";
+// H.264 with B-frames and MP2 sound in a transport stream of 192-byte packets
+// (M2TS): 25 fps, a key frame every 10 pictures, 2 s.
+inline const std::string M2tsFile = MediaFolder + "bframes.m2ts";
+// MPEG-2 video with two B-frames between references and MP2 sound in a DVD
+// program stream, whose key frames' packets mostly carry a decode time
+// alone: 25 fps, a key frame every 12 pictures, 3 s.
+inline const std::string VobFile = MediaFolder + "bframes.vob";
+// H.264 with B-frames and AAC sound in Matroska: 25 fps, a key frame every
+// 10 pictures, 2 s.
+inline const std::string MatroskaFile = MediaFolder + "bframes.mkv";
+// H.264 whose only key frame is the first picture, with MP2 sound, in a
+// transport stream: 64 x 48, 10 fps, 95 s.
+inline const std::string OneKeyTransportFile = MediaFolder + "one-key.ts";
 // 96 x 64 H.264 landscape pictures without a display matrix, 1 s; the
 // decoder's upright tests write display matrices into copies of it.
 inline const std::string LandscapeFile = MediaFolder + "landscape.mp4";
@@ -83,6 +96,18 @@ inline void GenerateMedia()
     Generate(H264TransportFile,
              "-f lavfi -i testsrc=duration=2:size=160x120:rate=25 -c:v libx264 -bf 2 -g 10 "
              "-x264-params scenecut=0 -pix_fmt yuv420p");
+    Generate(M2tsFile,
+             "-f lavfi -i testsrc=duration=2:size=64x48:rate=25 -f lavfi -i sine=duration=2 -c:v libx264 -bf 2 "
+             "-g 10 -x264-params scenecut=0 -pix_fmt yuv420p -c:a mp2 -b:a 32k -f mpegts -mpegts_m2ts_mode 1");
+    Generate(VobFile,
+             "-f lavfi -i testsrc=duration=3:size=64x48:rate=25 -f lavfi -i sine=duration=3 -c:v mpeg2video -bf 2 "
+             "-g 12 -c:a mp2 -b:a 32k -f vob");
+    Generate(MatroskaFile,
+             "-f lavfi -i testsrc=duration=2:size=64x48:rate=25 -f lavfi -i sine=duration=2 -c:v libx264 -bf 2 "
+             "-g 10 -x264-params scenecut=0 -pix_fmt yuv420p -c:a aac -b:a 32k");
+    Generate(OneKeyTransportFile,
+             "-f lavfi -i testsrc=duration=95:size=64x48:rate=10 -f lavfi -i sine=duration=95 -c:v libx264 -bf 2 "
+             "-g 1000 -x264-params scenecut=0 -pix_fmt yuv420p -c:a mp2 -b:a 32k");
     Generate(LandscapeFile, "-f lavfi -i testsrc=duration=1:size=96x64:rate=25 -c:v libx264 -pix_fmt yuv420p");
     GenerateSequence();
 }
