@@ -95,10 +95,10 @@ private:
     uint32_t FChannels = 3;
     std::vector<TRGBPixel> FPalette;
     // The palette entries' alpha, for the tRNS chunk; empty when opaque.
-    std::vector<uint8_t> FPaletteAlpha;
-    TPaletteSource FPaletteSource = TPaletteSource::Own;
+    std::vector<uint8_t> paletteAlpha_;
+    TPaletteSource paletteSource_ = TPaletteSource::Own;
     std::unique_ptr<TQkQuantizer> FQuantizer;
-    std::unordered_map<uint32_t, uint32_t> FTranslucentIndex;
+    std::unordered_map<uint32_t, uint32_t> translucentIndex_;
 };
 
 TQkBitmap& TPngFileWriter::Converted(TQkPixelFormat format)
@@ -126,7 +126,7 @@ void TPngFileWriter::ChoosePalette(uint8_t depth)
         return;
     }
     Converted(qk24RGB);
-    FPaletteSource = TPaletteSource::Quantized;
+    paletteSource_ = TPaletteSource::Quantized;
     std::vector<TRGBPixel> entries(size_t(colours), TRGBPixel{});
     FQuantizer = std::make_unique<TQkQuantizer>(*FSource, colours, entries);
     FPalette = FQuantizer->Palette();
@@ -142,16 +142,16 @@ bool TPngFileWriter::ChooseTranslucentPalette(uint8_t depth)
     const std::optional<std::vector<TRGBAPixel>> colours = FindExactTranslucentPalette(*FSource, hidden ? 255 : 256);
     if (!colours)
         return false;
-    FPaletteSource = TPaletteSource::Translucent;
+    paletteSource_ = TPaletteSource::Translucent;
     if (hidden) {
         FPalette.push_back(FParams.PngBackground);
-        FPaletteAlpha.push_back(0);
+        paletteAlpha_.push_back(0);
     }
     for (const TRGBAPixel& colour : *colours) {
         const TRGBPixel opaque{colour.b, colour.g, colour.r};
-        FTranslucentIndex.emplace(TranslucentKey(opaque, colour.a), uint32_t(FPalette.size()));
+        translucentIndex_.emplace(TranslucentKey(opaque, colour.a), uint32_t(FPalette.size()));
         FPalette.push_back(opaque);
-        FPaletteAlpha.push_back(colour.a);
+        paletteAlpha_.push_back(colour.a);
     }
     FHeader.BitDepth = depth;
     while (FPalette.size() > size_t(1) << FHeader.BitDepth)
@@ -162,14 +162,14 @@ bool TPngFileWriter::ChooseTranslucentPalette(uint8_t depth)
 
 void TPngFileWriter::ChooseMaskedPalette(uint8_t depth)
 {
-    FPaletteSource = TPaletteSource::Masked;
+    paletteSource_ = TPaletteSource::Masked;
     FHeader.BitDepth = 8;
     std::vector<TRGBPixel> entries(size_t(std::min(1 << depth, 255)), TRGBPixel{});
     FQuantizer = std::make_unique<TQkQuantizer>(*FSource, int32_t(entries.size()), entries);
     FPalette = {FParams.PngBackground};
     FPalette.insert(FPalette.end(), FQuantizer->Palette().begin(), FQuantizer->Palette().end());
     FPalette.resize(entries.size() + 1);
-    FPaletteAlpha = {0};
+    paletteAlpha_ = {0};
 }
 
 // One bit a pixel: black and white as gray, any other two colours as a
@@ -227,7 +227,7 @@ TPngRawChunk TPngFileWriter::Background() const
     const TRGBPixel& colour = FParams.PngBackground;
     TPngRawChunk chunk{"bKGD", {}, true};
     if (FHeader.ColorType == PngPaletteType) {
-        const bool quantized = FPaletteSource == TPaletteSource::Quantized;
+        const bool quantized = paletteSource_ == TPaletteSource::Quantized;
         const int32_t index = quantized ? FQuantizer->GetValidPaletteIndex(colour) : 0;
         chunk.Data.push_back(uint8_t(index));
     } else if (FHeader.ColorType == PngGrayType) {
@@ -248,8 +248,8 @@ std::vector<TPngRawChunk> TPngFileWriter::ChunksBeforeData() const
         for (const TRGBPixel& entry : FPalette)
             palette.Data.insert(palette.Data.end(), {entry.r, entry.g, entry.b});
         chunks.push_back(palette);
-        if (!FPaletteAlpha.empty())
-            chunks.push_back({"tRNS", FPaletteAlpha, true});
+        if (!paletteAlpha_.empty())
+            chunks.push_back({"tRNS", paletteAlpha_, true});
     }
     TPngRawChunk physical{"pHYs", {}, true};
     PutBigEndian32(physical.Data, uint32_t(std::nearbyint(FParams.DpiX * 100 / 2.54)));
@@ -284,12 +284,12 @@ uint32_t TPngFileWriter::PixelSample(const uint8_t* row, const uint8_t* alpha, i
         return GetPackedSample(row, uint64_t(x), 1);
     if (FHeader.ColorType == PngGrayType)
         return FSource->GetPixelFormat() == qk16g ? LoadLe16(&row[x * 2]) : LevelAtDepth(row[x], FHeader.BitDepth);
-    if (FPaletteSource == TPaletteSource::Own)
+    if (paletteSource_ == TPaletteSource::Own)
         return row[x];
     const TRGBPixel& colour = reinterpret_cast<const TRGBPixel*>(row)[x];
-    switch (FPaletteSource) {
+    switch (paletteSource_) {
     case TPaletteSource::Masked: return alpha[x] == 255 ? uint32_t(FQuantizer->GetValidPaletteIndex(colour)) + 1 : 0;
-    case TPaletteSource::Translucent: return alpha[x] == 0 ? 0 : FTranslucentIndex.at(TranslucentKey(colour, alpha[x]));
+    case TPaletteSource::Translucent: return alpha[x] == 0 ? 0 : translucentIndex_.at(TranslucentKey(colour, alpha[x]));
     default: return uint32_t(FQuantizer->GetValidPaletteIndex(colour));
     }
 }

@@ -131,8 +131,7 @@ protected:
             if (native && writer == "psd")
                 continue;
             Load(source);
-            EXPECT_EQ(VisibleDifference(expected, SavedPixels(Save(writer), true), AlphaKeptBy(writer)), "")
-                << writer;
+            EXPECT_EQ(VisibleDifference(expected, SavedPixels(Save(writer), true), AlphaKeptBy(writer)), "") << writer;
         }
     }
 };
