@@ -212,8 +212,9 @@ void ChooseTiffLayout(TQkBitmap& bitmap, TIOParamsVals& params, TTiffLayout& lay
     int32_t bits = params.BitsPerSample;
     int32_t samples = params.SamplesPerPixel;
     // One sample has no room for transparency: a palette, gray or bilevel
-    // image with transparent pixels is kept as colour with alpha.
-    if (samples == 1 && KeepsAlpha(params.TiffCompression) && HasTransparency(bitmap)) {
+    // image with transparent pixels is kept as colour with alpha (16-bit
+    // grays keep their depth instead).
+    if (samples == 1 && bits <= 8 && KeepsAlpha(params.TiffCompression) && HasTransparency(bitmap)) {
         samples = 3;
         bits = 8;
     }
