@@ -1,5 +1,7 @@
 #include "imaging/formats/QkWriterBitmaps.h"
 
+#include <algorithm>
+
 #include "imaging/core/colour/QkColorReduction.h"
 
 namespace {
@@ -8,6 +10,19 @@ constexpr TRGBPixel Black{0, 0, 0};
 constexpr TRGBPixel White{255, 255, 255};
 
 } // namespace
+
+bool HasTransparency(TQkBitmap& bitmap)
+{
+    if (!bitmap.HasAlphaChannel())
+        return false;
+    TQkBitmap& alpha = *bitmap.GetAlphaChannel();
+    for (int32_t y = 0; y < alpha.GetHeight(); ++y) {
+        const uint8_t* row = alpha.GetScanline(y);
+        if (std::any_of(row, row + alpha.GetWidth(), [](uint8_t a) { return a != 255; }))
+            return true;
+    }
+    return false;
+}
 
 TQkBitmap& BitmapInFormat(TQkBitmap& bitmap, TQkPixelFormat format, std::unique_ptr<TQkBitmap>& copy)
 {

@@ -6,8 +6,11 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 
+// Some pixel of the bitmap is not fully opaque.
+bool HasTransparency(TQkBitmap& bitmap);
+
 // The bitmap itself when it is in `format`, else a converted copy held by
-// `copy`. For qk1g an image of exactly two colours keeps them apart (the
+// `copy`. For qk1g an image of at most two colours keeps them apart (the
 // darker becomes 0) rather than being thresholded.
 TQkBitmap& BitmapInFormat(TQkBitmap& bitmap, TQkPixelFormat format, std::unique_ptr<TQkBitmap>& copy);
 
@@ -21,7 +24,8 @@ struct TQkBilevelImage {
     bool BlackAndWhite() const;
 };
 
-// A qk1g bitmap stands for black and white; an image of exactly two colours
-// keeps them, the darker as 0; any other is converted to black and white.
+// A qk1g bitmap stands for black and white; an image whose pixels that show
+// hold at most two colours keeps them, the darker as 0 (one colour goes with
+// white); any other is converted to black and white.
 // The bits are the bitmap itself or a copy held by `copy`.
 TQkBilevelImage BilevelImage(TQkBitmap& bitmap, std::unique_ptr<TQkBitmap>& copy);

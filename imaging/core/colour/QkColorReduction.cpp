@@ -109,10 +109,17 @@ std::unique_ptr<TQkBitmap> MakeBilevelIfTwoColors(TQkBitmap& bitmap, TRGBPixel& 
     const int32_t width = bitmap.GetWidth();
     const int32_t height = bitmap.GetHeight();
     auto mono = std::make_unique<TQkBitmap>(width, height, qk1g);
+    TQkBitmap* alpha = bitmap.HasAlphaChannel() ? bitmap.GetAlphaChannel() : nullptr;
     int32_t found = 0;
     for (int32_t y = 0; y < height && found <= 2; ++y) {
         uint8_t* bits = mono->GetScanline(y);
-        for (int32_t x = 0; x < width && bits && found <= 2; ++x) {
+        if (!bits)
+            return nullptr;
+        const uint8_t* shown = alpha ? alpha->GetScanline(y) : nullptr;
+        for (int32_t x = 0; x < width && found <= 2; ++x) {
+            // A pixel that does not show counts for neither colour.
+            if (shown && shown[x] == 0)
+                continue;
             const TRGBPixel pixel = bitmap.GetPixelRGB(x, y);
             if (found == 0)
                 colour0 = pixel;
@@ -126,8 +133,15 @@ std::unique_ptr<TQkBitmap> MakeBilevelIfTwoColors(TQkBitmap& bitmap, TRGBPixel& 
             SetBit(bits, x, !first);
         }
     }
-    if (found != 2)
+    if (found > 2)
         return nullptr;
+    // One colour goes with white, white with black: a blank page stays
+    // black and white.
+    if (found == 0)
+        colour0 = MakeRGBPixel(0, 0, 0);
+    if (found < 2)
+        colour1 =
+            SameRGBPixel(colour0, MakeRGBPixel(255, 255, 255)) ? MakeRGBPixel(0, 0, 0) : MakeRGBPixel(255, 255, 255);
     if (RoundedGray(colour1) < RoundedGray(colour0)) {
         InvertBitmapBits(*mono);
         std::swap(colour0, colour1);

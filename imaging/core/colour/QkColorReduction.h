@@ -24,8 +24,9 @@ bool ThresholdTo1Bit(TQkBitmap& bitmap, int32_t mode, TQkFilterProgress* progres
 // temporary one is used.
 void QuantizeInPlace(TQkBitmap& bitmap, int32_t colours, std::span<TRGBPixel> palette, TQkFilterProgress* progress);
 
-// A qk1g copy when the image holds exactly two colours, the darker as
-// `colour0` (bit 0); nullptr otherwise.
+// A qk1g copy when the pixels that show (an alpha channel's 0 hides one)
+// hold at most two colours, the darker as `colour0` (bit 0); nullptr
+// otherwise. A single colour is paired with white, and white with black.
 std::unique_ptr<TQkBitmap> MakeBilevelIfTwoColors(TQkBitmap& bitmap, TRGBPixel& colour0, TRGBPixel& colour1);
 
 // Index of the entry nearest to `colour` ($00RRGGBB) by the sum of channel

@@ -1,10 +1,12 @@
 #pragma once
 // TQkQuantizer: a palette of at most n colours for a bitmap and the map
-// from any colour to an index of it. Gray images get a gray ramp, palette
-// images their own palette, images with few enough colours exactly those
-// colours, and other 24-bit images the palette of one of two reducing
-// engines, chosen by QuantizerMethod: box splitting (better for small
-// palettes) or the neural network (QuantizerQuality sets its sampling).
+// from any colour to an index of it. Palette images get their own palette,
+// images with few enough colours exactly those colours (a gray ramp when
+// they all lie on one), other gray images a gray ramp, and other 24-bit
+// images the palette of one of two reducing engines, chosen by
+// QuantizerMethod: box splitting (better for small palettes) or the neural
+// network (QuantizerQuality sets its sampling). A pixel whose alpha is 0
+// shows nothing, and its colour is not counted among the image's colours.
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/colour/QkBoxQuantizer.h"
@@ -37,7 +39,7 @@ public:
     int32_t GetValidPaletteIndex(const TRGBPixel& colour) const;
 
     int32_t Colors() const { return FColors; }
-    // The image held only grays: the palette is a gray ramp.
+    // The palette is a gray ramp: index i stands for GrayRampLevel(i, n).
     bool IsGray() const { return FGray; }
     // The palette entries written, in palette order.
     const std::vector<TRGBPixel>& Palette() const { return FPalette; }
@@ -47,6 +49,7 @@ public:
 private:
     void UseBitmapPalette(TQkBitmap& bitmap, std::span<TRGBPixel> palette);
     void UseGrayRamp(std::span<TRGBPixel> palette);
+    void UseExactColours(std::vector<TRGBPixel> colours);
     void BuildEngine(TQkBitmap& bitmap, std::span<TRGBPixel> palette);
 
     int32_t FColors;
@@ -60,9 +63,12 @@ private:
     std::vector<TRGBPixel> FPalette;
 };
 
-// The distinct colours of a qk24RGB bitmap in the order met, written to the
-// palette's first entries; nothing when there are more than n (or the
-// format is another).
+// The distinct colours of the pixels of a qk24RGB bitmap that show, in the
+// order met, written to the palette's first entries; nothing when there are
+// more than n (or the format is another).
 std::optional<std::vector<TRGBPixel>> FindExactPalette(TQkBitmap& bitmap, int32_t n, std::span<TRGBPixel> palette);
+// The same for colours together with their alpha (255 without an alpha
+// channel): the entries of a palette that holds translucent colours.
+std::optional<std::vector<TRGBAPixel>> FindExactTranslucentPalette(TQkBitmap& bitmap, int32_t n);
 // The first entry equal to `colour`, or -1.
 int32_t FindColorIndex(std::span<const TRGBPixel> colours, const TRGBPixel& colour);

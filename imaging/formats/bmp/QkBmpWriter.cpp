@@ -5,11 +5,11 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/bitmap/QkPixelBuffers.h"
-#include "imaging/core/colour/QkColorReduction.h"
 #include "imaging/core/colour/QkQuantizer.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/bmp/BmpRle.h"
 #include "imaging/formats/bmp/QkBmp.h"
 #include "imaging/formats/bmp/QkBmpBytes.h"
@@ -143,19 +143,9 @@ private:
 
     void PrepareBilevel()
     {
-        palette_ = {TRGBPixel{0, 0, 0}, TRGBPixel{255, 255, 255}};
-        if (bitmap_->GetPixelFormat() == qk1g)
-            return;
-        copy_ = RgbCopy(*bitmap_);
-        TRGBPixel darker;
-        TRGBPixel lighter;
-        if (auto bilevel = MakeBilevelIfTwoColors(*copy_, darker, lighter)) {
-            copy_ = std::move(bilevel);
-            palette_ = {darker, lighter};
-        } else {
-            copy_->SetPixelFormat(qk1g);
-        }
-        bitmap_ = copy_.get();
+        const TQkBilevelImage bilevel = BilevelImage(*bitmap_, copy_);
+        palette_.assign(bilevel.Colours.begin(), bilevel.Colours.end());
+        bitmap_ = bilevel.Bits;
     }
 
     void WritePalette()

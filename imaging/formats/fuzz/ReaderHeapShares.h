@@ -28,8 +28,10 @@ constexpr int64_t ImageHeapShare(int64_t expansion, int64_t heapPerCountedByte)
 // Run-length BMP rows (two bytes give up to 255 pixels), a byte of 4-bit
 // rows being two pixels of the 24-bit bitmap.
 constexpr int64_t BmpHeapShare = ImageHeapShare(128, 6);
-// A byte of 1-bit palette rows is eight pixels of the 24-bit bitmap.
-constexpr int64_t PngHeapShare = ImageHeapShare(DeflateExpansion, 24);
+// A byte of 1-bit palette rows is eight pixels of the 24-bit bitmap and,
+// with a tRNS chunk, of the alpha mask read and the alpha channel it is
+// copied to.
+constexpr int64_t PngHeapShare = ImageHeapShare(DeflateExpansion, 8 * (3 + 1 + 1));
 // Progressive Huffman data spends a bit at least on a block: the whole
 // image's coefficients (128 bytes a block) and a gray block's 64 pixels of
 // the 24-bit bitmap.

@@ -91,12 +91,12 @@ void ApplyAlpha(TQkBitmap& alpha, TGifIndexImage& image)
     }
 }
 
-// Bits 1 with alpha become 2 (the two colours, transparent, spare): one
-// entry must stay free for the transparent pixels.
+// Bits 1 with transparent pixels become 2 (the two colours, transparent,
+// spare): one entry must stay free for the transparent pixels.
 TGifIndexImage IndexImage(TQkBitmap& bitmap, const TIOParamsVals& params)
 {
     TGifIndexImage image;
-    image.HasAlpha = bitmap.HasAlphaChannel();
+    image.HasAlpha = HasTransparency(bitmap);
     image.Bits = std::clamp(params.BitsPerSample, 1, 8);
     image.Indexes.resize(size_t(bitmap.GetWidth()) * size_t(bitmap.GetHeight()));
     std::unique_ptr<TQkBitmap> copy;

@@ -214,24 +214,25 @@ private:
         });
     }
 
-    // Entry 0 is black and marks transparent pixels; the quantized colours
-    // follow it.
+    // With transparent pixels, entry 0 is black and marks them, and the
+    // quantized colours follow it; an opaque image has every entry.
     void WriteIndexed(TQkBitmap& image, int32_t bits, int64_t rowLength)
     {
         params_.FreeColorMap();
         params_.ColorMapCount = 1 << bits;
         params_.ColorMap.assign(size_t(params_.ColorMapCount), TRGBPixel{});
-        TQkBmpIndexRows indexes(image, std::span<TRGBPixel>(params_.ColorMap).subspan(1));
+        const bool alpha = HasTransparency(image);
+        const size_t first = alpha ? 1 : 0;
+        TQkBmpIndexRows indexes(image, std::span<TRGBPixel>(params_.ColorMap).subspan(first));
         std::vector<uint8_t> palette(params_.ColorMap.size() * 4, 0);
         for (size_t i = 0; i < params_.ColorMap.size(); ++i)
             std::memcpy(palette.data() + 4 * i, &params_.ColorMap[i], 3);
         Write(palette);
-        const bool alpha = image.HasAlphaChannel();
         WriteRows(image, rowLength, [&](uint8_t* row, int32_t y) {
             const std::span<const uint8_t> line = indexes.Row(y);
             for (size_t x = 0; x < line.size(); ++x) {
                 const bool transparent = alpha && image.GetAlpha(int32_t(x), y) < 255;
-                const uint8_t index = transparent ? 0 : uint8_t(line[x] + 1);
+                const uint8_t index = transparent ? 0 : uint8_t(line[x] + first);
                 row[bits == 8 ? x : x / 2] |= bits == 8 ? index : uint8_t(index << (x % 2 ? 0 : 4));
             }
         });

@@ -7,6 +7,7 @@
 #include "codecs/png/PngRowReader.h"
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/colour/QkGrayRamp.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/selection/QkMask.h"
 #include "imaging/formats/QkFilterProgress.h"
@@ -29,7 +30,7 @@ uint8_t To8Bits(uint32_t value, uint8_t depth)
         return uint8_t(value >> 8);
     if (depth == 8)
         return uint8_t(value);
-    return uint8_t(value * 255 / std::max(1u, (1u << depth) - 1));
+    return GrayRampLevel(value, 1u << depth);
 }
 
 // Resolution in dots per inch of pixels per metre; 0 becomes the default.
@@ -61,6 +62,7 @@ private:
     bool Native() const;
     TQkPixelFormat PixelFormat() const;
     uint32_t Sample(const uint8_t* row, size_t index) const;
+    uint8_t Opacity(const std::array<uint32_t, 4>& samples) const;
     void StorePixel(const uint8_t* raw, size_t column, int32_t x, uint8_t* target, uint8_t* alpha) const;
     void ReadRows(TPngRowReader& reader, std::vector<uint8_t>& raw);
     void FinishFile(TPngRowReader& reader);
@@ -163,6 +165,20 @@ uint32_t TPngFileReader::Sample(const uint8_t* row, size_t index) const
     }
 }
 
+// The alpha of a pixel's samples: its alpha sample, or its palette entry's,
+// or 0 for the transparent gray or colour.
+uint8_t TPngFileReader::Opacity(const std::array<uint32_t, 4>& samples) const
+{
+    const uint32_t channels = ChannelCount(FHeader.ColorType);
+    if (FHeader.ColorType == PngPaletteType)
+        return samples[0] < FAncillary.PaletteAlpha.size() ? FAncillary.PaletteAlpha[samples[0]] : 255;
+    if (channels % 2 == 0)
+        return To8Bits(samples[channels - 1], FHeader.BitDepth);
+    const bool transparent = FAncillary.HasTransparentValue &&
+        std::equal(samples.begin(), samples.begin() + channels, FAncillary.TransparentValue.begin());
+    return transparent ? 0 : 255;
+}
+
 // One pixel of a raw pass row into its final place in the bitmap row.
 void TPngFileReader::StorePixel(const uint8_t* raw, size_t column, int32_t x, uint8_t* target, uint8_t* alpha) const
 {
@@ -171,6 +187,8 @@ void TPngFileReader::StorePixel(const uint8_t* raw, size_t column, int32_t x, ui
     std::array<uint32_t, 4> samples{};
     for (uint32_t c = 0; c < channels; ++c)
         samples[c] = Sample(raw, column * channels + c);
+    if (alpha)
+        alpha[x] = Opacity(samples);
     switch (FFormat) {
     case qk1g: SetPackedSample(target, uint64_t(x), 1, samples[0]); return;
     case qk8p:
@@ -182,27 +200,15 @@ void TPngFileReader::StorePixel(const uint8_t* raw, size_t column, int32_t x, ui
     default: break;
     }
     TRGBPixel colour;
-    uint8_t opacity = 255;
     if (FHeader.ColorType == PngPaletteType) {
         if (samples[0] < FAncillary.Palette.size())
             colour = FAncillary.Palette[samples[0]];
-        if (samples[0] < FAncillary.PaletteAlpha.size())
-            opacity = FAncillary.PaletteAlpha[samples[0]];
     } else if (channels <= 2) {
         colour.r = colour.g = colour.b = To8Bits(samples[0], depth);
-        if (channels == 2)
-            opacity = To8Bits(samples[1], depth);
     } else {
         colour = {To8Bits(samples[2], depth), To8Bits(samples[1], depth), To8Bits(samples[0], depth)};
-        if (channels == 4)
-            opacity = To8Bits(samples[3], depth);
     }
-    if (FAncillary.HasTransparentValue && channels % 2 == 1 &&
-        std::equal(samples.begin(), samples.begin() + channels, FAncillary.TransparentValue.begin()))
-        opacity = 0;
     std::memcpy(target + x * 3, &colour, 3);
-    if (alpha)
-        alpha[x] = opacity;
 }
 
 // Every pass's pixels go straight to their places, so interlaced images
@@ -273,9 +279,10 @@ void TPngFileReader::Read()
     if (FFormat == qk8p)
         for (size_t i = 0; i < FAncillary.Palette.size(); ++i)
             bitmap.SetPaletteColor(int32_t(i), FAncillary.Palette[i]);
+    // Transparency is kept whatever the bitmap's format: one-bit and native
+    // palette images too.
     const bool alpha = FHeader.ColorType == PngGrayAlphaType || FHeader.ColorType == PngRgbAlphaType ||
-        (FFormat == qk24RGB && FHeader.BitDepth > 1 &&
-         (FAncillary.HasTransparentValue || !FAncillary.PaletteAlpha.empty()));
+        FAncillary.HasTransparentValue || !FAncillary.PaletteAlpha.empty();
     if (alpha && !FRequest.IgnoreAlpha) {
         FRequest.AlphaMask = std::make_unique<TQkMask>();
         FRequest.AlphaMask->AllocateBits(FParams.Width, FParams.Height, 8);

@@ -2,11 +2,13 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "codecs/png/PngErrors.h"
 #include "codecs/png/PngRowWriter.h"
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/colour/QkGrayRamp.h"
 #include "imaging/core/colour/QkQuantizer.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
@@ -33,8 +35,36 @@ void PutBigEndian32(std::vector<uint8_t>& data, uint32_t value)
 // A gray level of 8 bits at a depth of 1 to 16 bits.
 uint32_t LevelAtDepth(uint8_t level, uint8_t depth)
 {
-    return depth == 16 ? level * 257u : uint32_t(level) >> (8 - depth);
+    return depth == 16 ? level * 257u : GrayRampIndex(level, 1u << depth);
 }
+
+uint32_t TranslucentKey(const TRGBPixel& colour, uint8_t alpha)
+{
+    return uint32_t(alpha) << 24 | uint32_t(colour.r) << 16 | uint32_t(colour.g) << 8 | colour.b;
+}
+
+bool AnyPixelHidden(TQkBitmap& alpha)
+{
+    for (int32_t y = 0; y < alpha.GetHeight(); ++y) {
+        const uint8_t* row = alpha.GetScanline(y);
+        if (std::find(row, row + alpha.GetWidth(), 0) != row + alpha.GetWidth())
+            return true;
+    }
+    return false;
+}
+
+// Where a palette image's indices come from.
+enum class TPaletteSource {
+    // A qk8p source's own indices.
+    Own,
+    Quantized,
+    // Quantized colours after one transparent entry 0, for every pixel
+    // that is not opaque: the image's colours and alphas did not fit.
+    Masked,
+    // Every colour that shows with its alpha, after one transparent entry
+    // 0 when a pixel is hidden.
+    Translucent,
+};
 
 // The file's layout and the source bitmap its samples come from.
 class TPngFileWriter {
@@ -46,6 +76,8 @@ private:
     void ChooseLayout();
     void ChooseBilevel();
     void ChoosePalette(uint8_t depth);
+    bool ChooseTranslucentPalette(uint8_t depth);
+    void ChooseMaskedPalette(uint8_t depth);
     TQkBitmap& Converted(TQkPixelFormat format);
     std::vector<TPngRawChunk> ChunksBeforeData() const;
     TPngRawChunk Background() const;
@@ -62,9 +94,11 @@ private:
     TPngHeader FHeader;
     uint32_t FChannels = 3;
     std::vector<TRGBPixel> FPalette;
+    // The palette entries' alpha, for the tRNS chunk; empty when opaque.
+    std::vector<uint8_t> paletteAlpha_;
+    TPaletteSource paletteSource_ = TPaletteSource::Own;
     std::unique_ptr<TQkQuantizer> FQuantizer;
-    // Index 0 is the transparent background; the quantizer's start at 1.
-    bool FMaskedPalette = false;
+    std::unordered_map<uint32_t, uint32_t> translucentIndex_;
 };
 
 TQkBitmap& TPngFileWriter::Converted(TQkPixelFormat format)
@@ -82,13 +116,8 @@ void TPngFileWriter::ChoosePalette(uint8_t depth)
     const int32_t colours = 1 << depth;
     if (FAlpha) {
         Converted(qk24RGB);
-        FMaskedPalette = true;
-        FHeader.BitDepth = 8;
-        std::vector<TRGBPixel> entries(size_t(std::min(colours, 255)), TRGBPixel{});
-        FQuantizer = std::make_unique<TQkQuantizer>(*FSource, int32_t(entries.size()), entries);
-        FPalette = {FParams.PngBackground};
-        FPalette.insert(FPalette.end(), FQuantizer->Palette().begin(), FQuantizer->Palette().end());
-        FPalette.resize(entries.size() + 1);
+        if (!ChooseTranslucentPalette(depth))
+            ChooseMaskedPalette(depth);
         return;
     }
     if (FSource->GetPixelFormat() == qk8p && FSource->GetPaletteLength() <= colours) {
@@ -97,10 +126,50 @@ void TPngFileWriter::ChoosePalette(uint8_t depth)
         return;
     }
     Converted(qk24RGB);
+    paletteSource_ = TPaletteSource::Quantized;
     std::vector<TRGBPixel> entries(size_t(colours), TRGBPixel{});
     FQuantizer = std::make_unique<TQkQuantizer>(*FSource, colours, entries);
     FPalette = FQuantizer->Palette();
     FPalette.resize(entries.size());
+}
+
+// The tRNS chunk holds an alpha for every entry: an image whose colours fit
+// the palette together with their alphas keeps both, at the depth asked for
+// or the next that holds the entries. Spare entries are opaque black.
+bool TPngFileWriter::ChooseTranslucentPalette(uint8_t depth)
+{
+    const bool hidden = AnyPixelHidden(*FAlpha);
+    const std::optional<std::vector<TRGBAPixel>> colours = FindExactTranslucentPalette(*FSource, hidden ? 255 : 256);
+    if (!colours)
+        return false;
+    paletteSource_ = TPaletteSource::Translucent;
+    if (hidden) {
+        FPalette.push_back(FParams.PngBackground);
+        paletteAlpha_.push_back(0);
+    }
+    for (const TRGBAPixel& colour : *colours) {
+        const TRGBPixel opaque{colour.b, colour.g, colour.r};
+        translucentIndex_.emplace(TranslucentKey(opaque, colour.a), uint32_t(FPalette.size()));
+        FPalette.push_back(opaque);
+        paletteAlpha_.push_back(colour.a);
+    }
+    FHeader.BitDepth = depth;
+    while (FPalette.size() > size_t(1) << FHeader.BitDepth)
+        FHeader.BitDepth = uint8_t(FHeader.BitDepth * 2);
+    FPalette.resize(size_t(1) << FHeader.BitDepth);
+    return true;
+}
+
+void TPngFileWriter::ChooseMaskedPalette(uint8_t depth)
+{
+    paletteSource_ = TPaletteSource::Masked;
+    FHeader.BitDepth = 8;
+    std::vector<TRGBPixel> entries(size_t(std::min(1 << depth, 255)), TRGBPixel{});
+    FQuantizer = std::make_unique<TQkQuantizer>(*FSource, int32_t(entries.size()), entries);
+    FPalette = {FParams.PngBackground};
+    FPalette.insert(FPalette.end(), FQuantizer->Palette().begin(), FQuantizer->Palette().end());
+    FPalette.resize(entries.size() + 1);
+    paletteAlpha_ = {0};
 }
 
 // One bit a pixel: black and white as gray, any other two colours as a
@@ -121,7 +190,7 @@ void TPngFileWriter::ChooseLayout()
 {
     TQkBitmap& bitmap = FRequest.Bitmap;
     FSource = &bitmap;
-    if (bitmap.HasAlphaChannel() && !bitmap.GetAlphaChannel()->Full())
+    if (HasTransparency(bitmap))
         FAlpha = bitmap.GetAlphaChannel();
     FHeader.Width = uint32_t(bitmap.GetWidth());
     FHeader.Height = uint32_t(bitmap.GetHeight());
@@ -158,7 +227,8 @@ TPngRawChunk TPngFileWriter::Background() const
     const TRGBPixel& colour = FParams.PngBackground;
     TPngRawChunk chunk{"bKGD", {}, true};
     if (FHeader.ColorType == PngPaletteType) {
-        const int32_t index = FMaskedPalette ? 0 : FQuantizer ? FQuantizer->GetValidPaletteIndex(colour) : 0;
+        const bool quantized = paletteSource_ == TPaletteSource::Quantized;
+        const int32_t index = quantized ? FQuantizer->GetValidPaletteIndex(colour) : 0;
         chunk.Data.push_back(uint8_t(index));
     } else if (FHeader.ColorType == PngGrayType) {
         const auto level = uint8_t((colour.r * 77 + colour.g * 150 + colour.b * 29) >> 8);
@@ -178,8 +248,8 @@ std::vector<TPngRawChunk> TPngFileWriter::ChunksBeforeData() const
         for (const TRGBPixel& entry : FPalette)
             palette.Data.insert(palette.Data.end(), {entry.r, entry.g, entry.b});
         chunks.push_back(palette);
-        if (FMaskedPalette)
-            chunks.push_back({"tRNS", {0}, true});
+        if (!paletteAlpha_.empty())
+            chunks.push_back({"tRNS", paletteAlpha_, true});
     }
     TPngRawChunk physical{"pHYs", {}, true};
     PutBigEndian32(physical.Data, uint32_t(std::nearbyint(FParams.DpiX * 100 / 2.54)));
@@ -214,13 +284,14 @@ uint32_t TPngFileWriter::PixelSample(const uint8_t* row, const uint8_t* alpha, i
         return GetPackedSample(row, uint64_t(x), 1);
     if (FHeader.ColorType == PngGrayType)
         return FSource->GetPixelFormat() == qk16g ? LoadLe16(&row[x * 2]) : LevelAtDepth(row[x], FHeader.BitDepth);
-    if (!FQuantizer)
+    if (paletteSource_ == TPaletteSource::Own)
         return row[x];
     const TRGBPixel& colour = reinterpret_cast<const TRGBPixel*>(row)[x];
-    const auto index = uint32_t(FQuantizer->GetValidPaletteIndex(colour));
-    if (!FMaskedPalette)
-        return index;
-    return alpha[x] == 255 ? index + 1 : 0;
+    switch (paletteSource_) {
+    case TPaletteSource::Masked: return alpha[x] == 255 ? uint32_t(FQuantizer->GetValidPaletteIndex(colour)) + 1 : 0;
+    case TPaletteSource::Translucent: return alpha[x] == 0 ? 0 : translucentIndex_.at(TranslucentKey(colour, alpha[x]));
+    default: return uint32_t(FQuantizer->GetValidPaletteIndex(colour));
+    }
 }
 
 void TPngFileWriter::BuildRow(const TPngPass& pass, int32_t y, std::vector<uint8_t>& raw) const

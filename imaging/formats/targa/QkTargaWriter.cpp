@@ -31,19 +31,22 @@ struct TTgaLayoutChoice {
     int32_t MapEntries = 0;
 };
 
-TTgaLayoutChoice ChooseLayout(const TIOParamsVals& params, bool hasAlpha)
+// A bilevel or colour-mapped image with transparent pixels is kept as colour
+// with alpha.
+TTgaLayoutChoice ChooseLayout(const TIOParamsVals& params, TQkBitmap& bitmap)
 {
     TTgaLayoutChoice choice;
-    if (params.SamplesPerPixel == 1 && params.BitsPerSample == 1)
+    const bool oneSample = params.SamplesPerPixel == 1 && !HasTransparency(bitmap);
+    if (oneSample && params.BitsPerSample == 1)
         return {1, false, false, 0};
-    if (params.SamplesPerPixel == 1 && (params.BitsPerSample == 4 || params.BitsPerSample == 8)) {
+    if (oneSample && (params.BitsPerSample == 4 || params.BitsPerSample == 8)) {
         choice.Depth = 8;
         choice.Gray = params.TgaWriteGray;
         choice.MapEntries = choice.Gray ? 0 : 1 << params.BitsPerSample;
         choice.RunLength = params.TgaCompressed;
         return choice;
     }
-    if (hasAlpha)
+    if (bitmap.HasAlphaChannel())
         return {32, false, false, 0};
     choice.RunLength = params.TgaCompressed;
     return choice;
@@ -140,7 +143,7 @@ public:
     {
         TQkBitmap& original = request_.Bitmap;
         alpha_ = original.HasAlphaChannel() ? original.GetAlphaChannel() : nullptr;
-        choice_ = ChooseLayout(params_, alpha_ != nullptr);
+        choice_ = ChooseLayout(params_, original);
         std::unique_ptr<TQkBitmap> copy;
         TQkBitmap& bitmap = Source(original, copy);
         params_.TgaCompressed = choice_.RunLength;

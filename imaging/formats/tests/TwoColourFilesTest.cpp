@@ -6,12 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "imaging/formats/BrelvixIO.h"
-#include "imaging/formats/tests/FormatsTestSupport.h"
-#include "imaging/formats/tests/OracleTestSupport.h"
+#include "imaging/formats/tests/SavedFilesSupport.h"
 
 namespace {
 
@@ -22,25 +19,15 @@ const char* const Writers[] = {"png", "tif", "gif", "bmp", "pcx", "dcx", "psd", 
 // The writers whose format has a one-bit palette.
 const char* const OneBitWriters[] = {"png", "tif", "gif", "bmp", "ico"};
 
-const TRGBPixel Black{0, 0, 0};
-const TRGBPixel White{255, 255, 255};
-const TRGBPixel Red{0, 0, 255};
-const TRGBPixel Blue{255, 0, 0};
+const TRGBPixel BlackEntry{0, 0, 0};
+const TRGBPixel WhiteEntry{255, 255, 255};
+const TRGBPixel RedEntry{0, 0, 255};
+const TRGBPixel BlueEntry{255, 0, 0};
 
 std::string ComposedRgb(const std::string& path, int32_t index)
 {
     return CommandOutput("convert '" + path + "' -coalesce \\( -clone " + std::to_string(index) +
                          " \\) -delete 0--2 +repage -depth 8 rgb:-");
-}
-
-// The pixels of a written file. ImageMagick shows a one-bit PCX file's
-// black as white and its white as black, where netpbm and the PCX format
-// agree with the file.
-std::string WrittenRgb(const std::string& path)
-{
-    if (path.ends_with(".pcx"))
-        return CommandOutput("pcxtoppm '" + path + "' | convert - -depth 8 rgb:-");
-    return MagickRgb(path);
 }
 
 bool SamePalette(const std::vector<TRGBPixel>& palette, const std::vector<TRGBPixel>& expected)
@@ -50,8 +37,10 @@ bool SamePalette(const std::vector<TRGBPixel>& palette, const std::vector<TRGBPi
 
 } // namespace
 
-class TwoColourFiles : public FormatsTest {
+class TwoColourFiles : public SavedFilesTest {
 protected:
+    TwoColourFiles() : SavedFilesTest(TwoColourFolder) {}
+
     static void SetUpTestSuite()
     {
         const std::string f = TwoColourFolder.Name + "/";
@@ -81,46 +70,6 @@ protected:
                   });
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(TwoColourFolder.Name); }
-
-    void SetUp() override
-    {
-        FormatsTest::SetUp();
-        io.Params().SetDefaultParams();
-    }
-
-    void Load(const std::string& name, int32_t index = 0)
-    {
-        io.Params().SetImageIndex(index);
-        io.LoadFromFile(TwoColourFolder.Path(name));
-        ASSERT_FALSE(io.Aborting()) << name;
-    }
-
-    // Saves in the format of `extension`; the path of the file. An icon
-    // holds the image at its own size and the parameters' depth, as the
-    // other formats do.
-    std::string Save(const std::string& extension)
-    {
-        if (extension == "ico") {
-            TIOParamsVals& params = io.Params();
-            params.IcoSizes.fill(TQkIcoSize{});
-            params.IcoSizes[0] = TQkIcoSize{io.Bitmap()->GetWidth(), io.Bitmap()->GetHeight()};
-            params.IcoBitCount[0] = 0;
-        }
-        const std::string path = TwoColourFolder.Path("saved." + extension);
-        io.SaveToFile(path);
-        EXPECT_FALSE(io.Aborting()) << extension;
-        return path;
-    }
-
-    // What the file says of its depth and palette.
-    void ReadParams(const std::string& path)
-    {
-        written.ParamsFromFile(path);
-        ASSERT_FALSE(written.Aborting()) << path;
-    }
-
-    TBrelvixIO io{nullptr};
-    TBrelvixIO written{nullptr};
 };
 
 // A red and blue image keeps its colours, in the palette format too: a
@@ -145,17 +94,13 @@ TEST_F(TwoColourFiles, KeepTheirColoursInEveryWriter)
             if (native && writer == "psd")
                 continue;
             Load(source);
-            EXPECT_EQ(Difference(WrittenRgb(Save(writer)), expected), "") << writer;
+            EXPECT_EQ(Difference(SavedPixels(Save(writer)), expected), "") << writer;
         }
         for (const std::string writer : OneBitWriters) {
-            // A cursor keeps its mask, opaque as it is, for whose
-            // transparency the GIF writer keeps an entry of two bits free.
-            if (std::string_view(source).ends_with(".cur") && writer == "gif")
-                continue;
             Load(source);
             ReadParams(Save(writer));
             EXPECT_EQ(written.Params().BitsPerSample, 1) << writer;
-            EXPECT_TRUE(SamePalette(written.Params().ColorMap, {Blue, Red})) << writer;
+            EXPECT_TRUE(SamePalette(written.Params().ColorMap, {BlueEntry, RedEntry})) << writer;
         }
     }
 }
@@ -171,7 +116,7 @@ TEST_F(TwoColourFiles, ComposedFrameKeepsItsThreeColours)
     EXPECT_EQ(io.Params().ColorMapCount, 3);
     for (const char* writer : Writers) {
         Load("three.gif", 2);
-        EXPECT_EQ(Difference(WrittenRgb(Save(writer)), expected), "") << writer;
+        EXPECT_EQ(Difference(SavedPixels(Save(writer)), expected), "") << writer;
     }
 }
 
@@ -187,11 +132,11 @@ TEST_F(TwoColourFiles, BlackAndWhiteStaysBilevel)
         for (const char* writer : {"png", "tif", "gif", "bmp", "pcx", "ico", "pbm"}) {
             Load(source);
             const std::string path = Save(writer);
-            EXPECT_EQ(Difference(WrittenRgb(path), expected), "") << writer;
+            EXPECT_EQ(Difference(SavedPixels(path), expected), "") << writer;
             ReadParams(path);
             EXPECT_EQ(written.Params().BitsPerSample, 1) << writer;
             const std::vector<TRGBPixel>& palette = written.Params().ColorMap;
-            EXPECT_TRUE(palette.empty() || SamePalette(palette, {Black, White})) << writer;
+            EXPECT_TRUE(palette.empty() || SamePalette(palette, {BlackEntry, WhiteEntry})) << writer;
         }
     }
     Load("bilevel-animation.gif", 1);

@@ -48,6 +48,9 @@ bool KeepsCompressionForIndices(uint8_t setting)
     return setting == tsLzw || setting == tsPackBits || setting == tsDeflate;
 }
 
+// The settings under which a colour page carries an alpha sample.
+bool KeepsAlpha(uint8_t setting) { return setting == tsNone || setting == tsLzw || setting == tsPackBits; }
+
 // One sample of gray or palette indices.
 void ChooseIndexedLayout(TIOParamsVals& params, TTiffLayout& layout, uint8_t& compression, uint32_t& photometric)
 {
@@ -178,19 +181,6 @@ void ChooseCompression(const TIOParamsVals& params, uint8_t setting, TTiffLayout
     }
 }
 
-bool HasTransparency(TQkBitmap& bitmap)
-{
-    if (!bitmap.HasAlphaChannel())
-        return false;
-    TQkBitmap& alpha = *bitmap.GetAlphaChannel();
-    for (int32_t y = 0; y < alpha.GetHeight(); ++y) {
-        const uint8_t* row = alpha.GetScanline(y);
-        if (std::any_of(row, row + alpha.GetWidth(), [](uint8_t a) { return a != 255; }))
-            return true;
-    }
-    return false;
-}
-
 void ChooseExtras(TTiffLayout& layout)
 {
     TTiffWriteOptions& options = layout.Options;
@@ -221,6 +211,13 @@ void ChooseTiffLayout(TQkBitmap& bitmap, TIOParamsVals& params, TTiffLayout& lay
 {
     int32_t bits = params.BitsPerSample;
     int32_t samples = params.SamplesPerPixel;
+    // One sample has no room for transparency: a palette, gray or bilevel
+    // image with transparent pixels is kept as colour with alpha (16-bit
+    // grays keep their depth instead).
+    if (samples == 1 && bits <= 8 && KeepsAlpha(params.TiffCompression) && HasTransparency(bitmap)) {
+        samples = 3;
+        bits = 8;
+    }
     const TQkPixelFormat working = WorkingFormat(bitmap, bits, samples);
     if (working == qk1g)
         ChooseBilevel(bitmap, layout);

@@ -32,16 +32,66 @@ TEST(ColorReductionTest, TwoColourImagesPutTheDarkerColourFirst)
     }
 }
 
-TEST(ColorReductionTest, OneOrThreeColoursGiveNoBilevelCopy)
+TEST(ColorReductionTest, ThreeColoursGiveNoBilevelCopy)
 {
     TRGBPixel colour0;
     TRGBPixel colour1;
-    TQkBitmap uniform(4, 4, qk24RGB);
-    EXPECT_FALSE(MakeBilevelIfTwoColors(uniform, colour0, colour1));
     TQkBitmap three(4, 4, qk24RGB);
     three.SetPixel24(1, 0, MakeRGBPixel(255, 255, 255));
     three.SetPixel24(2, 3, MakeRGBPixel(255, 0, 0));
     EXPECT_FALSE(MakeBilevelIfTwoColors(three, colour0, colour1));
+}
+
+// One colour goes with white, and white with black, so that a blank page
+// stays black and white.
+TEST(ColorReductionTest, OneColourPairsWithWhite)
+{
+    const TRGBPixel black = MakeRGBPixel(0, 0, 0);
+    const TRGBPixel white = MakeRGBPixel(255, 255, 255);
+    const TRGBPixel navy = MakeRGBPixel(0, 0, 80);
+    const struct {
+        TRGBPixel Colour;
+        TRGBPixel Colour0;
+        bool Bit;
+    } cases[] = {{black, black, false}, {white, black, true}, {navy, navy, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Colour.b));
+        TQkBitmap uniform(9, 2, qk24RGB);
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 9; ++x)
+                uniform.SetPixel24(x, y, c.Colour);
+        TRGBPixel colour0;
+        TRGBPixel colour1;
+        const std::unique_ptr<TQkBitmap> mono = MakeBilevelIfTwoColors(uniform, colour0, colour1);
+        ASSERT_TRUE(mono);
+        EXPECT_TRUE(SameRGBPixel(colour0, c.Colour0));
+        EXPECT_TRUE(SameRGBPixel(colour1, white));
+        EXPECT_EQ(GetBit(mono->GetScanline(1), 8), c.Bit);
+    }
+}
+
+// Pixels whose alpha is 0 show nothing: their colour is no third one.
+TEST(ColorReductionTest, HiddenPixelsCountForNeitherColour)
+{
+    const TRGBPixel red = MakeRGBPixel(255, 0, 0);
+    const TRGBPixel blue = MakeRGBPixel(0, 0, 255);
+    TQkBitmap image(4, 1, qk24RGB);
+    image.SetPixel24(0, 0, red);
+    image.SetPixel24(1, 0, MakeRGBPixel(255, 255, 255));
+    image.SetPixel24(2, 0, blue);
+    image.SetPixel24(3, 0, MakeRGBPixel(255, 255, 255));
+    image.GetAlphaChannel()->SetPixel8(1, 0, 0);
+    image.GetAlphaChannel()->SetPixel8(3, 0, 1);
+    TRGBPixel colour0;
+    TRGBPixel colour1;
+    EXPECT_FALSE(MakeBilevelIfTwoColors(image, colour0, colour1));
+    image.GetAlphaChannel()->SetPixel8(3, 0, 0);
+    const std::unique_ptr<TQkBitmap> mono = MakeBilevelIfTwoColors(image, colour0, colour1);
+    ASSERT_TRUE(mono);
+    EXPECT_TRUE(SameRGBPixel(colour0, blue));
+    EXPECT_TRUE(SameRGBPixel(colour1, red));
+    EXPECT_TRUE(GetBit(mono->GetScanline(0), 0));
+    EXPECT_FALSE(GetBit(mono->GetScanline(0), 2));
 }
 
 TEST(ColorReductionTest, NearestColourPrefersTheLowerIndexOnTies)

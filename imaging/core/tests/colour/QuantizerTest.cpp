@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -45,7 +46,7 @@ TEST_F(QuantizerTest, FewColoursAreKeptExactly)
     EXPECT_EQ(quantizer.GetValidPaletteIndex(missing), 3);
 }
 
-TEST_F(QuantizerTest, GrayImagesGetAGrayRamp)
+TEST_F(QuantizerTest, GrayImagesGetAGrayRampFromBlackToWhite)
 {
     for (TQkPixelFormat format : {qk8g, qk24RGB}) {
         SCOPED_TRACE(format);
@@ -60,10 +61,86 @@ TEST_F(QuantizerTest, GrayImagesGetAGrayRamp)
             }
         }
         const TQkQuantizer quantizer(gray, 16, Palette);
+        EXPECT_TRUE(quantizer.IsGray());
         for (int32_t i = 0; i < 16; ++i)
-            EXPECT_EQ(Palette[static_cast<size_t>(i)].g, i * 16);
+            EXPECT_EQ(Palette[static_cast<size_t>(i)].g, i * 17);
         EXPECT_EQ(quantizer.GetPaletteIndex(MakeRGBPixel(130, 130, 130)), 8);
+        EXPECT_EQ(quantizer.GetPaletteIndex(MakeRGBPixel(255, 255, 255)), 15);
     }
+}
+
+// Few grays keep their own levels unless the ramp holds them all, where an
+// index stands for its level.
+TEST_F(QuantizerTest, FewGraysKeepTheirLevels)
+{
+    const struct {
+        std::vector<uint8_t> Levels;
+        bool Ramp;
+    } cases[] = {{{0, 85, 170, 255}, true}, {{255, 0, 170}, true}, {{0, 100, 200}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Levels[1]);
+        TQkBitmap image(static_cast<int32_t>(c.Levels.size()), 1, qk24RGB);
+        for (size_t x = 0; x < c.Levels.size(); ++x)
+            image.SetPixel24(static_cast<int32_t>(x), 0, MakeRGBPixel(c.Levels[x], c.Levels[x], c.Levels[x]));
+        const TQkQuantizer quantizer(image, 4, Palette);
+        EXPECT_EQ(quantizer.IsGray(), c.Ramp);
+        for (const uint8_t level : c.Levels) {
+            const int32_t index = quantizer.GetPaletteIndex(MakeRGBPixel(level, level, level));
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(Palette[static_cast<size_t>(index)].r, level);
+        }
+    }
+}
+
+// A pixel whose alpha is 0 shows nothing: its colour takes no entry, so
+// three colours beside it fit three entries.
+TEST_F(QuantizerTest, HiddenColoursAreNotCounted)
+{
+    TQkBitmap image(4, 2, qk24RGB);
+    const TRGBPixel colours[] = {MakeRGBPixel(255, 0, 0), MakeRGBPixel(0, 255, 0), MakeRGBPixel(0, 0, 255),
+                                 MakeRGBPixel(1, 2, 3)};
+    for (int32_t x = 0; x < 4; ++x)
+        for (int32_t y = 0; y < 2; ++y)
+            image.SetPixel24(x, y, colours[x]);
+    image.GetAlphaChannel()->SetPixel8(3, 0, 0);
+    image.GetAlphaChannel()->SetPixel8(3, 1, 0);
+    const TQkQuantizer quantizer(image, 3, Palette);
+    EXPECT_EQ(quantizer.Method(), -1);
+    ASSERT_EQ(quantizer.Palette().size(), 3U);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(quantizer.GetPaletteIndex(colours[i]), i);
+
+    // Partly transparent pixels show.
+    image.GetAlphaChannel()->SetPixel8(3, 1, 1);
+    EXPECT_EQ(TQkQuantizer(image, 3, Palette).Method(), qmBoxSplitting);
+}
+
+TEST_F(QuantizerTest, TranslucentPaletteHoldsEachColourWithItsAlpha)
+{
+    TQkBitmap image(5, 1, qk24RGB);
+    const TRGBPixel red = MakeRGBPixel(255, 0, 0);
+    const TRGBPixel blue = MakeRGBPixel(0, 0, 255);
+    const TRGBPixel pixels[] = {red, red, blue, red, MakeRGBPixel(9, 9, 9)};
+    const uint8_t alphas[] = {255, 128, 128, 128, 0};
+    for (int32_t x = 0; x < 5; ++x) {
+        image.SetPixel24(x, 0, pixels[x]);
+        image.GetAlphaChannel()->SetPixel8(x, 0, alphas[x]);
+    }
+    const std::optional<std::vector<TRGBAPixel>> palette = FindExactTranslucentPalette(image, 3);
+    ASSERT_TRUE(palette);
+    ASSERT_EQ(palette->size(), 3U);
+    const auto same = [](const TRGBAPixel& entry, const TRGBPixel& colour, uint8_t alpha) {
+        return entry.r == colour.r && entry.g == colour.g && entry.b == colour.b && entry.a == alpha;
+    };
+    EXPECT_TRUE(same((*palette)[0], red, 255));
+    EXPECT_TRUE(same((*palette)[1], red, 128));
+    EXPECT_TRUE(same((*palette)[2], blue, 128));
+    EXPECT_FALSE(FindExactTranslucentPalette(image, 2));
+
+    TQkBitmap opaque(2, 1, qk24RGB);
+    const std::optional<std::vector<TRGBAPixel>> black = FindExactTranslucentPalette(opaque, 1);
+    ASSERT_TRUE(black);
+    EXPECT_TRUE(same(black->front(), MakeRGBPixel(0, 0, 0), 255));
 }
 
 TEST_F(QuantizerTest, PaletteImagesAreLookedUpInTheirOwnPalette)

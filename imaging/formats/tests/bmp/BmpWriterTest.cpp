@@ -142,19 +142,22 @@ TEST_F(BmpWriting, CoreHeaderRefusesSidesBeyondSixteenBits)
     EXPECT_FALSE(aborting);
 }
 
-// A one-colour image has no second colour to keep, so it is thresholded:
-// a black page must stay black rather than fall to the white side.
-TEST_F(BmpWriting, OneColourImagesKeepTheirSideOfMidGray)
+// A one-colour image fits a one-bit palette: its colour beside white, or
+// black beside white, so that a black page stays black and white.
+TEST_F(BmpWriting, OneColourImagesKeepTheirColour)
 {
     const TRGBPixel black{0, 0, 0};
     const TRGBPixel white{255, 255, 255};
-    for (const auto& [colour, expected] :
-         {std::pair{black, black}, std::pair{Navy, black}, std::pair{Cream, white}, std::pair{white, white}}) {
+    for (const TRGBPixel colour : {black, Navy, Cream, white}) {
         Paint(9, 2, {colour});
         params.BitsPerSample = 1;
         params.SamplesPerPixel = 1;
         const std::string file = WriteWith(WriteBmpImage);
-        Paint(9, 2, {expected});
         EXPECT_EQ(Reread(file), RgbBytes(bitmap));
+        const bool blackAndWhite = SameRGBPixel(colour, black) || SameRGBPixel(colour, white);
+        const uint32_t paletteStart = 14 + Field(file, 14);
+        EXPECT_EQ(Field(file, paletteStart, 3),
+                  blackAndWhite ? 0u : uint32_t(colour.r) << 16 | colour.g << 8 | colour.b);
+        EXPECT_EQ(Field(file, paletteStart + 4, 3), 0xFFFFFFu);
     }
 }

@@ -176,6 +176,8 @@ TEST_F(PngEdgeCases, RefusesImagesBeyondTheDecodeLimit)
     EXPECT_TRUE(Read(file));
 }
 
+// A palette entry for each colour with its alpha, after a transparent
+// background entry for the hidden pixels.
 TEST_F(PngEdgeCases, WritesThePaletteWithATransparentBackgroundEntryForAMask)
 {
     bitmap.Allocate(4, 4, qk24RGB);
@@ -183,6 +185,7 @@ TEST_F(PngEdgeCases, WritesThePaletteWithATransparentBackgroundEntryForAMask)
     auto mask = std::make_unique<TQkBitmap>(4, 4, qk8g);
     mask->Fill(255);
     mask->GetScanline(0)[0] = 0;
+    mask->GetScanline(0)[2] = 128;
     mask->SetFull(false);
     bitmap.AttachAlphaChannel(std::move(mask));
     params.SamplesPerPixel = 1;
@@ -197,9 +200,35 @@ TEST_F(PngEdgeCases, WritesThePaletteWithATransparentBackgroundEntryForAMask)
     TQkReadRequest request(stream, bitmap, params, progress);
     ReadPngImage(request);
     ASSERT_TRUE(request.AlphaMask);
-    EXPECT_EQ(request.AlphaMask->GetScanline(0)[0], 0);
-    EXPECT_EQ(request.AlphaMask->GetScanline(0)[1], 255);
+    const uint8_t* alpha = request.AlphaMask->GetScanline(0);
+    EXPECT_EQ(std::vector<uint8_t>(alpha, alpha + 4), (std::vector<uint8_t>{0, 255, 128, 255}));
     EXPECT_EQ(bitmap.GetPixelRGB(1, 1).r, 0x30);
+    EXPECT_EQ(bitmap.GetPixelRGB(2, 0).r, 0x30);
+}
+
+// Colours with their alphas beyond what a palette holds are quantized, and
+// every pixel that is not opaque takes the transparent entry.
+TEST_F(PngEdgeCases, ColoursBeyondThePaletteKeepOneTransparentEntry)
+{
+    bitmap.Allocate(300, 1, qk24RGB);
+    TQkBitmap& alpha = *bitmap.GetAlphaChannel();
+    for (int32_t x = 0; x < 300; ++x) {
+        bitmap.SetPixel24(x, 0, TRGBPixel{uint8_t(x), uint8_t(x / 256 * 100), 50});
+        alpha.SetPixel8(x, 0, x < 2 ? 0 : x < 4 ? 128 : 255);
+    }
+    params.SamplesPerPixel = 1;
+    params.BitsPerSample = 8;
+    params.PngBackground = {7, 8, 9};
+    const std::string file = WriteWith(WritePngImage);
+    TMemoryStream stream;
+    FillStream(stream, file);
+    TQkReadRequest request(stream, bitmap, params, progress);
+    ReadPngImage(request);
+    ASSERT_EQ(params.ColorMapCount, 256);
+    EXPECT_EQ(params.ColorMap[0].r, 9);
+    ASSERT_TRUE(request.AlphaMask);
+    const uint8_t* read = request.AlphaMask->GetScanline(0);
+    EXPECT_EQ(std::vector<uint8_t>(read, read + 5), (std::vector<uint8_t>{0, 0, 0, 0, 255}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
@@ -69,13 +70,7 @@ TEST_F(PngFilterTest, EveryPngSuiteFileDecodesAsPilDoes)
         SCOPED_TRACE(path);
         ++files;
         ASSERT_TRUE(Read(FileBytes(path)));
-        std::string expected = PilPixels(path, false);
-        std::string ours = Rgba();
-        // A 1-bit image is never given an alpha channel.
-        if (params.BitsPerSample == 1 && params.SamplesPerPixel == 1 && params.ColorMapCount == 0)
-            for (size_t i = 3; i < expected.size(); i += 4)
-                expected[i] = ours[i];
-        EXPECT_TRUE(ours == expected);
+        EXPECT_TRUE(Rgba() == PilPixels(path, false));
     }
     EXPECT_GT(files, 30);
 }
@@ -111,13 +106,18 @@ TEST_F(PngFilterTest, DamagedFilesFailCleanly)
     EXPECT_FALSE(Read({0x89, 'P', 'N', 'G'}));
 }
 
-// A gray level as a file of that depth keeps it.
+// A gray level as a file of that depth keeps it: the nearest of the
+// depth's levels from black to white.
 uint8_t Stored(uint8_t level, int32_t bits)
 {
     if (bits >= 8)
         return level;
-    const uint32_t top = (1u << bits) - 1;
-    return uint8_t((level >> (8 - bits)) * 255 / top);
+    const int top = (1 << bits) - 1;
+    int nearest = 0;
+    for (int i = 0; i <= top; ++i)
+        if (std::abs(i * 255 / top - level) < std::abs(nearest - level))
+            nearest = i * 255 / top;
+    return uint8_t(nearest);
 }
 
 } // namespace

@@ -1,0 +1,76 @@
+#pragma once
+// Files the peer tools made, loaded and saved through the writers, and the
+// saved files as the peer tools read them back.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "imaging/formats/BrelvixIO.h"
+#include "imaging/formats/tests/FormatsTestSupport.h"
+#include "imaging/formats/tests/OracleTestSupport.h"
+
+// Red, green and blue bytes, with `withAlpha` alpha bytes too, of a saved
+// file. ImageMagick shows a one-bit PCX file's black as white and its white
+// as black, where netpbm and the PCX format agree with the file, and reads
+// no one-bit Targa file, which pillow does.
+inline std::string SavedPixels(const std::string& path, bool withAlpha = false)
+{
+    const std::string layout = withAlpha ? "rgba" : "rgb";
+    if (path.ends_with(".pcx"))
+        return CommandOutput("pcxtoppm '" + path + "' | convert - -depth 8 " + layout + ":-");
+    if (path.ends_with(".tga"))
+        return CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
+                             "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"" +
+                             std::string(withAlpha ? "RGBA" : "RGB") + "\").tobytes())' '" + path + "'");
+    return CommandOutput("convert '" + path + "' -depth 8 " + layout + ":-");
+}
+
+// Loads the files of one folder and saves them in the writers' formats.
+class SavedFilesTest : public FormatsTest {
+protected:
+    explicit SavedFilesTest(const TSuiteFolder& folder) : folder_(folder) {}
+
+    void SetUp() override
+    {
+        FormatsTest::SetUp();
+        io.Params().SetDefaultParams();
+    }
+
+    void Load(const std::string& name, int32_t index = 0)
+    {
+        io.Params().SetImageIndex(index);
+        io.LoadFromFile(folder_.Path(name));
+        ASSERT_FALSE(io.Aborting()) << name;
+    }
+
+    // Saves in the format of `extension`; the path of the file. An icon
+    // holds the image at its own size and the parameters' depth, as the
+    // other formats do.
+    std::string Save(const std::string& extension)
+    {
+        if (extension == "ico") {
+            TIOParamsVals& params = io.Params();
+            params.IcoSizes.fill(TQkIcoSize{});
+            params.IcoSizes[0] = TQkIcoSize{io.Bitmap()->GetWidth(), io.Bitmap()->GetHeight()};
+            params.IcoBitCount[0] = 0;
+        }
+        const std::string path = folder_.Path("saved." + extension);
+        io.SaveToFile(path);
+        EXPECT_FALSE(io.Aborting()) << extension;
+        return path;
+    }
+
+    // What the file says of its depth and palette.
+    void ReadParams(const std::string& path)
+    {
+        written.ParamsFromFile(path);
+        ASSERT_FALSE(written.Aborting()) << path;
+    }
+
+    TBrelvixIO io{nullptr};
+    TBrelvixIO written{nullptr};
+
+private:
+    const TSuiteFolder& folder_;
+};
