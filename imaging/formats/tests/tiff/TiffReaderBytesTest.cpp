@@ -312,6 +312,47 @@ TEST_F(TiffBytes, WhiteIsZeroAndFourBitGray)
     EXPECT_EQ(GrayRow(1), Bytes({255, 0, 255, 0, 255, 0, 255, 0}));
 }
 
+// Each JPEG strip is a picture of its own, of its block's size at most, or
+// padded to whole MCUs: a larger one is refused before it is decoded, as a
+// damaged strip. 2,000 strips of a page 64 pixels wide that each held a
+// 4096 x 4096 picture took a minute.
+TEST_F(TiffBytes, JpegStripsLargerThanTheirBlockAreRefusedUndecoded)
+{
+    const auto jpeg = [](int32_t width, int32_t height, TQkPixelFormat format) {
+        TQkBitmap picture(width, height, format);
+        picture.Fill(format == qk8g ? 200 : 0x3080C0);
+        const auto io = TBrelvixIO::CreateFromBitmap(&picture);
+        io->Params().SetDefaultParams();
+        io->Params().JpegColorSpace = format == qk8g ? 1 : 2;
+        TMemoryStream stream;
+        io->SaveToStream(stream, ioJPEG);
+        return std::string(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    };
+    const struct {
+        const char* Name;
+        int32_t Width;
+        int32_t Height;
+        TQkPixelFormat Format;
+        bool Loads;
+    } cases[] = {{"the block", 64, 8, qk8g, true},
+                 {"subsampled colour padded to its MCUs", 64, 16, qk24RGB, true},
+                 {"a row past the block", 64, 9, qk8g, false},
+                 {"a far larger picture", 1024, 1024, qk8g, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const uint32_t samples = c.Format == qk8g ? 1 : 3;
+        const std::string strip = jpeg(c.Width, c.Height, c.Format);
+        const TLargestPixelBlock blocks;
+        EXPECT_EQ(ReadWith(ReadTiffImage,
+                           BlocksPage(PageTags(64, 16, 7, samples, 8, {{278, ShortType, 1, 8}}), {strip, strip})),
+                  c.Loads);
+        EXPECT_LT(blocks.Largest(), size_t(64) << 10);
+        if (c.Loads) {
+            EXPECT_NEAR(bitmap.GetScanline(15)[63 * 3 + 1], c.Format == qk8g ? 200 : 0x80, 4);
+        }
+    }
+}
+
 TEST_F(TiffBytes, ProbeAnswersOnlyTiffData)
 {
     TMemoryStream good;
