@@ -9,6 +9,7 @@
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/fuzz/TiffReaderFuzzInput.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
+#include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/formats/tests/tiff/TiffTestSupport.h"
 #include "imaging/formats/tiff/QkTiff.h"
 
@@ -310,6 +311,42 @@ TEST_F(TiffBytes, WhiteIsZeroAndFourBitGray)
     ASSERT_TRUE(ReadWith(ReadTiffImage, GrayPage(nibbles, {{258, ShortType, 1, 4}})));
     EXPECT_EQ(GrayRow(0), Bytes({0, 255, 0, 255, 0, 255, 0, 255}));
     EXPECT_EQ(GrayRow(1), Bytes({255, 0, 255, 0, 255, 0, 255, 0}));
+}
+
+// One bit a pixel through a palette: black and white, in either order, stay
+// bits, and two other colours become their indexes, a byte a pixel rather
+// than 24-bit colour: a fax page of them at the pixel limit took 805 MB.
+TEST_F(TiffBytes, TwoColourPagesTakeABitOrAByteAPixel)
+{
+    const std::string bits = Bytes({0xF0, 0x0F});
+    const struct {
+        const char* Name;
+        TRGBPixel First;
+        TRGBPixel Second;
+        TQkPixelFormat Format;
+    } cases[] = {{"black, white", {0, 0, 0}, {255, 255, 255}, qk1g},
+                 {"white, black", {255, 255, 255}, {0, 0, 0}, qk1g},
+                 {"red, blue", {0, 0, 255}, {255, 0, 0}, qk8p}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string map;
+        for (const uint8_t level : {c.First.r, c.Second.r, c.First.g, c.Second.g, c.First.b, c.Second.b})
+            map += Word(level * 257u, true);
+        const std::string page =
+            GrayPage(bits, {{258, ShortType, 1, 1}, {262, ShortType, 1, 3}, {320, ShortType, 6, DataOffset(10) + 2}}) +
+            map;
+        ASSERT_TRUE(ReadWith(ReadTiffImage, page));
+        EXPECT_EQ(bitmap.GetPixelFormat(), c.Format);
+        const auto rgb = [](const TRGBPixel& colour, int count) {
+            std::string run;
+            for (int i = 0; i < count; ++i)
+                run += {char(colour.r), char(colour.g), char(colour.b)};
+            return run;
+        };
+        const std::string first = rgb(c.First, 4);
+        const std::string second = rgb(c.Second, 4);
+        EXPECT_EQ(RgbBytes(bitmap), second + first + first + second);
+    }
 }
 
 // Each JPEG strip is a picture of its own, of its block's size at most, or
