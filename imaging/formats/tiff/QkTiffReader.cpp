@@ -198,10 +198,13 @@ bool DataCanFillPage(const TTiffDirectory& directory, const TTiffPage& page)
     return DataCanFill(PresentBytes(directory, page), rowBytes * page.Length, Expansion(page));
 }
 
+// Fax codes give a bit a pixel: a page of more bits or samples would take
+// its rows' bytes, at any width, from a bit of data.
 bool Decodable(const TTiffPage& page)
 {
     return page.Width > 0 && page.Length > 0 && WithinDecodeLimit(page.Width, page.Length) && BlockWithinLimit(page) &&
-        (page.Compression == tcOldJpeg || TiffLayoutSupported(page));
+        (page.Compression == tcOldJpeg || TiffLayoutSupported(page)) &&
+        (!page.Fax() || (page.Bits == 1 && page.Samples == 1));
 }
 
 void DecodePage(const TTiffDirectory& directory, const TTiffPage& page, TQkReadRequest& request,

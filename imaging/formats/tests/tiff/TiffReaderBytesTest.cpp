@@ -349,6 +349,25 @@ TEST_F(TiffBytes, TwoColourPagesTakeABitOrAByteAPixel)
     }
 }
 
+// T.6 codes a white row against a white one in a bit, of any width, and
+// the codec gives a bit a pixel: a fax page of more bits or samples is
+// refused before its image, which would take its rows' bytes from a bit.
+TEST_F(TiffBytes, FaxPagesAreOfOneBitAndOneSample)
+{
+    const std::string whiteRows(8, '\xFF');
+    const struct {
+        uint32_t Samples;
+        uint32_t Bits;
+        bool Loads;
+    } cases[] = {{1, 1, true}, {1, 8, false}, {3, 1, false}, {3, 8, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Samples) + " samples of " + std::to_string(c.Bits) + " bits");
+        const TLargestPixelBlock blocks;
+        EXPECT_EQ(ReadWith(ReadTiffImage, BlocksPage(PageTags(65536, 64, 4, c.Samples, c.Bits), {whiteRows})), c.Loads);
+        EXPECT_LT(blocks.Largest(), size_t(1) << 20);
+    }
+}
+
 // Each JPEG strip is a picture of its own, of its block's size at most, or
 // padded to whole MCUs: a larger one is refused before it is decoded, as a
 // damaged strip. 2,000 strips of a page 64 pixels wide that each held a
