@@ -21,12 +21,17 @@ bool LoadXMPFromSegment(const uint8_t* data, int64_t length, TIOParamsVals& para
 // The APP1 payload of XmpInfo: the namespace identifier, then the packet.
 std::vector<uint8_t> BuildXMPSegment(const TIOParamsVals& params);
 
+// The largest thumbnail a TIFF page gives, either way.
+constexpr int32_t ExifThumbnailSide = 400;
+
 // The TIFF reader and writer live with the file formats, which fill this
 // table at start-up. Both keep the stream's position.
 struct TQkExifTiffCodec {
     // Page `index` of the TIFF at the stream's position: its fields into
-    // the parameters, and its pixels into `bitmap` when given. False when
-    // the page or, with a bitmap, its pixels cannot be read.
+    // the parameters, and its pixels into `bitmap` when given, as a
+    // thumbnail: a larger page is refused from its directory, before a
+    // pixel is decoded. False when the page or, with a bitmap, its pixels
+    // cannot be read.
     std::function<bool(TStream& stream, int32_t index, TIOParamsVals& params, TQkBitmap* bitmap)> ReadPage;
     // The parameters' tags (and `bitmap` when given) as a new TIFF at the
     // stream's position or, appending, as page TiffImageIndex of the TIFF

@@ -53,6 +53,15 @@ void ReadPaletteEntries(TStream& stream, TIOParamsVals& params, int32_t count, i
     params.ColorMapCount = count;
 }
 
+int32_t BmpPaletteCount(uint32_t coloursUsed, int32_t bitCount)
+{
+    if (coloursUsed > 256)
+        coloursUsed = 0;
+    if (coloursUsed == 0 && bitCount >= 1 && bitCount <= 8)
+        return 1 << bitCount;
+    return int32_t(coloursUsed);
+}
+
 TBmpBilevelPalette BilevelPaletteOf(std::span<const TRGBPixel> palette)
 {
     constexpr TRGBPixel black{0, 0, 0};

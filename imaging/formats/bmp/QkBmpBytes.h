@@ -22,6 +22,9 @@ int64_t ReadZeroFilled(TStream& stream, void* buffer, int64_t count);
 int32_t DpiOfPixelsPerMetre(int32_t pixelsPerMetre, int32_t defaultDpi);
 int32_t PixelsPerMetreOfDpi(int32_t dpi);
 
+// The entries of a bitmap's colour table: the header's colours-used count,
+// where 0 (or a count past 256) means every colour of 8 bits or fewer.
+int32_t BmpPaletteCount(uint32_t coloursUsed, int32_t bitCount);
 // `count` entries of `entrySize` bytes (blue, green, red first) become the
 // parameters' ColorMap.
 void ReadPaletteEntries(TStream& stream, TIOParamsVals& params, int32_t count, int32_t entrySize);

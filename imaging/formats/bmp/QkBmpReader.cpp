@@ -58,15 +58,6 @@ uint8_t VersionOfHeaderSize(uint32_t size)
     return size == InfoHeaderSize ? 1 : 0;
 }
 
-int32_t PaletteCount(uint32_t coloursUsed, int32_t bitCount)
-{
-    if (coloursUsed > 256)
-        coloursUsed = 0;
-    if (coloursUsed == 0 && bitCount >= 1 && bitCount <= 8)
-        return 1 << bitCount;
-    return int32_t(coloursUsed);
-}
-
 // The masks of 16- and 32-bit pixels: the standard ones without bit
 // fields, else those in the longer headers or after the palette.
 void ReadMasks(TStream& stream, const uint8_t* block, TQkBmpHeader& header)
@@ -118,7 +109,7 @@ void ReadInfoHeader(TStream& stream, TIOParamsVals& params, TQkBmpHeader& header
     header.ImageSize = LoadLe32(block + 20);
     params.SetDpiX(DpiOfPixelsPerMetre(int32_t(LoadLe32(block + 24)), DefaultDpiX));
     params.SetDpiY(DpiOfPixelsPerMetre(int32_t(LoadLe32(block + 28)), DefaultDpiY));
-    const int32_t count = PaletteCount(LoadLe32(block + 32), header.BitCount);
+    const int32_t count = BmpPaletteCount(LoadLe32(block + 32), header.BitCount);
     if (count > 0)
         ReadPaletteEntries(stream, params, count, 4);
     ReadMasks(stream, block, header);

@@ -45,13 +45,16 @@ constexpr int64_t GifHeapShare = ImageHeapShare(GifLzwGreatestExpansion, 1 + 4 +
 constexpr int64_t TargaHeapShare = ImageHeapShare(64, 4);
 // A byte of 2-bit rows is four pixels of the 24-bit bitmap.
 constexpr int64_t PcxHeapShare = ImageHeapShare(PcxRunExpansion, 12);
-// LZW's greatest expansion (the TIFF reader's), a byte of 1-bit palette
-// rows being eight pixels of the 24-bit bitmap. Fax pages expand further
-// but end in a 1-bit bitmap, 32 MiB at the pixel limit, which the
-// allowance holds.
-constexpr int64_t TiffHeapShare = ImageHeapShare(1363, 24);
+// LZW's greatest expansion (the TIFF reader's), a byte of 1-bit rows of two
+// samples (gray or an index, and alpha) being four pixels of the 24-bit
+// bitmap and of its alpha. Fax pages, of a bit a pixel, expand further: a
+// black-and-white one ends in a 1-bit bitmap, 32 MiB at the pixel limit,
+// which the allowance holds; one of two other colours in a byte a pixel, of
+// which a byte of its data may stand for 8,192, below this share.
+constexpr int64_t TiffHeapShare = ImageHeapShare(1363, 16);
 // Deflated layer channels, a gray document's sample taking three bytes of
-// its layer's 24-bit bitmap.
+// its layer's 24-bit bitmap; alpha and masks are counted as the planes of a
+// byte a pixel they become, a bitmap-mode document's too.
 constexpr int64_t PsdHeapShare = ImageHeapShare(DeflateExpansion, 3);
 // OpenJPEG's 32-bit sample and a gray sample's pixel of the 24-bit bitmap.
 constexpr int64_t Jpeg2000HeapShare = ImageHeapShare(J2kCodedExpansion, 4 + 3);
@@ -60,7 +63,8 @@ constexpr int64_t Jpeg2000HeapShare = ImageHeapShare(J2kCodedExpansion, 4 + 3);
 constexpr int64_t HdPhotoHeapShare = ImageHeapShare(8, 256 * 12);
 // A bit at least for a pixel of the sensor and of the image it gives: the
 // four 16-bit channels the camera code works in, the 48-bit output and room
-// for a copy of either.
+// for a copy of either. The thumbnail of a TIFF-structured file is a page of
+// 400 pixels a side at most, which the allowance holds.
 constexpr int64_t CameraRawHeapShare = ImageHeapShare(8, 32);
 // Rows stored as they are: a gray byte is a pixel of the 24-bit bitmap.
 constexpr int64_t PortableMapHeapShare = ImageHeapShare(1, 3);

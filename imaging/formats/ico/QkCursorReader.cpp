@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int32_t LargestPalette = 256;
-
 // The entry of CurImageIndex with the stream at its image; false for an
 // index outside the directory.
 bool SeekCursorEntry(TStream& stream, TIOParamsVals& params, TQkIcoEntry& entry)
@@ -69,8 +67,7 @@ void ReadCursorImage(TQkReadRequest& request)
     layout.Width = params.HeaderlessStream ? header.Width : entry.Width;
     layout.Height = params.HeaderlessStream ? header.Height / 2 : entry.Height;
     layout.Bits = bits;
-    const int64_t paletteCount = colours != 0 ? colours : bits < 31 ? int64_t(1) << bits : LargestPalette + 1;
-    layout.PaletteCount = paletteCount <= LargestPalette ? int32_t(paletteCount) : -1;
+    layout.PaletteCount = IcoPaletteCount(header, bits);
     layout.Format = bits == 1 ? qk1g : qk24RGB;
     layout.Background = params.CurBackground;
     layout.DropOpaqueMask = false;

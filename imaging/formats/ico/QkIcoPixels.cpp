@@ -199,7 +199,13 @@ TQkIcoInfoHeader ReadIcoInfoHeader(TStream& stream)
     header.BitCount = LoadLe16(bytes + 14);
     header.PixelsPerMetreX = int32_t(LoadLe32(bytes + 24));
     header.PixelsPerMetreY = int32_t(LoadLe32(bytes + 28));
+    header.ColoursUsed = LoadLe32(bytes + 32);
     return header;
+}
+
+int32_t IcoPaletteCount(const TQkIcoInfoHeader& header, int32_t bits)
+{
+    return bits <= 8 ? BmpPaletteCount(header.ColoursUsed, bits) : 0;
 }
 
 void ReadIcoPngImage(TQkReadRequest& request)
@@ -223,10 +229,8 @@ void ReadIcoBody(TQkReadRequest& request, const TQkIcoLayout& layout)
         SetAborting(request.Progress);
         return;
     }
-    if (layout.PaletteCount >= 0) {
-        params.FreeColorMap();
-        ReadPaletteEntries(request.Stream, params, layout.PaletteCount, 4);
-    }
+    params.FreeColorMap();
+    ReadPaletteEntries(request.Stream, params, layout.PaletteCount, 4);
     params.Width = params.StoredWidth = layout.Width;
     params.Height = params.StoredHeight = layout.Height;
     if (!request.ParamsOnly)

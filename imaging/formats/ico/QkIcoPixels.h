@@ -14,10 +14,15 @@ struct TQkIcoInfoHeader {
     int32_t BitCount = 0;
     int32_t PixelsPerMetreX = 0;
     int32_t PixelsPerMetreY = 0;
+    // The colour table's entries as the header counts them (0: all).
+    uint32_t ColoursUsed = 0;
     // The image is a PNG stream, whose start the stream is back at.
     bool Png = false;
 };
 TQkIcoInfoHeader ReadIcoInfoHeader(TStream& stream);
+// The entries of the colour table before the rows: the header's count, as
+// in a bitmap file, whatever the directory entry says; none above 8 bits.
+int32_t IcoPaletteCount(const TQkIcoInfoHeader& header, int32_t bits);
 // An image stored as PNG, through the PNG filter; a parameters-only read
 // reads the PNG's header and the chunks before its data.
 void ReadIcoPngImage(TQkReadRequest& request);
@@ -27,7 +32,7 @@ struct TQkIcoLayout {
     int32_t Width = 0;
     int32_t Height = 0;
     int32_t Bits = 0;
-    // Palette entries to read; 0 frees the palette, -1 leaves it.
+    // Palette entries to read; 0 frees the palette.
     int32_t PaletteCount = 0;
     TQkPixelFormat Format = qk24RGB;
     // The format of a one-bit image whose palette is not black and white,

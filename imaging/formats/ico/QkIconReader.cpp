@@ -107,7 +107,7 @@ void ReadIconEntryImage(TQkReadRequest& request, TQkIcoEntry entry)
         layout.Height = header.Height / 2;
     }
     layout.Bits = bits;
-    layout.PaletteCount = bits <= 8 ? 1 << bits : 0;
+    layout.PaletteCount = IcoPaletteCount(header, bits);
     layout.Format = request.ParamsOnly ? qk24RGB : IconPixelFormat(bits, params.NativePixelFormat);
     layout.IndexedFormat = params.NativePixelFormat ? qk8p : qk24RGB;
     layout.Background = params.IcoBackground;

@@ -51,6 +51,11 @@ struct TQkJpegReadOptions {
     int32_t RowsToRead = -1;
     // Gray and CMYK images stay qk8g and qkCMYK instead of becoming qk24RGB.
     bool Native = false;
+    // The block of a larger picture that the stream codes (0: none): a
+    // frame that passes it by more than the padding to whole MCUs is
+    // refused before anything is decoded.
+    int64_t BlockWidth = 0;
+    int64_t BlockHeight = 0;
 };
 
 // Returns the rows read. Never raises: failures set the progress record's

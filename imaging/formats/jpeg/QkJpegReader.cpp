@@ -53,6 +53,7 @@ private:
     void ChooseOutput();
     void TakeResolution();
     void ChooseScale();
+    bool FitsBlock() const;
     bool DataCanFillImage(TStream& source) const;
     void LimitCoefficientMemory();
     bool StartDecoding();
@@ -213,6 +214,16 @@ void TJpegReader::ChooseScale()
     else if (FParams.JpegScale <= 4)
         FInfo.scale_denom = Denominators[FParams.JpegScale];
     FParams.JpegScaleUsed = int32_t(FInfo.scale_denom);
+}
+
+// Encoders may code a block padded to whole MCUs, never more.
+bool TJpegReader::FitsBlock() const
+{
+    const auto fits = [](int64_t side, int64_t block, int64_t mcu) {
+        return block <= 0 || side <= (block + mcu - 1) / mcu * mcu;
+    };
+    return fits(FInfo.image_width, FOptions.BlockWidth, int64_t(DCTSIZE) * FInfo.max_h_samp_factor) &&
+        fits(FInfo.image_height, FOptions.BlockHeight, int64_t(DCTSIZE) * FInfo.max_v_samp_factor);
 }
 
 // Huffman-coded data spends one bit at least on each block of a
@@ -413,7 +424,7 @@ int32_t TJpegReader::Read(TStream& source)
             FParams.Width = FParams.StoredWidth;
             FParams.Height = FParams.StoredHeight;
         } else if (FRowPath == TRowPath::None || !WithinDecodeLimit(FInfo.image_width, FInfo.image_height) ||
-                   !DataCanFillImage(source)) {
+                   !FitsBlock() || !DataCanFillImage(source)) {
             SetAborting(FProgress);
         } else if (StartDecoding()) {
             FStarted = true;

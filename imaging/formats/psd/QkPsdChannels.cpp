@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/bitmap/QkBits.h"
 #include "imaging/formats/QkFormatRows.h"
 #include "imaging/formats/QkPackBits.h"
 #include "imaging/formats/psd/QkPsdLayout.h"
@@ -131,6 +132,13 @@ TPsdChannelSink::TPsdChannelSink(TQkBitmap& bitmap, TQkPixelFormat format, int32
     }
 }
 
+uint8_t TPsdChannelSink::Level(const uint8_t* samples, int32_t x) const
+{
+    if (depth_ == 1)
+        return GetBitMSB(samples, x) ? 0 : 255;
+    return samples[x * (depth_ / 8)];
+}
+
 void TPsdChannelSink::PlaceRow(int32_t channelId, int32_t row, const uint8_t* samples)
 {
     if (row < 0 || row >= bitmap_.GetHeight())
@@ -158,7 +166,7 @@ void TPsdChannelSink::PlaceColour(int32_t channel, uint8_t* pixels, const uint8_
     case qk8g:
     case qk8p:
         for (int32_t x = 0; x < w; ++x)
-            pixels[x] = HighByte(samples, x);
+            pixels[x] = Level(samples, x);
         break;
     case qk16g:
     case qkRGB48: {
@@ -172,16 +180,16 @@ void TPsdChannelSink::PlaceColour(int32_t channel, uint8_t* pixels, const uint8_
     }
     case qk24RGB:
         for (int32_t x = 0; x < w; ++x)
-            pixels[3 * x + 2 - channel] = HighByte(samples, x);
+            pixels[3 * x + 2 - channel] = Level(samples, x);
         break;
     case qkCMYK:
         for (int32_t x = 0; x < w; ++x)
-            pixels[4 * x + channel] = HighByte(samples, x);
+            pixels[4 * x + channel] = Level(samples, x);
         break;
     case qkCIELab: {
         const uint8_t offset = channel == 0 ? 0 : 128;
         for (int32_t x = 0; x < w; ++x)
-            pixels[3 * x + channel] = uint8_t(HighByte(samples, x) - offset);
+            pixels[3 * x + channel] = uint8_t(Level(samples, x) - offset);
         break;
     }
     default: break;
@@ -195,7 +203,7 @@ void TPsdChannelSink::PlaceAlpha(int32_t row, const uint8_t* samples)
         return;
     uint8_t* line = alpha->GetScanline(row);
     for (int32_t x = 0; x < width_; ++x)
-        line[x] = HighByte(samples, x);
+        line[x] = Level(samples, x);
 }
 
 void TPsdChannelSink::PlaceTransparency(int32_t row, const uint8_t* indices)

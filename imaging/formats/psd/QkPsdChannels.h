@@ -49,7 +49,9 @@ private:
     void PlaceColour(int32_t channel, uint8_t* pixels, const uint8_t* samples) const;
     void PlaceAlpha(int32_t row, const uint8_t* samples);
     void PlaceTransparency(int32_t row, const uint8_t* indices);
-    uint8_t HighByte(const uint8_t* samples, int32_t x) const { return samples[x * (depth_ / 8)]; }
+    // A sample as a byte: the high byte of a deeper one, and a bitmap-mode
+    // bit, 1 for black, as 0 or 255.
+    uint8_t Level(const uint8_t* samples, int32_t x) const;
 
     TQkBitmap& bitmap_;
     TQkPixelFormat format_;

@@ -177,7 +177,8 @@ private:
 
     // The channels' data inside the section against the layer's samples,
     // each channel's bytes at the greatest expansion of the compression its
-    // first two name. A layer past the decode limit is refused first, which
+    // first two name, and each channel held a byte a pixel counted at that
+    // plane at least. A layer past the decode limit is refused first, which
     // keeps the count of samples in range.
     bool DataCanFillLayer(const TPsdLayerRecord& record, int64_t end)
     {
@@ -185,19 +186,28 @@ private:
             return false;
         const int64_t start = input_.Position();
         int64_t capacity = 0;
+        int64_t rowBytes = 0;
         int64_t at = start;
         for (const TPsdChannelEntry& entry : record.Channels) {
             capacity += ChannelCapacity(entry, at, end);
+            rowBytes += ChannelRowBytes(entry, record.Bounds.Width());
             at += entry.Length;
         }
         input_.Seek(start);
-        const int64_t rowBytes = PsdRowBytes(record.Bounds.Width(), section_.Header.Depth);
-        const int64_t samples = rowBytes * record.Bounds.Height() * int64_t(record.Channels.size());
-        return DataCanFill(capacity, samples);
+        return DataCanFill(capacity, rowBytes * record.Bounds.Height());
+    }
+
+    // Colour channels keep the document's samples; the others go into
+    // planes of a byte a pixel.
+    int64_t ChannelRowBytes(const TPsdChannelEntry& entry, int64_t width) const
+    {
+        const int32_t depth = section_.Header.Depth;
+        const bool colour = entry.Id >= 0 && entry.Id < PsdColourChannels(section_.Header.Mode);
+        return colour ? PsdRowBytes(width, depth) : PsdPlaneRowBytes(width, depth);
     }
 
     // The mask channel, at the stream's position, against the mask's own
-    // rectangle, which need not be the layer's.
+    // rectangle, which need not be the layer's, held a byte a pixel.
     bool DataCanFillMask(const TPsdLayerRecord& record, const TPsdChannelEntry& entry, int64_t end)
     {
         if (!WithinDecodeLimit(record.Mask.Width(), record.Mask.Height()))
@@ -205,7 +215,8 @@ private:
         const int64_t start = input_.Position();
         const int64_t capacity = ChannelCapacity(entry, start, end);
         input_.Seek(start);
-        return DataCanFill(capacity, PsdRowBytes(record.Mask.Width(), section_.Header.Depth) * record.Mask.Height());
+        return DataCanFill(capacity,
+                           PsdPlaneRowBytes(record.Mask.Width(), section_.Header.Depth) * record.Mask.Height());
     }
 
     // A channel's bytes inside the section at the greatest expansion of the

@@ -1,5 +1,6 @@
 #include "imaging/formats/psd/QkPsdLayout.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "imaging/formats/psd/QkPsd.h"
@@ -62,3 +63,5 @@ int32_t PsdColourChannels(uint16_t mode)
 }
 
 int64_t PsdRowBytes(int64_t width, int32_t depth) { return depth == 1 ? (width + 7) / 8 : width * (depth / 8); }
+
+int64_t PsdPlaneRowBytes(int64_t width, int32_t depth) { return std::max(PsdRowBytes(width, depth), width); }

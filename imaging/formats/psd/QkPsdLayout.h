@@ -52,6 +52,10 @@ TQkPixelFormat PsdPixelFormat(uint16_t mode, uint16_t depth);
 int32_t PsdColourChannels(uint16_t mode);
 // Bytes of one channel row.
 int64_t PsdRowBytes(int64_t width, int32_t depth);
+// Bytes of one row of a channel that is held a byte a pixel (alpha, a
+// mask): its samples, or the plane's row where that is more, as a
+// bitmap-mode document's bits are.
+int64_t PsdPlaneRowBytes(int64_t width, int32_t depth);
 
 inline void PutU16BE(std::vector<uint8_t>& out, uint32_t v)
 {

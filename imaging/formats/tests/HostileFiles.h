@@ -21,6 +21,7 @@
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/fax/FaxCodec.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tiff/TiffLzw.h"
 #include "platform/core/Streams.h"
@@ -111,13 +112,10 @@ inline TBytes PackBitsLiterals(const TBytes& data)
     return coded;
 }
 
-// A small colour picture saved by the library's own writer.
-inline TBytes Saved(int32_t fileType, const std::function<void(TIOParamsVals&)>& configure = {})
+// The bitmap saved by the library's own writer.
+inline TBytes SavedBitmap(TQkBitmap& bitmap, int32_t fileType,
+                          const std::function<void(TIOParamsVals&)>& configure = {})
 {
-    TQkBitmap bitmap(16, 16, qk24RGB);
-    for (int32_t y = 0; y < 16; ++y)
-        for (int32_t x = 0; x < 16 * 3; ++x)
-            bitmap.GetScanline(y)[x] = uint8_t(x * 5 + y * 13);
     const auto io = TBrelvixIO::CreateFromBitmap(&bitmap);
     io->Params().SetDefaultParams();
     if (configure)
@@ -125,6 +123,16 @@ inline TBytes Saved(int32_t fileType, const std::function<void(TIOParamsVals&)>&
     TMemoryStream stream;
     io->SaveToStream(stream, fileType);
     return StreamBytes(stream);
+}
+
+// A small colour picture saved by the library's own writer.
+inline TBytes Saved(int32_t fileType, const std::function<void(TIOParamsVals&)>& configure = {})
+{
+    TQkBitmap bitmap(16, 16, qk24RGB);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16 * 3; ++x)
+            bitmap.GetScanline(y)[x] = uint8_t(x * 5 + y * 13);
+    return SavedBitmap(bitmap, fileType, configure);
 }
 
 // ---- BMP and icons ----
@@ -397,6 +405,61 @@ inline TBytes TiffOf(uint16_t samples, uint16_t bits, uint16_t compression, cons
     return Tiff(data, {TiffPage(samples, bits, compression, uint32_t(data.size()), tile)});
 }
 
+// A page 64 pixels wide in 2,000 strips of 8 rows, each of which holds the
+// whole of one blank gray 4096 x 4096 JPEG.
+inline TBytes TiffJpegStripsOfALargerPicture()
+{
+    constexpr uint32_t strips = 2000;
+    TQkBitmap blank(4096, 4096, qk24RGB);
+    blank.Fill(0xFFFFFF);
+    const TBytes jpeg = SavedBitmap(blank, ioJPEG, [](TIOParamsVals& params) { params.JpegColorSpace = 1; });
+    return Tiff(jpeg,
+                {{{256, 4, {64}},
+                  {257, 4, {strips * 8}},
+                  {258, 3, {8}},
+                  {259, 3, {7}},
+                  {262, 3, {1}},
+                  {273, 4, std::vector<uint32_t>(strips, 8)},
+                  {277, 3, {1}},
+                  {278, 4, {8}},
+                  {279, 4, std::vector<uint32_t>(strips, uint32_t(jpeg.size()))}}});
+}
+
+// T.6 data of `rows` rows of `width` pixels, each white (in the coder's
+// terms) to `split` and black after: after the first, a bit for each
+// change of colour in a row, and one for its end.
+inline TBytes G4Rows(uint32_t width, uint32_t rows, uint32_t split)
+{
+    TBytes row((width + 7) / 8, 0);
+    for (uint32_t x = split; x < width; ++x)
+        row[x / 8] |= uint8_t(0x80 >> (x % 8));
+    TMemoryStream stream;
+    TFaxEncoderState state;
+    std::atomic<bool> aborting = false;
+    for (uint32_t y = 0; y < rows; ++y)
+        FaxEncodeRowG4(row.data(), int32_t(width), stream, 1, aborting, state);
+    FaxEncodeRowG4(nullptr, int32_t(width), stream, 1, aborting, state);
+    return StreamBytes(stream);
+}
+
+// A T.6 page of one strip whose palette holds red, up to `split` in every
+// row, and blue.
+inline TBytes TiffG4TwoColours(uint32_t width, uint32_t rows, uint32_t split)
+{
+    const TBytes data = G4Rows(width, rows, split);
+    return Tiff(data,
+                {{{256, 4, {width}},
+                  {257, 4, {rows}},
+                  {258, 3, {1}},
+                  {259, 3, {4}},
+                  {262, 3, {3}},
+                  {273, 4, {8}},
+                  {277, 3, {1}},
+                  {278, 4, {rows}},
+                  {279, 4, {uint32_t(data.size())}},
+                  {320, 3, {65535, 0, 0, 0, 0, 65535}}}});
+}
+
 // ---- PaintBrush ----
 
 // An 8-bit, three-plane picture whose run-length data is `data`.
@@ -449,22 +512,78 @@ inline TBytes WbmpNumber(uint32_t value)
 
 // ---- Photoshop ----
 
-// An RGB document with empty colour, resource and layer sections, then the
-// merged image's compression and `data`.
-inline TBytes Psd(uint16_t compression, const TBytes& data)
+// A document's header, then its empty colour data and resources.
+inline TBytes PsdStart(uint16_t mode, uint16_t depth, uint16_t channels, uint32_t width, uint32_t height)
 {
     TBytes bytes = Text("8BPS");
     PutBe(bytes, 1, 2);
     PutBe(bytes, 0, 6);
-    PutBe(bytes, 3, 2);
-    PutBe(bytes, Side, 4);
-    PutBe(bytes, Side, 4);
-    PutBe(bytes, 8, 2);
-    PutBe(bytes, 3, 2);
-    for (int section = 0; section < 3; ++section)
-        PutBe(bytes, 0, 4);
+    PutBe(bytes, channels, 2);
+    PutBe(bytes, height, 4);
+    PutBe(bytes, width, 4);
+    PutBe(bytes, depth, 2);
+    PutBe(bytes, mode, 2);
+    PutBe(bytes, 0, 4);
+    PutBe(bytes, 0, 4);
+    return bytes;
+}
+
+// The layer and mask section around a layer info block (its count, records
+// and channel data), with an empty global mask.
+inline TBytes PsdLayerSection(const TBytes& info)
+{
+    TBytes layers;
+    PutBe(layers, info.size(), 4);
+    layers = Joined(layers, info);
+    PutBe(layers, 0, 4);
+    TBytes section;
+    PutBe(section, layers.size(), 4);
+    return Joined(section, layers);
+}
+
+// An RGB document with empty colour, resource and layer sections, then the
+// merged image's compression and `data`.
+inline TBytes Psd(uint16_t compression, const TBytes& data)
+{
+    TBytes bytes = PsdStart(3, 8, 3, Side, Side);
+    PutBe(bytes, 0, 4);
     PutBe(bytes, compression, 2);
     return Joined(bytes, data);
+}
+
+// A bitmap-mode document of 8 x 8 white pixels with one layer of one
+// pixel, whose mask of 16383 x 16383 has the deflated data that could fill
+// a 16th of its rows of bits, but not of the byte a pixel the mask holds.
+inline TBytes PsdBitmapModeLayerMask()
+{
+    TBytes mask;
+    for (const uint32_t edge : {0u, 0u, Side, Side})
+        PutBe(mask, edge, 4);
+    mask.insert(mask.end(), {0, 0, 0, 0});
+    TBytes maskChannel{0, 2};
+    maskChannel = Joined(maskChannel, Deflated(TBytes(size_t(Side) * 2048 / CutFileShare, 0)));
+    const TBytes colourChannel{0, 0, 0};
+    TBytes extra;
+    PutBe(extra, mask.size(), 4);
+    extra = Joined(extra, mask);
+    PutBe(extra, 0, 4);
+    extra.insert(extra.end(), {1, 'm', 0, 0});
+    TBytes info;
+    PutBe(info, 1, 2);
+    for (const uint32_t edge : {0u, 0u, 1u, 1u})
+        PutBe(info, edge, 4);
+    PutBe(info, 2, 2);
+    PutBe(info, 0, 2);
+    PutBe(info, colourChannel.size(), 4);
+    PutBe(info, 0xFFFE, 2);
+    PutBe(info, maskChannel.size(), 4);
+    info = Joined(info, Text("8BIMnorm"));
+    info.insert(info.end(), {255, 0, 0, 0});
+    PutBe(info, extra.size(), 4);
+    info = Joined(Joined(Joined(info, extra), colourChannel), maskChannel);
+    TBytes bytes = Joined(PsdStart(0, 1, 1, 8, 8), PsdLayerSection(info));
+    PutBe(bytes, 0, 2);
+    return Joined(bytes, TBytes(8, 0));
 }
 
 // ---- DICOM ----
@@ -694,7 +813,16 @@ struct THostileFile {
     std::function<std::vector<uint8_t>()> Build;
     // The frame or page a load asks for.
     int32_t ImageIndex = 0;
+    // What a load may take where the file can fill its image, a valid page
+    // that codes a blank row in a bit, or a metafile drawn at its extent;
+    // 0 for the budget of a file that cannot.
+    int64_t LoadBudget = 0;
 };
+
+// A metafile is drawn at its own extent up to 8000 pixels a side, whatever
+// its size; the drawing surface, the image and its alpha take 7 bytes for
+// each of those pixels, beside the reading's 100 MB.
+constexpr int64_t MetafileLoadBudget = int64_t(8000) * 8000 * 7 + (int64_t(100) << 20);
 
 inline const std::vector<THostileFile>& HostileFiles()
 {
@@ -733,6 +861,12 @@ inline const std::vector<THostileFile>& HostileFiles()
         {"tiff-deflate-tiles.tif", ioTIFF, [] { return TiffOf(3, 8, 8, Deflated(random()), 4096); }},
         {"tiff-many-pages.tif", ioTIFF,
          [] { return Tiff(TBytes(64, 0x5A), std::vector<std::vector<TTiffTag>>(256, TiffPage(1, 8, 1, 64))); }, 255},
+        {"tiff-jpeg-strips-of-a-larger-picture.tif", ioTIFF, TiffJpegStripsOfALargerPicture},
+        // A page of two colours takes a byte a pixel, 268 MB at this size.
+        {"tiff-g4-two-colours.tif", ioTIFF, [] { return TiffG4TwoColours(Side, Side, Side / 4); }, 0,
+         int64_t(300) << 20},
+        // The pixel limit in 64 blank rows, a bit each.
+        {"tiff-g4-two-colours-wide-rows.tif", ioTIFF, [] { return TiffG4TwoColours(1 << 22, 64, 1 << 22); }},
         {"pcx-cut-short.pcx", ioPCX, pcx},
         {"dcx-pages-at-one-page.dcx", ioDCX, [] { return Dcx(pcx(), 1023); }, 1022},
         {"tga-cut-short.tga", ioTGA, [] { return Targa(2, Side, TBytes(16, 1)); }},
@@ -747,6 +881,7 @@ inline const std::vector<THostileFile>& HostileFiles()
          }},
         {"psd-raw-cut-short.psd", ioPSD, [] { return Psd(0, TBytes(64, 0x40)); }},
         {"psd-rle-counts-cut-short.psd", ioPSD, [] { return Psd(1, TBytes(200, 0x01)); }},
+        {"psd-bitmap-mode-layer-mask.psd", ioPSD, PsdBitmapModeLayerMask},
         {"j2k-small-code-stream.j2k", ioJ2K, [] { return J2kCodeStream(Side, Side, Side, Side); }},
         // The most tiles OpenJPEG takes, a pixel each.
         {"j2k-many-tiles.j2k", ioJ2K, [] { return J2kCodeStream(65535, 1, 1, 1); }},
@@ -772,8 +907,8 @@ inline const std::vector<THostileFile>& HostileFiles()
          [] { return CameraTiff("Canon", "Canon EOS-1DS", 1, 1, 6, TBytes(64, 0)); }},
         {"raw-phase-one-frame-one-column.tif", ioRAW, [] { return PhaseOne(1, 5488, 800); }},
         {"raw-rollei-frame-one-row.rdc", ioRAW, [] { return Rollei(2568, 1); }},
-        {"wmf-huge-extent.wmf", ioWMF, Wmf},
-        {"emf-huge-frame.emf", ioEMF, Emf},
+        {"wmf-huge-extent.wmf", ioWMF, Wmf, 0, MetafileLoadBudget},
+        {"emf-huge-frame.emf", ioEMF, Emf, 0, MetafileLoadBudget},
     };
     return files;
 }

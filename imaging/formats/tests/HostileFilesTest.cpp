@@ -36,14 +36,7 @@ constexpr bool MemoryIsMeasured = false;
 constexpr bool MemoryIsMeasured = true;
 #endif
 
-// A metafile is drawn at its own extent up to 8000 pixels a side, whatever
-// its size; the drawing surface, the image and its alpha take 7 bytes for
-// each of those pixels.
-int64_t BudgetOf(const THostileFile& file)
-{
-    const bool metafile = file.FileType == ioWMF || file.FileType == ioEMF;
-    return metafile ? int64_t(8000) * 8000 * 7 + ReadBudget : ReadBudget;
-}
+int64_t BudgetOf(const THostileFile& file) { return file.LoadBudget != 0 ? file.LoadBudget : ReadBudget; }
 
 struct TRead {
     bool Refused = false;

@@ -14,16 +14,6 @@ using namespace hostile;
 // announces 16384 x 16384 pixels without their data.
 TBytes PsdWithHugeLayer()
 {
-    TBytes bytes = Text("8BPS");
-    PutBe(bytes, 1, 2);
-    PutBe(bytes, 0, 6);
-    PutBe(bytes, 3, 2);
-    PutBe(bytes, 12, 4);
-    PutBe(bytes, 24, 4);
-    PutBe(bytes, 8, 2);
-    PutBe(bytes, 3, 2);
-    PutBe(bytes, 0, 4); // colour data
-    PutBe(bytes, 0, 4); // resources
     TBytes record;
     for (const uint32_t edge : {0u, 0u, 16384u, 16384u})
         PutBe(record, edge, 4);
@@ -44,12 +34,7 @@ TBytes PsdWithHugeLayer()
     TBytes info;
     PutBe(info, 1, 2);
     info = Joined(info, record);
-    TBytes section;
-    PutBe(section, info.size(), 4);
-    section = Joined(section, info);
-    PutBe(section, 0, 4); // global mask
-    PutBe(bytes, section.size(), 4);
-    bytes = Joined(bytes, section);
+    TBytes bytes = Joined(PsdStart(3, 8, 3, 24, 12), PsdLayerSection(info));
     PutBe(bytes, 0, 2);
     return Joined(bytes, TBytes(3 * 24 * 12, 0x40));
 }

@@ -89,11 +89,12 @@ TEST_F(TwoColourFiles, KeepTheirColoursInEveryWriter)
         EXPECT_EQ(io.Params().BitsPerSample, 1);
         EXPECT_EQ(io.Params().SamplesPerPixel, 1);
         for (const std::string writer : Writers) {
-            // A palette image is an indexed Photoshop file, of which
-            // ImageMagick reads none, its own included.
-            if (native && writer == "psd")
-                continue;
+            // A palette image (a native load, or a page of two colours)
+            // is an indexed Photoshop file, of which ImageMagick reads
+            // none, its own included.
             Load(source);
+            if (io.Bitmap()->GetPixelFormat() == qk8p && writer == "psd")
+                continue;
             EXPECT_EQ(Difference(SavedPixels(Save(writer)), expected), "") << writer;
         }
         for (const std::string writer : OneBitWriters) {

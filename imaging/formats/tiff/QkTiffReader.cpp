@@ -30,6 +30,11 @@ constexpr int64_t LzwExpansion = 1363;
 // scan one, and subsampled colour takes fewer blocks than the samples it
 // gives: below 2,048 either way.
 constexpr int64_t JpegExpansion = 2048;
+// A fax bit may code a row of any width, which a black-and-white page holds
+// in a bit a pixel. A page of two other colours takes a byte a pixel, and
+// one byte of its data may stand for this many of them: a blank page, a bit
+// a row, passes up to 16,384 pixels wide.
+constexpr int64_t TwoColourFaxExpansion = 8192;
 
 uint8_t CompressionParam(const TTiffPage& page)
 {
@@ -187,14 +192,19 @@ int64_t Expansion(const TTiffPage& page)
 // The page's samples as the file codes them, before any block is read.
 bool DataCanFillPage(const TTiffDirectory& directory, const TTiffPage& page)
 {
+    if (page.Fax() && TiffTwoColourPage(page))
+        return DataCanFill(PresentBytes(directory, page), page.Width * page.Length, TwoColourFaxExpansion);
     const int64_t rowBytes = TiffRowLength(page.Width, page.Samples, page.Bits);
     return DataCanFill(PresentBytes(directory, page), rowBytes * page.Length, Expansion(page));
 }
 
+// Fax codes give a bit a pixel: a page of more bits or samples would take
+// its rows' bytes, at any width, from a bit of data.
 bool Decodable(const TTiffPage& page)
 {
     return page.Width > 0 && page.Length > 0 && WithinDecodeLimit(page.Width, page.Length) && BlockWithinLimit(page) &&
-        (page.Compression == tcOldJpeg || TiffLayoutSupported(page));
+        (page.Compression == tcOldJpeg || TiffLayoutSupported(page)) &&
+        (!page.Fax() || (page.Bits == 1 && page.Samples == 1));
 }
 
 void DecodePage(const TTiffDirectory& directory, const TTiffPage& page, TQkReadRequest& request,

@@ -11,6 +11,11 @@
 
 namespace {
 
+bool ThumbnailSized(const TIOParamsVals& params)
+{
+    return params.Width <= ExifThumbnailSide && params.Height <= ExifThumbnailSide;
+}
+
 bool ReadExifCodecPage(TStream& stream, int32_t index, TIOParamsVals& params, TQkBitmap* bitmap)
 {
     const int64_t start = stream.Position();
@@ -20,13 +25,23 @@ bool ReadExifCodecPage(TStream& stream, int32_t index, TIOParamsVals& params, TQ
     TQkBitmap scratch;
     const int32_t oldIndex = params.TiffImageIndex;
     params.TiffImageIndex = index;
-    TQkReadRequest request(stream, bitmap ? *bitmap : scratch, params, progress);
-    request.ParamsOnly = bitmap == nullptr;
+    TQkReadRequest request(stream, scratch, params, progress);
+    request.ParamsOnly = true;
     ReadTiffImage(request);
+    // A directory of tags alone has no image size, which only pixels need.
+    bool read = request.ImageCount > index;
+    if (bitmap) {
+        read = !aborting && ThumbnailSized(params);
+        if (read) {
+            stream.SetPosition(start);
+            TQkReadRequest pixels(stream, *bitmap, params, progress);
+            ReadTiffImage(pixels);
+            read = !aborting;
+        }
+    }
     params.TiffImageIndex = oldIndex;
     stream.SetPosition(start);
-    // A directory of tags alone has no image size, which only pixels need.
-    return bitmap ? !aborting : request.ImageCount > index;
+    return read;
 }
 
 bool WriteExifCodecPage(TStream& stream, bool append, TQkBitmap* bitmap, TIOParamsVals& params)

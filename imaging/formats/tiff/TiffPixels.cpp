@@ -204,7 +204,8 @@ void TPageDecoder::RowDone() { progress_.Report(int32_t(std::min<int64_t>(++rows
 
 // Each JPEG strip or tile is a stream of its own, abbreviated when the page
 // shares its tables in JPEGTables. False when it does not hold the block's
-// rows: three components, or one for a plane of an RGB page.
+// rows (three components, or one for a plane of an RGB page), or codes a
+// larger picture than the block.
 bool TPageDecoder::DecodeJpegStream(int64_t blockIndex, int64_t rows, TQkBitmap& decoded)
 {
     const std::optional<TBlockPlace> place = BlockPlace(grid_, blockIndex);
@@ -223,6 +224,10 @@ bool TPageDecoder::DecodeJpegStream(int64_t blockIndex, int64_t rows, TQkBitmap&
     options.StoredRgb = !page_.JpegTables.empty() && page_.Photometric == tpRgb;
     options.Metadata = false;
     options.Native = grid_.Planes > 1;
+    // Each block that announced a far larger picture would cost its time
+    // and memory.
+    options.BlockWidth = grid_.Width;
+    options.BlockHeight = grid_.Height;
     TQkFilterProgress progress;
     progress.Aborting = target_.Progress.Aborting;
     const int32_t decodedRows = ReadJpegImage(data, decoded, jpegParams, progress, options);

@@ -1,10 +1,12 @@
 #include "imaging/formats/tiff/TiffRowConvert.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/colour/QkColorRoutines.h"
+#include "imaging/formats/bmp/QkBmpBytes.h"
 #include "imaging/formats/tiff/TiffPage.h"
 
 namespace {
@@ -24,6 +26,26 @@ int32_t ColourSamples(uint32_t photometric)
 }
 
 bool IsGray(const TTiffPage& page) { return page.Photometric == tpWhiteIsZero || page.Photometric == tpBlackIsZero; }
+
+// A page of one bit a pixel whose set bits are black: WhiteIsZero, or a
+// palette of white then black.
+bool SetBitIsBlack(const TTiffPage& page)
+{
+    return page.Photometric == tpWhiteIsZero ||
+        (page.Photometric == tpPalette && BilevelPaletteOf(page.ColorMap) == TBmpBilevelPalette::WhiteBlack);
+}
+
+// The eight indexes of a byte of one-bit samples, most significant first,
+// or inverted.
+using TByteIndexes = std::array<std::array<uint8_t, 8>, 256>;
+TByteIndexes ByteIndexes(bool inverted)
+{
+    TByteIndexes table{};
+    for (size_t byte = 0; byte < table.size(); ++byte)
+        for (size_t bit = 0; bit < 8; ++bit)
+            table[byte][bit] = uint8_t(((byte >> (7 - bit)) & 1) ^ (inverted ? 1 : 0));
+    return table;
+}
 
 } // namespace
 
@@ -58,10 +80,16 @@ bool TiffLayoutSupported(const TTiffPage& page)
     }
 }
 
+bool TiffTwoColourPage(const TTiffPage& page)
+{
+    return page.Bits == 1 && page.Samples == 1 && page.Photometric == tpPalette &&
+        BilevelPaletteOf(page.ColorMap) == TBmpBilevelPalette::Colours;
+}
+
 TQkPixelFormat TiffDestinationFormat(const TTiffPage& page, bool native)
 {
-    if (page.Bits == 1 && page.Samples == 1 && page.Photometric != tpPalette)
-        return qk1g;
+    if (page.Bits == 1 && page.Samples == 1)
+        return TiffTwoColourPage(page) ? qk8p : qk1g;
     if (!native)
         return qk24RGB;
     if (page.Bits == 8 && page.Samples == 1 && page.Photometric == tpPalette)
@@ -120,6 +148,8 @@ void TTiffRowConverter::Convert(const uint8_t* packed, int64_t pixels, uint8_t* 
 {
     if (destination_ == qk1g) {
         Bilevel(packed, pixels, destination);
+    } else if (TiffTwoColourPage(page_)) {
+        TwoColourIndexes(packed, pixels, destination);
     } else if (page_.Bits == 8) {
         Samples(packed, pixels, destination, alpha);
     } else if (page_.Bits == 16) {
@@ -148,17 +178,31 @@ void TTiffRowConverter::Samples(const T* samples, int64_t pixels, uint8_t* desti
         Unassociate(samples, pixels, destination);
 }
 
-// Raw data stores 0 as white exactly in WhiteIsZero pages, the fax codecs'
-// 1 means white in the code's terms, which BlackIsZero pages turn round.
+// Raw data stores 0 as white exactly where a set bit is black, the fax
+// codecs' 1 means white in the code's terms, which other pages turn round.
 void TTiffRowConverter::Bilevel(const uint8_t* packed, int64_t pixels, uint8_t* destination) const
 {
     const size_t bytes = size_t((pixels + 7) / 8);
-    const bool invert = (page_.Photometric == tpWhiteIsZero) != page_.Fax();
+    const bool invert = SetBitIsBlack(page_) != page_.Fax();
     if (invert)
         for (size_t i = 0; i < bytes; ++i)
             destination[i] = uint8_t(~packed[i]);
     else if (destination != packed)
         std::memcpy(destination, packed, bytes);
+}
+
+// A page of two colours may be at the pixel limit: its bits become indexes
+// a byte at a time, as the fax codecs' 1 for white is the page's 0.
+void TTiffRowConverter::TwoColourIndexes(const uint8_t* packed, int64_t pixels, uint8_t* destination) const
+{
+    static const TByteIndexes stored = ByteIndexes(false);
+    static const TByteIndexes faxed = ByteIndexes(true);
+    const TByteIndexes& table = page_.Fax() ? faxed : stored;
+    const int64_t whole = pixels / 8;
+    for (int64_t i = 0; i < whole; ++i)
+        std::memcpy(destination + 8 * i, table[packed[i]].data(), 8);
+    for (int64_t x = whole * 8; x < pixels; ++x)
+        destination[x] = table[packed[whole]][size_t(x % 8)];
 }
 
 template <typename T>

@@ -13,7 +13,11 @@ class TIOParamsVals;
 
 // The sample that holds alpha, or -1.
 int32_t TiffAlphaSample(const TTiffPage& page);
-// The destination format a page decodes into.
+// A page of one bit a pixel whose palette holds two colours other than
+// black and white, which it decodes into as indexes, a byte a pixel.
+bool TiffTwoColourPage(const TTiffPage& page);
+// The destination format a page decodes into: one bit a pixel for black
+// and white, a palette's indexes for two other colours.
 TQkPixelFormat TiffDestinationFormat(const TTiffPage& page, bool native);
 // Whether the converter knows the page's sample layout.
 bool TiffLayoutSupported(const TTiffPage& page);
@@ -34,6 +38,7 @@ private:
     void Unpack(const uint8_t* packed, int64_t count);
     uint8_t Eight(uint32_t sample) const;
     void Bilevel(const uint8_t* packed, int64_t pixels, uint8_t* destination) const;
+    void TwoColourIndexes(const uint8_t* packed, int64_t pixels, uint8_t* destination) const;
     // Each reads all of a pixel's samples before writing its destination
     // pixel, which keeps conversions in place sound.
     template <typename T>

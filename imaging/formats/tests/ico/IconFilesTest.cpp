@@ -6,7 +6,9 @@
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/formats/tests/bmp/BmpTestFiles.h"
+#include "platform/core/ByteReader.h"
 #include "testing/Commands.h"
+#include "testing/Files.h"
 #include "testing/TestFolders.h"
 
 namespace {
@@ -108,4 +110,42 @@ TEST_F(IconFiles, PngEntriesOfIconsAndCursorsLoadThroughThePngFilter)
     EXPECT_EQ(Difference(RgbaBytes(*io.Bitmap(), AlphaBytes(*io.Bitmap())),
                          CommandOutput("convert " + f + "p40.png -depth 8 rgba:-")),
               "");
+}
+
+// The colour table is as long as the bitmap header counts it, all of a
+// depth's colours where it says 0, whatever the directory entry says: icons
+// and cursors of 4 bits whose entries count 12 colours, before a table of
+// 16 and of 12, read as ImageMagick reads them.
+TEST_F(IconFiles, TheColourTableIsAsLongAsTheBitmapHeaderCountsIt)
+{
+    TestFolder folder;
+    const std::string f = folder.File("");
+    RequireTool("convert -seed 9 -size 20x20 plasma: -colors 12 +dither -type palette " + f + "c4.png");
+    RequireTool("icotool -c -o " + f + "made.ico " + f + "c4.png");
+    RequireTool("icotool -c --cursor -o " + f + "made.cur " + f + "c4.png");
+    // The one entry's colour count, the image's byte count, then the
+    // header's colours-used count and the table after the header.
+    constexpr size_t entryColours = 6 + 2;
+    constexpr size_t entryBytes = 6 + 8;
+    constexpr size_t coloursUsed = 22 + 32;
+    constexpr size_t table = 22 + 40;
+    TBrelvixIO io(nullptr);
+    for (const char* made : {"made.ico", "made.cur"}) {
+        for (const uint8_t used : {0, 12}) {
+            SCOPED_TRACE(std::string(made) + ", colours used " + std::to_string(used));
+            std::vector<uint8_t> bytes = FileBytes(f + made);
+            ASSERT_EQ(bytes[coloursUsed], 16);
+            bytes[entryColours] = 12;
+            bytes[coloursUsed] = used;
+            if (used != 0) {
+                bytes.erase(bytes.begin() + table + 4 * used, bytes.begin() + table + 4 * 16);
+                StoreLe32(&bytes[entryBytes], LoadLe32(&bytes[entryBytes]) - 4 * (16 - used));
+            }
+            const std::string path = f + "patched" + std::string(made).substr(4);
+            WriteFileBytes(path, bytes);
+            io.LoadFromFile(path);
+            ASSERT_FALSE(io.Aborting());
+            EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), MagickRgb(path)), "");
+        }
+    }
 }

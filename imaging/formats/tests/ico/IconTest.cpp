@@ -39,14 +39,15 @@ std::string IconFile(const std::vector<TIconEntry>& entries, uint16_t type = 1)
 }
 
 // A bitmap-form image of width x height: header, palette, colour rows and
-// AND rows as given.
+// AND rows as given. The header counts the palette's colours, or says 0.
 std::string IconImage(int32_t width, int32_t height, uint16_t bits, std::vector<std::array<uint8_t, 3>> palette,
-                      const std::string& colourRows, const std::string& andRows)
+                      const std::string& colourRows, const std::string& andRows, uint32_t coloursUsed = 0)
 {
     TBmpFixture image;
     image.Width = width;
     image.Height = 2 * height;
     image.Bits = bits;
+    image.ColoursUsed = coloursUsed;
     image.Palette = std::move(palette);
     image.Pixels = colourRows + andRows;
     return image.InfoAndData();
@@ -257,14 +258,14 @@ TEST_F(IconReading, PalettesAndBackgrounds)
     EXPECT_EQ(Alpha(), Bytes({255, 255, 0}));
     // A cursor's image is chosen by its bit count, not by the directory's
     // colour count: 4-bit rows never go into a 1-bit bitmap.
-    // Its palette is the colour count's two entries: index 9 reads black.
+    // Its palette is the two entries its header counts: index 9 reads black.
     params.CurBackground = TRGBPixel{7, 7, 7};
-    const std::string cursor = IconImage(3, 1, 4, {palette[0], palette[1]}, rows, Bytes({0, 0, 0, 0}));
+    const std::string cursor = IconImage(3, 1, 4, {palette[0], palette[1]}, rows, Bytes({0, 0, 0, 0}), 2);
     ASSERT_TRUE(Read(ReadCursorImage, IconFile({{3, 1, 2, 4, 9, cursor}}, 2)));
     EXPECT_EQ(bitmap.GetPixelFormat(), qk24RGB);
     EXPECT_EQ(RgbBytes(bitmap), Bytes({30, 20, 10, 60, 50, 40, 0, 0, 0}));
     ASSERT_TRUE(Read(ReadCursorImage,
-                     IconFile({{3, 1, 2, 4, 9, IconImage(3, 1, 4, {palette[0], palette[1]}, rows, andRows)}}, 2)));
+                     IconFile({{3, 1, 2, 4, 9, IconImage(3, 1, 4, {palette[0], palette[1]}, rows, andRows, 2)}}, 2)));
     EXPECT_EQ(RgbBytes(bitmap), Bytes({30, 20, 10, 60, 50, 40, 7, 7, 7}));
     EXPECT_EQ(params.CurXHotSpot, 4);
     EXPECT_EQ(params.CurYHotSpot, 9);

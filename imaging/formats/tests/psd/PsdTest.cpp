@@ -556,3 +556,51 @@ TEST_F(PsdTest, MasksTheirChannelCannotFillAreRefusedBeforeTheirBitmap)
     for (const auto& layer : layers)
         EXPECT_FALSE(layer->IsMask());
 }
+
+// A bitmap-mode document's alpha and masks are planes of a byte a pixel
+// whose bits, set for black as the document's are, read as 0 where set; they
+// are measured against their data as such planes: a 2.2 KB file took 280 MB
+// for a mask of 16383 x 16383 that its deflated data could fill as bits.
+TEST_F(PsdTest, BitmapModeAlphaAndMasksAreHeldAndMeasuredAsBytes)
+{
+    const auto rect = [](int32_t right, int32_t bottom) {
+        TBytes mask;
+        for (const int32_t v : {0, 0, bottom, right})
+            Put32(mask, uint32_t(v));
+        mask.resize(20, 0);
+        return mask;
+    };
+    TPsdBuilder psd;
+    psd.Mode = 0;
+    psd.Depth = 1;
+    psd.Channels = 1;
+    psd.Width = 10;
+    psd.Merged.assign(4, 0);
+    psd.LayerSection =
+        LayerSection({{0,
+                       0,
+                       10,
+                       1,
+                       {{0, RawChannel({0x80, 0})}, {-1, RawChannel({0xC0, 0})}, {-2, RawChannel({0x01, 0x80})}},
+                       rect(10, 1),
+                       "bits"}});
+    ASSERT_TRUE(Read(psd.Bytes(), true));
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(Row(*layers[0]->Bitmap()->GetAlphaChannel(), 0, 10),
+              Bytes({0, 0, 255, 255, 255, 255, 255, 255, 255, 255}));
+    ASSERT_TRUE(layers[1]->IsMask());
+    EXPECT_EQ(Row(*layers[1]->Bitmap(), 0, 10), Bytes({255, 255, 255, 255, 255, 255, 255, 0, 0, 255}));
+
+    constexpr int32_t side = 16383;
+    const size_t bitRows = size_t(side) * ((side + 7) / 8);
+    TBytes zipped(bitRows / CutFileShare / 1000);
+    uLongf zippedSize = zipped.size() - 2;
+    const TBytes zeros(bitRows / CutFileShare, 0);
+    ASSERT_EQ(compress2(zipped.data() + 2, &zippedSize, zeros.data(), zeros.size(), 9), Z_OK);
+    zipped.resize(zippedSize + 2);
+    zipped[1] = 2;
+    psd.LayerSection = LayerSection({{0, 0, 1, 1, {{0, RawChannel({0})}, {-2, zipped}}, rect(side, side), "huge"}});
+    const TLargestPixelBlock blocks;
+    EXPECT_FALSE(Read(psd.Bytes(), true));
+    EXPECT_LT(blocks.Largest(), size_t(1) << 20);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 #include <unistd.h>
 
 #include "imaging/core/metadata/QkExifParams.h"
@@ -361,6 +362,27 @@ TEST_F(TiffExif, ThumbnailOfACameraFileIsTheSmallerPage)
     EXPECT_EQ(file.Position(), 0);
     EXPECT_EQ(direct.ExifMake, "Brelvix");
     EXPECT_TRUE(direct.ExifThumbnail && direct.ExifThumbnail->IsEmpty());
+}
+
+// A page past 400 pixels either way is no thumbnail, and is not decoded to
+// find out: a small camera file may describe a page at the pixel limit.
+TEST_F(TiffExif, ACameraFilesThumbnailIsAPageOfAThumbnailsSize)
+{
+    for (const auto& [width, height, thumbnail] : {std::tuple{400, 3, true}, {401, 3, false}, {3, 401, false}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        std::atomic<bool> aborting = false;
+        TQkFilterProgress progress;
+        progress.Aborting = &aborting;
+        TQkBitmap page;
+        MakeColourRamp(page, width, height);
+        TMemoryStream file;
+        ASSERT_EQ(WriteTiffImage(file, false, &page, progress, params), 1);
+        file.SetPosition(0);
+        TIOParamsVals read(nullptr);
+        ASSERT_TRUE(LoadExifAndThumbnailFromTiff(file, read));
+        ASSERT_TRUE(read.ExifThumbnail);
+        EXPECT_EQ(read.ExifThumbnail->IsEmpty(), !thumbnail);
+    }
 }
 
 TEST_F(TiffExif, AJpegCarriesTheBlockAndItsThumbnailForExiftool)

@@ -9,6 +9,7 @@
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/fuzz/TiffReaderFuzzInput.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
+#include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/formats/tests/tiff/TiffTestSupport.h"
 #include "imaging/formats/tiff/QkTiff.h"
 
@@ -310,6 +311,102 @@ TEST_F(TiffBytes, WhiteIsZeroAndFourBitGray)
     ASSERT_TRUE(ReadWith(ReadTiffImage, GrayPage(nibbles, {{258, ShortType, 1, 4}})));
     EXPECT_EQ(GrayRow(0), Bytes({0, 255, 0, 255, 0, 255, 0, 255}));
     EXPECT_EQ(GrayRow(1), Bytes({255, 0, 255, 0, 255, 0, 255, 0}));
+}
+
+// One bit a pixel through a palette: black and white, in either order, stay
+// bits, and two other colours become their indexes, a byte a pixel rather
+// than 24-bit colour: a fax page of them at the pixel limit took 805 MB.
+TEST_F(TiffBytes, TwoColourPagesTakeABitOrAByteAPixel)
+{
+    const std::string bits = Bytes({0xF0, 0x0F});
+    const struct {
+        const char* Name;
+        TRGBPixel First;
+        TRGBPixel Second;
+        TQkPixelFormat Format;
+    } cases[] = {{"black, white", {0, 0, 0}, {255, 255, 255}, qk1g},
+                 {"white, black", {255, 255, 255}, {0, 0, 0}, qk1g},
+                 {"red, blue", {0, 0, 255}, {255, 0, 0}, qk8p}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string map;
+        for (const uint8_t level : {c.First.r, c.Second.r, c.First.g, c.Second.g, c.First.b, c.Second.b})
+            map += Word(level * 257u, true);
+        const std::string page =
+            GrayPage(bits, {{258, ShortType, 1, 1}, {262, ShortType, 1, 3}, {320, ShortType, 6, DataOffset(10) + 2}}) +
+            map;
+        ASSERT_TRUE(ReadWith(ReadTiffImage, page));
+        EXPECT_EQ(bitmap.GetPixelFormat(), c.Format);
+        const auto rgb = [](const TRGBPixel& colour, int count) {
+            std::string run;
+            for (int i = 0; i < count; ++i)
+                run += {char(colour.r), char(colour.g), char(colour.b)};
+            return run;
+        };
+        const std::string first = rgb(c.First, 4);
+        const std::string second = rgb(c.Second, 4);
+        EXPECT_EQ(RgbBytes(bitmap), second + first + first + second);
+    }
+}
+
+// T.6 codes a white row against a white one in a bit, of any width, and
+// the codec gives a bit a pixel: a fax page of more bits or samples is
+// refused before its image, which would take its rows' bytes from a bit.
+TEST_F(TiffBytes, FaxPagesAreOfOneBitAndOneSample)
+{
+    const std::string whiteRows(8, '\xFF');
+    const struct {
+        uint32_t Samples;
+        uint32_t Bits;
+        bool Loads;
+    } cases[] = {{1, 1, true}, {1, 8, false}, {3, 1, false}, {3, 8, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Samples) + " samples of " + std::to_string(c.Bits) + " bits");
+        const TLargestPixelBlock blocks;
+        EXPECT_EQ(ReadWith(ReadTiffImage, BlocksPage(PageTags(65536, 64, 4, c.Samples, c.Bits), {whiteRows})), c.Loads);
+        EXPECT_LT(blocks.Largest(), size_t(1) << 20);
+    }
+}
+
+// Each JPEG strip is a picture of its own, of its block's size at most, or
+// padded to whole MCUs: a larger one is refused before it is decoded, as a
+// damaged strip. 2,000 strips of a page 64 pixels wide that each held a
+// 4096 x 4096 picture took a minute.
+TEST_F(TiffBytes, JpegStripsLargerThanTheirBlockAreRefusedUndecoded)
+{
+    const auto jpeg = [](int32_t width, int32_t height, TQkPixelFormat format) {
+        TQkBitmap picture(width, height, format);
+        picture.Fill(format == qk8g ? 200 : 0x3080C0);
+        const auto io = TBrelvixIO::CreateFromBitmap(&picture);
+        io->Params().SetDefaultParams();
+        io->Params().JpegColorSpace = format == qk8g ? 1 : 2;
+        TMemoryStream stream;
+        io->SaveToStream(stream, ioJPEG);
+        return std::string(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    };
+    const struct {
+        const char* Name;
+        int32_t Width;
+        int32_t Height;
+        TQkPixelFormat Format;
+        bool Loads;
+    } cases[] = {{"the block", 64, 8, qk8g, true},
+                 {"subsampled colour padded to its MCUs", 64, 16, qk24RGB, true},
+                 {"a row past the block", 64, 9, qk8g, false},
+                 {"a far larger picture", 1024, 1024, qk8g, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const uint32_t samples = c.Format == qk8g ? 1 : 3;
+        const std::string strip = jpeg(c.Width, c.Height, c.Format);
+        const TLargestPixelBlock blocks;
+        EXPECT_EQ(ReadWith(ReadTiffImage,
+                           BlocksPage(PageTags(64, 16, 7, samples, 8, {{278, ShortType, 1, 8}}), {strip, strip})),
+                  c.Loads);
+        EXPECT_LT(blocks.Largest(), size_t(64) << 10);
+        if (c.Loads) {
+            EXPECT_NEAR(bitmap.GetScanline(15)[63 * 3 + 1], c.Format == qk8g ? 200 : 0x80, 4);
+        }
+    }
 }
 
 TEST_F(TiffBytes, ProbeAnswersOnlyTiffData)
