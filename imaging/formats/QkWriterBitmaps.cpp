@@ -11,17 +11,32 @@ constexpr TRGBPixel White{255, 255, 255};
 
 } // namespace
 
-bool HasTransparency(TQkBitmap& bitmap)
+namespace {
+
+template <class TTest>
+bool AnyAlpha(TQkBitmap& bitmap, TTest test)
 {
     if (!bitmap.HasAlphaChannel())
         return false;
     TQkBitmap& alpha = *bitmap.GetAlphaChannel();
     for (int32_t y = 0; y < alpha.GetHeight(); ++y) {
         const uint8_t* row = alpha.GetScanline(y);
-        if (std::any_of(row, row + alpha.GetWidth(), [](uint8_t a) { return a != 255; }))
+        if (std::any_of(row, row + alpha.GetWidth(), test))
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool HasTransparency(TQkBitmap& bitmap)
+{
+    return AnyAlpha(bitmap, [](uint8_t alpha) { return alpha != 255; });
+}
+
+bool HasHiddenPixels(TQkBitmap& bitmap)
+{
+    return AnyAlpha(bitmap, [](uint8_t alpha) { return !ShowsWithoutBlending(alpha); });
 }
 
 TQkBitmap& BitmapInFormat(TQkBitmap& bitmap, TQkPixelFormat format, std::unique_ptr<TQkBitmap>& copy)

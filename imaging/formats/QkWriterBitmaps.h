@@ -9,6 +9,14 @@
 // Some pixel of the bitmap is not fully opaque.
 bool HasTransparency(TQkBitmap& bitmap);
 
+// A format whose transparency is one palette entry shows a pixel or hides
+// it: it shows the pixels at least half opaque, as a viewer would mostly
+// show them. Hiding every pixel not fully opaque made an image of soft
+// alpha vanish whole.
+constexpr bool ShowsWithoutBlending(uint8_t alpha) { return alpha >= 128; }
+// Some pixel of the bitmap is hidden by that rule.
+bool HasHiddenPixels(TQkBitmap& bitmap);
+
 // The bitmap itself when it is in `format`, else a converted copy held by
 // `copy`. For qk1g an image of at most two colours keeps them apart (the
 // darker becomes 0) rather than being thresholded.

@@ -77,7 +77,7 @@ void IndexQuantized(TQkBitmap& bitmap, int32_t colors, TGifIndexImage& image)
     }
 }
 
-// Pixels not fully opaque take the entry after the image's colours.
+// Hidden pixels take the entry after the image's colours.
 void ApplyAlpha(TQkBitmap& alpha, TGifIndexImage& image)
 {
     const int32_t width = alpha.GetWidth();
@@ -86,7 +86,7 @@ void ApplyAlpha(TQkBitmap& alpha, TGifIndexImage& image)
         const uint8_t* row = alpha.GetScanline(y);
         uint8_t* out = image.Indexes.data() + int64_t(y) * width;
         for (int32_t x = 0; x < width; ++x)
-            if (row[x] != 255)
+            if (!ShowsWithoutBlending(row[x]))
                 out[x] = transparent;
     }
 }
@@ -96,7 +96,7 @@ void ApplyAlpha(TQkBitmap& alpha, TGifIndexImage& image)
 TGifIndexImage IndexImage(TQkBitmap& bitmap, const TIOParamsVals& params)
 {
     TGifIndexImage image;
-    image.HasAlpha = HasTransparency(bitmap);
+    image.HasAlpha = HasHiddenPixels(bitmap);
     image.Bits = std::clamp(params.BitsPerSample, 1, 8);
     image.Indexes.resize(size_t(bitmap.GetWidth()) * size_t(bitmap.GetHeight()));
     std::unique_ptr<TQkBitmap> copy;

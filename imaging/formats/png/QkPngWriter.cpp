@@ -59,7 +59,8 @@ enum class TPaletteSource {
     Own,
     Quantized,
     // Quantized colours after one transparent entry 0, for every pixel
-    // that is not opaque: the image's colours and alphas did not fit.
+    // hidden as a format of one transparent entry hides it: the image's
+    // colours and alphas did not fit.
     Masked,
     // Every colour that shows with its alpha, after one transparent entry
     // 0 when a pixel is hidden.
@@ -288,7 +289,8 @@ uint32_t TPngFileWriter::PixelSample(const uint8_t* row, const uint8_t* alpha, i
         return row[x];
     const TRGBPixel& colour = reinterpret_cast<const TRGBPixel*>(row)[x];
     switch (paletteSource_) {
-    case TPaletteSource::Masked: return alpha[x] == 255 ? uint32_t(FQuantizer->GetValidPaletteIndex(colour)) + 1 : 0;
+    case TPaletteSource::Masked:
+        return ShowsWithoutBlending(alpha[x]) ? uint32_t(FQuantizer->GetValidPaletteIndex(colour)) + 1 : 0;
     case TPaletteSource::Translucent: return alpha[x] == 0 ? 0 : translucentIndex_.at(TranslucentKey(colour, alpha[x]));
     default: return uint32_t(FQuantizer->GetValidPaletteIndex(colour));
     }

@@ -21,16 +21,20 @@ const char* const EveryWriter[] = {"gif", "png", "tif", "tga", "bmp", "pcx", "ic
 enum class TAlphaKept {
     None,
     Whole,
-    // One transparent index or mask bit: a pixel shows only when opaque.
-    Binary,
+    // One transparent index: a pixel shows when at least half opaque.
+    Index,
+    // An icon's mask: a pixel shows only when opaque.
+    Mask,
 };
 
 TAlphaKept AlphaKeptBy(const std::string& writer)
 {
     if (writer == "png" || writer == "tif" || writer == "tga")
         return TAlphaKept::Whole;
-    if (writer == "gif" || writer == "ico")
-        return TAlphaKept::Binary;
+    if (writer == "gif")
+        return TAlphaKept::Index;
+    if (writer == "ico")
+        return TAlphaKept::Mask;
     return TAlphaKept::None;
 }
 
@@ -43,11 +47,13 @@ std::string VisibleDifference(const std::string& source, const std::string& save
         return "sizes " + std::to_string(source.size()) + "/" + std::to_string(saved.size());
     for (size_t at = 0; at < source.size(); at += 4) {
         const auto alpha = uint8_t(source[at + 3]);
-        const bool shows = kept == TAlphaKept::Binary ? alpha == 255 : alpha > 0;
+        const bool shows = kept == TAlphaKept::Mask ? alpha == 255
+            : kept == TAlphaKept::Index             ? alpha >= 128
+                                                    : alpha > 0;
         uint8_t keptAlpha = 255;
         if (kept == TAlphaKept::Whole)
             keptAlpha = alpha;
-        else if (kept == TAlphaKept::Binary)
+        else if (kept != TAlphaKept::None)
             keptAlpha = shows ? 255 : 0;
         if ((shows && source.compare(at, 3, saved, at, 3) != 0) || uint8_t(saved[at + 3]) != keptAlpha)
             return "pixel " + std::to_string(at / 4);

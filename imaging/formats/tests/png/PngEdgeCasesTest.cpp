@@ -207,14 +207,14 @@ TEST_F(PngEdgeCases, WritesThePaletteWithATransparentBackgroundEntryForAMask)
 }
 
 // Colours with their alphas beyond what a palette holds are quantized, and
-// every pixel that is not opaque takes the transparent entry.
+// every pixel less than half opaque takes the transparent entry.
 TEST_F(PngEdgeCases, ColoursBeyondThePaletteKeepOneTransparentEntry)
 {
     bitmap.Allocate(300, 1, qk24RGB);
     TQkBitmap& alpha = *bitmap.GetAlphaChannel();
     for (int32_t x = 0; x < 300; ++x) {
         bitmap.SetPixel24(x, 0, TRGBPixel{uint8_t(x), uint8_t(x / 256 * 100), 50});
-        alpha.SetPixel8(x, 0, x < 2 ? 0 : x < 4 ? 128 : 255);
+        alpha.SetPixel8(x, 0, x < 2 ? 0 : x == 2 ? 127 : x == 3 ? 128 : 255);
     }
     params.SamplesPerPixel = 1;
     params.BitsPerSample = 8;
@@ -228,7 +228,7 @@ TEST_F(PngEdgeCases, ColoursBeyondThePaletteKeepOneTransparentEntry)
     EXPECT_EQ(params.ColorMap[0].r, 9);
     ASSERT_TRUE(request.AlphaMask);
     const uint8_t* read = request.AlphaMask->GetScanline(0);
-    EXPECT_EQ(std::vector<uint8_t>(read, read + 5), (std::vector<uint8_t>{0, 0, 0, 0, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(read, read + 5), (std::vector<uint8_t>{0, 0, 0, 255, 255}));
 }
 
 } // namespace
