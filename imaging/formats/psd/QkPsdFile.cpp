@@ -23,6 +23,7 @@ void TakeLayerAlpha(TQkBitmap& image, IQkLayer& layer)
     for (int32_t y = top; y < bottom; ++y)
         std::copy_n(source->GetScanline(y - layer.PosY()) + (left - layer.PosX()), std::max(0, right - left),
                     target->GetScanline(y) + left);
+    target->UpdateFullAlphaFlag();
 }
 
 } // namespace

@@ -64,6 +64,10 @@ private:
         const bool layersLoaded = layers_ && !layers_->empty() && loadLayers_;
         if (!layersLoaded && !thumbnailShown_)
             ReadMergedImage();
+        // Writers leave out an alpha channel that is marked opaque, and only
+        // one so marked.
+        if (request_.Bitmap.HasAlphaChannel())
+            request_.Bitmap.GetAlphaChannel()->UpdateFullAlphaFlag();
         if (!params_.NativePixelFormat)
             ConvertToRgb();
     }

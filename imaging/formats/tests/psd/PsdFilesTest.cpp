@@ -113,6 +113,20 @@ TEST_F(PsdFiles, MergedImageEqualsImageMagicks)
     }
 }
 
+// A writer leaves out an alpha channel marked opaque and keeps any other:
+// the single layer's alpha that an opaque document takes is marked so.
+TEST_F(PsdFiles, AlphaIsMarkedOpaqueOnlyWhereEveryPixelIs)
+{
+    TBrelvixIO io(nullptr);
+    for (const auto& [name, opaque] :
+         {std::pair{"gray.psd", true}, {"rgb16.psd", true}, {"graya.psd", false}, {"rgba-rle.psd", false}}) {
+        io.LoadFromFile(PsdFolder.Path(name));
+        ASSERT_FALSE(io.Aborting()) << name;
+        TQkBitmap& bitmap = *io.Bitmap();
+        EXPECT_EQ(!bitmap.HasAlphaChannel() || bitmap.GetAlphaChannel()->Full(), opaque) << name;
+    }
+}
+
 TEST_F(PsdFiles, NativeFormatsKeepTheStoredSamples)
 {
     TBrelvixIO io(nullptr);
