@@ -33,6 +33,6 @@ void ReadGifFrames(TQkReadRequest& request, int32_t last, const TGifFrameTaker& 
 // stream's position is left where it was.
 int64_t GifScreenPixelsGiven(TStream& stream, int64_t start, int32_t last);
 
-// BitsPerSample 1 to 8 gives the table size; an alpha channel takes the
-// last table entry as the transparent one.
+// BitsPerSample 1 to 8 gives the table size; hidden pixels take the entry
+// after the colours, a bit more when the colours that show fill the table.
 void WriteGifImage(TQkWriteRequest& request);

@@ -91,8 +91,21 @@ void ApplyAlpha(TQkBitmap& alpha, TGifIndexImage& image)
     }
 }
 
+// The depth asked for stands for its count of colours: a transparent entry
+// takes one more bit when the colours that show fill that depth (a 16-colour
+// icon with a hole is 5 bits), up to GIF's 8. Keeping the depth cost the
+// image one of its colours.
+int32_t DepthWithTransparentEntry(TQkBitmap& rgb, int32_t bits)
+{
+    if (bits >= 8)
+        return bits;
+    std::vector<TRGBPixel> colours(size_t(1) << bits);
+    const bool roomLeft = FindExactPalette(rgb, int32_t(colours.size()) - 1, colours).has_value();
+    return roomLeft ? bits : bits + 1;
+}
+
 // Bits 1 with transparent pixels become 2 (the two colours, transparent,
-// spare): one entry must stay free for the transparent pixels.
+// spare).
 TGifIndexImage IndexImage(TQkBitmap& bitmap, const TIOParamsVals& params)
 {
     TGifIndexImage image;
@@ -105,13 +118,15 @@ TGifIndexImage IndexImage(TQkBitmap& bitmap, const TIOParamsVals& params)
         IndexBilevel(BilevelImage(bitmap, copy), image);
         image.Bits = image.HasAlpha ? 2 : 1;
     } else {
+        const auto rgb = [&]() -> TQkBitmap& { return copy ? *copy : BitmapInFormat(bitmap, qk24RGB, copy); };
+        if (image.HasAlpha)
+            image.Bits = DepthWithTransparentEntry(rgb(), image.Bits);
         image.Table.resize(size_t(1) << image.Bits);
         const int32_t colors = (1 << image.Bits) - (image.HasAlpha ? 1 : 0);
-        const TQkPixelFormat format = bitmap.GetPixelFormat();
-        if (format == qk8p && bitmap.GetPaletteLength() <= colors) {
+        if (bitmap.GetPixelFormat() == qk8p && bitmap.GetPaletteLength() <= colors) {
             IndexPaletted(bitmap, image);
         } else {
-            IndexQuantized(BitmapInFormat(bitmap, qk24RGB, copy), colors, image);
+            IndexQuantized(rgb(), colors, image);
         }
     }
     image.Table.resize(size_t(1) << image.Bits);

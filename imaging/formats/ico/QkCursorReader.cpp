@@ -11,12 +11,12 @@
 
 namespace {
 
-// The entry of CurImageIndex with the stream at its image; false for an
-// index outside the directory.
-bool SeekCursorEntry(TStream& stream, TIOParamsVals& params, TQkIcoEntry& entry)
+// The entry of CurImageIndex with the stream at its image, and the
+// directory's count; false for an index outside the directory.
+bool SeekCursorEntry(TStream& stream, TIOParamsVals& params, TQkIcoEntry& entry, int32_t& count)
 {
     const int64_t start = stream.Position();
-    const int32_t count = ReadIcoHeader(stream, IcoTypeCursor);
+    count = ReadIcoHeader(stream, IcoTypeCursor);
     if (params.CurImageIndex < 0 || params.CurImageIndex >= count)
         return false;
     for (int32_t i = 0; i <= params.CurImageIndex; ++i)
@@ -35,24 +35,10 @@ void ReadHeaderlessHotSpot(TStream& stream, TIOParamsVals& params)
     params.CurYHotSpot = LoadLe16(bytes + 2);
 }
 
-} // namespace
-
-void ReadCursorImage(TQkReadRequest& request)
+// The image stored as a bitmap without file header.
+void ReadCursorBitmap(TQkReadRequest& request, const TQkIcoInfoHeader& header, const TQkIcoEntry& entry)
 {
-    TStream& stream = request.Stream;
     TIOParamsVals& params = request.Params;
-    TQkIcoEntry entry;
-    if (params.HeaderlessStream)
-        ReadHeaderlessHotSpot(stream, params);
-    else if (!SeekCursorEntry(stream, params, entry)) {
-        SetAborting(request.Progress);
-        return;
-    }
-    const TQkIcoInfoHeader header = ReadIcoInfoHeader(stream);
-    if (header.Png) {
-        ReadIcoPngImage(request);
-        return;
-    }
     // A 255 colour count stands for 256.
     const int32_t colours = entry.ColourCount == 255 ? 256 : entry.ColourCount;
     const int32_t bits = header.BitCount != 0 ? header.BitCount : colours > 0 ? CeilLog2(uint32_t(colours)) : 0;
@@ -72,4 +58,27 @@ void ReadCursorImage(TQkReadRequest& request)
     layout.Background = params.CurBackground;
     layout.DropOpaqueMask = false;
     ReadIcoBody(request, layout);
+}
+
+} // namespace
+
+void ReadCursorImage(TQkReadRequest& request)
+{
+    TStream& stream = request.Stream;
+    TIOParamsVals& params = request.Params;
+    TQkIcoEntry entry;
+    int32_t count = 1;
+    if (params.HeaderlessStream)
+        ReadHeaderlessHotSpot(stream, params);
+    else if (!SeekCursorEntry(stream, params, entry, count)) {
+        SetAborting(request.Progress);
+        return;
+    }
+    const TQkIcoInfoHeader header = ReadIcoInfoHeader(stream);
+    if (header.Png)
+        ReadIcoPngImage(request);
+    else
+        ReadCursorBitmap(request, header, entry);
+    // After the PNG reader, which counts its one image.
+    SetIcoImageCount(request, count);
 }

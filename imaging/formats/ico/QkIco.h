@@ -16,5 +16,6 @@ void ReadIconImage(TQkReadRequest& request);
 void ReadCursorImage(TQkReadRequest& request);
 // One image for each leading IcoSizes entry of a positive width (at most
 // 16) at the matching IcoBitCount; sets Aborting for a size outside
-// 1..256 before anything is written.
+// 1..256 before anything is written. The depth asked for holds: 32 bits
+// keep the alpha, and the AND mask hides the pixels less than half opaque.
 void WriteIconImage(TQkWriteRequest& request);

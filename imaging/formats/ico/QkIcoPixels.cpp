@@ -216,6 +216,12 @@ void ReadIcoPngImage(TQkReadRequest& request)
     png(request);
 }
 
+void SetIcoImageCount(TQkReadRequest& request, int32_t count)
+{
+    request.ImageCount = count;
+    request.Params.SetImageCount(count);
+}
+
 void SetIcoDpi(TIOParamsVals& params, const TQkIcoInfoHeader& header)
 {
     params.SetDpiX(DpiOfPixelsPerMetre(header.PixelsPerMetreX, DefaultDpiX));

@@ -48,5 +48,7 @@ struct TQkIcoLayout {
 // beyond the decode limit, a bit count without pixels, or colour rows too
 // short to fill a real part of the image.
 void ReadIcoBody(TQkReadRequest& request, const TQkIcoLayout& layout);
+// The file holds `count` images, an entry each, as ImageMagick counts them.
+void SetIcoImageCount(TQkReadRequest& request, int32_t count);
 // The header's resolution, or the default one.
 void SetIcoDpi(TIOParamsVals& params, const TQkIcoInfoHeader& header);

@@ -123,6 +123,7 @@ void ReadIconImage(TQkReadRequest& request)
     const int64_t start = stream.Position();
     if (params.HeaderlessStream) {
         ReadIconEntryImage(request, TQkIcoEntry{});
+        SetIcoImageCount(request, 1);
         return;
     }
     uint8_t signature[2] = {0, 0};
@@ -141,4 +142,6 @@ void ReadIconImage(TQkReadRequest& request)
     const TQkIcoEntry entry = ReadDirectory(stream, params, count);
     stream.SetPosition(start + entry.Offset);
     ReadIconEntryImage(request, entry);
+    // After the PNG reader, which counts its one image.
+    SetIcoImageCount(request, count);
 }

@@ -214,14 +214,14 @@ private:
         });
     }
 
-    // With transparent pixels, entry 0 is black and marks them, and the
-    // quantized colours follow it; an opaque image has every entry.
+    // With hidden pixels, entry 0 is black and marks them, and the
+    // quantized colours follow it; an image that shows whole has every entry.
     void WriteIndexed(TQkBitmap& image, int32_t bits, int64_t rowLength)
     {
         params_.FreeColorMap();
         params_.ColorMapCount = 1 << bits;
         params_.ColorMap.assign(size_t(params_.ColorMapCount), TRGBPixel{});
-        const bool alpha = HasTransparency(image);
+        const bool alpha = HasHiddenPixels(image);
         const size_t first = alpha ? 1 : 0;
         TQkBmpIndexRows indexes(image, std::span<TRGBPixel>(params_.ColorMap).subspan(first));
         std::vector<uint8_t> palette(params_.ColorMap.size() * 4, 0);
@@ -231,19 +231,23 @@ private:
         WriteRows(image, rowLength, [&](uint8_t* row, int32_t y) {
             const std::span<const uint8_t> line = indexes.Row(y);
             for (size_t x = 0; x < line.size(); ++x) {
-                const bool transparent = alpha && image.GetAlpha(int32_t(x), y) < 255;
+                const bool transparent = alpha && !ShowsWithoutBlending(image.GetAlpha(int32_t(x), y));
                 const uint8_t index = transparent ? 0 : uint8_t(line[x] + first);
                 row[bits == 8 ? x : x / 2] |= bits == 8 ? index : uint8_t(index << (x % 2 ? 0 : 4));
             }
         });
     }
 
+    // Below 32 bits the AND mask is the image's only transparency, and at
+    // 32 bits what readers that take no alpha show: it hides the pixels less
+    // than half opaque. Hiding every pixel not fully opaque made an image of
+    // soft alpha vanish.
     void WriteAndRows(TQkBitmap& image)
     {
         const bool alpha = image.HasAlphaChannel();
         WriteRows(image, IcoAndRowLength(image.GetWidth()), [&](uint8_t* row, int32_t y) {
             for (int32_t x = 0; alpha && x < image.GetWidth(); ++x)
-                SetBitMSB(row, x, image.GetAlpha(x, y) != 255);
+                SetBitMSB(row, x, !ShowsWithoutBlending(image.GetAlpha(x, y)));
         });
     }
 

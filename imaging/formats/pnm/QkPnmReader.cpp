@@ -348,6 +348,9 @@ void ReadPnmImage(TQkReadRequest& request)
     }
     const TPnmLayout layout = PnmLayoutOf(header, request.Params.NativePixelFormat);
     StoreParams(request.Params, header, layout);
+    // The first image of the stream is the one read.
+    request.ImageCount = 1;
+    request.Params.SetImageCount(1);
     if (request.ParamsOnly)
         return;
     TQkBitmap& bitmap = request.Bitmap;

@@ -11,6 +11,7 @@ bool IsTgaStream(TStream& stream);
 // Honours ParamsOnly and IgnoreAlpha; sets Aborting on an unsupported type
 // or depth and on data that ends early (the rows read so far stay).
 void ReadTargaImage(TQkReadRequest& request);
-// Writes top-down rows at depth 1, 8 (colour-mapped or gray), 24 or 32
-// (with an alpha channel), by SamplesPerPixel and BitsPerSample.
+// Writes top-down rows at depth 8 (colour-mapped or gray; black and white
+// asked at one bit are gray), 24 or 32 (with an alpha channel), by
+// SamplesPerPixel and BitsPerSample.
 void WriteTargaImage(TQkWriteRequest& request);

@@ -6,6 +6,7 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/bitmap/QkPixelBuffers.h"
+#include "imaging/core/bitmap/QkPixels.h"
 #include "imaging/core/colour/QkQuantizer.h"
 #include "imaging/core/metadata/QkDateTime.h"
 #include "imaging/core/metadata/QkIOParams.h"
@@ -27,8 +28,13 @@ struct TTgaLayoutChoice {
     int32_t Depth = 24;
     bool Gray = false;
     bool RunLength = false;
-    // Colour-mapped depth 8: the map's entries (16 or 256).
+    // Colour-mapped depth 8: the map's entries (2, 16 or 256).
     int32_t MapEntries = 0;
+    // One bit a pixel asked for: black and white are written as 8-bit gray
+    // and two other colours as a map of their own. Few readers take a TGA
+    // of a bit a pixel (ImageMagick, the ffmpeg tool and netpbm refuse it);
+    // every one takes 8-bit gray.
+    bool Bilevel = false;
 };
 
 // A bilevel or colour-mapped image with transparent pixels is kept as colour
@@ -38,7 +44,7 @@ TTgaLayoutChoice ChooseLayout(const TIOParamsVals& params, TQkBitmap& bitmap)
     TTgaLayoutChoice choice;
     const bool oneSample = params.SamplesPerPixel == 1 && !HasTransparency(bitmap);
     if (oneSample && params.BitsPerSample == 1)
-        return {1, false, false, 0};
+        return {8, true, params.TgaCompressed, 0, true};
     if (oneSample && (params.BitsPerSample == 4 || params.BitsPerSample == 8)) {
         choice.Depth = 8;
         choice.Gray = params.TgaWriteGray;
@@ -54,7 +60,7 @@ TTgaLayoutChoice ChooseLayout(const TIOParamsVals& params, TQkBitmap& bitmap)
 
 int32_t ImageType(const TTgaLayoutChoice& choice)
 {
-    const int32_t plain = choice.Depth == 1 || choice.Gray ? 3 : choice.Depth == 8 ? 1 : 2;
+    const int32_t plain = choice.Gray ? 3 : choice.Depth == 8 ? 1 : 2;
     return plain + (choice.RunLength ? 8 : 0);
 }
 
@@ -156,11 +162,10 @@ public:
     }
 
 private:
-    // The bitmap the rows come from. One bit a pixel is gray: two colours
-    // other than black and white take a colour map of their own instead.
+    // The bitmap the rows come from: its bits for black and white.
     TQkBitmap& Source(TQkBitmap& original, std::unique_ptr<TQkBitmap>& copy)
     {
-        if (choice_.Depth == 1) {
+        if (choice_.Bilevel) {
             const TQkBilevelImage bilevel = BilevelImage(original, copy);
             if (bilevel.BlackAndWhite())
                 return *bilevel.Bits;
@@ -194,7 +199,7 @@ private:
     {
         const int32_t width = bitmap.GetWidth();
         const int32_t height = bitmap.GetHeight();
-        const int32_t pixelSize = std::max(1, choice_.Depth / 8);
+        const int32_t pixelSize = choice_.Depth / 8;
         std::vector<uint8_t> row(size_t(width) * size_t(pixelSize) + 4);
         std::vector<uint8_t> out;
         TQkRowProgress progress(request_.Progress, height);
@@ -215,10 +220,10 @@ private:
     {
         const int32_t width = bitmap.GetWidth();
         const uint8_t* row = bitmap.GetScanline(y);
-        if (choice_.Depth == 1) {
-            const int64_t bytes = (int64_t(width) + 7) / 8;
-            std::copy_n(row, bytes, out);
-            return bytes;
+        if (bitmap.GetPixelFormat() == qk1g) {
+            for (int32_t x = 0; x < width; ++x)
+                out[x] = GetBit(row, x) ? 255 : 0;
+            return width;
         }
         const auto* pixels = reinterpret_cast<const TRGBPixel*>(row);
         if (choice_.Gray) {

@@ -16,6 +16,7 @@
 #include "imaging/formats/gif/QkGif.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
+#include "imaging/formats/tests/bmp/BmpTestFiles.h"
 #include "imaging/formats/tests/gif/GifTestFiles.h"
 
 namespace {
@@ -93,6 +94,17 @@ protected:
         // gifsicle widens the screen to hold every frame: this sets a file's
         // screen back to 20 x 10, so that frames reach past it.
         const std::string narrowScreen = "printf '\\024\\000\\012\\000' | dd bs=1 seek=6 conv=notrunc of=";
+        // An 8-pixel-wide gradient of n rows, a colour each, and one with the
+        // left half transparent.
+        const auto colourRows = [](int32_t rows) {
+            const std::string size = "8x" + std::to_string(rows);
+            return "convert -size 1x" + std::to_string(rows) + " gradient:red-blue -scale " + size + "! ";
+        };
+        const auto halfClear = [&](int32_t rows) {
+            return colourRows(rows) + "-alpha set -region 4x" + std::to_string(rows) +
+                "+0+0 -alpha transparent +region PNG32:" + f + "half-clear" + std::to_string(rows) + ".png";
+        };
+        const std::string punchHole = "/usr/bin/python3 " + std::string(TEST_SOURCE_DIR) + "/ico/punch_hole.py ";
         MakeFiles(GifFolder.Name,
                   {
                       "convert -size 37x23 gradient:red-blue -swirl 90 " + f + "colour.ppm",
@@ -131,6 +143,19 @@ protected:
                           "b.gif --disposal previous --position 0,0 -t '#FFA500' " + f +
                           "holed.gif --disposal none --position 12,0 " + f + "d.gif > " + f + "previous.gif",
                       narrowScreen + f + "previous.gif 2>/dev/null",
+                      // As many colours as a depth holds, or one fewer, with a
+                      // transparent left half; a 16-colour icon and cursor
+                      // whose masks hide the same.
+                      halfClear(2),
+                      halfClear(4),
+                      halfClear(15),
+                      halfClear(16),
+                      halfClear(255),
+                      colourRows(16) + "-type truecolor " + f + "colours16.png",
+                      "icotool -c -b 4 -o " + f + "half-clear16.ico " + f + "colours16.png",
+                      punchHole + f + "half-clear16.ico 0 0 4 16",
+                      "icotool -c --cursor -X 1 -Y 1 -b 4 -o " + f + "half-clear16.cur " + f + "colours16.png",
+                      punchHole + f + "half-clear16.cur 0 0 4 16",
                   });
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(GifFolder.Name); }
@@ -296,6 +321,38 @@ TEST_F(GifFiles, AlphaTakesTheLastEntry)
                 EXPECT_EQ(magick.substr(at, 3), expected.substr(at, 3)) << at;
             }
         }
+    }
+}
+
+// The transparent entry takes one bit more than the depth asked for when the
+// colours that show fill that depth, so that every one of them stays.
+TEST_F(GifFiles, TheTransparentEntryWidensAFullTable)
+{
+    const struct {
+        const char* Source;
+        int32_t Bits;
+        int32_t Entries;
+    } cases[] = {
+        {"half-clear2.png", 1, 4},   {"half-clear4.png", 2, 8},     {"half-clear15.png", 4, 16},
+        {"half-clear16.png", 4, 32}, {"half-clear255.png", 8, 256}, {"half-clear16.ico", 4, 32},
+        {"half-clear16.cur", 4, 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Source);
+        const std::string source = GifFolder.Path(c.Source);
+        io.LoadFromFile(source);
+        ASSERT_FALSE(io.Aborting());
+        // The icon and the cursor are saved at the depth they load at.
+        if (std::string(c.Source).ends_with(".png"))
+            io.Params().BitsPerSample = c.Bits;
+        else
+            EXPECT_EQ(io.Params().BitsPerSample, c.Bits);
+        const std::string saved = GifFolder.Path("half-clear.gif");
+        io.SaveToFile(saved);
+        ASSERT_FALSE(io.Aborting());
+        const std::string info = CommandOutput("gifsicle --info " + saved);
+        EXPECT_NE(info.find("global color table [" + std::to_string(c.Entries) + "]"), std::string::npos) << info;
+        EXPECT_TRUE(SameVisiblePixels(MagickFrame(saved, 0), MagickFrame(source, 0)));
     }
 }
 

@@ -83,6 +83,16 @@ TEST_F(IconFiles, ToolFilesLoadWithIcotoolsPixels)
     EXPECT_EQ(params.IcoBitCount[1], 8);
     EXPECT_EQ(params.IcoBitCount[2], 4);
     EXPECT_EQ(params.IcoBitCount[3], 1);
+    // A parameters-only read counts an image an entry, as ImageMagick does.
+    const struct {
+        std::string File;
+        int32_t Images;
+    } counts[] = {{f + "multi.ico", 3}, {f + "big.ico", 4}, {f + "hot.cur", 1}};
+    for (const auto& count : counts) {
+        io.ParamsFromFile(count.File);
+        EXPECT_EQ(io.Params().ImageCount, count.Images) << count.File;
+        EXPECT_EQ(CommandOutput("identify " + count.File + " | wc -l"), std::to_string(count.Images) + "\n");
+    }
 }
 
 TEST_F(IconFiles, PngEntriesOfIconsAndCursorsLoadThroughThePngFilter)
@@ -100,6 +110,8 @@ TEST_F(IconFiles, PngEntriesOfIconsAndCursorsLoadThroughThePngFilter)
     io.LoadFromFile(f + "png.ico");
     ASSERT_FALSE(io.Aborting());
     EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), MagickRgb(f + "p256.png")), "");
+    // The PNG entry counts the file's images, not its own one.
+    EXPECT_EQ(io.Params().ImageCount, 2);
 
     io.Params().CurImageIndex = 1;
     io.LoadFromFile(f + "png.cur");
@@ -107,6 +119,7 @@ TEST_F(IconFiles, PngEntriesOfIconsAndCursorsLoadThroughThePngFilter)
     EXPECT_EQ(io.Params().FileType, ioCUR);
     EXPECT_EQ(io.Params().CurXHotSpot, 3);
     EXPECT_EQ(io.Params().CurYHotSpot, 5);
+    EXPECT_EQ(io.Params().ImageCount, 2);
     EXPECT_EQ(Difference(RgbaBytes(*io.Bitmap(), AlphaBytes(*io.Bitmap())),
                          CommandOutput("convert " + f + "p40.png -depth 8 rgba:-")),
               "");

@@ -81,7 +81,7 @@ TEST_F(IconWriting, SizesAndDepthsReadBackByIcotoolAndOurReader)
         EXPECT_TRUE(SameVisiblePixels(ours, magick)) << index;
         const uint8_t secondAlpha = uint8_t(ours[7]);
         // Only the 32-bit image keeps degrees of alpha; the others mark
-        // every pixel below 255 transparent.
+        // pixels less than half opaque transparent.
         EXPECT_EQ(secondAlpha != 0 && secondAlpha != 255, index == 2) << index;
     }
 }
@@ -106,6 +106,57 @@ TEST_F(IconWriting, DefaultsAndBilevelImages)
     EXPECT_EQ(bilevel.substr(6 + 16 + 40, 8), Bytes({0, 0, 0, 0, 255, 255, 255, 0}));
     ASSERT_TRUE(ReadWith(ReadIconImage, bilevel));
     EXPECT_EQ(bitmap.GetPixelFormat(), qk1g);
+}
+
+namespace {
+
+// ImageMagick's "rgba:" bytes of a file with the alpha an icon of `bits`
+// keeps: all of it at 32 bits, else shown (at least half opaque) or hidden.
+std::string AlphaKeptByIcon(const std::string& path, int32_t bits)
+{
+    std::string rgba = CommandOutput("convert " + path + " -depth 8 rgba:-");
+    for (size_t at = 3; bits != 32 && at < rgba.size(); at += 4)
+        rgba[at] = uint8_t(rgba[at]) >= 128 ? char(255) : char(0);
+    return rgba;
+}
+
+} // namespace
+
+// A picture at 80 % opacity, and one of soft edges, saved as an icon with the
+// default settings (one 64 x 64 image at 8 bits) show the pixels at least
+// half opaque in ImageMagick; at every other depth as well, and at 32 bits
+// with their alpha.
+TEST_F(IconWriting, SoftAlphaShowsThePixelsAtLeastHalfOpaque)
+{
+    TestFolder folder;
+    const std::string faded = folder.File("faded.png");
+    const std::string soft = folder.File("soft.png");
+    ASSERT_TRUE(
+        RunTool("convert -size 1x64 gradient:red-blue -scale 64x64! -alpha set -channel A -evaluate set 80% -depth 8 " +
+                faded));
+    ASSERT_TRUE(RunTool(
+        "convert -size 64x64 xc:none -fill orange -draw 'circle 32,32 32,10' -channel A -blur 0x4 -depth 8 " + soft));
+    TBrelvixIO io(nullptr);
+    const std::string icon = folder.File("saved.ico");
+    for (const std::string& source : {faded, soft}) {
+        SCOPED_TRACE(source);
+        io.Params().SetDefaultParams();
+        io.LoadFromFile(source);
+        ASSERT_FALSE(io.Aborting());
+        io.SaveToFile(icon);
+        ASSERT_FALSE(io.Aborting());
+        const std::string bytes = FileContent(icon);
+        EXPECT_EQ(bytes.substr(6, 2), Bytes({64, 64}));
+        EXPECT_EQ(bytes[6 + 16 + 14], 8);
+        EXPECT_TRUE(SameVisiblePixels(AlphaKeptByIcon(icon, 8), AlphaKeptByIcon(source, 8)));
+    }
+    for (const int32_t bits : {1, 4, 24, 32}) {
+        SCOPED_TRACE(bits);
+        io.LoadFromFile(soft);
+        io.Params().IcoBitCount[0] = bits;
+        io.SaveToFile(icon);
+        EXPECT_TRUE(SameVisiblePixels(AlphaKeptByIcon(icon, bits), AlphaKeptByIcon(soft, bits)));
+    }
 }
 
 TEST_F(IconWriting, ImageSizesCountPaddingAndAnAbortKeepsWhatWasWritten)

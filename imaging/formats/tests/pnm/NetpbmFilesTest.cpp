@@ -66,6 +66,9 @@ TEST_F(NetpbmFiles, PixelsEqualImageMagicks)
         io.LoadFromFile(path);
         ASSERT_FALSE(io.Aborting()) << name;
         EXPECT_EQ(RgbBytes(*io.Bitmap()), MagickRgb(path)) << name;
+        // A parameters-only read counts the one image, as ImageMagick does.
+        io.ParamsFromFile(path);
+        EXPECT_EQ(io.Params().ImageCount, 1) << name;
     }
     // ".pnm" is no registered extension, so the named load.
     io.LoadPnmFromFile(SdlPnmSample);

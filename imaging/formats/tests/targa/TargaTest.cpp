@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <unistd.h>
+#include <vector>
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/metadata/QkIOParams.h"
@@ -32,6 +34,27 @@ std::string TgatoppmRgb(const std::string& path)
     return CommandOutput("tgatoppm " + path + " | convert - -depth 8 rgb:-");
 }
 
+// The ffmpeg tool's and pillow's bytes of each file, "rgb:" or with `rgba`
+// "rgba:", in "<file>.ffmpeg" and "<file>.pillow": each tool runs once for
+// all of them, the ffmpeg tool taking half a second to start.
+void FfmpegAndPillowBytes(const std::vector<std::string>& files, bool rgba = false)
+{
+    std::string ffmpeg = "ffmpeg -v error -y";
+    std::string outputs;
+    std::string pillow =
+        "/usr/bin/python3 -c 'import sys; from PIL import Image\n"
+        "for path in sys.argv[1:]: open(path + \".pillow\", \"wb\").write(Image.open(path).convert(\"" +
+        std::string(rgba ? "RGBA" : "RGB") + "\").tobytes())'";
+    for (size_t i = 0; i < files.size(); ++i) {
+        ffmpeg += " -i " + files[i];
+        outputs += " -map " + std::to_string(i) + " -f rawvideo -pix_fmt " + (rgba ? "rgba " : "rgb24 ") + files[i] +
+            ".ffmpeg";
+        pillow += " " + files[i];
+    }
+    EXPECT_TRUE(RunTool(ffmpeg + outputs));
+    EXPECT_TRUE(RunTool(pillow));
+}
+
 } // namespace
 
 class TargaFiles : public FormatsTest {
@@ -50,6 +73,7 @@ protected:
                 "convert " + f + "colour.ppm -alpha set -channel A -fx 'i/w' " + f + "magick32.tga",
                 "convert " + f + "colour.ppm -alpha set -channel A -fx 'i/w' -compress RLE " + f + "magick32rle.tga",
                 "convert " + f + "colour.ppm -threshold 50% " + f + "bits.pbm",
+                "convert -size 12x7 xc:red xc:blue -append " + f + "redblue.ppm",
                 "ppmtotga -rgb " + f + "colour.ppm > " + f + "netpbm-rgb.tga",
                 "ppmtotga -rgb -norle " + f + "colour.ppm > " + f + "netpbm-norle.tga",
                 "ppmtotga -cmap " + f + "colour.ppm > " + f +
@@ -85,40 +109,70 @@ TEST_F(TargaFiles, PixelsAndAlphaEqualImageMagicks)
     }
 }
 
+// Every layout the writer makes opens in ImageMagick, netpbm, the ffmpeg
+// tool and pillow as it does in our reader; black and white and two other
+// colours asked at one bit a pixel, and 24 bits, keep their pixels exactly.
 TEST_F(TargaFiles, SavedFilesReadBackInOtherTools)
 {
-    for (int32_t bits : {1, 4, 8, 24})
+    const struct {
+        const char* Source;
+        int32_t Bits;
+    } sources[] = {{"bits.pbm", 1}, {"redblue.ppm", 1}, {"colour.ppm", 4}, {"colour.ppm", 8}, {"colour.ppm", 24}};
+    std::vector<std::string> saved;
+    std::map<std::string, std::string> ours;
+    for (const auto& source : sources)
         for (bool compressed : {false, true})
             for (bool gray : {false, true}) {
-                const std::string name = TargaFolder.Path("ours" + std::to_string(bits) + (compressed ? "c" : "") +
+                // Gray is a choice of the colour-mapped depths.
+                if (gray && (source.Bits == 1 || source.Bits == 24))
+                    continue;
+                const std::string name = TargaFolder.Path(std::filesystem::path(source.Source).stem().string() +
+                                                          std::to_string(source.Bits) + (compressed ? "c" : "") +
                                                           (gray ? "g" : "") + ".tga");
-                io.LoadFromFile(TargaFolder.Path(bits == 1 ? "bits.pbm" : "colour.ppm"));
-                io.Params().BitsPerSample = bits == 24 ? 8 : bits;
-                io.Params().SamplesPerPixel = bits == 24 ? 3 : 1;
+                SCOPED_TRACE(std::string(source.Source) + " as " + name);
+                io.LoadFromFile(TargaFolder.Path(source.Source));
+                const std::string original = RgbBytes(*io.Bitmap());
+                io.Params().BitsPerSample = source.Bits == 24 ? 8 : source.Bits;
+                io.Params().SamplesPerPixel = source.Bits == 24 ? 3 : 1;
                 io.Params().TgaCompressed = compressed;
                 io.Params().TgaWriteGray = gray;
                 io.SaveToFile(name);
-                ASSERT_FALSE(io.Aborting()) << name;
+                ASSERT_FALSE(io.Aborting());
                 io.LoadFromFile(name);
-                ASSERT_FALSE(io.Aborting()) << name;
-                const std::string ours = RgbBytes(*io.Bitmap());
-                // Neither tool reads 1-bit Targa files.
-                if (bits > 1) {
-                    EXPECT_EQ(Difference(ours, MagickRgb(name)), "") << name;
-                    EXPECT_EQ(Difference(ours, TgatoppmRgb(name)), "") << name;
-                }
-                if (bits == 24) {
-                    EXPECT_EQ(Difference(ours, MagickRgb(TargaFolder.Path("colour.ppm"))), "") << name;
+                ASSERT_FALSE(io.Aborting());
+                saved.push_back(name);
+                ours[name] = RgbBytes(*io.Bitmap());
+                EXPECT_EQ(Difference(ours[name], MagickRgb(name)), "");
+                EXPECT_EQ(Difference(ours[name], TgatoppmRgb(name)), "");
+                if (source.Bits == 1 || source.Bits == 24) {
+                    EXPECT_EQ(Difference(ours[name], original), "");
                 }
             }
+    FfmpegAndPillowBytes(saved);
+    for (const std::string& name : saved) {
+        EXPECT_EQ(Difference(ours[name], FileContent(name + ".ffmpeg")), "") << name;
+        EXPECT_EQ(Difference(ours[name], FileContent(name + ".pillow")), "") << name;
+    }
+    // Black and white are 8-bit gray, which every reader takes; two other
+    // colours are a map of their own.
+    const std::string bilevel = FileContent(TargaFolder.Path("bits1c.tga"));
+    EXPECT_EQ(bilevel.substr(1, 2), Bytes({0, 11}));
+    EXPECT_EQ(bilevel[16], 8);
+    const std::string twoColours = FileContent(TargaFolder.Path("redblue1.tga"));
+    EXPECT_EQ(twoColours.substr(1, 2), Bytes({1, 1}));
+    EXPECT_EQ(twoColours.substr(5, 2), Bytes({2, 0}));
 }
 
 TEST_F(TargaFiles, AlphaIsWrittenAtDepth32)
 {
     io.LoadFromFile(TargaFolder.Path("magick32.tga"));
     const std::string expected = RgbBytes(*io.Bitmap(), true);
-    io.SaveToFile(TargaFolder.Path("ours32.tga"));
-    EXPECT_EQ(Difference(UprightMagickRgba(TargaFolder.Path("ours32.tga")), expected), "");
+    const std::string path = TargaFolder.Path("ours32.tga");
+    io.SaveToFile(path);
+    EXPECT_EQ(Difference(UprightMagickRgba(path), expected), "");
+    FfmpegAndPillowBytes({path}, true);
+    EXPECT_EQ(Difference(FileContent(path + ".ffmpeg"), expected), "");
+    EXPECT_EQ(Difference(FileContent(path + ".pillow"), expected), "");
 }
 
 TEST_F(TargaFiles, TheImageIdStaysOverRoundTrips)
