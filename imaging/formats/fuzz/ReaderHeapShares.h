@@ -56,8 +56,9 @@ constexpr int64_t TiffHeapShare = ImageHeapShare(1363, 16);
 // its layer's 24-bit bitmap; alpha and masks are counted as the planes of a
 // byte a pixel they become, a bitmap-mode document's too.
 constexpr int64_t PsdHeapShare = ImageHeapShare(DeflateExpansion, 3);
-// OpenJPEG's 32-bit sample and a gray sample's pixel of the 24-bit bitmap.
-constexpr int64_t Jpeg2000HeapShare = ImageHeapShare(J2kCodedExpansion, 4 + 3);
+// OpenJPEG's 32-bit sample, and a gray sample's pixel of the 24-bit bitmap
+// and of the alpha channel that a subsampled opacity component fills.
+constexpr int64_t Jpeg2000HeapShare = ImageHeapShare(J2kCodedExpansion, 4 + 3 + 1);
 // A bit at least for a macroblock of 256 pixels, each decoded at up to 6
 // bytes into a bitmap of as many.
 constexpr int64_t HdPhotoHeapShare = ImageHeapShare(8, 256 * 12);

@@ -24,12 +24,16 @@ constexpr int64_t J2kCodedExpansion = 2048;
 // image past the decode limit or a colour space without a mapping to RGB
 // (CMYK, e-YCC). With NativePixelFormat one component becomes qk8g, or
 // qk16g with its samples as stored when deeper than 8 bits.
+// An opacity component (the one a JP2 channel definition names, else the
+// one after the gray or colour components) becomes the alpha channel.
 void ReadJpeg2000Image(TQkReadRequest& request);
 
 enum class TJ2kContainer { Jp2, CodeStream };
-// Writes qk1g as one-bit gray, everything else as gray or RGB (plus an
-// opacity component) by J2000ColorSpace; sets Aborting when the encoder
-// fails or the stream takes fewer bytes than given.
+// Writes qk1g as one-bit gray, everything else as gray or RGB by
+// J2000ColorSpace, with an opacity component when some pixel is not fully
+// opaque. Samples take BitsPerSample bits where the image's samples sit on
+// that depth's levels, else (a palette's colours) 8; sets Aborting when the
+// encoder fails or the stream takes fewer bytes than given.
 void WriteJpeg2000Image(TQkWriteRequest& request, TJ2kContainer container);
 
 // The encoder's options as one text: "rate=<J2000Rate>" and " prg=lrcp" or

@@ -57,6 +57,6 @@ uint8_t TJ2kPlane::Byte(int32_t x, int32_t y) const
 {
     const int32_t value = Sample(x, y);
     if (precision_ < 8)
-        return uint8_t((value * 255 + largest_ / 2) / largest_);
+        return SpreadToByte(value, largest_);
     return uint8_t(value >> (precision_ - 8));
 }

@@ -43,6 +43,10 @@ private:
     std::vector<uint32_t> columns_;
 };
 
+// A sample of a depth below 8 bits, whose largest value is `largest`, as
+// the nearest of 256 levels.
+inline uint8_t SpreadToByte(int64_t value, int64_t largest) { return uint8_t((value * 255 + largest / 2) / largest); }
+
 // Depths OpenJPEG may hand over that the planes can hold.
 inline bool IsPlaneUsable(const opj_image_comp_t& component)
 {

@@ -72,6 +72,8 @@ public:
         if (!MakePlanes(planes) || !request_.Bitmap.Allocate(width_, height_, BitmapFormat(planes[0])))
             return Abort();
         CopyRows(planes);
+        if (const std::optional<uint32_t> opacity = OpacityComponent(); opacity && !request_.IgnoreAlpha)
+            CopyOpacity(TJ2kPlane(grid_, image_->comps[*opacity]));
     }
 
 private:
@@ -148,18 +150,33 @@ private:
         return opj_decode(codec_.get(), input, image_.get()) && opj_end_decompress(codec_.get(), input);
     }
 
-    // Gray uses the first component (a second is opacity); colour the first
-    // three (a fourth and on are left out).
+    uint32_t ColourComponents() const { return *colour_ == TJ2kColour::Gray ? 1 : 3; }
+
+    // Gray uses the first component, colour the first three.
     bool MakePlanes(std::vector<TJ2kPlane>& planes) const
     {
-        const uint32_t used = *colour_ == TJ2kColour::Gray ? 1 : 3;
-        for (uint32_t i = 0; i < used; ++i) {
+        for (uint32_t i = 0; i < ColourComponents(); ++i) {
             const opj_image_comp_t& component = image_->comps[i];
             if (!IsPlaneUsable(component))
                 return false;
             planes.emplace_back(grid_, component);
         }
         return true;
+    }
+
+    // The component a JP2 channel definition names opacity, else the one
+    // after the colour components (a bare code stream names none).
+    std::optional<uint32_t> OpacityComponent() const
+    {
+        std::optional<uint32_t> opacity;
+        for (uint32_t i = 0; i < image_->numcomps && !opacity; ++i)
+            if (image_->comps[i].alpha != 0)
+                opacity = i;
+        if (!opacity && image_->numcomps > ColourComponents())
+            opacity = ColourComponents();
+        if (!opacity || *opacity < ColourComponents() || !IsPlaneUsable(image_->comps[*opacity]))
+            return std::nullopt;
+        return opacity;
     }
 
     TQkPixelFormat BitmapFormat(const TJ2kPlane& first) const
@@ -189,6 +206,17 @@ private:
             }
             progress.Report(y + 1);
         }
+    }
+
+    void CopyOpacity(const TJ2kPlane& plane)
+    {
+        TQkBitmap& bitmap = request_.Bitmap;
+        TQkBitmap* alpha = bitmap.GetAlphaChannel();
+        if (!alpha)
+            return;
+        for (int32_t y = 0; y < bitmap.GetHeight() && !IsAborting(request_.Progress); ++y)
+            GrayToBytes(plane, y, bitmap.GetWidth(), alpha->GetScanline(y));
+        alpha->UpdateFullAlphaFlag();
     }
 
     static void GrayToBits(const TJ2kPlane& plane, int32_t y, int32_t width, uint8_t* row)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/j2k/QkJpeg2000.h"
+#include "imaging/formats/j2k/QkJpeg2000Planes.h"
 #include "imaging/formats/j2k/QkOpenJpeg.h"
 #include "platform/core/Streams.h"
 
@@ -58,7 +60,50 @@ struct TJ2kLayout {
     int32_t Precision = 8;
     bool Gray = false;
     bool Opacity = false;
+
+    uint32_t ColourComponents() const { return Gray ? 1 : 3; }
 };
+
+// A byte stored at a precision, and whether a reader restores it from that.
+class TJ2kLevels {
+public:
+    explicit TJ2kLevels(int32_t precision) : largest_((int64_t(1) << precision) - 1) {}
+
+    OPJ_INT32 Stored(int64_t value) const { return OPJ_INT32(value * largest_ / 255); }
+    bool Restores(int64_t value) const { return SpreadToByte(Stored(value), largest_) == value; }
+    OPJ_INT32 Largest() const { return OPJ_INT32(largest_); }
+
+private:
+    int64_t largest_;
+};
+
+int64_t GrayOf(const uint8_t* bgr)
+{
+    return (int64_t(bgr[2]) * GrayWeightRed + int64_t(bgr[1]) * GrayWeightGreen + int64_t(bgr[0]) * GrayWeightBlue) /
+        100;
+}
+
+// Every sample written of a qk24RGB bitmap, its gray levels or its
+// colours, is one of the precision's levels.
+bool SamplesOnLevels(TQkBitmap& bitmap, bool gray, int32_t precision)
+{
+    const TJ2kLevels levels(precision);
+    std::array<bool, 256> restores{};
+    for (int32_t value = 0; value < 256; ++value)
+        restores[size_t(value)] = levels.Restores(value);
+    const int32_t width = bitmap.GetWidth();
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
+        const uint8_t* row = bitmap.GetScanline(y);
+        if (gray) {
+            for (int32_t x = 0; x < width; ++x)
+                if (!restores[size_t(GrayOf(row + 3 * x))])
+                    return false;
+        } else if (!std::all_of(row, row + 3 * width, [&restores](uint8_t value) { return restores[value]; })) {
+            return false;
+        }
+    }
+    return true;
+}
 
 class TJ2kWriter {
 public:
@@ -77,12 +122,12 @@ public:
             params_.J2000ColorSpace = 0;
         }
         TQkBitmap& bitmap = BitmapInFormat(original, bits ? qk1g : qk24RGB, copy_);
-        layout_.Precision = std::clamp(params_.BitsPerSample, 1, DeepestSample);
         layout_.Gray = params_.J2000ColorSpace == 0;
-        alpha_ = !layout_.Gray && original.HasAlphaChannel() && !original.GetAlphaChannel()->Full()
-            ? original.GetAlphaChannel()
-            : nullptr;
+        // The alpha channel's own flag may be stale: a reader that fills the
+        // channel row by row leaves it marked opaque.
+        alpha_ = HasTransparency(original) ? original.GetAlphaChannel() : nullptr;
         layout_.Opacity = alpha_ != nullptr;
+        layout_.Precision = PrecisionFor(bitmap);
         if (!MakeImage(bitmap) || !FillImage(bitmap) || !Encode())
             Abort();
     }
@@ -90,9 +135,22 @@ public:
 private:
     void Abort() { SetAborting(request_.Progress); }
 
+    // The parameters' depth, where it holds the image. Below 8 bits it is as
+    // often a palette's index depth as a gray's: a palette's colours, its
+    // grays too, and opacity need 8 bits.
+    int32_t PrecisionFor(TQkBitmap& bitmap) const
+    {
+        const int32_t asked = std::clamp(params_.BitsPerSample, 1, DeepestSample);
+        if (asked >= 8)
+            return asked;
+        if (layout_.Opacity)
+            return 8;
+        return bitmap.GetPixelFormat() == qk1g || SamplesOnLevels(bitmap, layout_.Gray, asked) ? asked : 8;
+    }
+
     bool MakeImage(TQkBitmap& bitmap)
     {
-        const uint32_t count = layout_.Gray ? 1 : layout_.Opacity ? 4 : 3;
+        const uint32_t count = layout_.ColourComponents() + (layout_.Opacity ? 1 : 0);
         std::vector<opj_image_cmptparm_t> components(count);
         for (opj_image_cmptparm_t& component : components) {
             component = {};
@@ -107,7 +165,7 @@ private:
         image_->x1 = OPJ_UINT32(bitmap.GetWidth());
         image_->y1 = OPJ_UINT32(bitmap.GetHeight());
         if (layout_.Opacity)
-            image_->comps[3].alpha = 1;
+            image_->comps[layout_.ColourComponents()].alpha = 1;
         return true;
     }
 
@@ -116,8 +174,8 @@ private:
     {
         const int32_t width = bitmap.GetWidth();
         const int32_t height = bitmap.GetHeight();
-        const int64_t largest = (int64_t(1) << layout_.Precision) - 1;
-        const auto scale = [largest](int64_t value) { return OPJ_INT32(value * largest / 255); };
+        const TJ2kLevels levels(layout_.Precision);
+        OPJ_INT32* opacity = layout_.Opacity ? image_->comps[layout_.ColourComponents()].data : nullptr;
         TQkRowProgress progress(request_.Progress, height);
         for (int32_t y = 0; y < height; ++y) {
             if (IsAborting(request_.Progress))
@@ -126,37 +184,29 @@ private:
             const size_t at = size_t(y) * size_t(width);
             if (bitmap.GetPixelFormat() == qk1g)
                 for (int32_t x = 0; x < width; ++x)
-                    image_->comps[0].data[at + x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+                    image_->comps[0].data[at + x] = (row[x >> 3] >> (7 - (x & 7))) & 1 ? levels.Largest() : 0;
             else if (layout_.Gray)
                 for (int32_t x = 0; x < width; ++x)
-                    image_->comps[0].data[at + x] = scale(GrayOf(row + 3 * x));
+                    image_->comps[0].data[at + x] = levels.Stored(GrayOf(row + 3 * x));
             else
-                FillColourRow(row, at, width, scale);
-            if (alpha_) {
-                const uint8_t* opacity = alpha_->GetScanline(y);
+                FillColourRow(row, at, width, levels);
+            if (opacity) {
+                const uint8_t* alpha = alpha_->GetScanline(y);
                 for (int32_t x = 0; x < width; ++x)
-                    image_->comps[3].data[at + x] = scale(opacity[x]);
+                    opacity[at + x] = levels.Stored(alpha[x]);
             }
             progress.Report(y + 1);
         }
         return true;
     }
 
-    template <typename TScale>
-    void FillColourRow(const uint8_t* bgr, size_t at, int32_t width, const TScale& scale)
+    void FillColourRow(const uint8_t* bgr, size_t at, int32_t width, const TJ2kLevels& levels)
     {
         for (int32_t x = 0; x < width; ++x, bgr += 3) {
-            image_->comps[0].data[at + x] = scale(bgr[2]);
-            image_->comps[1].data[at + x] = scale(bgr[1]);
-            image_->comps[2].data[at + x] = scale(bgr[0]);
+            image_->comps[0].data[at + x] = levels.Stored(bgr[2]);
+            image_->comps[1].data[at + x] = levels.Stored(bgr[1]);
+            image_->comps[2].data[at + x] = levels.Stored(bgr[0]);
         }
-    }
-
-    static int64_t GrayOf(const uint8_t* bgr)
-    {
-        return (int64_t(bgr[2]) * GrayWeightRed + int64_t(bgr[1]) * GrayWeightGreen +
-                int64_t(bgr[0]) * GrayWeightBlue) /
-            100;
     }
 
     opj_cparameters_t Parameters() const

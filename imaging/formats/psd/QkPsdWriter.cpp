@@ -26,16 +26,22 @@ struct TPsdFormat {
     TQkPixelFormat Pixels = qkNone;
 };
 
-bool FormatOf(TQkPixelFormat pixels, TPsdFormat& format)
+constexpr TPsdFormat Rgb8{pmRGB, 8, qk24RGB};
+constexpr TPsdFormat Rgb16{pmRGB, 16, qkRGB48};
+
+// Bitmap and indexed documents hold no alpha channel, and a gray one's is
+// read neither by pillow nor, in a file pillow opens, by ImageMagick: a
+// document with transparency is RGB.
+bool FormatOf(TQkPixelFormat pixels, bool transparent, TPsdFormat& format)
 {
     switch (pixels) {
-    case qk1g: format = {pmBitmap, 1, qk1g}; return true;
-    case qk8p: format = {pmIndexed, 8, qk8p}; return true;
-    case qk8g: format = {pmGray, 8, qk8g}; return true;
-    case qk16g: format = {pmGray, 16, qk16g}; return true;
+    case qk1g: format = transparent ? Rgb8 : TPsdFormat{pmBitmap, 1, qk1g}; return true;
+    case qk8p: format = transparent ? Rgb8 : TPsdFormat{pmIndexed, 8, qk8p}; return true;
+    case qk8g: format = transparent ? Rgb8 : TPsdFormat{pmGray, 8, qk8g}; return true;
+    case qk16g: format = transparent ? Rgb16 : TPsdFormat{pmGray, 16, qk16g}; return true;
     case qk24RGB:
-    case qk32RGB: format = {pmRGB, 8, qk24RGB}; return true;
-    case qkRGB48: format = {pmRGB, 16, qkRGB48}; return true;
+    case qk32RGB: format = Rgb8; return true;
+    case qkRGB48: format = Rgb16; return true;
     case qkCMYK: format = {pmCMYK, 8, qkCMYK}; return true;
     case qkCIELab: format = {pmLab, 8, qkCIELab}; return true;
     default: return false;
@@ -113,10 +119,16 @@ TPackedChannel PackChannel(int32_t height, TGather gather)
 }
 
 // A layer as written: its bitmap in the document's format and displayed
-// size, with an alpha channel.
+// size, with an alpha channel, and what its record says of it.
 struct TPreparedLayer {
-    IQkLayer* Layer = nullptr;
-    std::unique_ptr<TQkBitmap> Bitmap;
+    TQkBitmap* Bitmap = nullptr;
+    // The bitmap, when it is a copy made for the document.
+    std::unique_ptr<TQkBitmap> OwnBitmap;
+    int32_t Left = 0;
+    int32_t Top = 0;
+    uint8_t Opacity = 255;
+    bool Visible = true;
+    std::string Name;
     std::unique_ptr<TQkBitmap> Mask;
     int32_t MaskX = 0;
     int32_t MaskY = 0;
@@ -150,8 +162,13 @@ std::vector<TPreparedLayer> PrepareLayers(const TQkLayerRefs& layers, TQkPixelFo
         if (layer.IsMask() || !layer.Bitmap())
             continue;
         TPreparedLayer entry;
-        entry.Layer = &layer;
-        entry.Bitmap = PreparedBitmap(layer, format);
+        entry.OwnBitmap = PreparedBitmap(layer, format);
+        entry.Bitmap = entry.OwnBitmap.get();
+        entry.Left = layer.PosX();
+        entry.Top = layer.PosY();
+        entry.Opacity = layer.Opacity();
+        entry.Visible = layer.Visible();
+        entry.Name = layer.Name();
         if (i + 1 < layers.size() && layers[i + 1]->IsMask() && layers[i + 1]->Bitmap()) {
             IQkLayer& mask = *layers[i + 1];
             entry.Mask = std::make_unique<TQkBitmap>();
@@ -162,6 +179,16 @@ std::vector<TPreparedLayer> PrepareLayers(const TQkLayerRefs& layers, TQkPixelFo
         }
         prepared.push_back(std::move(entry));
     }
+    return prepared;
+}
+
+// ImageMagick takes the merged image's alpha channel as its transparency
+// only in a document with layers, and reads its colours as blended with
+// white; a layer holds the image as it is.
+std::vector<TPreparedLayer> MergedAsLayer(TQkBitmap& merged)
+{
+    std::vector<TPreparedLayer> prepared(1);
+    prepared.front().Bitmap = &merged;
     return prepared;
 }
 
@@ -185,7 +212,8 @@ public:
         TQkBitmap* model = &request_.Bitmap;
         if (model->IsEmpty() && !layers_.empty() && layers_.front()->Bitmap())
             model = layers_.front()->Bitmap();
-        if (model->IsEmpty() || !FormatOf(model->GetPixelFormat(), format_)) {
+        alpha_ = !model->IsEmpty() && HasTransparency(*model) ? model->GetAlphaChannel() : nullptr;
+        if (model->IsEmpty() || !FormatOf(model->GetPixelFormat(), alpha_ != nullptr, format_)) {
             SetAborting(request_.Progress);
             return;
         }
@@ -196,7 +224,12 @@ public:
         WriteHeader(merged);
         WriteColourData(merged);
         WriteResources();
-        WriteLayers();
+        if (!layers_.empty())
+            WriteLayers(PrepareLayers(layers_, format_.Pixels));
+        else if (alpha_)
+            WriteLayers(MergedAsLayer(merged));
+        else
+            PutU32BE(out_, 0);
         SafeStreamWrite(request_.Stream, aborting, out_.data(), int64_t(out_.size()));
         out_.clear();
         WriteMerged(merged);
@@ -205,14 +238,15 @@ public:
 
 private:
     int32_t ColourChannels() const { return PsdColourChannels(format_.Mode); }
+    // The merged image's alpha channel follows its colour channels.
+    int32_t MergedChannels() const { return ColourChannels() + (alpha_ ? 1 : 0); }
 
     void WriteHeader(TQkBitmap& merged)
     {
         out_.insert(out_.end(), {'8', 'B', 'P', 'S'});
         PutU16BE(out_, 1);
         out_.insert(out_.end(), 6, 0);
-        // The merged image is written without its alpha channel.
-        PutU16BE(out_, uint32_t(ColourChannels()));
+        PutU16BE(out_, uint32_t(MergedChannels()));
         PutU32BE(out_, uint32_t(merged.GetHeight()));
         PutU32BE(out_, uint32_t(merged.GetWidth()));
         PutU16BE(out_, format_.Depth);
@@ -293,36 +327,35 @@ private:
         WriteResource(1036, data);
     }
 
-    void WriteLayers()
+    void WriteLayers(const std::vector<TPreparedLayer>& prepared)
     {
         const size_t sectionAt = out_.size();
         PutU32BE(out_, 0);
-        if (!layers_.empty()) {
-            const std::vector<TPreparedLayer> prepared = PrepareLayers(layers_, format_.Pixels);
-            const size_t infoAt = out_.size();
-            PutU32BE(out_, 0);
-            PutU16BE(out_, uint32_t(prepared.size()));
-            std::vector<std::vector<size_t>> lengthFields;
-            for (const TPreparedLayer& layer : prepared)
-                lengthFields.push_back(WriteRecord(layer));
-            for (size_t i = 0; i < prepared.size(); ++i) {
-                WriteLayerChannels(prepared[i], lengthFields[i]);
-                reporter_.Report(double(i) / double(prepared.size()) * 100);
-            }
-            if ((out_.size() - infoAt) % 2 != 0)
-                out_.push_back(0);
-            SetU32BE(out_, infoAt, uint32_t(out_.size() - infoAt - 4));
-            PutU32BE(out_, 0); // global layer mask information
+        const size_t infoAt = out_.size();
+        PutU32BE(out_, 0);
+        // A negative count says the merged image's first alpha channel is
+        // its transparency.
+        const int32_t count = int32_t(prepared.size());
+        PutU16BE(out_, uint16_t(alpha_ ? -count : count));
+        std::vector<std::vector<size_t>> lengthFields;
+        for (const TPreparedLayer& layer : prepared)
+            lengthFields.push_back(WriteRecord(layer));
+        for (size_t i = 0; i < prepared.size(); ++i) {
+            WriteLayerChannels(prepared[i], lengthFields[i]);
+            reporter_.Report(double(i) / double(prepared.size()) * 100);
         }
+        if ((out_.size() - infoAt) % 2 != 0)
+            out_.push_back(0);
+        SetU32BE(out_, infoAt, uint32_t(out_.size() - infoAt - 4));
+        PutU32BE(out_, 0); // global layer mask information
         SetU32BE(out_, sectionAt, uint32_t(out_.size() - sectionAt - 4));
     }
 
     // Returns where each channel's length goes.
     std::vector<size_t> WriteRecord(const TPreparedLayer& prepared)
     {
-        IQkLayer& layer = *prepared.Layer;
         TQkBitmap& bitmap = *prepared.Bitmap;
-        PutRect(out_, layer.PosX(), layer.PosY(), bitmap.GetWidth(), bitmap.GetHeight());
+        PutRect(out_, prepared.Left, prepared.Top, bitmap.GetWidth(), bitmap.GetHeight());
         std::vector<int16_t> ids{PsdAlphaId};
         for (int16_t c = 0; c < ColourChannels(); ++c)
             ids.push_back(c);
@@ -336,7 +369,7 @@ private:
             PutU32BE(out_, 0);
         }
         out_.insert(out_.end(), {'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm'});
-        out_.insert(out_.end(), {layer.Opacity(), 0, uint8_t(layer.Visible() ? 0 : 2), 0});
+        out_.insert(out_.end(), {prepared.Opacity, 0, uint8_t(prepared.Visible ? 0 : 2), 0});
         WriteExtraData(prepared);
         return lengthFields;
     }
@@ -352,7 +385,7 @@ private:
             PutU32BE(extra, 0);
         }
         PutU32BE(extra, 0); // blending ranges
-        const std::string name = prepared.Layer->Name().substr(0, 255);
+        const std::string name = prepared.Name.substr(0, 255);
         extra.push_back(uint8_t(name.size()));
         extra.insert(extra.end(), name.begin(), name.end());
         for (size_t namePart = name.size() + 1; namePart % 4 != 0; ++namePart)
@@ -392,11 +425,15 @@ private:
     {
         PutU16BE(out_, pcPackBits);
         std::vector<TPackedChannel> channels;
-        for (int32_t c = 0; c < ColourChannels(); ++c) {
-            channels.push_back(PackChannel(merged.GetHeight(),
-                                           [&](int32_t y, auto& samples) { GatherChannel(merged, c, y, samples); }));
+        for (int32_t c = 0; c < MergedChannels(); ++c) {
+            channels.push_back(PackChannel(merged.GetHeight(), [&](int32_t y, auto& samples) {
+                if (c < ColourChannels())
+                    GatherChannel(merged, c, y, samples);
+                else
+                    GatherAlpha(*alpha_, y, format_.Depth, samples);
+            }));
             if (!layers_.empty())
-                reporter_.Report(double(c) / ColourChannels() * 100);
+                reporter_.Report(double(c) / MergedChannels() * 100);
         }
         for (const TPackedChannel& channel : channels)
             out_.insert(out_.end(), channel.Counts.begin(), channel.Counts.end());
@@ -409,6 +446,8 @@ private:
     const TQkLayerRefs& layers_;
     TQkProgressReporter reporter_;
     TPsdFormat format_;
+    // The merged image's transparency, when some pixel has any.
+    TQkBitmap* alpha_ = nullptr;
     std::vector<uint8_t> out_;
 };
 

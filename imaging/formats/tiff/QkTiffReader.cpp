@@ -232,6 +232,10 @@ void DecodePage(const TTiffDirectory& directory, const TTiffPage& page, TQkReadR
             request.Bitmap,      rows, alpha ? request.Bitmap.GetAlphaChannel() : nullptr, params, progress, lzw,
             params.TiffTileIndex};
         DecodeTiffPixels(directory, page, target);
+        // The rows were written in place: the channel is marked opaque
+        // from its creation.
+        if (alpha)
+            request.Bitmap.GetAlphaChannel()->UpdateFullAlphaFlag();
     }
     if (params.TiffAutoOrient && !IsAborting(progress)) {
         ApplyEXIFOrientation(request.Bitmap, page.Orientation);

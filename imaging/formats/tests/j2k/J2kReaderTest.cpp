@@ -186,16 +186,37 @@ TEST_F(J2kReader, ComponentsSubsampledAlikeGiveTheImageTheirSize)
     }
 }
 
-TEST_F(J2kReader, OpacityIsLeftOutOfColourAndGray)
+// A bare code stream's component after the gray or colour ones is opacity;
+// a JP2 file names it in its channel definition, as opj_compress and
+// ImageMagick write an RGBA picture.
+TEST_F(J2kReader, OpacityBecomesTheAlphaChannel)
 {
-    const TJ2kRaw rgba = PatternRaw(8, false, {1, 1, 1, 1});
-    ASSERT_TRUE(Read(CompressRaw(rgba, "rgba.j2k")));
-    EXPECT_EQ(Difference(RgbBytes(bitmap), ExpectedRgb(rgba, Same)), "");
-    const TJ2kRaw grayAlpha = PatternRaw(8, false, {1, 1});
-    ASSERT_TRUE(Read(CompressRaw(grayAlpha, "graya.j2k")));
-    TJ2kRaw gray = grayAlpha;
-    gray.Planes.resize(1);
-    EXPECT_EQ(Difference(RgbBytes(bitmap), ExpectedRgb(gray, Same)), "");
+    for (const size_t colours : {size_t(3), size_t(1)}) {
+        SCOPED_TRACE(colours);
+        const TJ2kRaw raw = PatternRaw(8, false, std::vector<int32_t>(colours + 1, 1));
+        ASSERT_TRUE(Read(CompressRaw(raw, "opacity.j2k")));
+        std::string expected;
+        for (int32_t y = 0; y < raw.Height; ++y)
+            for (int32_t x = 0; x < raw.Width; ++x) {
+                for (size_t c = 0; c < 3; ++c)
+                    expected.push_back(char(raw.At(colours == 1 ? 0 : c, x, y)));
+                expected.push_back(char(raw.At(colours, x, y)));
+            }
+        EXPECT_EQ(Difference(RgbBytes(bitmap, true), expected), "");
+    }
+    MakeFiles(J2kPath(""),
+              {"convert -size 9x5 gradient:red-blue -alpha set -channel A -fx 'i/(w-1)' +channel "
+               "-depth 8 " +
+                   J2kPath("soft.png"),
+               "opj_compress -n 3 -i " + J2kPath("soft.png") + " -o " + J2kPath("opj.jp2") + " >/dev/null",
+               "opj_decompress -i " + J2kPath("opj.jp2") + " -o " + J2kPath("opj.png") + " >/dev/null",
+               "convert " + J2kPath("soft.png") + " " + J2kPath("magick.jp2")});
+    for (const auto& [name, decoded] : {std::pair{"opj.jp2", "opj.png"}, {"magick.jp2", "soft.png"}}) {
+        ASSERT_TRUE(Read(J2kPath(name))) << name;
+        EXPECT_EQ(Difference(RgbBytes(bitmap, true), CommandOutput("convert " + J2kPath(decoded) + " -depth 8 rgba:-")),
+                  "")
+            << name;
+    }
 }
 
 TEST_F(J2kReader, HeaderOnlyReadsAndTheDecodeLimitStopBeforeThePixels)

@@ -51,6 +51,7 @@ protected:
     {
         const std::string f = PsdFolder.Name + "/";
         const std::string alpha = " -alpha set -channel A -fx 'j/h' +channel ";
+        const std::string softAlpha = " -alpha set -channel A -fx 'i/(w-1)' +channel ";
         MakeFiles(PsdFolder.Name,
                   {
                       "convert -size 37x23 gradient:red-blue -swirl 90 -depth 8 " + f + "colour.ppm",
@@ -71,6 +72,21 @@ protected:
                           "colour.ppm -repage +12+4" + alpha + "\\) -depth 8 " + f + "layered.psd",
                       "convert -size 30x20 xc:'#ffeedd' \\( -size 10x8 xc:red -repage +5+3 \\) \\( " + f +
                           "colour.ppm -repage -3+9" + alpha + "\\) -depth 8 -compress Zip " + f + "layered-zip.psd",
+                      // Transparency of every kind: soft alpha from transparent
+                      // at the left edge to opaque at the right, in colour, gray
+                      // and 16-bit colour, a TIFF and an icon of it, a GIF's
+                      // transparent entry and a palette PNG of partial alphas.
+                      "convert " + f + "colour.ppm" + softAlpha + "-depth 8 " + f + "soft.png",
+                      "convert " + f + "colour.ppm -colorspace gray" + softAlpha + "-depth 8 " + f + "softgray.png",
+                      "convert " + f + "soft.png -depth 16 " + f + "soft16.png",
+                      "/usr/bin/python3 -c 'from PIL import Image; Image.open(\"" + f + "soft.png\").save(\"" + f +
+                          "soft.tif\")'",
+                      "convert " + f + "soft.png -resize 32x32! " + f + "soft.ico",
+                      "convert -size 4x4 xc:red xc:lime xc:blue xc:none +append " + f + "transparent.gif",
+                      "/usr/bin/python3 -c 'from PIL import Image; image = Image.new(\"P\", (20, 4)); "
+                      "image.putpalette(sum([[i * 12, 255 - i * 12, 100] for i in range(20)], [])); "
+                      "image.putdata([i % 20 for i in range(80)]); image.save(\"" +
+                          f + "translucent.png\", transparency=bytes(i * 13 + 8 for i in range(20)))'",
                   });
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(PsdFolder.Name); }
@@ -225,4 +241,61 @@ TEST_F(PsdFiles, ImageMagickReadsOurFilesBack)
         "");
     io.LoadFromFile(PsdFolder.Path("ours.psd"));
     EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), MagickRgb(PsdFolder.Path("colour.ppm"))), "");
+}
+
+namespace {
+
+// Empty when ImageMagick's merged image of a document has the alpha of
+// `expected` and, where that is opaque, its colours: it takes the colours
+// of a document with transparency as blended with white, as Photoshop
+// stores them.
+std::string MergedDiffers(const std::string& merged, const std::string& expected)
+{
+    if (merged.size() != expected.size())
+        return Difference(merged, expected);
+    for (size_t at = 0; at < expected.size(); at += 4) {
+        const bool opaque = uint8_t(expected[at + 3]) == 255;
+        if (merged[at + 3] != expected[at + 3] || (opaque && merged.compare(at, 3, expected, at, 3) != 0))
+            return "pixel " + std::to_string(at / 4);
+    }
+    return {};
+}
+
+} // namespace
+
+// A transparent image saved as a document keeps its colours and its alpha
+// in ImageMagick's reading of its layer and merged image, in pillow's
+// reading of the merged image (pillow reads no 16-bit document) and in
+// ours, loaded as colour and in its own pixel format.
+TEST_F(PsdFiles, TransparentImagesKeepTheirColoursAndAlpha)
+{
+    TBrelvixIO io(nullptr);
+    const std::string saved = PsdFolder.Path("saved.psd");
+    for (const char* source :
+         {"soft.png", "softgray.png", "soft16.png", "soft.tif", "soft.ico", "transparent.gif", "translucent.png"}) {
+        const std::string expected = MagickRgbaHighBytes(PsdFolder.Path(source));
+        for (const bool native : {false, true}) {
+            SCOPED_TRACE(std::string(source) + (native ? " native" : ""));
+            io.Params().NativePixelFormat = native;
+            io.LoadFromFile(PsdFolder.Path(source));
+            ASSERT_FALSE(io.Aborting());
+            io.SaveToFile(saved);
+            ASSERT_FALSE(io.Aborting());
+            const bool sixteen = CommandOutput("identify -format %z " + saved + "[0]") == "16";
+            EXPECT_EQ(Difference(MagickRgbaHighBytes(saved + "[1]", sixteen), expected), "");
+            EXPECT_EQ(MergedDiffers(MagickRgbaHighBytes(saved + "[0]", sixteen), expected), "");
+            if (!sixteen) {
+                EXPECT_EQ(Difference(CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
+                                                   "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGBA\")"
+                                                   ".tobytes())' " +
+                                                   saved),
+                                     expected),
+                          "");
+            }
+            io.Params().NativePixelFormat = false;
+            io.LoadFromFile(saved);
+            ASSERT_FALSE(io.Aborting());
+            EXPECT_EQ(Difference(RgbBytes(*io.Bitmap(), true), expected), "");
+        }
+    }
 }

@@ -408,8 +408,9 @@ TEST_F(PsdTest, LayersMasksAndTheLayersFlag)
 }
 
 // Two layers, the second the mask of the first: one record with the
-// alpha, colour and mask channels, the merged image counted without its
-// alpha, no transparency-index resource, and our reader gets it all back.
+// alpha, colour and mask channels, the merged image's alpha as its fourth
+// channel, which a negative layer count announces, no transparency-index
+// resource, and our reader gets it all back.
 TEST_F(PsdTest, WrittenLayersAndMasksReadBack)
 {
     bitmap.Allocate(5, 3, qk24RGB);
@@ -434,12 +435,12 @@ TEST_F(PsdTest, WrittenLayersAndMasksReadBack)
     params.DpiX = params.DpiY = 120;
     const std::string file = Write(written);
     ASSERT_FALSE(aborting);
-    EXPECT_EQ(Get16(file, 12), 3); // channels
+    EXPECT_EQ(Get16(file, 12), 4); // channels
     const size_t resources = 26 + 4;
     const uint32_t resourceLength = Get32(file, resources);
     EXPECT_EQ(file.substr(resources + 4, resourceLength).find(std::string("8BIM\x04\x17", 6)), std::string::npos);
     const size_t section = resources + 4 + resourceLength;
-    EXPECT_EQ(Get16(file, section + 8), 1); // layer count
+    EXPECT_EQ(int16_t(Get16(file, section + 8)), -1); // layer count
     const size_t channels = section + 10 + 16;
     ASSERT_EQ(Get16(file, channels), 5);
     const int16_t ids[] = {-1, 0, 1, 2, -2};
@@ -461,6 +462,7 @@ TEST_F(PsdTest, WrittenLayersAndMasksReadBack)
     EXPECT_EQ(Row(*layers[1]->Bitmap(), 1, 2), "\xb4\xb4");
     ASSERT_TRUE(Read(file, false));
     EXPECT_EQ(Row(bitmap, 2, 15), Row(merged, 2, 15));
+    EXPECT_EQ(Row(*bitmap.GetAlphaChannel(), 2, 5), "MMMMM");
 }
 
 // Every pixel format the writer takes is read back as it was, 1-bit rows
@@ -490,6 +492,59 @@ TEST_F(PsdTest, WrittenFormatsRoundTrip)
     bitmap.Allocate(2, 2, qk32f);
     EXPECT_TRUE(Write({}).empty());
     EXPECT_TRUE(aborting);
+}
+
+// An image with transparency keeps its alpha as the merged image's channel
+// after the colour ones, and as the alpha of a layer that holds the image:
+// bitmap, indexed and gray documents hold none that peers read, so those
+// become RGB, 16-bit grays at 16 bits.
+TEST_F(PsdTest, TransparentImagesKeepTheirAlpha)
+{
+    const struct {
+        TQkPixelFormat Format;
+        TQkPixelFormat Written;
+        uint16_t Mode;
+        uint16_t Channels;
+        uint16_t Depth;
+    } cases[] = {
+        {qk1g, qk24RGB, 3, 4, 8},   {qk8p, qk24RGB, 3, 4, 8},      {qk8g, qk24RGB, 3, 4, 8},
+        {qk16g, qkRGB48, 3, 4, 16}, {qk24RGB, qk24RGB, 3, 4, 8},   {qkRGB48, qkRGB48, 3, 4, 16},
+        {qkCMYK, qkCMYK, 4, 5, 8},  {qkCIELab, qkCIELab, 9, 4, 8},
+    };
+    params.NativePixelFormat = true;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(int(test.Format));
+        TQkBitmap source(7, 3, test.Format);
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t i = 0; i < source.GetRowLen(); ++i)
+                source.GetScanline(y)[i] = uint8_t(i * 37 + y * 11);
+        if (test.Format == qk8p)
+            for (int32_t i = 0; i < 256; ++i)
+                source.SetPaletteColor(i, TRGBPixel{uint8_t(i), uint8_t(255 - i), 9});
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 7; ++x)
+                source.GetAlphaChannel()->GetScanline(y)[x] = uint8_t(x * 42 + y);
+        TQkBitmap expected;
+        expected.Assign(&source);
+        expected.SetPixelFormat(test.Written);
+        const int32_t used = QkBytesPerPixel(test.Written) * 7;
+        bitmap.Assign(&source);
+        const std::string file = Write({});
+        ASSERT_FALSE(aborting);
+        EXPECT_EQ(Get16(file, 12), test.Channels);
+        EXPECT_EQ(Get16(file, 22), test.Depth);
+        EXPECT_EQ(Get16(file, 24), test.Mode);
+        for (const bool loadLayers : {false, true}) {
+            ASSERT_TRUE(Read(file, loadLayers));
+            TQkBitmap& read = loadLayers ? *layers.at(0)->Bitmap() : bitmap;
+            ASSERT_EQ(read.GetPixelFormat(), test.Written);
+            for (int32_t y = 0; y < 3; ++y) {
+                EXPECT_EQ(Row(read, y, used), Row(expected, y, used)) << y;
+                EXPECT_EQ(Row(*read.GetAlphaChannel(), y, 7), Row(*source.GetAlphaChannel(), y, 7)) << y;
+            }
+        }
+        EXPECT_EQ(layers.size(), 1u);
+    }
 }
 
 // An embedded profile comes back in the parameters, converts the CMYK

@@ -159,7 +159,8 @@ TEST_F(LayersStreamTest, RoundTripsKeepLayersPropertiesAndPixels)
 }
 
 // A layer of every pixel format, with an alpha channel of every level,
-// comes back from a PNG or BMP image block with its colours and its alpha.
+// comes back from a PNG, BMP, Targa, JPEG 2000 (both containers) or Photoshop image block with
+// its colours and its alpha.
 TEST_F(LayersStreamTest, FileBlocksKeepEveryLayersColoursAndAlpha)
 {
     view->Layer(0).Bitmap()->Assign(Pattern(6, 4, qk24RGB, 0).get());
@@ -171,7 +172,7 @@ TEST_F(LayersStreamTest, FileBlocksKeepEveryLayersColoursAndAlpha)
                 bitmap->SetAlpha(x, y, static_cast<uint8_t>(x * 31 + y));
         view->AddLayer(std::move(bitmap));
     }
-    for (const int32_t format : {ioPNG, ioBMP}) {
+    for (const int32_t format : {ioPNG, ioBMP, ioTGA, ioJP2, ioJ2K, ioPSD}) {
         SCOPED_TRACE(format);
         TBrelvixView* loaded = NewView();
         ASSERT_TRUE(Load(*loaded, Saved(*view, format)));
