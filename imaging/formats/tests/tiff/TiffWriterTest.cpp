@@ -130,7 +130,7 @@ protected:
 
 namespace {
 
-std::string OurRgb(const std::string& path)
+std::string OurRgb(const std::string& path, bool withAlpha = false)
 {
     TBrelvixIO io(nullptr);
     io.LoadFromFile(path);
@@ -138,7 +138,7 @@ std::string OurRgb(const std::string& path)
     TQkBitmap& bitmap = *io.Bitmap();
     if (bitmap.GetPixelFormat() != qk1g && bitmap.GetPixelFormat() != qk8p && bitmap.GetPixelFormat() != qk24RGB)
         bitmap.ConvertToPixelFormat(qk24RGB);
-    return RgbBytes(bitmap);
+    return RgbBytes(bitmap, withAlpha);
 }
 
 struct TWriteCase {
@@ -292,6 +292,91 @@ TEST_F(TiffWriter, PartlyTransparentColourGetsAnAlphaSampleWithoutPredictor)
     EXPECT_EQ(tags.count(317), 0u);
     EXPECT_EQ(CommandOutput("convert " + TiffWriterFolder.Path("alpha.tif") + " -depth 8 rgba:-"),
               RgbBytes(bitmap, true));
+}
+
+namespace {
+
+// A gray ramp in colour pixels.
+void MakeGray(TQkBitmap& bitmap)
+{
+    bitmap.Allocate(45, 37, qk24RGB);
+    for (int32_t y = 0; y < 37; ++y)
+        for (int32_t x = 0; x < 45 * 3; ++x)
+            bitmap.GetScanline(y)[x] = uint8_t(x / 3 * 5 + y);
+}
+
+// The gray ramp, or the colour picture, with alpha ramping across.
+void MakeTransparent(TQkBitmap& bitmap, bool gray)
+{
+    if (gray)
+        MakeGray(bitmap);
+    else
+        MakeColour(bitmap, 45, 37);
+    for (int32_t y = 0; y < 37; ++y)
+        for (int32_t x = 0; x < 45; ++x)
+            bitmap.GetAlphaChannel()->GetScanline(y)[x] = uint8_t(x * 5 + y);
+}
+
+struct TAlphaCase {
+    bool Gray;
+    int32_t Samples;
+    uint8_t Compression;
+    uint32_t Photometric;
+    uint32_t WrittenSamples;
+    uint32_t WrittenCompression;
+};
+
+// Gray stays gray where one or two samples are asked; the fax codes and
+// JPEG give way to none.
+const TAlphaCase AlphaCases[] = {
+    {true, 2, 0, 1, 2, 1},      {true, 2, 9, 1, 2, 32946}, {true, 2, 10, 1, 2, 32946}, {true, 2, 7, 1, 2, 1},
+    {true, 1, 5, 1, 2, 5},      {true, 1, 4, 1, 2, 1},     {true, 3, 8, 2, 4, 32773},  {false, 2, 9, 2, 4, 32946},
+    {false, 1, 8, 2, 4, 32773}, {false, 3, 7, 2, 4, 1},
+};
+
+} // namespace
+
+TEST_F(TiffWriter, TransparencyIsKeptAsGrayOrColourWithAlphaUnderEveryCompression)
+{
+    std::string paths;
+    std::string modes;
+    for (const TAlphaCase& c : AlphaCases) {
+        const std::string name = std::string(c.Gray ? "gray" : "colour") + "-" + std::to_string(c.Samples) + "-" +
+            std::to_string(c.Compression) + ".tif";
+        TQkBitmap bitmap;
+        MakeTransparent(bitmap, c.Gray);
+        Use(params, 8, c.Samples, c.Compression);
+        const std::string bytes = Write(bitmap, name);
+        const auto tags = FirstDirectory(bytes);
+        EXPECT_EQ(tags.at(262).Value, c.Photometric) << name;
+        EXPECT_EQ(tags.at(277).Value, c.WrittenSamples) << name;
+        EXPECT_EQ(tags.at(258).Count, c.WrittenSamples) << name;
+        EXPECT_EQ(tags.at(338).Value, 2u) << name;
+        EXPECT_EQ(tags.at(259).Value, c.WrittenCompression) << name;
+        EXPECT_EQ(params.SamplesPerPixel, int32_t(c.WrittenSamples)) << name;
+        EXPECT_EQ(OurRgb(TiffWriterFolder.Path(name), true), RgbBytes(bitmap, true)) << name;
+        paths += " " + TiffWriterFolder.Path(name);
+        modes += c.WrittenSamples == 2 ? "LA\n" : "RGBA\n";
+    }
+    EXPECT_EQ(CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
+                            "[print(Image.open(path).mode) for path in sys.argv[1:]]'" +
+                            paths),
+              modes);
+
+    // Gray and alpha asked of an opaque image: one sample of gray, or colour.
+    TQkBitmap gray;
+    MakeGray(gray);
+    Use(params, 8, 2, 5);
+    auto tags = FirstDirectory(Write(gray, "opaque-gray.tif"));
+    EXPECT_EQ(tags.at(262).Value, 1u);
+    EXPECT_EQ(tags.at(277).Value, 1u);
+    TQkBitmap colour;
+    MakeColour(colour, 45, 37);
+    Use(params, 8, 2, 5);
+    tags = FirstDirectory(Write(colour, "opaque-colour.tif"));
+    EXPECT_EQ(tags.at(262).Value, 2u);
+    EXPECT_EQ(tags.at(277).Value, 3u);
+    EXPECT_EQ(OurRgb(TiffWriterFolder.Path("opaque-colour.tif")), RgbBytes(colour));
 }
 
 TEST(TiffPackBits, ShortRunsStayLiteralAndLongRunsSplitAt128)
