@@ -13,6 +13,7 @@
 #include "imaging/formats/tiff/QkTiff.h"
 #include "imaging/formats/tiff/QkTiffWriter.h"
 #include "platform/core/Streams.h"
+#include "testing/Files.h"
 
 namespace {
 
@@ -426,21 +427,25 @@ TEST_F(TiffWriter, AppendInsertsAPageAtTheIndexOrAfterTheLast)
     }
 }
 
-TEST_F(TiffWriter, AppendRefusesBigEndianFiles)
+namespace {
+
+// Appends a 4 x 4 page before page `index`; the result.
+int32_t AppendPage(TStream& stream, TIOParamsVals& params, int32_t index, std::atomic<bool>& aborting)
 {
-    TMemoryStream stream;
-    FillStream(stream, Padded(Bytes({'M', 'M', 0, 42, 0, 0, 0, 8}), 64));
-    std::atomic<bool> aborting = false;
     TQkFilterProgress progress;
     progress.Aborting = &aborting;
     TQkBitmap bitmap;
     MakeColour(bitmap, 4, 4);
-    EXPECT_EQ(WriteTiffImage(stream, true, &bitmap, progress, params), 0);
-    EXPECT_TRUE(aborting);
-    EXPECT_EQ(stream.Size(), 64);
+    params.TiffImageIndex = index;
+    return WriteTiffImage(stream, true, &bitmap, progress, params);
 }
 
-namespace {
+// A one-page file whose directory (one entry) is at 8 and points on to
+// `next`, bytes of `size` in all.
+std::string OnePage(int next, size_t size)
+{
+    return Padded(Bytes({'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0, 1, 4, 0, 1, 0, 0, 0, 9, 0, 0, 0, next, 0, 0, 0}), size);
+}
 
 // Two directories, each pointing on to the other.
 std::string LoopingChain()
@@ -453,7 +458,94 @@ std::string LoopingChain()
 
 } // namespace
 
-TEST_F(TiffWriter, ADirectoryLoopEndsTheReaderTheAppendWalkAndTheProbes)
+TEST_F(TiffWriter, AppendRefusesFilesItCannotExtendAndLeavesTheirBytes)
+{
+    const std::string files[] = {
+        Padded(Bytes({'M', 'M', 0, 42, 0, 0, 0, 8}), 64),
+        // BigTIFF: version 43, 8-byte offsets.
+        Padded(Bytes({'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}), 64),
+        Padded(Bytes({'I', 'I', 42, 0, 200, 0, 0, 0}), 64),
+        // The first directory inside the header, and one whose entries run
+        // past the end.
+        Padded(Bytes({'I', 'I', 42, 0, 4, 0, 0, 0}), 64),
+        Padded(Bytes({'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0}), 64),
+        OnePage(60, 64),
+        OnePage(8, 64),
+        LoopingChain(),
+        Bytes({'I', 'I', 42}),
+    };
+    for (const std::string& file : files)
+        for (const int32_t index : {0, 1, 99}) {
+            TMemoryStream stream;
+            FillStream(stream, file);
+            std::atomic<bool> aborting = false;
+            EXPECT_EQ(AppendPage(stream, params, index, aborting), 0) << index;
+            EXPECT_TRUE(aborting);
+            EXPECT_EQ(Difference({static_cast<const char*>(stream.Memory()), size_t(stream.Size())}, file), "");
+        }
+    TMemoryStream stream;
+    FillStream(stream, OnePage(0, 64));
+    std::atomic<bool> aborting = false;
+    EXPECT_EQ(AppendPage(stream, params, -1, aborting), 0);
+    EXPECT_EQ(stream.Size(), 64);
+    aborting = false;
+    EXPECT_EQ(AppendPage(stream, params, 1, aborting), 2);
+}
+
+TEST_F(TiffWriter, InsertingOrAppendingIntoABigTiffLeavesItAsItWas)
+{
+    const std::string big = TiffWriterFolder.Path("big.tif");
+    MakeFiles(TiffWriterFolder.Name,
+              {"convert -size 11x5 xc:red -size 12x5 xc:lime -compress lzw " + TiffWriterFolder.Path("two.tif"),
+               "tiffcp -8 " + TiffWriterFolder.Path("two.tif") + " " + big});
+    const std::string before = FileContent(big);
+    ASSERT_EQ(before.substr(0, 4), Bytes({'I', 'I', 43, 0}));
+    for (const int32_t index : {0, 99}) {
+        std::atomic<bool> aborting = false;
+        {
+            TFileStream file(big, fmOpenReadWrite);
+            EXPECT_EQ(AppendPage(file, params, index, aborting), 0) << index;
+        }
+        EXPECT_TRUE(aborting);
+        EXPECT_EQ(Difference(FileContent(big), before), "") << index;
+    }
+    EXPECT_EQ(CommandOutput("tiffinfo " + big + " 2>&1 | grep -c 'Image Width'"), "2\n");
+}
+
+TEST_F(TiffWriter, AFailedAppendTakesItsBytesBackOut)
+{
+    // Cancelled while the pixels are written.
+    const std::string file = OnePage(0, 64);
+    TMemoryStream stream;
+    FillStream(stream, file);
+    std::atomic<bool> aborting = false;
+    TQkFilterProgress progress;
+    progress.Aborting = &aborting;
+    progress.OnProgress = [&aborting](TObject*, int32_t percent) {
+        if (percent >= 50)
+            aborting = true;
+    };
+    TQkBitmap bitmap;
+    MakeColour(bitmap, 40, 40);
+    params.TiffImageIndex = 1;
+    EXPECT_EQ(WriteTiffImage(stream, true, &bitmap, progress, params), 0);
+    EXPECT_EQ(Difference({static_cast<const char*>(stream.Memory()), size_t(stream.Size())}, file), "");
+
+    // A page past 4 GiB, where no offset of 32 bits reaches it.
+    const std::string large = TiffWriterFolder.Path("large.tif");
+    WriteFileContent(large, OnePage(0, 64));
+    std::filesystem::resize_file(large, (int64_t(1) << 32) + 64);
+    aborting = false;
+    {
+        TFileStream handle(large, fmOpenReadWrite);
+        EXPECT_EQ(AppendPage(handle, params, 1, aborting), 0);
+    }
+    EXPECT_TRUE(aborting);
+    EXPECT_EQ(std::filesystem::file_size(large), (uint64_t(1) << 32) + 64);
+    std::filesystem::remove(large);
+}
+
+TEST_F(TiffWriter, ADirectoryLoopEndsTheReaderAndTheProbes)
 {
     TMemoryStream stream;
     FillStream(stream, LoopingChain());
@@ -470,16 +562,4 @@ TEST_F(TiffWriter, ADirectoryLoopEndsTheReaderTheAppendWalkAndTheProbes)
     ReadTiffImage(request);
     EXPECT_TRUE(aborting);
     EXPECT_EQ(request.ImageCount, 2);
-
-    aborting = false;
-    MakeColour(bitmap, 4, 4);
-    params.TiffImageIndex = 99;
-    EXPECT_EQ(WriteTiffImage(stream, true, &bitmap, progress, params), 3);
-    stream.SetPosition(0);
-    params.TiffImageIndex = 2;
-    TQkBitmap page;
-    TQkReadRequest third(stream, page, params, progress);
-    ReadTiffImage(third);
-    EXPECT_FALSE(aborting);
-    EXPECT_EQ(page.GetWidth(), 4);
 }
