@@ -380,6 +380,20 @@ TEST_F(TiffWriter, TransparencyIsKeptAsGrayOrColourWithAlphaUnderEveryCompressio
     EXPECT_EQ(OurRgb(TiffWriterFolder.Path("opaque-colour.tif")), RgbBytes(colour));
 }
 
+TEST_F(TiffWriter, ASaveThatFailsLeavesNoFile)
+{
+    TBrelvixIO io(nullptr);
+    MakeColour(*io.Bitmap(), 200, 200);
+    io.OnProgress = [&io](TObject*, int32_t percent) {
+        if (percent >= 50)
+            io.SetAborting(true);
+    };
+    const std::string path = TiffWriterFolder.Path("cancelled.tif");
+    io.SaveToFile(path);
+    EXPECT_TRUE(io.Aborting());
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST(TiffPackBits, ShortRunsStayLiteralAndLongRunsSplitAt128)
 {
     std::vector<uint8_t> out;
