@@ -10,6 +10,7 @@
 #include "imaging/formats/QkFormatSteps.h"
 #include "imaging/formats/QkJpegMarkerSteps.h"
 #include "imaging/formats/QkStreamHeader.h"
+#include "platform/core/Files.h"
 #include "platform/core/ScopeExit.h"
 
 namespace {
@@ -99,6 +100,9 @@ void TBrelvixIO::SaveFormatToFile(const std::string& fileName, int32_t fileType)
     params_->FileName = fileName;
     params_->FileType = fileType;
     file.reset();
+    // What a failed or cancelled writer left is no image file.
+    if (aborting_)
+        DeleteFile(fileName);
     DoFinishWork();
 }
 

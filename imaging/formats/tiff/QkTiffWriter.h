@@ -13,10 +13,12 @@ struct TQkFilterProgress;
 
 // Writes `bitmap` (or, when null, a directory of tags only) as a page.
 // Appending inserts it before page TiffImageIndex of the file the stream
-// holds, or after the last page for an index beyond them. Returns the pages
-// the file has afterwards, or 0 with Aborting set on failure. The
-// parameters' BitsPerSample, SamplesPerPixel and TiffPhotometric become
-// what was written.
+// holds, or after the last page for an index beyond them; it takes only a
+// little-endian classic TIFF whose page chain reads whole, and on any
+// failure leaves the stream's bytes as they were. Returns the pages the file
+// has afterwards, or 0 with Aborting set on failure. The parameters'
+// BitsPerSample, SamplesPerPixel and TiffPhotometric become what was
+// written.
 int32_t WriteTiffImage(TStream& stream, bool append, TQkBitmap* bitmap, TQkFilterProgress& progress,
                        TIOParamsVals& params);
 // The input/output component's form: a new file.

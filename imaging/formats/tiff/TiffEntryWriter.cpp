@@ -35,7 +35,12 @@ uint32_t TTiffEntryWriter::Align()
         const uint8_t zero = 0;
         SafeStreamWrite(stream_, aborting_, &zero, 1);
     }
-    return uint32_t(stream_.Position() - base_);
+    const int64_t offset = stream_.Position() - base_;
+    // A classic TIFF's offsets are of 32 bits: nothing past them can be
+    // pointed at.
+    if (offset > int64_t(UINT32_MAX))
+        aborting_ = true;
+    return uint32_t(offset);
 }
 
 void TTiffEntryWriter::AddCounted(uint16_t tag, uint16_t type, uint32_t count, std::span<const uint8_t> bytes)

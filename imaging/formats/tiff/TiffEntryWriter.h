@@ -36,7 +36,8 @@ public:
     // An entry whose value or offset the caller already wrote.
     void AddRaw(uint16_t tag, uint16_t type, uint32_t count, uint32_t value);
 
-    // Pads the stream to an even position and returns it (from the base).
+    // Pads the stream to an even position and returns it (from the base);
+    // a position past 32 bits sets the aborting flag.
     uint32_t Align();
     // Writes the sorted directory at an even position; returns its offset.
     uint32_t WriteDirectory(uint32_t nextOffset);

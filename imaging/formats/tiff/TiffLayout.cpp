@@ -43,30 +43,29 @@ TQkPixelFormat WorkingFormat(TQkBitmap& bitmap, int32_t bits, int32_t samples)
     return qk24RGB;
 }
 
-bool KeepsCompressionForIndices(uint8_t setting)
+// The compressions that code any samples: indices, and alpha.
+bool CodesAnySamples(uint8_t setting)
 {
-    return setting == tsLzw || setting == tsPackBits || setting == tsDeflate;
+    return setting == tsLzw || setting == tsPackBits || setting == tsDeflate || setting == tsAdobeDeflate;
 }
 
-// The settings under which a colour page carries an alpha sample.
-bool KeepsAlpha(uint8_t setting) { return setting == tsNone || setting == tsLzw || setting == tsPackBits; }
-
 // One sample of gray or palette indices.
-void ChooseIndexedLayout(TIOParamsVals& params, TTiffLayout& layout, uint8_t& compression, uint32_t& photometric)
+void ChooseIndexedLayout(TTiffLayout& layout, int32_t& bits, uint8_t& compression, uint32_t& photometric)
 {
     TQkBitmap& working = *layout.Working;
-    if (!KeepsCompressionForIndices(compression))
+    if (!CodesAnySamples(compression))
         compression = tsNone;
     if (working.GetPixelFormat() != qk24RGB) {
         photometric = tpBlackIsZero;
+        bits = working.GetPixelFormat() == qk16g ? 16 : 8;
         return;
     }
-    layout.Palette.resize(size_t(std::min(1 << std::min(params.BitsPerSample, 8), 256)));
+    layout.Palette.resize(size_t(1) << std::min(bits, 8));
     layout.Quantizer = std::make_unique<TQkQuantizer>(working, int32_t(layout.Palette.size()), layout.Palette);
     layout.Options.Quantizer = layout.Quantizer.get();
     photometric = layout.Quantizer->IsGray() ? tpBlackIsZero : tpPalette;
-    if (photometric == tpPalette && params.BitsPerSample == 16)
-        params.BitsPerSample = 8;
+    if (photometric == tpPalette && bits == 16)
+        bits = 8;
 }
 
 // The sample layout's corrections, in the order they apply.
@@ -89,8 +88,6 @@ void CorrectSamples(TQkPixelFormat format, uint8_t compression, int32_t& bits, i
         photometric = tpBlackIsZero;
     if (photometric == tpYCbCr && compression != tsJpeg)
         photometric = tpRgb;
-    if (photometric == tpRgb && samples > 3)
-        samples = 3;
     if (format == qkCMYK)
         set(4, 8, tpSeparated);
 }
@@ -181,18 +178,24 @@ void ChooseCompression(const TIOParamsVals& params, uint8_t setting, TTiffLayout
     }
 }
 
-void ChooseExtras(TTiffLayout& layout)
+// The difference predictor only pays on whole bytes of plain colour.
+void ChoosePredictor(TTiffLayout& layout)
 {
     TTiffWriteOptions& options = layout.Options;
     TQkBitmap& working = *layout.Working;
     const bool colour = working.GetPixelFormat() == qk24RGB && options.Photometric == tpRgb && layout.Samples == 3;
-    const uint32_t c = options.Compression;
-    options.Alpha = colour && (c == tcNone || c == tcLzw || c == tcPackBits) && HasTransparency(working);
-    // The difference predictor only pays on whole bytes of plain colour.
     if (!(colour && options.Bits == 8 && !working.HasAlphaChannel()))
         options.Predictor = 1;
-    if (options.Alpha)
-        layout.Samples = 4;
+}
+
+// The samples a pixel of the chosen layout has: the photometric's colours,
+// or one sample of gray, indices or bits.
+int32_t LayoutSamples(const TTiffLayout& layout)
+{
+    const TQkPixelFormat format = layout.Working->GetPixelFormat();
+    if (format == qk1g || format == qk8g || format == qk16g || layout.Quantizer)
+        return 1;
+    return layout.Options.Photometric == tpSeparated ? 4 : 3;
 }
 
 // One bit a pixel: two colours other than black and white are kept in a
@@ -205,17 +208,35 @@ void ChooseBilevel(TQkBitmap& bitmap, TTiffLayout& layout)
         layout.Palette.assign(bilevel.Colours.begin(), bilevel.Colours.end());
 }
 
-} // namespace
+// A transparent image: gray and alpha when it is gray and the parameters ask
+// for gray (one or two samples), else colour and alpha; 8 bits a sample
+// either way, since pillow reads no 16-bit gray with alpha.
+void ChooseAlphaLayout(TQkBitmap& bitmap, const TIOParamsVals& params, TTiffLayout& layout)
+{
+    layout.Working = &BitmapInFormat(bitmap, qk24RGB, layout.Copy);
+    const bool gray = params.SamplesPerPixel <= 2 && layout.Working->IsGrayScale();
+    TTiffWriteOptions& options = layout.Options;
+    options.Bits = 8;
+    options.Photometric = gray ? tpBlackIsZero : tpRgb;
+    options.Alpha = true;
+    layout.Samples = gray ? 2 : 4;
+    // Transparency is kept under every compression: the fax codes and JPEG,
+    // whose data hold no alpha sample, give way to none.
+    const uint8_t compression = params.TiffCompression;
+    ChooseCompression(params, CodesAnySamples(compression) ? compression : uint8_t(tsNone), layout);
+    options.Predictor = 1;
+}
 
-void ChooseTiffLayout(TQkBitmap& bitmap, TIOParamsVals& params, TTiffLayout& layout)
+// An opaque image: the layout the parameters ask for, as far as the bitmap
+// and the compression allow.
+void ChooseOpaqueLayout(TQkBitmap& bitmap, const TIOParamsVals& params, TTiffLayout& layout)
 {
     int32_t bits = params.BitsPerSample;
     int32_t samples = params.SamplesPerPixel;
-    // One sample has no room for transparency: a palette, gray or bilevel
-    // image with transparent pixels is kept as colour with alpha (16-bit
-    // grays keep their depth instead).
-    if (samples == 1 && bits <= 8 && KeepsAlpha(params.TiffCompression) && HasTransparency(bitmap)) {
-        samples = 3;
+    // Gray with alpha asked of an image with nothing transparent: its grays
+    // as one sample, or its colours as three.
+    if (samples == 2) {
+        samples = bitmap.IsGrayScale() ? 1 : 3;
         bits = 8;
     }
     const TQkPixelFormat working = WorkingFormat(bitmap, bits, samples);
@@ -227,8 +248,7 @@ void ChooseTiffLayout(TQkBitmap& bitmap, TIOParamsVals& params, TTiffLayout& lay
     uint8_t compression = params.TiffCompression;
     uint32_t photometric = params.TiffPhotometric;
     if (samples == 1 && ((format == qk24RGB && Quantizable(bits)) || format == qk8g || format == qk16g)) {
-        ChooseIndexedLayout(params, layout, compression, photometric);
-        bits = format == qk16g ? 16 : format == qk8g ? 8 : params.BitsPerSample;
+        ChooseIndexedLayout(layout, bits, compression, photometric);
     } else if (format == qk24RGB && samples == 1) {
         // One sample of a depth no index layout takes: plain colour.
         samples = 3;
@@ -240,16 +260,24 @@ void ChooseTiffLayout(TQkBitmap& bitmap, TIOParamsVals& params, TTiffLayout& lay
         photometric = tpRgb;
     if (format == qk24RGB && !layout.Quantizer)
         bits = 8;
-    layout.Samples = format == qk1g || format == qk8g || format == qk16g || layout.Quantizer ? 1 : samples;
     layout.Options.Bits = bits;
     if (format == qk1g)
         layout.Options.Photometric = layout.Palette.empty() ? tpBlackIsZero : tpPalette;
     else
         layout.Options.Photometric = PhotometricState(photometric);
-    if (layout.Options.Photometric == tpSeparated)
-        layout.Samples = 4;
+    layout.Samples = LayoutSamples(layout);
+    ChooseCompression(params, compression, layout);
+    ChoosePredictor(layout);
+}
+
+} // namespace
+
+void ChooseTiffLayout(TQkBitmap& bitmap, const TIOParamsVals& params, TTiffLayout& layout)
+{
     layout.Options.FillOrder = params.TiffFillOrder == 2 ? 2 : 1;
     layout.Options.DeflateLevel = params.TiffZipCompression;
-    ChooseCompression(params, compression, layout);
-    ChooseExtras(layout);
+    if (HasTransparency(bitmap))
+        ChooseAlphaLayout(bitmap, params, layout);
+    else
+        ChooseOpaqueLayout(bitmap, params, layout);
 }

@@ -25,4 +25,4 @@ struct TTiffLayout {
 };
 
 // Chooses the layout from the parameters and the bitmap.
-void ChooseTiffLayout(TQkBitmap& bitmap, TIOParamsVals& params, TTiffLayout& layout);
+void ChooseTiffLayout(TQkBitmap& bitmap, const TIOParamsVals& params, TTiffLayout& layout);

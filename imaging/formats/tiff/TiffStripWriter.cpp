@@ -83,11 +83,13 @@ public:
 private:
     int64_t ColourRowLength() const
     {
+        if (options_.Alpha)
+            return int64_t(width_) * (options_.Photometric == tpRgb ? 4 : 2);
         switch (options_.Photometric) {
         case tpBlackIsZero:
         case tpPalette: return PackedRowLength(width_, options_.Bits);
         case tpSeparated: return int64_t(width_) * 4;
-        default: return int64_t(width_) * (options_.Alpha ? 4 : 3);
+        default: return int64_t(width_) * 3;
         }
     }
 
@@ -100,6 +102,10 @@ private:
     void Colour(const uint8_t* source, int32_t y)
     {
         auto* pixels = reinterpret_cast<const TRGBPixel*>(source);
+        if (options_.Alpha) {
+            WithAlpha(pixels, y);
+            return;
+        }
         switch (options_.Photometric) {
         case tpSeparated:
             ConvertColor(const_cast<uint8_t*>(source), ckBGR, row_.data(), ckCMYK, width_, &params_);
@@ -110,7 +116,7 @@ private:
             break;
         case tpBlackIsZero:
         case tpPalette: Indices(pixels); break;
-        default: Rgb(pixels, y); break;
+        default: Rgb(pixels); break;
         }
     }
 
@@ -129,21 +135,32 @@ private:
         }
     }
 
-    void Rgb(const TRGBPixel* pixels, int32_t y)
+    void Rgb(const TRGBPixel* pixels)
     {
-        const int32_t samples = options_.Alpha ? 4 : 3;
-        const uint8_t* alpha = options_.Alpha ? bitmap_.GetAlphaChannel()->GetScanline(y) : nullptr;
         for (int32_t x = 0; x < width_; ++x) {
-            uint8_t* out = &row_[size_t(x) * size_t(samples)];
+            uint8_t* out = &row_[size_t(x) * 3];
             out[0] = pixels[x].r;
             out[1] = pixels[x].g;
             out[2] = pixels[x].b;
-            if (alpha)
-                out[3] = alpha[x];
         }
         if (options_.Predictor == 2)
-            for (size_t i = row_.size(); i-- > size_t(samples);)
-                row_[i] = uint8_t(row_[i] - row_[i - size_t(samples)]);
+            for (size_t i = row_.size(); i-- > 3;)
+                row_[i] = uint8_t(row_[i] - row_[i - 3]);
+    }
+
+    // R, G, B or the gray of a gray image, then the alpha.
+    void WithAlpha(const TRGBPixel* pixels, int32_t y)
+    {
+        const uint8_t* alpha = bitmap_.GetAlphaChannel()->GetScanline(y);
+        uint8_t* out = row_.data();
+        for (int32_t x = 0; x < width_; ++x) {
+            *out++ = pixels[x].r;
+            if (options_.Photometric == tpRgb) {
+                *out++ = pixels[x].g;
+                *out++ = pixels[x].b;
+            }
+            *out++ = alpha[x];
+        }
     }
 
     TQkBitmap& bitmap_;

@@ -23,7 +23,7 @@ struct TTiffWriteOptions {
     int32_t Bits = 8;
     // 1 gray, 2 RGB, 3 palette, 5 CMYK, 8 CIELab.
     uint32_t Photometric = 2;
-    // Out: an alpha sample follows R, G, B.
+    // An alpha sample follows R, G, B, or the gray of 1 (BlackIsZero).
     bool Alpha = false;
     TTiffLzwEncoder Lzw;
     int32_t JpegQuality = 80;

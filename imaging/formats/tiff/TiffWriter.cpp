@@ -1,3 +1,4 @@
+#include <optional>
 #include <set>
 
 #include "imaging/core/metadata/QkIOParams.h"
@@ -31,6 +32,9 @@ constexpr uint16_t ExtraSamplesTag = 338;
 constexpr uint16_t UnassociatedAlpha = 2;
 constexpr uint32_t HeaderSize = 8;
 
+constexpr uint16_t ClassicVersion = 42;
+constexpr int64_t EntrySize = 12;
+
 // Where the new page's directory offset goes and what it replaces.
 struct TTiffLink {
     int64_t PointerPosition = 0;
@@ -38,33 +42,42 @@ struct TTiffLink {
     int32_t Pages = 0;
 };
 
-// Walks the page chain of a little-endian file. A pointer outside the
-// stream or back to a directory already met ends the walk as a 0 would.
-bool FindLink(TStream& stream, int64_t base, int32_t index, TTiffLink& link)
+// Walks the page chain of the file to the page that the new one goes before,
+// or to its end. Only a little-endian classic TIFF whose directories all lie
+// in the file, each met once, takes a page: a BigTIFF's offsets are of 64
+// bits, and a page linked into a chain read wrong would break the file.
+std::optional<TTiffLink> FindLink(TStream& stream, int32_t index)
 {
+    if (index < 0)
+        return std::nullopt;
     TStreamByteReader in(stream);
-    in.Seek(base);
-    if (in.U8() != 'I' || in.U8() != 'I')
-        return false;
+    in.Seek(0);
+    if (in.U8() != 'I' || in.U8() != 'I' || in.U16() != ClassicVersion)
+        return std::nullopt;
     std::set<uint32_t> visited;
-    int64_t pointer = base + 4;
-    in.Seek(pointer);
+    int64_t pointer = 4;
     uint32_t offset = in.U32();
-    int32_t page = 0;
-    for (;; ++page) {
-        const bool end = in.Failed() || offset == 0 || base + offset + 2 > in.Size() || !visited.insert(offset).second;
-        if (page == index || (end && page < index)) {
-            link = {pointer, end ? 0 : offset, 0};
-        }
-        if (end)
-            break;
-        in.Seek(base + offset);
-        pointer = base + offset + 2 + in.U16() * 12;
+    std::optional<TTiffLink> link;
+    int32_t pages = 0;
+    for (; offset != 0 && !in.Failed(); ++pages) {
+        if (offset < HeaderSize || !visited.insert(offset).second)
+            return std::nullopt;
+        if (pages == index)
+            link = TTiffLink{pointer, offset, 0};
+        in.Seek(offset);
+        const int64_t entries = in.U16();
+        if (in.Failed())
+            return std::nullopt;
+        pointer = offset + 2 + entries * EntrySize;
         in.Seek(pointer);
         offset = in.U32();
     }
-    link.Pages = page + 1;
-    return true;
+    if (in.Failed())
+        return std::nullopt;
+    if (!link)
+        link = TTiffLink{pointer, 0, 0};
+    link->Pages = pages + 1;
+    return link;
 }
 
 void AddPlainResolution(TTiffEntryWriter& entries, const TIOParamsVals& params)
@@ -194,9 +207,25 @@ void WritePixels(TTiffEntryWriter& entries, TQkBitmap& bitmap, TIOParamsVals& pa
     params.TiffPhotometric = uint8_t(PhotometricTagValue(layout) == tpCieLab ? 7 : PhotometricTagValue(layout));
 }
 
+// The page's values and pixel data; its directory is left to write. False
+// when aborted.
+bool WritePage(TTiffEntryWriter& entries, TQkBitmap* bitmap, TIOParamsVals& params, TQkFilterProgress& progress)
+{
+    if (params.ExifHasExifData)
+        WriteExifIfds(entries, params);
+    else
+        AddPlainResolution(entries, params);
+    if (bitmap && !bitmap->IsEmpty())
+        WritePixels(entries, *bitmap, params, progress);
+    if (IsAborting(progress))
+        return false;
+    AddBlocks(entries, params);
+    return !IsAborting(progress);
+}
+
 void WriteHeader(TStream& stream, int64_t position, uint32_t firstOffset, std::atomic<bool>& aborting)
 {
-    uint8_t header[HeaderSize] = {'I', 'I', 42, 0};
+    uint8_t header[HeaderSize] = {'I', 'I', uint8_t(ClassicVersion), 0};
     PutLong(header + 4, firstOffset);
     stream.SetPosition(position);
     SafeStreamWrite(stream, aborting, header, HeaderSize);
@@ -210,6 +239,46 @@ void PatchLong(TStream& stream, int64_t position, uint32_t value, std::atomic<bo
     SafeStreamWrite(stream, aborting, bytes, 4);
 }
 
+// Appends the page to the file's chain; a failure leaves the file as it was.
+int32_t AppendPage(TStream& stream, TQkBitmap* bitmap, TQkFilterProgress& progress, TIOParamsVals& params)
+{
+    const std::optional<TTiffLink> link = FindLink(stream, params.TiffImageIndex);
+    if (!link) {
+        SetAborting(progress);
+        return 0;
+    }
+    const int64_t size = stream.Size();
+    stream.SetPosition(size);
+    TTiffEntryWriter entries(stream, 0, *progress.Aborting);
+    if (WritePage(entries, bitmap, params, progress)) {
+        const uint32_t directory = entries.WriteDirectory(link->OldValue);
+        // The chain changes only once the whole page is in the file.
+        if (!IsAborting(progress))
+            PatchLong(stream, link->PointerPosition, directory, *progress.Aborting);
+    }
+    if (IsAborting(progress)) {
+        stream.SetSize(size);
+        return 0;
+    }
+    stream.SetPosition(stream.Size());
+    return link->Pages;
+}
+
+int32_t WriteNewFile(TStream& stream, TQkBitmap* bitmap, TQkFilterProgress& progress, TIOParamsVals& params)
+{
+    const int64_t base = stream.Position();
+    const uint8_t placeholder[HeaderSize] = {};
+    SafeStreamWrite(stream, *progress.Aborting, placeholder, HeaderSize);
+    TTiffEntryWriter entries(stream, base, *progress.Aborting);
+    if (!WritePage(entries, bitmap, params, progress))
+        return 0;
+    const uint32_t directory = entries.WriteDirectory(0);
+    const int64_t end = stream.Position();
+    WriteHeader(stream, base, directory, *progress.Aborting);
+    stream.SetPosition(end);
+    return IsAborting(progress) ? 0 : 1;
+}
+
 } // namespace
 
 int32_t WriteTiffImage(TStream& stream, bool append, TQkBitmap* bitmap, TQkFilterProgress& callerProgress,
@@ -219,36 +288,7 @@ int32_t WriteTiffImage(TStream& stream, bool append, TQkBitmap* bitmap, TQkFilte
     TQkFilterProgress progress = callerProgress;
     if (!progress.Aborting)
         progress.Aborting = &localAborting;
-    const int64_t base = append ? 0 : stream.Position();
-    TTiffLink link{base + 4, 0, 1};
-    if (append && !FindLink(stream, base, params.TiffImageIndex, link)) {
-        SetAborting(progress);
-        return 0;
-    }
-    if (append) {
-        stream.Seek(0, soEnd);
-    } else {
-        const uint8_t placeholder[HeaderSize] = {};
-        SafeStreamWrite(stream, *progress.Aborting, placeholder, HeaderSize);
-    }
-    TTiffEntryWriter entries(stream, base, *progress.Aborting);
-    if (params.ExifHasExifData)
-        WriteExifIfds(entries, params);
-    else
-        AddPlainResolution(entries, params);
-    if (bitmap && !bitmap->IsEmpty())
-        WritePixels(entries, *bitmap, params, progress);
-    if (IsAborting(progress))
-        return 0;
-    AddBlocks(entries, params);
-    const uint32_t directory = entries.WriteDirectory(link.OldValue);
-    const int64_t end = stream.Position();
-    if (append)
-        PatchLong(stream, link.PointerPosition, directory, *progress.Aborting);
-    else
-        WriteHeader(stream, base, directory, *progress.Aborting);
-    stream.SetPosition(end);
-    return IsAborting(progress) ? 0 : link.Pages;
+    return append ? AppendPage(stream, bitmap, progress, params) : WriteNewFile(stream, bitmap, progress, params);
 }
 
 void WriteTiffFile(TQkWriteRequest& request)

@@ -13,6 +13,7 @@
 #include "imaging/formats/tiff/QkTiff.h"
 #include "imaging/formats/tiff/QkTiffWriter.h"
 #include "platform/core/Streams.h"
+#include "testing/Files.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ protected:
 
 namespace {
 
-std::string OurRgb(const std::string& path)
+std::string OurRgb(const std::string& path, bool withAlpha = false)
 {
     TBrelvixIO io(nullptr);
     io.LoadFromFile(path);
@@ -138,7 +139,7 @@ std::string OurRgb(const std::string& path)
     TQkBitmap& bitmap = *io.Bitmap();
     if (bitmap.GetPixelFormat() != qk1g && bitmap.GetPixelFormat() != qk8p && bitmap.GetPixelFormat() != qk24RGB)
         bitmap.ConvertToPixelFormat(qk24RGB);
-    return RgbBytes(bitmap);
+    return RgbBytes(bitmap, withAlpha);
 }
 
 struct TWriteCase {
@@ -294,6 +295,105 @@ TEST_F(TiffWriter, PartlyTransparentColourGetsAnAlphaSampleWithoutPredictor)
               RgbBytes(bitmap, true));
 }
 
+namespace {
+
+// A gray ramp in colour pixels.
+void MakeGray(TQkBitmap& bitmap)
+{
+    bitmap.Allocate(45, 37, qk24RGB);
+    for (int32_t y = 0; y < 37; ++y)
+        for (int32_t x = 0; x < 45 * 3; ++x)
+            bitmap.GetScanline(y)[x] = uint8_t(x / 3 * 5 + y);
+}
+
+// The gray ramp, or the colour picture, with alpha ramping across.
+void MakeTransparent(TQkBitmap& bitmap, bool gray)
+{
+    if (gray)
+        MakeGray(bitmap);
+    else
+        MakeColour(bitmap, 45, 37);
+    for (int32_t y = 0; y < 37; ++y)
+        for (int32_t x = 0; x < 45; ++x)
+            bitmap.GetAlphaChannel()->GetScanline(y)[x] = uint8_t(x * 5 + y);
+}
+
+struct TAlphaCase {
+    bool Gray;
+    int32_t Samples;
+    uint8_t Compression;
+    uint32_t Photometric;
+    uint32_t WrittenSamples;
+    uint32_t WrittenCompression;
+};
+
+// Gray stays gray where one or two samples are asked; the fax codes and
+// JPEG give way to none.
+const TAlphaCase AlphaCases[] = {
+    {true, 2, 0, 1, 2, 1},      {true, 2, 9, 1, 2, 32946}, {true, 2, 10, 1, 2, 32946}, {true, 2, 7, 1, 2, 1},
+    {true, 1, 5, 1, 2, 5},      {true, 1, 4, 1, 2, 1},     {true, 3, 8, 2, 4, 32773},  {false, 2, 9, 2, 4, 32946},
+    {false, 1, 8, 2, 4, 32773}, {false, 3, 7, 2, 4, 1},
+};
+
+} // namespace
+
+TEST_F(TiffWriter, TransparencyIsKeptAsGrayOrColourWithAlphaUnderEveryCompression)
+{
+    std::string paths;
+    std::string modes;
+    for (const TAlphaCase& c : AlphaCases) {
+        const std::string name = std::string(c.Gray ? "gray" : "colour") + "-" + std::to_string(c.Samples) + "-" +
+            std::to_string(c.Compression) + ".tif";
+        TQkBitmap bitmap;
+        MakeTransparent(bitmap, c.Gray);
+        Use(params, 8, c.Samples, c.Compression);
+        const std::string bytes = Write(bitmap, name);
+        const auto tags = FirstDirectory(bytes);
+        EXPECT_EQ(tags.at(262).Value, c.Photometric) << name;
+        EXPECT_EQ(tags.at(277).Value, c.WrittenSamples) << name;
+        EXPECT_EQ(tags.at(258).Count, c.WrittenSamples) << name;
+        EXPECT_EQ(tags.at(338).Value, 2u) << name;
+        EXPECT_EQ(tags.at(259).Value, c.WrittenCompression) << name;
+        EXPECT_EQ(params.SamplesPerPixel, int32_t(c.WrittenSamples)) << name;
+        EXPECT_EQ(OurRgb(TiffWriterFolder.Path(name), true), RgbBytes(bitmap, true)) << name;
+        paths += " " + TiffWriterFolder.Path(name);
+        modes += c.WrittenSamples == 2 ? "LA\n" : "RGBA\n";
+    }
+    EXPECT_EQ(CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
+                            "[print(Image.open(path).mode) for path in sys.argv[1:]]'" +
+                            paths),
+              modes);
+
+    // Gray and alpha asked of an opaque image: one sample of gray, or colour.
+    TQkBitmap gray;
+    MakeGray(gray);
+    Use(params, 8, 2, 5);
+    auto tags = FirstDirectory(Write(gray, "opaque-gray.tif"));
+    EXPECT_EQ(tags.at(262).Value, 1u);
+    EXPECT_EQ(tags.at(277).Value, 1u);
+    TQkBitmap colour;
+    MakeColour(colour, 45, 37);
+    Use(params, 8, 2, 5);
+    tags = FirstDirectory(Write(colour, "opaque-colour.tif"));
+    EXPECT_EQ(tags.at(262).Value, 2u);
+    EXPECT_EQ(tags.at(277).Value, 3u);
+    EXPECT_EQ(OurRgb(TiffWriterFolder.Path("opaque-colour.tif")), RgbBytes(colour));
+}
+
+TEST_F(TiffWriter, ASaveThatFailsLeavesNoFile)
+{
+    TBrelvixIO io(nullptr);
+    MakeColour(*io.Bitmap(), 200, 200);
+    io.OnProgress = [&io](TObject*, int32_t percent) {
+        if (percent >= 50)
+            io.SetAborting(true);
+    };
+    const std::string path = TiffWriterFolder.Path("cancelled.tif");
+    io.SaveToFile(path);
+    EXPECT_TRUE(io.Aborting());
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST(TiffPackBits, ShortRunsStayLiteralAndLongRunsSplitAt128)
 {
     std::vector<uint8_t> out;
@@ -341,21 +441,25 @@ TEST_F(TiffWriter, AppendInsertsAPageAtTheIndexOrAfterTheLast)
     }
 }
 
-TEST_F(TiffWriter, AppendRefusesBigEndianFiles)
+namespace {
+
+// Appends a 4 x 4 page before page `index`; the result.
+int32_t AppendPage(TStream& stream, TIOParamsVals& params, int32_t index, std::atomic<bool>& aborting)
 {
-    TMemoryStream stream;
-    FillStream(stream, Padded(Bytes({'M', 'M', 0, 42, 0, 0, 0, 8}), 64));
-    std::atomic<bool> aborting = false;
     TQkFilterProgress progress;
     progress.Aborting = &aborting;
     TQkBitmap bitmap;
     MakeColour(bitmap, 4, 4);
-    EXPECT_EQ(WriteTiffImage(stream, true, &bitmap, progress, params), 0);
-    EXPECT_TRUE(aborting);
-    EXPECT_EQ(stream.Size(), 64);
+    params.TiffImageIndex = index;
+    return WriteTiffImage(stream, true, &bitmap, progress, params);
 }
 
-namespace {
+// A one-page file whose directory (one entry) is at 8 and points on to
+// `next`, bytes of `size` in all.
+std::string OnePage(int next, size_t size)
+{
+    return Padded(Bytes({'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0, 1, 4, 0, 1, 0, 0, 0, 9, 0, 0, 0, next, 0, 0, 0}), size);
+}
 
 // Two directories, each pointing on to the other.
 std::string LoopingChain()
@@ -368,7 +472,94 @@ std::string LoopingChain()
 
 } // namespace
 
-TEST_F(TiffWriter, ADirectoryLoopEndsTheReaderTheAppendWalkAndTheProbes)
+TEST_F(TiffWriter, AppendRefusesFilesItCannotExtendAndLeavesTheirBytes)
+{
+    const std::string files[] = {
+        Padded(Bytes({'M', 'M', 0, 42, 0, 0, 0, 8}), 64),
+        // BigTIFF: version 43, 8-byte offsets.
+        Padded(Bytes({'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}), 64),
+        Padded(Bytes({'I', 'I', 42, 0, 200, 0, 0, 0}), 64),
+        // The first directory inside the header, and one whose entries run
+        // past the end.
+        Padded(Bytes({'I', 'I', 42, 0, 4, 0, 0, 0}), 64),
+        Padded(Bytes({'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0}), 64),
+        OnePage(60, 64),
+        OnePage(8, 64),
+        LoopingChain(),
+        Bytes({'I', 'I', 42}),
+    };
+    for (const std::string& file : files)
+        for (const int32_t index : {0, 1, 99}) {
+            TMemoryStream stream;
+            FillStream(stream, file);
+            std::atomic<bool> aborting = false;
+            EXPECT_EQ(AppendPage(stream, params, index, aborting), 0) << index;
+            EXPECT_TRUE(aborting);
+            EXPECT_EQ(Difference({static_cast<const char*>(stream.Memory()), size_t(stream.Size())}, file), "");
+        }
+    TMemoryStream stream;
+    FillStream(stream, OnePage(0, 64));
+    std::atomic<bool> aborting = false;
+    EXPECT_EQ(AppendPage(stream, params, -1, aborting), 0);
+    EXPECT_EQ(stream.Size(), 64);
+    aborting = false;
+    EXPECT_EQ(AppendPage(stream, params, 1, aborting), 2);
+}
+
+TEST_F(TiffWriter, InsertingOrAppendingIntoABigTiffLeavesItAsItWas)
+{
+    const std::string big = TiffWriterFolder.Path("big.tif");
+    MakeFiles(TiffWriterFolder.Name,
+              {"convert -size 11x5 xc:red -size 12x5 xc:lime -compress lzw " + TiffWriterFolder.Path("two.tif"),
+               "tiffcp -8 " + TiffWriterFolder.Path("two.tif") + " " + big});
+    const std::string before = FileContent(big);
+    ASSERT_EQ(before.substr(0, 4), Bytes({'I', 'I', 43, 0}));
+    for (const int32_t index : {0, 99}) {
+        std::atomic<bool> aborting = false;
+        {
+            TFileStream file(big, fmOpenReadWrite);
+            EXPECT_EQ(AppendPage(file, params, index, aborting), 0) << index;
+        }
+        EXPECT_TRUE(aborting);
+        EXPECT_EQ(Difference(FileContent(big), before), "") << index;
+    }
+    EXPECT_EQ(CommandOutput("tiffinfo " + big + " 2>&1 | grep -c 'Image Width'"), "2\n");
+}
+
+TEST_F(TiffWriter, AFailedAppendTakesItsBytesBackOut)
+{
+    // Cancelled while the pixels are written.
+    const std::string file = OnePage(0, 64);
+    TMemoryStream stream;
+    FillStream(stream, file);
+    std::atomic<bool> aborting = false;
+    TQkFilterProgress progress;
+    progress.Aborting = &aborting;
+    progress.OnProgress = [&aborting](TObject*, int32_t percent) {
+        if (percent >= 50)
+            aborting = true;
+    };
+    TQkBitmap bitmap;
+    MakeColour(bitmap, 40, 40);
+    params.TiffImageIndex = 1;
+    EXPECT_EQ(WriteTiffImage(stream, true, &bitmap, progress, params), 0);
+    EXPECT_EQ(Difference({static_cast<const char*>(stream.Memory()), size_t(stream.Size())}, file), "");
+
+    // A page past 4 GiB, where no offset of 32 bits reaches it.
+    const std::string large = TiffWriterFolder.Path("large.tif");
+    WriteFileContent(large, OnePage(0, 64));
+    std::filesystem::resize_file(large, (int64_t(1) << 32) + 64);
+    aborting = false;
+    {
+        TFileStream handle(large, fmOpenReadWrite);
+        EXPECT_EQ(AppendPage(handle, params, 1, aborting), 0);
+    }
+    EXPECT_TRUE(aborting);
+    EXPECT_EQ(std::filesystem::file_size(large), (uint64_t(1) << 32) + 64);
+    std::filesystem::remove(large);
+}
+
+TEST_F(TiffWriter, ADirectoryLoopEndsTheReaderAndTheProbes)
 {
     TMemoryStream stream;
     FillStream(stream, LoopingChain());
@@ -385,16 +576,4 @@ TEST_F(TiffWriter, ADirectoryLoopEndsTheReaderTheAppendWalkAndTheProbes)
     ReadTiffImage(request);
     EXPECT_TRUE(aborting);
     EXPECT_EQ(request.ImageCount, 2);
-
-    aborting = false;
-    MakeColour(bitmap, 4, 4);
-    params.TiffImageIndex = 99;
-    EXPECT_EQ(WriteTiffImage(stream, true, &bitmap, progress, params), 3);
-    stream.SetPosition(0);
-    params.TiffImageIndex = 2;
-    TQkBitmap page;
-    TQkReadRequest third(stream, page, params, progress);
-    ReadTiffImage(third);
-    EXPECT_FALSE(aborting);
-    EXPECT_EQ(page.GetWidth(), 4);
 }
