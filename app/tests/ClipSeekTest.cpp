@@ -1,15 +1,19 @@
 // A clip starts with the picture at its start mark and holds every picture up
-// to its end, whatever the container: the options the builder writes for the
-// clip, run through the conversion encoder, give the pictures the ffmpeg tool
-// gives for the same options when it decodes from the start. Its own input
-// seek ("-ss" before the input) loses the pictures before the next key frame
-// in transport and program streams whose video has B-frames.
+// to its end, with the sound from the mark, whatever the container: the
+// options the builder writes for the clip, run through the conversion
+// encoder, give the pictures and the sound the ffmpeg tool gives for the same
+// options when it decodes from the start. Its own input seek ("-ss" before
+// the input) loses the pictures before the next key frame in transport and
+// program streams whose video has B-frames, and in Ogg gives the pictures and
+// sound from the key frame before the mark when that lies more than 10 s
+// before it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -32,13 +36,15 @@ constexpr int32_t LongSource = 950; // at 10 a second, more than a minute and a 
 // Picture n of the sources holds two bright bars 8 pixels wide on a dark
 // ground: in the top half at x = 2 (n mod 75), in the bottom half at
 // x = 8 (n div 75). Where their middles lie names the picture, through any
-// encoder.
+// encoder. The sound is a tone whose pitch wobbles fast and rises slowly, so
+// that no stretch of it sounds like another a few milliseconds away or
+// anywhere else in the file.
 std::string NumberedPictures(int32_t rate, int32_t pictures)
 {
     const std::string seconds = std::to_string(pictures / rate);
     return "-f lavfi -i color=black:size=160x120:rate=" + std::to_string(rate) + ":duration=" + seconds +
-        " -f lavfi -i sine=duration=" + seconds +
-        " -vf \"format=yuv420p,geq=lum='if(lt(Y,60),between(X,2*mod(N,75),2*mod(N,75)+7),"
+        " -f lavfi -i \"aevalsrc='0.5*sin(2*PI*(500*t+2*t*t)+40*sin(2*PI*7.3*t)+25*sin(2*PI*3.1*t))':d=" + seconds +
+        "\" -vf \"format=yuv420p,geq=lum='if(lt(Y,60),between(X,2*mod(N,75),2*mod(N,75)+7),"
         "between(X,8*floor(N/75),8*floor(N/75)+7))*219+16':cb=128:cr=128";
 }
 
@@ -100,6 +106,11 @@ const TClipSource ClipSources[] = {
      "",
      "-g 300 -c:a mp2 -b:a 32k",
      {{"after a key frame", 301, 20}, {"before a key frame", 590, 10}, {"near the end", 930, 0}}},
+    // Ogg seeks to the key frame before the mark, however far back it lies.
+    {"one-key-theora-vorbis.ogg", 10, LongSource, "", "-c:v libtheora -q:v 5 -g 1000 -c:a libvorbis -b:a 32k",
+     FarKeyMarks},
+    {"thirty-second-groups-theora-opus.ogg", 10, LongSource, "", "-c:v libtheora -q:v 5 -g 300 -c:a libopus -b:a 24k",
+     FarKeyMarks},
 };
 
 // Where a picture's bars' middles lie, in pixels from the left: the top
@@ -145,6 +156,49 @@ std::vector<int32_t> SourcePictures(const std::string& file, const std::vector<T
     return pictures;
 }
 
+// The first audio stream of `file`, mixed to one channel of 8,000 samples a
+// second.
+std::vector<int16_t> Sound(const std::string& file)
+{
+    const std::string bytes =
+        ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -map 0:a:0 -ac 1 -ar 8000 -f s16le - 2>/dev/null");
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+struct TSoundLag {
+    double Seconds; // how much later `theirs` plays the same sound
+    double Likeness; // the normalised correlation there, 1 for the same sound
+};
+
+// Where `theirs` plays the first half second of `ours`, looked for up to a
+// tenth of a second either way. A lag at which less than half of that sound
+// meets theirs does not count: a few samples are alike anywhere.
+TSoundLag SoundLag(const std::vector<int16_t>& ours, const std::vector<int16_t>& theirs)
+{
+    constexpr int64_t rate = 8000, span = rate / 2, reach = rate / 10;
+    const int64_t length = std::min<int64_t>(span, static_cast<int64_t>(ours.size()));
+    TSoundLag best{0, -1};
+    for (int64_t lag = -reach; lag <= reach; ++lag) {
+        const int64_t from = std::max<int64_t>(0, -lag);
+        const int64_t to = std::min(length, static_cast<int64_t>(theirs.size()) - lag);
+        if (2 * (to - from) < length)
+            continue;
+        double product = 0, ourEnergy = 0, theirEnergy = 0;
+        for (int64_t i = from; i < to; ++i) {
+            const double a = ours[i], b = theirs[i + lag];
+            product += a * b;
+            ourEnergy += a * a;
+            theirEnergy += b * b;
+        }
+        const double likeness = ourEnergy > 0 && theirEnergy > 0 ? product / std::sqrt(ourEnergy * theirEnergy) : 0;
+        if (likeness > best.Likeness)
+            best = {static_cast<double>(lag) / rate, likeness};
+    }
+    return best;
+}
+
 std::string Listed(const std::vector<int32_t>& pictures)
 {
     std::string text;
@@ -161,12 +215,12 @@ protected:
 TEST_P(ClipSeekTest, ClipsHoldThePicturesFromTheirStartMark)
 {
     const TClipSource& clip = GetParam();
-    const std::string source = MediaFolder + clip.Name;
+    const std::string source = MediaFolder + "clip-seek/" + clip.Name;
     const std::string codec = std::string(clip.Codec).find("-c:v") == std::string::npos ? H264 : "";
     Generate(source, NumberedPictures(clip.Rate, clip.Pictures) + clip.Filters + "\" " + codec + " " + clip.Codec);
     const std::vector<TBarPlace> sourcePlaces = BarPlaces(source);
     ASSERT_EQ(sourcePlaces.size(), static_cast<size_t>(clip.Pictures));
-    const std::string folder = MediaFolder + "clips-" + clip.Name + "/";
+    const std::string folder = MediaFolder + "clip-seek/clips-" + clip.Name + "/";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
 
@@ -209,6 +263,16 @@ TEST_P(ClipSeekTest, ClipsHoldThePicturesFromTheirStartMark)
         EXPECT_NEAR(static_cast<double>(ours.size()), static_cast<double>(theirs.size()), 1.0);
         const size_t common = std::min(ours.size(), theirs.size());
         EXPECT_EQ(Listed({ours.begin(), ours.begin() + common}), Listed({theirs.begin(), theirs.begin() + common}));
+
+        // A clip past the end of the sound has none.
+        const std::vector<int16_t> ourSound = Sound(output.FileName);
+        const std::vector<int16_t> theirSound = Sound(tool);
+        ASSERT_EQ(ourSound.empty(), theirSound.empty());
+        if (theirSound.empty())
+            continue;
+        const TSoundLag lag = SoundLag(ourSound, theirSound);
+        EXPECT_GT(lag.Likeness, 0.8);
+        EXPECT_LE(std::fabs(lag.Seconds), 0.04) << "likeness " << lag.Likeness;
     }
 }
 

@@ -220,6 +220,18 @@ int64_t SeekAimForPictures(AVFormatContext* context, int64_t start, const TInput
     return aims.Aim();
 }
 
+int64_t LandingTime(AVFormatContext* context, const TInputSeeker& input)
+{
+    int64_t landed = AV_NOPTS_VALUE;
+    ReadPackets(context, input, [&landed](const AVPacket& packet, const AVStream* stream) {
+        if (!IsPictureStream(stream) && stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            return false;
+        landed = ToFileClock(DecodeStamp(packet), stream);
+        return Stamped(landed);
+    });
+    return landed;
+}
+
 int64_t LatestKeyFrameBefore(AVFormatContext* context, int32_t streamIndex, int64_t time, const TInputSeeker& input)
 {
     const AVStream* stream = context->streams[streamIndex];

@@ -38,6 +38,12 @@ int64_t StreamOrigin(const AVStream* stream);
 // whose packets flag none), the first aim is as good as any.
 int64_t SeekAimForPictures(AVFormatContext* context, int64_t start, const TInputSeeker& input);
 
+// The decode time, on the file's clock, of the first packet of a sound or
+// picture stream read from where the input stands that carries one: where a
+// seek landed, which may lie far before its aim (Ogg lands on the key frame
+// before it); AV_NOPTS_VALUE when no such packet tells.
+int64_t LandingTime(AVFormatContext* context, const TInputSeeker& input);
+
 // The time of the latest key frame of stream `streamIndex` shown before
 // `time`, both in microseconds from the stream's start, read from the
 // packets after landings further and further back, as SeekAimForPictures

@@ -94,6 +94,20 @@ void DropInputStreams(TCustomFFmpegOpt& Job, int32_t First)
         Job.InputStreams.resize(First);
 }
 
+// Seeks `input` to `aim` and tells where reading starts then, on the file's
+// clock: Ogg lands on the key frame before the aim, however far before it
+// lies. AV_NOPTS_VALUE when the seek fails.
+int64_t SeekAndLand(AVFormatContext* context, int64_t aim, const TInputSeeker& input)
+{
+    if (!input.SeekTo(aim))
+        return AV_NOPTS_VALUE;
+    const int64_t landed = LandingTime(context, input);
+    // Finding the landing read on from it.
+    if (!input.SeekTo(aim))
+        return AV_NOPTS_VALUE;
+    return landed == AV_NOPTS_VALUE ? aim : landed;
+}
+
 } // namespace
 
 int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::string& Options,
@@ -180,8 +194,8 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
                                           av::avformat_seek_file(ic, -1, aim, aim, INT64_MAX, 0) >= 0;
                                   },
                                   [this] { ReadStartTime = av::av_gettime(); }};
-        readFrom = SeekAimForPictures(ic, timestamp, seeker);
-        if (!seeker.SeekTo(readFrom)) {
+        readFrom = SeekAndLand(ic, SeekAimForPictures(ic, timestamp, seeker), seeker);
+        if (readFrom == AV_NOPTS_VALUE) {
             Logger()->Log(
                 this, llWarning,
                 Format("%s: could not seek to position %0.3f", FileName.c_str(), double(timestamp) / AV_TIME_BASE));

@@ -125,7 +125,7 @@ struct TInputFile {
     int64_t TsOffset;
     // The DTS of the latest packet read, offset included, in microseconds;
     // before the first, where the first belongs: the input's own offset, less
-    // how far before its start an input seek aimed.
+    // how far before its start an input seek landed.
     int64_t LastDts;
     int64_t StartTime; // the input's "-ss" in microseconds, 0 when none
     int32_t NbStreams;
