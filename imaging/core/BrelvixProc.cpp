@@ -20,12 +20,6 @@ namespace {
 // Bytes a layer record starts with: its size and its identifier.
 constexpr int64_t LayerRecordHead = 4 + 16;
 
-uint32_t PackedBackground(TColor color)
-{
-    const TRGBPixel pixel = ColorToRGBPixel(color);
-    return (uint32_t(pixel.r) << 16) | (uint32_t(pixel.g) << 8) | pixel.b;
-}
-
 } // namespace
 
 TBrelvixProc::TBrelvixProc(TComponent* owner)
@@ -280,7 +274,7 @@ bool RotateImage(TQkBitmap& image, TQkBitmap* alpha, bool antialias, uint8_t mod
         return false;
     if (alpha && format != qk1g && !RotateGrayByShear(*alpha, antialias, 0, sender, onProgress, angle))
         return false;
-    return RotateByShear(image, antialias, sender, onProgress, PackedBackground(background), angle);
+    return RotateByShear(image, antialias, sender, onProgress, RGBPixelToPacked(ColorToRGBPixel(background)), angle);
 }
 
 } // namespace

@@ -113,11 +113,13 @@ public:
     bool ResampleTo(TQkBitmap& destination, int32_t newWidth, int32_t newHeight, TResampleFilter filter);
     // Positive angles turn counter-clockwise; a background of -1 is Background().
     bool Rotate(double angle, bool antialias, uint8_t mode, TColor background);
-    // Changes the canvas size keeping the pixels; alignment 0 left or top,
-    // 1 centre, 2 right or bottom; a fillAlpha below 255 adds an alpha channel.
+    // Changes the canvas size keeping the pixels, the new area Background();
+    // alignment 0 left or top, 1 centre, 2 right or bottom; a fillAlpha below
+    // 255 adds an alpha channel.
     bool ImageResize(int32_t newWidth, int32_t newHeight, uint8_t horizAlign, uint8_t vertAlign, int32_t fillAlpha);
     // Of the selection, or of the whole image; colours are packed
-    // red << 16 | green << 8 | blue.
+    // red << 16 | green << 8 | blue. Operations given a colour paint it as
+    // TQkBitmap::ColorFillValue does: on a palette image the nearest entry.
     bool ConvertToGray();
     bool Fill(uint32_t colour);
     // The whole image takes Background(), whatever the selection.
@@ -131,7 +133,7 @@ public:
     // Nothing at all happens for 0 colours.
     bool ConvertToPalette(int32_t colours, std::span<TRGBPixel> palette, bool useThreshold);
     // Keeps the inclusive rectangle; what lies beyond the image comes out
-    // black with alpha 0. A rectangle without a pixel is refused.
+    // as Background() with alpha 0. A rectangle without a pixel is refused.
     bool Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     bool CropToRect(const TRect& rect);
     // Crops to the pixels whose alpha is not 0, without an undo entry; an

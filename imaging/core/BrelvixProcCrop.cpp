@@ -13,11 +13,12 @@
 namespace {
 
 // The inclusive rectangle of `source` as a new bitmap of its format; what
-// lies beyond the source stays zero on every side: the copy starts where
-// the source does, and a rectangle beside the source copies nothing.
-// nullptr when it cannot be allocated. The rectangle is within the bitmap
-// size limit.
-std::unique_ptr<TQkBitmap> CroppedCopy(TQkBitmap& source, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+// lies beyond the source takes the fill value `outside` on every side: the
+// copy starts where the source does, and a rectangle beside the source
+// copies nothing. nullptr when it cannot be allocated. The rectangle is
+// within the bitmap size limit.
+std::unique_ptr<TQkBitmap> CroppedCopy(TQkBitmap& source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                       double outside)
 {
     const int64_t width = int64_t(x2) - x1 + 1;
     const int64_t height = int64_t(y2) - y1 + 1;
@@ -25,6 +26,8 @@ std::unique_ptr<TQkBitmap> CroppedCopy(TQkBitmap& source, int32_t x1, int32_t y1
     if (!cropped->Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), source.GetPixelFormat()))
         return nullptr;
     source.CopyPaletteTo(cropped.get());
+    if (x1 < 0 || y1 < 0 || x2 >= source.GetWidth() || y2 >= source.GetHeight())
+        cropped->Fill(outside);
     const int64_t dx = std::max<int64_t>(-int64_t(x1), 0);
     const int64_t dy = std::max<int64_t>(-int64_t(y1), 0);
     const bool overlaps = x1 < source.GetWidth() && y1 < source.GetHeight() && dx < width && dy < height;
@@ -43,7 +46,7 @@ bool TBrelvixProc::Clear()
         return false;
     if (FAutoUndo)
         SaveUndoWithCaption("Clear", qkuImage);
-    Bitmap()->Fill(Background());
+    Bitmap()->Fill(Bitmap()->ColorFillValue(Background()));
     NotifyImageChanged();
     DoFinishWork();
     return true;
@@ -124,9 +127,9 @@ bool TBrelvixProc::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     std::unique_ptr<TQkBitmap> cropped;
     std::unique_ptr<TQkBitmap> alpha;
     const bool made = MakeResult([&] {
-        cropped = CroppedCopy(*Bitmap(), x1, y1, x2, y2);
+        cropped = CroppedCopy(*Bitmap(), x1, y1, x2, y2, Bitmap()->ColorFillValue(Background()));
         if (Bitmap()->HasAlphaChannel())
-            alpha = CroppedCopy(*Bitmap()->GetAlphaChannel(), x1, y1, x2, y2);
+            alpha = CroppedCopy(*Bitmap()->GetAlphaChannel(), x1, y1, x2, y2, 0);
         return cropped && (alpha || !Bitmap()->HasAlphaChannel());
     });
     if (!made)

@@ -19,6 +19,7 @@ bool TBrelvixProc::ImageResize(int32_t newWidth, int32_t newHeight, uint8_t hori
         return Fail(BitmapLimitMessage(newWidth, newHeight));
     // The canvas grows or shrinks in a copy, which replaces the image once
     // it is complete.
+    const double background = Bitmap()->ColorFillValue(Background());
     TQkBitmap resized;
     resized.SetLocation(Bitmap()->TakeOverLocation());
     const bool made = MakeResult([&] {
@@ -27,10 +28,10 @@ bool TBrelvixProc::ImageResize(int32_t newWidth, int32_t newHeight, uint8_t hori
             return false;
         // A pixel or less holds nothing to keep: it starts as the background.
         if (width < 2 && height < 2)
-            resized.Fill(Background());
+            resized.Fill(background);
         if (fillAlpha < 255 && resized.GetAlphaChannel()->IsEmpty())
             return false;
-        resized.Resize(newWidth, newHeight, Background(), fillAlpha, horizAlign, vertAlign);
+        resized.Resize(newWidth, newHeight, background, fillAlpha, horizAlign, vertAlign);
         const bool alphaFits = !resized.HasAlphaChannel() ||
             (resized.GetAlphaChannel()->GetWidth() == newWidth && resized.GetAlphaChannel()->GetHeight() == newHeight);
         return resized.GetWidth() == newWidth && resized.GetHeight() == newHeight && alphaFits;

@@ -92,7 +92,7 @@ void TBrelvixView::GrowLayersToLargest()
         TQkBitmap& bitmap = *layer->Bitmap();
         if (bitmap.GetWidth() != width || bitmap.GetHeight() != height) {
             bitmap.GetAlphaChannel();
-            bitmap.Resize(width, height, Background(), 0, 0, 0);
+            bitmap.Resize(width, height, bitmap.ColorFillValue(Background()), 0, 0, 0);
         }
         TQkBitmap& alpha = *bitmap.GetAlphaChannel();
         if (alpha.GetWidth() != width || alpha.GetHeight() != height)

@@ -128,7 +128,7 @@ void TBrelvixView::AttachBitmap(TQkBitmap* bitmap)
 void TBrelvixView::ClearImage()
 {
     TQkBitmap& image = *GetImageBitmap();
-    image.Fill(Background());
+    image.Fill(image.ColorFillValue(Background()));
     image.RemoveAlphaChannel(false, Background());
     Update();
 }

@@ -37,7 +37,7 @@ void TBrelvixView::PrepareLens(TQkBitmap& dest, TQkLayer& layer, TResampleFilter
     TQkBitmap& bitmap = *layer.Bitmap();
     if (!MagnifierResizing && layer.DisplayWidth > 0 && layer.DisplayHeight > 0 &&
         (bitmap.GetWidth() != layer.DisplayWidth || bitmap.GetHeight() != layer.DisplayHeight))
-        bitmap.Resize(layer.DisplayWidth, layer.DisplayHeight, Background(), -1, 0, 0);
+        bitmap.Resize(layer.DisplayWidth, layer.DisplayHeight, bitmap.ColorFillValue(Background()), -1, 0, 0);
     const int32_t bw = bitmap.GetWidth();
     const int32_t bh = bitmap.GetHeight();
     const int32_t sw = static_cast<int32_t>(Trunc(bw / (layer.LensRate / (ZoomX() / 100))));

@@ -134,6 +134,11 @@ public:
 
     // ---- Editing ----
     void Fill(double value);
+    // The value Fill and FillRect take to paint `color` on this bitmap: the
+    // nearest palette entry on qk8p, the gray level on the gray formats
+    // (qk1g the nearer of black and white, qk32f as a fraction of 1), the
+    // colour itself on the colour formats.
+    double ColorFillValue(TColor color);
     // Inclusive corners, clipped; the value is truncated for every format.
     void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double value);
     void SetWidth(int32_t width);

@@ -3,6 +3,7 @@
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/bitmap/QkBitmapRoutines.h"
 #include "imaging/core/bitmap/QkDibbitmap.h"
+#include "imaging/core/colour/QkColorReduction.h"
 #include "imaging/core/colour/QkColorRoutines.h"
 
 #include "platform/core/ByteReader.h"
@@ -35,7 +36,7 @@ TFillPixel ColourFillPixel(TQkPixelFormat format, int64_t value)
         pixel.Size = 3;
         break;
     case qkCMYK: {
-        const TCMYKPixel cmyk = RgbToCmyk((uint32_t(rgb.r) << 16) | (uint32_t(rgb.g) << 8) | rgb.b);
+        const TCMYKPixel cmyk = RgbToCmyk(RGBPixelToPacked(rgb));
         std::memcpy(pixel.Bytes.data(), &cmyk, 4);
         pixel.Size = 4;
         break;
@@ -274,6 +275,20 @@ void TQkBitmap::Fill(double value)
     }
     for (int32_t y = 0; y < FHeight; ++y)
         std::memcpy(GetScanline(y), row.data(), FRowLen);
+}
+
+double TQkBitmap::ColorFillValue(TColor color)
+{
+    const TRGBPixel rgb = ColorToRGBPixel(color);
+    const uint8_t gray = RGBPixelToGray(rgb);
+    switch (FPixelFormat) {
+    case qk1g: return gray >= 128 ? 1 : 0;
+    case qk8g: return gray;
+    case qk16g: return gray * 257;
+    case qk32f: return gray / 255.0;
+    case qk8p: return FindNearestColor(FPalette.data(), GetPaletteLength(), RGBPixelToPacked(rgb));
+    default: return RGBPixelToColor(rgb);
+    }
 }
 
 void TQkBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double value)

@@ -57,6 +57,11 @@ inline TColor RGBPixelToColor(const TRGBPixel& pixel)
 {
     return static_cast<TColor>(pixel.r) | (static_cast<TColor>(pixel.g) << 8) | (static_cast<TColor>(pixel.b) << 16);
 }
+// Packed red << 16 | green << 8 | blue.
+inline uint32_t RGBPixelToPacked(const TRGBPixel& pixel)
+{
+    return (static_cast<uint32_t>(pixel.r) << 16) | (static_cast<uint32_t>(pixel.g) << 8) | pixel.b;
+}
 // System colours are resolved first.
 TRGBPixel ColorToRGBPixel(TColor color);
 TRGBAPixel ColorToRGBAPixel(TColor color, uint8_t alpha);

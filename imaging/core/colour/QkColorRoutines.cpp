@@ -84,7 +84,7 @@ void EncodePixel(const TRGBPixel& rgb, uint8_t* pixel, uint8_t kind)
         pixel[2] = rgb.r;
         return;
     case ckCMYK: {
-        const TCMYKPixel cmyk = RgbToCmyk((static_cast<uint32_t>(rgb.r) << 16) | (rgb.g << 8) | rgb.b);
+        const TCMYKPixel cmyk = RgbToCmyk(RGBPixelToPacked(rgb));
         pixel[0] = cmyk.c;
         pixel[1] = cmyk.m;
         pixel[2] = cmyk.y;

@@ -13,11 +13,6 @@ namespace {
 // Box splitting below this many colours when the method is automatic.
 constexpr int32_t NeuralFromColors = 128;
 
-uint32_t PackedColour(const TRGBPixel& colour)
-{
-    return (static_cast<uint32_t>(colour.r) << 16) | (static_cast<uint32_t>(colour.g) << 8) | colour.b;
-}
-
 int32_t LimitColors(int32_t n, size_t paletteSize)
 {
     const auto most = static_cast<int32_t>(std::min<size_t>(paletteSize, INT32_MAX));
@@ -51,7 +46,7 @@ std::optional<std::vector<uint32_t>> DistinctShownColours(TQkBitmap& bitmap, int
             const uint8_t opacity = shown ? shown[x] : 255;
             if (opacity == 0)
                 continue;
-            const uint32_t key = PackedColour(pixels[x]) | (withAlpha ? uint32_t(opacity) << 24 : 0);
+            const uint32_t key = RGBPixelToPacked(pixels[x]) | (withAlpha ? uint32_t(opacity) << 24 : 0);
             // Neighbouring pixels mostly share their colour.
             if (key != previous && seen.insert(key).second) {
                 if (static_cast<int64_t>(colours.size()) >= n)
@@ -107,7 +102,7 @@ void TQkQuantizer::UseExactColours(std::vector<TRGBPixel> colours)
 {
     FPalette = colours;
     for (size_t i = 0; i < FPalette.size(); ++i)
-        FExactIndex.emplace(PackedColour(FPalette[i]), static_cast<int32_t>(i));
+        FExactIndex.emplace(RGBPixelToPacked(FPalette[i]), static_cast<int32_t>(i));
     FExactColors = std::move(colours);
 }
 
@@ -148,7 +143,7 @@ int32_t TQkQuantizer::Method() const
 int32_t TQkQuantizer::GetPaletteIndex(const TRGBPixel& colour) const
 {
     if (FExactColors) {
-        const auto found = FExactIndex.find(PackedColour(colour));
+        const auto found = FExactIndex.find(RGBPixelToPacked(colour));
         return found == FExactIndex.end() ? -1 : found->second;
     }
     // A palette image is looked up in its own palette even when that is
@@ -171,7 +166,7 @@ int32_t TQkQuantizer::GetValidPaletteIndex(const TRGBPixel& colour) const
     const int32_t index = GetPaletteIndex(colour);
     if (index >= 0 && index < static_cast<int32_t>(FPalette.size()))
         return index;
-    return FindNearestColor(FPalette.data(), static_cast<int32_t>(FPalette.size()), PackedColour(colour));
+    return FindNearestColor(FPalette.data(), static_cast<int32_t>(FPalette.size()), RGBPixelToPacked(colour));
 }
 
 std::optional<std::vector<TRGBPixel>> FindExactPalette(TQkBitmap& bitmap, int32_t n, std::span<TRGBPixel> palette)

@@ -63,15 +63,16 @@ void FillRegion(TQkBitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
     if (region.Empty())
         return;
     const TRGBPixel pixel = Unpacked(colour);
+    const double value = bitmap.ColorFillValue(RGBPixelToColor(pixel));
     switch (bitmap.GetPixelFormat()) {
     case qk1g:
         ForEachRow(bitmap, region, sender, onProgress, [&](uint8_t* row) {
             for (int32_t x = region.Left; x < region.Right; ++x)
-                SetBit(row, x, pixel.r != 0);
+                SetBit(row, x, value != 0);
         });
         break;
     case qk8g: {
-        const uint8_t gray = RGBPixelToGray(pixel);
+        const auto gray = static_cast<uint8_t>(value);
         ForEachRow(bitmap, region, sender, onProgress,
                    [&](uint8_t* row) { std::fill(row + region.Left, row + region.Right, gray); });
         break;
@@ -85,8 +86,6 @@ void FillRegion(TQkBitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
             }
         });
         break;
-    default:
-        bitmap.FillRect(region.Left, region.Top, region.Right - 1, region.Bottom - 1, RGBPixelToColor(pixel));
-        break;
+    default: bitmap.FillRect(region.Left, region.Top, region.Right - 1, region.Bottom - 1, value); break;
     }
 }

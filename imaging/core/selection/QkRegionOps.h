@@ -8,8 +8,8 @@
 // qk24RGB only: every pixel gets its gray level.
 void ConvertRegionToGray(TQkBitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TObject* sender,
                          const TQkProgressEvent& onProgress);
-// qk1g: white when the colour's red is not 0, else black; qk8g: the gray
-// level; qk24RGB: the colour; other formats through FillRect, without
-// progress.
+// The colour as TQkBitmap::ColorFillValue paints it (the nearest palette
+// entry, the gray level or the nearer of black and white); qk1g, qk8g and
+// qk24RGB with progress, other formats through FillRect, without.
 void FillRegion(TQkBitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, TObject* sender,
                 const TQkProgressEvent& onProgress);

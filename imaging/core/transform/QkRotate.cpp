@@ -243,8 +243,8 @@ private:
 };
 
 // Any angle, any format: the destination is allocated to the rotated size
-// and filled with the background (0 for qk1g) first; false when it cannot
-// be allocated.
+// and painted with the background first; false when it cannot be
+// allocated.
 bool RotateGeneral(TQkBitmap& source, TQkBitmap& destination, TColor background, TObject* sender,
                    const TQkProgressEvent& onProgress, double angle)
 {
@@ -260,8 +260,7 @@ bool RotateGeneral(TQkBitmap& source, TQkBitmap& destination, TColor background,
         !destination.Allocate(static_cast<int32_t>(rotatedWidth), static_cast<int32_t>(rotatedHeight), format))
         return false;
     source.CopyPaletteTo(&destination);
-    if (format != qk1g)
-        destination.Fill(background);
+    destination.Fill(destination.ColorFillValue(background));
     const TInverseMap map(width, height, rotatedWidth, rotatedHeight, angle);
     const TQkRowTable from(source, qkaRead);
     const TQkRowTable to(destination, qkaRead | qkaWrite);
@@ -282,8 +281,7 @@ bool RotateGeneral(TQkBitmap& source, TQkBitmap& destination, TColor background,
                 if (column < 0 || column >= width || sourceRow < 0 || sourceRow >= height)
                     continue;
                 if (bytes == 0) {
-                    if (GetBit(from[sourceRow], column))
-                        SetBit(row, x, true);
+                    SetBit(row, x, GetBit(from[sourceRow], column));
                 } else {
                     std::memcpy(row + static_cast<ptrdiff_t>(x) * bytes,
                                 from[sourceRow] + static_cast<ptrdiff_t>(column) * bytes, bytes);

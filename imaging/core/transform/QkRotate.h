@@ -33,7 +33,7 @@ bool RotateGray90CCW(TQkBitmap& source, TQkBitmap& destination);
 bool RotateGray90CW(TQkBitmap& source, TQkBitmap& destination);
 
 // Three shears, in place, qk24RGB (qk1g goes to RotateMono, with a set
-// background bit for a white background); `background` is packed
+// background bit for a light background); `background` is packed
 // red << 16 | green << 8 | blue. Angles are cut to thousandths of a degree;
 // quarter turns are exact.
 bool RotateByShear(TQkBitmap& bitmap, bool antialias, TObject* sender, const TQkProgressEvent& onProgress,
@@ -54,7 +54,9 @@ bool RotateGrayNearest(TQkBitmap& bitmap, uint8_t background, double angle);
 bool RotateRGBInterpolated(TQkBitmap& bitmap, TColor background, uint8_t mode, TObject* sender,
                            const TQkProgressEvent& onProgress, double angle);
 bool RotateGrayInterpolated(TQkBitmap& bitmap, uint8_t background, uint8_t mode, double angle);
-// Any format, in place through a temporary bitmap.
+// Any format, in place through a temporary bitmap; the corners take the
+// background as TQkBitmap::ColorFillValue paints it (on a palette image the
+// nearest entry).
 bool RotateBitmap(TQkBitmap& bitmap, TColor background, TObject* sender, const TQkProgressEvent& onProgress,
                   double angle);
 // Any format, into a destination re-allocated to the rotated size.

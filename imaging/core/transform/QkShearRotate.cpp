@@ -321,11 +321,12 @@ bool RotateByShear(TQkBitmap& bitmap, bool antialias, TObject* sender, const TQk
     if (angle == 0)
         return true;
     if (bitmap.GetPixelFormat() == qk1g) {
-        const bool white = (background & 0xFF) != 0 && (background & 0xFF00) != 0 && (background & 0xFF0000) != 0;
+        const TRGBPixel colour = MakeRGBPixel(static_cast<uint8_t>(background >> 16),
+                                              static_cast<uint8_t>(background >> 8), static_cast<uint8_t>(background));
         TQkFilterProgress progress;
         progress.OnProgress = onProgress;
         progress.Sender = sender;
-        return RotateMono(bitmap, white, progress, angle);
+        return RotateMono(bitmap, bitmap.ColorFillValue(RGBPixelToColor(colour)) != 0, progress, angle);
     }
     if (bitmap.GetPixelFormat() != qk24RGB)
         return true;

@@ -335,15 +335,10 @@ private:
     size_t at_ = 0;
 };
 
-// The size, then the fields.
-bool SendMessage(int channel, const TScanMessage& message)
+bool SendBytes(int channel, const uint8_t* bytes, size_t count)
 {
-    std::vector<uint8_t> bytes(sizeof(uint32_t));
-    const auto size = uint32_t(message.Data.size());
-    std::memcpy(bytes.data(), &size, sizeof size);
-    bytes.insert(bytes.end(), message.Data.begin(), message.Data.end());
-    for (size_t sent = 0; sent < bytes.size();) {
-        const ssize_t done = send(channel, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    for (size_t sent = 0; sent < count;) {
+        const ssize_t done = send(channel, bytes + sent, count - sent, MSG_NOSIGNAL);
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
@@ -353,16 +348,28 @@ bool SendMessage(int channel, const TScanMessage& message)
     return true;
 }
 
+// The size, then the fields, each sent from where it lies: a page passes
+// through here 64 KiB at a time, and a buffer of its own for every message
+// cost more than the scan.
+bool SendMessage(int channel, const TScanMessage& message)
+{
+    const auto size = uint32_t(message.Data.size());
+    uint8_t header[sizeof size];
+    std::memcpy(header, &size, sizeof size);
+    return SendBytes(channel, header, sizeof header) && SendBytes(channel, message.Data.data(), message.Data.size());
+}
+
 enum class TReceipt { Received, Closed, TimedOut };
 
+using TDeadline = std::optional<std::chrono::steady_clock::time_point>;
+
+// No message comes near this: the longest is a read's data.
+constexpr uint32_t MessageLimit = uint32_t(1) << 24;
+
 // Waits at most until `deadline`; none waits without end.
-TReceipt ReceiveMessage(int channel, TScanMessage& message,
-                        std::optional<std::chrono::steady_clock::time_point> deadline)
+TReceipt ReceiveBytes(int channel, uint8_t* bytes, size_t count, TDeadline deadline)
 {
-    std::vector<uint8_t> bytes;
-    size_t wanted = sizeof(uint32_t);
-    bool sized = false;
-    while (bytes.size() < wanted) {
+    for (size_t received = 0; received < count;) {
         int wait = -1;
         if (deadline) {
             const auto left =
@@ -379,22 +386,29 @@ TReceipt ReceiveMessage(int channel, TScanMessage& message,
             return TReceipt::Closed;
         if (ready == 0)
             continue;
-        uint8_t chunk[65536];
-        const ssize_t got = recv(channel, chunk, std::min(sizeof chunk, wanted - bytes.size()), 0);
+        const ssize_t got = recv(channel, bytes + received, count - received, 0);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return TReceipt::Closed;
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (!sized && bytes.size() == sizeof(uint32_t)) {
-            uint32_t size = 0;
-            std::memcpy(&size, bytes.data(), sizeof size);
-            wanted += size;
-            sized = true;
-        }
+        received += size_t(got);
     }
-    message.Data.assign(bytes.begin() + sizeof(uint32_t), bytes.end());
     return TReceipt::Received;
+}
+
+// A size past MessageLimit counts as a broken channel.
+TReceipt ReceiveMessage(int channel, TScanMessage& message, TDeadline deadline)
+{
+    uint8_t header[sizeof(uint32_t)];
+    const TReceipt receipt = ReceiveBytes(channel, header, sizeof header, deadline);
+    if (receipt != TReceipt::Received)
+        return receipt;
+    uint32_t size = 0;
+    std::memcpy(&size, header, sizeof size);
+    if (size > MessageLimit)
+        return TReceipt::Closed;
+    message.Data.resize(size);
+    return ReceiveBytes(channel, message.Data.data(), size, deadline);
 }
 
 // The scanner process's side of one call.
@@ -431,10 +445,10 @@ public:
             break;
         }
         case TScanCall::Read: {
-            std::vector<uint8_t> buffer(size_t(std::max(0, request.TakeInt())));
+            readBuffer_.resize(size_t(std::max(0, request.TakeInt())));
             int32_t length = 0;
-            reply.Int(device.Read(buffer.data(), int32_t(buffer.size()), length));
-            reply.Bytes(buffer.data(), std::clamp(length, 0, int32_t(buffer.size())));
+            reply.Int(device.Read(readBuffer_.data(), int32_t(readBuffer_.size()), length));
+            reply.Bytes(readBuffer_.data(), std::clamp(length, 0, int32_t(readBuffer_.size())));
             break;
         }
         case TScanCall::Cancel: device.Cancel(); break;
@@ -476,6 +490,8 @@ private:
     const TSaneLibrary& library_;
     std::map<int32_t, std::unique_ptr<TSaneDevice>> devices_;
     int32_t nextId_ = 1;
+    // Kept from read to read.
+    std::vector<uint8_t> readBuffer_;
 };
 
 // Answers calls until the program closes the channel; the devices close

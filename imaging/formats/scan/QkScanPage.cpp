@@ -46,8 +46,9 @@ bool TQkScanPage::BeginFrame(const TQkScanFrameParams& params)
     ++framesBegun_;
     threePass_ = plane;
     current_ = &planes_[plane ? params.Format - sfRed : 0];
-    if (plane && !current_->empty())
+    if (plane && !current_->Empty())
         return Fail("a colour pass came twice");
+    current_->Start(size_t(dataPerLine), params.Lines);
     params_ = params;
     pixelsPerLine_ = params.PixelsPerLine;
     depth_ = params.Depth;
@@ -83,13 +84,11 @@ bool TQkScanPage::Append(const uint8_t* data, size_t length)
 bool TQkScanPage::TakeRowBytes(const uint8_t*& data, size_t& length)
 {
     if (lineOffset_ < dataPerLine_) {
-        if (lineOffset_ == 0 && params_.Lines < 0) {
-            const int64_t rows = int64_t(current_->size() / size_t(dataPerLine_)) + 1;
-            if (!WithinDecodeLimit(pixelsPerLine_, rows))
-                return Fail("the page is larger than the decode limit");
-        }
+        if (lineOffset_ == 0 && params_.Lines < 0 && !WithinDecodeLimit(pixelsPerLine_, current_->RowCount() + 1))
+            return Fail("the page is larger than the decode limit");
         const size_t part = std::min(length, size_t(dataPerLine_ - lineOffset_));
-        current_->insert(current_->end(), data, data + part);
+        if (!current_->Append(data, part))
+            return Fail("no memory for the page");
         data += part;
         length -= part;
         lineOffset_ += int64_t(part);
@@ -112,10 +111,10 @@ bool TQkScanPage::EndFrame()
     if (params_.Lines > 0 && RemainingBytes() > 0)
         return Fail("the frame ended before its last line");
     // A row cut short at the end of a hand scan is dropped.
-    current_->resize(current_->size() / size_t(dataPerLine_) * size_t(dataPerLine_));
+    current_->DropPartialRow();
     if (!params_.LastFrame)
         return true;
-    if (threePass_ && (planes_[0].empty() || planes_[1].empty() || planes_[2].empty()))
+    if (threePass_ && (planes_[0].Empty() || planes_[1].Empty() || planes_[2].Empty()))
         return Fail("a colour pass is missing");
     if (RowCount() == 0)
         return Fail("the page has no lines");
@@ -125,10 +124,10 @@ bool TQkScanPage::EndFrame()
 
 int32_t TQkScanPage::RowCount() const
 {
-    size_t bytes = planes_[0].size();
+    int64_t rows = planes_[0].RowCount();
     if (threePass_)
-        bytes = std::min({planes_[0].size(), planes_[1].size(), planes_[2].size()});
-    return static_cast<int32_t>(bytes / size_t(dataPerLine_));
+        rows = std::min({planes_[0].RowCount(), planes_[1].RowCount(), planes_[2].RowCount()});
+    return static_cast<int32_t>(rows);
 }
 
 std::unique_ptr<TQkBitmap> TQkScanPage::TakeBitmap()
@@ -145,8 +144,8 @@ std::unique_ptr<TQkBitmap> TQkScanPage::TakeBitmap()
         return nullptr;
     }
     StoreRows(*bitmap, rows);
-    for (std::vector<uint8_t>& plane : planes_)
-        std::vector<uint8_t>().swap(plane);
+    for (TQkScanRows& plane : planes_)
+        plane.Clear();
     return bitmap;
 }
 
@@ -156,7 +155,6 @@ void TQkScanPage::StoreRows(TQkBitmap& bitmap, int32_t rows)
     const size_t width = size_t(pixelsPerLine_);
     for (int32_t y = 0; y < rows; ++y) {
         uint8_t* target = bitmap.GetScanline(y);
-        const size_t at = size_t(y) * line;
         if (threePass_) {
             // Blue, green, red bytes, or red, green, blue words.
             const size_t sample = depth_ / 8;
@@ -164,10 +162,10 @@ void TQkScanPage::StoreRows(TQkBitmap& bitmap, int32_t rows)
             for (size_t x = 0; x < width; ++x)
                 for (int channel = 0; channel < 3; ++channel)
                     std::memcpy(target + (x * 3 + size_t(channel)) * sample,
-                                planes_[order[channel]].data() + at + x * sample, sample);
+                                planes_[order[channel]].Row(y) + x * sample, sample);
             continue;
         }
-        const uint8_t* source = planes_[0].data() + at;
+        const uint8_t* source = planes_[0].Row(y);
         if (depth_ == 1) {
             // The device stores 1 for black.
             for (size_t i = 0; i < line; ++i)

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/scan/QkScanDevice.h"
+#include "imaging/formats/scan/QkScanRows.h"
 
 class TQkScanPage {
 public:
@@ -47,9 +47,9 @@ private:
     int64_t lineOffset_ = 0;
     int64_t received_ = 0;
     // The gray or interleaved frame, or the three planes of a three-pass
-    // page, rows without padding.
-    std::vector<uint8_t> planes_[3];
-    std::vector<uint8_t>* current_ = nullptr;
+    // page.
+    TQkScanRows planes_[3];
+    TQkScanRows* current_ = nullptr;
     bool threePass_ = false;
     int32_t pixelsPerLine_ = 0;
     int32_t depth_ = 0;

@@ -51,11 +51,11 @@ TEST_F(PixelOperationsTest, FillTakesEachFormatsMeaningOfTheColour)
     TQkBitmap mono(10, 3, qk1g);
     mono.Fill(1);
     Attach(mono);
+    proc->Fill(0xFF0000);
+    EXPECT_EQ(proc->GetUndoCaption(0), "Fill (255, 0, 0)");
+    EXPECT_EQ(mono.GetScanline(1)[0], 0) << "red is nearer black";
     proc->Fill(0x00FFFF);
-    EXPECT_EQ(proc->GetUndoCaption(0), "Fill (0, 255, 255)");
-    EXPECT_EQ(mono.GetScanline(1)[0], 0) << "only red decides";
-    proc->Fill(0x010000);
-    EXPECT_EQ(mono.GetScanline(1)[0], 0xFF);
+    EXPECT_EQ(mono.GetScanline(1)[0], 0xFF) << "cyan is nearer white";
 
     TQkBitmap gray(4, 4, qk8g);
     Attach(gray);
@@ -70,7 +70,7 @@ TEST_F(PixelOperationsTest, FillTakesEachFormatsMeaningOfTheColour)
     TQkBitmap words(4, 4, qk16g);
     FillRegion(words, 1, 1, 99, 2, 0x00FF00, nullptr, TQkProgressEvent());
     EXPECT_EQ(words.GetPixel16(0, 1), 0);
-    EXPECT_NE(words.GetPixel16(3, 1), 0);
+    EXPECT_EQ(words.GetPixel16(3, 1), 181 * 257) << "green's gray level";
     EXPECT_EQ(words.GetPixel16(3, 2), 0) << "y2 is exclusive";
 }
 

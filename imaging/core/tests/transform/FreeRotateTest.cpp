@@ -348,10 +348,13 @@ TEST(FreeRotateTest, TheLargestAnglesTurnWithoutOverflow)
     }
 }
 
-TEST(FreeRotateTest, MonoTakesTheNearestPathWithAWhiteBitOnlyForWhite)
+// The background bit is the nearer of black and white: yellow is light, red
+// dark.
+TEST(FreeRotateTest, MonoTakesTheNearestPathWithTheNearerBackgroundBit)
 {
     TQkBitmap original(16, 10, qk1g);
-    for (const auto& [background, bit] : {std::pair{clWhite, true}, std::pair{TColor(0x00FFFF), false}}) {
+    for (const auto& [background, bit] : {std::pair{clWhite, true}, std::pair{TColor(0x00FFFF), true},
+                                          std::pair{clRed, false}, std::pair{clBlack, false}}) {
         const std::unique_ptr<TQkBitmap> rotated = Rotated(original, 30, true, 0, background);
         TQkBitmap& bitmap = *rotated;
         ASSERT_EQ(bitmap.GetPixelFormat(), qk1g);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "imaging/formats/scan/QkScanPage.h"
+#include "imaging/formats/scan/QkScanRows.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 
 namespace {
@@ -102,6 +103,32 @@ TEST(ScanPage, ThreePassesMergeAndHandScansKeepWholeRows)
     TQkScanPage resized;
     ASSERT_TRUE(Feed(resized, Frame(sfRed, 8, 2, 2, 1, false), {1, 2}));
     EXPECT_FALSE(resized.BeginFrame(Frame(sfGreen, 8, 3, 3, 1)));
+}
+
+// A row once stored stays where it is while the page grows, so a page is
+// copied in once whatever its length: seven rows of 3 MiB fill four blocks.
+// A hand scan's last row cut short is dropped.
+TEST(ScanPage, StoredRowsNeverMoveAsAHandScanGrows)
+{
+    const size_t rowBytes = size_t(3) << 20;
+    TQkScanRows rows;
+    rows.Start(rowBytes, -1);
+    std::vector<uint8_t> row(rowBytes);
+    std::vector<const uint8_t*> stored;
+    for (uint8_t i = 1; i <= 7; ++i) {
+        std::fill(row.begin(), row.end(), i);
+        ASSERT_TRUE(rows.Append(row.data(), 100));
+        ASSERT_TRUE(rows.Append(row.data() + 100, rowBytes - 100));
+        stored.push_back(rows.Row(i - 1));
+    }
+    ASSERT_TRUE(rows.Append(row.data(), 10));
+    rows.DropPartialRow();
+    ASSERT_EQ(rows.RowCount(), 7);
+    for (int64_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(rows.Row(i), stored[size_t(i)]);
+        EXPECT_EQ(rows.Row(i)[0], i + 1);
+        EXPECT_EQ(rows.Row(i)[rowBytes - 1], i + 1);
+    }
 }
 
 } // namespace
