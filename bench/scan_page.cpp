@@ -8,7 +8,6 @@
 // scanimage in the file; /dev/null shows the device's pace alone. Both see a
 // SANE configuration that offers the test backend alone, as the tests do.
 // Prints each run's times and the median ratios (ours / scanimage).
-// Goal: <= 1.5 against scanimage writing the file.
 
 #include <unistd.h>
 
@@ -89,7 +88,7 @@ int main()
     if (status == 0) {
         std::nth_element(toFile.begin(), toFile.begin() + Runs / 2, toFile.end());
         std::nth_element(toNull.begin(), toNull.begin() + Runs / 2, toNull.end());
-        std::printf("median ratio %.2f against scanimage to a file (goal <= 1.5), %.2f to /dev/null\n",
+        std::printf("median ratio %.2f against scanimage to a file, %.2f to /dev/null\n",
                     toFile[Runs / 2], toNull[Runs / 2]);
     }
     LibraryStaticFinal();
