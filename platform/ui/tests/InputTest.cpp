@@ -365,3 +365,38 @@ TEST_F(InputTest, ParentsHearOfChildWindowsCreatedAndPressed)
     form->WindowProc = previous;
     EXPECT_EQ(notes, (std::vector<uint16_t>{WM_CREATE, WM_LBUTTONDOWN, WM_DESTROY}));
 }
+
+// A window that hides, or whose parent hides, can take no key: the form keeps
+// the keyboard itself, also when it is activated again later, as a click on it
+// does.
+TEST_F(InputTest, AHiddenControlGivesUpTheKeyboardAndIsNotHandedItBack)
+{
+    for (const bool hideParent : {false, true}) {
+        SCOPED_TRACE(hideParent ? "parent hidden" : "control hidden");
+        auto* panel = new TCustomControl(form.get());
+        panel->SetBounds(150, 10, 100, 100);
+        panel->SetParent(form.get());
+        auto* inner = new TRecordingControl(form.get(), &log, "inner");
+        inner->SetBounds(10, 10, 50, 20);
+        inner->SetParent(panel);
+        inner->SetFocus();
+        Pump();
+        (hideParent ? static_cast<TControl*>(panel) : inner)->SetVisible(false);
+        EXPECT_EQ(GetFocus(), form->Handle());
+        EXPECT_EQ(form->ActiveControl(), nullptr);
+
+        // Another window takes the keyboard, then a click on the form brings it back.
+        auto other = MakeForm(500, 100, 100, 100);
+        other->Show();
+        Pump();
+        ASSERT_NE(Screen()->ActiveForm(), form.get());
+        backend.Click(ScreenOf(form.get(), 280, 180));
+        Pump();
+        EXPECT_EQ(GetFocus(), form->Handle());
+        log.clear();
+        Press(VK_RETURN);
+        Press(VK_SPACE);
+        EXPECT_EQ(log, std::vector<std::string>{});
+        delete panel;
+    }
+}
