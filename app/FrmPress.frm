@@ -10,10 +10,12 @@ object FrmPress: TFrmPress
   Font.Height = -11
   Font.Name = 'Tahoma'
   FormStyle = fsStayOnTop
+  KeyPreview = True
   Position = poMainFormCenter
   Scaled = False
   OnClose = FormClose
   OnCreate = FormCreate
+  OnKeyDown = FormKeyDown
   object PanelBk: TTarqPanel
     Left = 0
     Top = 0
