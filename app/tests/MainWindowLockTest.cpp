@@ -70,16 +70,23 @@ TEST_F(MainWindowLockTest, StillPictureCoversThePanelsUntilUnlocked)
 
 // Convert, pressed last, had the keyboard when the window locked. A click on the
 // still picture, with the progress window in front, gives the window the
-// keyboard again: no key and no click reaches Convert, or the batch would run
-// once more.
+// keyboard again: no key, accelerator or click reaches Convert or any other
+// button behind the picture, or the batch would run once more.
 TEST_F(MainWindowLockTest, NoControlOfTheLockedWindowActsOnTheMouseOrTheKeys)
 {
-    int32_t converts = 0;
-    form->BtnSave->OnClick = [&](TObject*) { ++converts; };
+    // A language file may give Convert an accelerator.
+    form->BtnSave->SetCaption("&Convert");
+    std::vector<std::string> presses;
+    for (int32_t i = 0; i < form->ComponentCount(); ++i)
+        if (auto* button = dynamic_cast<TTarqBmpButton*>(form->Components(i));
+            button && form->PanelFace->ContainsControl(button))
+            button->OnClick = [&presses](TObject* sender) {
+                presses.push_back(static_cast<TComponent*>(sender)->Name());
+            };
     const TPoint convert = form->BtnSave->ClientToScreen({10, 10});
     backend.Click(convert);
     Pump();
-    ASSERT_EQ(converts, 1);
+    ASSERT_EQ(presses, std::vector<std::string>{"BtnSave"});
     ASSERT_TRUE(form->BtnSave->Focused());
 
     LockMainWindow(*form);
@@ -96,9 +103,20 @@ TEST_F(MainWindowLockTest, NoControlOfTheLockedWindowActsOnTheMouseOrTheKeys)
         backend.PressKey(key);
         Pump();
     }
+    backend.KeyDown(VK_MENU);
+    backend.PressKey('C');
+    backend.KeyUp(VK_MENU);
     backend.Click(convert);
     Pump();
-    EXPECT_EQ(converts, 1);
+    EXPECT_EQ(presses.size(), 1u);
+
+    // Unlocked, the accelerator presses Convert again.
+    UnlockMainWindow(*form);
+    backend.KeyDown(VK_MENU);
+    backend.PressKey('C');
+    backend.KeyUp(VK_MENU);
+    Pump();
+    EXPECT_EQ(presses, (std::vector<std::string>{"BtnSave", "BtnSave"}));
 }
 
 } // namespace

@@ -632,7 +632,8 @@ void TWinControl::CMVisibleChanged(TMessage& message)
 
 void TWinControl::CMEnabledChanged(TMessage&)
 {
-    if (!enabled_ && Focused())
+    // As on hiding: a disabled window, or one inside it, takes no key.
+    if (!enabled_ && parent_)
         if (TCustomForm* form = ParentForm())
             form->DefocusControl(this, false);
     Invalidate();

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "UiTestSupport.h"
 
 #include "platform/ui/ExtCtrls.h"
@@ -366,13 +368,21 @@ TEST_F(InputTest, ParentsHearOfChildWindowsCreatedAndPressed)
     EXPECT_EQ(notes, (std::vector<uint16_t>{WM_CREATE, WM_LBUTTONDOWN, WM_DESTROY}));
 }
 
-// A window that hides, or whose parent hides, can take no key: the form keeps
-// the keyboard itself, also when it is activated again later, as a click on it
-// does.
-TEST_F(InputTest, AHiddenControlGivesUpTheKeyboardAndIsNotHandedItBack)
+// A window that hides, or whose parent hides or is disabled, can take no key:
+// the form keeps the keyboard itself, also when it is activated again later, as
+// a click on it does.
+TEST_F(InputTest, AControlOutOfReachGivesUpTheKeyboardAndIsNotHandedItBack)
 {
-    for (const bool hideParent : {false, true}) {
-        SCOPED_TRACE(hideParent ? "parent hidden" : "control hidden");
+    const struct {
+        const char* Name;
+        std::function<void(TControl& control, TControl& parent)> PutOutOfReach;
+    } cases[] = {
+        {"control hidden", [](TControl& control, TControl&) { control.SetVisible(false); }},
+        {"parent hidden", [](TControl&, TControl& parent) { parent.SetVisible(false); }},
+        {"parent disabled", [](TControl&, TControl& parent) { parent.SetEnabled(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
         auto* panel = new TCustomControl(form.get());
         panel->SetBounds(150, 10, 100, 100);
         panel->SetParent(form.get());
@@ -381,7 +391,7 @@ TEST_F(InputTest, AHiddenControlGivesUpTheKeyboardAndIsNotHandedItBack)
         inner->SetParent(panel);
         inner->SetFocus();
         Pump();
-        (hideParent ? static_cast<TControl*>(panel) : inner)->SetVisible(false);
+        c.PutOutOfReach(*inner, *panel);
         EXPECT_EQ(GetFocus(), form->Handle());
         EXPECT_EQ(form->ActiveControl(), nullptr);
 
