@@ -86,6 +86,8 @@ object FrmPress: TFrmPress
       Top = 78
       Width = 100
       Height = 26
+      ShowDownPattern = False
+      ShowFocus = False
       Caption = 'Pause'
       Font.Color = clWhite
       Font.Height = -15
@@ -98,6 +100,8 @@ object FrmPress: TFrmPress
       Top = 78
       Width = 100
       Height = 26
+      ShowDownPattern = False
+      ShowFocus = False
       Caption = 'Cancel'
       Enabled = False
       Font.Color = clWhite

@@ -121,4 +121,38 @@ TEST_F(FrmPressTest, CompleteTheWindowClosesByEnterSpaceOrEscape)
     }
 }
 
+// Neither window shows on its buttons where the keyboard is: a locked main
+// window's still picture kept a focus rectangle on Convert, pressed last.
+TEST_F(FrmPressTest, NoButtonOfEitherWindowShowsTheKeyboard)
+{
+    const auto expectSameLookFocused = [this](TForm& window) {
+        for (int32_t i = 0; i < window.ComponentCount(); ++i) {
+            auto* button = dynamic_cast<TTarqBmpButton*>(window.Components(i));
+            if (!button || !button->CanFocus())
+                continue;
+            SCOPED_TRACE(button->Name());
+            window.SetActiveControl(nullptr);
+            Pump();
+            TBitmap unfocused(button->Width(), button->Height(), pf24bit);
+            button->PaintTo(*unfocused.Canvas(), 0, 0);
+            button->SetFocus();
+            Pump();
+            ASSERT_TRUE(button->Focused());
+            TBitmap focused(button->Width(), button->Height(), pf24bit);
+            button->PaintTo(*focused.Canvas(), 0, 0);
+            EXPECT_TRUE(SamePixels(unfocused, focused));
+        }
+    };
+    std::unique_ptr<TFrmQuorvid> main(CreateMainWindow());
+    main->Show();
+    Pump();
+    expectSameLookFocused(*main);
+    FrmPress = CreateForm<TFrmPress>(Application());
+    FrmPress->Show();
+    Pump();
+    expectSameLookFocused(*FrmPress); // Pause
+    ShowProgressDone(0);
+    expectSameLookFocused(*FrmPress); // Ok
+}
+
 } // namespace
