@@ -35,6 +35,11 @@ int64_t TaskPercent(const TProgressInfo& info)
     return current * 100 / duration;
 }
 
+// The engine gives 0 frames per second in a task's first second, before it
+// has measured the rate, and -1 for a task without pictures (sound only):
+// neither is a speed, and the window shows none then.
+std::string SpeedText(int32_t fps) { return fps > 0 ? IntToStr(fps) + "FPS" : std::string(); }
+
 // The name after the last "/".
 std::string FileNamePart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
@@ -126,7 +131,7 @@ void TConversionRun::Progress(TObject*, PProgressInfo info)
     const int64_t percent = TaskPercent(*info);
     taskPercents_[task] = percent;
     SetRowText(task, IntToStr(percent) + "%");
-    UpdateProgress(AverageProgress(), OutputNameOf(task), IntToStr(info->Fps) + "FPS");
+    UpdateProgress(AverageProgress(), OutputNameOf(task), SpeedText(info->Fps));
 }
 
 void TConversionRun::Terminate(TObject*, const TTerminateInfo& info)

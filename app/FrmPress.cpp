@@ -60,6 +60,7 @@ TFrmPress::TFrmPress(TComponent* owner) : TForm(owner)
     RegisterTarqBmpBtnClasses();
     Handlers().Bind("FormCreate", this, &TFrmPress::FormCreate);
     Handlers().Bind("FormClose", this, &TFrmPress::FormClose);
+    Handlers().Bind("FormKeyDown", this, &TFrmPress::FormKeyDown);
     Handlers().Bind("BtnPauseClick", this, &TFrmPress::BtnPauseClick);
     Handlers().Bind("BtnCancelClick", this, &TFrmPress::BtnCancelClick);
 }
@@ -130,6 +131,15 @@ void TFrmPress::FormClose(TObject*, TCloseAction& action)
     if (FrmPress == this)
         FrmPress = nullptr;
     action = caFree;
+}
+
+// Once the batch is complete, Escape closes the window as its button does.
+void TFrmPress::FormKeyDown(TObject*, uint16_t& key, TShiftState)
+{
+    if (key != VK_ESCAPE || BtnCancel->Tag() != 1)
+        return;
+    key = 0;
+    BtnCancel->Click();
 }
 
 void TFrmPress::BtnPauseClick(TObject*)
@@ -207,6 +217,8 @@ void ShowProgressDone(int32_t failed)
     FrmPress->BtnCancel->SetCaption(MS_Close);
     FrmPress->BtnCancel->SetTag(1);
     FrmPress->BtnCancel->SetEnabled(true);
+    // Enter and Space press it, wherever the keyboard was in the window.
+    FrmPress->SetActiveControl(FrmPress->BtnCancel);
 }
 
 void CloseProgressWindow()

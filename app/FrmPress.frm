@@ -10,10 +10,12 @@ object FrmPress: TFrmPress
   Font.Height = -11
   Font.Name = 'Tahoma'
   FormStyle = fsStayOnTop
+  KeyPreview = True
   Position = poMainFormCenter
   Scaled = False
   OnClose = FormClose
   OnCreate = FormCreate
+  OnKeyDown = FormKeyDown
   object PanelBk: TTarqPanel
     Left = 0
     Top = 0
@@ -84,6 +86,8 @@ object FrmPress: TFrmPress
       Top = 78
       Width = 100
       Height = 26
+      ShowDownPattern = False
+      ShowFocus = False
       Caption = 'Pause'
       Font.Color = clWhite
       Font.Height = -15
@@ -96,6 +100,8 @@ object FrmPress: TFrmPress
       Top = 78
       Width = 100
       Height = 26
+      ShowDownPattern = False
+      ShowFocus = False
       Caption = 'Cancel'
       Enabled = False
       Font.Color = clWhite

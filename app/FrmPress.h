@@ -39,6 +39,7 @@ public:
 
     void FormCreate(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
+    void FormKeyDown(TObject* sender, uint16_t& key, TShiftState shift);
     void BtnPauseClick(TObject* sender);
     void BtnCancelClick(TObject* sender);
 

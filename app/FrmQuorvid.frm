@@ -214,6 +214,8 @@ object FrmQuorvid: TFrmQuorvid
           Top = 3
           Width = 88
           Height = 24
+          ShowDownPattern = False
+          ShowFocus = False
           Caption = 'Add'
           ButtonSize = bszStretchToButton
           OnClick = BtnAddClick
@@ -223,6 +225,8 @@ object FrmQuorvid: TFrmQuorvid
           Top = 3
           Width = 88
           Height = 24
+          ShowDownPattern = False
+          ShowFocus = False
           Caption = 'Clear'
           ButtonSize = bszStretchToButton
           OnClick = BtnClearClick
@@ -248,6 +252,8 @@ object FrmQuorvid: TFrmQuorvid
           Top = 2
           Width = 30
           Height = 24
+          ShowDownPattern = False
+          ShowFocus = False
           ButtonSize = bszStretchToButton
           Hint = 'Previous key frame (Left)'
           ShowHint = True
@@ -259,6 +265,8 @@ object FrmQuorvid: TFrmQuorvid
           Top = 2
           Width = 30
           Height = 24
+          ShowDownPattern = False
+          ShowFocus = False
           ButtonSize = bszStretchToButton
           Hint = 'Next frame (Shift+Right)'
           ShowHint = True
@@ -270,6 +278,8 @@ object FrmQuorvid: TFrmQuorvid
           Top = 2
           Width = 30
           Height = 24
+          ShowDownPattern = False
+          ShowFocus = False
           ButtonSize = bszStretchToButton
           Hint = 'Next key frame (Right)'
           ShowHint = True
@@ -282,6 +292,8 @@ object FrmQuorvid: TFrmQuorvid
         Top = 446
         Width = 160
         Height = 24
+        ShowDownPattern = False
+        ShowFocus = False
         Caption = 'Preview - Output Video'
         ButtonSize = bszStretchToButton
       end
@@ -312,6 +324,8 @@ object FrmQuorvid: TFrmQuorvid
           Top = 3
           Width = 88
           Height = 24
+          ShowDownPattern = False
+          ShowFocus = False
           Caption = 'Convert'
           ButtonSize = bszStretchToButton
           OnClick = BtnSaveClick
@@ -359,6 +373,8 @@ object FrmQuorvid: TFrmQuorvid
         Top = 99
         Width = 72
         Height = 22
+        ShowDownPattern = False
+        ShowFocus = False
         Caption = 'Set Start'
         OnClick = BtnSetStartClick
         ButtonSize = bszStretchToButton
@@ -376,6 +392,8 @@ object FrmQuorvid: TFrmQuorvid
         Top = 126
         Width = 72
         Height = 22
+        ShowDownPattern = False
+        ShowFocus = False
         Caption = 'Set End'
         OnClick = BtnSetEndClick
         ButtonSize = bszStretchToButton
@@ -736,6 +754,8 @@ object FrmQuorvid: TFrmQuorvid
     Top = 1
     Width = 33
     Height = 20
+    ShowDownPattern = False
+    ShowFocus = False
     ButtonSize = bszStretchToButton
     Hint = 'Minimize'
     ShowHint = True
@@ -746,6 +766,8 @@ object FrmQuorvid: TFrmQuorvid
     Top = 1
     Width = 47
     Height = 20
+    ShowDownPattern = False
+    ShowFocus = False
     ButtonSize = bszStretchToButton
     Hint = 'Close'
     ShowHint = True

@@ -294,9 +294,12 @@ void TTarqBmpButton::MouseTracking(TMessage& message, bool entered)
         Invalidate();
 }
 
+// Only a button the user can reach takes its accelerator: not one hidden or
+// disabled itself or with its parent (a locked window's panels), though the
+// form offers every key to all its controls.
 void TTarqBmpButton::DialogChar(TMessage& message)
 {
-    if (IsAccel(static_cast<char32_t>(message.WParam), Caption()) && Enabled()) {
+    if (IsAccel(static_cast<char32_t>(message.WParam), Caption()) && CanFocus()) {
         Click();
         message.Result = 1;
         return;

@@ -640,8 +640,9 @@ void TTarqLabel::Dispatch(TMessage& message)
     case CM_MOUSEENTER: MouseEntered(message); return;
     case CM_MOUSELEAVE: MouseLeft(message); return;
     case CM_DIALOGCHAR:
-        if (focusControl_ && Enabled() && showAccelChar_ && IsAccel(static_cast<char32_t>(message.WParam), Caption()) &&
-            focusControl_->CanFocus()) {
+        // A label that does not show offers no accelerator.
+        if (focusControl_ && Enabled() && Showing() && showAccelChar_ &&
+            IsAccel(static_cast<char32_t>(message.WParam), Caption()) && focusControl_->CanFocus()) {
             focusControl_->SetFocus();
             message.Result = 1;
             return;

@@ -32,6 +32,15 @@ constexpr TPoint AddButton{284, 52};
 constexpr TPoint ConvertButton{785, 52};
 constexpr TPoint PauseButton{132, 91};
 constexpr TPoint CancelButton{237, 91};
+// In the progress window: where Pause shows until the batch is complete, a
+// spot of the bare face beside the buttons, and the completion text.
+constexpr TRect WherePauseShows{130, 84, 131, 85};
+constexpr TRect ProgressFace{297, 90, 298, 91};
+constexpr TPoint CompletionText{40, 60};
+// In the main window: a spot of the still picture that shows while a batch
+// runs, beside the progress window, and the output folder and format rows.
+constexpr TPoint StillPicture{100, 300};
+constexpr TRect OutputRows{430, 80, 830, 130};
 // Inside the source list, where each row added shows.
 constexpr TRect SourceRows{10, 90, 410, 250};
 // The "Water Mark" tab and its controls, once it shows.
@@ -133,6 +142,12 @@ protected:
         return progress;
     }
 
+    // The progress window shows the completion text: Pause is gone.
+    bool Complete(Window progress) const
+    {
+        return driver.Pixels(progress, WherePauseShows) == driver.Pixels(progress, ProgressFace);
+    }
+
     std::vector<fs::path> Outputs() const
     {
         std::vector<fs::path> files;
@@ -232,6 +247,41 @@ TEST_F(ConverterDesktopTest, TheWindowManagersCloseMidBatchAsksThenStops)
     driver.Click(question, BoxButton(driver.Bounds(question), 2, 0));
     ExpectEndedInOrder();
     ExpectStoppedBatchOutputs();
+}
+
+// The user clicked the still picture of the main window during the run, so
+// the main window has the keyboard when the batch completes. A key there
+// reaches no control behind the picture (Enter on Convert, the last button
+// pressed, ran the whole batch again); once the completion window has the
+// keyboard, Enter, Space and Escape each close it.
+TEST_F(ConverterDesktopTest, KeysAfterABatchCloseTheCompletionWindowAndStartNoOther)
+{
+    conversion_test::GenerateClip();
+    ASSERT_NO_FATAL_FAILURE(AddClip(conversion_test::Clip));
+    ASSERT_NO_FATAL_FAILURE(AddClip(conversion_test::Clip));
+    const std::string outputRows = driver.Pixels(main, OutputRows);
+    size_t batches = 0;
+    for (const char* key : {"Return", "space", "Escape"}) {
+        SCOPED_TRACE(key);
+        const Window progress = StartBatch();
+        ASSERT_NE(progress, 0u) << "no progress window";
+        ++batches;
+        driver.Click(main, StillPicture);
+        ASSERT_TRUE(WaitUntil([&] { return driver.HasFocus(main); })) << "the click left the keyboard elsewhere";
+        ASSERT_TRUE(WaitUntil([&] { return Complete(progress); })) << "the batch did not complete";
+        driver.Key(key);
+        driver.Click(progress, CompletionText);
+        ASSERT_TRUE(WaitUntil([&] { return driver.HasFocus(progress); })) << "the click gave the window no keyboard";
+        if (batches == 1)
+            driver.Screenshot(SCREENSHOT_DIR, "desktop-batch-complete");
+        driver.Key(key);
+        ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(progress); })) << "the key left the completion window open";
+        // Convert creates every output of its batch at once: had the key in the
+        // main window started one, its files would be there by now.
+        EXPECT_EQ(Outputs().size(), 2 * batches);
+        EXPECT_TRUE(WaitUntil([&] { return driver.Pixels(main, OutputRows) == outputRows; }))
+            << "the main window's panels did not come back";
+    }
 }
 
 // The desktop's background, white: a root pixmap a compositing manager

@@ -179,6 +179,24 @@ TEST_F(ConversionRunTest, ReportsSetRowsAndTheAverageOfEveryTask)
     EXPECT_EQ(run.TaskPercents(), (std::vector<int64_t>{25, 50, 100}));
 }
 
+// The rate is measured after a task's first second, and a task of sound alone
+// has none: no speed shows then, rather than "0FPS" or "-1FPS".
+TEST_F(ConversionRunTest, TheSpeedShowsOnceTheEngineHasMeasuredIt)
+{
+    AddRow();
+    run.Convert();
+    ASSERT_NE(FrmPress, nullptr);
+    for (const auto& [fps, speed] : std::vector<std::pair<int32_t, std::string>>{{0, ""},
+                                                                                 {1, "1FPS"},
+                                                                                 {-1, ""},
+                                                                                 {250, "250FPS"},
+                                                                                 {INT32_MIN, ""}}) {
+        Feed(Report(0, 100000, 1000000, fps));
+        EXPECT_EQ(FrmPress->LabelSpeed->Caption(), speed) << fps;
+        EXPECT_TRUE(FrmPress->LabelSpeedTitle->Visible());
+    }
+}
+
 TEST_F(ConversionRunTest, FailedTasksShowErrorAndCountInTheCompletionText)
 {
     for (int i = 0; i < 3; ++i)

@@ -87,4 +87,72 @@ TEST_F(FrmPressTest, UpdatesNeedAWindowAndTheNextRunGetsANewOne)
     Pump();
 }
 
+// Once the batch is complete, the button that closes the window has the
+// keyboard, also where Pause had it before it hid, and also when the window
+// comes back to the front after another took the keyboard: Enter and Space
+// press it and Escape closes the window, as in a message box.
+TEST_F(FrmPressTest, CompleteTheWindowClosesByEnterSpaceOrEscape)
+{
+    for (const bool otherWindowInFront : {false, true}) {
+        for (const uint16_t key : {VK_RETURN, VK_SPACE, VK_ESCAPE}) {
+            SCOPED_TRACE(testing::Message() << "key " << key << (otherWindowInFront ? ", other window in front" : ""));
+            FrmPress = CreateForm<TFrmPress>(Application());
+            FrmPress->Show();
+            Pump();
+            backend.Click(FrmPress->BtnPause->ClientToScreen({10, 10}));
+            Pump();
+            ASSERT_TRUE(FrmPress->BtnPause->Focused());
+            TForm other(nullptr);
+            if (otherWindowInFront) {
+                other.SetBounds(FrmPress->Left() + 400, FrmPress->Top(), 100, 100);
+                other.Show();
+                Pump();
+            }
+            ShowProgressDone(0);
+            backend.Click(FrmPress->LabelOutPut->ClientToScreen({5, 5}));
+            Pump();
+            ASSERT_TRUE(FrmPress->BtnCancel->Focused());
+            backend.PressKey(key);
+            Pump();
+            EXPECT_EQ(FrmPress, nullptr);
+            CloseProgressWindow();
+            Pump();
+        }
+    }
+}
+
+// Neither window shows on its buttons where the keyboard is: a locked main
+// window's still picture kept a focus rectangle on Convert, pressed last.
+TEST_F(FrmPressTest, NoButtonOfEitherWindowShowsTheKeyboard)
+{
+    const auto expectSameLookFocused = [this](TForm& window) {
+        for (int32_t i = 0; i < window.ComponentCount(); ++i) {
+            auto* button = dynamic_cast<TTarqBmpButton*>(window.Components(i));
+            if (!button || !button->CanFocus())
+                continue;
+            SCOPED_TRACE(button->Name());
+            window.SetActiveControl(nullptr);
+            Pump();
+            TBitmap unfocused(button->Width(), button->Height(), pf24bit);
+            button->PaintTo(*unfocused.Canvas(), 0, 0);
+            button->SetFocus();
+            Pump();
+            ASSERT_TRUE(button->Focused());
+            TBitmap focused(button->Width(), button->Height(), pf24bit);
+            button->PaintTo(*focused.Canvas(), 0, 0);
+            EXPECT_TRUE(SamePixels(unfocused, focused));
+        }
+    };
+    std::unique_ptr<TFrmQuorvid> main(CreateMainWindow());
+    main->Show();
+    Pump();
+    expectSameLookFocused(*main);
+    FrmPress = CreateForm<TFrmPress>(Application());
+    FrmPress->Show();
+    Pump();
+    expectSameLookFocused(*FrmPress); // Pause
+    ShowProgressDone(0);
+    expectSameLookFocused(*FrmPress); // Ok
+}
+
 } // namespace

@@ -5,11 +5,13 @@
 #include "app/Messages.h"
 #include "app/UnitQuorvid.h"
 #include "app/tests/AppTestSupport.h"
+#include "controls/TarqBmpBtn.h"
 #include "controls/TarqPanel.h"
 #include "controls/aa/AACtrls.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 
@@ -64,6 +66,57 @@ TEST_F(MainWindowLockTest, StillPictureCoversThePanelsUntilUnlocked)
     EXPECT_TRUE(form->PanelOutput->Visible());
     EXPECT_TRUE(form->LabelLanguage->Enabled());
     EXPECT_TRUE(form->ImageLanguage->Enabled());
+}
+
+// Convert, pressed last, had the keyboard when the window locked. A click on the
+// still picture, with the progress window in front, gives the window the
+// keyboard again: no key, accelerator or click reaches Convert or any other
+// button behind the picture, or the batch would run once more.
+TEST_F(MainWindowLockTest, NoControlOfTheLockedWindowActsOnTheMouseOrTheKeys)
+{
+    // A language file may give Convert an accelerator.
+    form->BtnSave->SetCaption("&Convert");
+    std::vector<std::string> presses;
+    for (int32_t i = 0; i < form->ComponentCount(); ++i)
+        if (auto* button = dynamic_cast<TTarqBmpButton*>(form->Components(i));
+            button && form->PanelFace->ContainsControl(button))
+            button->OnClick = [&presses](TObject* sender) {
+                presses.push_back(static_cast<TComponent*>(sender)->Name());
+            };
+    const TPoint convert = form->BtnSave->ClientToScreen({10, 10});
+    backend.Click(convert);
+    Pump();
+    ASSERT_EQ(presses, std::vector<std::string>{"BtnSave"});
+    ASSERT_TRUE(form->BtnSave->Focused());
+
+    LockMainWindow(*form);
+    TForm progress(nullptr);
+    progress.SetBorderStyle(bsNone);
+    progress.SetBounds(form->Left() + 500, form->Top() + 300, 312, 112);
+    progress.Show();
+    Pump();
+    ASSERT_EQ(Screen()->ActiveForm(), &progress);
+    backend.Click(form->PanelFace->ClientToScreen({100, 300}));
+    Pump();
+    ASSERT_EQ(Screen()->ActiveForm(), form.get());
+    for (const uint16_t key : {VK_RETURN, VK_SPACE}) {
+        backend.PressKey(key);
+        Pump();
+    }
+    backend.KeyDown(VK_MENU);
+    backend.PressKey('C');
+    backend.KeyUp(VK_MENU);
+    backend.Click(convert);
+    Pump();
+    EXPECT_EQ(presses.size(), 1u);
+
+    // Unlocked, the accelerator presses Convert again.
+    UnlockMainWindow(*form);
+    backend.KeyDown(VK_MENU);
+    backend.PressKey('C');
+    backend.KeyUp(VK_MENU);
+    Pump();
+    EXPECT_EQ(presses, (std::vector<std::string>{"BtnSave", "BtnSave"}));
 }
 
 } // namespace

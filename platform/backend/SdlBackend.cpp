@@ -100,6 +100,7 @@ public:
             return;
         if (cursor_)
             SDL_FreeCursor(cursor_);
+        const TX11Desktop::TAwaitingServer awaiting;
         const unsigned long heir = FocusHeir();
         void* display = XDisplay();
         SDL_DestroyWindow(window_);
@@ -132,6 +133,7 @@ public:
     {
         if (TX11Desktop::DisplayLost())
             return;
+        const TX11Desktop::TAwaitingServer awaiting;
         if (visible && shown_) {
             if (!Shown())
                 Map();
@@ -160,6 +162,8 @@ public:
     {
         if (TX11Desktop::DisplayLost())
             return;
+        // Restoring a minimised window maps it again.
+        const TX11Desktop::TAwaitingServer awaiting;
         switch (state) {
         case TNativeWindowState::Minimized: SDL_MinimizeWindow(window_); break;
         case TNativeWindowState::Maximized: SDL_MaximizeWindow(window_); break;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/backend/X11Display.h"
@@ -35,16 +36,21 @@ int HandleXError(::Display* display, XErrorEvent* error)
 }
 
 std::atomic<bool> displayLost{false};
+// How many TAwaitingServer this thread holds.
+thread_local int32_t awaitingServer = 0;
 
 // Xlib's own handlers would end the process from inside whatever call noticed, with the
 // program's windows and threads still running; these report the loss and let the call return.
 // The events still queued are dropped: SDL would go on dispatching them, and for a property
 // change on a window it does not know it asks the server for the property's name, which a
-// broken connection answers with none.
+// broken connection answers with none. A call that waits for the server's word on a window
+// would not return at all: the process ends here.
 int ReportBrokenConnection(::Display* display)
 {
     if (!displayLost.exchange(true))
         std::fprintf(stderr, "X connection to %s broken: the program ends.\n", DisplayString(display));
+    if (awaitingServer > 0)
+        std::_Exit(1);
     DropQueuedEvents(display);
     return 0;
 }
@@ -127,6 +133,10 @@ void TX11Desktop::SurviveLoss(void* display)
 }
 
 bool TX11Desktop::DisplayLost() { return displayLost; }
+
+TX11Desktop::TAwaitingServer::TAwaitingServer() { ++awaitingServer; }
+
+TX11Desktop::TAwaitingServer::~TAwaitingServer() { --awaitingServer; }
 
 std::unique_ptr<TBitmap> TX11Desktop::CaptureScreen() const
 {

@@ -7,7 +7,8 @@
 // on the standard error. Nor does a connection given to SurviveLoss end it
 // when it breaks (the user logged out, the server was stopped): the loss is
 // reported once, DisplayLost() tells it, and every later call on that
-// connection returns at once.
+// connection returns at once; only a break found while a window is shown,
+// hidden or destroyed (TAwaitingServer) ends the program there.
 
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,19 @@ public:
     static void SurviveLoss(void* display);
     // Whether a connection to the X server broke.
     static bool DisplayLost();
+
+    // Held while a thread shows, hides or destroys a window: SDL then waits for the server's event
+    // that the window was mapped or unmapped, and on a broken connection it would wait forever,
+    // spinning. A break found by that thread meanwhile is reported and ends the process at once,
+    // with status 1. Check DisplayLost() first: a window of a connection already broken is left
+    // as it is.
+    class TAwaitingServer {
+    public:
+        TAwaitingServer();
+        ~TAwaitingServer();
+        TAwaitingServer(const TAwaitingServer&) = delete;
+        TAwaitingServer& operator=(const TAwaitingServer&) = delete;
+    };
 
     // The 32-bit items of a window's property `name` of the type `type` (an atom); none when the
     // property is unset or of another type, or the window is gone.

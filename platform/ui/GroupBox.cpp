@@ -64,8 +64,9 @@ void TGroupBox::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
     case CM_DIALOGCHAR:
-        // An accelerator in the caption moves the focus to the first control inside.
-        if (IsAccel(static_cast<char32_t>(message.WParam), Caption()) && IsEnabledInTree()) {
+        // An accelerator in the caption moves the focus to the first control
+        // inside, of a box the user can reach.
+        if (IsAccel(static_cast<char32_t>(message.WParam), Caption()) && CanFocus()) {
             SelectFirst();
             message.Result = 1;
             return;

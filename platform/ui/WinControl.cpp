@@ -621,13 +621,19 @@ void TWinControl::ApplyNativeOwner()
 
 void TWinControl::CMVisibleChanged(TMessage& message)
 {
+    // Keys must not reach a window no one sees: the form takes the keyboard
+    // back, and will not hand it to the hidden window when activated again.
+    if (!visible_ && parent_)
+        if (TCustomForm* form = ParentForm())
+            form->DefocusControl(this, false);
     UpdateShowing();
     TControl::Dispatch(message);
 }
 
 void TWinControl::CMEnabledChanged(TMessage&)
 {
-    if (!enabled_ && Focused())
+    // As on hiding: a disabled window, or one inside it, takes no key.
+    if (!enabled_ && parent_)
         if (TCustomForm* form = ParentForm())
             form->DefocusControl(this, false);
     Invalidate();

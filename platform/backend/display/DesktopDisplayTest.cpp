@@ -1,6 +1,8 @@
 // Runs under a virtual X display (label "display"): real windows through
 // SDL2 and X11, checked on the screen.
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -19,6 +21,7 @@
 #include "platform/ui/StdCtrls.h"
 
 // Last: Xlib's macros clash with names above.
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -237,6 +240,26 @@ TEST_F(DesktopDisplayTest, ATerminationSignalEndsTheMessageLoop)
         sigaction(signal, nullptr, &action);
         EXPECT_EQ(action.sa_handler, SIG_DFL) << signal;
     }
+}
+
+// SDL waits for the server's word that a window it destroys was unmapped; on a
+// connection that broke meanwhile it would wait for ever, spinning. The program
+// ends there instead, as the break is reported. (The break is for good: the
+// test runs in a process of its own.)
+TEST_F(DesktopDisplayTest, AConnectionThatBreaksAsAWindowGoesEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto form = std::make_unique<TForm>(nullptr);
+            ShowForm(*form, bsNone, Rect(50, 50, 110, 90));
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            SDL_GetWindowWMInfo(SDL_GetWindowFromID(TSdlBackend::SdlWindowId(form->NativeWindow())), &info);
+            shutdown(ConnectionNumber(info.info.x11.display), SHUT_RDWR);
+            form.reset();
+        },
+        testing::ExitedWithCode(1), "X connection to .* broken: the program ends");
 }
 
 // Forms are the window manager's to manage, menus and lists are not; owned

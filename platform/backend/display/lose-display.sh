@@ -1,15 +1,18 @@
 #!/bin/sh
-# lose-display.sh [--click X Y] [--driver SCRIPT] CLASS COMMAND...
+# lose-display.sh [--click X Y] [--driver SCRIPT] [--signal] CLASS COMMAND...
 # Starts a virtual X server of its own and COMMAND on it, waits until a
 # window of class CLASS shows (with --click, clicks at X, Y of that window and
 # waits for a second one, such as a dialog; with --driver, runs `sh SCRIPT
 # before`, which may drive the program, until it returns), then stops the
-# server, as a user's logging out does. Passes when COMMAND then ends by
+# server, as a user's logging out does (with --signal, right after sending the
+# window's program SIGTERM, as a session's end does: the server goes while the
+# program closes its windows). Passes when COMMAND then ends by
 # itself with status 0 or 1, with no abort and no sanitizer's report, and
 # `sh SCRIPT after` passes too; otherwise shows what it did. With --driver,
 # COMMAND and SCRIPT share an empty HOME of their own.
 click=
 driver=
+signal=
 while true; do
     case "$1" in
     --click)
@@ -19,6 +22,10 @@ while true; do
     --driver)
         driver=$2
         shift 2
+        ;;
+    --signal)
+        signal=1
+        shift
         ;;
     *) break ;;
     esac
@@ -82,6 +89,11 @@ if [ -n "$driver" ] && ! sh "$driver" before; then
     exit 1
 fi
 
+if [ -n "$signal" ]; then
+    # COMMAND may be a wrapper: the program is the one that shows the window.
+    window=$(xdotool search --onlyvisible --class "$class" | head -1)
+    kill -TERM "$(xdotool getwindowpid "$window")"
+fi
 kill "$server"
 wait "$server"
 tries=0

@@ -2,9 +2,12 @@
 #include "platform/ui/Panel.h"
 #include "platform/ui/ProgressBar.h"
 
+#include <functional>
+
 #include "UiTestSupport.h"
 #include "platform/ui/FormResources.h"
 #include "platform/ui/StandardControlsRegistration.h"
+#include "platform/ui/StdCtrls.h"
 
 namespace {
 
@@ -112,6 +115,49 @@ TEST_F(ContainersTest, AProgressBarFillsInProportionToItsPosition)
         EXPECT_EQ(Pixel(12, 15) == highlight, c.FilledWidth > 0) << c.Position;
         // Whole blocks: the last may run on by less than a block and its gap.
         EXPECT_NE(Pixel(10 + 2 + c.FilledWidth + 8, 15), highlight) << c.Position;
+    }
+}
+
+// Alt and the letter of a group box's caption take the keyboard to the first
+// control inside. A box the user cannot reach leaves the key to a button of
+// the same letter further on.
+TEST_F(ContainersTest, OnlyAGroupBoxTheUserCanReachTakesItsAccelerator)
+{
+    auto* outer = Add<TPanel>(Bounds(10, 10, 200, 150));
+    auto* button = Add<TButton>(Bounds(220, 10, 70, 25));
+    button->SetCaption("&Options");
+    int32_t clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    const struct {
+        const char* Name;
+        std::function<void(TGroupBox&, TPanel&)> Hinder;
+        bool BoxActs;
+    } cases[] = {
+        {"shown and enabled", [](TGroupBox&, TPanel&) {}, true},
+        {"hidden", [](TGroupBox& box, TPanel&) { box.SetVisible(false); }, false},
+        {"disabled", [](TGroupBox& box, TPanel&) { box.SetEnabled(false); }, false},
+        {"in a hidden panel", [](TGroupBox&, TPanel& panel) { panel.SetVisible(false); }, false},
+        {"in a disabled panel", [](TGroupBox&, TPanel& panel) { panel.SetEnabled(false); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        outer->SetVisible(true);
+        outer->SetEnabled(true);
+        auto* box = new TGroupBox(form.get());
+        box->SetParent(outer);
+        box->SetBounds(10, 10, 150, 100);
+        box->SetCaption("&Options");
+        auto* inside = new TPanel(form.get());
+        inside->SetParent(box);
+        inside->SetBounds(10, 20, 50, 20);
+        inside->SetTabStop(true);
+        Focus(*button);
+        c.Hinder(*box, *outer);
+        clicks = 0;
+        Press('O', {VK_MENU});
+        EXPECT_EQ(inside->Focused(), c.BoxActs);
+        EXPECT_EQ(clicks, c.BoxActs ? 0 : 1);
+        delete box;
     }
 }
 

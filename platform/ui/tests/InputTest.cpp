@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "UiTestSupport.h"
 
 #include "platform/ui/ExtCtrls.h"
@@ -364,4 +366,47 @@ TEST_F(InputTest, ParentsHearOfChildWindowsCreatedAndPressed)
     delete child;
     form->WindowProc = previous;
     EXPECT_EQ(notes, (std::vector<uint16_t>{WM_CREATE, WM_LBUTTONDOWN, WM_DESTROY}));
+}
+
+// A window that hides, or whose parent hides or is disabled, can take no key:
+// the form keeps the keyboard itself, also when it is activated again later, as
+// a click on it does.
+TEST_F(InputTest, AControlOutOfReachGivesUpTheKeyboardAndIsNotHandedItBack)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TControl& control, TControl& parent)> PutOutOfReach;
+    } cases[] = {
+        {"control hidden", [](TControl& control, TControl&) { control.SetVisible(false); }},
+        {"parent hidden", [](TControl&, TControl& parent) { parent.SetVisible(false); }},
+        {"parent disabled", [](TControl&, TControl& parent) { parent.SetEnabled(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* panel = new TCustomControl(form.get());
+        panel->SetBounds(150, 10, 100, 100);
+        panel->SetParent(form.get());
+        auto* inner = new TRecordingControl(form.get(), &log, "inner");
+        inner->SetBounds(10, 10, 50, 20);
+        inner->SetParent(panel);
+        inner->SetFocus();
+        Pump();
+        c.PutOutOfReach(*inner, *panel);
+        EXPECT_EQ(GetFocus(), form->Handle());
+        EXPECT_EQ(form->ActiveControl(), nullptr);
+
+        // Another window takes the keyboard, then a click on the form brings it back.
+        auto other = MakeForm(500, 100, 100, 100);
+        other->Show();
+        Pump();
+        ASSERT_NE(Screen()->ActiveForm(), form.get());
+        backend.Click(ScreenOf(form.get(), 280, 180));
+        Pump();
+        EXPECT_EQ(GetFocus(), form->Handle());
+        log.clear();
+        Press(VK_RETURN);
+        Press(VK_SPACE);
+        EXPECT_EQ(log, std::vector<std::string>{});
+        delete panel;
+    }
 }
