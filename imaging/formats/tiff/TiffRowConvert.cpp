@@ -94,11 +94,15 @@ TQkPixelFormat TiffDestinationFormat(const TTiffPage& page, bool native)
         return qk24RGB;
     if (page.Bits == 8 && page.Samples == 1 && page.Photometric == tpPalette)
         return qk8p;
-    if (page.Samples == 1 && IsGray(page) && (page.Bits == 8 || page.Bits == 16))
-        return page.Bits == 8 ? qk8g : qk16g;
+    if (page.Samples == 1 && IsGray(page) && page.Bits == 8)
+        return qk8g;
+    // Samples beside the gray or the colours (alpha, which goes to the alpha
+    // channel) leave 16 bits their depth.
+    if (IsGray(page) && page.Bits == 16)
+        return qk16g;
     if (page.Photometric == tpSeparated && page.Samples >= 4 && (page.Bits == 8 || page.Bits == 16))
         return qkCMYK;
-    if (page.Photometric == tpRgb && page.Bits == 16 && page.Samples == 3)
+    if (page.Photometric == tpRgb && page.Bits == 16 && page.Samples >= 3)
         return qkRGB48;
     return qk24RGB;
 }
