@@ -51,6 +51,11 @@ struct TQkJpegReadOptions {
     int32_t RowsToRead = -1;
     // Gray and CMYK images stay qk8g and qkCMYK instead of becoming qk24RGB.
     bool Native = false;
+    // The components as the stream stores them, without a colour
+    // conversion, side by side in a qk8g bitmap as many times as wide as
+    // the picture as they are many (a TIFF's samples, alpha included, which
+    // no colour space names); SamplesPerPixel says how many.
+    bool StoredSamples = false;
     // The block of a larger picture that the stream codes (0: none): a
     // frame that passes it by more than the padding to whole MCUs is
     // refused before anything is decoded.

@@ -54,6 +54,7 @@ private:
     void TakeResolution();
     void ChooseScale();
     bool FitsBlock() const;
+    int64_t BytesPerPixel() const;
     bool DataCanFillImage(TStream& source) const;
     void LimitCoefficientMemory();
     bool StartDecoding();
@@ -145,6 +146,14 @@ void TJpegReader::ChooseOutput()
 {
     FParams.ImageCount = 1;
     FParams.BitsPerSample = 8;
+    if (FOptions.StoredSamples) {
+        FParams.SamplesPerPixel = FInfo.num_components;
+        FInfo.jpeg_color_space = JCS_UNKNOWN;
+        FInfo.out_color_space = JCS_UNKNOWN;
+        FPixelFormat = qk8g;
+        FRowPath = TRowPath::Copy;
+        return;
+    }
     switch (FInfo.jpeg_color_space) {
     case JCS_GRAYSCALE:
         FParams.JpegColorSpace = 1;
@@ -253,7 +262,7 @@ void TJpegReader::LimitCoefficientMemory()
     if (!FInfo.arith_code)
         return;
     const int64_t largestImage = DecodePixelLimit * QkBytesPerPixel(qk24RGB);
-    const int64_t image = int64_t(FInfo.image_width) * FInfo.image_height * QkBytesPerPixel(FPixelFormat);
+    const int64_t image = int64_t(FInfo.image_width) * FInfo.image_height * BytesPerPixel();
     // 0 would mean no limit.
     FInfo.mem->max_memory_to_use = long(std::max<int64_t>(largestImage - image, 1));
 }
@@ -269,11 +278,18 @@ bool TJpegReader::StartDecoding()
     return Guarded(StartDecompressor) && !Failed();
 }
 
+// A qk8g row holds every component of its pixels side by side.
+int64_t TJpegReader::BytesPerPixel() const
+{
+    return FPixelFormat == qk8g ? FInfo.num_components : QkBytesPerPixel(FPixelFormat);
+}
+
 bool TJpegReader::AllocateBitmap()
 {
     FParams.Width = int32_t(FInfo.output_width);
     FParams.Height = int32_t(FInfo.output_height);
-    if (!FBitmap.Allocate(FParams.Width, FParams.Height, FPixelFormat))
+    const int32_t columns = FPixelFormat == qk8g ? FParams.Width * FInfo.output_components : FParams.Width;
+    if (!FBitmap.Allocate(columns, FParams.Height, FPixelFormat))
         return false;
     FRowsWanted = FOptions.RowsToRead < 0 ? FParams.Height : std::min(FOptions.RowsToRead, FParams.Height);
     return true;

@@ -227,7 +227,7 @@ void DecodePage(const TTiffDirectory& directory, const TTiffPage& page, TQkReadR
     if (page.Compression == tcOldJpeg) {
         DecodeOldStyleJpeg(directory, page, request.Bitmap, progress);
     } else {
-        const bool alpha = !request.IgnoreAlpha && TiffAlphaSample(page) >= 0 && page.Compression != tcJpeg;
+        const bool alpha = !request.IgnoreAlpha && TiffAlphaSample(page) >= 0;
         TTiffDecodeTarget target{
             request.Bitmap,      rows, alpha ? request.Bitmap.GetAlphaChannel() : nullptr, params, progress, lzw,
             params.TiffTileIndex};

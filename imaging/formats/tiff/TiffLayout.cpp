@@ -208,15 +208,25 @@ void ChooseBilevel(TQkBitmap& bitmap, TTiffLayout& layout)
         layout.Palette.assign(bilevel.Colours.begin(), bilevel.Colours.end());
 }
 
-// A transparent image: gray and alpha when it is gray and the parameters ask
-// for gray (one or two samples), else colour and alpha; 8 bits a sample
-// either way, since pillow reads no 16-bit gray with alpha.
+// The bitmap counts CMYK and Lab images as gray whatever they hold.
+bool AllGray(TQkBitmap& bitmap)
+{
+    const TQkPixelFormat format = bitmap.GetPixelFormat();
+    return format != qkCMYK && format != qkCIELab && bitmap.IsGrayScale();
+}
+
+// A transparent image: colour and alpha of 16 bits a sample when its pixels
+// hold 16 (pillow reads no 16-bit gray with alpha, nor any CMYK with alpha),
+// else of 8 bits, or gray and alpha when it is gray and the parameters ask
+// for gray (one or two samples).
 void ChooseAlphaLayout(TQkBitmap& bitmap, const TIOParamsVals& params, TTiffLayout& layout)
 {
-    layout.Working = &BitmapInFormat(bitmap, qk24RGB, layout.Copy);
-    const bool gray = params.SamplesPerPixel <= 2 && layout.Working->IsGrayScale();
+    const TQkPixelFormat format = bitmap.GetPixelFormat();
+    const bool wide = format == qk16g || format == qkRGB48;
+    layout.Working = &BitmapInFormat(bitmap, wide ? qkRGB48 : qk24RGB, layout.Copy);
+    const bool gray = !wide && params.SamplesPerPixel <= 2 && layout.Working->IsGrayScale();
     TTiffWriteOptions& options = layout.Options;
-    options.Bits = 8;
+    options.Bits = wide ? 16 : 8;
     options.Photometric = gray ? tpBlackIsZero : tpRgb;
     options.Alpha = true;
     layout.Samples = gray ? 2 : 4;
@@ -236,7 +246,7 @@ void ChooseOpaqueLayout(TQkBitmap& bitmap, const TIOParamsVals& params, TTiffLay
     // Gray with alpha asked of an image with nothing transparent: its grays
     // as one sample, or its colours as three.
     if (samples == 2) {
-        samples = bitmap.IsGrayScale() ? 1 : 3;
+        samples = AllGray(bitmap) ? 1 : 3;
         bits = 8;
     }
     const TQkPixelFormat working = WorkingFormat(bitmap, bits, samples);

@@ -100,7 +100,10 @@ private:
     void Abort() const { SetAborting(target_.Progress); }
     void DecodeBlock(int64_t blockIndex, int64_t column, int64_t top);
     bool DecodeRow(std::vector<std::unique_ptr<TTiffBlockRows>>& planes, int64_t column, int32_t y);
+    bool JpegKeepsSamplesApart() const;
     bool DecodeJpegStream(int64_t blockIndex, int64_t rows, TQkBitmap& decoded);
+    bool DecodeJpegColours(int64_t blockIndex, int64_t rows, int64_t pixels, int64_t column, int64_t top);
+    bool DecodeJpegSamples(int64_t blockIndex, int64_t rows, int64_t pixels, int64_t column, int64_t top);
     void DecodeJpegBlock(int64_t blockIndex, int64_t column, int64_t top);
     const uint8_t* ChunkyRow();
     void RowDone();
@@ -202,10 +205,19 @@ const uint8_t* TPageDecoder::ChunkyRow()
 
 void TPageDecoder::RowDone() { progress_.Report(int32_t(std::min<int64_t>(++rowsDone_, INT32_MAX))); }
 
+// The JPEG reader gives the colours of a page of gray, RGB, YCbCr or CMYK in
+// one stream; samples beside them (alpha) or in planes of their own are
+// coded as they are, with no colour space that names them, and go through
+// the row converter as the samples of other codings do.
+bool TPageDecoder::JpegKeepsSamplesApart() const
+{
+    return grid_.Planes > 1 || page_.Samples > TiffColourSamples(page_.Photometric);
+}
+
 // Each JPEG strip or tile is a stream of its own, abbreviated when the page
 // shares its tables in JPEGTables. False when it does not hold the block's
-// rows (three components, or one for a plane of an RGB page), or codes a
-// larger picture than the block.
+// rows (three colours, or the samples of a block or of one plane), or
+// codes a larger picture than the block.
 bool TPageDecoder::DecodeJpegStream(int64_t blockIndex, int64_t rows, TQkBitmap& decoded)
 {
     const std::optional<TBlockPlace> place = BlockPlace(grid_, blockIndex);
@@ -223,7 +235,7 @@ bool TPageDecoder::DecodeJpegStream(int64_t blockIndex, int64_t rows, TQkBitmap&
     options.Tables = page_.JpegTables.empty() ? nullptr : &tables;
     options.StoredRgb = !page_.JpegTables.empty() && page_.Photometric == tpRgb;
     options.Metadata = false;
-    options.Native = grid_.Planes > 1;
+    options.StoredSamples = JpegKeepsSamplesApart();
     // Each block that announced a far larger picture would cost its time
     // and memory.
     options.BlockWidth = grid_.Width;
@@ -231,34 +243,69 @@ bool TPageDecoder::DecodeJpegStream(int64_t blockIndex, int64_t rows, TQkBitmap&
     TQkFilterProgress progress;
     progress.Aborting = target_.Progress.Aborting;
     const int32_t decodedRows = ReadJpegImage(data, decoded, jpegParams, progress, options);
-    return !Aborting() && decodedRows >= rows && decoded.GetWidth() >= grid_.Width &&
-        decoded.GetPixelFormat() == (grid_.Planes > 1 ? qk8g : qk24RGB);
+    const int32_t samples = grid_.Planes > 1 ? 1 : page_.Samples;
+    const bool layoutHeld = options.StoredSamples
+        ? decoded.GetPixelFormat() == qk8g && jpegParams.SamplesPerPixel == samples
+        : decoded.GetPixelFormat() == qk24RGB;
+    return !Aborting() && decodedRows >= rows && jpegParams.Width >= grid_.Width && layoutHeld;
 }
 
-// Separate planes (of RGB pages only) hold one stream a sample.
+bool TPageDecoder::DecodeJpegColours(int64_t blockIndex, int64_t rows, int64_t pixels, int64_t column, int64_t top)
+{
+    TQkBitmap decoded;
+    if (!DecodeJpegStream(blockIndex, rows, decoded))
+        return false;
+    for (int64_t row = 0; row < rows; ++row)
+        std::memcpy(target_.Bitmap.GetScanline(int32_t(top + row)) + column * 3, decoded.GetScanline(int32_t(row)),
+                    size_t(pixels * 3));
+    return true;
+}
+
+// The block's samples, gathered from its planes, are converted row by row.
+bool TPageDecoder::DecodeJpegSamples(int64_t blockIndex, int64_t rows, int64_t pixels, int64_t column, int64_t top)
+{
+    const auto samples = size_t(page_.Samples);
+    const size_t rowBytes = size_t(pixels) * samples;
+    std::vector<uint8_t> block(size_t(rows) * rowBytes);
+    for (int32_t plane = 0; plane < grid_.Planes; ++plane) {
+        TQkBitmap decoded;
+        if (!DecodeJpegStream(blockIndex + plane * grid_.Across * grid_.Down, rows, decoded))
+            return false;
+        for (int64_t row = 0; row < rows; ++row) {
+            const uint8_t* source = decoded.GetScanline(int32_t(row));
+            uint8_t* target = block.data() + size_t(row) * rowBytes;
+            if (grid_.Planes == 1)
+                std::memcpy(target, source, rowBytes);
+            else
+                for (int64_t x = 0; x < pixels; ++x)
+                    target[size_t(x) * samples + size_t(plane)] = source[x];
+        }
+    }
+    for (int64_t row = 0; row < rows; ++row) {
+        const auto y = int32_t(top + row);
+        uint8_t* alpha = target_.Alpha ? target_.Alpha->GetScanline(y) + column : nullptr;
+        converter_.Convert(block.data() + size_t(row) * rowBytes, pixels, target_.Bitmap.GetScanline(y) + column * 3,
+                           alpha);
+    }
+    return true;
+}
+
+// The samples of YCbCr pages would need their own colour conversion (and
+// may be subsampled).
 void TPageDecoder::DecodeJpegBlock(int64_t blockIndex, int64_t column, int64_t top)
 {
-    if (format_ != qk24RGB || (grid_.Planes > 1 && (grid_.Planes != 3 || page_.Photometric != tpRgb))) {
+    const bool apart = JpegKeepsSamplesApart();
+    if (format_ != qk24RGB || (apart && (page_.Photometric == tpYCbCr || page_.Bits != 8))) {
         Abort();
         return;
     }
     const int64_t rows = std::min(grid_.Height, page_.Length - top);
     const int64_t pixels = std::min(grid_.Width, page_.Width - column);
-    for (int32_t plane = 0; plane < grid_.Planes; ++plane) {
-        TQkBitmap decoded;
-        if (!DecodeJpegStream(blockIndex + plane * grid_.Across * grid_.Down, rows, decoded)) {
-            Abort();
-            return;
-        }
-        for (int64_t row = 0; row < rows; ++row) {
-            const uint8_t* source = decoded.GetScanline(int32_t(row));
-            uint8_t* target = target_.Bitmap.GetScanline(int32_t(top + row)) + column * 3;
-            if (grid_.Planes == 1)
-                std::memcpy(target, source, size_t(pixels * 3));
-            else
-                for (int64_t x = 0; x < pixels; ++x)
-                    target[x * 3 + 2 - plane] = source[x];
-        }
+    const bool decoded = apart ? DecodeJpegSamples(blockIndex, rows, pixels, column, top)
+                               : DecodeJpegColours(blockIndex, rows, pixels, column, top);
+    if (!decoded) {
+        Abort();
+        return;
     }
     for (int64_t row = 0; row < rows; ++row)
         RowDone();

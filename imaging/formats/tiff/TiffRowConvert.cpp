@@ -14,17 +14,6 @@ namespace {
 constexpr uint32_t ExtraAssociatedAlpha = 1;
 constexpr uint32_t ExtraUnassociatedAlpha = 2;
 
-int32_t ColourSamples(uint32_t photometric)
-{
-    switch (photometric) {
-    case tpRgb:
-    case tpYCbCr:
-    case tpCieLab: return 3;
-    case tpSeparated: return 4;
-    default: return 1;
-    }
-}
-
 bool IsGray(const TTiffPage& page) { return page.Photometric == tpWhiteIsZero || page.Photometric == tpBlackIsZero; }
 
 // A page of one bit a pixel whose set bits are black: WhiteIsZero, or a
@@ -49,9 +38,20 @@ TByteIndexes ByteIndexes(bool inverted)
 
 } // namespace
 
+int32_t TiffColourSamples(uint32_t photometric)
+{
+    switch (photometric) {
+    case tpRgb:
+    case tpYCbCr:
+    case tpCieLab: return 3;
+    case tpSeparated: return 4;
+    default: return 1;
+    }
+}
+
 int32_t TiffAlphaSample(const TTiffPage& page)
 {
-    const int32_t colours = ColourSamples(page.Photometric);
+    const int32_t colours = TiffColourSamples(page.Photometric);
     if (page.Samples <= colours)
         return -1;
     if (!page.ExtraSamples.empty()) {
@@ -66,7 +66,7 @@ int32_t TiffAlphaSample(const TTiffPage& page)
 bool TiffLayoutSupported(const TTiffPage& page)
 {
     const bool bitsKnown = page.Bits >= 1 && page.Bits <= 16 && (page.Bits <= 8 || page.Bits == 16);
-    if (!bitsKnown || !page.UniformBits || page.Samples < ColourSamples(page.Photometric))
+    if (!bitsKnown || !page.UniformBits || page.Samples < TiffColourSamples(page.Photometric))
         return false;
     switch (page.Photometric) {
     case tpWhiteIsZero:
@@ -94,11 +94,15 @@ TQkPixelFormat TiffDestinationFormat(const TTiffPage& page, bool native)
         return qk24RGB;
     if (page.Bits == 8 && page.Samples == 1 && page.Photometric == tpPalette)
         return qk8p;
-    if (page.Samples == 1 && IsGray(page) && (page.Bits == 8 || page.Bits == 16))
-        return page.Bits == 8 ? qk8g : qk16g;
+    if (page.Samples == 1 && IsGray(page) && page.Bits == 8)
+        return qk8g;
+    // Samples beside the gray or the colours (alpha, which goes to the alpha
+    // channel) leave 16 bits their depth.
+    if (IsGray(page) && page.Bits == 16)
+        return qk16g;
     if (page.Photometric == tpSeparated && page.Samples >= 4 && (page.Bits == 8 || page.Bits == 16))
         return qkCMYK;
-    if (page.Photometric == tpRgb && page.Bits == 16 && page.Samples == 3)
+    if (page.Photometric == tpRgb && page.Bits == 16 && page.Samples >= 3)
         return qkRGB48;
     return qk24RGB;
 }

@@ -11,6 +11,8 @@
 struct TTiffPage;
 class TIOParamsVals;
 
+// The samples of a pixel's colour (or gray, or index) in the photometric.
+int32_t TiffColourSamples(uint32_t photometric);
 // The sample that holds alpha, or -1.
 int32_t TiffAlphaSample(const TTiffPage& page);
 // A page of one bit a pixel whose palette holds two colours other than

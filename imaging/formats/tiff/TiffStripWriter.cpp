@@ -1,6 +1,7 @@
 #include "imaging/formats/tiff/TiffStripWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -54,6 +55,8 @@ public:
 
     int64_t FileRowLength() const
     {
+        if (options_.Alpha)
+            return int64_t(width_) * (options_.Photometric == tpRgb ? 4 : 2) * (options_.Bits / 8);
         switch (bitmap_.GetPixelFormat()) {
         case qk1g: return PackedRowLength(width_, 1);
         case qk8p:
@@ -68,6 +71,10 @@ public:
     std::span<const uint8_t> Prepare(int32_t y)
     {
         const uint8_t* source = bitmap_.GetScanline(y);
+        if (options_.Alpha) {
+            WithAlpha(source, y);
+            return row_;
+        }
         switch (bitmap_.GetPixelFormat()) {
         case qk1g:
         case qk8p:
@@ -75,7 +82,7 @@ public:
         case qk16g:
         case qkRGB48: return {source, row_.size()};
         case qkCMYK: Inverted(source, row_.size()); break;
-        default: Colour(source, y); break;
+        default: Colour(source); break;
         }
         return row_;
     }
@@ -83,8 +90,6 @@ public:
 private:
     int64_t ColourRowLength() const
     {
-        if (options_.Alpha)
-            return int64_t(width_) * (options_.Photometric == tpRgb ? 4 : 2);
         switch (options_.Photometric) {
         case tpBlackIsZero:
         case tpPalette: return PackedRowLength(width_, options_.Bits);
@@ -99,13 +104,9 @@ private:
             row_[i] = uint8_t(~source[i]);
     }
 
-    void Colour(const uint8_t* source, int32_t y)
+    void Colour(const uint8_t* source)
     {
         auto* pixels = reinterpret_cast<const TRGBPixel*>(source);
-        if (options_.Alpha) {
-            WithAlpha(pixels, y);
-            return;
-        }
         switch (options_.Photometric) {
         case tpSeparated:
             ConvertColor(const_cast<uint8_t*>(source), ckBGR, row_.data(), ckCMYK, width_, &params_);
@@ -149,9 +150,14 @@ private:
     }
 
     // R, G, B or the gray of a gray image, then the alpha.
-    void WithAlpha(const TRGBPixel* pixels, int32_t y)
+    void WithAlpha(const uint8_t* source, int32_t y)
     {
         const uint8_t* alpha = bitmap_.GetAlphaChannel()->GetScanline(y);
+        if (options_.Bits == 16) {
+            WideWithAlpha(source, alpha);
+            return;
+        }
+        auto* pixels = reinterpret_cast<const TRGBPixel*>(source);
         uint8_t* out = row_.data();
         for (int32_t x = 0; x < width_; ++x) {
             *out++ = pixels[x].r;
@@ -160,6 +166,17 @@ private:
                 *out++ = pixels[x].b;
             }
             *out++ = alpha[x];
+        }
+    }
+
+    // The little-endian words of qkRGB48 as they are, then the alpha's
+    // byte twice: x 257 makes 255 the opaque 65535.
+    void WideWithAlpha(const uint8_t* source, const uint8_t* alpha)
+    {
+        for (int32_t x = 0; x < width_; ++x) {
+            uint8_t* out = &row_[size_t(x) * 8];
+            std::memcpy(out, source + size_t(x) * 6, 6);
+            out[6] = out[7] = alpha[x];
         }
     }
 

@@ -61,9 +61,12 @@ const TCopyCase CopyCases[] = {
 
 // Pages made by other writers: ImageMagick's Lab, gray with alpha,
 // associated alpha (ExtraSamples 1) and JPEG (its samples stored as RGB),
-// fax2tiff's G3 page, and the sample TIFFs
-// of Go's image library and SDL2_image, read where their packages put them.
-enum TOracle { LibtiffRgb8, MagickRgb8, MagickRgba };
+// JPEG with alpha (an alpha component beside the colours, in planes or
+// tiles by tiffcp), fax2tiff's G3 page, and the sample TIFFs of Go's image
+// library and SDL2_image, read where their packages put them. ImageMagick
+// and tiff2rgba read JPEG with alpha as associated alpha, pillow as it is
+// tagged.
+enum TOracle { LibtiffRgb8, MagickRgb8, MagickRgba, PillowRgba8 };
 
 struct TFileCase {
     std::string Path;
@@ -80,6 +83,10 @@ std::vector<TFileCase> FileCases()
         {TiffFilesFolder.Path("graya.tif"), MagickRgba},
         {TiffFilesFolder.Path("associated.tif"), LibtiffRgb8, 1},
         {TiffFilesFolder.Path("magick-jpeg.tif"), LibtiffRgb8, 3},
+        {TiffFilesFolder.Path("magick-jpeg-rgba.tif"), PillowRgba8},
+        {TiffFilesFolder.Path("magick-jpeg-graya.tif"), PillowRgba8},
+        {TiffFilesFolder.Path("jpeg-rgba-planes.tif"), PillowRgba8},
+        {TiffFilesFolder.Path("jpeg-graya-tiles.tif"), PillowRgba8},
         {TiffFilesFolder.Path("fax2tiff.tif")},
         {"/usr/libexec/installed-tests/SDL2_image/sample.tif"},
         {GoImages + "no_compress.tiff", MagickRgba},
@@ -137,6 +144,10 @@ protected:
             // The colours are multiplied by alpha on writing.
             "convert " + f + "rgba.tif -define tiff:alpha=associated -compress lzw " + f + "associated.tif",
             "convert " + f + "rgb.tif -compress jpeg " + f + "magick-jpeg.tif",
+            "convert " + f + "rgba.tif -compress jpeg " + f + "magick-jpeg-rgba.tif",
+            "convert " + f + "graya.tif -compress jpeg " + f + "magick-jpeg-graya.tif",
+            "tiffcp -c jpeg:r -p separate -r 16 " + f + "rgba.tif " + f + "jpeg-rgba-planes.tif",
+            "tiffcp -c jpeg:r -t -w 16 -l 16 " + f + "graya.tif " + f + "jpeg-graya-tiles.tif",
             "convert " + f + "bits.tif fax:" + f + "bits.g3 && fax2tiff -M -o " + f + "fax2tiff.tif " + f + "bits.g3",
         };
         for (const char* options : PolarityOptions)
@@ -190,10 +201,14 @@ TEST_F(TiffFiles, PixelsEqualLibtiffWithAndWithoutNativeFormats)
 TEST_F(TiffFiles, OtherWritersPagesEqualTheirReferenceWithAndWithoutNativeFormats)
 {
     for (const TFileCase& c : FileCases()) {
-        const bool alpha = c.Oracle == MagickRgba;
-        const std::string theirs = c.Oracle == LibtiffRgb8
-            ? LibtiffRgb(c.Path)
-            : CommandOutput("convert " + c.Path + " -depth 8 " + (alpha ? "rgba:-" : "rgb:-"));
+        const bool alpha = c.Oracle == MagickRgba || c.Oracle == PillowRgba8;
+        std::string theirs;
+        if (c.Oracle == LibtiffRgb8)
+            theirs = LibtiffRgb(c.Path);
+        else if (c.Oracle == PillowRgba8)
+            theirs = PillowRgba(c.Path);
+        else
+            theirs = CommandOutput("convert " + c.Path + " -depth 8 " + (alpha ? "rgba:-" : "rgb:-"));
         for (bool native : {false, true}) {
             TBrelvixIO io(nullptr);
             io.Params().NativePixelFormat = native;

@@ -42,10 +42,12 @@ const char* const Sources[] = {
     "gray-alpha.png",
     "gray-alpha.tif",
     "gray16-alpha.png",
+    "gray16-alpha.tif",
     "rgb.png",
     "rgba.png",
     "rgb16.png",
     "rgba16.png",
+    "rgba16.tif",
     "cmyk.tif",
     "cmyk-alpha.tif",
 };
@@ -100,7 +102,8 @@ struct TSaved {
     std::string Name;
     std::string Expected;
     bool Inks = false;
-    // ImageMagick rounds 16-bit samples to 8 bits where we cut them.
+    // The image holds 16 bits a sample, which every lossless save keeps.
+    // ImageMagick rounds them to 8 bits where we cut them.
     bool Sixteen = false;
 };
 
@@ -134,6 +137,8 @@ protected:
                           "CopyOpacity -composite -depth 16 " +
                           f + "rgba16.png",
                       "convert " + f + "rgba.png -colorspace cmyk " + f + "cmyk-alpha.tif",
+                      "convert " + f + "gray16-alpha.png " + f + "gray16-alpha.tif",
+                      "convert " + f + "rgba16.png " + f + "rgba16.tif",
                   });
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(LayoutsFolder.Name); }
@@ -210,6 +215,9 @@ protected:
                 EXPECT_EQ(Difference(ours, file.Expected), "") << "ours";
                 EXPECT_EQ(Difference(pillow, file.Expected), "") << "pillow";
                 EXPECT_LE(LargestDifference(magick, file.Expected), file.Sixteen ? 1 : 0) << "magick";
+                if (file.Sixteen) {
+                    EXPECT_EQ(written.Params().BitsPerSample, 16) << "depth";
+                }
             }
         }
     }

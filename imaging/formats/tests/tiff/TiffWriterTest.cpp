@@ -12,6 +12,7 @@
 #include "imaging/formats/tests/tiff/TiffTestSupport.h"
 #include "imaging/formats/tiff/QkTiff.h"
 #include "imaging/formats/tiff/QkTiffWriter.h"
+#include "imaging/formats/tiff/TiffEntryWriter.h"
 #include "platform/core/Streams.h"
 #include "testing/Files.h"
 
@@ -306,33 +307,79 @@ void MakeGray(TQkBitmap& bitmap)
             bitmap.GetScanline(y)[x] = uint8_t(x / 3 * 5 + y);
 }
 
-// The gray ramp, or the colour picture, with alpha ramping across.
-void MakeTransparent(TQkBitmap& bitmap, bool gray)
+// Words whose low bytes differ from their high ones, which a detour
+// through 8 bits (x 257 back) would not keep.
+uint16_t Word(int32_t x, int32_t y, int32_t channel) { return uint16_t(x * 1409 + y * 97 + channel * 20011); }
+
+// The gray ramp, the colour picture, 16-bit gray or colour, or CMYK, with
+// alpha ramping across.
+void MakeTransparent(TQkBitmap& bitmap, const std::string& source)
 {
-    if (gray)
+    if (source == "gray") {
         MakeGray(bitmap);
-    else
+    } else if (source == "gray16" || source == "rgb48") {
+        const bool gray = source == "gray16";
+        bitmap.Allocate(45, 37, gray ? qk16g : qkRGB48);
+        for (int32_t y = 0; y < 37; ++y)
+            for (int32_t x = 0; x < 45; ++x)
+                for (int32_t channel = 0; channel < (gray ? 1 : 3); ++channel)
+                    PutWord(bitmap.GetScanline(y) + (x * (gray ? 1 : 3) + channel) * 2, Word(x, y, channel));
+    } else {
         MakeColour(bitmap, 45, 37);
+        if (source == "cmyk")
+            bitmap.ConvertToPixelFormat(qkCMYK);
+    }
     for (int32_t y = 0; y < 37; ++y)
         for (int32_t x = 0; x < 45; ++x)
             bitmap.GetAlphaChannel()->GetScanline(y)[x] = uint8_t(x * 5 + y);
 }
 
+// Red, green, blue and alpha as 16-bit little-endian words of a 16-bit
+// bitmap with alpha (the alpha x 257).
+std::string Rgba16(TQkBitmap& bitmap)
+{
+    std::string words;
+    const bool gray = bitmap.GetPixelFormat() == qk16g;
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
+            const uint8_t* pixel = bitmap.GetScanline(y) + x * (gray ? 2 : 6);
+            for (int32_t channel = 0; channel < 3; ++channel)
+                words.append(reinterpret_cast<const char*>(pixel + (gray ? 0 : channel * 2)), 2);
+            words.append(2, char(bitmap.GetAlphaChannel()->GetScanline(y)[x]));
+        }
+    return words;
+}
+
+// What a reader shows of the bitmap: red, green, blue and alpha bytes.
+std::string ShownRgba(TQkBitmap& bitmap)
+{
+    TQkBitmap copy;
+    copy.Assign(&bitmap);
+    copy.ConvertToPixelFormat(qk24RGB);
+    return RgbBytes(copy, true);
+}
+
 struct TAlphaCase {
-    bool Gray;
+    const char* Source;
     int32_t Samples;
     uint8_t Compression;
     uint32_t Photometric;
     uint32_t WrittenSamples;
+    int32_t WrittenBits;
     uint32_t WrittenCompression;
 };
 
 // Gray stays gray where one or two samples are asked; the fax codes and
-// JPEG give way to none.
+// JPEG give way to none. 16-bit images keep their depth as colour (pillow
+// reads no 16-bit gray with alpha), CMYK turns to colour (pillow reads no
+// CMYK with alpha).
 const TAlphaCase AlphaCases[] = {
-    {true, 2, 0, 1, 2, 1},      {true, 2, 9, 1, 2, 32946}, {true, 2, 10, 1, 2, 32946}, {true, 2, 7, 1, 2, 1},
-    {true, 1, 5, 1, 2, 5},      {true, 1, 4, 1, 2, 1},     {true, 3, 8, 2, 4, 32773},  {false, 2, 9, 2, 4, 32946},
-    {false, 1, 8, 2, 4, 32773}, {false, 3, 7, 2, 4, 1},
+    {"gray", 2, 0, 1, 2, 8, 1},     {"gray", 2, 9, 1, 2, 8, 32946},   {"gray", 2, 10, 1, 2, 8, 32946},
+    {"gray", 2, 7, 1, 2, 8, 1},     {"gray", 1, 5, 1, 2, 8, 5},       {"gray", 1, 4, 1, 2, 8, 1},
+    {"gray", 3, 8, 2, 4, 8, 32773}, {"colour", 2, 9, 2, 4, 8, 32946}, {"colour", 1, 8, 2, 4, 8, 32773},
+    {"colour", 3, 7, 2, 4, 8, 1},   {"gray16", 1, 0, 2, 4, 16, 1},    {"gray16", 2, 5, 2, 4, 16, 5},
+    {"gray16", 1, 7, 2, 4, 16, 1},  {"rgb48", 3, 9, 2, 4, 16, 32946}, {"rgb48", 3, 8, 2, 4, 16, 32773},
+    {"cmyk", 4, 5, 2, 4, 8, 5},     {"cmyk", 4, 7, 2, 4, 8, 1},
 };
 
 } // namespace
@@ -342,21 +389,33 @@ TEST_F(TiffWriter, TransparencyIsKeptAsGrayOrColourWithAlphaUnderEveryCompressio
     std::string paths;
     std::string modes;
     for (const TAlphaCase& c : AlphaCases) {
-        const std::string name = std::string(c.Gray ? "gray" : "colour") + "-" + std::to_string(c.Samples) + "-" +
-            std::to_string(c.Compression) + ".tif";
+        const std::string name =
+            std::string(c.Source) + "-" + std::to_string(c.Samples) + "-" + std::to_string(c.Compression) + ".tif";
+        const std::string path = TiffWriterFolder.Path(name);
         TQkBitmap bitmap;
-        MakeTransparent(bitmap, c.Gray);
-        Use(params, 8, c.Samples, c.Compression);
+        MakeTransparent(bitmap, c.Source);
+        Use(params, c.WrittenBits, c.Samples, c.Compression);
         const std::string bytes = Write(bitmap, name);
         const auto tags = FirstDirectory(bytes);
         EXPECT_EQ(tags.at(262).Value, c.Photometric) << name;
         EXPECT_EQ(tags.at(277).Value, c.WrittenSamples) << name;
         EXPECT_EQ(tags.at(258).Count, c.WrittenSamples) << name;
+        EXPECT_EQ(params.BitsPerSample, c.WrittenBits) << name;
         EXPECT_EQ(tags.at(338).Value, 2u) << name;
         EXPECT_EQ(tags.at(259).Value, c.WrittenCompression) << name;
         EXPECT_EQ(params.SamplesPerPixel, int32_t(c.WrittenSamples)) << name;
-        EXPECT_EQ(OurRgb(TiffWriterFolder.Path(name), true), RgbBytes(bitmap, true)) << name;
-        paths += " " + TiffWriterFolder.Path(name);
+        EXPECT_EQ(Difference(OurRgb(path, true), ShownRgba(bitmap)), "") << name;
+        if (c.WrittenBits == 16) {
+            EXPECT_EQ(Difference(CommandOutput("convert " + path + " -depth 16 -endian LSB rgba:-"), Rgba16(bitmap)),
+                      "")
+                << name;
+            TBrelvixIO io(nullptr);
+            io.Params().NativePixelFormat = true;
+            io.LoadFromFile(path);
+            ASSERT_EQ(io.Bitmap()->GetPixelFormat(), qkRGB48) << name;
+            EXPECT_EQ(Difference(Rgba16(*io.Bitmap()), Rgba16(bitmap)), "") << name;
+        }
+        paths += " " + path;
         modes += c.WrittenSamples == 2 ? "LA\n" : "RGBA\n";
     }
     EXPECT_EQ(CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
@@ -364,20 +423,24 @@ TEST_F(TiffWriter, TransparencyIsKeptAsGrayOrColourWithAlphaUnderEveryCompressio
                             paths),
               modes);
 
-    // Gray and alpha asked of an opaque image: one sample of gray, or colour.
-    TQkBitmap gray;
-    MakeGray(gray);
-    Use(params, 8, 2, 5);
-    auto tags = FirstDirectory(Write(gray, "opaque-gray.tif"));
-    EXPECT_EQ(tags.at(262).Value, 1u);
-    EXPECT_EQ(tags.at(277).Value, 1u);
-    TQkBitmap colour;
-    MakeColour(colour, 45, 37);
-    Use(params, 8, 2, 5);
-    tags = FirstDirectory(Write(colour, "opaque-colour.tif"));
-    EXPECT_EQ(tags.at(262).Value, 2u);
-    EXPECT_EQ(tags.at(277).Value, 3u);
-    EXPECT_EQ(OurRgb(TiffWriterFolder.Path("opaque-colour.tif")), RgbBytes(colour));
+    // Gray and alpha asked of an opaque image: one sample of gray, or colour
+    // (a Lab picture's too).
+    for (const std::string source : {"gray", "colour", "lab"}) {
+        const std::string name = "opaque-" + source + ".tif";
+        TQkBitmap bitmap;
+        if (source == "gray") {
+            MakeGray(bitmap);
+        } else {
+            MakeColour(bitmap, 45, 37);
+            if (source == "lab")
+                bitmap.ConvertToPixelFormat(qkCIELab);
+        }
+        Use(params, 8, 2, 5);
+        const auto tags = FirstDirectory(Write(bitmap, name));
+        EXPECT_EQ(tags.at(262).Value, source == "gray" ? 1u : 2u) << name;
+        EXPECT_EQ(tags.at(277).Value, source == "gray" ? 1u : 3u) << name;
+        EXPECT_EQ(Difference(OurRgb(TiffWriterFolder.Path(name), true), ShownRgba(bitmap)), "") << name;
+    }
 }
 
 TEST_F(TiffWriter, ASaveThatFailsLeavesNoFile)
