@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <iterator>
 #include <map>
 #include <ostream>
 #include <set>
@@ -409,6 +408,12 @@ TReads RunOnEach(const std::string& command, const std::vector<std::string>& pat
     return reads;
 }
 
+// The image of a file ImageMagick shows: the first, but of a Photoshop
+// document the last layer, which of one of ours is the whole image.
+// ImageMagick takes the merged image's colours as blended with white, as
+// Photoshop stores those of a document with transparency.
+std::string MagickFrame(const std::string& extension) { return extension == "psd" ? "[-1]" : "[0]"; }
+
 // The command by which a peer reads "$f", failing when it cannot. A peer
 // that shows pixels leaves them in "$f.magick" as red, green, blue and alpha
 // bytes, or in "$f.decoded" in a layout pillow reads exactly.
@@ -419,7 +424,7 @@ std::string CommandForEach(TPeer peer, const std::string& extension)
                                                        {"ppm", "pnmtopnm"},
                                                        {"wbmp", "wbmptopbm"}};
     switch (peer) {
-    case Magick: return "convert \"$f[0]\" -depth 8 rgba:\"$f.magick\"";
+    case Magick: return "convert \"$f" + MagickFrame(extension) + "\" -depth 8 rgba:\"$f.magick\"";
     case JxrDecApp:
         return "JxrDecApp -i \"$f\" -o \"$f.decoded.tif\" >/dev/null && mv \"$f.decoded.tif\" \"$f.decoded\"";
     case Netpbm: return netpbm.at(extension) + " \"$f\" >\"$f.decoded\"";
@@ -438,11 +443,11 @@ std::string CommandForEach(TPeer peer, const std::string& extension)
 // The command by which a peer that starts slowly reads every file in one
 // process, ImageMagick leaving the pixels of the i-th in "magick-i" beside
 // the files; empty for the others.
-std::string CommandForAll(TPeer peer, const std::vector<std::string>& paths)
+std::string CommandForAll(TPeer peer, const std::string& extension, const std::vector<std::string>& paths)
 {
     switch (peer) {
     case Magick:
-        return "convert" + Quoted(paths, "[0]") + " -depth 8 +adjoin rgba:'" +
+        return "convert" + Quoted(paths, MagickFrame(extension)) + " -depth 8 +adjoin rgba:'" +
             (std::filesystem::path(paths.front()).parent_path() / "magick-%d").string() + "'";
     case Ffmpeg: {
         std::string command = "ffmpeg -v error";
@@ -462,7 +467,7 @@ std::string CommandForAll(TPeer peer, const std::vector<std::string>& paths)
 // reads alone to say why.
 void RunPeer(TPeer peer, const std::string& extension, const std::vector<std::string>& paths, TReads& reads)
 {
-    const std::string all = CommandForAll(peer, paths);
+    const std::string all = CommandForAll(peer, extension, paths);
     if (all.empty() || (paths.size() == 1 && !RunTool(all))) {
         reads.merge(RunOnEach(CommandForEach(peer, extension), paths));
     } else if (RunTool(all)) {
@@ -477,17 +482,6 @@ void RunPeer(TPeer peer, const std::string& extension, const std::vector<std::st
         RunPeer(peer, extension, {paths.begin(), half}, reads);
         RunPeer(peer, extension, {half, paths.end()}, reads);
     }
-}
-
-// Whether the peer reads the file's layout at all: ImageMagick reads no
-// indexed Photoshop file, its own included, and pillow shows a bitmap-mode
-// one's black as white.
-bool PeerTakesLayout(TPeer peer, const std::string& path)
-{
-    if (!path.ends_with(".psd"))
-        return true;
-    const std::string mode = FileContent(path).substr(24, 2);
-    return !(peer == Magick && mode == std::string("\0\2", 2)) && !(peer == Pillow && mode == std::string(2, '\0'));
 }
 
 TReads PeerReads(TPeer peer, bool pixels, const std::string& extension, const std::vector<std::string>& paths)
@@ -609,8 +603,29 @@ struct TSavedCell {
     std::string OurSource;
     // The saved file keeps the source's CMYK inks.
     bool KeepsCmyk = false;
+    // The saved file's samples a pixel and bits a sample, as a
+    // parameters-only read of ours gives them.
+    int32_t Samples = 0;
+    int32_t Bits = 0;
     TRead Ours;
 };
+
+// How far a peer reads a saved file's layout.
+enum class TPeerReading { Nothing, Opening, Pixels };
+
+// ImageMagick reads no indexed Photoshop document, its own included;
+// pillow shows a bitmap-mode one's black as white; and libtiff's RGBA view
+// of gray with alpha takes the gray for already multiplied by the alpha.
+TPeerReading PeerReading(TPeer peer, const TSavedCell& cell)
+{
+    const std::string psdMode = cell.Path.ends_with(".psd") ? FileContent(cell.Path).substr(24, 2) : "";
+    if (peer == Magick && psdMode == std::string("\0\2", 2))
+        return TPeerReading::Nothing;
+    const bool grayWithAlpha = cell.Path.ends_with(".tif") && cell.Samples == 2;
+    if ((peer == Pillow && psdMode == std::string(2, '\0')) || (peer == LibTiff && grayWithAlpha))
+        return TPeerReading::Opening;
+    return TPeerReading::Pixels;
+}
 
 } // namespace
 
@@ -640,16 +655,13 @@ protected:
         return view;
     }
 
-    // What the column's writer must keep of the row, saved as `path`.
-    TExpected Expectation(const TLayoutRow& row, const TWriterColumn& column, const std::string& path)
+    // What the column's writer must keep of the row, saved as the cell.
+    TExpected Expectation(const TLayoutRow& row, const TWriterColumn& column, const TSavedCell& cell)
     {
         TExpected expected{PeerView(row, "rgba"), column.Colours, column.Alpha};
         expected.Tolerance = row.Wide ? 2 : row.Cmyk ? 1 : 0;
-        if (column.WholeAlphaAt32Bits) {
-            ReadParams(path);
-            if (written.Params().BitsPerSample * written.Params().SamplesPerPixel == 32)
-                expected.Alpha = TAlphaKept::Whole;
-        }
+        if (column.WholeAlphaAt32Bits && cell.Bits * cell.Samples == 32)
+            expected.Alpha = TAlphaKept::Whole;
         if (column.Palette != 0 && ColourCount(expected.Source, expected.Alpha) > column.Palette)
             expected.Colours = Lossy;
         if (expected.Colours == Lossy)
@@ -662,11 +674,16 @@ protected:
     TSavedCell SaveCell(const TLayoutRow& row, const TWriterColumn& column)
     {
         SCOPED_TRACE(row.Name);
-        TSavedCell cell{row, {}, {}, LoadRow(row), false, {}};
+        TSavedCell cell{row, {}, {}, LoadRow(row), false, 0, 0, {}};
         io.Params().TiffCompression = column.TiffCompression;
         io.Params().HdpLossless = column.HdpLossless;
         cell.Path = Save(column.Extension, std::string(column.Name) + "/" + row.Name);
-        cell.Expected = Expectation(row, column, cell.Path);
+        written.ParamsFromFile(cell.Path);
+        if (!written.Aborting()) {
+            cell.Samples = written.Params().SamplesPerPixel;
+            cell.Bits = written.Params().BitsPerSample;
+        }
+        cell.Expected = Expectation(row, column, cell);
         if (column.Colours == Unchecked)
             return cell;
         written.Params().SetDefaultParams();
@@ -711,23 +728,22 @@ TEST_P(WriterTable, KeepsEveryLayout)
     const TWriterColumn& column = GetParam();
     std::filesystem::create_directories(TableFolder.Path(column.Name));
     std::vector<TSavedCell> cells;
-    std::vector<std::string> paths;
-    for (const TLayoutRow& row : Rows) {
+    for (const TLayoutRow& row : Rows)
         cells.push_back(SaveCell(row, column));
-        paths.push_back(cells.back().Path);
-    }
     if (column.Colours != Unchecked)
         for (const TSavedCell& cell : cells)
             ExpectKept(cell, "ours", cell.Ours, true, cell.OurSource);
     for (const auto& [peers, pixels] : {std::pair{column.PixelPeers, true}, std::pair{column.OpeningPeers, false}})
         for (const TPeer peer : peers) {
             std::vector<std::string> taken;
-            std::copy_if(paths.begin(), paths.end(), std::back_inserter(taken),
-                         [peer](const std::string& path) { return PeerTakesLayout(peer, path); });
+            for (const TSavedCell& cell : cells)
+                if (PeerReading(peer, cell) != TPeerReading::Nothing)
+                    taken.push_back(cell.Path);
             const TReads reads = PeerReads(peer, pixels, column.Extension, taken);
             for (const TSavedCell& cell : cells)
                 if (reads.contains(cell.Path))
-                    ExpectKept(cell, PeerName(peer), reads.at(cell.Path), pixels,
+                    ExpectKept(cell, PeerName(peer), reads.at(cell.Path),
+                               pixels && PeerReading(peer, cell) == TPeerReading::Pixels,
                                PeerView(cell.Row, peer == Pillow ? "pillow" : "rgba"));
         }
 }
