@@ -111,8 +111,7 @@ protected:
     void ExpectEveryWriterKeepsWhatShows(const std::string& source, bool native)
     {
         SCOPED_TRACE(source + (native ? " native" : ""));
-        // ImageMagick reads a layer of a Photoshop file as an image of its own.
-        const std::string expected = SavedPixels(PaletteFolder.Path(source) + "[0]", true);
+        const std::string expected = SavedPixels(PaletteFolder.Path(source), true);
         io.SetNativePixelFormat(native);
         for (const std::string writer : EveryWriter) {
             // A palette image is an indexed Photoshop file, of which

@@ -10,6 +10,13 @@
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
 
+// The image of a file, by its name or extension, that ImageMagick is asked
+// for: the first, but of a Photoshop document the last layer, which of one
+// of ours is the whole image. ImageMagick takes the merged image's colours
+// as blended with white, as Photoshop stores those of a document with
+// transparency.
+inline std::string MagickFrame(const std::string& file) { return file.ends_with("psd") ? "[-1]" : "[0]"; }
+
 // Red, green and blue bytes, with `withAlpha` alpha bytes too, of a saved
 // file. ImageMagick shows a one-bit PCX file's black as white and its white
 // as black, where netpbm and the PCX format agree with the file, and reads
@@ -23,7 +30,7 @@ inline std::string SavedPixels(const std::string& path, bool withAlpha = false)
         return CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
                              "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"" +
                              std::string(withAlpha ? "RGBA" : "RGB") + "\").tobytes())' '" + path + "'");
-    return CommandOutput("convert '" + path + "' -depth 8 " + layout + ":-");
+    return CommandOutput("convert '" + path + MagickFrame(path) + "' -depth 8 " + layout + ":-");
 }
 
 // What a format keeps of an image's alpha.

@@ -408,12 +408,6 @@ TReads RunOnEach(const std::string& command, const std::vector<std::string>& pat
     return reads;
 }
 
-// The image of a file ImageMagick shows: the first, but of a Photoshop
-// document the last layer, which of one of ours is the whole image.
-// ImageMagick takes the merged image's colours as blended with white, as
-// Photoshop stores those of a document with transparency.
-std::string MagickFrame(const std::string& extension) { return extension == "psd" ? "[-1]" : "[0]"; }
-
 // The command by which a peer reads "$f", failing when it cannot. A peer
 // that shows pixels leaves them in "$f.magick" as red, green, blue and alpha
 // bytes, or in "$f.decoded" in a layout pillow reads exactly.
