@@ -17,14 +17,14 @@ const TSuiteFolder PaletteFolder("palette-files");
 
 const char* const EveryWriter[] = {"gif", "png", "tif", "tga", "bmp", "pcx", "ico", "psd", "ppm"};
 
+// An icon below 32 bits shows, through its mask, the pixels at least half
+// opaque, as a GIF file's transparent index does.
 TAlphaKept AlphaKeptBy(const std::string& writer)
 {
-    if (writer == "png" || writer == "tif" || writer == "tga")
+    if (writer == "png" || writer == "tif" || writer == "tga" || writer == "psd")
         return TAlphaKept::Whole;
-    if (writer == "gif")
+    if (writer == "gif" || writer == "ico")
         return TAlphaKept::Index;
-    if (writer == "ico")
-        return TAlphaKept::Mask;
     return TAlphaKept::None;
 }
 
