@@ -110,21 +110,16 @@ inline void MakeFiles(const std::string& folder, const std::vector<std::string>&
     std::filesystem::remove(trimmed + "/.complete");
 }
 
-// 8 bits a sample, red, green, blue (a qk8p bitmap through its palette),
-// and with `withAlpha` the alpha channel's value (255 without one).
+// 8 bits a sample, red, green, blue as the bitmap shows them in colour (a
+// palette through its entries, wider samples narrowed), and with
+// `withAlpha` the alpha channel's value (255 without one).
 inline std::string RgbBytes(TQkBitmap& bitmap, bool withAlpha = false)
 {
     std::string rgb;
     TQkBitmap* alpha = bitmap.HasAlphaChannel() ? bitmap.GetAlphaChannel() : nullptr;
     for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
-        const uint8_t* line = bitmap.GetScanline(y);
         for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
-            TRGBPixel colour;
-            switch (bitmap.GetPixelFormat()) {
-            case qk1g: colour.r = colour.g = colour.b = (line[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0; break;
-            case qk8p: bitmap.GetPaletteColor(line[x], colour); break;
-            default: colour = TRGBPixel{line[3 * x], line[3 * x + 1], line[3 * x + 2]}; break;
-            }
+            const TRGBPixel colour = bitmap.GetPixelRGB(x, y);
             rgb += {char(colour.r), char(colour.g), char(colour.b)};
             if (withAlpha)
                 rgb.push_back(char(alpha ? alpha->GetScanline(y)[x] : 255));

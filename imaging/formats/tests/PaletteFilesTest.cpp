@@ -17,24 +17,14 @@ const TSuiteFolder PaletteFolder("palette-files");
 
 const char* const EveryWriter[] = {"gif", "png", "tif", "tga", "bmp", "pcx", "ico", "psd", "ppm"};
 
-// What a format keeps of an image's alpha.
-enum class TAlphaKept {
-    None,
-    Whole,
-    // One transparent index: a pixel shows when at least half opaque.
-    Index,
-    // An icon's mask: a pixel shows only when opaque.
-    Mask,
-};
-
+// An icon below 32 bits shows, through its mask, the pixels at least half
+// opaque, as a GIF file's transparent index does.
 TAlphaKept AlphaKeptBy(const std::string& writer)
 {
-    if (writer == "png" || writer == "tif" || writer == "tga")
+    if (writer == "png" || writer == "tif" || writer == "tga" || writer == "psd")
         return TAlphaKept::Whole;
-    if (writer == "gif")
+    if (writer == "gif" || writer == "ico")
         return TAlphaKept::Index;
-    if (writer == "ico")
-        return TAlphaKept::Mask;
     return TAlphaKept::None;
 }
 
@@ -47,15 +37,8 @@ std::string VisibleDifference(const std::string& source, const std::string& save
         return "sizes " + std::to_string(source.size()) + "/" + std::to_string(saved.size());
     for (size_t at = 0; at < source.size(); at += 4) {
         const auto alpha = uint8_t(source[at + 3]);
-        const bool shows = kept == TAlphaKept::Mask ? alpha == 255
-            : kept == TAlphaKept::Index             ? alpha >= 128
-                                                    : alpha > 0;
-        uint8_t keptAlpha = 255;
-        if (kept == TAlphaKept::Whole)
-            keptAlpha = alpha;
-        else if (kept != TAlphaKept::None)
-            keptAlpha = shows ? 255 : 0;
-        if ((shows && source.compare(at, 3, saved, at, 3) != 0) || uint8_t(saved[at + 3]) != keptAlpha)
+        if ((Shows(alpha, kept) && source.compare(at, 3, saved, at, 3) != 0) ||
+            uint8_t(saved[at + 3]) != KeptAlpha(alpha, kept))
             return "pixel " + std::to_string(at / 4);
     }
     return {};
@@ -128,8 +111,7 @@ protected:
     void ExpectEveryWriterKeepsWhatShows(const std::string& source, bool native)
     {
         SCOPED_TRACE(source + (native ? " native" : ""));
-        // ImageMagick reads a layer of a Photoshop file as an image of its own.
-        const std::string expected = SavedPixels(PaletteFolder.Path(source) + "[0]", true);
+        const std::string expected = SavedPixels(PaletteFolder.Path(source), true);
         io.SetNativePixelFormat(native);
         for (const std::string writer : EveryWriter) {
             // A palette image is an indexed Photoshop file, of which
