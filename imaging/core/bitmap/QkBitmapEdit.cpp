@@ -529,6 +529,10 @@ bool TQkBitmap::IsGrayScale()
                     return false;
             }
         return true;
+    // Colour spaces of their own, whatever their pixels hold: taken for gray,
+    // a writer or quantizer that asked this dropped their colours.
+    case qkCMYK:
+    case qkCIELab: return false;
     default: return true;
     }
 }

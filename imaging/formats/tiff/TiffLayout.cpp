@@ -208,13 +208,6 @@ void ChooseBilevel(TQkBitmap& bitmap, TTiffLayout& layout)
         layout.Palette.assign(bilevel.Colours.begin(), bilevel.Colours.end());
 }
 
-// The bitmap counts CMYK and Lab images as gray whatever they hold.
-bool AllGray(TQkBitmap& bitmap)
-{
-    const TQkPixelFormat format = bitmap.GetPixelFormat();
-    return format != qkCMYK && format != qkCIELab && bitmap.IsGrayScale();
-}
-
 // A transparent image: colour and alpha of 16 bits a sample when its pixels
 // hold 16 (pillow reads no 16-bit gray with alpha, nor any CMYK with alpha),
 // else of 8 bits, or gray and alpha when it is gray and the parameters ask
@@ -246,7 +239,7 @@ void ChooseOpaqueLayout(TQkBitmap& bitmap, const TIOParamsVals& params, TTiffLay
     // Gray with alpha asked of an image with nothing transparent: its grays
     // as one sample, or its colours as three.
     if (samples == 2) {
-        samples = AllGray(bitmap) ? 1 : 3;
+        samples = bitmap.IsGrayScale() ? 1 : 3;
         bits = 8;
     }
     const TQkPixelFormat working = WorkingFormat(bitmap, bits, samples);

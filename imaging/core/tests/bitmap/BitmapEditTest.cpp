@@ -241,6 +241,10 @@ TEST(BitmapEditTest, PalettesTravelAndScansLookAtTheRightThings)
     colour.GetScanline(0)[4] = 1;
     EXPECT_FALSE(colour.IsGrayScale());
     EXPECT_FALSE(colour.IsAllZero());
+    // Colour spaces of their own are never gray, even when blank.
+    for (const TQkPixelFormat format : {qkCMYK, qkCIELab})
+        EXPECT_FALSE(TQkBitmap(2, 1, format).IsGrayScale());
+    EXPECT_TRUE(TQkBitmap(2, 1, qk16g).IsGrayScale());
 
     TQkBitmap alpha(3, 2, qk8g);
     alpha.Fill(255);
