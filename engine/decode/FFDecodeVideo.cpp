@@ -15,6 +15,7 @@
 #include "engine/decode/DisplayMatrix.h"
 #include "engine/decode/PictureSeek.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Strings.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 
@@ -490,7 +491,10 @@ bool TFFDecoder::DecodeAt(int64_t time, int32_t streamIndex)
 bool TFFDecoder::DecodeFrom(int32_t index, int64_t time, bool keyFrameOnly)
 {
     const TInputSeeker input = SeekToAim(index);
-    if (!input.SeekTo(SeekAimForPictures(FormatContext(), StreamOrigin(FormatContext()->streams[index]) + time, input)))
+    const int64_t start = StreamOrigin(FormatContext()->streams[index]) + time;
+    const int64_t aim = keyFrameOnly ? SeekAimForKeyFrame(FormatContext(), start, input)
+                                     : SeekAimForPictures(FormatContext(), start, input);
+    if (!input.SeekTo(aim))
         return false;
     bool decoded = false;
     while (Decode(index)) {
@@ -504,13 +508,28 @@ bool TFFDecoder::DecodeFrom(int32_t index, int64_t time, bool keyFrameOnly)
 // ---------------------------------------------------------------------------
 // Stepping
 
+// The packets tell which key frame is shown first after the picture shown;
+// the decoder shows it, decoded from where every picture from it on decodes.
+// Where none is, the picture shown is decoded again, so that every other step
+// goes on from it as before.
 bool TFFDecoder::DecodeNextKeyFrame(int32_t streamIndex)
 {
     const int32_t index = SelectVideoStream(streamIndex);
     if (index < 0)
         return false;
-    const int64_t target = FrameDuration() + (currentPTS_ > 0 ? currentPTS_ : 0);
-    return Seek(0, target) && Decode(index);
+    const int64_t reference = Known(currentPTS_) ? currentPTS_ : previousPTS_;
+    // Nothing shown yet: the first picture comes first.
+    if (!Known(reference))
+        return DecodeFrom(index, 0, false);
+    const int64_t keyFrame = EarliestKeyFrameAfter(FormatContext(), index, reference, SeekToAim(index));
+    if (Known(keyFrame) && DecodeFrom(index, keyFrame, true) && keyFrame_ && currentPTS_ > reference)
+        return true;
+    const std::string reason = Known(keyFrame)
+        ? LastErrorText()
+        : Format("No key-frame is shown after %0.3f seconds.", static_cast<double>(reference) / 1000000);
+    DecodeFrom(index, reference, false);
+    SetLastErrorText("Could not seek to the next key-frame. " + reason);
+    return false;
 }
 
 // The packets tell where the key frames lie; the picture shown is the
