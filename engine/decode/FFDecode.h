@@ -295,6 +295,9 @@ private:
     int32_t pictureType_ = 0;
     int64_t currentPTS_ = AV_NOPTS_VALUE;
     int64_t previousPTS_ = AV_NOPTS_VALUE;
+    // previousPTS_ is the time of the picture decoded before the one held,
+    // not one kept from before a seek.
+    bool previousIsLastPicture_ = false;
     int64_t packetDTS_ = AV_NOPTS_VALUE;
     int64_t packetPTS_ = AV_NOPTS_VALUE;
     int32_t packetStreamIndex_ = -1;

@@ -90,6 +90,7 @@ void TFFDecoder::ResetVideoState()
 {
     if (Known(currentPTS_))
         previousPTS_ = currentPTS_;
+    previousIsLastPicture_ = false;
     pixelFormat_ = frameWidth_ = frameHeight_ = -1;
     keyFrame_ = false;
     pictureType_ = 0;
@@ -282,12 +283,17 @@ bool TFFDecoder::StorePicture(const AVFrame* frame, int32_t index)
     pictureType_ = frame->pict_type;
     const AVStream* stream = FormatContext()->streams[index];
     const int64_t raw = RawTimestamp(frame);
-    // Without a timestamp the last step is repeated while draining.
-    const int64_t extrapolated = draining_ && Known(previousPTS_) && Known(currentPTS_)
-        ? currentPTS_ + (currentPTS_ - previousPTS_)
-        : AV_NOPTS_VALUE;
-    if (Known(currentPTS_))
+    // Without a timestamp the last step is repeated while draining. Where one
+    // picture alone came since the last seek, the time kept from before the
+    // seek tells no step: a frame's duration stands for it.
+    int64_t extrapolated = AV_NOPTS_VALUE;
+    if (draining_ && Known(currentPTS_))
+        extrapolated = currentPTS_ +
+            (previousIsLastPicture_ && Known(previousPTS_) ? currentPTS_ - previousPTS_ : FrameDuration());
+    if (Known(currentPTS_)) {
         previousPTS_ = currentPTS_;
+        previousIsLastPicture_ = true;
+    }
     if (Known(raw)) {
         currentPTS_ = TimeInStream(raw, stream);
         Logger()->LogFmt(this, llDebug, "decode PTS: %0.3f", static_cast<double>(currentPTS_) / 1000000);

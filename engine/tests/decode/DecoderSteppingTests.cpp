@@ -165,6 +165,37 @@ TEST_F(DecoderSteppingTest, PreviousKeyFrameMeetsEveryKeyFrameFromTheEnd)
     }
 }
 
+// A picture without a time of its own, as a program stream's last one,
+// follows the picture before it by a frame, also where it is the first
+// decoded after the key frame a step landed on: the time kept from before
+// the step tells nothing of the step between pictures.
+TEST_F(DecoderSteppingTest, PictureWithoutTimeFollowsThePictureBeforeIt)
+{
+    const std::vector<TProbedFrame> timed = ProbeFrames(ProgramStreamEndFile);
+    const std::string pictures = ShellOutput("ffmpeg -nostdin -v error -i \"" + ProgramStreamEndFile +
+                                             "\" -map 0:v:0 -vsync passthrough -f rawvideo -");
+    // ffprobe lists the last picture without a time, after the last key frame.
+    ASSERT_TRUE(!timed.empty() && timed.back().Key);
+    const size_t size = pictures.size() / (timed.size() + 1);
+    ASSERT_EQ(pictures.size(), size * (timed.size() + 1));
+    const std::string lastPicture = pictures.substr(timed.size() * size);
+    const int64_t lastKeyFrame = timed.back().TimeUs;
+    ASSERT_TRUE(decoder.LoadFile(ProgramStreamEndFile)) << decoder.LastErrorText();
+    ASSERT_TRUE(decoder.Decode());
+    while (decoder.CurrentPTS() < lastKeyFrame)
+        ASSERT_TRUE(decoder.DecodeNextKeyFrame()) << decoder.LastErrorText();
+    EXPECT_FALSE(decoder.DecodeNextKeyFrame());
+
+    for (const char* step : {"next frame after the last key frame", "next frame after the previous key frame"}) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(decoder.CurrentPTS(), lastKeyFrame);
+        ASSERT_TRUE(decoder.Decode()) << decoder.LastErrorText();
+        EXPECT_EQ(decoder.CurrentPTS(), lastKeyFrame + 40000);
+        EXPECT_TRUE(HeldPicture(decoder) == lastPicture);
+        ASSERT_TRUE(decoder.DecodePreviousKeyFrame()) << decoder.LastErrorText();
+    }
+}
+
 TEST_F(DecoderSteppingTest, PreviousFrameStepsBackOnePicture)
 {
     const std::vector<TProbedFrame> frames = ProbeFrames(BFramesFile);
