@@ -523,6 +523,12 @@ bool TFFDecoder::DecodeNextKeyFrame(int32_t streamIndex)
     const int32_t index = SelectVideoStream(streamIndex);
     if (index < 0)
         return false;
+    // Nothing tells which key frame follows a picture without a time: the
+    // picture stays, and so does the reader behind it.
+    if (pictureReady_ && !Known(currentPTS_)) {
+        SetLastErrorText("Could not seek to the next key-frame. The picture shown has no time.");
+        return false;
+    }
     const int64_t reference = Known(currentPTS_) ? currentPTS_ : previousPTS_;
     // Nothing shown yet: the first picture comes first.
     if (!Known(reference))

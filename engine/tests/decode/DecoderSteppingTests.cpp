@@ -196,6 +196,27 @@ TEST_F(DecoderSteppingTest, PictureWithoutTimeFollowsThePictureBeforeIt)
     }
 }
 
+// Pictures without time stamps tell nothing of where the key frames after
+// them are shown: the step forward by key frame stays on the picture, and
+// next frame goes on from it.
+TEST_F(DecoderSteppingTest, NextKeyFrameStaysOnAPictureWithoutTime)
+{
+    const std::string pictures =
+        ShellOutput("ffmpeg -nostdin -v error -i \"" + UntimedFile + "\" -vsync passthrough -f rawvideo -");
+    const size_t size = 64 * 48 * 3 / 2;
+    ASSERT_EQ(pictures.size(), 25 * size);
+    ASSERT_TRUE(decoder.LoadFile(UntimedFile)) << decoder.LastErrorText();
+    for (int32_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(decoder.Decode()) << decoder.LastErrorText();
+    EXPECT_EQ(decoder.CurrentPTS(), AV_NOPTS_VALUE);
+
+    EXPECT_FALSE(decoder.DecodeNextKeyFrame());
+    EXPECT_EQ(decoder.LastErrorText(), "Could not seek to the next key-frame. The picture shown has no time.");
+    EXPECT_TRUE(HeldPicture(decoder) == pictures.substr(2 * size, size));
+    ASSERT_TRUE(decoder.Decode()) << decoder.LastErrorText();
+    EXPECT_TRUE(HeldPicture(decoder) == pictures.substr(3 * size, size));
+}
+
 TEST_F(DecoderSteppingTest, PreviousFrameStepsBackOnePicture)
 {
     const std::vector<TProbedFrame> frames = ProbeFrames(BFramesFile);

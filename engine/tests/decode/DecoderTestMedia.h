@@ -56,6 +56,9 @@ inline const std::string VobFile = MediaFolder + "bframes.vob";
 // last picture carries no time and is decoded right after the last key
 // frame, whose packet carries its presentation time.
 inline const std::string ProgramStreamEndFile = MediaFolder + "program-end.mpg";
+// A raw H.264 stream with B-frames, 1 s at 25 fps: none of its pictures has
+// a time.
+inline const std::string UntimedFile = MediaFolder + "untimed.h264";
 // H.264 with B-frames and AAC sound in Matroska: 25 fps, a key frame every
 // 10 pictures, 2 s.
 inline const std::string MatroskaFile = MediaFolder + "bframes.mkv";
@@ -110,6 +113,8 @@ inline void GenerateMedia()
     Generate(ProgramStreamEndFile,
              "-f lavfi -i testsrc2=duration=2:size=160x120:rate=25 -f lavfi -i sine=duration=2 -c:v mpeg1video "
              "-bf 2 -g 24 -c:a mp2 -b:a 32k");
+    Generate(UntimedFile,
+             "-f lavfi -i testsrc=duration=1:size=64x48:rate=25 -c:v libx264 -bf 2 -g 12 -pix_fmt yuv420p");
     Generate(MatroskaFile,
              "-f lavfi -i testsrc=duration=2:size=64x48:rate=25 -f lavfi -i sine=duration=2 -c:v libx264 -bf 2 "
              "-g 10 -x264-params scenecut=0 -pix_fmt yuv420p -c:a aac -b:a 32k");
