@@ -71,18 +71,52 @@ std::string PictureMd5(const TFFDecoder& decoder)
     return text;
 }
 
+// Seconds written as a decimal number such as "2.5", in microseconds; false when malformed.
+bool ParseSeconds(const std::string& text, int64_t& time)
+{
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(seconds) || std::fabs(seconds) > 1e12)
+        return false;
+    time = std::llround(seconds * 1e6);
+    return true;
+}
+
 // The times of a list of seconds such as "1,2.5" in microseconds; empty for a malformed list.
 std::vector<int64_t> SeekTimes(const std::string& list)
 {
     std::vector<int64_t> times;
     for (const std::string& item : SplitString(list, ',')) {
-        char* end = nullptr;
-        const double seconds = std::strtod(item.c_str(), &end);
-        if (item.empty() || *end != '\0' || !std::isfinite(seconds))
+        int64_t time = 0;
+        if (!ParseSeconds(item, time))
             return {};
-        times.push_back(std::llround(seconds * 1e6));
+        times.push_back(time);
     }
     return times;
+}
+
+// One of the preview's steps: its letter, and for T the time it shows.
+struct TWalkStep {
+    char Letter = 0;
+    int64_t Time = 0;
+};
+
+// The steps of a list such as "R,S,T2.5,E"; empty for a malformed list.
+std::vector<TWalkStep> WalkSteps(const std::string& list)
+{
+    std::vector<TWalkStep> steps;
+    for (const std::string& item : SplitString(list, ',')) {
+        TWalkStep step;
+        step.Letter = item.empty() ? '\0' : item[0];
+        const std::string argument = item.empty() ? "" : item.substr(1);
+        const bool valid = step.Letter == 'T'
+            ? ParseSeconds(argument, step.Time)
+            : argument.empty() && std::string("RLSPHE").find(step.Letter) != std::string::npos;
+        if (!valid || step.Letter == '\0')
+            return {};
+        steps.push_back(step);
+    }
+    return steps;
 }
 
 // The held picture's time and MD5 after a step that succeeded, else "-" and why it failed.
@@ -93,34 +127,75 @@ std::string ShownPicture(const TFFDecoder& decoder, bool shown)
     return Format("%.3f %s", static_cast<double>(decoder.CurrentPTS()) / 1e6, PictureMd5(decoder).c_str());
 }
 
+// One line of --seek, --back-keys or --walk: what the step was, then what it showed.
+void PrintStep(const std::string& step, const std::string& picture)
+{
+    std::printf("%s %s\n", step.c_str(), picture.c_str());
+}
+
 int ShowTimes(TFFDecoder& decoder, const std::vector<int64_t>& times)
 {
     for (const int64_t time : times) {
         const bool shown = decoder.DecodeAt(time);
-        std::printf("%.3f %s\n", static_cast<double>(time) / 1e6, ShownPicture(decoder, shown).c_str());
+        PrintStep(Format("%.3f", static_cast<double>(time) / 1e6), ShownPicture(decoder, shown));
     }
     return 0;
 }
 
-int StepBackByKeyFrames(TFFDecoder& decoder, int32_t steps)
+// The last picture, as the preview's End shows it: the picture at the file's duration.
+bool ShowLastPicture(TFFDecoder& decoder)
 {
     TFileStreamInfo info;
     decoder.GetFileStreamInfo(info);
-    bool shown = decoder.DecodeAt(std::max<int64_t>(info.Duration, 0));
-    std::printf("0 %s\n", ShownPicture(decoder, shown).c_str());
+    return decoder.DecodeAt(std::max<int64_t>(info.Duration, 0));
+}
+
+int StepBackByKeyFrames(TFFDecoder& decoder, int32_t steps)
+{
+    bool shown = ShowLastPicture(decoder);
+    PrintStep("0", ShownPicture(decoder, shown));
     for (int32_t step = 1; shown && step <= steps; ++step) {
         shown = decoder.DecodePreviousKeyFrame();
-        std::printf("%d %s\n", step, ShownPicture(decoder, shown).c_str());
+        PrintStep(std::to_string(step), ShownPicture(decoder, shown));
     }
     return shown ? 0 : 1;
 }
 
-// What the command line asks for: the timing run, --seek or --back-keys.
+bool RunStep(TFFDecoder& decoder, const TWalkStep& step)
+{
+    switch (step.Letter) {
+    case 'R': return decoder.DecodeNextKeyFrame();
+    case 'L': return decoder.DecodePreviousKeyFrame();
+    case 'S': return decoder.Decode();
+    case 'P': return decoder.DecodePreviousFrame();
+    case 'H': return decoder.DecodeAt(0);
+    case 'E': return ShowLastPicture(decoder);
+    default: return decoder.DecodeAt(step.Time);
+    }
+}
+
+int Walk(TFFDecoder& decoder, const std::vector<TWalkStep>& steps)
+{
+    if (!decoder.Decode()) {
+        std::fprintf(stderr, "no picture decoded: %s\n", decoder.LastErrorText().c_str());
+        return 1;
+    }
+    std::string shown = ShownPicture(decoder, true);
+    for (const TWalkStep& step : steps) {
+        if (RunStep(decoder, step))
+            shown = ShownPicture(decoder, true);
+        PrintStep(std::string(1, step.Letter), shown);
+    }
+    return 0;
+}
+
+// What the command line asks for: the timing run, --seek, --back-keys or --walk.
 struct TRequest {
     std::string FileName;
     int32_t FrameCount = 250;
     std::vector<int64_t> SeekTimes;
     int32_t BackKeys = -1; // no key-frame stepping when negative
+    std::vector<TWalkStep> Walk;
 };
 
 // A count written as a decimal number alone, else -1.
@@ -147,6 +222,10 @@ bool ParseRequest(int argc, char** argv, TRequest& request)
         request.SeekTimes = SeekTimes(argv[3]);
         return !request.SeekTimes.empty();
     }
+    if (option == "--walk") {
+        request.Walk = WalkSteps(argv[3]);
+        return !request.Walk.empty();
+    }
     request.BackKeys = CountArgument(argv[3]);
     return option == "--back-keys" && request.BackKeys >= 0;
 }
@@ -169,6 +248,8 @@ int Run(const TRequest& request)
         return ShowTimes(decoder, request.SeekTimes);
     if (request.BackKeys >= 0)
         return StepBackByKeyFrames(decoder, request.BackKeys);
+    if (!request.Walk.empty())
+        return Walk(decoder, request.Walk);
     std::printf("open:   %10.3f ms\n", MillisecondsSince(start));
 
     start = TClock::now();
@@ -204,7 +285,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "usage: decoder_step <file> [pictures, default 250]\n"
                      "       decoder_step <file> --seek T1,T2,... (seconds from the video stream's start)\n"
-                     "       decoder_step <file> --back-keys N (key frames back from the last picture)\n");
+                     "       decoder_step <file> --back-keys N (key frames back from the last picture)\n"
+                     "       decoder_step <file> --walk STEPS (the preview's steps from the first picture:\n"
+                     "                    R, L next/previous key frame, S, P next/previous frame, H first,\n"
+                     "                    E last picture, T<seconds> the picture at a time; e.g. R,R,S,E,T2.5)\n");
         return 2;
     }
     try {

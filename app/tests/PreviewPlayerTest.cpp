@@ -247,6 +247,23 @@ TEST_F(PreviewPlayerTest, ArrowKeysStepByKeyFrames)
     EXPECT_EQ(PressOnBar(VK_RIGHT, 0), VK_RIGHT); // nothing to step through
 }
 
+// A transport stream whose only key frame is its first picture: Right has no
+// key frame to go to and leaves the picture, and the next frame follows it.
+TEST_F(PreviewPlayerTest, RightStaysWhereNoKeyFrameFollows)
+{
+    const std::string clip = MediaFolder + "preview-one-key.ts";
+    Generate(clip,
+             "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v libx264 -bf 2 -g 1000 "
+             "-x264-params scenecut=0 -pix_fmt yuv420p");
+    Add(clip);
+    EXPECT_EQ(PressOnBar(VK_RIGHT, 0), 0);
+    EXPECT_EQ(Shown(), "00:00:00.000");
+    EXPECT_LT(MeanDifferenceFromFfmpeg(*form->FrameBitmap(), clip, 0), 1.0);
+    EXPECT_EQ(PressOnBar(VK_RIGHT, ssShift), 0);
+    EXPECT_EQ(Shown(), "00:00:00.040");
+    EXPECT_LT(MeanDifferenceFromFfmpeg(*form->FrameBitmap(), clip, 1), 1.0);
+}
+
 TEST_F(PreviewPlayerTest, OutputModeDrawsTheOutputFrame)
 {
     const struct {

@@ -188,6 +188,9 @@ public:
     // True when a new picture is held. At the end of the file the pictures
     // the codec still holds come first; then false until a seek.
     bool Decode(int32_t streamIndex = -1);
+    // Holds the first key frame shown after the picture held (the first
+    // picture when none was). Where none follows, false, with the picture
+    // held again, so the other steps go on from it.
     bool DecodeNextKeyFrame(int32_t streamIndex = -1);
     bool DecodePreviousFrame(int32_t streamIndex = -1);
     bool DecodePreviousKeyFrame(int32_t streamIndex = -1);
@@ -264,8 +267,9 @@ private:
     // Seeks to a time on the file's clock as the pictures' seeks do.
     TInputSeeker SeekToAim(int32_t index);
     // Seeks where every picture from `time` on decodes, and decodes up to the
-    // first one at or after it (a key frame, with `keyFrameOnly`); at 0 or
-    // before, the first picture; past the last picture, the last one.
+    // first one at or after it (a key frame, with `keyFrameOnly`, looked for
+    // first right at `time`); at 0 or before, the first picture; past the
+    // last picture, the last one.
     bool DecodeFrom(int32_t index, int64_t time, bool keyFrameOnly);
     bool DecodeUntilPreviousFrame(int32_t index, int64_t reference, int64_t limit);
 
@@ -291,6 +295,9 @@ private:
     int32_t pictureType_ = 0;
     int64_t currentPTS_ = AV_NOPTS_VALUE;
     int64_t previousPTS_ = AV_NOPTS_VALUE;
+    // previousPTS_ is the time of the picture decoded before the one held,
+    // not one kept from before a seek.
+    bool previousIsLastPicture_ = false;
     int64_t packetDTS_ = AV_NOPTS_VALUE;
     int64_t packetPTS_ = AV_NOPTS_VALUE;
     int32_t packetStreamIndex_ = -1;

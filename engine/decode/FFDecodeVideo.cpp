@@ -15,6 +15,7 @@
 #include "engine/decode/DisplayMatrix.h"
 #include "engine/decode/PictureSeek.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/Strings.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 
@@ -89,6 +90,7 @@ void TFFDecoder::ResetVideoState()
 {
     if (Known(currentPTS_))
         previousPTS_ = currentPTS_;
+    previousIsLastPicture_ = false;
     pixelFormat_ = frameWidth_ = frameHeight_ = -1;
     keyFrame_ = false;
     pictureType_ = 0;
@@ -281,12 +283,17 @@ bool TFFDecoder::StorePicture(const AVFrame* frame, int32_t index)
     pictureType_ = frame->pict_type;
     const AVStream* stream = FormatContext()->streams[index];
     const int64_t raw = RawTimestamp(frame);
-    // Without a timestamp the last step is repeated while draining.
-    const int64_t extrapolated = draining_ && Known(previousPTS_) && Known(currentPTS_)
-        ? currentPTS_ + (currentPTS_ - previousPTS_)
-        : AV_NOPTS_VALUE;
-    if (Known(currentPTS_))
+    // Without a timestamp the last step is repeated while draining. Where one
+    // picture alone came since the last seek, the time kept from before the
+    // seek tells no step: a frame's duration stands for it.
+    int64_t extrapolated = AV_NOPTS_VALUE;
+    if (draining_ && Known(currentPTS_))
+        extrapolated = currentPTS_ +
+            (previousIsLastPicture_ && Known(previousPTS_) ? currentPTS_ - previousPTS_ : FrameDuration());
+    if (Known(currentPTS_)) {
         previousPTS_ = currentPTS_;
+        previousIsLastPicture_ = true;
+    }
     if (Known(raw)) {
         currentPTS_ = TimeInStream(raw, stream);
         Logger()->LogFmt(this, llDebug, "decode PTS: %0.3f", static_cast<double>(currentPTS_) / 1000000);
@@ -490,7 +497,10 @@ bool TFFDecoder::DecodeAt(int64_t time, int32_t streamIndex)
 bool TFFDecoder::DecodeFrom(int32_t index, int64_t time, bool keyFrameOnly)
 {
     const TInputSeeker input = SeekToAim(index);
-    if (!input.SeekTo(SeekAimForPictures(FormatContext(), StreamOrigin(FormatContext()->streams[index]) + time, input)))
+    const int64_t start = StreamOrigin(FormatContext()->streams[index]) + time;
+    const int64_t aim = keyFrameOnly ? SeekAimForKeyFrame(FormatContext(), start, input)
+                                     : SeekAimForPictures(FormatContext(), start, input);
+    if (!input.SeekTo(aim))
         return false;
     bool decoded = false;
     while (Decode(index)) {
@@ -504,13 +514,34 @@ bool TFFDecoder::DecodeFrom(int32_t index, int64_t time, bool keyFrameOnly)
 // ---------------------------------------------------------------------------
 // Stepping
 
+// The packets tell which key frame is shown first after the picture shown;
+// the decoder shows it, decoded from where every picture from it on decodes.
+// Where none is, the picture shown is decoded again, so that every other step
+// goes on from it as before.
 bool TFFDecoder::DecodeNextKeyFrame(int32_t streamIndex)
 {
     const int32_t index = SelectVideoStream(streamIndex);
     if (index < 0)
         return false;
-    const int64_t target = FrameDuration() + (currentPTS_ > 0 ? currentPTS_ : 0);
-    return Seek(0, target) && Decode(index);
+    // Nothing tells which key frame follows a picture without a time: the
+    // picture stays, and so does the reader behind it.
+    if (pictureReady_ && !Known(currentPTS_)) {
+        SetLastErrorText("Could not seek to the next key-frame. The picture shown has no time.");
+        return false;
+    }
+    const int64_t reference = Known(currentPTS_) ? currentPTS_ : previousPTS_;
+    // Nothing shown yet: the first picture comes first.
+    if (!Known(reference))
+        return DecodeFrom(index, 0, false);
+    const int64_t keyFrame = EarliestKeyFrameAfter(FormatContext(), index, reference, SeekToAim(index));
+    if (Known(keyFrame) && DecodeFrom(index, keyFrame, true) && keyFrame_ && currentPTS_ > reference)
+        return true;
+    const std::string reason = Known(keyFrame)
+        ? LastErrorText()
+        : Format("No key-frame is shown after %0.3f seconds.", static_cast<double>(reference) / 1000000);
+    DecodeFrom(index, reference, false);
+    SetLastErrorText("Could not seek to the next key-frame. " + reason);
+    return false;
 }
 
 // The packets tell where the key frames lie; the picture shown is the

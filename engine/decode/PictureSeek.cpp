@@ -187,6 +187,25 @@ int64_t LatestKeyFrameAfterLanding(AVFormatContext* context, const TInputSeeker&
     return latest;
 }
 
+// The earliest time, after `time`, at which the first key frame of `stream`
+// shown after `time` can be shown, read on from where a seek landed.
+int64_t EarliestKeyFrameAfterLanding(AVFormatContext* context, const TInputSeeker& input, const AVStream* stream,
+                                     int64_t time)
+{
+    const int64_t after = StreamOrigin(stream) + time;
+    int64_t earliest = AV_NOPTS_VALUE;
+    ReadPackets(context, input, [&](const AVPacket& packet, const AVStream* of) {
+        if (of != stream || !IsKeyFrame(packet))
+            return false;
+        const int64_t shown = ShownBy(packet, stream);
+        if (!Stamped(shown) || shown <= after)
+            return false;
+        earliest = std::max(TimeInStream(Stamped(packet.pts) ? packet.pts : packet.dts, stream), time + 1);
+        return true;
+    });
+    return earliest;
+}
+
 } // namespace
 
 int64_t TimeInStream(int64_t timestamp, const AVStream* stream)
@@ -232,6 +251,13 @@ int64_t LandingTime(AVFormatContext* context, const TInputSeeker& input)
     return landed;
 }
 
+int64_t SeekAimForKeyFrame(AVFormatContext* context, int64_t start, const TInputSeeker& input)
+{
+    if (input.SeekTo(start) && LandingKeepsPictures(context, input, start))
+        return start;
+    return SeekAimForPictures(context, start, input);
+}
+
 int64_t LatestKeyFrameBefore(AVFormatContext* context, int32_t streamIndex, int64_t time, const TInputSeeker& input)
 {
     const AVStream* stream = context->streams[streamIndex];
@@ -244,4 +270,11 @@ int64_t LatestKeyFrameBefore(AVFormatContext* context, int32_t streamIndex, int6
         if (aims.AtFloor())
             return AV_NOPTS_VALUE;
     }
+}
+
+int64_t EarliestKeyFrameAfter(AVFormatContext* context, int32_t streamIndex, int64_t time, const TInputSeeker& input)
+{
+    const AVStream* stream = context->streams[streamIndex];
+    const int64_t aim = SeekAimForPictures(context, StreamOrigin(stream) + time, input);
+    return input.SeekTo(aim) ? EarliestKeyFrameAfterLanding(context, input, stream, time) : AV_NOPTS_VALUE;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Where to seek so that decoding gives every picture from a time on, and
-// where the key frames before a time lie.
+// where the key frames before and after a time lie.
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +44,12 @@ int64_t SeekAimForPictures(AVFormatContext* context, int64_t start, const TInput
 // before it); AV_NOPTS_VALUE when no such packet tells.
 int64_t LandingTime(AVFormatContext* context, const TInputSeeker& input);
 
+// As SeekAimForPictures, for a `start` at which a key frame is shown: the
+// start itself is tried first, where an index of decode times lands on that
+// key frame, and the ffmpeg tool's earlier aim would land a whole group of
+// pictures before it.
+int64_t SeekAimForKeyFrame(AVFormatContext* context, int64_t start, const TInputSeeker& input);
+
 // The time of the latest key frame of stream `streamIndex` shown before
 // `time`, both in microseconds from the stream's start, read from the
 // packets after landings further and further back, as SeekAimForPictures
@@ -51,3 +57,14 @@ int64_t LandingTime(AVFormatContext* context, const TInputSeeker& input);
 // only its decode time gives that time, which comes before the time it is
 // shown at, perhaps before `time` where the picture is shown after it.
 int64_t LatestKeyFrameBefore(AVFormatContext* context, int32_t streamIndex, int64_t time, const TInputSeeker& input);
+
+// The earliest time, after `time`, at which the first key frame of stream
+// `streamIndex` shown after `time` can be shown, both in microseconds from
+// the stream's start: its presentation time, read from the packets on from a
+// landing that SeekAimForPictures finds for `time`; AV_NOPTS_VALUE when no
+// key frame is shown after it up to the end of the file. A key frame whose
+// packet carries only its decode time is shown after that time, and where
+// that time does not come after `time` it may still be shown after it: the
+// answer is then `time` + 1, and the picture that decodes as the first key
+// frame from there tells.
+int64_t EarliestKeyFrameAfter(AVFormatContext* context, int32_t streamIndex, int64_t time, const TInputSeeker& input);

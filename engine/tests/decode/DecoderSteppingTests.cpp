@@ -165,6 +165,58 @@ TEST_F(DecoderSteppingTest, PreviousKeyFrameMeetsEveryKeyFrameFromTheEnd)
     }
 }
 
+// A picture without a time of its own, as a program stream's last one,
+// follows the picture before it by a frame, also where it is the first
+// decoded after the key frame a step landed on: the time kept from before
+// the step tells nothing of the step between pictures.
+TEST_F(DecoderSteppingTest, PictureWithoutTimeFollowsThePictureBeforeIt)
+{
+    const std::vector<TProbedFrame> timed = ProbeFrames(ProgramStreamEndFile);
+    const std::string pictures = ShellOutput("ffmpeg -nostdin -v error -i \"" + ProgramStreamEndFile +
+                                             "\" -map 0:v:0 -vsync passthrough -f rawvideo -");
+    // ffprobe lists the last picture without a time, after the last key frame.
+    ASSERT_TRUE(!timed.empty() && timed.back().Key);
+    const size_t size = pictures.size() / (timed.size() + 1);
+    ASSERT_EQ(pictures.size(), size * (timed.size() + 1));
+    const std::string lastPicture = pictures.substr(timed.size() * size);
+    const int64_t lastKeyFrame = timed.back().TimeUs;
+    ASSERT_TRUE(decoder.LoadFile(ProgramStreamEndFile)) << decoder.LastErrorText();
+    ASSERT_TRUE(decoder.Decode());
+    while (decoder.CurrentPTS() < lastKeyFrame)
+        ASSERT_TRUE(decoder.DecodeNextKeyFrame()) << decoder.LastErrorText();
+    EXPECT_FALSE(decoder.DecodeNextKeyFrame());
+
+    for (const char* step : {"next frame after the last key frame", "next frame after the previous key frame"}) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(decoder.CurrentPTS(), lastKeyFrame);
+        ASSERT_TRUE(decoder.Decode()) << decoder.LastErrorText();
+        EXPECT_EQ(decoder.CurrentPTS(), lastKeyFrame + 40000);
+        EXPECT_TRUE(HeldPicture(decoder) == lastPicture);
+        ASSERT_TRUE(decoder.DecodePreviousKeyFrame()) << decoder.LastErrorText();
+    }
+}
+
+// Pictures without time stamps tell nothing of where the key frames after
+// them are shown: the step forward by key frame stays on the picture, and
+// next frame goes on from it.
+TEST_F(DecoderSteppingTest, NextKeyFrameStaysOnAPictureWithoutTime)
+{
+    const std::string pictures =
+        ShellOutput("ffmpeg -nostdin -v error -i \"" + UntimedFile + "\" -vsync passthrough -f rawvideo -");
+    const size_t size = 64 * 48 * 3 / 2;
+    ASSERT_EQ(pictures.size(), 25 * size);
+    ASSERT_TRUE(decoder.LoadFile(UntimedFile)) << decoder.LastErrorText();
+    for (int32_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(decoder.Decode()) << decoder.LastErrorText();
+    EXPECT_EQ(decoder.CurrentPTS(), AV_NOPTS_VALUE);
+
+    EXPECT_FALSE(decoder.DecodeNextKeyFrame());
+    EXPECT_EQ(decoder.LastErrorText(), "Could not seek to the next key-frame. The picture shown has no time.");
+    EXPECT_TRUE(HeldPicture(decoder) == pictures.substr(2 * size, size));
+    ASSERT_TRUE(decoder.Decode()) << decoder.LastErrorText();
+    EXPECT_TRUE(HeldPicture(decoder) == pictures.substr(3 * size, size));
+}
+
 TEST_F(DecoderSteppingTest, PreviousFrameStepsBackOnePicture)
 {
     const std::vector<TProbedFrame> frames = ProbeFrames(BFramesFile);

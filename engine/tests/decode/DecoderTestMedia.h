@@ -51,6 +51,14 @@ inline const std::string M2tsFile = MediaFolder + "bframes.m2ts";
 // program stream, whose key frames' packets mostly carry a decode time
 // alone: 25 fps, a key frame every 12 pictures, 3 s.
 inline const std::string VobFile = MediaFolder + "bframes.vob";
+// MPEG-1 video with two B-frames between references and MP2 sound in a
+// program stream: 160 x 120, 25 fps, a key frame every 24 pictures, 2 s. Its
+// last picture carries no time and is decoded right after the last key
+// frame, whose packet carries its presentation time.
+inline const std::string ProgramStreamEndFile = MediaFolder + "program-end.mpg";
+// A raw H.264 stream with B-frames, 1 s at 25 fps: none of its pictures has
+// a time.
+inline const std::string UntimedFile = MediaFolder + "untimed.h264";
 // H.264 with B-frames and AAC sound in Matroska: 25 fps, a key frame every
 // 10 pictures, 2 s.
 inline const std::string MatroskaFile = MediaFolder + "bframes.mkv";
@@ -102,6 +110,11 @@ inline void GenerateMedia()
     Generate(VobFile,
              "-f lavfi -i testsrc=duration=3:size=64x48:rate=25 -f lavfi -i sine=duration=3 -c:v mpeg2video -bf 2 "
              "-g 12 -c:a mp2 -b:a 32k -f vob");
+    Generate(ProgramStreamEndFile,
+             "-f lavfi -i testsrc2=duration=2:size=160x120:rate=25 -f lavfi -i sine=duration=2 -c:v mpeg1video "
+             "-bf 2 -g 24 -c:a mp2 -b:a 32k");
+    Generate(UntimedFile,
+             "-f lavfi -i testsrc=duration=1:size=64x48:rate=25 -c:v libx264 -bf 2 -g 12 -pix_fmt yuv420p");
     Generate(MatroskaFile,
              "-f lavfi -i testsrc=duration=2:size=64x48:rate=25 -f lavfi -i sine=duration=2 -c:v libx264 -bf 2 "
              "-g 10 -x264-params scenecut=0 -pix_fmt yuv420p -c:a aac -b:a 32k");

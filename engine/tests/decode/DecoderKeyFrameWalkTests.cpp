@@ -1,0 +1,183 @@
+// Stepping forward by key frame in every container the preview opens, walked
+// as the preview's keys walk it, against ffprobe's key frames and the ffmpeg
+// tool's pictures.
+
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/decode/FFDecode.h"
+#include "engine/tests/decode/DecoderTestMedia.h"
+
+namespace decoder_tests {
+namespace {
+
+struct TWalkSource {
+    const char* Name; // the file's name and extension
+    const char* Codecs; // the ffmpeg tool's output options; {g} is the group's length in pictures
+};
+
+// Each container with the video it usually carries, B-frames wherever the
+// codec has them, and sound beside it.
+const TWalkSource WalkSources[] = {
+    {"h264.ts", "-c:v libx264 -bf 2 -g {g} -x264-params scenecut=0 -pix_fmt yuv420p -c:a mp2 -b:a 32k"},
+    {"hevc.ts",
+     "-c:v libx265 -x265-params keyint={g}:min-keyint={g}:scenecut=0:log-level=error -pix_fmt yuv420p -c:a mp2 "
+     "-b:a 32k"},
+    {"mpeg2.ts", "-c:v mpeg2video -bf 2 -g {g} -c:a mp2 -b:a 32k"},
+    {"h264.m2ts",
+     "-c:v libx264 -bf 2 -g {g} -x264-params scenecut=0 -pix_fmt yuv420p -c:a mp2 -b:a 32k -f mpegts "
+     "-mpegts_m2ts_mode 1"},
+    {"mpeg2.vob", "-c:v mpeg2video -bf 2 -g {g} -c:a mp2 -b:a 32k -f vob"},
+    {"h264.mp4", "-c:v libx264 -bf 2 -g {g} -x264-params scenecut=0 -pix_fmt yuv420p -c:a aac -b:a 32k"},
+    {"h264.mkv", "-c:v libx264 -bf 2 -g {g} -x264-params scenecut=0 -pix_fmt yuv420p -c:a aac -b:a 32k"},
+    {"vp9.webm", "-c:v libvpx-vp9 -deadline realtime -g {g} -b:v 100k -c:a libopus -b:a 32k"},
+    {"theora.ogg", "-c:v libtheora -g {g} -q:v 5 -c:a libvorbis"},
+    {"h264.flv", "-c:v libx264 -bf 2 -g {g} -x264-params scenecut=0 -pix_fmt yuv420p -c:a aac -b:a 32k"},
+    {"mpeg4.avi", "-c:v mpeg4 -bf 2 -g {g} -c:a mp3 -ar 44100 -b:a 32k"},
+};
+
+// Groups of two seconds, or one key frame for the whole source.
+constexpr int32_t ShortGroup = 50;
+constexpr int32_t OneGroup = 1000;
+
+// A source of 6 s at 25 pictures a second, made once per build tree.
+std::string WalkFile(const TWalkSource& source, int32_t group)
+{
+    const std::string file = MediaFolder + "walk-" + std::to_string(group) + "-" + source.Name;
+    std::string codecs = source.Codecs;
+    for (size_t at; (at = codecs.find("{g}")) != std::string::npos;)
+        codecs.replace(at, 3, std::to_string(group));
+    Generate(file, "-f lavfi -i testsrc=duration=6:size=64x48:rate=25 -f lavfi -i sine=duration=6 " + codecs);
+    return file;
+}
+
+// What the ffmpeg tool shows of a source: its pictures in presentation
+// order, each with its time (AV_NOPTS_VALUE where ffprobe lists none, as for
+// a program stream's last picture) and key-frame flag, and their bytes.
+class TShownPictures {
+public:
+    explicit TShownPictures(const std::string& file)
+    {
+        const std::map<std::string, std::string> info =
+            ProbeValues(file, "-select_streams v:0 -show_entries stream=time_base,start_pts -of flat");
+        AVRational timeBase{1, 1};
+        std::sscanf(info.at("streams.stream.0.time_base").c_str(), "%d/%d", &timeBase.num, &timeBase.den);
+        const int64_t start = std::atoll(info.at("streams.stream.0.start_pts").c_str());
+        std::istringstream lines(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                             "frame=key_frame,best_effort_timestamp -of csv=p=0 \"" +
+                                             file + "\""));
+        for (std::string line; std::getline(lines, line);) {
+            // Side data sections come as empty lines.
+            if (line.size() < 3 || line[1] != ',')
+                continue;
+            long long timestamp = 0;
+            const bool timed = std::sscanf(line.c_str() + 2, "%lld", &timestamp) == 1;
+            times_.push_back(timed ? av::av_rescale_q(timestamp - start, timeBase, AV_TIME_BASE_Q) : AV_NOPTS_VALUE);
+            keys_.push_back(line[0] == '1');
+        }
+        pictures_ =
+            ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -map 0:v:0 -vsync passthrough -f rawvideo -");
+    }
+
+    size_t Count() const { return times_.size(); }
+    bool Key(size_t index) const { return keys_[index]; }
+    int64_t Time(size_t index) const { return times_[index]; }
+    std::string Picture(size_t index) const
+    {
+        const size_t size = pictures_.size() / Count();
+        return pictures_.substr(index * size, size);
+    }
+    bool Complete() const { return Count() > 1 && pictures_.size() % Count() == 0; }
+
+private:
+    std::vector<int64_t> times_;
+    std::vector<bool> keys_;
+    std::string pictures_;
+};
+
+class KeyFrameWalkTest : public testing::TestWithParam<std::tuple<TWalkSource, int32_t>> {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(FFLoader.LoadLibraries(DecoderLibraries)) << FFLoader.LastErrorText(); }
+
+    // The decoder holds the source's picture `index` (its time where ffprobe
+    // gives one), after the step named.
+    void ExpectShows(const TShownPictures& shown, size_t index, const std::string& step)
+    {
+        if (shown.Time(index) != AV_NOPTS_VALUE) {
+            EXPECT_EQ(decoder.CurrentPTS(), shown.Time(index)) << step;
+        }
+        EXPECT_TRUE(HeldPicture(decoder) == shown.Picture(index))
+            << step << ": not picture " << index << ", at " << decoder.CurrentPTS() << " us";
+    }
+
+    TFFDecoder decoder{nullptr};
+};
+
+// From the first picture each step forward shows the next key frame, then
+// stays on the last one, and the next frame follows it; from the last
+// picture the step stays too, and stepping back goes on from there. Every
+// picture is the one the ffmpeg tool decodes, never one decoded without the
+// pictures it refers to.
+TEST_P(KeyFrameWalkTest, NextKeyFrameMeetsEveryKeyFrameThenStays)
+{
+    const auto& [source, group] = GetParam();
+    const std::string file = WalkFile(source, group);
+    const TShownPictures shown(file);
+    ASSERT_TRUE(shown.Complete()) << file;
+    const size_t last = shown.Count() - 1;
+    std::vector<size_t> keys;
+    for (size_t i = 0; i < shown.Count(); ++i)
+        if (shown.Key(i))
+            keys.push_back(i);
+    ASSERT_EQ(keys.front(), 0u);
+    EXPECT_EQ(keys.size() == 1, group == OneGroup) << keys.size() << " key frames";
+    ASSERT_LT(keys.back(), last);
+
+    ASSERT_TRUE(decoder.LoadFile(file)) << decoder.LastErrorText();
+    ASSERT_TRUE(decoder.Decode()) << decoder.LastErrorText();
+    ExpectShows(shown, 0, "first picture");
+    for (size_t k = 1; k < keys.size(); ++k) {
+        ASSERT_TRUE(decoder.DecodeNextKeyFrame()) << k << ": " << decoder.LastErrorText();
+        ExpectShows(shown, keys[k], "key frame " + std::to_string(k));
+        EXPECT_TRUE(decoder.KeyFrame());
+    }
+    EXPECT_FALSE(decoder.DecodeNextKeyFrame());
+    EXPECT_EQ(decoder.LastErrorText().rfind("Could not seek to the next key-frame. ", 0), 0u)
+        << decoder.LastErrorText();
+    ExpectShows(shown, keys.back(), "after the last key frame");
+    ASSERT_TRUE(decoder.Decode()) << decoder.LastErrorText();
+    ExpectShows(shown, keys.back() + 1, "next frame after staying");
+
+    TFileStreamInfo info;
+    decoder.GetFileStreamInfo(info);
+    ASSERT_TRUE(decoder.DecodeAt(info.Duration + 1000000)) << decoder.LastErrorText();
+    ExpectShows(shown, last, "last picture");
+    EXPECT_FALSE(decoder.DecodeNextKeyFrame());
+    ExpectShows(shown, last, "after the last picture");
+    EXPECT_FALSE(decoder.Decode());
+    ASSERT_TRUE(decoder.DecodePreviousFrame()) << decoder.LastErrorText();
+    ExpectShows(shown, last - 1, "previous frame");
+    ASSERT_TRUE(decoder.Decode()) << decoder.LastErrorText();
+    ExpectShows(shown, last, "next frame");
+    EXPECT_FALSE(decoder.DecodeNextKeyFrame());
+    ASSERT_TRUE(decoder.DecodePreviousKeyFrame()) << decoder.LastErrorText();
+    ExpectShows(shown, keys.back(), "previous key frame");
+}
+
+std::string WalkName(const testing::TestParamInfo<std::tuple<TWalkSource, int32_t>>& info)
+{
+    std::string name = std::get<0>(info.param).Name;
+    for (char& c : name)
+        if (c == '.')
+            c = '_';
+    return name + (std::get<1>(info.param) == OneGroup ? "_OneKeyFrame" : "_Groups");
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, KeyFrameWalkTest,
+                         testing::Combine(testing::ValuesIn(WalkSources), testing::Values(ShortGroup, OneGroup)),
+                         WalkName);
+
+} // namespace
+} // namespace decoder_tests
