@@ -75,6 +75,7 @@ int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBu
         CallReader([this](TQkReadRequest& psd) { ReadPsd(psd); }, request);
     else
         CallReader(FormatRow(fileType).Read, request);
+    CountImagesRead(request);
     buffered.reset();
     if (endPosition >= 0)
         stream.SetPosition(std::min(endPosition, stream.Size()));

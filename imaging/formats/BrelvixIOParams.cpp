@@ -66,6 +66,7 @@ void TBrelvixIO::ReadParamsAs(TStream& stream, int32_t fileType, int64_t skip)
     request.IgnoreAlpha = true;
     request.ByteBudget = stream.Size() - stream.Position();
     reader(request);
+    CountImagesRead(request);
 }
 
 void TBrelvixIO::ParamsFromFileFormat(const std::string& fileName, int32_t fileType)

@@ -4,7 +4,9 @@
 #include <array>
 
 #include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/QkFilterProgress.h"
 #include "platform/core/Streams.h"
 
 TQkStreamProbe CameraRawTiffProbe;
@@ -29,6 +31,15 @@ void ClearFormatRows()
 {
     rows.fill(TQkFormatRow{});
     CameraRawTiffProbe = nullptr;
+}
+
+void CountImagesRead(TQkReadRequest& request)
+{
+    if (IsAborting(request.Progress))
+        return;
+    const int32_t count = std::max({request.ImageCount, request.Params.ImageCount, 1});
+    request.ImageCount = count;
+    request.Params.SetImageCount(count);
 }
 
 int64_t BytesLeft(TStream& stream) { return std::max<int64_t>(0, stream.Size() - stream.Position()); }

@@ -43,6 +43,12 @@ struct TQkReadRequest {
     int32_t ImageCount = 0;
 };
 
+// After a reader that succeeded, the images it counted, and at least the one
+// it read, go into every count field of the parameters, so that a reader of
+// a format that holds one image need not count it. A failed read is left as
+// the reader left it.
+void CountImagesRead(TQkReadRequest& request);
+
 // The bytes from the stream's position to its end, for DataCanFill
 // (platform/core/DataCanFill.h).
 int64_t BytesLeft(TStream& stream);

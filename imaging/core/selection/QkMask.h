@@ -87,8 +87,9 @@ public:
                       int32_t screenWidth, int32_t screenHeight);
 
     // Copies the selected pixels of the box from `source` into
-    // `destination` (1-bit: replaced; 8-bit: blended by strength); both
-    // must share a pixel format. A bitmap that holds only the box is
+    // `destination` (1-bit: replaced; 8-bit: levels and channels blended by
+    // strength, a palette index replaced from half selected up and a qk1g
+    // bit wherever selected at all); both must share a pixel format. A bitmap that holds only the box is
     // addressed from the box's corner. With alpha, the destination's alpha
     // becomes the source's, limited by the selection, and 0 elsewhere.
     void CopyBitmapThroughMask(TQkBitmap& destination, TQkBitmap& source, bool withAlpha, bool sourceHoldsBox,

@@ -19,11 +19,52 @@ uint8_t BlendColourChannel(uint8_t destination, uint8_t source, int32_t strength
     return static_cast<uint8_t>(destination + (((source - destination) * strength * 1024) >> 18));
 }
 
-// A one-byte pixel's blend divides, rounding towards zero, where the colour
-// channels' shift rounds down.
-uint8_t BlendOneBytePixel(uint8_t destination, uint8_t source, int32_t strength)
+// `count` samples of one type (levels, channels, signed Lab axes, floats)
+// move towards the source by strength / 256, rounding towards zero, where
+// the 24-bit colour channels' shift rounds down.
+template <class Sample>
+void BlendSamples(uint8_t* destination, const uint8_t* source, int32_t count, int32_t strength)
 {
-    return static_cast<uint8_t>(destination + (source - destination) * strength / 256);
+    for (int32_t i = 0; i < count; ++i) {
+        Sample to{};
+        Sample from{};
+        std::memcpy(&to, destination + i * sizeof(Sample), sizeof(Sample));
+        std::memcpy(&from, source + i * sizeof(Sample), sizeof(Sample));
+        to = static_cast<Sample>(to + (from - to) * strength / 256);
+        std::memcpy(destination + i * sizeof(Sample), &to, sizeof(Sample));
+    }
+}
+
+// A palette index names a colour that has nothing to do with the indexes
+// beside it, so a partly selected pixel is not blended: it takes the new
+// index from half selected up, as pixels at least half opaque show in a
+// GIF.
+constexpr int32_t HalfStrength = 128;
+
+void BlendPixel(TQkPixelFormat format, uint8_t* to, const uint8_t* from, int32_t strength)
+{
+    switch (format) {
+    case qk8p:
+        if (strength >= HalfStrength)
+            *to = *from;
+        break;
+    case qk24RGB:
+        for (int32_t channel = 0; channel < 3; ++channel)
+            to[channel] = BlendColourChannel(to[channel], from[channel], strength);
+        break;
+    case qk8g: BlendSamples<uint8_t>(to, from, 1, strength); break;
+    case qk16g: BlendSamples<uint16_t>(to, from, 1, strength); break;
+    case qkRGB48: BlendSamples<uint16_t>(to, from, 3, strength); break;
+    case qk32f: BlendSamples<float>(to, from, 1, strength); break;
+    case qkCMYK:
+    case qk32RGB: BlendSamples<uint8_t>(to, from, 4, strength); break;
+    case qkCIELab:
+        BlendSamples<uint8_t>(to, from, 1, strength);
+        BlendSamples<int8_t>(to + 1, from + 1, 2, strength);
+        break;
+    case qk1g:
+    case qkNone: break;
+    }
 }
 
 void CopySelectedPixel(TQkBitmap& destination, int32_t dx, int32_t dy, TQkBitmap& source, int32_t sx, int32_t sy,
@@ -39,15 +80,12 @@ void CopySelectedPixel(TQkBitmap& destination, int32_t dx, int32_t dy, TQkBitmap
         return;
     }
     const int32_t bytes = QkBytesPerPixel(format);
-    if (!strengths) {
-        std::memcpy(to + static_cast<int64_t>(dx) * bytes, from + static_cast<int64_t>(sx) * bytes,
-                    static_cast<size_t>(bytes));
-    } else if (format == qk24RGB) {
-        for (int32_t channel = 0; channel < 3; ++channel)
-            to[dx * 3 + channel] = BlendColourChannel(to[dx * 3 + channel], from[sx * 3 + channel], strength);
-    } else if (bytes == 1) {
-        to[dx] = BlendOneBytePixel(to[dx], from[sx], strength);
-    }
+    uint8_t* target = to + static_cast<int64_t>(dx) * bytes;
+    const uint8_t* pixel = from + static_cast<int64_t>(sx) * bytes;
+    if (strengths)
+        BlendPixel(format, target, pixel, strength);
+    else
+        std::memcpy(target, pixel, static_cast<size_t>(bytes));
 }
 
 } // namespace

@@ -244,6 +244,32 @@ TEST_F(ProcessingOperationsTest, RegionFrameChangesNothingOutsideTheMask)
     EXPECT_TRUE(gray.r == gray.g && gray.g == gray.b) << "no selection: the whole image";
 }
 
+// A fill through a soft-edged selection on a palette image paints the
+// entry nearest the colour where the selection is at least half and leaves
+// the rest: blending the index numbers of white (10) and red (200) picked
+// whatever colours the entries between them hold.
+TEST_F(ProcessingOperationsTest, SoftSelectionPaintsPaletteImagesWithWholeEntries)
+{
+    std::vector<TRGBPixel> palette(256);
+    for (int32_t i = 0; i < 256; ++i)
+        palette[i] = MakeRGBPixel(0, uint8_t(i), uint8_t(255 - i));
+    palette[10] = MakeRGBPixel(255, 255, 255);
+    palette[200] = MakeRGBPixel(255, 0, 0);
+    const int32_t strengths[] = {0, 1, 64, 127, 128, 200, 255, 0};
+    TQkBitmap bitmap(8, 1, qk8p);
+    bitmap.AssignPalette(palette);
+    bitmap.Fill(10);
+    proc->AttachBitmap(&bitmap);
+    TQkMask& mask = proc->Selection;
+    mask.AllocateBits(8, 1, 8);
+    for (int32_t x = 0; x < 8; ++x)
+        mask.SetPixel(x, 0, strengths[x]);
+    mask.UpdateBounds();
+    proc->Fill(0xFF0000);
+    for (int32_t x = 0; x < 8; ++x)
+        EXPECT_EQ(bitmap.GetPixel8(x, 0), strengths[x] >= 128 ? 200 : 10) << "strength " << strengths[x];
+}
+
 // An operation that cannot be done says why and leaves the image, its alpha
 // channel, the undo list and the events as they were: sizes past the bitmap
 // limit are refused before anything is allocated (a 100000 x 100000 image

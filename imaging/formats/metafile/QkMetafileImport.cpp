@@ -28,6 +28,7 @@ void SetMetafileParams(TIOParamsVals& params, int32_t width, int32_t height, boo
     params.SetDpiX(DefaultDpiX);
     params.SetDpiY(DefaultDpiY);
     params.FreeColorMap();
+    params.SetImageCount(1);
 }
 
 void ReadMetafileParams(TQkReadRequest& request, bool enhanced)

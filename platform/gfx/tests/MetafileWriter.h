@@ -2,6 +2,7 @@
 // Writes small Windows and enhanced metafiles record by record, for the
 // metafile player's tests.
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -16,6 +17,7 @@ public:
     void Emf(uint32_t type, std::initializer_list<int32_t> values) { EmfValues(type, values); }
     void WmfWords(uint16_t function, const std::vector<int32_t>& words)
     {
+        largestWmfRecord_ = std::max(largestWmfRecord_, uint32_t(3 + words.size()));
         Put32(uint32_t(3 + words.size()));
         Put16(function);
         for (int32_t word : words)
@@ -60,7 +62,8 @@ public:
             file.Put16(word);
         file.Put32(size);
         file.Put16(objects);
-        file.Put32(size);
+        // The largest record, in words: libwmf reads no file that claims more.
+        file.Put32(std::max<uint32_t>(largestWmfRecord_, 3));
         file.Put16(0);
         file.records_.insert(file.records_.end(), records_.begin(), records_.end());
         file.Wmf(0, {});
@@ -97,4 +100,6 @@ public:
 
 private:
     std::vector<uint8_t> records_;
+    // In 16-bit words.
+    uint32_t largestWmfRecord_ = 0;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -256,6 +257,61 @@ TEST(MaskTest, CopyThroughTheMaskReplacesOrBlends)
     TQkBitmap other(2, 1, qk8g);
     strengths.CopyBitmapThroughMask(other, lightCopy, false, false, false);
     EXPECT_EQ(other.GetScanline(0)[0], 0);
+}
+
+// One pixel of each format copied through a soft selection: levels and
+// channels move by the strength, a palette index is never blended into a
+// third one, and a bilevel pixel takes its bit wherever it is selected.
+TEST(MaskTest, SoftSelectionBlendsLevelsAndKeepsIndexesWhole)
+{
+    const auto words = [](std::initializer_list<uint16_t> values) {
+        std::vector<uint8_t> bytes;
+        for (uint16_t value : values)
+            bytes.insert(bytes.end(), {uint8_t(value), uint8_t(value >> 8)});
+        return bytes;
+    };
+    const auto real = [](float value) {
+        std::vector<uint8_t> bytes(sizeof value);
+        std::memcpy(bytes.data(), &value, sizeof value);
+        return bytes;
+    };
+    const uint8_t minus100 = uint8_t(int8_t(-100));
+    const uint8_t minus50 = uint8_t(int8_t(-50));
+    struct TCase {
+        const char* Name;
+        TQkPixelFormat Format;
+        std::vector<uint8_t> Old;
+        std::vector<uint8_t> New;
+        int32_t Strength;
+        std::vector<uint8_t> Expected;
+    };
+    const TCase cases[] = {
+        {"palette, barely selected", qk8p, {10}, {200}, 1, {10}},
+        {"palette, just under half", qk8p, {10}, {200}, 127, {10}},
+        {"palette, half", qk8p, {10}, {200}, 128, {200}},
+        {"palette, whole", qk8p, {10}, {200}, 255, {200}},
+        {"gray", qk8g, {0}, {200}, 100, {78}},
+        {"colour", qk24RGB, {0, 0, 0}, {200, 200, 200}, 128, {100, 100, 100}},
+        {"16-bit gray", qk16g, words({0}), words({40000}), 128, words({20000})},
+        {"48-bit colour", qkRGB48, words({0, 1000, 60000}), words({60000, 1000, 0}), 64, words({15000, 1000, 45000})},
+        {"float gray", qk32f, real(0), real(1), 64, real(0.25F)},
+        {"CMYK", qkCMYK, {0, 100, 200, 255}, {255, 100, 0, 0}, 128, {127, 100, 100, 128}},
+        {"CIE Lab", qkCIELab, {0, minus100, 50}, {200, 100, minus50}, 128, {100, 0, 0}},
+        {"32-bit colour", qk32RGB, {10, 20, 30, 40}, {210, 20, 30, 240}, 128, {110, 20, 30, 140}},
+        {"bilevel, barely selected", qk1g, {0x00}, {0x80}, 1, {0x80}},
+    };
+    for (const TCase& c : cases) {
+        TQkMask mask;
+        mask.AllocateBits(1, 1, 8);
+        mask.SetPixel(0, 0, c.Strength);
+        TQkBitmap destination(1, 1, c.Format);
+        TQkBitmap source(1, 1, c.Format);
+        std::memcpy(destination.GetScanline(0), c.Old.data(), c.Old.size());
+        std::memcpy(source.GetScanline(0), c.New.data(), c.New.size());
+        mask.CopyBitmapThroughMask(destination, source, false, false, false);
+        const uint8_t* pixel = destination.GetScanline(0);
+        EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + c.Expected.size()), c.Expected) << c.Name;
+    }
 }
 
 TEST(MaskTest, CopyThroughTheMaskFromABoxSizedSource)

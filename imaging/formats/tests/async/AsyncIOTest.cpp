@@ -151,7 +151,8 @@ TEST_F(AsyncIO, ALoadInsideALoadRunsInTheSameWorker)
     };
     Load();
     io->WaitWorkerThreads(false);
-    EXPECT_EQ(innerAnswer, 0);
+    // Read there and then, its one image counted; -1 would be a hand-off.
+    EXPECT_EQ(innerAnswer, 1);
     ASSERT_EQ(readerThreads.size(), 2u);
     EXPECT_EQ(readerThreads[0], readerThreads[1]);
     EXPECT_NE(readerThreads[0], std::this_thread::get_id());
