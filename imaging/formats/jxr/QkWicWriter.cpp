@@ -60,9 +60,11 @@ bool TQkWICWriter::Open(TStream& stream, int32_t fileType)
 }
 
 // Overlap 1, 4:4:4 (or the source's own gray or CMYK), frequency order and
-// no tiles, with 4:2:0 and overlap 2 below a quality of 0.5. Whole colour
-// differences are quantized twice as coarsely as the luma, which keeps a
-// photo's colour where JxrEncApp keeps it at the same size.
+// no tiles, with 4:2:0 and overlap 2 below a quality of 0.5 (one level for
+// an image narrower than two whole macroblocks, as JxrEncApp chooses: jxrlib
+// refuses two over 4:2:0 one macroblock wide). Whole colour differences
+// are quantized twice as coarsely as the luma, which keeps a photo's colour
+// where JxrEncApp keeps it at the same size.
 CWMIStrCodecParam TQkWICWriter::CodecParameters(TQkBitmap& bitmap) const
 {
     const TQkPixelFormat format = bitmap.GetPixelFormat();
@@ -77,7 +79,7 @@ CWMIStrCodecParam TQkWICWriter::CodecParameters(TQkBitmap& bitmap) const
         parameters.uiDefaultQPIndexU = parameters.uiDefaultQPIndexV =
             uint8_t(std::min(255, 2 * parameters.uiDefaultQPIndex));
     parameters.bdBitDepth = BD_LONG;
-    parameters.olOverlap = low ? OL_TWO : OL_ONE;
+    parameters.olOverlap = low && bitmap.GetWidth() >= 2 * JxrMacroblock ? OL_TWO : OL_ONE;
     parameters.bfBitstreamFormat = FREQUENCY;
     parameters.sbSubband = SB_ALL;
     parameters.bProgressiveMode = TRUE;

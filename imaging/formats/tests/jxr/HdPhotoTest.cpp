@@ -418,6 +418,30 @@ TEST_F(HdPhoto, QualityCodesAsJxrEncAppDoes)
     }
 }
 
+// Below a quality of 0.5 colour goes 4:2:0 with two levels of overlap,
+// which jxrlib refuses for an image one macroblock wide: an image narrower
+// than two keeps one level, as JxrEncApp's does, and saves.
+TEST_F(HdPhoto, NarrowImagesSaveAtLowQuality)
+{
+    for (const TQkPixelFormat format : {qk24RGB, qk8g})
+        for (const int32_t width : {1, 16, 17, 32}) {
+            SCOPED_TRACE(std::to_string(width) + (format == qk8g ? " gray" : " colour"));
+            bitmap.Allocate(width, 5, format);
+            for (int32_t y = 0; y < 5; ++y)
+                for (int32_t x = 0; x < int32_t(QkBytesPerPixel(format)) * width; ++x)
+                    bitmap.GetScanline(y)[x] = uint8_t(60 + 9 * y + x);
+            const std::string pixels = RowBytes(bitmap);
+            params.HdpImageQuality = 0.3;
+            const std::string file = Write("narrow.wdp");
+            ASSERT_FALSE(aborting);
+            ASSERT_TRUE(Read(file, true));
+            EXPECT_EQ(bitmap.GetPixelFormat(), format);
+            // A gentle ramp stays close at that quality.
+            EXPECT_LE(LargestDifference(RowBytes(bitmap), pixels), 16);
+            EXPECT_EQ(AgainstMagick(bitmap, Decode(file, "narrow-ref.tif")), "");
+        }
+}
+
 TEST_F(HdPhoto, ResolutionAndOtherFormatsAsBgr)
 {
     bitmap.Allocate(Width, Height, qk8p);
