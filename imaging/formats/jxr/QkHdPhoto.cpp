@@ -15,6 +15,22 @@
 
 bool HdPhotoCodecLinked = true;
 
+namespace {
+
+// The bitmap format a file is written from: one jxrlib codes as it is, and
+// 24-bit BGR for the others. jxrlib has no gray with alpha: an image with
+// transparency goes as colour with alpha, 16-bit gray in 16-bit colour.
+TQkPixelFormat StoredFormat(TQkBitmap& bitmap)
+{
+    const TQkPixelFormat format = bitmap.GetPixelFormat();
+    const bool alpha = HasTransparency(bitmap);
+    if (WicFormatOf(format, alpha))
+        return format;
+    return alpha && format == qk16g ? qkRGB48 : qk24RGB;
+}
+
+} // namespace
+
 bool IsWICAvailable() { return HdPhotoCodecLinked; }
 
 void ReadHdPhotoImage(TQkReadRequest& request)
@@ -37,8 +53,7 @@ void WriteHdPhotoImage(TQkWriteRequest& request)
     TQkProgressReporter reporter(request.Progress.Sender, &request.Progress.OnProgress);
     reporter.Report(0);
     std::unique_ptr<TQkBitmap> copy;
-    const TQkPixelFormat format = request.Bitmap.GetPixelFormat();
-    TQkBitmap& bitmap = WicFormatOf(format) ? request.Bitmap : BitmapInFormat(request.Bitmap, qk24RGB, copy);
+    TQkBitmap& bitmap = BitmapInFormat(request.Bitmap, StoredFormat(request.Bitmap), copy);
     TQkWICWriter writer;
     if (!writer.Open(request.Stream, ioHDP) || !writer.WriteFrame(bitmap, &request.Params))
         SetAborting(request.Progress);

@@ -14,7 +14,10 @@ extern bool HdPhotoCodecLinked;
 bool IsWICAvailable();
 
 // Decodes frame ImageIndex (files hold one) into the bitmap: the native
-// formats as they are (with NativePixelFormat), anything else as qk24RGB.
+// formats as they are (with NativePixelFormat), anything else as qk24RGB;
+// the alpha of 32-bit BGRA, 64-bit RGBA and 40-bit CMYK with alpha, planar
+// or interleaved, into the alpha channel, their colour as 24-bit BGR,
+// 48-bit RGB and CMYK.
 // A container whose image lies outside the stream, an unknown pixel format,
 // a size past the decode limit or a refused decode set Aborting, and so
 // does damaged coded data that crashes or stalls jxrlib, which decodes in a
@@ -25,7 +28,10 @@ void ReadHdPhotoImage(TQkReadRequest& request);
 
 // qk1g, qk8g, qk16g, qk24RGB, qkCMYK and qkRGB48 are stored as they are,
 // other formats as qk24RGB; lossless with HdpLossless or HdpImageQuality
-// >= 1. Without the codec, or when the stream refuses bytes, sets Aborting.
+// >= 1. An image with transparency keeps its alpha in a plane of its own,
+// lossless at every quality, as 32-bit BGRA (8-bit samples, gray too),
+// 64-bit RGBA (16-bit samples) or 40-bit CMYK with alpha. Without the
+// codec, or when the stream refuses bytes, sets Aborting.
 void WriteHdPhotoImage(TQkWriteRequest& request);
 
 // The quantizer index for a quality from 0 to 1 (1 or lossless: 1, no

@@ -20,6 +20,7 @@
 #undef CRLF
 #undef UNREFERENCED_PARAMETER
 
-// jxrlib codes and decodes macroblock rows of 16 lines: rows pass to and
-// from it in bands of that many.
-constexpr int32_t JxrBandRows = 16;
+// jxrlib codes and decodes macroblocks of 16 x 16 pixels, by rows of
+// macroblocks: rows pass to and from it in bands of that many.
+constexpr int32_t JxrMacroblock = 16;
+constexpr int32_t JxrBandRows = JxrMacroblock;

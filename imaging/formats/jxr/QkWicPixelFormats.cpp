@@ -1,40 +1,79 @@
 #include "imaging/formats/jxr/QkWicPixelFormats.h"
 
+#include <cstring>
 #include <utility>
+
+#include "platform/core/ByteReader.h"
 
 namespace {
 
 struct TNativeFormat {
     const PKPixelFormatGUID& Wic;
     TQkPixelFormat Bitmap;
+    bool Alpha = false;
 };
 
 const TNativeFormat NativeFormats[] = {
-    {GUID_PKPixelFormatBlackWhite, qk1g},  {GUID_PKPixelFormat8bppGray, qk8g},    {GUID_PKPixelFormat16bppGray, qk16g},
-    {GUID_PKPixelFormat24bppBGR, qk24RGB}, {GUID_PKPixelFormat48bppRGB, qkRGB48}, {GUID_PKPixelFormat32bppCMYK, qkCMYK},
+    {GUID_PKPixelFormatBlackWhite, qk1g},
+    {GUID_PKPixelFormat8bppGray, qk8g},
+    {GUID_PKPixelFormat16bppGray, qk16g},
+    {GUID_PKPixelFormat24bppBGR, qk24RGB},
+    {GUID_PKPixelFormat48bppRGB, qkRGB48},
+    {GUID_PKPixelFormat32bppCMYK, qkCMYK},
+    {GUID_PKPixelFormat32bppBGRA, qk24RGB, true},
+    {GUID_PKPixelFormat64bppRGBA, qkRGB48, true},
+    {GUID_PKPixelFormat40bppCMYKAlpha, qkCMYK, true},
 };
+
+const TNativeFormat* NativeFormatOf(const PKPixelFormatGUID& format)
+{
+    for (const TNativeFormat& native : NativeFormats)
+        if (SameGuid(native.Wic, format))
+            return &native;
+    return nullptr;
+}
+
+// Bytes a pixel of the colour samples a bitmap of `colour` gives to a
+// format that carries alpha, and of that alpha.
+struct TAlphaLayout {
+    int32_t ColourBytes;
+    int32_t AlphaBytes;
+};
+
+TAlphaLayout AlphaLayoutOf(TQkPixelFormat colour)
+{
+    switch (colour) {
+    case qkRGB48: return {6, 2};
+    case qkCMYK: return {4, 1};
+    default: return {3, 1};
+    }
+}
 
 } // namespace
 
 std::optional<TQkPixelFormat> NativeBitmapFormat(const PKPixelFormatGUID& format)
 {
-    for (const TNativeFormat& native : NativeFormats)
-        if (SameGuid(native.Wic, format))
-            return native.Bitmap;
-    return std::nullopt;
+    const TNativeFormat* native = NativeFormatOf(format);
+    return native ? std::optional(native->Bitmap) : std::nullopt;
 }
 
 std::optional<TQkPixelFormat> WholeBitmapFormat(const PKPixelFormatGUID& format)
 {
-    if (SameGuid(format, GUID_PKPixelFormat32bppBGRA) || SameGuid(format, GUID_PKPixelFormat32bppBGR))
+    if (SameGuid(format, GUID_PKPixelFormat32bppBGR))
         return qk32RGB;
     return NativeBitmapFormat(format);
 }
 
-std::optional<PKPixelFormatGUID> WicFormatOf(TQkPixelFormat format)
+bool CarriesAlpha(const PKPixelFormatGUID& format)
+{
+    const TNativeFormat* native = NativeFormatOf(format);
+    return native && native->Alpha;
+}
+
+std::optional<PKPixelFormatGUID> WicFormatOf(TQkPixelFormat format, bool alpha)
 {
     for (const TNativeFormat& native : NativeFormats)
-        if (native.Bitmap == format)
+        if (native.Bitmap == format && native.Alpha == alpha)
             return native.Wic;
     return std::nullopt;
 }
@@ -63,4 +102,35 @@ void SwapRedAndBlue(uint8_t* row, int32_t pixels)
 {
     for (int32_t x = 0; x < pixels; ++x)
         std::swap(row[4 * x], row[4 * x + 2]);
+}
+
+void InterleaveAlpha(TQkPixelFormat colour, const uint8_t* pixels, const uint8_t* alpha, int32_t width, uint8_t* out)
+{
+    const TAlphaLayout layout = AlphaLayoutOf(colour);
+    for (int32_t x = 0; x < width; ++x) {
+        std::memcpy(out, pixels, size_t(layout.ColourBytes));
+        if (colour == qkCMYK)
+            ComplementBytes(out, size_t(layout.ColourBytes));
+        if (layout.AlphaBytes == 2)
+            StoreLe16(out + layout.ColourBytes, uint16_t(alpha[x] * 257));
+        else
+            out[layout.ColourBytes] = alpha[x];
+        pixels += layout.ColourBytes;
+        out += layout.ColourBytes + layout.AlphaBytes;
+    }
+}
+
+void SplitAlpha(TQkPixelFormat colour, const uint8_t* in, int32_t width, uint8_t* pixels, uint8_t* alpha)
+{
+    const TAlphaLayout layout = AlphaLayoutOf(colour);
+    for (int32_t x = 0; x < width; ++x) {
+        std::memcpy(pixels, in, size_t(layout.ColourBytes));
+        if (colour == qkCMYK)
+            ComplementBytes(pixels, size_t(layout.ColourBytes));
+        else if (colour == qk24RGB)
+            std::swap(pixels[0], pixels[2]); // see SwapRedAndBlue
+        alpha[x] = in[layout.ColourBytes + layout.AlphaBytes - 1];
+        in += layout.ColourBytes + layout.AlphaBytes;
+        pixels += layout.ColourBytes;
+    }
 }

@@ -16,14 +16,17 @@ inline bool SameGuid(const PKPixelFormatGUID& a, const PKPixelFormatGUID& b)
 }
 
 // The bitmap format a decoded pixel format is kept in with the native
-// choice; nullopt for those that go through 24-bit BGR.
+// choice (the colour of one that carries alpha, whose alpha goes to the
+// alpha channel); nullopt for those that go through 24-bit BGR.
 std::optional<TQkPixelFormat> NativeBitmapFormat(const PKPixelFormatGUID& format);
-// A bitmap format that holds every sample of the pixel format (BGRA's alpha
-// as qk32RGB's fourth byte); nullopt when there is none.
+// A bitmap format that holds every colour sample of the pixel format
+// (32-bit BGR's fourth byte as qk32RGB's); nullopt when there is none.
 std::optional<TQkPixelFormat> WholeBitmapFormat(const PKPixelFormatGUID& format);
-// The WIC format a bitmap is encoded from; nullopt for the ones the writer
-// converts first.
-std::optional<PKPixelFormatGUID> WicFormatOf(TQkPixelFormat format);
+// The pixel format carries an alpha sample after its colour samples.
+bool CarriesAlpha(const PKPixelFormatGUID& format);
+// The WIC format a bitmap is encoded from, with an alpha sample or without;
+// nullopt for the ones the writer converts first.
+std::optional<PKPixelFormatGUID> WicFormatOf(TQkPixelFormat format, bool alpha);
 // Bits a pixel; nullopt for a format jxrlib does not know.
 std::optional<uint32_t> WicBitsPerPixel(const PKPixelFormatGUID& format);
 // Bytes of `width` pixels, rounded up to whole bytes.
@@ -32,5 +35,15 @@ uint32_t WicRowBytes(const PKPixelFormatGUID& format, int32_t width);
 // The library's CMYK holds 255 minus each ink; jxrlib's holds the inks.
 void ComplementBytes(uint8_t* bytes, size_t count);
 
-// jxrlib lays its 32-bit BGR and BGRA out as red, green, blue, fourth byte.
+// jxrlib's decoder lays its 32-bit BGR and BGRA out as red, green, blue,
+// fourth byte (its encoder takes BGRA as blue, green, red, alpha).
 void SwapRedAndBlue(uint8_t* row, int32_t pixels);
+
+// A row of a bitmap of `colour` (qk24RGB, qkRGB48 or qkCMYK) with its row
+// of alpha, in jxrlib's layout of the format WicFormatOf gives with alpha; a
+// 16-bit alpha stretches each level over the whole word.
+void InterleaveAlpha(TQkPixelFormat colour, const uint8_t* pixels, const uint8_t* alpha, int32_t width, uint8_t* out);
+// A decoded row of the format with alpha into the bitmap's row and its row
+// of alpha: a 16-bit alpha keeps its high byte, as the bitmap narrows its
+// wide samples.
+void SplitAlpha(TQkPixelFormat colour, const uint8_t* in, int32_t width, uint8_t* pixels, uint8_t* alpha);

@@ -28,7 +28,8 @@ using TBandBuffer = std::unique_ptr<uint8_t[], TAlignedFree>;
 
 // What jxrlib's decoder expects to be told before its first copy: the coded
 // pixel format's layout, the whole image at full size as the region, no
-// turning, both planes when there is alpha.
+// turning, the alpha too when there is alpha, in a plane of its own or
+// interleaved with the colour (which the container does not announce).
 void PrepareDecode(PKImageDecode& decoder)
 {
     PKPixelInfo info{};
@@ -44,7 +45,8 @@ void PrepareDecode(PKImageDecode& decoder)
     image.cROILeftX = image.cROITopY = 0;
     image.oOrientation = O_NONE;
     image.cPostProcStrength = 0;
-    decoder.WMP.wmiSCP.uAlphaMode = decoder.WMP.bHasAlpha ? 2 : 0;
+    const bool alpha = decoder.WMP.bHasAlpha || (info.grBit & PK_pixfmtHasAlpha) != 0;
+    decoder.WMP.wmiSCP.uAlphaMode = alpha ? 2 : 0;
     decoder.WMP.wmiSCP.sbSubband = SB_ALL;
     decoder.WMP.wmiSCP.bVerbose = FALSE;
     decoder.WMP.bIgnoreOverlap = FALSE;
@@ -188,10 +190,11 @@ bool TQkWICReader::CopyPixels(TQkBitmap& bitmap, bool native, std::atomic<bool>*
 {
     const PKPixelFormatGUID& source = header_->PixelFormat;
     const TTarget target = TargetOf(source, native);
-    // jxrlib's roads from 48-bit RGB and BGRA to 24-bit BGR fail: formats
-    // the bitmap holds whole decode as they are and the bitmap narrows them.
+    // jxrlib's roads from 48-bit RGB and the formats with alpha to 24-bit
+    // BGR fail or lose the alpha: formats the bitmap holds whole decode as
+    // they are and the bitmap narrows them.
     const std::optional<TQkPixelFormat> own = WholeBitmapFormat(source);
-    const TTarget decoded = own && *own != target.Bitmap ? TTarget{source, *own} : target;
+    const TTarget decoded = own ? TTarget{source, *own} : target;
     return DecodeApart(decoded, bitmap, aborting) &&
         (decoded.Bitmap == target.Bitmap || bitmap.ConvertToPixelFormat(target.Bitmap));
 }
@@ -228,14 +231,22 @@ bool TQkWICReader::DecodeApart(const TTarget& decoded, TQkBitmap& bitmap, std::a
         lastError_ = "HD Photo: no memory for the bitmap";
         return false;
     }
+    TQkBitmap* alpha = CarriesAlpha(decoded.Wic) ? bitmap.GetAlphaChannel() : nullptr;
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = bitmap.GetScanline(y);
-        std::memcpy(row, rows.Bytes().data() + size_t(y) * rowBytes, rowBytes);
+        const uint8_t* decodedRow = rows.Bytes().data() + size_t(y) * rowBytes;
+        if (alpha) {
+            SplitAlpha(decoded.Bitmap, decodedRow, width, row, alpha->GetScanline(y));
+            continue;
+        }
+        std::memcpy(row, decodedRow, rowBytes);
         if (decoded.Bitmap == qkCMYK)
             ComplementBytes(row, rowBytes);
         else if (decoded.Bitmap == qk32RGB)
             SwapRedAndBlue(row, width);
     }
+    if (alpha)
+        alpha->UpdateFullAlphaFlag();
     return true;
 }
 

@@ -418,6 +418,30 @@ TEST_F(HdPhoto, QualityCodesAsJxrEncAppDoes)
     }
 }
 
+// Below a quality of 0.5 colour goes 4:2:0 with two levels of overlap,
+// which jxrlib refuses for an image one macroblock wide: an image narrower
+// than two keeps one level, as JxrEncApp's does, and saves.
+TEST_F(HdPhoto, NarrowImagesSaveAtLowQuality)
+{
+    for (const TQkPixelFormat format : {qk24RGB, qk8g})
+        for (const int32_t width : {1, 16, 17, 32}) {
+            SCOPED_TRACE(std::to_string(width) + (format == qk8g ? " gray" : " colour"));
+            bitmap.Allocate(width, 5, format);
+            for (int32_t y = 0; y < 5; ++y)
+                for (int32_t x = 0; x < int32_t(QkBytesPerPixel(format)) * width; ++x)
+                    bitmap.GetScanline(y)[x] = uint8_t(60 + 9 * y + x);
+            const std::string pixels = RowBytes(bitmap);
+            params.HdpImageQuality = 0.3;
+            const std::string file = Write("narrow.wdp");
+            ASSERT_FALSE(aborting);
+            ASSERT_TRUE(Read(file, true));
+            EXPECT_EQ(bitmap.GetPixelFormat(), format);
+            // A gentle ramp stays close at that quality.
+            EXPECT_LE(LargestDifference(RowBytes(bitmap), pixels), 16);
+            EXPECT_EQ(AgainstMagick(bitmap, Decode(file, "narrow-ref.tif")), "");
+        }
+}
+
 TEST_F(HdPhoto, ResolutionAndOtherFormatsAsBgr)
 {
     bitmap.Allocate(Width, Height, qk8p);
@@ -648,4 +672,193 @@ TEST_F(HdPhoto, DataMustFillAFairShareOfTheImage)
     CommandOutput("ppmmake white 1024 1024 | ppmtopgm > " + HdpPath("white.pgm"));
     EXPECT_TRUE(Read(JxrEncAppFile(HdpPath("white.pgm"), "dc-only.wdp", 2, "-q 0.1 -s 3"), true));
     EXPECT_EQ(bitmap.GetHeight(), 1024);
+}
+
+namespace {
+
+// A peer's image with transparency, wider and taller than a band, its alpha
+// running from 0 to 255. Gray, palettes and odd sizes with alpha go through
+// the writer table.
+struct TAlphaSource {
+    const char* File;
+    // The command that writes the file as $f.
+    const char* Make;
+    // The format of its native load.
+    TQkPixelFormat Loaded;
+
+    std::string Path() const { return HdpPath(File); }
+    bool Wide() const { return Loaded == qkRGB48; }
+};
+
+const TAlphaSource AlphaSources[] = {
+    {"rgba8.png",
+     "/usr/bin/python3 -c 'from PIL import Image; image = Image.new(\"RGBA\", (37, 21)); "
+     "image.putdata([(i * 41 % 256, i * 13 % 256, 255 - i * 29 % 256, i * 17 % 256 if i % 3 else 255) "
+     "for i in range(37 * 21)]); image.save(\"'$f'\")'",
+     qk24RGB},
+    {"rgba16.tif",
+     "convert -size 37x21 xc: -channel R -fx 'i/w' -channel G -fx 'j/h' -channel B -fx '(i*j%7)/7' +channel "
+     "\\( -size 37x21 xc: -fx '(i+j)/56' \\) -alpha off -compose copy-opacity -composite -depth 16 $f",
+     qkRGB48},
+};
+
+// The source as the library loads it, native.
+void LoadSource(const TAlphaSource& source, TQkBitmap& into)
+{
+    RunJxrTool("f=" + source.Path() + "; " + source.Make);
+    TBrelvixIO io(nullptr);
+    io.SetNativePixelFormat(true);
+    io.LoadFromFile(source.Path());
+    ASSERT_FALSE(io.Aborting()) << source.File;
+    into.Assign(io.Bitmap());
+    ASSERT_EQ(into.GetPixelFormat(), source.Loaded) << source.File;
+}
+
+// 16 bits a sample, little-endian red, green, blue and alpha, the 8-bit
+// alpha stretched.
+std::string WideRgbaBytes(TQkBitmap& bitmap)
+{
+    std::string bytes;
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
+            bytes.append(reinterpret_cast<const char*>(bitmap.GetScanline(y) + x * 6), 6);
+            bytes.append(2, char(bitmap.GetAlpha(x, y)));
+        }
+    return bytes;
+}
+
+// Every fourth byte, from `first`.
+std::string Plane(const std::string& rgba, size_t first)
+{
+    std::string plane;
+    for (size_t at = first; at < rgba.size(); at += 4)
+        plane.push_back(rgba[at]);
+    return plane;
+}
+
+// JxrEncApp's file of the source, in 32-bit BGRA or 64-bit RGBA.
+std::string JxrEncAppAlphaFile(const TAlphaSource& source, const std::string& options)
+{
+    const std::string tiff = source.Path() + "-uncompressed.tif";
+    RunJxrTool("convert " + source.Path() + " -type TrueColorAlpha -compress none " + tiff);
+    return JxrEncAppFile(tiff, std::string(source.File) + "-theirs.wdp", source.Wide() ? 23 : 22, options);
+}
+
+} // namespace
+
+// An image with transparency goes out with an alpha plane, 8 or 16 bits a
+// sample as its colour: JxrDecApp and our reader read the alpha back
+// exactly at every quality, and the colours exactly when lossless.
+TEST_F(HdPhoto, TransparencyGoesIntoAnAlphaPlane)
+{
+    for (const TAlphaSource& source : AlphaSources) {
+        TQkBitmap original;
+        LoadSource(source, original);
+        const std::string expected = RgbBytes(original, true);
+        for (const bool lossless : {true, false}) {
+            SCOPED_TRACE(std::string(source.File) + (lossless ? ", lossless" : ", quality 0.3"));
+            bitmap.Assign(&original);
+            params.HdpLossless = lossless;
+            params.HdpImageQuality = 0.3;
+            const std::string file = Write(std::string(source.File) + ".wdp");
+            ASSERT_FALSE(aborting);
+            const std::string decoded = Decode(file, std::string(source.File) + "-ref.tif");
+            const std::string theirs = CommandOutput("convert " + decoded + " -depth 8 rgba:-");
+            ASSERT_EQ(theirs.size(), expected.size());
+            EXPECT_EQ(Difference(Plane(theirs, 3), Plane(expected, 3)), "");
+            if (lossless && source.Wide()) {
+                EXPECT_EQ(Difference(CommandOutput("convert " + decoded + " -depth 16 -endian LSB rgba:-"),
+                                     WideRgbaBytes(original)),
+                          "");
+            } else if (lossless) {
+                EXPECT_EQ(Difference(theirs, expected), "");
+            }
+
+            params.SetDefaultParams();
+            bitmap.RemoveAlphaChannel(false, clWhite);
+            ASSERT_TRUE(Read(file, true));
+            EXPECT_EQ(bitmap.GetPixelFormat(), source.Loaded);
+            // ImageMagick rounds 16-bit samples where the bitmap keeps the
+            // high byte.
+            EXPECT_LE(LargestDifference(RgbBytes(bitmap, true), theirs), source.Wide() ? 1 : 0);
+        }
+    }
+}
+
+// JxrEncApp's lossless files with alpha, in a plane of its own or
+// interleaved with the colour: our reader gives the source's alpha channel
+// and colours, natively (16 bits kept) and as 24-bit colour.
+TEST_F(HdPhoto, PeerFilesWithAlphaReadTheirAlpha)
+{
+    for (const TAlphaSource& source : AlphaSources) {
+        TQkBitmap original;
+        LoadSource(source, original);
+        for (const char* alphaMode : {"-a 2", "-a 3"}) {
+            SCOPED_TRACE(std::string(source.File) + " " + alphaMode);
+            const std::string file = JxrEncAppAlphaFile(source, alphaMode);
+            ASSERT_TRUE(Read(file, true));
+            EXPECT_EQ(bitmap.GetPixelFormat(), original.GetPixelFormat());
+            if (source.Wide()) {
+                EXPECT_EQ(Difference(WideRgbaBytes(bitmap), WideRgbaBytes(original)), "");
+            }
+            EXPECT_EQ(Difference(RgbBytes(bitmap, true), RgbBytes(original, true)), "");
+            bitmap.RemoveAlphaChannel(false, clWhite);
+            ASSERT_TRUE(Read(file, false));
+            EXPECT_EQ(bitmap.GetPixelFormat(), qk24RGB);
+            EXPECT_EQ(Difference(RgbBytes(bitmap, true), RgbBytes(original, true)), "");
+        }
+    }
+}
+
+// Only transparency makes an alpha plane: an alpha channel opaque
+// everywhere leaves the file as it is without one, gray as gray.
+TEST_F(HdPhoto, AnOpaqueAlphaChannelAddsNoPlane)
+{
+    for (const TQkPixelFormat format : {qk24RGB, qk8g, qkRGB48}) {
+        SCOPED_TRACE(int(format));
+        bitmap.Allocate(Width, Height, format);
+        for (int32_t y = 0; y < Height; ++y)
+            for (int32_t x = 0; x < int32_t(QkBytesPerPixel(format)) * Width; ++x)
+                bitmap.GetScanline(y)[x] = uint8_t(Sample(x, y, 0, 1));
+        const std::string without = WriteWith(WriteHdPhotoImage);
+        bitmap.GetAlphaChannel()->Fill(255);
+        EXPECT_EQ(WriteWith(WriteHdPhotoImage), without);
+        params.NativePixelFormat = true;
+        ASSERT_TRUE(ReadWith(ReadHdPhotoImage, without));
+        EXPECT_EQ(bitmap.GetPixelFormat(), format);
+        bitmap.SetAlpha(0, Height - 1, 254);
+        EXPECT_NE(WriteWith(WriteHdPhotoImage), without);
+    }
+}
+
+// CMYK with transparency goes out as 40-bit CMYK with alpha, lossless as
+// asked: JxrDecApp shows the inks and the alpha, and our reader reads both
+// back.
+TEST_F(HdPhoto, CmykKeepsItsAlpha)
+{
+    bitmap.Allocate(Width, Height, qkCMYK);
+    std::string inks;
+    std::string alphas;
+    for (int32_t y = 0; y < Height; ++y) {
+        for (int32_t x = 0; x < 4 * Width; ++x) {
+            bitmap.GetScanline(y)[x] = uint8_t(Sample(x, y, 0, 1));
+            inks.push_back(char(255 - Sample(x, y, 0, 1)));
+        }
+        for (int32_t x = 0; x < Width; ++x) {
+            bitmap.SetAlpha(x, y, uint8_t(Sample(x, y, 2, 1)));
+            alphas.push_back(char(Sample(x, y, 2, 1)));
+        }
+    }
+    const std::string stored = RowBytes(bitmap);
+    params.HdpLossless = true;
+    const std::string file = Write("cmyk-alpha.wdp");
+    ASSERT_FALSE(aborting);
+    const std::string decoded = Decode(file, "cmyk-alpha-ref.tif");
+    EXPECT_EQ(Difference(CommandOutput("convert " + decoded + " -depth 8 cmyk:-"), inks), "");
+    EXPECT_EQ(Difference(CommandOutput("convert " + decoded + " -alpha extract -depth 8 gray:-"), alphas), "");
+    bitmap.RemoveAlphaChannel(false, clWhite);
+    ASSERT_TRUE(Read(file, true));
+    EXPECT_EQ(bitmap.GetPixelFormat(), qkCMYK);
+    EXPECT_EQ(Difference(RowBytes(bitmap), stored), "");
+    EXPECT_EQ(Difference(RowBytes(*bitmap.GetAlphaChannel()), alphas), "");
 }
