@@ -88,8 +88,8 @@ int main()
     if (status == 0) {
         std::nth_element(toFile.begin(), toFile.begin() + Runs / 2, toFile.end());
         std::nth_element(toNull.begin(), toNull.begin() + Runs / 2, toNull.end());
-        std::printf("median ratio %.2f against scanimage to a file, %.2f to /dev/null\n",
-                    toFile[Runs / 2], toNull[Runs / 2]);
+        std::printf("median ratio %.2f against scanimage to a file, %.2f to /dev/null\n", toFile[Runs / 2],
+                    toNull[Runs / 2]);
     }
     LibraryStaticFinal();
     std::filesystem::remove_all(folder);
