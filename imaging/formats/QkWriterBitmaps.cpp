@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "imaging/core/colour/QkColorReduction.h"
+#include "imaging/core/colour/QkQuantizer.h"
 
 namespace {
 
@@ -37,6 +38,14 @@ bool HasTransparency(TQkBitmap& bitmap)
 bool HasHiddenPixels(TQkBitmap& bitmap)
 {
     return AnyAlpha(bitmap, [](uint8_t alpha) { return !ShowsWithoutBlending(alpha); });
+}
+
+bool ShownColoursFit(TQkBitmap& rgb, int32_t entries, std::optional<TRGBPixel> alsoHeld)
+{
+    const std::optional<std::vector<TRGBPixel>> colours = FindExactPalette(rgb, entries, {});
+    if (!colours)
+        return false;
+    return !alsoHeld || FindColorIndex(*colours, *alsoHeld) >= 0 || int32_t(colours->size()) < entries;
 }
 
 TQkBitmap& BitmapInFormat(TQkBitmap& bitmap, TQkPixelFormat format, std::unique_ptr<TQkBitmap>& copy)

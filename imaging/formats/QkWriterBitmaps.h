@@ -3,6 +3,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "imaging/core/bitmap/QkBitmap.h"
 
@@ -16,6 +17,11 @@ bool HasTransparency(TQkBitmap& bitmap);
 constexpr bool ShowsWithoutBlending(uint8_t alpha) { return alpha >= 128; }
 // Some pixel of the bitmap is hidden by that rule.
 bool HasHiddenPixels(TQkBitmap& bitmap);
+
+// Whether the distinct colours of the pixels of a qk24RGB bitmap that show
+// fit `entries` palette entries; with `alsoHeld`, that colour as well, in an
+// entry of its own unless a pixel that shows has it.
+bool ShownColoursFit(TQkBitmap& rgb, int32_t entries, std::optional<TRGBPixel> alsoHeld = std::nullopt);
 
 // The bitmap itself when it is in `format`, else a converted copy held by
 // `copy`. For qk1g an image of at most two colours keeps them apart (the

@@ -181,8 +181,8 @@ int64_t TQkBufferedReadStream::Seek(int64_t offset, TSeekOrigin origin)
 void TQkBufferedReadStream::SetSize(int64_t) {}
 
 TQkBufferedWriteStream::TQkBufferedWriteStream(TStream& destination, int64_t bufferSize)
-    : destination_(destination), buffer_(static_cast<size_t>(std::max<int64_t>(bufferSize, 1))),
-      start_(destination.Position()), position_(start_)
+    : destination_(destination), bufferSize_(static_cast<size_t>(std::max<int64_t>(bufferSize, 1))),
+      buffer_(std::make_unique_for_overwrite<uint8_t[]>(bufferSize_)), start_(destination.Position()), position_(start_)
 {}
 
 TQkBufferedWriteStream::~TQkBufferedWriteStream()
@@ -198,7 +198,7 @@ bool TQkBufferedWriteStream::Flush()
 {
     if (fill_ > 0) {
         const int64_t count = static_cast<int64_t>(fill_);
-        const int64_t taken = std::max<int64_t>(destination_.Write(buffer_.data(), count), 0);
+        const int64_t taken = std::max<int64_t>(destination_.Write(buffer_.get(), count), 0);
         failed_ = failed_ || taken < count;
         start_ += taken;
         fill_ = 0;
@@ -213,10 +213,10 @@ int64_t TQkBufferedWriteStream::Write(const void* buffer, int64_t count)
     if (failed_ || count <= 0)
         return 0;
     const auto offset = static_cast<size_t>(position_ - start_);
-    if (offset + static_cast<size_t>(count) > buffer_.size()) {
+    if (offset + static_cast<size_t>(count) > bufferSize_) {
         if (!Flush())
             return 0;
-        if (count >= static_cast<int64_t>(buffer_.size())) {
+        if (count >= static_cast<int64_t>(bufferSize_)) {
             const int64_t taken = std::max<int64_t>(destination_.Write(buffer, count), 0);
             failed_ = taken < count;
             start_ += taken;
@@ -225,7 +225,7 @@ int64_t TQkBufferedWriteStream::Write(const void* buffer, int64_t count)
         }
         return Write(buffer, count);
     }
-    std::memcpy(buffer_.data() + offset, buffer, static_cast<size_t>(count));
+    std::memcpy(buffer_.get() + offset, buffer, static_cast<size_t>(count));
     position_ += count;
     fill_ = std::max(fill_, static_cast<size_t>(position_ - start_));
     return count;

@@ -6,6 +6,7 @@
 // stream for writers that put out a few bytes at a time.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Streams.h"
@@ -144,7 +145,10 @@ private:
     int64_t BufferEnd() const { return start_ + static_cast<int64_t>(fill_); }
 
     TStream& destination_;
-    std::vector<uint8_t> buffer_;
+    size_t bufferSize_;
+    // Left uncleared: only the bytes written are handed on, and clearing a
+    // large buffer cost each small save more than its writing did.
+    std::unique_ptr<uint8_t[]> buffer_;
     // The destination's position, where the buffer's first byte goes.
     int64_t start_ = 0;
     size_t fill_ = 0;

@@ -99,9 +99,7 @@ int32_t DepthWithTransparentEntry(TQkBitmap& rgb, int32_t bits)
 {
     if (bits >= 8)
         return bits;
-    std::vector<TRGBPixel> colours(size_t(1) << bits);
-    const bool roomLeft = FindExactPalette(rgb, int32_t(colours.size()) - 1, colours).has_value();
-    return roomLeft ? bits : bits + 1;
+    return ShownColoursFit(rgb, (1 << bits) - 1) ? bits : bits + 1;
 }
 
 // Bits 1 with transparent pixels become 2 (the two colours, transparent,

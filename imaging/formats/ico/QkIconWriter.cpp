@@ -6,12 +6,13 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/bitmap/QkBits.h"
+#include "imaging/core/colour/QkQuantizer.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/core/transform/QkResample.h"
+#include "imaging/formats/QkByteOrder.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkWriterBitmaps.h"
-#include "imaging/formats/bmp/QkBmpBytes.h"
 #include "imaging/formats/bmp/QkBmpIndexes.h"
 #include "imaging/formats/ico/QkIco.h"
 #include "imaging/formats/ico/QkIcoFormat.h"
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr int32_t LargestIconSide = 256;
+constexpr TRGBPixel Black{0, 0, 0};
 
 struct TIconRequest {
     TQkIcoSize Size;
@@ -75,6 +77,25 @@ int32_t StoredBits(int32_t bitCount, const TIOParamsVals& params)
     return 8;
 }
 
+// A hidden pixel shows the screen through the AND mask only when its colour
+// is black, so a depth with a palette needs a black entry for them: one of
+// the colours that show, or one of its own. When the depth asked for holds
+// every colour that shows but not black as well, the next depth icons have
+// takes the image; keeping the depth cost a 16-colour icon with a hole one
+// of its colours. An image of more colours than the depth holds is
+// quantized at that depth.
+int32_t DepthWithBlackEntry(TQkBitmap& image, int32_t bits)
+{
+    if (bits >= 8 || !HasHiddenPixels(image))
+        return bits;
+    std::unique_ptr<TQkBitmap> copy;
+    if (bits == 1)
+        return SameRGBPixel(BilevelImage(image, copy).Colours[0], Black) ? 1 : 4;
+    TQkBitmap& rgb = BitmapInFormat(image, qk24RGB, copy);
+    const bool stepUp = ShownColoursFit(rgb, 1 << bits) && !ShownColoursFit(rgb, 1 << bits, Black);
+    return stepUp ? 8 : bits;
+}
+
 class TIconWriter {
 public:
     TIconWriter(TQkWriteRequest& request, std::atomic<bool>& aborting)
@@ -114,9 +135,8 @@ private:
         Write(out);
     }
 
-    // The bitmap at the entry's size, in 24-bit colour above one bit; a
-    // one-bit entry takes its bits and two colours from it when written.
-    std::unique_ptr<TQkBitmap> Scaled(const TQkIcoSize& size, int32_t bits)
+    // The bitmap at the entry's size, in its own pixel format.
+    std::unique_ptr<TQkBitmap> Scaled(const TQkIcoSize& size)
     {
         TQkBitmap& source = request_.Bitmap;
         auto image = std::make_unique<TQkBitmap>();
@@ -129,15 +149,17 @@ private:
             const bool mono = source.GetPixelFormat() == qk1g;
             ResampleBitmap(source, *image, mono ? rfNone : rfFastLinear, nullptr, TQkProgressEvent());
         }
-        if (bits != 1 && image->GetPixelFormat() != qk24RGB)
-            image->SetPixelFormat(qk24RGB);
         return image;
     }
 
+    // A one-bit entry takes its bits and two colours from the image when
+    // written; the other depths take 24-bit colour.
     void WriteIcon(const TIconRequest& icon)
     {
-        const int32_t bits = StoredBits(icon.BitCount, params_);
-        const std::unique_ptr<TQkBitmap> image = Scaled(icon.Size, bits);
+        const std::unique_ptr<TQkBitmap> image = Scaled(icon.Size);
+        const int32_t bits = DepthWithBlackEntry(*image, StoredBits(icon.BitCount, params_));
+        if (bits != 1 && image->GetPixelFormat() != qk24RGB)
+            image->SetPixelFormat(qk24RGB);
         const int64_t offset = request_.Stream.Position();
         const int32_t width = image->GetWidth();
         const int32_t height = image->GetHeight();
@@ -163,8 +185,9 @@ private:
         PutLe16(out, uint32_t(bits));
         PutLe32(out, 0);
         PutLe32(out, uint32_t(imageSize));
-        PutLe32(out, uint32_t(PixelsPerMetreOfDpi(params_.DpiX)));
-        PutLe32(out, uint32_t(PixelsPerMetreOfDpi(params_.DpiY)));
+        // Icons carry no resolution: readers warn of pixels per metre.
+        PutLe32(out, 0);
+        PutLe32(out, 0);
         PutLe32(out, 0);
         PutLe32(out, 0);
         Write(out);
@@ -181,7 +204,14 @@ private:
         }
     }
 
-    // An image of two colours keeps them in its palette.
+    // Whether the pixel is hidden by the AND mask, when the image has alpha.
+    static bool Hidden(TQkBitmap& image, int32_t x, int32_t y)
+    {
+        return image.HasAlphaChannel() && !ShowsWithoutBlending(image.GetAlpha(x, y));
+    }
+
+    // An image of two colours keeps them in its palette; hidden pixels take
+    // bit 0, which holds black when there are any.
     void WriteBilevel(TQkBitmap& image, int64_t rowLength)
     {
         std::unique_ptr<TQkBitmap> copy;
@@ -192,13 +222,24 @@ private:
         Write(palette);
         TQkBitmap& bits = *bilevel.Bits;
         const size_t bytes = size_t(image.GetWidth() + 7) / 8;
-        WriteRows(bits, rowLength, [&](uint8_t* row, int32_t y) { std::memcpy(row, bits.GetScanline(y), bytes); });
+        WriteRows(bits, rowLength, [&](uint8_t* row, int32_t y) {
+            std::memcpy(row, bits.GetScanline(y), bytes);
+            for (int32_t x = 0; x < image.GetWidth(); ++x)
+                if (Hidden(image, x, y))
+                    SetBitMSB(row, x, false);
+        });
     }
 
+    // Hidden pixels are black.
     void WriteRgb(TQkBitmap& image, int64_t rowLength)
     {
         const size_t bytes = size_t(image.GetWidth()) * 3;
-        WriteRows(image, rowLength, [&](uint8_t* row, int32_t y) { std::memcpy(row, image.GetScanline(y), bytes); });
+        WriteRows(image, rowLength, [&](uint8_t* row, int32_t y) {
+            std::memcpy(row, image.GetScanline(y), bytes);
+            for (int32_t x = 0; x < image.GetWidth(); ++x)
+                if (Hidden(image, x, y))
+                    std::memset(row + 3 * x, 0, 3);
+        });
     }
 
     void WriteRgba(TQkBitmap& image)
@@ -214,16 +255,18 @@ private:
         });
     }
 
-    // With hidden pixels, entry 0 is black and marks them, and the
-    // quantized colours follow it; an image that shows whole has every entry.
+    // Hidden pixels take a black entry: a colour that shows, a spare entry
+    // (spare entries stay black), or else entry 0, with the quantized
+    // colours after it.
     void WriteIndexed(TQkBitmap& image, int32_t bits, int64_t rowLength)
     {
         params_.FreeColorMap();
         params_.ColorMapCount = 1 << bits;
-        params_.ColorMap.assign(size_t(params_.ColorMapCount), TRGBPixel{});
+        params_.ColorMap.assign(size_t(params_.ColorMapCount), Black);
         const bool alpha = HasHiddenPixels(image);
-        const size_t first = alpha ? 1 : 0;
+        const size_t first = alpha && !ShownColoursFit(image, params_.ColorMapCount, Black) ? 1 : 0;
         TQkBmpIndexRows indexes(image, std::span<TRGBPixel>(params_.ColorMap).subspan(first));
+        const auto hiddenIndex = uint8_t(FindColorIndex(params_.ColorMap, Black));
         std::vector<uint8_t> palette(params_.ColorMap.size() * 4, 0);
         for (size_t i = 0; i < params_.ColorMap.size(); ++i)
             std::memcpy(palette.data() + 4 * i, &params_.ColorMap[i], 3);
@@ -231,8 +274,7 @@ private:
         WriteRows(image, rowLength, [&](uint8_t* row, int32_t y) {
             const std::span<const uint8_t> line = indexes.Row(y);
             for (size_t x = 0; x < line.size(); ++x) {
-                const bool transparent = alpha && !ShowsWithoutBlending(image.GetAlpha(int32_t(x), y));
-                const uint8_t index = transparent ? 0 : uint8_t(line[x] + first);
+                const uint8_t index = Hidden(image, int32_t(x), y) ? hiddenIndex : uint8_t(line[x] + first);
                 row[bits == 8 ? x : x / 2] |= bits == 8 ? index : uint8_t(index << (x % 2 ? 0 : 4));
             }
         });

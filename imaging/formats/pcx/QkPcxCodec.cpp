@@ -125,6 +125,4 @@ void PcxEncodeLine(const uint8_t* bytes, int32_t count, int32_t stride, std::vec
         out.push_back(value);
         i += run;
     }
-    if (count % 2 != 0)
-        out.push_back(0);
 }

@@ -66,5 +66,5 @@ private:
 };
 
 // Appends the run-length coding of `count` bytes taken `stride` bytes
-// apart; an odd count gets a 0 byte after it, so that lines stay even.
+// apart.
 void PcxEncodeLine(const uint8_t* bytes, int32_t count, int32_t stride, std::vector<uint8_t>& out);

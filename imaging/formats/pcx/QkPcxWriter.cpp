@@ -3,11 +3,12 @@
 #include <vector>
 
 #include "imaging/core/bitmap/QkBitmap.h"
-#include "imaging/core/colour/QkQuantizer.h"
+#include "imaging/core/bitmap/QkBits.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkWriterBitmaps.h"
+#include "imaging/formats/bmp/QkBmpIndexes.h"
 #include "imaging/formats/pcx/QkPcx.h"
 #include "imaging/formats/pcx/QkPcxCodec.h"
 
@@ -15,8 +16,8 @@ namespace {
 
 int32_t EvenUp(int64_t bytes) { return static_cast<int32_t>((bytes + 1) & ~int64_t(1)); }
 
-// The layout that holds the parameters' bits: one bit, four or eight bits
-// of palette, or 24 bits of colour.
+// The layout that holds the parameters' bits: one bit, 16 or 256 colours of
+// palette, or 24 bits of colour.
 int32_t PcxDepth(const TIOParamsVals& params)
 {
     if (params.BitsPerSample == 1)
@@ -43,8 +44,8 @@ public:
     {
         switch (PcxDepth(request_.Params)) {
         case 1: WriteBilevel(); break;
-        case 4: WriteIndexed(4); break;
-        case 8: WriteIndexed(8); break;
+        case 4: WriteBitPlanes(); break;
+        case 8: WriteIndexed(); break;
         default: WriteRgb(); break;
         }
     }
@@ -56,15 +57,16 @@ private:
         SafeStreamWrite(request_.Stream, aborting_, bytes.data(), PcxHeaderSize);
     }
 
-    // One plane line of `count` bytes taken `stride` apart.
+    // One plane line of `count` bytes taken `stride` apart, and 0 bytes up
+    // to the line's length.
     void AddLine(const uint8_t* bytes, int32_t count, int32_t stride)
     {
         if (header_.Encoding == 1) {
             PcxEncodeLine(bytes, count, stride, line_);
-            return;
+        } else {
+            for (int32_t i = 0; i < count; ++i)
+                line_.push_back(bytes[size_t(i) * stride]);
         }
-        for (int32_t i = 0; i < count; ++i)
-            line_.push_back(bytes[size_t(i) * stride]);
         line_.resize(line_.size() + size_t(header_.BytesPerLine - count), 0);
     }
 
@@ -83,13 +85,13 @@ private:
     }
 
     // Readers take a one-bit file for black and white whatever its header
-    // palette holds: two other colours go into four bits.
+    // palette holds: two other colours go into 16.
     void WriteBilevel()
     {
         std::unique_ptr<TQkBitmap> copy;
         const TQkBilevelImage bilevel = BilevelImage(request_.Bitmap, copy);
         if (!bilevel.BlackAndWhite()) {
-            WriteIndexed(4);
+            WriteBitPlanes();
             return;
         }
         header_.Palette[0] = bilevel.Colours[0];
@@ -101,38 +103,41 @@ private:
         WriteRows([&](int32_t y) { AddLine(bilevel.Bits->GetScanline(y), count, 1); });
     }
 
-    void WriteIndexed(int32_t bits)
+    // 16 colours as four planes of one bit, plane p holding bit p of each
+    // index, with the header's palette: the layout every reader takes (pillow
+    // opens no file of four bits in one plane). A plane line of an odd count
+    // of bytes is not padded to even, as ImageMagick writes them: pillow
+    // finds each plane right after the previous one's last pixel.
+    void WriteBitPlanes()
     {
-        std::unique_ptr<TQkBitmap> copy;
-        TQkBitmap& source = BitmapInFormat(request_.Bitmap, qk24RGB, copy);
-        std::vector<TRGBPixel> palette(size_t(1) << bits);
-        const TQkQuantizer quantizer(source, int32_t(palette.size()), palette);
-        const int32_t count = bits == 4 ? (width_ + 1) / 2 : width_;
-        header_.BitsPerPixel = static_cast<uint8_t>(bits);
-        header_.Planes = 1;
-        header_.BytesPerLine = EvenUp(count);
-        if (bits == 4)
-            std::copy(palette.begin(), palette.end(), header_.Palette.begin());
-        std::vector<uint8_t> indices(size_t(count) + 1);
+        TQkBmpIndexRows indexes(request_.Bitmap, header_.Palette);
+        const int32_t count = (width_ + 7) / 8;
+        header_.BitsPerPixel = 1;
+        header_.Planes = 4;
+        header_.BytesPerLine = count;
+        std::vector<uint8_t> plane(static_cast<size_t>(count));
         WriteRows([&](int32_t y) {
-            QuantizeRow(quantizer, source.GetScanline(y), bits, indices);
-            AddLine(indices.data(), count, 1);
+            const std::span<const uint8_t> row = indexes.Row(y);
+            for (int32_t bit = 0; bit < 4; ++bit) {
+                std::fill(plane.begin(), plane.end(), uint8_t(0));
+                for (int32_t x = 0; x < width_; ++x)
+                    SetBitMSB(plane.data(), x, (row[size_t(x)] >> bit & 1) != 0);
+                AddLine(plane.data(), count, 1);
+            }
         });
-        if (bits == 8 && !aborting_)
-            WritePaletteTrailer(palette);
     }
 
-    void QuantizeRow(const TQkQuantizer& quantizer, const uint8_t* row, int32_t bits, std::vector<uint8_t>& indices)
+    // 256 colours, an index a byte, with the palette after the rows.
+    void WriteIndexed()
     {
-        std::fill(indices.begin(), indices.end(), uint8_t(0));
-        const auto* pixels = reinterpret_cast<const TRGBPixel*>(row);
-        for (int32_t x = 0; x < width_; ++x) {
-            const auto index = static_cast<uint8_t>(quantizer.GetValidPaletteIndex(pixels[x]));
-            if (bits == 8)
-                indices[size_t(x)] = index;
-            else
-                indices[size_t(x / 2)] |= x % 2 == 0 ? uint8_t(index << 4) : index;
-        }
+        std::vector<TRGBPixel> palette(256);
+        TQkBmpIndexRows indexes(request_.Bitmap, palette);
+        header_.BitsPerPixel = 8;
+        header_.Planes = 1;
+        header_.BytesPerLine = EvenUp(width_);
+        WriteRows([&](int32_t y) { AddLine(indexes.Row(y).data(), width_, 1); });
+        if (!aborting_)
+            WritePaletteTrailer(palette);
     }
 
     void WritePaletteTrailer(const std::vector<TRGBPixel>& palette)

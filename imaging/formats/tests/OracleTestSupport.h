@@ -130,6 +130,14 @@ inline std::string RgbBytes(TQkBitmap& bitmap, bool withAlpha = false)
 
 inline std::string MagickRgb(const std::string& path) { return CommandOutput("convert " + path + " -depth 8 rgb:-"); }
 
+// pillow's reading of the file's first image, as 8-bit RGBA.
+inline std::string PillowRgba(const std::string& path)
+{
+    return CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
+                         "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGBA\").tobytes())' " +
+                         path);
+}
+
 // The largest difference of two samples; 256 when the sizes differ.
 inline int LargestDifference(const std::string& ours, const std::string& theirs)
 {

@@ -5,6 +5,7 @@
 #include "imaging/formats/ico/QkIco.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
+#include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/formats/tests/bmp/BmpTestFiles.h"
 #include "testing/Commands.h"
 #include "testing/TestFolders.h"
@@ -209,4 +210,73 @@ TEST_F(IconWriting, SizesOutsideTheFormatAreRefused)
     }
     params.IcoSizes[0] = TQkIcoSize{16, 0};
     EXPECT_EQ(WriteWith(WriteIconImage), "");
+}
+
+namespace {
+
+// ImageMagick's and pillow's "rgba:" bytes must show the source's pixels
+// that show as they are, and hidden ones as transparent black: the colour a
+// hidden pixel keeps under the AND mask is what the screen is XORed with.
+std::string ShownOrTransparentBlack(std::string rgba)
+{
+    for (size_t at = 0; at < rgba.size(); at += 4)
+        if (rgba[at + 3] == 0)
+            rgba.replace(at, 3, 3, '\0');
+    return rgba;
+}
+
+} // namespace
+
+// Icons with a hole punched through the mask by icotool's layout, saved at a
+// depth: the depth holds every colour that shows and a black entry for the
+// hole, one of those colours or one of its own, and icotool lists the file
+// without a warning.
+TEST_F(IconWriting, HolesTakeABlackEntryAndEveryColourStays)
+{
+    TestFolder folder;
+    const std::string f = folder.File("");
+    const std::string pillow = "cd " + f + " && /usr/bin/python3 -c 'from PIL import Image; ";
+    const std::string hole = " && /usr/bin/python3 " + std::string(TEST_SOURCE_DIR) + "/ico/punch_hole.py ";
+    // 16 colours without black; 16 with black; two without; two with.
+    ASSERT_TRUE(RunTool(pillow +
+                        "image = Image.new(\"RGB\", (9, 6)); "
+                        "image.putdata([(i % 16 * 16, 255 - i % 16 * 16, i % 16 * 80 % 256) for i in range(54)]); "
+                        "image.save(\"c16.png\"); "
+                        "image.putdata([(i % 16 * 17, i % 16 * 3, 0) for i in range(54)]); image.save(\"k16.png\"); "
+                        "image = Image.new(\"P\", (13, 5)); image.putdata([i % 3 % 2 for i in range(65)]); "
+                        "image.putpalette([200, 30, 60, 20, 90, 220]); image.save(\"c2.png\"); "
+                        "image.putpalette([0, 0, 0, 250, 220, 20]); image.save(\"k2.png\")'"));
+    for (const char* name : {"c16", "k16", "c2", "k2"}) {
+        const std::string bits = name[1] == '2' ? "1" : "4";
+        ASSERT_TRUE(RunTool("icotool -c -b " + bits + " -o " + f + name + ".ico " + f + name + ".png" + hole + f +
+                            name + ".ico 2 1 5 2"));
+    }
+    const struct {
+        const char* Source;
+        int32_t BitCount;
+        int32_t Written;
+    } cases[] = {{"c16", 0, 8}, {"c16", 24, 24}, {"k16", 4, 4}, {"c2", 0, 4}, {"k2", 1, 1}};
+    TBrelvixIO io(nullptr);
+    const std::string saved = f + "saved.ico";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Source) + " at " + std::to_string(c.BitCount));
+        const std::string source = f + c.Source + ".ico";
+        io.LoadFromFile(source);
+        ASSERT_FALSE(io.Aborting());
+        TIOParamsVals& saving = io.Params();
+        saving.IcoSizes.fill(TQkIcoSize{});
+        saving.IcoSizes[0] = TQkIcoSize{io.Bitmap()->GetWidth(), io.Bitmap()->GetHeight()};
+        saving.IcoBitCount[0] = c.BitCount;
+        saving.DpiX = saving.DpiY = 96;
+        io.SaveToFile(saved);
+        ASSERT_FALSE(io.Aborting());
+        const std::string expected = ShownOrTransparentBlack(PillowRgba(source));
+        EXPECT_EQ(Difference(CommandOutput("convert " + saved + " -depth 8 rgba:-"), expected), "");
+        EXPECT_EQ(Difference(PillowRgba(saved), expected), "");
+        const std::string palette = c.Written > 8 ? "0" : std::to_string(1 << c.Written);
+        EXPECT_EQ(Icotool("-l " + saved),
+                  "--icon --index=1 --width=" + std::to_string(io.Bitmap()->GetWidth()) +
+                      " --height=" + std::to_string(io.Bitmap()->GetHeight()) +
+                      " --bit-depth=" + std::to_string(c.Written) + " --palette-size=" + palette + "\n");
+    }
 }

@@ -157,3 +157,46 @@ TEST_F(PcxFiles, CutAndGarbledFilesFailCleanly)
         io.LoadFromBuffer(garbled.data(), int64_t(garbled.size()), fileType);
     }
 }
+
+// 16 and 4 colours, and two that are not black and white, are written as
+// four planes of one bit whose lines keep their odd length, which
+// ImageMagick, pillow, pcxtoppm and our reader all read exactly, as PCX
+// and as a DCX page. The widths put odd and even line lengths in the
+// header.
+TEST_F(PcxFiles, FewColoursAsBitPlanesReadExactlyEverywhere)
+{
+    const std::string f = PcxFolder.Path("");
+    ASSERT_TRUE(RunTool("cd " + f +
+                        " && /usr/bin/python3 -c 'from PIL import Image\n"
+                        "palettes = {16: sum([[i * 16, 255 - i * 16, i * 80 % 256] for i in range(16)], []),\n"
+                        "    4: [255, 0, 0, 0, 160, 0, 0, 0, 255, 250, 220, 20], 2: [200, 30, 60, 20, 90, 220]}\n"
+                        "for colours, palette in palettes.items():\n"
+                        "    for width in (3, 9, 17):\n"
+                        "        image = Image.new(\"P\", (width, 4)); image.putpalette(palette)\n"
+                        "        image.putdata([i * 7 % colours for i in range(width * 4)])\n"
+                        "        image.save(f\"planes{colours}-{width}.png\")'"));
+    TBrelvixIO io(nullptr);
+    for (const int32_t colours : {16, 4, 2})
+        for (const int32_t width : {3, 9, 17})
+            for (const char* extension : {"pcx", "dcx"}) {
+                const std::string name = "planes" + std::to_string(colours) + "-" + std::to_string(width);
+                SCOPED_TRACE(name + "." + extension);
+                io.LoadFromFile(f + name + ".png");
+                ASSERT_FALSE(io.Aborting());
+                const std::string source = RgbBytes(*io.Bitmap());
+                const std::string saved = f + name + "." + extension;
+                io.SaveToFile(saved);
+                ASSERT_FALSE(io.Aborting());
+                const std::string header = FileContent(saved).substr(extension == std::string("pcx") ? 0 : 12, 128);
+                EXPECT_EQ(header.substr(3, 1), Bytes({1}));
+                EXPECT_EQ(header.substr(65, 3), Bytes({4, (width + 7) / 8, 0}));
+                EXPECT_EQ(Difference(MagickRgb(saved + "[0]"), source), "");
+                EXPECT_EQ(Difference(PillowRgba(saved), RgbBytes(*io.Bitmap(), true)), "");
+                if (extension == std::string("pcx")) {
+                    EXPECT_EQ(Difference(PcxtoppmRgb(saved), source), "");
+                }
+                io.LoadFromFile(saved);
+                ASSERT_FALSE(io.Aborting());
+                EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), source), "");
+            }
+}

@@ -246,7 +246,7 @@ TEST(PcxEncodeLine, Runs)
     };
     const std::vector<uint8_t> seventy(70, 7);
     const Case cases[] = {
-        {{200}, 1, {193, 200, 0}},
+        {{200}, 1, {193, 200}},
         {{1, 1, 1, 2}, 1, {0xC3, 1, 2}},
         {{5, 6}, 1, {5, 6}},
         {seventy, 1, {0xFF, 7, 0xC7, 7}},

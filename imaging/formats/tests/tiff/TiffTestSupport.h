@@ -16,14 +16,6 @@ inline std::string LibtiffRgb(const std::string& path)
                          " -alpha off -depth 8 rgb:- && rm -f " + rgba);
 }
 
-// pillow's reading of the page, as 8-bit RGBA.
-inline std::string PillowRgba(const std::string& path)
-{
-    return CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
-                         "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGBA\").tobytes())' " +
-                         path);
-}
-
 // tiffdump's values of the first directory's tags by tag number, as printed
 // between its angle brackets ("8 8 8", "fax2tiff\\0").
 inline std::map<int, std::string> TiffdumpTags(const std::string& path)
