@@ -51,6 +51,17 @@ bool TFrmQuorvid::PreviousKeyFrame()
     return ShowDecoded(DIVidirov->Decoder()->DecodePreviousKeyFrame(VideoStreamIndex));
 }
 
+bool TFrmQuorvid::LastPicture()
+{
+    SyncingBar = true;
+    const TScopeExit endSync([&] { SyncingBar = false; });
+    const bool shown = ShowDecoded(DIVidirov->Decoder()->DecodeLastPicture(VideoStreamIndex));
+    if (shown)
+        TrackBarPlay->SetPosition(TrackBarPlay->Max());
+    LastBarPosition = TrackBarPlay->Position();
+    return shown;
+}
+
 void TFrmQuorvid::SeekToTime(int64_t time)
 {
     if (DIVidirov->Decoder()->DecodeAt(time, VideoStreamIndex))
@@ -106,10 +117,14 @@ void TFrmQuorvid::TrackBarPlayChange(TObject*)
     }
     const int32_t position = TrackBarPlay->Position();
     if (!SyncingBar && TrackBarPlay->Enabled() && position != LastBarPosition) {
-        // The bar stays where the user put it while the picture follows.
+        // The bar stays where the user put it while the picture follows. Its
+        // far end stands for the last picture: the file's duration may end
+        // before it, as an MPEG program stream's does.
         SyncingBar = true;
         try {
-            if (position == LastBarPosition + 1)
+            if (position == TrackBarPlay->Max())
+                ShowDecoded(decoder.DecodeLastPicture(VideoStreamIndex));
+            else if (position == LastBarPosition + 1)
                 ShowDecoded(decoder.Decode(VideoStreamIndex));
             else if (position == LastBarPosition - 1)
                 ShowDecoded(decoder.DecodePreviousFrame(VideoStreamIndex));
@@ -135,6 +150,11 @@ void TFrmQuorvid::TrackBarPlayKeyDown(TObject*, uint16_t& key, TShiftState shift
         key = 0;
         if (!shifted)
             BtnPrvKeyFrame->Click();
+    } else if (key == VK_END && BtnNextKeyFrame->Enabled()) {
+        // Also where the thumb is at the far end already: a picture before
+        // the last one can stand there.
+        key = 0;
+        LastPicture();
     }
 }
 

@@ -132,6 +132,8 @@ public:
     bool NextFrame();
     bool NextKeyFrame();
     bool PreviousKeyFrame();
+    // Shows the stream's last picture, with the thumb at the bar's far end.
+    bool LastPicture();
     // Shows the first picture at or after `time` (µs from the stream's start).
     void SeekToTime(int64_t time);
     // The decoded picture: its time, the bar, and the picture in the mode chosen.

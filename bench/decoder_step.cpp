@@ -19,7 +19,6 @@
 // times with the key frames of
 //   ffprobe -select_streams v:0 -show_entries frame=key_frame,best_effort_timestamp_time <file>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -142,17 +141,9 @@ int ShowTimes(TFFDecoder& decoder, const std::vector<int64_t>& times)
     return 0;
 }
 
-// The last picture, as the preview's End shows it: the picture at the file's duration.
-bool ShowLastPicture(TFFDecoder& decoder)
-{
-    TFileStreamInfo info;
-    decoder.GetFileStreamInfo(info);
-    return decoder.DecodeAt(std::max<int64_t>(info.Duration, 0));
-}
-
 int StepBackByKeyFrames(TFFDecoder& decoder, int32_t steps)
 {
-    bool shown = ShowLastPicture(decoder);
+    bool shown = decoder.DecodeLastPicture();
     PrintStep("0", ShownPicture(decoder, shown));
     for (int32_t step = 1; shown && step <= steps; ++step) {
         shown = decoder.DecodePreviousKeyFrame();
@@ -169,7 +160,7 @@ bool RunStep(TFFDecoder& decoder, const TWalkStep& step)
     case 'S': return decoder.Decode();
     case 'P': return decoder.DecodePreviousFrame();
     case 'H': return decoder.DecodeAt(0);
-    case 'E': return ShowLastPicture(decoder);
+    case 'E': return decoder.DecodeLastPicture();
     default: return decoder.DecodeAt(step.Time);
     }
 }

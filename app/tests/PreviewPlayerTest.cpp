@@ -24,7 +24,9 @@ using namespace preview_test;
 namespace {
 
 // The video pictures' times as ffprobe lists them, in µs from the stream's
-// start: every picture's, or the key frames' alone.
+// start: every picture's, or the key frames' alone. A picture it lists
+// without a time (a program stream's last) takes its predecessor's time and
+// step again, as the ffmpeg tool gives it.
 std::vector<int64_t> ProbedFrameTimes(const std::string& file, bool keyFrames = false)
 {
     const std::string quoted = " \"" + file + "\"";
@@ -36,9 +38,20 @@ std::vector<int64_t> ProbedFrameTimes(const std::string& file, bool keyFrames = 
                                          "frame=key_frame,best_effort_timestamp_time -of csv=p=0" +
                                          quoted));
     std::vector<int64_t> times;
-    for (std::string line; std::getline(lines, line);)
-        if (line.size() > 2 && (!keyFrames || line[0] == '1'))
-            times.push_back(std::llround((std::atof(line.c_str() + 2) - start) * 1e6));
+    std::vector<int64_t> all;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() <= 2)
+            continue;
+        const size_t count = all.size();
+        if (line.compare(2, 3, "N/A") != 0)
+            all.push_back(std::llround((std::atof(line.c_str() + 2) - start) * 1e6));
+        else if (count >= 2)
+            all.push_back(2 * all[count - 1] - all[count - 2]);
+        else
+            continue;
+        if (!keyFrames || line[0] == '1')
+            times.push_back(all.back());
+    }
     return times;
 }
 
@@ -175,8 +188,14 @@ TEST_F(PreviewPlayerTest, EndKeyAndThumbAtTheFarRightShowTheLastPicture)
     form->Show();
     Pump();
     TTarqTrackBar& bar = *form->TrackBarPlay;
+    // A program stream's duration ends before its last picture, which comes
+    // out of the codec without a time.
+    const std::string programClip = MediaFolder + "preview-groups.vob";
+    Generate(programClip,
+             "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i sine=duration=2 -c:v mpeg2video -bf 2 "
+             "-g 12 -c:a mp2 -b:a 32k -f vob");
     // MPEG-TS seeks past its last key frame when asked for the end.
-    for (const std::string& clip : {VideoClip, TransportClip}) {
+    for (const std::string& clip : {VideoClip, TransportClip, programClip}) {
         SCOPED_TRACE(clip);
         const std::vector<int64_t> probed = ProbedFrameTimes(clip);
         form->PM_RemoveallClick(form->PM_Removeall);
@@ -195,6 +214,13 @@ TEST_F(PreviewPlayerTest, EndKeyAndThumbAtTheFarRightShowTheLastPicture)
         backend.PressKey(VK_END);
         Pump();
         expectLastPicture("End");
+        // A picture before the last one can put the thumb at the far end
+        // already (the program stream's does): End still goes on to the last.
+        form->SeekToTime(probed[probed.size() - 3]);
+        EXPECT_EQ(Shown(), FormatTimeStamp(probed[probed.size() - 3]));
+        backend.PressKey(VK_END);
+        Pump();
+        expectLastPicture("End near the end");
         // Left steps back from there by key frames.
         std::vector<int64_t> keyFrames = ProbedFrameTimes(clip, true);
         while (!keyFrames.empty() && keyFrames.back() >= probed.back())

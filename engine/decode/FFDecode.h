@@ -204,6 +204,9 @@ public:
     // first picture; past the last picture (a file's duration outlasts its
     // last picture's time), the last one.
     bool DecodeAt(int64_t time, int32_t streamIndex = -1);
+    // Holds the stream's last picture, with the time the ffmpeg tool gives
+    // it, wherever the file's duration ends.
+    bool DecodeLastPicture(int32_t streamIndex = -1);
     // The held picture as a bottom-up bitmap of the converter's layout
     // (32 bits unless changed) and the picture's size. Without a picture:
     // false with "picture not ready, please decode first". A failed
@@ -271,6 +274,10 @@ private:
     // first right at `time`); at 0 or before, the first picture; past the
     // last picture, the last one.
     bool DecodeFrom(int32_t index, int64_t time, bool keyFrameOnly);
+    // As DecodeFrom, from a seek to `aim` on the file's clock.
+    bool DecodeFromAim(int32_t index, int64_t aim, int64_t time, bool keyFrameOnly);
+    bool LastPictureTimed(int32_t decoded) const;
+    bool DecodeLastPictureFurtherBack(int32_t index, int64_t aim);
     bool DecodeUntilPreviousFrame(int32_t index, int64_t reference, int64_t limit);
 
     TFormatConverter converter_;

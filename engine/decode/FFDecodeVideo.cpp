@@ -494,21 +494,71 @@ bool TFFDecoder::DecodeAt(int64_t time, int32_t streamIndex)
     return index >= 0 && DecodeFrom(index, time, false);
 }
 
+bool TFFDecoder::DecodeLastPicture(int32_t streamIndex)
+{
+    const int32_t index = SelectVideoStream(streamIndex);
+    if (index < 0)
+        return false;
+    // A file's duration is no picture's time, and may fall short of the last
+    // one: an MPEG program stream's ends at the last time stamp read near
+    // the end, and its last pictures carry later ones or none. Decoding goes
+    // on from the pictures there to the end of the stream.
+    const AVFormatContext* context = FormatContext();
+    const int64_t fileStart = Known(context->start_time) ? context->start_time : 0;
+    const int64_t end = Known(context->duration) ? fileStart + context->duration : fileStart;
+    return DecodeFromAim(index, SeekAimForPictures(FormatContext(), end, SeekToAim(index)), INT64_MAX, false);
+}
+
 bool TFFDecoder::DecodeFrom(int32_t index, int64_t time, bool keyFrameOnly)
 {
     const TInputSeeker input = SeekToAim(index);
     const int64_t start = StreamOrigin(FormatContext()->streams[index]) + time;
     const int64_t aim = keyFrameOnly ? SeekAimForKeyFrame(FormatContext(), start, input)
                                      : SeekAimForPictures(FormatContext(), start, input);
-    if (!input.SeekTo(aim))
+    return DecodeFromAim(index, aim, time, keyFrameOnly);
+}
+
+bool TFFDecoder::DecodeFromAim(int32_t index, int64_t aim, int64_t time, bool keyFrameOnly)
+{
+    if (!SeekToAim(index).SeekTo(aim))
         return false;
-    bool decoded = false;
+    int32_t decoded = 0;
     while (Decode(index)) {
-        decoded = true;
+        ++decoded;
         if (time <= 0 || (Known(currentPTS_) && currentPTS_ >= time && (keyFrame_ || !keyFrameOnly)))
             return true;
     }
-    return decoded && endOfStream_;
+    if (!endOfStream_)
+        return false;
+    return LastPictureTimed(decoded) || DecodeLastPictureFurtherBack(index, aim);
+}
+
+// Where decoding ran to the end of the stream: whether it gave the last
+// picture with its time. The codec can give the last picture without one (an
+// MPEG program stream's comes so): its time then follows from the picture
+// decoded before it, as the ffmpeg tool gives it.
+bool TFFDecoder::LastPictureTimed(int32_t decoded) const { return decoded > 1 || (decoded == 1 && Known(currentPTS_)); }
+
+// A landing on the stream's last packets can give no picture (a lone key
+// frame at the end may not decode alone) or the last picture alone, without
+// its time: decoding starts further and further back, each time to the end,
+// until it gives the last picture with its time, or from the start of the
+// file whatever it gives.
+bool TFFDecoder::DecodeLastPictureFurtherBack(int32_t index, int64_t aim)
+{
+    const TInputSeeker input = SeekToAim(index);
+    int32_t decoded = 0;
+    for (TBackOff aims(FormatContext(), aim); !aims.AtFloor() && !LastPictureTimed(decoded);) {
+        aims.Next();
+        if (!input.SeekTo(aims.Aim()))
+            return false;
+        decoded = 0;
+        while (Decode(index))
+            ++decoded;
+        if (!endOfStream_)
+            return false;
+    }
+    return decoded > 0;
 }
 
 // ---------------------------------------------------------------------------

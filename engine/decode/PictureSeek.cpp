@@ -71,28 +71,6 @@ int64_t ShownBy(const AVPacket& packet, const AVStream* stream)
     return Stamped(decoded) ? decoded + UnstampedShowDelay : AV_NOPTS_VALUE;
 }
 
-// The aims a search tries, each further before a time than the last: the
-// time itself, then a second before it, two, four ... up to the reach, then
-// the floor.
-class TBackOff {
-public:
-    TBackOff(int64_t from, int64_t floor) : from_(from), floor_(floor), aim_(std::max(from, floor)) {}
-
-    int64_t Aim() const { return aim_; }
-    bool AtFloor() const { return aim_ <= floor_; }
-    void Next()
-    {
-        aim_ = back_ > Reach ? floor_ : std::max(from_ - back_, floor_);
-        back_ *= 2;
-    }
-
-private:
-    int64_t from_;
-    int64_t floor_;
-    int64_t aim_;
-    int64_t back_ = AV_TIME_BASE;
-};
-
 enum class TReadEnd { Decided, EndOfFile, Unreadable };
 
 // Hands the packets from where the input stands to `decide`, with their
@@ -208,6 +186,16 @@ int64_t EarliestKeyFrameAfterLanding(AVFormatContext* context, const TInputSeeke
 
 } // namespace
 
+TBackOff::TBackOff(const AVFormatContext* context, int64_t from)
+    : from_(from), floor_(FileFloor(context)), aim_(std::max(from, floor_)), back_(AV_TIME_BASE)
+{}
+
+void TBackOff::Next()
+{
+    aim_ = back_ > Reach ? floor_ : std::max(from_ - back_, floor_);
+    back_ *= 2;
+}
+
 int64_t TimeInStream(int64_t timestamp, const AVStream* stream)
 {
     if (!Stamped(timestamp))
@@ -223,7 +211,7 @@ int64_t StreamOrigin(const AVStream* stream)
 
 int64_t SeekAimForPictures(AVFormatContext* context, int64_t start, const TInputSeeker& input)
 {
-    TBackOff aims(start - DecodeDelaySeekLead(context), FileFloor(context));
+    TBackOff aims(context, start - DecodeDelaySeekLead(context));
     const int64_t first = aims.Aim();
     if (!input.SeekTo(first))
         return first;
@@ -261,7 +249,7 @@ int64_t SeekAimForKeyFrame(AVFormatContext* context, int64_t start, const TInput
 int64_t LatestKeyFrameBefore(AVFormatContext* context, int32_t streamIndex, int64_t time, const TInputSeeker& input)
 {
     const AVStream* stream = context->streams[streamIndex];
-    for (TBackOff aims(StreamOrigin(stream) + time, FileFloor(context));; aims.Next()) {
+    for (TBackOff aims(context, StreamOrigin(stream) + time);; aims.Next()) {
         if (input.SeekTo(aims.Aim())) {
             const int64_t latest = LatestKeyFrameAfterLanding(context, input, stream, time);
             if (Stamped(latest))

@@ -18,6 +18,25 @@ struct TInputSeeker {
     std::function<void()> BeforeRead;
 };
 
+// The aims a search tries, each further before a time (on the file's
+// clock) than the last: the time itself, then a second before it, two, four
+// ... up to a minute, then a second before the file's first time stamp,
+// before every packet's decode time, where nothing lands earlier.
+class TBackOff {
+public:
+    TBackOff(const AVFormatContext* context, int64_t from);
+
+    int64_t Aim() const { return aim_; }
+    bool AtFloor() const { return aim_ <= floor_; }
+    void Next();
+
+private:
+    int64_t from_;
+    int64_t floor_;
+    int64_t aim_;
+    int64_t back_;
+};
+
 // A time stamp of `stream` in microseconds from the stream's start time, as
 // the decoder reports the time of a picture; AV_NOPTS_VALUE stays so.
 int64_t TimeInStream(int64_t timestamp, const AVStream* stream);

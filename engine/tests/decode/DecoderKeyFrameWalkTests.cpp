@@ -54,8 +54,9 @@ std::string WalkFile(const TWalkSource& source, int32_t group)
 }
 
 // What the ffmpeg tool shows of a source: its pictures in presentation
-// order, each with its time (AV_NOPTS_VALUE where ffprobe lists none, as for
-// a program stream's last picture) and key-frame flag, and their bytes.
+// order, each with its time and key-frame flag, and their bytes. Where
+// ffprobe lists no time, as for a program stream's last picture, the ffmpeg
+// tool gives the picture its predecessor's time and step again.
 class TShownPictures {
 public:
     explicit TShownPictures(const std::string& file)
@@ -74,7 +75,7 @@ public:
                 continue;
             long long timestamp = 0;
             const bool timed = std::sscanf(line.c_str() + 2, "%lld", &timestamp) == 1;
-            times_.push_back(timed ? av::av_rescale_q(timestamp - start, timeBase, AV_TIME_BASE_Q) : AV_NOPTS_VALUE);
+            times_.push_back(timed ? av::av_rescale_q(timestamp - start, timeBase, AV_TIME_BASE_Q) : FollowingTime());
             keys_.push_back(line[0] == '1');
         }
         pictures_ =
@@ -89,9 +90,25 @@ public:
         const size_t size = pictures_.size() / Count();
         return pictures_.substr(index * size, size);
     }
+    // The picture shown at `time`: the first at or after it, else the last.
+    size_t FirstAtOrAfter(int64_t time) const
+    {
+        size_t index = 0;
+        while (index + 1 < Count() && times_[index] < time)
+            ++index;
+        return index;
+    }
     bool Complete() const { return Count() > 1 && pictures_.size() % Count() == 0; }
 
 private:
+    int64_t FollowingTime() const
+    {
+        const size_t count = times_.size();
+        if (count < 2 || times_[count - 1] == AV_NOPTS_VALUE || times_[count - 2] == AV_NOPTS_VALUE)
+            return AV_NOPTS_VALUE;
+        return 2 * times_[count - 1] - times_[count - 2];
+    }
+
     std::vector<int64_t> times_;
     std::vector<bool> keys_;
     std::string pictures_;
@@ -101,13 +118,11 @@ class KeyFrameWalkTest : public testing::TestWithParam<std::tuple<TWalkSource, i
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(FFLoader.LoadLibraries(DecoderLibraries)) << FFLoader.LastErrorText(); }
 
-    // The decoder holds the source's picture `index` (its time where ffprobe
-    // gives one), after the step named.
+    // The decoder holds the source's picture `index` and its time, after the
+    // step named.
     void ExpectShows(const TShownPictures& shown, size_t index, const std::string& step)
     {
-        if (shown.Time(index) != AV_NOPTS_VALUE) {
-            EXPECT_EQ(decoder.CurrentPTS(), shown.Time(index)) << step;
-        }
+        EXPECT_EQ(decoder.CurrentPTS(), shown.Time(index)) << step;
         EXPECT_TRUE(HeldPicture(decoder) == shown.Picture(index))
             << step << ": not picture " << index << ", at " << decoder.CurrentPTS() << " us";
     }
@@ -166,6 +181,37 @@ TEST_P(KeyFrameWalkTest, NextKeyFrameMeetsEveryKeyFrameThenStays)
     ExpectShows(shown, keys.back(), "previous key frame");
 }
 
+class LastPictureTest : public KeyFrameWalkTest {};
+
+// The last picture, and its time, however it is asked for: the file's
+// duration is no picture's time, and a program stream's falls short of its
+// last picture, which comes out of the codec without a time. From the first
+// picture, from the last and from the middle, as the preview's End, the
+// track bar's end and a time past the end ask for it.
+TEST_P(LastPictureTest, EveryWayToTheEndShowsTheLastPictureWithItsTime)
+{
+    const auto& [source, group] = GetParam();
+    const std::string file = WalkFile(source, group);
+    const TShownPictures shown(file);
+    ASSERT_TRUE(shown.Complete()) << file;
+    const size_t last = shown.Count() - 1;
+    ASSERT_NE(shown.Time(last), AV_NOPTS_VALUE);
+
+    ASSERT_TRUE(decoder.LoadFile(file)) << decoder.LastErrorText();
+    ASSERT_TRUE(decoder.Decode()) << decoder.LastErrorText();
+    ASSERT_TRUE(decoder.DecodeLastPicture()) << decoder.LastErrorText();
+    ExpectShows(shown, last, "last picture");
+    ASSERT_TRUE(decoder.DecodeLastPicture()) << decoder.LastErrorText();
+    ExpectShows(shown, last, "last picture again");
+    TFileStreamInfo info;
+    decoder.GetFileStreamInfo(info);
+    for (const int64_t time : {info.Duration, info.Duration + 1000000, int64_t{99000000}}) {
+        ASSERT_TRUE(decoder.DecodeAt(shown.Time(last / 2))) << decoder.LastErrorText();
+        ASSERT_TRUE(decoder.DecodeAt(time)) << time << ": " << decoder.LastErrorText();
+        ExpectShows(shown, shown.FirstAtOrAfter(time), "at " + std::to_string(time) + " us");
+    }
+}
+
 std::string WalkName(const testing::TestParamInfo<std::tuple<TWalkSource, int32_t>>& info)
 {
     std::string name = std::get<0>(info.param).Name;
@@ -178,6 +224,19 @@ std::string WalkName(const testing::TestParamInfo<std::tuple<TWalkSource, int32_
 INSTANTIATE_TEST_SUITE_P(Containers, KeyFrameWalkTest,
                          testing::Combine(testing::ValuesIn(WalkSources), testing::Values(ShortGroup, OneGroup)),
                          WalkName);
+INSTANTIATE_TEST_SUITE_P(Containers, LastPictureTest,
+                         testing::Combine(testing::ValuesIn(WalkSources), testing::Values(ShortGroup, OneGroup)),
+                         WalkName);
+
+// Program streams of key frames alone: a landing near the end holds the last
+// picture alone.
+const TWalkSource IntraSources[] = {
+    {"mpeg2.vob", "-c:v mpeg2video -g {g} -c:a mp2 -b:a 32k -f vob"},
+    {"mpeg2.mpg", "-c:v mpeg2video -g {g} -c:a mp2 -b:a 32k -f mpeg"},
+};
+
+INSTANTIATE_TEST_SUITE_P(KeyFramesAlone, LastPictureTest,
+                         testing::Combine(testing::ValuesIn(IntraSources), testing::Values(1)), WalkName);
 
 } // namespace
 } // namespace decoder_tests
