@@ -222,6 +222,7 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
     file->TsOffset = CopyTs ? Context->InputTsOffset : Context->InputTsOffset - timestamp;
     file->LastDts = Context->InputTsOffset + readFrom - timestamp;
     file->StartTime = Context->StartTime;
+    file->InputTsOffset = Context->InputTsOffset;
     InputFiles.push_back(std::move(file));
 
     for (const TSpecifierOpt& entry : Context->DumpAttachments)

@@ -128,6 +128,7 @@ struct TInputFile {
     // how far before its start an input seek landed.
     int64_t LastDts;
     int64_t StartTime; // the input's "-ss" in microseconds, 0 when none
+    int64_t InputTsOffset; // its "itsoffset" in microseconds
     int32_t NbStreams;
     int32_t NbStreamsWarn;
     int32_t RateEmu;

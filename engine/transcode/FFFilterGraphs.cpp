@@ -107,16 +107,12 @@ int32_t LinkVideoSource(TCustomFFmpegOpt& Job, TFilterGraph* Graph, TInputFilter
             return result;
     const bool forcedRate = ist->Framerate.num != 0;
     const AVRational timeBase = forcedRate ? av_inv_q(ist->Framerate) : ist->St->time_base;
-    AVRational rate = forcedRate ? ist->Framerate : ist->St->r_frame_rate;
-    const AVCodecContext* dec = ist->DecCtx.get();
-    if (!forcedRate && dec->ticks_per_frame > 1) {
-        // A field-rate guess well below the codec's own frame rate, with an
-        // average rate that disagrees too, gives way to the codec's rate.
-        const AVRational codecRate{dec->time_base.den, dec->time_base.num * dec->ticks_per_frame};
-        if (codecRate.num > 0 && codecRate.den > 0 && av_q2d(codecRate) < 0.7 * av_q2d(rate) &&
-            std::fabs(1.0 - av_q2d(av::av_div_q(ist->St->avg_frame_rate, rate))) > 0.1)
-            rate = codecRate;
-    }
+    // The libraries' guess takes the average rate where the real rate is a
+    // time base's (variable-rate phone clips), and the codec's frame rate
+    // where the real rate counts fields.
+    const AVRational rate = forcedRate
+        ? ist->Framerate
+        : av::av_guess_frame_rate(Job.InputFile(ist->FileIndex)->Ctx.get(), ist->St, nullptr);
     AVRational sar = ist->St->sample_aspect_ratio.num ? ist->St->sample_aspect_ratio : ist->DecCtx->sample_aspect_ratio;
     if (!sar.den)
         sar = {0, 1};

@@ -2,6 +2,7 @@
 // conversion and forced key frames), stream copy, recording time, and the
 // drain of the encoders at the end.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -58,59 +59,66 @@ void TTranscoder::CallAudioHook(const TJobAudioHook& Hook, const AVFrame* Frame,
          Frame->ch_layout.nb_channels, av::av_get_packed_sample_fmt(static_cast<AVSampleFormat>(Frame->format)));
 }
 
-int32_t TTranscoder::ReapFilters()
+int32_t TTranscoder::ReapFilters(bool atEnd)
 {
     for (int32_t i = job_.FirstActiveStream; i <= job_.LastActiveStream; ++i) {
         TOutputStream* ost = job_.OutputStream(i);
         if (!ost->Filter || !ost->Filter->Filter)
             continue;
-        const int32_t result = ReapStream(ost);
+        const int32_t result = ReapStream(ost, atEnd);
         if (result < 0)
             return result;
     }
     return 0;
 }
 
-int32_t TTranscoder::ReapStream(TOutputStream* Ost)
+int32_t TTranscoder::ReapStream(TOutputStream* ost, bool atEnd)
 {
-    if (TFilterChain* chain = ChainOf(Ost->Filter->Graph)) {
+    if (TFilterChain* chain = ChainOf(ost->Filter->Graph)) {
         const int32_t result = chain->Pump();
         if (result < 0)
             return result;
     }
-    if (!Ost->FilteredFrame)
-        Ost->FilteredFrame.reset(av::av_frame_alloc());
-    AVFrame* frame = Ost->FilteredFrame.get();
-    if (!frame)
+    if (!ost->FilteredFrame)
+        ost->FilteredFrame.reset(av::av_frame_alloc());
+    if (!ost->PreviousFrame)
+        ost->PreviousFrame.reset(av::av_frame_alloc());
+    AVFrame* frame = ost->FilteredFrame.get();
+    if (!frame || !ost->PreviousFrame)
         return AVERROR(ENOMEM);
-    AVFilterContext* sink = Ost->Filter->Filter;
-    AVCodecContext* enc = Ost->EncCtx;
-    TOutputFile* file = FileOf(Ost);
+    AVFilterContext* sink = ost->Filter->Filter;
+    AVCodecContext* enc = ost->EncCtx;
+    TOutputFile* file = FileOf(ost);
     for (;;) {
         const int result = av::av_buffersink_get_frame_flags(sink, frame, AV_BUFFERSINK_FLAG_NO_REQUEST);
+        if (result == AVERROR_EOF && atEnd && enc->codec_type == AVMEDIA_TYPE_VIDEO)
+            DoVideoOut(file, ost, nullptr, 0);
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             break;
         if (result < 0) {
             Logger()->Log(&job_, llWarning, GetErrorText("Error in av_buffersink_get_buffer_ref()", result));
             break;
         }
-        if (Ost->Finished) {
+        if (ost->Finished) {
             // A closed stream takes nothing more; its sink must not fill up.
             av::av_frame_unref(frame);
             continue;
         }
+        double ticks = static_cast<double>(AV_NOPTS_VALUE);
         if (frame->pts != AV_NOPTS_VALUE) {
+            const AVRational sinkBase = av::av_buffersink_get_time_base(sink);
+            ticks = EncoderTicks(frame->pts, sinkBase, StartTimeOf(file), enc->time_base);
             const int64_t start = av::av_rescale_q(StartTimeOf(file), AV_TIME_BASE_Q, enc->time_base);
-            frame->pts = av::av_rescale_q(frame->pts, av::av_buffersink_get_time_base(sink), enc->time_base) - start;
+            frame->pts = av::av_rescale_q(frame->pts, sinkBase, enc->time_base) - start;
             if (StartTimeOf(file) && frame->pts < 0) {
                 av::av_frame_unref(frame);
                 continue;
             }
         }
         if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
-            DoVideoOut(file, Ost, frame);
+            DoVideoOut(file, ost, frame, ticks);
         } else if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
-            if (!(Ost->Enc->capabilities & AV_CODEC_CAP_PARAM_CHANGE) &&
+            if (!(ost->Enc->capabilities & AV_CODEC_CAP_PARAM_CHANGE) &&
                 frame->ch_layout.nb_channels != enc->ch_layout.nb_channels) {
                 Logger()->Log(
                     &job_, llError,
@@ -118,7 +126,7 @@ int32_t TTranscoder::ReapStream(TOutputStream* Ost)
                 av::av_frame_unref(frame);
                 break;
             }
-            DoAudioOut(file, Ost, frame);
+            DoAudioOut(file, ost, frame);
         } else {
             Fatal("Never occur");
         }
@@ -127,45 +135,89 @@ int32_t TTranscoder::ReapStream(TOutputStream* Ost)
     return 0;
 }
 
-void TTranscoder::DoVideoOut(TOutputFile* Of, TOutputStream* Ost, AVFrame* Frame)
+double TTranscoder::VideoFrameDuration(const TOutputStream* ost, const AVFrame* frame) const
 {
-    AVCodecContext* enc = Ost->EncCtx;
-    const TInputStream* source = Ost->SourceIndex >= 0 ? job_.InputStream(Ost->SourceIndex) : nullptr;
-    double duration = 0;
-    if (source && source->St->start_time != AV_NOPTS_VALUE && Ost->FrameRate.num)
-        duration = 1 / (av_q2d(Ost->FrameRate) * av_q2d(enc->time_base));
-    const int32_t method = ResolveVideoSync(job_.VideoSyncMethod, Of->Ctx->oformat->flags);
-    if (method == VsyncPassThrough && Ost->SyncIst)
-        Frame->pts = Round((Ost->SyncIst->Pts - StartTimeOf(Of)) / 1e6L / av_q2d(enc->time_base));
-    const auto pts = static_cast<double>(Frame->pts);
-    const TVideoCopies copies = VideoFrameCopies(method, pts, pts - Ost->SyncOpts + duration, Ost->SyncOpts,
-                                                 Ost->MaxFrames - Ost->FrameNumber, job_.DtsErrorThreshold);
-    Ost->SyncOpts = copies.SyncOpts;
-    if (copies.Dropped) {
-        ++totals_.DropFrames;
-        totals_.DupOrDropChanged = true;
-        if (copies.TooManyCopies)
-            Logger()->LogFmt(&job_, llError, "%lld frame duplication too large, skipping",
-                             static_cast<long long>(copies.Copies - 1));
-        else
-            Logger()->Log(&job_, llVerbose, "*** drop!");
+    const AVCodecContext* enc = ost->EncCtx;
+    const double tick = av_q2d(enc->time_base);
+    const AVRational rate = av::av_buffersink_get_frame_rate(ost->Filter->Filter);
+    double duration = rate.num > 0 && rate.den > 0 ? 1 / (av_q2d(rate) * tick) : 0;
+    const TInputStream* source = ost->SourceIndex >= 0 ? job_.InputStream(ost->SourceIndex) : nullptr;
+    if (!source)
+        return duration;
+    if (source->St->start_time != AV_NOPTS_VALUE && ost->FrameRate.num)
+        duration = std::min(duration, 1 / (av_q2d(ost->FrameRate) * tick));
+    // Unfiltered frames last what their packets lasted.
+    const bool filtered = ost->AvFilter != "null" ||
+        std::any_of(job_.FilterGraphs.begin(), job_.FilterGraphs.end(), [](const auto& g) { return g->Complex; });
+    if (!filtered && frame) {
+        const int64_t packetTicks =
+            Round(static_cast<float>(frame->pkt_duration * av_q2d(source->St->time_base) / tick));
+        if (packetTicks > 0)
+            duration = static_cast<double>(packetTicks);
+    }
+    return duration;
+}
+
+void TTranscoder::DoVideoOut(TOutputFile* of, TOutputStream* ost, AVFrame* frame, double ticks)
+{
+    AVCodecContext* enc = ost->EncCtx;
+    const TInputStream* source = ost->SourceIndex >= 0 ? job_.InputStream(ost->SourceIndex) : nullptr;
+    const TInputFile* sourceFile = source ? job_.InputFile(source->FileIndex) : nullptr;
+    const TVideoSyncOutput output{of->Ctx->oformat->name, of->Ctx->oformat->flags,
+                                  sourceFile && sourceFile->Ctx->nb_streams == 1 && sourceFile->InputTsOffset == 0,
+                                  job_.CopyTs != 0};
+    const int32_t method = ResolveVideoSync(job_.VideoSyncMethod, output);
+    if (method == VsyncPassThrough && ost->SyncIst)
+        ticks = static_cast<double>(Round((ost->SyncIst->Pts - StartTimeOf(of)) / 1e6L / av_q2d(enc->time_base)));
+    TVideoFrameTiming timing;
+    timing.End = !frame;
+    timing.Pts = ticks;
+    timing.Duration = VideoFrameDuration(ost, frame);
+    TVideoSyncState& sync = StateOf(ost).VideoSync;
+    const TVideoCopies copies = VideoFrameCopies(method, timing, ost->SyncOpts, ost->FrameNumber,
+                                                 ost->MaxFrames - ost->FrameNumber, job_.DtsErrorThreshold, sync);
+    ost->SyncOpts = copies.SyncOpts;
+    if (copies.PreviousDropped) {
+        Logger()->Log(&job_, llVerbose, "*** drop!");
+        CountDrop();
+    }
+    if (copies.TooManyCopies) {
+        Logger()->LogFmt(&job_, llError, "%lld frame duplication too large, skipping",
+                         static_cast<long long>(copies.Copies - 1));
+        CountDrop();
         return;
     }
-    if (copies.Copies > 1) {
-        totals_.DupFrames += static_cast<int32_t>(copies.Copies - 1);
+    if (copies.Duplicates) {
+        totals_.DupFrames += static_cast<int32_t>(copies.Duplicates);
         totals_.DupOrDropChanged = true;
         Logger()->LogFmt(&job_, llVerbose, "*** %lld dup!", static_cast<long long>(copies.Copies - 1));
     }
-    // A stop cuts a run of copies short, but every frame that comes here is
-    // encoded once: the pictures the decoders still hold follow it.
-    for (int64_t i = 0; i < copies.Copies && (i == 0 || !job_.Aborted); ++i) {
-        Frame->pts = Ost->SyncOpts;
-        if (!CheckRecordingTime(Ost))
+    AVFrame* previous = ost->PreviousFrame.get();
+    for (int64_t i = 0; i < copies.Copies; ++i) {
+        const bool repeat = i < copies.PreviousCopies && previous->buf[0];
+        AVFrame* picture = repeat ? previous : frame;
+        if (!picture)
             break;
-        EncodeVideoCopy(Of, Ost, Frame);
-        ++Ost->SyncOpts;
-        ++Ost->FrameNumber;
+        // A stop cuts repeats short, but every frame that comes here is
+        // encoded once: the pictures the decoders still hold follow it.
+        if (job_.Aborted && i != copies.PreviousCopies)
+            continue;
+        picture->pts = ost->SyncOpts;
+        if (!CheckRecordingTime(ost))
+            break;
+        EncodeVideoCopy(of, ost, picture);
+        ++ost->SyncOpts;
+        ++ost->FrameNumber;
     }
+    av::av_frame_unref(previous);
+    if (frame)
+        av::av_frame_move_ref(previous, frame);
+}
+
+void TTranscoder::CountDrop()
+{
+    ++totals_.DropFrames;
+    totals_.DupOrDropChanged = true;
 }
 
 void TTranscoder::EncodeVideoCopy(TOutputFile* Of, TOutputStream* Ost, AVFrame* Frame)

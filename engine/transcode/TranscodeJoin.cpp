@@ -36,7 +36,7 @@ void TTranscoder::JoinSwitch(int32_t FileIndex)
         if (ist->DecodingNeeded)
             DrainDecoder(ist);
     }
-    ReapFilters();
+    ReapFilters(true);
     {
         TCriticalSectionGuard lock(CodecListLock);
         for (int32_t s = 0; s < file->NbStreams; ++s) {
@@ -109,5 +109,7 @@ void TTranscoder::CarrySegmentState(int32_t FirstStream)
         ost->LastPts = previous->LastPts;
         ost->LastDts = previous->LastDts;
         StateOf(ost) = StateOf(previous);
+        // The rate conversion starts afresh on the next input's frames.
+        StateOf(ost).VideoSync = TVideoSyncState();
     }
 }

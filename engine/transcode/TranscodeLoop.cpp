@@ -134,7 +134,7 @@ void TTranscoder::FinishRun(int64_t TimerStart)
     }
     // As at the end of the input, what the decoders gave reaches the encoders
     // before they drain: a stop before the first packet still has its pictures.
-    ReapFilters();
+    ReapFilters(true);
     FlushEncoders();
     // A file whose end could not be written (a full disk) lacks what players
     // need to read it, an MP4 its index: the task fails, stopped or not, and
@@ -191,7 +191,7 @@ int32_t TTranscoder::TranscodeStep()
     }
     if (result < 0)
         return result == AVERROR_EOF ? 0 : result;
-    return ReapFilters();
+    return ReapFilters(false);
 }
 
 TOutputStream* TTranscoder::ChooseOutput()
@@ -251,9 +251,9 @@ int32_t TTranscoder::TranscodeFromFilter(TFilterGraph* Graph, TInputStream*& Cho
     Chosen = nullptr;
     int32_t result = av::avfilter_graph_request_oldest(Graph->Graph);
     if (result >= 0)
-        return ReapFilters();
+        return ReapFilters(true);
     if (result == AVERROR_EOF) {
-        result = ReapFilters();
+        result = ReapFilters(true);
         for (const auto& output : Graph->Outputs)
             CloseOutputStream(output->Ost);
         return result;

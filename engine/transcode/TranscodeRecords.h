@@ -148,6 +148,7 @@ struct TOutputStream : TOutputStreamFields {
     TDictionaryPtr ResampleOpts;
     TBitstreamFilterPtr BitstreamFilters; // the chain, not yet initialised
     TFramePtr FilteredFrame;
+    TFramePtr PreviousFrame; // the last frame the video rate conversion took: it fills a gap after it
     TFilePtr Logfile; // the first pass's statistics
 };
 

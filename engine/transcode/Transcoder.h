@@ -21,6 +21,7 @@ extern "C" {
 #include "engine/FFmpeg.h"
 #include "engine/decode/VideoHooks.h"
 #include "engine/transcode/FFFilterChain.h"
+#include "engine/transcode/FFVideoSync.h"
 
 // Ends the text of an error that the logger's messages explain in detail.
 inline constexpr const char* ErrorLogHint =
@@ -57,6 +58,7 @@ struct TOutputStreamState {
     uint64_t ErrorSum[3] = {}; // every packet's errors
     int32_t Packets = 0; // encoded packets written
     bool BsfReady = false; // bitstream filter chain initialised
+    TVideoSyncState VideoSync; // what the frame-rate conversion remembers of the frames before
 };
 
 class TTranscoder {
@@ -139,9 +141,14 @@ private:
     int32_t ReportedStreamStart(int32_t Segment) const;
 
     // ---- Encoding ----
-    int32_t ReapFilters();
-    int32_t ReapStream(TOutputStream* Ost);
-    void DoVideoOut(TOutputFile* Of, TOutputStream* Ost, AVFrame* Frame);
+    // atEnd: a video sink at its end lets the frame-rate conversion finish.
+    int32_t ReapFilters(bool atEnd);
+    int32_t ReapStream(TOutputStream* ost, bool atEnd);
+    // frame nil: the stream's frames ended. ticks: the frame's time in encoder ticks, fraction kept.
+    void DoVideoOut(TOutputFile* of, TOutputStream* ost, AVFrame* frame, double ticks);
+    // Encoder ticks; 0 when unknown. Frame may be nil.
+    double VideoFrameDuration(const TOutputStream* ost, const AVFrame* frame) const;
+    void CountDrop();
     void EncodeVideoCopy(TOutputFile* Of, TOutputStream* Ost, AVFrame* Frame);
     bool ForceKeyFrame(TOutputStream* Ost, AVFrame* Frame);
     void DoAudioOut(TOutputFile* Of, TOutputStream* Ost, AVFrame* Frame);

@@ -1292,6 +1292,125 @@ TEST_F(TranscodeEndToEndTest, MatroskaKeepsTheEncodedFrameRate)
     }
 }
 
+// A 160x120 source of 3 s whose pictures show their own number as ten bars,
+// black for 0 and white for 1, lowest bit left; `timing` filters follow
+// (dropping and moving pictures), `audio` adds a tone.
+std::string NumberedSource(const std::string& name, const std::string& rate, const std::string& timing,
+                           const std::string& encoding, bool audio = true)
+{
+    const std::string file = MediaFolder + name;
+    Generate(file,
+             "-f lavfi -i \"color=gray:size=160x120:rate=" + rate +
+                 ":duration=3,geq=lum='if(bitand(N\\,pow(2\\,floor(X*10/W)))\\,235\\,16)':cb=128:cr=128" + timing +
+                 "\"" + (audio ? " -f lavfi -i sine=sample_rate=44100:duration=3 -c:a aac" : "") + " " + encoding);
+    return file;
+}
+
+// The number each picture of the file shows, decoded without any rate change.
+std::vector<int> PictureNumbers(const std::string& file)
+{
+    auto size = ProbeValues(file, "-select_streams v:0 -show_entries stream=width,height -of default=nw=1");
+    const size_t width = std::atoi(size["width"].c_str()), height = std::atoi(size["height"].c_str());
+    const std::string raw = ShellOutput("ffmpeg -nostdin -v error -i \"" + file +
+                                        "\" -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt gray - 2>/dev/null");
+    std::vector<int> numbers;
+    for (size_t picture = 0; width && (picture + 1) * width * height <= raw.size(); ++picture) {
+        const char* middleRow = raw.data() + picture * width * height + height / 2 * width;
+        int number = 0;
+        for (int bit = 0; bit < 10; ++bit)
+            if (static_cast<uint8_t>(middleRow[(2 * bit + 1) * width / 20]) > 128)
+                number |= 1 << bit;
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
+std::string VideoPacketTimes(const std::string& file)
+{
+    return ShellOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pts -of csv=p=0 \"" + file +
+                       "\" 2>/dev/null");
+}
+
+// The " dup=%d drop=%d" of a report line, empty when there were none.
+std::string DupAndDrop(const std::string& line)
+{
+    const size_t at = line.rfind(" dup=");
+    int dup = 0, drop = 0;
+    if (at == std::string::npos || std::sscanf(line.c_str() + at, " dup=%d drop=%d", &dup, &drop) != 2)
+        return "";
+    return Format(" dup=%d drop=%d", dup, drop);
+}
+
+struct TRateCase {
+    const char* Name;
+    std::string (*Source)();
+    const char* InputOptions;
+    std::string OutputOptions;
+    const char* Extension;
+};
+
+std::string Constant25() { return NumberedSource("numbered-25.mp4", "25", "", "-c:v mpeg4 -q:v 2"); }
+std::string Constant50() { return NumberedSource("numbered-50.mp4", "50", "", "-c:v mpeg4 -q:v 2"); }
+std::string Ntsc() { return NumberedSource("numbered-ntsc.mp4", "30000/1001", "", "-c:v mpeg4 -q:v 2"); }
+std::string LoneVideo25() { return NumberedSource("numbered-lone-25.mp4", "25", "", "-c:v mpeg4 -q:v 2", false); }
+// As phones record: a fine time base, pictures a few milliseconds off their
+// places, and runs of one to three pictures missing.
+std::string JitteryPhoneClip()
+{
+    return NumberedSource("numbered-phone.mp4", "30",
+                          ",select='not(between(mod(n\\,10)\\,4\\,6))*not(eq(mod(n\\,7)\\,1))',settb=1/90000,"
+                          "setpts='(N*3000+600*sin(N))'",
+                          "-fps_mode passthrough -video_track_timescale 90000 -c:v libx264 -crf 10");
+}
+
+const char* const Scaled3gp = " -r 15 -c:v h263 -vf \"scale=176:144\" -c:a aac -b:a 12.2k -ar 8000 -ac 1 -sn";
+
+// Each output picture shows the source picture the tool's output shows at
+// the same time, and both have the same number of pictures, dropped and
+// duplicated alike.
+const TRateCase RateCases[] = {
+    {"cfr25_to_15_3gp", Constant25, "", Scaled3gp, "3gp"},
+    {"cfr25_to_10_mp4", Constant25, "", " -r 10 -c:v mpeg4", "mp4"},
+    {"ntsc_to_25_mp4", Ntsc, "", " -r 25 -c:v mpeg4", "mp4"},
+    {"cfr25_to_30_mp4", Constant25, "", " -r 30 -c:v mpeg4 -vf \"scale=160:120\"", "mp4"},
+    {"cfr50_to_25_avi", Constant50, "", " -r 25 -c:v mpeg4 -vf \"scale=160:120\"", "avi"},
+    {"phone_to_15_3gp", JitteryPhoneClip, "", Scaled3gp, "3gp"},
+    {"output_clip_25_to_15_3gp", Constant25, "", std::string(" -ss 1.02 -t 1.5") + Scaled3gp, "3gp"},
+    {"lone_clip_25_to_30_mp4", LoneVideo25, "-ss 1.02", " -t 1.3 -r 30 -c:v mpeg4 -vf \"scale=160:120\"", "mp4"},
+};
+
+class FrameRateTest : public TranscodeEndToEndTest, public ::testing::WithParamInterface<TRateCase> {};
+
+TEST_P(FrameRateTest, KeepsTheToolsPictures)
+{
+    const TRateCase& c = GetParam();
+    const std::string source = c.Source();
+    const std::string output = Out(std::string("rate-") + c.Name + "." + c.Extension);
+    const std::string tool = Out(std::string("tool-rate-") + c.Name + "." + c.Extension);
+    const std::string toolReport =
+        CommandOutput("ffmpeg -nostdin -v error -stats -y " + std::string(c.InputOptions) + " -i \"" + source + "\" " +
+                      c.OutputOptions + " \"" + tool + "\" 2>&1");
+    std::string report;
+    Logger()->SetOnLog([&report](TObject*, int32_t, TLogLevel, const std::string& text) {
+        if (text.rfind("frame=", 0) == 0)
+            report = text;
+    });
+    const TRunResult run = Convert(source, c.InputOptions, output, c.OutputOptions);
+    Logger()->SetOnLog(nullptr);
+    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+    const std::vector<int> pictures = PictureNumbers(output);
+    EXPECT_GT(pictures.size(), 20u);
+    EXPECT_EQ(pictures, PictureNumbers(tool));
+    EXPECT_EQ(VideoPacketTimes(output), VideoPacketTimes(tool));
+    EXPECT_EQ(DupAndDrop(report), DupAndDrop(toolReport));
+    if (!Probe(tool, "a:0")["codec_name"].empty()) {
+        EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), 0.001);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, FrameRateTest, ::testing::ValuesIn(RateCases),
+                         [](const ::testing::TestParamInfo<TRateCase>& c) { return std::string(c.param.Name); });
+
 // A stream copy takes the time base the target muxer needs, as the tool does.
 TEST_F(TranscodeEndToEndTest, StreamCopyIntoAviKeepsTheFrameRate)
 {
