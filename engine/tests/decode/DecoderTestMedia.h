@@ -110,9 +110,11 @@ inline void GenerateMedia()
     Generate(VobFile,
              "-f lavfi -i testsrc=duration=3:size=64x48:rate=25 -f lavfi -i sine=duration=3 -c:v mpeg2video -bf 2 "
              "-g 12 -c:a mp2 -b:a 32k -f vob");
+    // The encoder's thread count is fixed: with two threads, as on a machine
+    // of two cores, its last picture comes with a time.
     Generate(ProgramStreamEndFile,
              "-f lavfi -i testsrc2=duration=2:size=160x120:rate=25 -f lavfi -i sine=duration=2 -c:v mpeg1video "
-             "-bf 2 -g 24 -c:a mp2 -b:a 32k");
+             "-threads 8 -bf 2 -g 24 -c:a mp2 -b:a 32k");
     Generate(UntimedFile,
              "-f lavfi -i testsrc=duration=1:size=64x48:rate=25 -c:v libx264 -bf 2 -g 12 -pix_fmt yuv420p");
     Generate(MatroskaFile,
