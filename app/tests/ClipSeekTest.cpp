@@ -163,7 +163,8 @@ std::vector<int16_t> Sound(const std::string& file)
     const std::string bytes =
         ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -map 0:a:0 -ac 1 -ar 8000 -f s16le - 2>/dev/null");
     std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
 }
 

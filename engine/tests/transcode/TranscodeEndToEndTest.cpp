@@ -314,11 +314,11 @@ double FirstTone(const std::string& file)
 {
     const std::string raw =
         ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -map 0:a:0 -ac 1 -ar 44100 -f f32le - 2>/dev/null");
+    const size_t from = 2205, to = 19845;
+    if (raw.size() < to * sizeof(float))
+        return 0;
     std::vector<float> samples(raw.size() / sizeof(float));
     std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
-    const size_t from = 2205, to = 19845;
-    if (samples.size() < to)
-        return 0;
     int crossings = 0;
     for (size_t i = from + 1; i < to; ++i)
         crossings += (samples[i - 1] < 0) != (samples[i] < 0);
