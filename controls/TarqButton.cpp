@@ -135,7 +135,6 @@ void TTarqCustomButton::Dispatch(TMessage& message)
     case WM_ERASEBKGND: WMEraseBkgnd(message); break;
     case CM_MOUSEENTER: CMMouseEnter(message); break;
     case CM_MOUSELEAVE: CMMouseLeave(message); break;
-    case CM_ENABLEDCHANGED: CMEnabledChanged(message); break;
     case CM_TEXTCHANGED:
         TCustomControl::Dispatch(message);
         Repaint();
@@ -176,12 +175,4 @@ void TTarqCustomButton::CMMouseLeave(TMessage& message)
     if (OnMouseLeave)
         OnMouseLeave(this);
     InvalidateHotRect();
-}
-
-void TTarqCustomButton::CMEnabledChanged(TMessage&)
-{
-    if (!Enabled() && Parent())
-        if (TCustomForm* form = ParentForm())
-            form->DefocusControl(this, false);
-    Invalidate();
 }

@@ -84,7 +84,6 @@ private:
     void WMEraseBkgnd(TMessage& message);
     void CMMouseEnter(TMessage& message);
     void CMMouseLeave(TMessage& message);
-    void CMEnabledChanged(TMessage& message);
     void InvalidateHotRect();
 
     TAlignmentVertical alignmentVertical_ = avCenter;

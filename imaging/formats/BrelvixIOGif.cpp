@@ -51,8 +51,6 @@ void CopyArea(TQkBitmap& from, const TQkRenderRect& rect, TQkBitmap& into, int32
     from.GetAlphaChannel()->CopyRectTo(*into.GetAlphaChannel(), rect.X, rect.Y, toX, toY, rect.Width, rect.Height);
 }
 
-uint32_t PackedColour(const TRGBPixel& colour) { return uint32_t(colour.r) << 16 | uint32_t(colour.g) << 8 | colour.b; }
-
 // The colours of a qk24RGB image in the order met, up to one more than a
 // palette holds.
 std::vector<TRGBPixel> ColoursOf(TQkBitmap& image)
@@ -62,7 +60,7 @@ std::vector<TRGBPixel> ColoursOf(TQkBitmap& image)
     for (int32_t y = 0; y < image.GetHeight() && colours.size() <= paletteColours; ++y) {
         const auto* pixels = reinterpret_cast<const TRGBPixel*>(image.GetScanline(y));
         for (int32_t x = 0; x < image.GetWidth() && colours.size() <= paletteColours; ++x)
-            if ((x == 0 || !SameRGBPixel(pixels[x], pixels[x - 1])) && seen.insert(PackedColour(pixels[x])).second)
+            if ((x == 0 || !SameRGBPixel(pixels[x], pixels[x - 1])) && seen.insert(RGBPixelToPacked(pixels[x])).second)
                 colours.push_back(pixels[x]);
     }
     return colours;

@@ -657,6 +657,8 @@ protected:
     void WMSize(TMessage& message);
     void CMEnabledChanged(TMessage& message);
     void CMVisibleChanged(TMessage& message);
+    // A hidden or disabled window hands the keyboard back to its form.
+    void GiveUpKeyboard();
     void CNKeyDown(TMessage& message);
     void CNChar(TMessage& message);
     void WMMouseWheel(TMessage& message);

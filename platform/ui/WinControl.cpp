@@ -623,9 +623,8 @@ void TWinControl::CMVisibleChanged(TMessage& message)
 {
     // Keys must not reach a window no one sees: the form takes the keyboard
     // back, and will not hand it to the hidden window when activated again.
-    if (!visible_ && parent_)
-        if (TCustomForm* form = ParentForm())
-            form->DefocusControl(this, false);
+    if (!visible_)
+        GiveUpKeyboard();
     UpdateShowing();
     TControl::Dispatch(message);
 }
@@ -633,10 +632,16 @@ void TWinControl::CMVisibleChanged(TMessage& message)
 void TWinControl::CMEnabledChanged(TMessage&)
 {
     // As on hiding: a disabled window, or one inside it, takes no key.
-    if (!enabled_ && parent_)
+    if (!enabled_)
+        GiveUpKeyboard();
+    Invalidate();
+}
+
+void TWinControl::GiveUpKeyboard()
+{
+    if (parent_)
         if (TCustomForm* form = ParentForm())
             form->DefocusControl(this, false);
-    Invalidate();
 }
 
 // ---- Desktop events on top-level windows -------------------------------------------------------

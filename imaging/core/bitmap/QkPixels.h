@@ -62,6 +62,11 @@ inline uint32_t RGBPixelToPacked(const TRGBPixel& pixel)
 {
     return (static_cast<uint32_t>(pixel.r) << 16) | (static_cast<uint32_t>(pixel.g) << 8) | pixel.b;
 }
+inline TRGBPixel PackedToRGBPixel(uint32_t colour)
+{
+    return MakeRGBPixel(static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
+                        static_cast<uint8_t>(colour));
+}
 // System colours are resolved first.
 TRGBPixel ColorToRGBPixel(TColor color);
 TRGBAPixel ColorToRGBAPixel(TColor color, uint8_t alpha);

@@ -341,8 +341,7 @@ bool RgbToCmykThroughProfile(uint32_t rgb, TCMYKPixel& cmyk)
     if (!CmykProfileSource)
         return false;
     const TQkCmykProfiles profiles = CmykProfileSource();
-    const TRGBPixel pixel =
-        MakeRGBPixel(static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb));
+    const TRGBPixel pixel = PackedToRGBPixel(rgb);
     return profiles.Cmyk != nullptr && profiles.Rgb != nullptr &&
         profiles.Rgb->TransformPixels(*profiles.Cmyk, icBGR, icCMYK, 0, 0, &pixel, &cmyk, 1);
 }

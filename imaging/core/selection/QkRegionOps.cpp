@@ -19,12 +19,6 @@ TClippedArea Limited(TQkBitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int3
     return {std::max(x1, 0), std::max(y1, 0), std::min(x2, bitmap.GetWidth()), std::min(y2, bitmap.GetHeight())};
 }
 
-TRGBPixel Unpacked(uint32_t colour)
-{
-    return MakeRGBPixel(static_cast<uint8_t>(colour >> 16), static_cast<uint8_t>(colour >> 8),
-                        static_cast<uint8_t>(colour));
-}
-
 // Calls work(row) for each row of the region, reporting progress after it.
 template <class Work>
 void ForEachRow(TQkBitmap& bitmap, const TClippedArea& region, TObject* sender, const TQkProgressEvent& onProgress,
@@ -62,7 +56,7 @@ void FillRegion(TQkBitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y
     const TClippedArea region = Limited(bitmap, x1, y1, x2, y2);
     if (region.Empty())
         return;
-    const TRGBPixel pixel = Unpacked(colour);
+    const TRGBPixel pixel = PackedToRGBPixel(colour);
     const double value = bitmap.ColorFillValue(RGBPixelToColor(pixel));
     switch (bitmap.GetPixelFormat()) {
     case qk1g:

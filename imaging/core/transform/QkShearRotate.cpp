@@ -321,8 +321,7 @@ bool RotateByShear(TQkBitmap& bitmap, bool antialias, TObject* sender, const TQk
     if (angle == 0)
         return true;
     if (bitmap.GetPixelFormat() == qk1g) {
-        const TRGBPixel colour = MakeRGBPixel(static_cast<uint8_t>(background >> 16),
-                                              static_cast<uint8_t>(background >> 8), static_cast<uint8_t>(background));
+        const TRGBPixel colour = PackedToRGBPixel(background);
         TQkFilterProgress progress;
         progress.OnProgress = onProgress;
         progress.Sender = sender;

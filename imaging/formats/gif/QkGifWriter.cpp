@@ -30,11 +30,9 @@ struct TGifIndexImage {
     std::vector<uint8_t> Indexes;
 };
 
-uint32_t PackedColor(const TRGBPixel& colour) { return uint32_t(colour.r) << 16 | uint32_t(colour.g) << 8 | colour.b; }
-
 int32_t NearestEntry(const TGifIndexImage& image, const TRGBPixel& colour)
 {
-    return FindNearestColor(image.Table.data(), image.Colors, PackedColor(colour));
+    return FindNearestColor(image.Table.data(), image.Colors, RGBPixelToPacked(colour));
 }
 
 void IndexBilevel(const TQkBilevelImage& bilevel, TGifIndexImage& image)

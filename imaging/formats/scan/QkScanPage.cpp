@@ -159,10 +159,10 @@ void TQkScanPage::StoreRows(TQkBitmap& bitmap, int32_t rows)
             // Blue, green, red bytes, or red, green, blue words.
             const size_t sample = depth_ / 8;
             const int order[3] = {depth_ == 8 ? 2 : 0, 1, depth_ == 8 ? 0 : 2};
+            const uint8_t* planes[3] = {planes_[order[0]].Row(y), planes_[order[1]].Row(y), planes_[order[2]].Row(y)};
             for (size_t x = 0; x < width; ++x)
                 for (int channel = 0; channel < 3; ++channel)
-                    std::memcpy(target + (x * 3 + size_t(channel)) * sample,
-                                planes_[order[channel]].Row(y) + x * sample, sample);
+                    std::memcpy(target + (x * 3 + size_t(channel)) * sample, planes[channel] + x * sample, sample);
             continue;
         }
         const uint8_t* source = planes_[0].Row(y);

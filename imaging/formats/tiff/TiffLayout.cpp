@@ -7,6 +7,7 @@
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/tiff/TiffPage.h"
+#include "imaging/formats/tiff/TiffRowConvert.h"
 
 namespace {
 
@@ -188,16 +189,6 @@ void ChoosePredictor(TTiffLayout& layout)
         options.Predictor = 1;
 }
 
-// The samples a pixel of the chosen layout has: the photometric's colours,
-// or one sample of gray, indices or bits.
-int32_t LayoutSamples(const TTiffLayout& layout)
-{
-    const TQkPixelFormat format = layout.Working->GetPixelFormat();
-    if (format == qk1g || format == qk8g || format == qk16g || layout.Quantizer)
-        return 1;
-    return layout.Options.Photometric == tpSeparated ? 4 : 3;
-}
-
 // One bit a pixel: two colours other than black and white are kept in a
 // palette of their own.
 void ChooseBilevel(TQkBitmap& bitmap, TTiffLayout& layout)
@@ -222,7 +213,7 @@ void ChooseAlphaLayout(TQkBitmap& bitmap, const TIOParamsVals& params, TTiffLayo
     options.Bits = wide ? 16 : 8;
     options.Photometric = gray ? tpBlackIsZero : tpRgb;
     options.Alpha = true;
-    layout.Samples = gray ? 2 : 4;
+    layout.Samples = TiffColourSamples(options.Photometric) + 1;
     // Transparency is kept under every compression: the fax codes and JPEG,
     // whose data hold no alpha sample, give way to none.
     const uint8_t compression = params.TiffCompression;
@@ -268,7 +259,7 @@ void ChooseOpaqueLayout(TQkBitmap& bitmap, const TIOParamsVals& params, TTiffLay
         layout.Options.Photometric = layout.Palette.empty() ? tpBlackIsZero : tpPalette;
     else
         layout.Options.Photometric = PhotometricState(photometric);
-    layout.Samples = LayoutSamples(layout);
+    layout.Samples = TiffColourSamples(layout.Options.Photometric);
     ChooseCompression(params, compression, layout);
     ChoosePredictor(layout);
 }

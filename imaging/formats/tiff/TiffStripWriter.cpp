@@ -17,6 +17,7 @@
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/tiff/TiffEntryWriter.h"
 #include "imaging/formats/tiff/TiffPage.h"
+#include "imaging/formats/tiff/TiffRowConvert.h"
 #include "imaging/formats/zstreams/QkZStreams.h"
 
 namespace {
@@ -56,7 +57,7 @@ public:
     int64_t FileRowLength() const
     {
         if (options_.Alpha)
-            return int64_t(width_) * (options_.Photometric == tpRgb ? 4 : 2) * (options_.Bits / 8);
+            return int64_t(width_) * (TiffColourSamples(options_.Photometric) + 1) * (options_.Bits / 8);
         switch (bitmap_.GetPixelFormat()) {
         case qk1g: return PackedRowLength(width_, 1);
         case qk8p:
