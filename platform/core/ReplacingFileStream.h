@@ -1,0 +1,34 @@
+#pragma once
+// Writes a file as a whole or not at all. The bytes go to a new file beside the target, which takes
+// the target's place only at Commit(); a stream destroyed without a commit removes its new file. A
+// write that fails part-way (a full disk, a refused image, an exception) therefore leaves an existing
+// target byte-identical and creates nothing where there was nothing.
+
+#include <string>
+
+#include "platform/core/Streams.h"
+
+class TReplacingFileStream : public THandleStream {
+public:
+    // Raises EFCreateError "Cannot create file \"%s\". %s" when the target is a folder, exists but
+    // cannot be written, or its folder cannot take the new file.
+    explicit TReplacingFileStream(const std::string& fileName);
+    ~TReplacingFileStream() override;
+
+    // Flushes the new file to the disk and puts it in the target's place, with the old file's
+    // permissions. Raises EWriteError "Cannot write file \"%s\". %s" when that fails, leaving the
+    // target as it was; the stream is then finished either way.
+    void Commit();
+
+    // The name the caller gave.
+    const std::string& FileName() const { return fileName_; }
+
+private:
+    void Discard();
+
+    std::string fileName_;
+    // Where the bytes land: the end of any chain of symbolic links, so that a link keeps pointing at
+    // the new content instead of being replaced by a plain file.
+    std::string target_;
+    std::string temporary_;
+};
