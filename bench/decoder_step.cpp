@@ -18,6 +18,14 @@
 // step, the picture's time and its MD5 as --seek prints them. Compare the
 // times with the key frames of
 //   ffprobe -select_streams v:0 -show_entries frame=key_frame,best_effort_timestamp_time <file>
+//
+// With --walk STEPS it shows the first picture, then takes the preview's
+// steps one by one and prints one line per step: its letter, then the time
+// and MD5 of the picture shown after it, as --seek prints them (a step that
+// fails leaves the picture shown). "E,P<N>" shows the last picture, then
+// steps back N pictures as the preview's Down key does: compare the lines,
+// read from the bottom up, with
+//   ffmpeg -i <file> -map 0:v:0 -vsync passthrough -f framemd5 -
 
 #include <chrono>
 #include <cmath>
@@ -100,7 +108,16 @@ struct TWalkStep {
     int64_t Time = 0;
 };
 
-// The steps of a list such as "R,S,T2.5,E"; empty for a malformed list.
+// A count written as a decimal number alone, else -1.
+int32_t CountArgument(const std::string& text)
+{
+    char* end = nullptr;
+    const long count = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && count >= 0 && count <= INT32_MAX ? static_cast<int32_t>(count) : -1;
+}
+
+// The steps of a list such as "R,S3,T2.5,E", where a count after a step's
+// letter repeats it ("S3" is "S,S,S"); empty for a malformed list.
 std::vector<TWalkStep> WalkSteps(const std::string& list)
 {
     std::vector<TWalkStep> steps;
@@ -108,12 +125,13 @@ std::vector<TWalkStep> WalkSteps(const std::string& list)
         TWalkStep step;
         step.Letter = item.empty() ? '\0' : item[0];
         const std::string argument = item.empty() ? "" : item.substr(1);
-        const bool valid = step.Letter == 'T'
-            ? ParseSeconds(argument, step.Time)
-            : argument.empty() && std::string("RLSPHE").find(step.Letter) != std::string::npos;
-        if (!valid || step.Letter == '\0')
+        const bool timed = step.Letter == 'T';
+        const int32_t repeats = timed || argument.empty() ? 1 : CountArgument(argument);
+        const bool valid =
+            timed ? ParseSeconds(argument, step.Time) : std::string("RLSPHE").find(step.Letter) != std::string::npos;
+        if (!valid || repeats < 0)
             return {};
-        steps.push_back(step);
+        steps.insert(steps.end(), static_cast<size_t>(repeats), step);
     }
     return steps;
 }
@@ -188,14 +206,6 @@ struct TRequest {
     int32_t BackKeys = -1; // no key-frame stepping when negative
     std::vector<TWalkStep> Walk;
 };
-
-// A count written as a decimal number alone, else -1.
-int32_t CountArgument(const std::string& text)
-{
-    char* end = nullptr;
-    const long count = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && *end == '\0' && count >= 0 && count <= INT32_MAX ? static_cast<int32_t>(count) : -1;
-}
 
 bool ParseRequest(int argc, char** argv, TRequest& request)
 {
@@ -279,7 +289,8 @@ int main(int argc, char** argv)
                      "       decoder_step <file> --back-keys N (key frames back from the last picture)\n"
                      "       decoder_step <file> --walk STEPS (the preview's steps from the first picture:\n"
                      "                    R, L next/previous key frame, S, P next/previous frame, H first,\n"
-                     "                    E last picture, T<seconds> the picture at a time; e.g. R,R,S,E,T2.5)\n");
+                     "                    E last picture, T<seconds> the picture at a time; a count after\n"
+                     "                    a letter repeats it; e.g. R,R,S,E,T2.5 or E,P149)\n");
         return 2;
     }
     try {

@@ -192,6 +192,10 @@ public:
     // picture when none was). Where none follows, false, with the picture
     // held again, so the other steps go on from it.
     bool DecodeNextKeyFrame(int32_t streamIndex = -1);
+    // Holds the latest picture shown before the one held, by the pictures'
+    // times, decoded from the key frame before it. Where none is shown before
+    // it, false, with the picture held again, so the other steps go on from
+    // it.
     bool DecodePreviousFrame(int32_t streamIndex = -1);
     bool DecodePreviousKeyFrame(int32_t streamIndex = -1);
     // Flags: sfBackward, sfByte, sfAny, sfFrame. Without sfByte the position
@@ -278,7 +282,10 @@ private:
     bool DecodeFromAim(int32_t index, int64_t aim, int64_t time, bool keyFrameOnly);
     bool LastPictureTimed(int32_t decoded) const;
     bool DecodeLastPictureFurtherBack(int32_t index, int64_t aim);
-    bool DecodeUntilPreviousFrame(int32_t index, int64_t reference, int64_t limit);
+    bool DecodeKeyFrameBefore(int32_t index, int64_t reference);
+    bool DecodePictureBefore(int32_t index, int64_t reference);
+    bool FindPictureBefore(int32_t index, int64_t reference, int64_t& previous);
+    bool DecodeOnTo(int32_t index, int64_t time);
 
     TFormatConverter converter_;
     bool deinterlace_ = false;
@@ -305,6 +312,10 @@ private:
     // previousPTS_ is the time of the picture decoded before the one held,
     // not one kept from before a seek.
     bool previousIsLastPicture_ = false;
+    // previousPTS_ is the time of the picture shown right before the one
+    // held: both came after a key frame decoded since the last seek.
+    bool previousAdjacent_ = false;
+    bool keyFrameSinceSeek_ = false;
     int64_t packetDTS_ = AV_NOPTS_VALUE;
     int64_t packetPTS_ = AV_NOPTS_VALUE;
     int32_t packetStreamIndex_ = -1;

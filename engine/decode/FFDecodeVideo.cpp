@@ -90,7 +90,7 @@ void TFFDecoder::ResetVideoState()
 {
     if (Known(currentPTS_))
         previousPTS_ = currentPTS_;
-    previousIsLastPicture_ = false;
+    previousIsLastPicture_ = previousAdjacent_ = keyFrameSinceSeek_ = false;
     pixelFormat_ = frameWidth_ = frameHeight_ = -1;
     keyFrame_ = false;
     pictureType_ = 0;
@@ -290,6 +290,10 @@ bool TFFDecoder::StorePicture(const AVFrame* frame, int32_t index)
     if (draining_ && Known(currentPTS_))
         extrapolated = currentPTS_ +
             (previousIsLastPicture_ && Known(previousPTS_) ? currentPTS_ - previousPTS_ : FrameDuration());
+    // Until a key frame comes after a seek, the codec may leave out pictures
+    // that refer to pictures before the landing.
+    previousAdjacent_ = Known(currentPTS_) && keyFrameSinceSeek_;
+    keyFrameSinceSeek_ = keyFrameSinceSeek_ || keyFrame_;
     if (Known(currentPTS_)) {
         previousPTS_ = currentPTS_;
         previousIsLastPicture_ = true;
@@ -595,10 +599,8 @@ bool TFFDecoder::DecodeNextKeyFrame(int32_t streamIndex)
 }
 
 // The packets tell where the key frames lie; the picture shown is the
-// decoder's. A key frame whose packet has only its decode time can turn out
-// to be shown at the reference or after it: the search then goes on before
-// it. Without a key frame before the reference, the first picture is the
-// answer.
+// decoder's. Without a key frame before the reference, the first picture is
+// the answer.
 bool TFFDecoder::DecodePreviousKeyFrame(int32_t streamIndex)
 {
     const int32_t index = SelectVideoStream(streamIndex);
@@ -609,64 +611,104 @@ bool TFFDecoder::DecodePreviousKeyFrame(int32_t streamIndex)
         : Known(previousPTS_)                    ? previousPTS_
         : Known(duration)                        ? duration
                                                  : 0;
-    for (int64_t before = reference;;) {
-        const int64_t keyFrame = LatestKeyFrameBefore(FormatContext(), index, before, SeekToAim(index));
-        if (!Known(keyFrame)) {
-            if (DecodeFrom(index, 0, false) && Known(currentPTS_) && currentPTS_ <= reference)
-                return true;
-            break;
-        }
-        if (!DecodeFrom(index, keyFrame, true))
-            break;
-        if (Known(currentPTS_) && currentPTS_ < reference)
-            return true;
-        before = keyFrame;
-    }
+    if (DecodeKeyFrameBefore(index, reference))
+        return true;
     SetLastErrorText("Could not seek to the previous key-frame. " + LastErrorText());
     return false;
 }
 
+// A key frame whose packet has only its decode time can turn out to be shown
+// at the reference or after it: the search then goes on before it.
+bool TFFDecoder::DecodeKeyFrameBefore(int32_t index, int64_t reference)
+{
+    for (int64_t before = reference;;) {
+        const int64_t keyFrame = LatestKeyFrameBefore(FormatContext(), index, before, SeekToAim(index));
+        if (!Known(keyFrame))
+            return DecodeFrom(index, 0, false) && Known(currentPTS_) && currentPTS_ <= reference;
+        if (!DecodeFrom(index, keyFrame, true))
+            return false;
+        if (Known(currentPTS_) && currentPTS_ < reference)
+            return true;
+        before = keyFrame;
+    }
+}
+
+// No frame duration tells where the picture before lies: millisecond time
+// bases round the pictures' times, and variable rates change their spacing.
 bool TFFDecoder::DecodePreviousFrame(int32_t streamIndex)
 {
     const int32_t index = SelectVideoStream(streamIndex);
     if (index < 0)
         return false;
-    const int64_t reference = Known(currentPTS_) ? currentPTS_ : Known(previousPTS_) ? previousPTS_ : 0;
-    const int64_t limit = reference - 2 * FrameDuration();
-    if (!DecodePreviousKeyFrame(index))
+    // Nothing shown yet: the step stays on the first picture.
+    if (!pictureReady_ && !Known(previousPTS_) && !DecodeFrom(index, 0, false))
         return false;
-    return DecodeUntilPreviousFrame(index, reference, limit);
+    // After a seek that decoded nothing, the time kept from before it stands
+    // for the picture shown.
+    const int64_t reference = pictureReady_ ? currentPTS_ : previousPTS_;
+    if (!Known(reference)) {
+        SetLastErrorText("Could not seek to the previous frame. The picture shown has no time.");
+        return false;
+    }
+    if (DecodePictureBefore(index, reference))
+        return true;
+    const std::string reason = LastErrorText();
+    if (!pictureReady_ || currentPTS_ != reference)
+        DecodeFrom(index, reference, false);
+    SetLastErrorText("Could not seek to the previous frame. " + reason);
+    return false;
 }
 
-// Decodes forward from a key frame to the picture before `reference`. When
-// the reference comes back without a picture in between, the last picture
-// below it is found again from the previous key frame.
-bool TFFDecoder::DecodeUntilPreviousFrame(int32_t index, int64_t reference, int64_t limit)
+// Holds the latest picture shown before `reference`, decoded with every
+// picture it refers to.
+bool TFFDecoder::DecodePictureBefore(int32_t index, int64_t reference)
 {
-    int64_t best = AV_NOPTS_VALUE;
-    bool keyFrameSearchFailed = false;
-    for (;;) {
-        if (currentPTS_ > limit)
+    // Decoded right after the picture before it, the picture held tells that
+    // one's time: each step back after the first costs one decode from a key
+    // frame.
+    if (pictureReady_ && previousAdjacent_ && previousPTS_ < reference) {
+        const int64_t previous = previousPTS_;
+        if (DecodeFrom(index, previous, false) && currentPTS_ == previous)
             return true;
+    }
+    int64_t previous = AV_NOPTS_VALUE;
+    if (!FindPictureBefore(index, reference, previous))
+        return false;
+    if (!Known(previous)) {
+        SetLastErrorText(Format("No picture is shown before %0.3f seconds.", static_cast<double>(reference) / 1000000));
+        return false;
+    }
+    // The same landing gives the pictures the same times, also where the
+    // times are guessed.
+    return DecodeKeyFrameBefore(index, reference) && DecodeOnTo(index, previous);
+}
+
+// Reads the times of the pictures decoded on from the key frame before the
+// reference, up to the reference; `previous` is the latest before it, or
+// AV_NOPTS_VALUE where none is. False when the key frame cannot be decoded.
+bool TFFDecoder::FindPictureBefore(int32_t index, int64_t reference, int64_t& previous)
+{
+    previous = AV_NOPTS_VALUE;
+    if (!DecodeKeyFrameBefore(index, reference))
+        return false;
+    do {
+        if (!Known(currentPTS_))
+            continue;
+        if (currentPTS_ >= reference)
+            break;
+        previous = std::max(previous, currentPTS_);
+    } while (Decode(index));
+    return true;
+}
+
+// Decodes on until the picture at `time`, or a later one, is held: true when
+// it is the one at `time`.
+bool TFFDecoder::DecodeOnTo(int32_t index, int64_t time)
+{
+    while (!Known(currentPTS_) || currentPTS_ < time)
         if (!Decode(index))
             return false;
-        if (currentPTS_ < reference)
-            best = currentPTS_;
-        if (currentPTS_ != reference)
-            continue;
-        // Decoding forward again after a failed search would only come back
-        // here.
-        if (keyFrameSearchFailed)
-            return false;
-        if (!DecodePreviousKeyFrame(index)) {
-            keyFrameSearchFailed = true;
-            continue;
-        }
-        if (!Known(best))
-            return true;
-        while (currentPTS_ < best && Decode(index)) {}
-        return true;
-    }
+    return currentPTS_ == time;
 }
 
 namespace {

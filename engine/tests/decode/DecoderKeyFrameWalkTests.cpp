@@ -16,6 +16,7 @@ namespace {
 struct TWalkSource {
     const char* Name; // the file's name and extension
     const char* Codecs; // the ffmpeg tool's output options; {g} is the group's length in pictures
+    const char* Pictures = "testsrc=duration=6:size=64x48:rate=25"; // the lavfi source of the pictures
 };
 
 // Each container with the video it usually carries, B-frames wherever the
@@ -42,14 +43,30 @@ const TWalkSource WalkSources[] = {
 constexpr int32_t ShortGroup = 50;
 constexpr int32_t OneGroup = 1000;
 
-// A source of 6 s at 25 pictures a second, made once per build tree.
+// Pictures where no frame duration tells the step between them: times in
+// milliseconds at 23.976 and 29.97 pictures a second, and at 30, which
+// alternate steps of 33 and 34 ms; a variable rate of 30, then 60 pictures a
+// second.
+const TWalkSource RateSources[] = {
+    {"h264_23976fps.mkv", "-c:v libx264 -bf 2 -g {g} -x264-params scenecut=0 -pix_fmt yuv420p -c:a aac -b:a 32k",
+     "testsrc=duration=6:size=64x48:rate=24000/1001"},
+    {"h264_2997fps.flv", "-c:v libx264 -bf 2 -g {g} -x264-params scenecut=0 -pix_fmt yuv420p -c:a aac -b:a 32k",
+     "testsrc=duration=6:size=64x48:rate=30000/1001"},
+    {"vp9_30fps.webm", "-c:v libvpx-vp9 -deadline realtime -g {g} -b:v 100k -c:a libopus -b:a 32k",
+     "testsrc=duration=6:size=64x48:rate=30"},
+    {"h264_30_60fps.mp4",
+     "-vsync vfr -c:v libx264 -bf 2 -g {g} -x264-params scenecut=0 -pix_fmt yuv420p -c:a aac -b:a 32k",
+     "testsrc=duration=6:size=64x48:rate=60,select='gte(t\\,3)+not(mod(n\\,2))'"},
+};
+
+// A source of 6 s with sound, made once per build tree.
 std::string WalkFile(const TWalkSource& source, int32_t group)
 {
     const std::string file = MediaFolder + "walk-" + std::to_string(group) + "-" + source.Name;
     std::string codecs = source.Codecs;
     for (size_t at; (at = codecs.find("{g}")) != std::string::npos;)
         codecs.replace(at, 3, std::to_string(group));
-    Generate(file, "-f lavfi -i testsrc=duration=6:size=64x48:rate=25 -f lavfi -i sine=duration=6 " + codecs);
+    Generate(file, "-f lavfi -i \"" + std::string(source.Pictures) + "\" -f lavfi -i sine=duration=6 " + codecs);
     return file;
 }
 
@@ -212,6 +229,44 @@ TEST_P(LastPictureTest, EveryWayToTheEndShowsTheLastPictureWithItsTime)
     }
 }
 
+class PreviousFrameWalkTest : public KeyFrameWalkTest {};
+
+// From the last picture, as the preview's End shows it, each step back shows
+// the picture before, however far apart the pictures' times lie, down to the
+// first, which has nothing before it: the step stays there and says so, and
+// the next frame follows it. From each key frame that the step forward by key
+// frame shows, the step back shows the picture before it, decoded from the
+// key frame before. Every picture is the one the ffmpeg tool decodes.
+TEST_P(PreviousFrameWalkTest, StepsBackThroughEveryPicture)
+{
+    const auto& [source, group] = GetParam();
+    const std::string file = WalkFile(source, group);
+    const TShownPictures shown(file);
+    ASSERT_TRUE(shown.Complete()) << file;
+    ASSERT_TRUE(decoder.LoadFile(file)) << decoder.LastErrorText();
+    ASSERT_TRUE(decoder.DecodeLastPicture()) << decoder.LastErrorText();
+    for (size_t i = shown.Count() - 1; i-- > 0 && !HasFailure();) {
+        ASSERT_TRUE(decoder.DecodePreviousFrame()) << i << ": " << decoder.LastErrorText();
+        ExpectShows(shown, i, "back to picture " + std::to_string(i));
+    }
+    EXPECT_FALSE(decoder.DecodePreviousFrame());
+    EXPECT_EQ(decoder.LastErrorText().rfind("Could not seek to the previous frame. No picture is shown before ", 0), 0u)
+        << decoder.LastErrorText();
+    ExpectShows(shown, 0, "before the first picture");
+    ASSERT_TRUE(decoder.Decode()) << decoder.LastErrorText();
+    ExpectShows(shown, 1, "next frame after staying");
+
+    for (size_t k = 2; k < shown.Count(); ++k) {
+        if (!shown.Key(k))
+            continue;
+        ASSERT_TRUE(decoder.DecodeNextKeyFrame()) << k << ": " << decoder.LastErrorText();
+        ExpectShows(shown, k, "key frame");
+        ASSERT_TRUE(decoder.DecodePreviousFrame()) << k << ": " << decoder.LastErrorText();
+        ExpectShows(shown, k - 1, "before key frame " + std::to_string(k));
+        ASSERT_TRUE(decoder.DecodeNextKeyFrame()) << k << ": " << decoder.LastErrorText();
+    }
+}
+
 std::string WalkName(const testing::TestParamInfo<std::tuple<TWalkSource, int32_t>>& info)
 {
     std::string name = std::get<0>(info.param).Name;
@@ -224,6 +279,11 @@ std::string WalkName(const testing::TestParamInfo<std::tuple<TWalkSource, int32_
 INSTANTIATE_TEST_SUITE_P(Containers, KeyFrameWalkTest,
                          testing::Combine(testing::ValuesIn(WalkSources), testing::Values(ShortGroup, OneGroup)),
                          WalkName);
+INSTANTIATE_TEST_SUITE_P(Containers, PreviousFrameWalkTest,
+                         testing::Combine(testing::ValuesIn(WalkSources), testing::Values(ShortGroup, OneGroup)),
+                         WalkName);
+INSTANTIATE_TEST_SUITE_P(Rates, PreviousFrameWalkTest,
+                         testing::Combine(testing::ValuesIn(RateSources), testing::Values(ShortGroup)), WalkName);
 INSTANTIATE_TEST_SUITE_P(Containers, LastPictureTest,
                          testing::Combine(testing::ValuesIn(WalkSources), testing::Values(ShortGroup, OneGroup)),
                          WalkName);

@@ -197,9 +197,10 @@ TEST_F(DecoderSteppingTest, PictureWithoutTimeFollowsThePictureBeforeIt)
 }
 
 // Pictures without time stamps tell nothing of where the key frames after
-// them are shown: the step forward by key frame stays on the picture, and
-// next frame goes on from it.
-TEST_F(DecoderSteppingTest, NextKeyFrameStaysOnAPictureWithoutTime)
+// them are shown, nor which picture comes before: the steps forward by key
+// frame and back by a frame stay on the picture, and next frame goes on from
+// it.
+TEST_F(DecoderSteppingTest, StepsByTimeStayOnAPictureWithoutTime)
 {
     const std::string pictures =
         ShellOutput("ffmpeg -nostdin -v error -i \"" + UntimedFile + "\" -vsync passthrough -f rawvideo -");
@@ -215,6 +216,12 @@ TEST_F(DecoderSteppingTest, NextKeyFrameStaysOnAPictureWithoutTime)
     EXPECT_TRUE(HeldPicture(decoder) == pictures.substr(2 * size, size));
     ASSERT_TRUE(decoder.Decode()) << decoder.LastErrorText();
     EXPECT_TRUE(HeldPicture(decoder) == pictures.substr(3 * size, size));
+
+    EXPECT_FALSE(decoder.DecodePreviousFrame());
+    EXPECT_EQ(decoder.LastErrorText(), "Could not seek to the previous frame. The picture shown has no time.");
+    EXPECT_TRUE(HeldPicture(decoder) == pictures.substr(3 * size, size));
+    ASSERT_TRUE(decoder.Decode()) << decoder.LastErrorText();
+    EXPECT_TRUE(HeldPicture(decoder) == pictures.substr(4 * size, size));
 }
 
 TEST_F(DecoderSteppingTest, PreviousFrameStepsBackOnePicture)
