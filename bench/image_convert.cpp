@@ -400,16 +400,19 @@ void PrintParams(const std::string& input, std::optional<int32_t> index)
 }
 
 // The portable-map writer takes its variant from the parameters, which after a
-// load describe the file read. The output's extension names the variant asked
-// for here; the writer still widens it where the image's colours need more.
-void ChoosePortableMapVariant(TIOParamsVals& params, const std::string& output)
+// load describe the image read. The output's extension names the variant asked
+// for here, at 16 bits a sample where the image holds them (a DICOM image
+// does); the writer still widens it where the image's colours need more.
+void ChoosePortableMapVariant(TIOParamsVals& params, TQkBitmap& bitmap, const std::string& output)
 {
     const std::string extension = ExtractFileExtLower(output, false);
+    const TQkPixelFormat format = bitmap.GetPixelFormat();
+    const bool sixteenBits = format == qk16g || format == qkRGB48;
     if (extension == "ppm") {
-        params.BitsPerSample = params.BitsPerSample == 16 && params.SamplesPerPixel == 3 ? 16 : 8;
+        params.BitsPerSample = sixteenBits || (params.BitsPerSample == 16 && params.SamplesPerPixel == 3) ? 16 : 8;
         params.SamplesPerPixel = 3;
     } else if (extension == "pgm") {
-        params.BitsPerSample = 8;
+        params.BitsPerSample = sixteenBits ? 16 : 8;
         params.SamplesPerPixel = 1;
     } else if (extension == "pbm") {
         params.BitsPerSample = 1;
@@ -449,7 +452,7 @@ void Convert(const TCommandLine& line)
     if (io.Aborting())
         throw EHarnessError("cannot read " + input + ": not a format the library reads, or damaged");
     RunSteps(io, line.Steps);
-    ChoosePortableMapVariant(io.Params(), output);
+    ChoosePortableMapVariant(io.Params(), *io.Bitmap(), output);
     const bool existed = std::filesystem::exists(output);
     // A write that fails leaves no partial file where there was none.
     TScopeExit removePartial([&] {

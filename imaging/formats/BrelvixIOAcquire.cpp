@@ -1,22 +1,8 @@
 #include "imaging/formats/BrelvixIO.h"
+#include "imaging/formats/QkSampleLayout.h"
 #include "imaging/formats/media/QkDirectShow.h"
 #include "imaging/formats/scan/QkTWainParams.h"
 #include "imaging/formats/scan/QkWia.h"
-
-namespace {
-
-void SampleLayout(TQkPixelFormat format, int32_t& bitsPerSample, int32_t& samplesPerPixel)
-{
-    switch (format) {
-    case qk1g: bitsPerSample = 1, samplesPerPixel = 1; break;
-    case qk16g: bitsPerSample = 16, samplesPerPixel = 1; break;
-    case qkRGB48: bitsPerSample = 16, samplesPerPixel = 3; break;
-    case qk24RGB: bitsPerSample = 8, samplesPerPixel = 3; break;
-    default: bitsPerSample = 8, samplesPerPixel = 1; break;
-    }
-}
-
-} // namespace
 
 void TBrelvixIO::DoAcquireBitmap(TQkBitmap& bitmap, const TQkAcquiredParams& acquired)
 {
@@ -30,7 +16,7 @@ void TBrelvixIO::DoAcquireBitmap(TQkBitmap& bitmap, const TQkAcquiredParams& acq
     Bitmap()->Assign(&bitmap);
     params_->Width = params_->StoredWidth = bitmap.GetWidth();
     params_->Height = params_->StoredHeight = bitmap.GetHeight();
-    SampleLayout(bitmap.GetPixelFormat(), params_->BitsPerSample, params_->SamplesPerPixel);
+    SetBitmapSampleLayout(*params_, *Bitmap());
     params_->SetDpiX(acquired.DpiX);
     params_->SetDpiY(acquired.DpiY);
     if (autoAdjustDpi_)

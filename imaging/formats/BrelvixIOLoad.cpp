@@ -13,6 +13,7 @@
 #include "imaging/formats/QkFormatDetection.h"
 #include "imaging/formats/QkFormatSteps.h"
 #include "imaging/formats/QkIOSupport.h"
+#include "imaging/formats/QkSampleLayout.h"
 #include "imaging/formats/QkStreamHeader.h"
 
 namespace {
@@ -50,6 +51,8 @@ void TBrelvixIO::FinishLoad(TQkReadRequest& request, int32_t fileType, const std
     if (request.AlphaMask && !aborting_)
         if (TQkBitmap* alpha = Bitmap()->GetAlphaChannel())
             alpha->CopyFromMask(request.AlphaMask.get());
+    if (!aborting_)
+        DescribeLoadedBitmap(*params_, *Bitmap());
     if (autoAdjustDpi_ && steps.AdjustDpi)
         AdjustDpi();
     params_->FileName = fileForm ? fileName : std::string();
@@ -280,6 +283,8 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
         }
         aborting_ = true;
     }
+    if (!aborting_)
+        DescribeLoadedBitmap(*params_, *Bitmap());
     if (!catchErrors || !aborting_) {
         if (autoAdjustDpi_)
             AdjustDpi();
@@ -357,6 +362,8 @@ void TBrelvixIO::LoadExternalFromStream(TStream& stream, int32_t fileType)
         DoFinishWork();
         throw;
     }
+    if (!aborting_)
+        DescribeLoadedBitmap(*params_, *Bitmap());
     if (autoAdjustDpi_)
         AdjustDpi();
     ApplyDpiToView(params_->DpiX, params_->DpiY);

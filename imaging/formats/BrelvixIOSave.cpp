@@ -17,10 +17,11 @@ namespace {
 
 constexpr int64_t WriterBufferSize = int64_t(1) << 20;
 
-void ConvertForWriter(TQkBitmap& bitmap)
+void ConvertForWriter(TQkBitmap& bitmap, bool keepsSixteenBitSamples)
 {
     const TQkPixelFormat format = bitmap.GetPixelFormat();
-    if (format != qk24RGB && format != qk1g)
+    const bool sixteenBits = format == qk16g || format == qkRGB48;
+    if (format != qk24RGB && format != qk1g && !(sixteenBits && keepsSixteenBitSamples))
         bitmap.SetPixelFormat(qk24RGB);
 }
 
@@ -47,7 +48,7 @@ bool TBrelvixIO::PrepareSave(int32_t fileType, bool convert)
     if (fileType != 0 && !FormatRow(fileType).Write)
         NotSupported(fileType, false);
     if (convert)
-        ConvertForWriter(*Bitmap());
+        ConvertForWriter(*Bitmap(), FormatSteps(fileType).KeepsSixteenBitSamples);
     return true;
 }
 

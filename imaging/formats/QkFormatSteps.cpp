@@ -23,6 +23,7 @@ TQkFormatSteps FormatSteps(int32_t fileType)
         break;
     case ioPXM:
         steps.ConvertOnSave = true;
+        steps.KeepsSixteenBitSamples = true;
         steps.ApplyDpiAfterFileLoad = steps.ApplyDpiAfterStreamLoad = false;
         break;
     case ioWBMP:

@@ -18,6 +18,8 @@ struct TQkFormatSteps {
     // Saves turn any pixel format but 24-bit colour and 1-bit gray into
     // 24-bit colour, in the component's own image.
     bool ConvertOnSave = false;
+    // That conversion leaves 16-bit gray and colour, which the writer holds.
+    bool KeepsSixteenBitSamples = false;
     // The 12-byte stream header's signature, or nullptr.
     const char* StreamHeader = nullptr;
 };

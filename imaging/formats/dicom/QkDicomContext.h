@@ -52,6 +52,8 @@ struct TDicomContext {
     // Big-endian words (OW) holding byte samples: each pair comes swapped.
     bool PixelBytesSwapped = false;
 
+    // Some bits of each sample hold its value, within the bits it takes.
+    bool StoresSampleBits() const { return BitsStored >= 1 && BitsStored <= BitsAllocated; }
     bool Signed() const { return PixelRepresentation == 1; }
     bool IsPalette() const { return Photometric == "PALETTE COLOR"; }
     bool IsMonochrome1() const { return Photometric == "MONOCHROME1"; }

@@ -254,6 +254,8 @@ void DecodeDicomFrame(TDicomContext& context)
     const int32_t index = std::clamp(params.ImageIndex, 0, context.Frames - 1);
     params.SetImageIndex(index);
     const bool sized = context.Rows > 0 && context.Columns > 0 && WithinDecodeLimit(context.Columns, context.Rows);
-    if (!sized || !DecodeFrame(context, index))
+    // Without stored bits every sample is 0: a codec's frame would show as
+    // a black image.
+    if (!sized || !context.StoresSampleBits() || !DecodeFrame(context, index))
         SetAborting(context.Request.Progress);
 }

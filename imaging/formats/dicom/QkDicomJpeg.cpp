@@ -16,8 +16,7 @@ namespace {
 bool ShowDecodedGray(TDicomContext& context, TQkBitmap& decoded)
 {
     const TQkPixelFormat format = decoded.GetPixelFormat();
-    if (decoded.GetWidth() != context.Columns || decoded.GetHeight() != context.Rows ||
-        (format != qk8g && format != qk16g))
+    if (format != qk8g && format != qk16g)
         return false;
     return ShowOneSampleFrame(context, [&](int32_t y, int32_t* values) {
         const uint8_t* row = decoded.GetScanline(y);
@@ -32,6 +31,10 @@ bool ShowDecodedGray(TDicomContext& context, TQkBitmap& decoded)
 
 bool ShowCodecFrame(TDicomContext& context, TQkBitmap& decoded)
 {
+    // A code stream of another size than the attributes give is not their
+    // image, though it decodes.
+    if (decoded.GetWidth() != context.Columns || decoded.GetHeight() != context.Rows)
+        return false;
     if (context.SamplesPerPixel == 1)
         return ShowDecodedGray(context, decoded);
     return decoded.GetPixelFormat() == qk24RGB;

@@ -13,14 +13,12 @@ bool IsYbr422(const TDicomContext& context) { return context.Photometric == "YBR
 
 bool IsShowableOneSample(const TDicomContext& context)
 {
-    return context.SamplesPerPixel == 1 && (context.BitsAllocated == 8 || context.BitsAllocated == 16) &&
-        context.BitsStored >= 1 && context.BitsStored <= context.BitsAllocated;
+    return context.SamplesPerPixel == 1 && (context.BitsAllocated == 8 || context.BitsAllocated == 16);
 }
 
 bool IsShowableColour(const TDicomContext& context)
 {
-    return context.SamplesPerPixel == 3 && context.BitsAllocated == 8 && context.BitsStored >= 1 &&
-        context.BitsStored <= 8 &&
+    return context.SamplesPerPixel == 3 && context.BitsAllocated == 8 &&
         (!IsYbr422(context) || (context.PlanarConfiguration == 0 && context.Columns % 2 == 0));
 }
 

@@ -30,9 +30,10 @@ bool ShowOneSampleFrame(TDicomContext& context, const TDicomSamples& samples);
 bool ShowColourFrame(TDicomContext& context, const std::vector<uint8_t>& interleaved);
 
 class TQkBitmap;
-// A frame a codec decoded into its read's target (QkDicomCodecRead.h):
-// grey (qk8g or qk16g, as stored) goes through the one-sample output;
-// colour, decoded in the request's bitmap, must be qk24RGB.
+// A frame a codec decoded into its read's target (QkDicomCodecRead.h), of
+// the size the attributes give: grey (qk8g or qk16g, as stored) goes
+// through the one-sample output; colour, decoded in the request's bitmap,
+// must be qk24RGB.
 bool ShowCodecFrame(TDicomContext& context, TQkBitmap& decoded);
 
 bool DecodeNativeFrame(TDicomContext& context, const std::vector<uint8_t>& frame);

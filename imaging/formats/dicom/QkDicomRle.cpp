@@ -13,10 +13,9 @@ constexpr size_t RleMaxSegments = 15;
 // 16-bit grey, red, green and blue for colour; 0 for layouts not shown.
 size_t SegmentsOf(const TDicomContext& context)
 {
-    if (context.SamplesPerPixel == 1 && context.BitsStored >= 1 && context.BitsStored <= context.BitsAllocated)
+    if (context.SamplesPerPixel == 1)
         return context.BitsAllocated == 8 ? 1 : context.BitsAllocated == 16 ? 2 : 0;
-    if (context.SamplesPerPixel == 3 && context.BitsAllocated == 8 && context.BitsStored >= 1 &&
-        context.BitsStored <= 8)
+    if (context.SamplesPerPixel == 3 && context.BitsAllocated == 8)
         return 3;
     return 0;
 }

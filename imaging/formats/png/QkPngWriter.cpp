@@ -197,8 +197,11 @@ void TPngFileWriter::ChooseLayout()
     FHeader.Height = uint32_t(bitmap.GetHeight());
     FHeader.InterlaceMethod = FParams.PngInterlaced ? 1 : 0;
     if (FParams.SamplesPerPixel != 1) {
-        Converted(qk24RGB);
-        FHeader.BitDepth = 8;
+        // Colour of 16 bits a sample keeps them when the parameters ask for 16.
+        const bool wide = FParams.BitsPerSample == 16 && bitmap.GetPixelFormat() == qkRGB48;
+        if (!wide)
+            Converted(qk24RGB);
+        FHeader.BitDepth = wide ? 16 : 8;
         FHeader.ColorType = FAlpha ? PngRgbAlphaType : PngRgbType;
         FChannels = FAlpha ? 4 : 3;
         return;
@@ -236,7 +239,7 @@ TPngRawChunk TPngFileWriter::Background() const
         PutBigEndian16(chunk.Data, LevelAtDepth(level, FHeader.BitDepth));
     } else {
         for (uint8_t level : {colour.r, colour.g, colour.b})
-            PutBigEndian16(chunk.Data, level);
+            PutBigEndian16(chunk.Data, LevelAtDepth(level, FHeader.BitDepth));
     }
     return chunk;
 }
@@ -279,8 +282,11 @@ TFilters TPngFileWriter::Filters() const
 // Sample `channel` of pixel x at the file's depth.
 uint32_t TPngFileWriter::PixelSample(const uint8_t* row, const uint8_t* alpha, int32_t x, uint32_t channel) const
 {
-    if (FHeader.ColorType == PngRgbType || FHeader.ColorType == PngRgbAlphaType)
+    if (FHeader.ColorType == PngRgbType || FHeader.ColorType == PngRgbAlphaType) {
+        if (FHeader.BitDepth == 16)
+            return channel == 3 ? alpha[x] * 257u : LoadLe16(&row[(x * 3 + int32_t(channel)) * 2]);
         return channel == 3 ? alpha[x] : row[x * 3 + 2 - int32_t(channel)];
+    }
     if (FSource->GetPixelFormat() == qk1g)
         return GetPackedSample(row, uint64_t(x), 1);
     if (FHeader.ColorType == PngGrayType)

@@ -8,10 +8,11 @@
 #include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/pnm/QkPnm.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
-enum class TPnmVariant { Bits, Gray, Color16, Color8 };
+enum class TPnmVariant { Bits, Gray, Gray16, Color16, Color8 };
 
 TPnmVariant AskedVariant(const TIOParamsVals& params)
 {
@@ -19,6 +20,8 @@ TPnmVariant AskedVariant(const TIOParamsVals& params)
         return TPnmVariant::Bits;
     if (params.BitsPerSample == 8 && params.SamplesPerPixel == 1)
         return TPnmVariant::Gray;
+    if (params.BitsPerSample == 16 && params.SamplesPerPixel == 1)
+        return TPnmVariant::Gray16;
     if (params.BitsPerSample == 16 && params.SamplesPerPixel == 3)
         return TPnmVariant::Color16;
     return TPnmVariant::Color8;
@@ -45,10 +48,10 @@ TPnmVariant ChooseVariant(const TIOParamsVals& params, TQkBitmap& bitmap)
     if (bitmap.GetPixelFormat() == qk1g)
         return TPnmVariant::Bits;
     const TPnmVariant asked = AskedVariant(params);
-    if (asked != TPnmVariant::Bits && asked != TPnmVariant::Gray)
+    if (asked == TPnmVariant::Color16 || asked == TPnmVariant::Color8)
         return asked;
     if (!bitmap.IsGrayScale())
-        return TPnmVariant::Color8;
+        return asked == TPnmVariant::Gray16 ? TPnmVariant::Color16 : TPnmVariant::Color8;
     if (asked == TPnmVariant::Bits && !OnlyBlackAndWhite(bitmap))
         return TPnmVariant::Gray;
     return asked;
@@ -56,12 +59,12 @@ TPnmVariant ChooseVariant(const TIOParamsVals& params, TQkBitmap& bitmap)
 
 std::string Header(TPnmVariant variant, const TIOParamsVals& params, int32_t width, int32_t height)
 {
-    static const char* const Magic[] = {"P4 ", "P5 ", "P6 ", "P6 "};
-    static const char* const MaxValue[] = {"", " 255", " 65535", " 255"};
-    std::string header = Magic[static_cast<int>(variant)];
+    static const char* const magic[] = {"P4 ", "P5 ", "P5 ", "P6 ", "P6 "};
+    static const char* const maxValue[] = {"", " 255", " 65535", " 65535", " 255"};
+    std::string header = magic[static_cast<int>(variant)];
     for (int32_t i = 0; i < params.PxmComments.Count(); ++i)
         header += "\n# " + params.PxmComments.Strings(i) + "\n";
-    header += std::to_string(width) + " " + std::to_string(height) + MaxValue[static_cast<int>(variant)] + "\n";
+    header += std::to_string(width) + " " + std::to_string(height) + maxValue[static_cast<int>(variant)] + "\n";
     return header;
 }
 
@@ -78,15 +81,14 @@ void EncodePnmRow(TPnmVariant variant, uint8_t* line, int32_t width, TIOParamsVa
         out.resize(size_t(width));
         ConvertColorRow(line, ckBGR, out.data(), &params, width, ckGray);
         break;
-    case TPnmVariant::Color16:
-        out.resize(size_t(width) * 6);
-        for (size_t x = 0; x < size_t(width); ++x)
-            for (size_t s = 0; s < 3; ++s) {
-                const uint8_t value = line[x * 3 + 2 - s];
-                out[(x * 3 + s) * 2] = value;
-                out[(x * 3 + s) * 2 + 1] = value;
-            }
+    case TPnmVariant::Gray16:
+    case TPnmVariant::Color16: {
+        // The bitmap's little-endian words, big-endian in the file.
+        out.resize(size_t(width) * (variant == TPnmVariant::Gray16 ? 2 : 6));
+        for (size_t i = 0; i < out.size(); i += 2)
+            StoreBe16(&out[i], LoadLe16(&line[i]));
         break;
+    }
     case TPnmVariant::Color8:
         out.resize(size_t(width) * 3);
         CopySwapRedBlue(out.data(), line, width);
@@ -94,8 +96,17 @@ void EncodePnmRow(TPnmVariant variant, uint8_t* line, int32_t width, TIOParamsVa
     }
 }
 
-// The rows a variant needs: packed bits, or blue, green, red bytes.
-TQkPixelFormat SourceFormat(TPnmVariant variant) { return variant == TPnmVariant::Bits ? qk1g : qk24RGB; }
+// The rows a variant needs: packed bits, 16-bit gray, 16-bit red, green,
+// blue, or blue, green, red bytes.
+TQkPixelFormat SourceFormat(TPnmVariant variant)
+{
+    switch (variant) {
+    case TPnmVariant::Bits: return qk1g;
+    case TPnmVariant::Gray16: return qk16g;
+    case TPnmVariant::Color16: return qkRGB48;
+    default: return qk24RGB;
+    }
+}
 
 } // namespace
 

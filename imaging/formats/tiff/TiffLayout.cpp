@@ -89,6 +89,9 @@ void CorrectSamples(TQkPixelFormat format, uint8_t compression, int32_t& bits, i
         photometric = tpBlackIsZero;
     if (photometric == tpYCbCr && compression != tsJpeg)
         photometric = tpRgb;
+    // Again: the rule for deeper colour above narrowed its samples.
+    if (format == qkRGB48)
+        set(3, 16, tpRgb);
     if (format == qkCMYK)
         set(4, 8, tpSeparated);
 }

@@ -11,6 +11,7 @@
 #include "imaging/formats/dicom/QkDicom.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
+#include "platform/core/ByteReader.h"
 
 namespace {
 
@@ -40,12 +41,88 @@ std::vector<int> OurSamples(TQkBitmap& bitmap)
         for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
             switch (bitmap.GetPixelFormat()) {
             case qk16g: samples.push_back(reinterpret_cast<const uint16_t*>(row)[x]); break;
+            case qkRGB48: {
+                const uint16_t* colour = reinterpret_cast<const uint16_t*>(row) + 3 * x;
+                samples.insert(samples.end(), colour, colour + 3);
+                break;
+            }
             case qk8g: samples.push_back(row[x]); break;
             default: samples.insert(samples.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]}); break;
             }
         }
     }
     return samples;
+}
+
+// The samples of a loaded image at 16 bits, red, green and blue side by
+// side for colour: 8-bit ones times 257, as a 16-bit reading of a file of
+// 8 bits gives them.
+std::vector<int> Samples16(TQkBitmap& bitmap)
+{
+    const TQkPixelFormat format = bitmap.GetPixelFormat();
+    std::vector<int> samples = OurSamples(bitmap);
+    if (format != qk16g && format != qkRGB48)
+        for (int& sample : samples)
+            sample *= 257;
+    return samples;
+}
+
+// ImageMagick's 16-bit samples of a saved file, one or three a pixel.
+std::vector<int> MagickSamples16(const std::string& path, bool colour)
+{
+    const std::string bytes =
+        CommandOutput("convert " + path + " -depth 16 -endian LSB " + (colour ? "rgb" : "gray") + ":-");
+    std::vector<int> samples;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        samples.push_back(LoadLe16(reinterpret_cast<const uint8_t*>(bytes.data() + i)));
+    return samples;
+}
+
+// pillow's samples: 16-bit gray as stored, colour as its 8-bit RGB.
+std::vector<int> PillowSamples(const std::string& path)
+{
+    std::istringstream text(
+        CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; image = Image.open(sys.argv[1]); "
+                      "image = image.convert(\"RGB\") if image.mode in (\"P\", \"RGB\") else image; "
+                      "print(*(v for p in image.getdata() for v in (p if isinstance(p, tuple) else (p,))))' " +
+                      path));
+    std::vector<int> samples;
+    for (int value; text >> value;)
+        samples.push_back(value);
+    return samples;
+}
+
+// libtiff's account of a saved page: its depth and sample count, and its
+// samples when they are 16 bits a sample (not palette indexes).
+struct TLibtiffPage {
+    int Bits = 0;
+    int Samples = 0;
+    std::vector<int> Samples16;
+};
+
+TLibtiffPage LibtiffPage(const std::string& path)
+{
+    std::istringstream text(CommandOutput("tiffinfo -d " + path + " 2>/dev/null"));
+    TLibtiffPage page;
+    std::vector<uint8_t> bytes;
+    bool data = false;
+    for (std::string line; std::getline(text, line);) {
+        if (line.find("Bits/Sample: ") != std::string::npos)
+            page.Bits = std::stoi(line.substr(line.find(':') + 1));
+        else if (line.find("Samples/Pixel: ") != std::string::npos)
+            page.Samples = std::stoi(line.substr(line.find(':') + 1));
+        else if (line.starts_with("Strip "))
+            data = true;
+        else if (data) {
+            std::istringstream hex(line);
+            for (std::string byte; hex >> byte;)
+                bytes.push_back(uint8_t(std::stoi(byte, nullptr, 16)));
+        }
+    }
+    if (page.Bits == 16)
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            page.Samples16.push_back(LoadLe16(&bytes[i]));
+    return page;
 }
 
 // The largest difference, or -1 when the counts differ.
@@ -171,6 +248,14 @@ protected:
                       "dcmcrle " + f + "rgb-planar.dcm " + f + "rgb-planar-rle.dcm",
                       "dcmcjpeg +e1 " + f + "palette.dcm " + f + "palette-e1.dcm",
                       "dcmcjpls " + f + "monochrome1-odd.dcm " + f + "jpeg-ls.dcm",
+                      // Damaged: no bits stored over lossless JPEG and JPEG
+                      // 2000 frames, more rows than a JPEG frame holds.
+                      "dcmcjpeg +e1 " + f + "unsigned12.dcm " + f + "stored0-e1.dcm",
+                      "dcmodify -nb -m '(0028,0101)=0' " + f + "stored0-e1.dcm",
+                      "cp " + f + "j2k-grey.dcm " + f + "stored0-j2k.dcm",
+                      "dcmodify -nb -m '(0028,0101)=0' " + f + "stored0-j2k.dcm",
+                      "cp " + f + "colour-jpeg.dcm " + f + "rows65535-jpeg.dcm",
+                      "dcmodify -nb -m '(0028,0010)=65535' " + f + "rows65535-jpeg.dcm",
                   });
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(DicomFolder.Name); }
@@ -283,6 +368,7 @@ TEST_F(DicomFiles, PixelsEqualDcm2pnm)
         made("implicit-signed16.dcm", 1),
         made("signed16-e1.dcm", 1),
         made("big-endian-12bit-signed.dcm", 1),
+        made("unsigned12.dcm", 1),
         made("packed-12bit.dcm", 1),
         made("signed12-el.dcm", 1),
         made("monochrome1-odd.dcm", 1),
@@ -297,6 +383,7 @@ TEST_F(DicomFiles, PixelsEqualDcm2pnm)
         made("palette.dcm", 1),
         made("palette-first10.dcm", 1),
         made("palette-e1.dcm", 1),
+        made("palette16.dcm", 0),
         // dcmtk rounds the YCbCr conversion its own way.
         made("ybr-full.dcm", 2),
         made("rgb-planar.dcm", 0),
@@ -312,9 +399,10 @@ TEST_F(DicomFiles, PixelsEqualDcm2pnm)
         ASSERT_TRUE(ReadFile(c.Path));
         const TQkPixelFormat format = bitmap.GetPixelFormat();
         const std::string window = c.Path.ends_with("window.dcm") ? "+Wi 1" : "+Wm";
-        const std::string options = (format == qk16g      ? window + " +opw"
-                                         : format == qk8g ? window + " +opb"
-                                                          : "+opb") +
+        const std::string options = (format == qk16g         ? window + " +opw"
+                                         : format == qk8g    ? window + " +opb"
+                                         : format == qkRGB48 ? "+opw"
+                                                             : "+opb") +
             " +F " + std::to_string(c.Frame + 1);
         const int difference = LargestSampleDifference(OurSamples(bitmap), Dcm2pnmSamples(c.Plain, options));
         EXPECT_GE(difference, 0);
@@ -413,4 +501,67 @@ TEST_F(DicomFiles, ElementsEqualDcmdump)
         ASSERT_TRUE(ReadFile(path, true));
         EXPECT_EQ(ListDifference(params.DicomTags, DcmdumpElements(path)), "");
     }
+}
+
+// A load followed by a save keeps every sample of the loaded image where
+// the format holds it: grey of 12 and 16 bits, signed and unsigned, as
+// 16-bit grey, and palette colour of 8 and 16 bits as colour of that
+// depth, in PNG, TIFF and PGM or PPM, as ImageMagick, pillow and libtiff
+// read them back (pillow narrows 16-bit colour to 8 bits). A
+// parameters-only read still gives the file's own depth.
+TEST_F(DicomFiles, SavesKeepEverySampleOfTheLoadedImage)
+{
+    const struct {
+        const char* Name;
+        int StoredBits;
+    } cases[] = {{"unsigned12.dcm", 12},   {"big-endian-12bit-signed.dcm", 12},
+                 {"three-frames.dcm", 16}, {"implicit-signed16.dcm", 16},
+                 {"palette.dcm", 8},       {"palette16.dcm", 16}};
+    TBrelvixIO io(nullptr);
+    for (const auto& c : cases) {
+        const std::string path = DicomFolder.Path(c.Name);
+        io.ParamsFromFile(path);
+        EXPECT_EQ(io.Params().BitsPerSample, c.StoredBits) << c.Name;
+        io.LoadFromFile(path);
+        ASSERT_FALSE(io.Aborting()) << c.Name;
+        const TQkPixelFormat format = io.Bitmap()->GetPixelFormat();
+        const bool colour = format == qk24RGB || format == qkRGB48;
+        const bool wide = format == qk16g || format == qkRGB48;
+        const std::vector<int> loaded = Samples16(*io.Bitmap());
+        std::vector<int> narrowed = loaded;
+        for (int& sample : narrowed)
+            sample /= 257;
+        for (const char* extension : {"png", "tif", colour ? "ppm" : "pgm"}) {
+            SCOPED_TRACE(std::string(c.Name) + " as " + extension);
+            const std::string saved = DicomFolder.Path(std::string("saved.") + extension);
+            io.SaveToFile(saved);
+            ASSERT_FALSE(io.Aborting());
+            EXPECT_EQ(MagickSamples16(saved, colour), loaded);
+            if (!colour || !wide) {
+                EXPECT_EQ(PillowSamples(saved), wide ? loaded : narrowed);
+            }
+            if (std::string(extension) != "tif")
+                continue;
+            const TLibtiffPage page = LibtiffPage(saved);
+            EXPECT_EQ(page.Bits, wide ? 16 : 8);
+            EXPECT_EQ(page.Samples, wide && colour ? 3 : 1);
+            if (wide) {
+                EXPECT_EQ(page.Samples16, loaded);
+            }
+        }
+    }
+}
+
+// Compressed frames their attributes cannot describe are refused, though
+// they decode: no bits stored (every sample would read 0) over lossless JPEG
+// and JPEG 2000, and 65,535 rows over a JPEG of 23. Their parameters still
+// read.
+TEST_F(DicomFiles, DamagedCompressedFramesAreRefused)
+{
+    for (const char* name : {"stored0-e1.dcm", "stored0-j2k.dcm", "rows65535-jpeg.dcm"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(ReadFile(DicomFolder.Path(name)));
+        EXPECT_TRUE(ReadFile(DicomFolder.Path(name), true));
+    }
+    EXPECT_EQ(params.Height, 65535);
 }

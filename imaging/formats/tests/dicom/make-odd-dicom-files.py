@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Writes valid but unusual DICOM files with pydicom into the folder given:
 implicit and big-endian transfer syntaxes, signed and 12-bit samples with
-rescale, MONOCHROME1, palettes, YCbCr, planar colour, sequences of undefined
-length, private elements, no preamble, no file meta group, several frames and
-JPEG 2000 frames (from OpenJPEG code streams made beside them), each with a
+rescale, MONOCHROME1, palettes of 8 and 16 bits, YCbCr, planar colour,
+sequences of undefined length, private elements, no preamble, no file meta
+group, several frames and JPEG 2000 frames (from OpenJPEG code streams made beside them), each with a
 native twin where the reference tools cannot decode the coding."""
 
 import struct
@@ -77,6 +77,12 @@ def big_endian_twelve_bits():
     save(ds, "big-endian-12bit-signed.dcm", words(values, little_endian=False))
 
 
+def unsigned_twelve_bits():
+    # 12 bits stored in 16, the usual CT and MR layout.
+    ds = new_dataset(ExplicitVRLittleEndian, 6, 9, 1, 16, 12, False, "MONOCHROME2")
+    save(ds, "unsigned12.dcm", words(ramp(54, 5, 4090)))
+
+
 def packed_twelve_bits():
     # Two samples in three bytes: the low byte and nibble of the first, then
     # the high nibble and byte of the second.
@@ -143,13 +149,14 @@ def several_frames():
 
 
 def palettes():
-    for name, first, count in (("palette.dcm", 0, 256), ("palette-first10.dcm", 10, 200)):
-        ds = new_dataset(ExplicitVRLittleEndian, 8, 10, 1, 8, 8, False, "PALETTE COLOR")
+    for name, first, count, bits in (("palette.dcm", 0, 256, 8), ("palette-first10.dcm", 10, 200, 8),
+                                     ("palette16.dcm", 0, 4096, 16)):
+        ds = new_dataset(ExplicitVRLittleEndian, 8, 10, 1, bits, bits, False, "PALETTE COLOR")
         for colour, table in (("Red", ramp(count, 0, 65535)), ("Green", list(reversed(ramp(count, 0, 65535)))),
                               ("Blue", [(i * 7919) % 65536 for i in range(count)])):
             setattr(ds, f"{colour}PaletteColorLookupTableDescriptor", [count, first, 16])
             ds.add_new(f"{colour}PaletteColorLookupTableData", "OW", words(table))
-        save(ds, name, bytes(ramp(80, 0, 255)))
+        save(ds, name, bytes(ramp(80, 0, 255)) if bits == 8 else words(ramp(80, 0, count - 1)))
 
 
 def colour_layouts():
@@ -206,6 +213,7 @@ def jpeg2000():
         save(twin, f"{name}-native.dcm", native)
 
 
-for make in (signed_rescaled, big_endian_twelve_bits, packed_twelve_bits, monochrome1_odd_length, sequences_and_private,
-             without_preamble_or_meta, several_frames, palettes, colour_layouts, windowed, jpeg2000):
+for make in (signed_rescaled, big_endian_twelve_bits, unsigned_twelve_bits, packed_twelve_bits, monochrome1_odd_length,
+             sequences_and_private, without_preamble_or_meta, several_frames, palettes, colour_layouts, windowed,
+             jpeg2000):
     make()

@@ -5,6 +5,7 @@
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
+#include "imaging/formats/tests/SavedFilesSupport.h"
 #include "imaging/formats/tests/bmp/BmpTestFiles.h"
 #include "platform/core/ByteReader.h"
 #include "testing/Commands.h"
@@ -160,5 +161,45 @@ TEST_F(IconFiles, TheColourTableIsAsLongAsTheBitmapHeaderCountsIt)
             ASSERT_FALSE(io.Aborting());
             EXPECT_EQ(Difference(RgbBytes(*io.Bitmap()), MagickRgb(path)), "");
         }
+    }
+}
+
+// A true-colour cursor with soft alpha, made by icotool, keeps its colours
+// and alpha through PNG, a BMP save with alpha and TIFF, as ImageMagick reads
+// them; a GIF keeps the colours of one of few colours, and shows the pixels
+// at least half opaque.
+TEST_F(IconFiles, TrueColourCursorsKeepTheirPixelsThroughSaves)
+{
+    TestFolder folder;
+    const std::string f = folder.File("");
+    const std::string softAlpha = " -alpha set -channel A -fx 'i/w' -depth 8 ";
+    RequireTool("convert -seed 7 -size 32x32 plasma:" + softAlpha + f + "many.png");
+    RequireTool("convert -seed 7 -size 32x32 plasma: +dither -colors 40" + softAlpha + f + "few.png");
+    RequireTool("icotool -c --cursor -o " + f + "many.cur " + f + "many.png");
+    RequireTool("icotool -c --cursor -o " + f + "few.cur " + f + "few.png");
+    const struct {
+        const char* Cursor;
+        const char* Extension;
+        TAlphaKept Kept;
+    } cases[] = {{"many", "png", TAlphaKept::Whole},
+                 {"many", "bmp", TAlphaKept::Whole},
+                 {"many", "tif", TAlphaKept::Whole},
+                 {"few", "gif", TAlphaKept::Index}};
+    TBrelvixIO io(nullptr);
+    io.Params().BmpAlpha = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Cursor) + " as " + c.Extension);
+        io.LoadFromFile(f + c.Cursor + ".cur");
+        ASSERT_FALSE(io.Aborting());
+        std::string alpha = AlphaBytes(*io.Bitmap());
+        const std::string loaded = RgbaBytes(*io.Bitmap(), alpha);
+        ASSERT_TRUE(SameVisiblePixels(loaded, CommandOutput("convert " + f + c.Cursor + ".png -depth 8 rgba:-")));
+        const std::string saved = f + "saved." + c.Extension;
+        io.SaveToFile(saved);
+        ASSERT_FALSE(io.Aborting());
+        for (char& value : alpha)
+            value = char(KeptAlpha(uint8_t(value), c.Kept));
+        EXPECT_TRUE(
+            SameVisiblePixels(RgbaBytes(*io.Bitmap(), alpha), CommandOutput("convert " + saved + " -depth 8 rgba:-")));
     }
 }
