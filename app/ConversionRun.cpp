@@ -65,7 +65,8 @@ void TConversionRun::Convert()
     Start();
 }
 
-// False when a row was refused: its line is in the box and nothing starts.
+// False when a row was refused: its line is in the box, and nothing starts
+// or stays behind.
 bool TConversionRun::AddTasks()
 {
     encoder_.ClearTasks();
@@ -85,6 +86,10 @@ bool TConversionRun::AddTasks()
     taskRows_.resize(encoder_.GetTaskCount());
     if (errors.empty())
         return true;
+    // The accepted rows' tasks already hold their output files: dropped now,
+    // they take the empty files with them.
+    encoder_.ClearTasks();
+    taskRows_.clear();
     MessageBox(errors, MS_Error, MB_OK | MB_ICONEXCLAMATION);
     return false;
 }

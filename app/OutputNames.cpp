@@ -1,8 +1,26 @@
 #include "app/OutputNames.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/OptionText.h"
 #include "platform/core/Files.h"
 #include "platform/core/Strings.h"
+
+namespace {
+
+// Any directory entry holds its name: a folder, or a link whether or not its
+// target exists (the engine would write through a dangling link and create
+// its target). A name that cannot be looked up (too long, a folder that
+// cannot be searched) is left to the engine to refuse.
+bool NameHeld(const std::string& name)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(name, error);
+    return !error && std::filesystem::exists(status);
+}
+
+} // namespace
 
 std::string OutputFolderOf(const std::string& text) { return text.empty() || text.back() == '/' ? text : text + "/"; }
 
@@ -19,7 +37,7 @@ std::string UniqueOutputName(const std::string& folder, const std::string& sourc
     const std::string base = outputFolder + sourceName.substr(0, sourceName.size() - ExtractFileExt(sourceName).size());
     for (int32_t n = 1;; ++n) {
         const std::string name = base + "_new" + ZeroPad3(n) + dottedExtension;
-        if (!FileExists(name) && !(inUse && inUse(name)))
+        if (!NameHeld(name) && !(inUse && inUse(name)))
             return name;
     }
 }

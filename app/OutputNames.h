@@ -10,8 +10,8 @@ std::string OutputFolderOf(const std::string& text);
 
 using TOutputNameInUse = std::function<bool(const std::string& name)>;
 // folder + source name without extension + "_new" + 001, 002 ... + extension:
-// the first that is neither a file nor in use. An empty folder means the
-// source's own folder.
+// the first that no directory entry holds and no task uses. An empty folder
+// means the source's own folder.
 std::string UniqueOutputName(const std::string& folder, const std::string& sourceFile,
                              const std::string& dottedExtension, const TOutputNameInUse& inUse);
 // Output names compare trimmed and case-blind.

@@ -237,6 +237,20 @@ TEST_F(ConversionRunTest, RealRunCompletesWithoutErrors)
     EXPECT_TRUE(std::filesystem::exists(folder + "clip_new001.mp4"));
 }
 
+// Written through, the link would have created its target, and dropping the
+// task would have deleted the link.
+TEST_F(ConversionRunTest, ANameHeldByADanglingLinkIsSkippedAndTheLinkSurvives)
+{
+    std::filesystem::create_symlink(folder + "gone.mp4", folder + "clip_new001.mp4");
+    AddRow();
+    run.Convert();
+    PumpToEnd();
+    EXPECT_EQ(host.Rows[0].Progress, "100%");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "clip_new001.mp4"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "gone.mp4"));
+    EXPECT_GT(std::filesystem::file_size(folder + "clip_new002.mp4"), 0u);
+}
+
 // Every output is created when Convert is pressed: with their folder gone,
 // the running task and each later one write into lost files, and each says so.
 TEST_F(ConversionRunTest, OutputFolderRemovedMidBatchCountsEveryTask)
@@ -332,7 +346,8 @@ TEST_F(ConversionRunTest, RefusedRowsGiveOneBoxAndNoStart)
     EXPECT_FALSE(run.Running());
     EXPECT_FALSE(host.Locked);
     EXPECT_FALSE(encoder.Working());
-    EXPECT_EQ(encoder.GetTaskCount(), 1);
+    EXPECT_EQ(encoder.GetTaskCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder + "clip_new001.mp4")) << "the accepted row's output";
 }
 
 TEST_F(ConversionRunTest, ClosingMidRunAsksAndYesStopsFirst)

@@ -319,4 +319,22 @@ TEST_F(JobBuilderTest, OutputNamesNeverCollide)
     EXPECT_EQ(BuildOutputOptions(settings, TwoProcessors()).FileName, dir + "movie.part_new001.mp4");
 }
 
+// A link holds its name whether or not its target exists, and so does a
+// folder; a name too long to look up ends the search for the engine to
+// refuse.
+TEST_F(JobBuilderTest, EveryDirectoryEntryHoldsItsName)
+{
+    const std::string dir = folder.string() + "/";
+    TCusOutputOptions settings = ClipSettings(5);
+    settings.OutputFolder = dir;
+    std::filesystem::create_symlink(folder / "gone.mp4", folder / "clip_new001.mp4");
+    std::filesystem::create_symlink(Touch("there.mp4"), folder / "clip_new002.mp4");
+    std::filesystem::create_directory(folder / "clip_new003.mp4");
+    EXPECT_EQ(BuildOutputOptions(settings, TwoProcessors()).FileName, dir + "clip_new004.mp4");
+
+    const std::string longName(300, 'n');
+    settings.SourceFile = "/src/" + longName + ".avi";
+    EXPECT_EQ(BuildOutputOptions(settings, TwoProcessors()).FileName, dir + longName + "_new001.mp4");
+}
+
 } // namespace

@@ -215,6 +215,9 @@ public:
     void Chord(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x3, int32_t y3, int32_t x4,
                int32_t y4);
     void Polygon(const std::vector<TPoint>& points);
+    // The rings fill together under the fill mode, then each gets its
+    // outline.
+    void PolyPolygon(const std::vector<std::vector<TPoint>>& rings);
     void FillRgn(const TRegion& region);
     // Inverts every other pixel of the rectangle's one-pixel border.
     void DrawFocusRect(const TRect& rect);

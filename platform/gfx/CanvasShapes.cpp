@@ -178,16 +178,24 @@ void TCanvas::Polyline(const std::vector<TPoint>& points)
     FTarget->SetModified(true);
 }
 
-void TCanvas::Polygon(const std::vector<TPoint>& points)
+void TCanvas::Polygon(const std::vector<TPoint>& points) { PolyPolygon({points}); }
+
+void TCanvas::PolyPolygon(const std::vector<std::vector<TPoint>>& rings)
 {
-    if (points.empty())
+    std::vector<std::vector<TPoint>> device;
+    for (const std::vector<TPoint>& ring : rings) {
+        if (ring.empty())
+            continue;
+        std::vector<TPoint>& mapped = device.emplace_back();
+        for (const TPoint& p : ring)
+            mapped.push_back(ToDevice(p.X, p.Y));
+    }
+    if (device.empty())
         return;
-    std::vector<TPoint> device;
-    for (const TPoint& p : points)
-        device.push_back(ToDevice(p.X, p.Y));
-    PaintPatternSpans(PolygonSpans(device, FPolyFillMode, RowsOf(VisibleBox())), MakeBrushPattern(),
+    PaintPatternSpans(PolyPolygonSpans(device, FPolyFillMode, RowsOf(VisibleBox())), MakeBrushPattern(),
                       PenModeToRop2(FPen.Mode()));
-    StrokePolyline(device, true);
+    for (const std::vector<TPoint>& ring : device)
+        StrokePolyline(ring, true);
     FTarget->SetModified(true);
 }
 

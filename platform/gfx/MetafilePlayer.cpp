@@ -445,12 +445,19 @@ void TMetafilePlayer::DrawPolygons(TByteReader& bytes, size_t countsOffset, size
         return;
     const size_t pointSize = wide ? 8 : 4;
     size_t at = pointsOffset;
+    std::vector<std::vector<TPoint>> rings;
     for (uint32_t i = 0; i < polygons; ++i) {
         const uint32_t count = countSize == 4 ? bytes.U32At(countsOffset + i * 4) : bytes.U16At(countsOffset + i * 2);
-        const std::vector<TPoint> points = ReadPoints(bytes, at, count, wide);
+        std::vector<TPoint> points = ReadPoints(bytes, at, count, wide);
         if (points.size() != count)
             return;
-        DrawPoints(points, closed);
+        if (closed)
+            rings.push_back(std::move(points));
+        else
+            FCanvas.Polyline(points);
         at += size_t(count) * pointSize;
     }
+    // The rings are one shape: under the fill mode an inner ring is a hole.
+    if (closed)
+        FCanvas.PolyPolygon(rings);
 }

@@ -192,6 +192,7 @@ private:
     void DrawLinesFromCurrent(std::vector<TPoint> points);
     std::vector<TPoint> ReadPoints(TByteReader& bytes, size_t offset, uint64_t count, bool wide);
     // Each polygon's point count (16- or 32-bit), then all the points.
+    // Closed polygons fill together as one shape; open ones are polylines.
     void DrawPolygons(TByteReader& bytes, size_t countsOffset, size_t countSize, uint32_t polygons, size_t pointsOffset,
                       bool wide, bool closed);
 

@@ -221,24 +221,33 @@ std::vector<TSpan> RingSpans(const TRowShape& outer, const TRowShape& inner)
 
 std::vector<TSpan> PolygonSpans(const std::vector<TPoint>& points, TPolyFillMode mode, TRowWindow window)
 {
-    std::vector<TSpan> spans;
     if (points.size() < 3)
-        return spans;
-    int32_t minY = points[0].Y, maxY = points[0].Y;
-    for (const TPoint& p : points) {
-        minY = std::min(minY, p.Y);
-        maxY = std::max(maxY, p.Y);
-    }
-    minY = std::max(minY, window.Top);
-    maxY = std::min(maxY, window.Bottom);
+        return {};
+    return PolyPolygonSpans(std::span(&points, 1), mode, window);
+}
+
+std::vector<TSpan> PolyPolygonSpans(std::span<const std::vector<TPoint>> rings, TPolyFillMode mode, TRowWindow window)
+{
+    std::vector<TSpan> spans;
     // Edges by their first row, so that each row visits only the edges
     // crossing it.
     std::vector<TEdge> edges;
-    for (size_t i = 0; i < points.size(); ++i) {
-        const TPoint a = points[i], b = points[(i + 1) % points.size()];
-        if (a.Y != b.Y)
-            edges.push_back(a.Y < b.Y ? TEdge{a, b, 1} : TEdge{b, a, -1});
+    for (const std::vector<TPoint>& points : rings) {
+        for (size_t i = 0; i < points.size(); ++i) {
+            const TPoint a = points[i], b = points[(i + 1) % points.size()];
+            if (a.Y != b.Y)
+                edges.push_back(a.Y < b.Y ? TEdge{a, b, 1} : TEdge{b, a, -1});
+        }
     }
+    if (edges.empty())
+        return spans;
+    int32_t minY = INT32_MAX, maxY = INT32_MIN;
+    for (const TEdge& e : edges) {
+        minY = std::min(minY, e.A.Y);
+        maxY = std::max(maxY, e.B.Y);
+    }
+    minY = std::max(minY, window.Top);
+    maxY = std::min(maxY, window.Bottom);
     std::sort(edges.begin(), edges.end(), [](const TEdge& a, const TEdge& b) { return a.A.Y < b.A.Y; });
     std::vector<const TEdge*> active;
     auto next = edges.begin();

@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // Pixels X0 .. X1-1 of row Y.
@@ -60,6 +61,10 @@ std::vector<TSpan> InteriorSpans(const TRowShape& shape);
 std::vector<TSpan> RingSpans(const TRowShape& outer, const TRowShape& inner);
 
 std::vector<TSpan> PolygonSpans(const std::vector<TPoint>& points, TPolyFillMode mode, TRowWindow window = {});
+// Several closed rings as one shape: the fill mode counts the crossings of
+// every ring together, so a ring inside another can make a hole.
+std::vector<TSpan> PolyPolygonSpans(std::span<const std::vector<TPoint>> rings, TPolyFillMode mode,
+                                    TRowWindow window = {});
 
 // Number of pixels of a one-pixel line (the end point left out).
 int64_t LineLength(int32_t x0, int32_t y0, int32_t x1, int32_t y1);

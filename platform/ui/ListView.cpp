@@ -963,7 +963,10 @@ void TCustomListView::PaintCell(TCanvas& canvas, TListItem* item, int32_t column
         canvas.Font()->SetColor(clGrayText);
     else if (highlighted)
         canvas.Font()->SetColor(focused_ ? clHighlightText : clBtnText);
+    // Cells hold data, such as file names, not captions: an "&" is shown,
+    // not taken as an accelerator mark.
     DrawText(canvas, text, textRect,
-             TextAlignment(columns_.Items(column)->alignment_) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+             TextAlignment(columns_.Items(column)->alignment_) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS |
+                 DT_NOPREFIX);
     canvas.RestoreDC(saved);
 }

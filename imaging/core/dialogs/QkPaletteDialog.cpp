@@ -25,6 +25,20 @@ TBrelvixPaletteDialog::TBrelvixPaletteDialog(TComponent* owner) : TForm(owner)
         HighlightAt(sender, shift, x, y);
     };
     OnClick = [this](TObject* sender) { ChooseHighlighted(sender); };
+    // The keyboard starts at the first control, as in any dialog.
+    SetActiveControl(FCancelButton);
+}
+
+// Enter chooses the highlighted colour, as a click does; with none
+// highlighted it goes to the focused button.
+void TBrelvixPaletteDialog::Dispatch(TMessage& message)
+{
+    if (message.Msg == CM_DIALOGKEY && message.WParam == VK_RETURN && FHighlighted >= 0) {
+        ChooseHighlighted(this);
+        message.Result = 1;
+        return;
+    }
+    TForm::Dispatch(message);
 }
 
 void TBrelvixPaletteDialog::SetPalette(const TRGBPixel* palette, int32_t count)

@@ -1,6 +1,7 @@
 #pragma once
 // A small modal palette picker: up to 256 colours in rows of 32 cells;
-// hovering highlights a colour, a click chooses it and closes the dialog.
+// hovering highlights a colour, a click or Enter chooses it and closes the
+// dialog.
 
 #include <cstdint>
 #include <vector>
@@ -24,6 +25,9 @@ public:
     TButton* CancelButton() const { return FCancelButton; }
     // The cell of colour `index` in client coordinates.
     static TRect CellRect(int32_t index);
+
+protected:
+    void Dispatch(TMessage& message) override;
 
 private:
     void PaintPalette(TObject* sender);

@@ -271,6 +271,8 @@ void TfIOPreviews::FormActivate(TObject*)
     PageControl1Change(PageControl1);
     Activated = true;
     UpdatePreview();
+    // The keyboard starts at the first control, as in any dialog.
+    SelectFirst();
 }
 
 void TfIOPreviews::ShowPages()
@@ -383,6 +385,8 @@ void TfIOPreviews::PageControl1Change(TObject*)
     ShowParams();
     if (chkLockPreview->Checked())
         UpdatePreview();
+    else
+        PreviewOutdated = true;
     Button4->SetEnabled(false);
 }
 

@@ -168,6 +168,9 @@ public:
     bool ControlsReady = false;
     // False until the first set-up has run; previews wait for it.
     bool Activated = false;
+    // The settings changed since the last preview: the result's palette is
+    // not the one a save would use.
+    bool PreviewOutdated = true;
     int32_t ProgressOffset = 0;
     int32_t ProgressDivisor = 1;
     TQkPreviewWorkingCopy Working;

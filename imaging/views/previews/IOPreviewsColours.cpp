@@ -1,6 +1,7 @@
 // The colour pickers: GIF colours come from the result's palette, PNG and
 // Targa backgrounds from it when the result has one, else from the colour
-// dialog. Picking does not recompute the preview.
+// dialog. Picking recomputes the preview only when it is out of date, so
+// that the palette offered is the one a save would use.
 
 #include <algorithm>
 #include <memory>
@@ -36,7 +37,7 @@ bool TfIOPreviews::PickGifColor(TPanel& panel)
 {
     if (!ControlsReady)
         return false;
-    if (Brelvix2->GetIO().Params().ColorMap.empty())
+    if (PreviewOutdated || Brelvix2->GetIO().Params().ColorMap.empty())
         UpdatePreview();
     PickFromPalette(this, Brelvix2->GetIO().Params(), int64_t{1} << std::clamp(Working.GifBits, 0, 8), CancelCaption,
                     panel);
@@ -45,6 +46,8 @@ bool TfIOPreviews::PickGifColor(TPanel& panel)
 
 void TfIOPreviews::PickBackground(TPanel& panel)
 {
+    if (PreviewOutdated)
+        UpdatePreview();
     const TIOParamsVals& res = Brelvix2->GetIO().Params();
     if (!res.ColorMap.empty()) {
         PickFromPalette(this, res, CalcColorCount(res.BitsPerSample, res.SamplesPerPixel), CancelCaption, panel);

@@ -1,7 +1,8 @@
 // UpdatePreview: the source saved with the working settings, measured, and
 // the result shown. JPEG and JPEG 2000 are decoded back from memory; the
-// other formats are measured in a counting stream and their result is the
-// source reduced to the colours the settings keep.
+// other formats are measured in a counting stream (GIF in memory, for its
+// colour table) and their result is the source reduced to the colours the
+// settings keep.
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@
 #include "imaging/core/bitmap/QkBits.h"
 #include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/BrelvixIO.h"
+#include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatErrors.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/previews/IOPreviews.h"
@@ -60,6 +62,21 @@ void ReduceToPalette(TBrelvixView& result, const TIOParamsVals& source, bool thr
     result.GetProcessor().ConvertToPalette(colours, res.ColorMap, threshold);
 }
 
+// The colour table of a written GIF, which the reduction of the result only
+// approximates: the writer keeps the two colours of a two-colour image, and
+// an entry for the pixels an alpha channel hides.
+void TakeWrittenPalette(TStream& gif, TIOParamsVals& res)
+{
+    gif.SetPosition(0);
+    TBrelvixIO reader(nullptr);
+    reader.ParamsFromStreamFormat(gif, ioGIF);
+    const TIOParamsVals& written = reader.Params();
+    if (written.ColorMap.empty())
+        return;
+    res.ColorMap = written.ColorMap;
+    res.ColorMapCount = written.ColorMapCount;
+}
+
 } // namespace
 
 void TfIOPreviews::UpdatePreview()
@@ -79,6 +96,7 @@ void TfIOPreviews::UpdatePreview()
     TTabSheet* active = PageControl1->ActivePage();
     if (active != nullptr && active->TabVisible())
         ComputePreview(ActivePreviewPage());
+    PreviewOutdated = false;
     FollowSourceView();
 }
 
@@ -152,6 +170,8 @@ void TfIOPreviews::ComputePreview(TQkPreviewPage page)
         return;
     }
     TNulStream counter;
+    // GIF is kept: its colour table is the palette the pickers offer.
+    TMemoryStream gif;
     int64_t size = 0;
     switch (page) {
     case TQkPreviewPage::TiffFull:
@@ -169,7 +189,7 @@ void TfIOPreviews::ComputePreview(TQkPreviewPage page)
         src.BitsPerSample = w.GifBits;
         src.SamplesPerPixel = 1;
         src.GifInterlaced = w.GifInterlaced;
-        size = MeasuredSave(counter, [&io](TStream& s) { io.SaveGifToStream(s); });
+        size = MeasuredSave(gif, [&io](TStream& s) { io.SaveGifToStream(s); });
         break;
     case TQkPreviewPage::Bmp:
         src.BmpCompression = static_cast<uint8_t>(w.BmpCompression);
@@ -199,6 +219,8 @@ void TfIOPreviews::ComputePreview(TQkPreviewPage page)
     if (!CopySource() || size == SizeUnknown)
         return;
     SimulateResult(page, src);
+    if (gif.Size() > 0)
+        TakeWrittenPalette(gif, Brelvix2->GetIO().Params());
 }
 
 void TfIOPreviews::SimulateResult(TQkPreviewPage page, const TIOParamsVals& src)

@@ -47,8 +47,10 @@ bool Store(T& field, T value)
 
 void TfIOPreviews::Changed()
 {
-    if (!chkLockPreview->Checked())
+    if (!chkLockPreview->Checked()) {
+        PreviewOutdated = true;
         return;
+    }
     UpdatePreview();
     Brelvix2->Invalidate();
 }
@@ -117,7 +119,8 @@ void TfIOPreviews::ComboBox2Click(TObject* sender)
     const int32_t photometric = ComboBox3->ItemIndex();
     const int32_t colours = ComboBox4->ItemIndex();
     if (sender == ComboBox3) {
-        if (photometric <= PhotometricBlackIsZero && colours > TiffBlackWhite)
+        // Gray keeps a gray depth of 16 bits.
+        if (photometric <= PhotometricBlackIsZero && colours > TiffBlackWhite && colours != TiffGray65536)
             ComboBox4->SetItemIndex(TiffGray256);
         else if (photometric == PhotometricRgb || photometric >= PhotometricCmyk)
             ComboBox4->SetItemIndex(TiffTrueColour);
@@ -132,9 +135,15 @@ void TfIOPreviews::ComboBox2Click(TObject* sender)
             ComboBox3->SetItemIndex(PhotometricPalette);
     }
     TQkPreviewWorkingCopy& w = Working;
-    const TQkColorChoice choice = ComboBox3->ItemIndex() == PhotometricCmyk
-        ? TQkColorChoice{4, 8}
-        : ColorChoiceAt(TiffColorChoices(), ComboBox4->ItemIndex());
+    // Lists the user left alone, and the rules above did not move, keep the
+    // layout: it may be one they have no entry for.
+    const bool photometricPicked = ComboBox3->ItemIndex() != w.TiffPhotometric;
+    const bool coloursPicked = sender == ComboBox4 || ComboBox4->ItemIndex() != colours;
+    TQkColorChoice choice{w.SamplesPerPixel, w.BitsPerSample};
+    if (ComboBox3->ItemIndex() == PhotometricCmyk && (photometricPicked || coloursPicked))
+        choice = {4, 8};
+    else if (coloursPicked)
+        choice = ColorChoiceAt(TiffColorChoices(), ComboBox4->ItemIndex());
     bool changed = Store(w.TiffCompression, IndexToTiffCompression(ComboBox2->ItemIndex()));
     changed |= Store(w.TiffPhotometric, ComboBox3->ItemIndex());
     changed |= Store(w.SamplesPerPixel, choice.Samples);
@@ -159,7 +168,9 @@ void TfIOPreviews::ComboBox16Change(TObject* sender)
     TQkPreviewWorkingCopy& w = Working;
     int32_t compression = IndexToTiffCompression(ComboBox16->ItemIndex());
     int32_t photometric = w.TiffPhotometric;
-    TQkColorChoice choice{};
+    // The colours come from their list only when the user picked one: the
+    // layout may be one the list has no entry for.
+    TQkColorChoice choice{w.SamplesPerPixel, w.BitsPerSample};
     if (sender == ComboBox16 && IsFaxCompression(compression)) {
         ComboBox17->SetItemIndex(TiffBlackWhite);
         choice = {1, 1};
@@ -169,7 +180,8 @@ void TfIOPreviews::ComboBox16Change(TObject* sender)
         choice = {3, 8};
         photometric = PhotometricYCbCr;
     } else {
-        choice = ColorChoiceAt(TiffSimpleColorChoices(), ComboBox17->ItemIndex());
+        if (sender == ComboBox17)
+            choice = ColorChoiceAt(TiffSimpleColorChoices(), ComboBox17->ItemIndex());
         // Fax codes only two colours, JPEG only 8-bit RGB.
         const bool faxTooDeep = choice.Bits > 1 && compression <= 4;
         const bool jpegUnfit = compression == TiffJpegCompression && (choice.Bits != 8 || choice.Samples != 3);

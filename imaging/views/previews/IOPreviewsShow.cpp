@@ -20,11 +20,12 @@
 
 namespace {
 
-// A list shows the entry read in, or stays where it was.
-void SelectIfShown(TComboBox& list, int32_t index)
+// The gray entry for a depth: B/W for one bit, "65536" for 16, else "256".
+int32_t TiffGrayEntry(int32_t bits)
 {
-    if (index >= 0)
-        list.SetItemIndex(index);
+    if (bits == 1)
+        return TiffBlackWhite;
+    return bits == 16 ? TiffGray65536 : TiffGray256;
 }
 
 void ShowNumber(TEdit& edit, int32_t value) { edit.SetText(IntToStr(value)); }
@@ -82,7 +83,8 @@ void TfIOPreviews::ShowPage(TQkPreviewPage page)
             Working.BitsPerSample = 8;
         }
         ComboBox16->SetItemIndex(TiffCompressionToIndex(w.TiffCompression));
-        SelectIfShown(*ComboBox17, TiffSimpleColorIndex(w.SamplesPerPixel, w.BitsPerSample));
+        // A layout without an entry shows none, and OK keeps it.
+        ComboBox17->SetItemIndex(TiffSimpleColorIndex(w.SamplesPerPixel, w.BitsPerSample));
         break;
     case TQkPreviewPage::GifFull:
         ShowNumber(*Edit9, *UpDown2, w.GifImageIndex);
@@ -135,15 +137,20 @@ void TfIOPreviews::ShowTiffParams()
     const TQkPreviewWorkingCopy& w = Working;
     ComboBox2->SetItemIndex(TiffCompressionToIndex(w.TiffCompression));
     ShowNumber(*Edit1, *UpDown1, w.TiffImageIndex);
-    SelectIfShown(*ComboBox4, TiffColorIndex(w.SamplesPerPixel, w.BitsPerSample));
     ComboBox3->SetItemIndex(w.TiffPhotometric);
-    // The colours follow the photometric interpretation.
-    if (w.TiffPhotometric >= PhotometricCmyk && w.TiffPhotometric <= PhotometricCieLab)
+    const int32_t listed = TiffColorIndex(w.SamplesPerPixel, w.BitsPerSample);
+    const bool cmyk = w.TiffPhotometric == PhotometricCmyk && w.SamplesPerPixel == 4 && w.BitsPerSample == 8;
+    // A layout without an entry (48-bit colour, colour with alpha) shows
+    // none, and OK keeps it; the others follow the photometric
+    // interpretation.
+    if (listed < 0 && !cmyk)
+        ComboBox4->SetItemIndex(-1);
+    else if (w.TiffPhotometric >= PhotometricCmyk && w.TiffPhotometric <= PhotometricCieLab)
         ComboBox4->SetItemIndex(TiffTrueColour);
     else if (w.TiffPhotometric <= PhotometricBlackIsZero)
-        ComboBox4->SetItemIndex(w.BitsPerSample == 1 ? TiffBlackWhite : TiffGray256);
-    else if (ComboBox4->ItemIndex() == TiffBlackWhite)
-        ComboBox4->SetItemIndex(TiffTrueColour);
+        ComboBox4->SetItemIndex(TiffGrayEntry(w.BitsPerSample));
+    else
+        ComboBox4->SetItemIndex(listed == TiffBlackWhite ? TiffTrueColour : listed);
     ShowNumber(*Edit2, w.TiffXPos);
     ShowNumber(*Edit3, w.TiffYPos);
     Edit4->SetText(w.TiffDocumentName);

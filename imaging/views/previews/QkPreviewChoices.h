@@ -47,6 +47,7 @@ constexpr int32_t PhotometricCieLab = 7;
 constexpr int32_t TiffBlackWhite = 0;
 constexpr int32_t TiffColours16 = 1;
 constexpr int32_t TiffGray256 = 2;
+constexpr int32_t TiffGray65536 = 3;
 constexpr int32_t TiffTrueColour = 4;
 constexpr int32_t TiffSimpleTrueColour = 3;
 

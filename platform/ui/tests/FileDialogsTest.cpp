@@ -1,10 +1,13 @@
 #include "UiTestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "platform/core/Files.h"
+#include "platform/gfx/DrawText.h"
 #include "platform/ui/BrowseFolderForm.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/DialogIcons.h"
@@ -143,6 +146,60 @@ TEST_F(FileDialogsTest, RowsShowFolderFileAndVideoIcons)
     EXPECT_GT(GetRValue(folder), GetBValue(folder) + 100);
     EXPECT_EQ(FileIconFor("CLIP.MKV"), fiVideo);
     EXPECT_EQ(FileIconFor("mkv"), fiFile);
+}
+
+// '#' where a pixel is not the background, cut to the ink's bounding box, so
+// that text drawn at different places compares.
+std::string InkShape(const std::function<TColor(int32_t x, int32_t y)>& pixel, const TRect& area, TColor background)
+{
+    TRect ink{area.Right, area.Bottom, area.Left, area.Top};
+    for (int32_t y = area.Top; y < area.Bottom; ++y)
+        for (int32_t x = area.Left; x < area.Right; ++x)
+            if (pixel(x, y) != background)
+                ink = {std::min(ink.Left, x), std::min(ink.Top, y), std::max(ink.Right, x + 1),
+                       std::max(ink.Bottom, y + 1)};
+    std::string shape;
+    for (int32_t y = ink.Top; y < ink.Bottom; ++y) {
+        for (int32_t x = ink.Left; x < ink.Right; ++x)
+            shape += pixel(x, y) != background ? '#' : '.';
+        shape += '\n';
+    }
+    return shape;
+}
+
+// A file name is data: its "&" shows, where a caption would underline the
+// letter after it.
+TEST_F(FileDialogsTest, AnAmpersandInAFileNameShowsAsItIs)
+{
+    const std::string name = "a&b.mp4";
+    std::ofstream(root + name) << name;
+    TOpenFileForm dialog(nullptr, ParseFileFilter("All|*"), 1);
+    dialog.ShowFolder(root);
+    dialog.Show();
+    Pump();
+    TListView* list = dialog.FileList();
+    TListItem* row = nullptr;
+    for (int32_t i = 0; i < list->Items()->Count(); ++i)
+        if (list->Items()->Item(i)->Caption() == name)
+            row = list->Items()->Item(i);
+    ASSERT_NE(row, nullptr);
+    const TRect label = row->DisplayRect(drLabel);
+    const TPoint corner = list->ClientToScreen({label.Left, label.Top});
+    const auto shown = [&](int32_t x, int32_t y) {
+        return StorePixel(dialog, corner.X - dialog.Left() + x, corner.Y - dialog.Top() + y);
+    };
+    const TRect cell{0, 0, label.Width(), label.Height()};
+
+    TBitmap expected(label.Width(), label.Height(), pf24bit);
+    TCanvas& canvas = *expected.Canvas();
+    canvas.Brush()->SetColor(shown(0, 0));
+    canvas.FillRect(cell);
+    canvas.Brush()->SetStyle(bsClear);
+    canvas.Font()->Assign(list->Font());
+    TRect text = cell;
+    DrawText(canvas, name, text, DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    const auto drawn = [&](int32_t x, int32_t y) { return canvas.Pixels(x, y); };
+    EXPECT_EQ(InkShape(shown, cell, shown(0, 0)), InkShape(drawn, cell, shown(0, 0)));
 }
 
 TEST_F(FileDialogsTest, AMissingNameBeepsAndKeepsTheDialogOpen)

@@ -70,6 +70,24 @@ TEST_F(PaletteDialogTest, ClickingAColourChoosesItAndClosesWithOk)
     EXPECT_EQ(dialog.ChosenColor(), RGBPixelToColor(colours[200]));
 }
 
+// Enter chooses the highlighted colour; with none highlighted it presses
+// the Cancel button, which has the keyboard from the start (it is no
+// default button).
+TEST_F(PaletteDialogTest, EnterChoosesTheHighlightedColour)
+{
+    OnShowing([&] {
+        backend.MouseMove(OnScreen(Centre(TBrelvixPaletteDialog::CellRect(40))));
+        backend.PressKey(VK_RETURN);
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.ChosenColor(), RGBPixelToColor(colours[40]));
+
+    dialog.SetPalette(colours.data(), 4);
+    OnShowing([&] { backend.PressKey(VK_RETURN); });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(dialog.ModalResult(), mrCancel);
+}
+
 TEST_F(PaletteDialogTest, CancelClosesWithTwo)
 {
     OnShowing([&] { backend.Click(OnScreen(Centre(dialog.CancelButton()->BoundsRect()))); });

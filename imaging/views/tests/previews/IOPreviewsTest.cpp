@@ -170,6 +170,19 @@ TEST_F(PreviewsTest, TiffPhotometricAndColourListsFollowEachOther)
     EXPECT_EQ(params.FileType, ioTIFF);
 }
 
+// The keyboard starts on the page control's tabs and Tab goes on into the
+// page; Enter presses OK from there.
+TEST_F(PreviewsTest, TheFirstControlHasTheKeyboardWhenTheDialogOpens)
+{
+    params.FileType = ioTIFF;
+    Open(CurrentType);
+    EXPECT_TRUE(dialog->PageControl1->Focused());
+    Press(VK_TAB);
+    EXPECT_TRUE(dialog->ComboBox2->Focused());
+    Press(VK_RETURN);
+    EXPECT_EQ(dialog->ModalResult(), mrOk);
+}
+
 TEST_F(PreviewsTest, SimplifiedTiffFaxChoosesTwoColoursAndMoreColoursDropTheFaxCompression)
 {
     params.FileType = ioTIFF;

@@ -43,18 +43,28 @@ protected:
     // Created, prepared as the component does, and shown (which sets it up).
     void Open(uint16_t pages, bool simplified = false, TMsgLanguage language = msEnglish)
     {
-        Create(simplified, language);
+        OpenOn(params, source, pages, simplified, language);
+    }
+    // The same on other parameters and image.
+    void OpenOn(TIOParamsVals& on, TQkBitmap& image, uint16_t pages, bool simplified = false,
+                TMsgLanguage language = msEnglish)
+    {
+        CreateOn(on, image, simplified, language);
         ASSERT_TRUE(dialog->SelectPages(pages));
         dialog->Show();
         Pump();
     }
     void Create(bool simplified = false, TMsgLanguage language = msEnglish)
     {
+        CreateOn(params, source, simplified, language);
+    }
+    void CreateOn(TIOParamsVals& on, TQkBitmap& image, bool simplified, TMsgLanguage language)
+    {
         dialog.reset(CreateForm<TfIOPreviews>(nullptr));
-        dialog->IOParams = &params;
+        dialog->IOParams = &on;
         dialog->Simplified = simplified;
         dialog->LocalizeCaptions(language);
-        dialog->Brelvix1->AttachBitmap(&source);
+        dialog->Brelvix1->AttachBitmap(&image);
         dialog->Brelvix2->ResetImage();
     }
 
