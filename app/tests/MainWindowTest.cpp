@@ -7,6 +7,7 @@
 
 #include "app/ApplicationGlobals.h"
 #include "app/FormatTable.h"
+#include "app/LanguageFiles.h"
 #include "app/Messages.h"
 #include "app/OpenDocument.h"
 #include "app/tests/MainWindowFixture.h"
@@ -183,6 +184,20 @@ TEST_F(MainWindowTest, TheDesktopKnowsTheWindowAndItsCloseClosesIt)
     Application()->SetMainForm(nullptr);
     Application()->SetIcon(nullptr);
     Application()->ResetTerminated();
+}
+
+// A language file may ask for a window of any size: the window is held so that it and its shadow
+// fit the largest top-level window, and it shows. (One side only: both at the largest take
+// gigabytes.)
+TEST_F(MainWindowTest, ALanguageFileAskingForAHugeWindowStillShowsIt)
+{
+    std::ofstream(ApplicationFolder + LanguageFileName(StartLanguage)) << "[FrmQuorvid]\nWidth=16384\n";
+    form->ApplyLanguage(StartLanguage);
+    form->Show();
+    Pump();
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(form->Width(), TFormShadow::MaxFormExtent);
+    EXPECT_EQ(form->Shadow()->ShadowBitmap().Width(), TWinControl::MaxTopLevelExtent);
 }
 
 TEST_F(MainWindowTest, MissingLanguageFileLeavesEverythingAsItIs)
