@@ -44,6 +44,8 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/StandardControlsRegistration.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr TColor ShadowGray = 0x808080;
@@ -515,8 +517,10 @@ void TFrmQuorvid::WriteLanguageSetting()
     try {
         TIniFile options(ApplicationFolder + "Options.ini");
         options.WriteInteger("LANGUAGE", "Default", LanguageIndex);
-    } catch (const EFCreateError&) {
-        // An installed program's folder is often not writable; the setting is
-        // only a record, never read back.
+    } catch (const Exception& error) {
+        // The setting is only a record, never read back: a folder that takes no
+        // file or a full disk must not keep the window from closing, and the old
+        // file stays whole.
+        std::fprintf(stderr, "converter: the language setting was not recorded: %s\n", error.what());
     }
 }

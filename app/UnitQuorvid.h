@@ -166,8 +166,8 @@ public:
     // Applies ApplicationFolder + LanguageFileName(index); nothing when the
     // file is missing.
     void ApplyLanguage(uint8_t index);
-    // Records the language in "Options.ini" beside the program; a folder that
-    // cannot be written is no error.
+    // Records the language in "Options.ini" beside the program. A write that
+    // fails is reported on the standard error and is no error of the close.
     void WriteLanguageSetting();
 
     // Convert, the conversion encoder's notices and the close question.

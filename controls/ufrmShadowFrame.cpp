@@ -23,18 +23,22 @@ struct TPremultiplier {
 void BlurPass(TBitmap& bitmap, int32_t distance)
 {
     const int32_t width = bitmap.Width(), height = bitmap.Height();
-    auto at = [&](int32_t x, int32_t y) {
-        return bitmap.ScanLine(std::clamp(y, 0, height - 1)) + 4 * std::clamp(x, 0, width - 1);
-    };
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t* pixel = at(x, y);
+    for (int32_t y = 0; y < height; ++y) {
+        // Rows are taken once per row, not per read: a large form's shadow has a quarter of a
+        // billion pixels. Near the top the row above is this row itself, as the clamp has it.
+        const uint8_t* above = bitmap.ScanLine(std::clamp(y - distance, 0, height - 1));
+        const uint8_t* below = bitmap.ScanLine(std::clamp(y + distance, 0, height - 1));
+        uint8_t* pixel = bitmap.ScanLine(y);
+        for (int32_t x = 0; x < width; ++x, pixel += 4) {
+            const int32_t left = 4 * std::clamp(x - distance, 0, width - 1);
+            const int32_t right = 4 * std::clamp(x + distance, 0, width - 1);
             for (int channel = 0; channel < 3; ++channel) {
-                const int32_t sum = at(x - distance, y - distance)[channel] + at(x + distance, y - distance)[channel] +
-                    at(x - distance, y + distance)[channel] + at(x + distance, y + distance)[channel];
+                const int32_t sum =
+                    above[left + channel] + above[right + channel] + below[left + channel] + below[right + channel];
                 pixel[channel] = static_cast<uint8_t>(sum >> 2);
             }
         }
+    }
 }
 
 // Moves a top-level window to the front of its band, in the window system
@@ -82,6 +86,8 @@ void TFormShadow::AttachForm(TCustomForm* form)
         FFormWndProc = form->WindowProc;
         form->WindowProc = [this](TMessage& message) { FormWindowProc(message); };
         FFormTransparentColor = form->TransparentColorValue();
+        form->SetBounds(form->Left(), form->Top(), std::min(form->Width(), MaxFormExtent),
+                        std::min(form->Height(), MaxFormExtent));
     }
     FRenderNeeded = true;
     RefreshFormPosition();
@@ -170,7 +176,13 @@ void TFormShadow::FormWindowProc(TMessage& message)
 void TFormShadow::FormPosChanging(TMessage& message)
 {
     FFormWndProc(message);
-    const auto* pos = reinterpret_cast<const TWindowPos*>(message.LParam);
+    auto* pos = reinterpret_cast<TWindowPos*>(message.LParam);
+    // The shadow is a top-level window a margin larger each way than the form: the form stays
+    // that much within the largest top-level window, so that its shadow fits too.
+    if (!(pos->flags & SWP_NOSIZE)) {
+        pos->cx = std::min(pos->cx, MaxFormExtent);
+        pos->cy = std::min(pos->cy, MaxFormExtent);
+    }
     if (FForm && (FForm->WindowState() != wsNormal || (pos->flags & SWP_HIDEWINDOW)))
         HideBehindForm();
 }

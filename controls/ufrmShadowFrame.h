@@ -33,13 +33,16 @@ class TFormShadow : public TWinControl {
 public:
     // The margin of the shadow around each side of the form.
     static constexpr int32_t Margin = 16;
+    // The largest side of a form with a shadow.
+    static constexpr int32_t MaxFormExtent = MaxTopLevelExtent - 2 * Margin;
 
     explicit TFormShadow(TComponent* owner);
     ~TFormShadow() override;
 
     TCustomForm* Form() const { return FForm; }
     // Hooks the form's window procedure (unhooking the previous form);
-    // nullptr detaches.
+    // nullptr detaches. From then on the form is held to MaxFormExtent a
+    // side, so that its shadow fits the largest top-level window.
     void AttachForm(TCustomForm* form);
 
     bool ShadowVisible() const { return FShadowVisible; }

@@ -2,39 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 
-#include "app/UnitQuorvid.h"
-#include "imaging/core/QkStartup.h"
+#include "app/ConverterProgram.h"
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "platform/backend/SdlBackend.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/WindowSystem.h"
-
-namespace {
-
-int RunMainWindow()
-{
-    // SIGINT and SIGTERM come as the desktop's request to end: a running batch
-    // stops as Cancel stops it and the main window closes as its close button
-    // closes it; a second signal ends the program at once.
-    TSdlBackend backend;
-    InstallWindowSystem(backend);
-    // The imaging library serves the rotated preview for the program's whole run.
-    InstallBrelvixIOStartup();
-    LibraryStaticInit();
-    TFrmQuorvid* mainForm = nullptr;
-    Application()->CreateForm(mainForm);
-    mainForm->Show();
-    Application()->Run();
-    // The windows go while the window system and the font cache still exist.
-    Application()->DestroyComponents();
-    LibraryStaticFinal();
-    UninstallWindowSystem();
-    return 0;
-}
-
-} // namespace
+#include "platform/core/Exceptions.h"
 
 int main(int argc, char**)
 {
@@ -47,13 +19,16 @@ int main(int argc, char**)
         return 1;
     }
     setenv("SDL_VIDEODRIVER", "x11", 0);
+    // The program reads and writes images through the imaging library's formats.
+    InstallBrelvixIOStartup();
     try {
-        return RunMainWindow();
+        // SIGINT and SIGTERM come as the desktop's request to end: a running batch
+        // stops as Cancel stops it and the main window closes as its close button
+        // closes it; a second signal ends the program at once.
+        TSdlBackend backend;
+        return RunConverter(backend);
     } catch (const EInvalidOperation& error) {
         std::fprintf(stderr, "converter: no display to show the window on (%s)\n", error.what());
         return 1;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "converter: %s\n", error.what());
-        return 2;
     }
 }

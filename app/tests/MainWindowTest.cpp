@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app/ApplicationGlobals.h"
 #include "app/FormatTable.h"
+#include "app/LanguageFiles.h"
 #include "app/Messages.h"
 #include "app/OpenDocument.h"
 #include "app/tests/MainWindowFixture.h"
@@ -17,6 +19,7 @@
 #include "controls/TarqPanel.h"
 #include "controls/aa/AACtrls.h"
 #include "controls/ufrmShadowFrame.h"
+#include "engine/FFEncode.h"
 #include "platform/core/IniFile.h"
 #include "platform/gfx/FontLookup.h"
 #include "platform/gfx/ImageList.h"
@@ -24,6 +27,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollBars.h"
 #include "platform/ui/TextMeasure.h"
+#include "platform/ui/WindowSystem.h"
+#include "testing/FileSizeLimit.h"
 
 namespace fs = std::filesystem;
 
@@ -185,6 +190,20 @@ TEST_F(MainWindowTest, TheDesktopKnowsTheWindowAndItsCloseClosesIt)
     Application()->ResetTerminated();
 }
 
+// A language file may ask for a window of any size: the window is held so that it and its shadow
+// fit the largest top-level window, and it shows. (One side only: both at the largest take
+// gigabytes.)
+TEST_F(MainWindowTest, ALanguageFileAskingForAHugeWindowStillShowsIt)
+{
+    std::ofstream(ApplicationFolder + LanguageFileName(StartLanguage)) << "[FrmQuorvid]\nWidth=16384\n";
+    form->ApplyLanguage(StartLanguage);
+    form->Show();
+    Pump();
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(form->Width(), TFormShadow::MaxFormExtent);
+    EXPECT_EQ(form->Shadow()->ShadowBitmap().Width(), TWinControl::MaxTopLevelExtent);
+}
+
 TEST_F(MainWindowTest, MissingLanguageFileLeavesEverythingAsItIs)
 {
     form->ApplyLanguage(1);
@@ -250,12 +269,67 @@ TEST_F(MainWindowTest, ClosingRecordsTheLanguage)
     EXPECT_EQ(options.ReadString("LANGUAGE", "Default", ""), "6");
 }
 
-TEST_F(MainWindowTest, ClosingWhereOptionsCannotBeWrittenIsSilent)
+// The language setting is only a record: when it cannot be written as the window closes (a folder
+// in its place, a full disk), the window closes all the same, by its close button or on a
+// termination signal, letting its rows go, and the old file stays as it was. The failure is told
+// once.
+TEST_F(MainWindowTest, AFailedSettingsWriteOnCloseIsToldOnceAndTheWindowStillCloses)
 {
-    fs::create_directory(ApplicationFolder + "Options.ini");
-    form->Show();
-    EXPECT_NO_THROW(form->Close());
-    EXPECT_TRUE(fs::is_directory(ApplicationFolder + "Options.ini"));
+    const std::string options = ApplicationFolder + "Options.ini";
+    const std::string old = "[LANGUAGE]\nDefault=1\n";
+    const struct {
+        const char* Name;
+        bool FullDisk;
+        bool BySignal;
+    } cases[] = {{"folder, close button", false, false},
+                 {"full disk, close button", true, false},
+                 {"full disk, signal", true, true}};
+    for (const auto& c : cases) {
+        fs::remove_all(options);
+        if (c.FullDisk)
+            std::ofstream(options) << old;
+        else
+            fs::create_directory(options);
+        form.reset(CreateMainWindow());
+        form->DIVidirov->LoadLibraries(ApplicationFolder + "LibAV");
+        form->AddSourceFile("/nowhere/kept.mp4", "");
+        Application()->SetMainForm(form.get());
+        form->Show();
+        Pump();
+        // The report would meet the full disk in a capture file; it is read where there is none.
+        if (!c.FullDisk)
+            testing::internal::CaptureStderr();
+        {
+            std::optional<TFileSizeLimit> fullDisk;
+            if (c.FullDisk)
+                fullDisk.emplace(old.size() - 1);
+            if (c.BySignal) {
+                TInputEvent signal;
+                signal.Kind = TInputKind::QuitRequested;
+                WindowSystem().InjectInput(signal);
+            } else {
+                form->BtnSysClose->Click();
+            }
+            Pump();
+        }
+        if (!c.FullDisk) {
+            const std::string told = testing::internal::GetCapturedStderr();
+            const std::string report = "the language setting was not recorded";
+            EXPECT_NE(told.find(report), std::string::npos) << told;
+            EXPECT_EQ(told.find(report), told.rfind(report)) << told;
+            EXPECT_TRUE(fs::is_directory(options));
+        } else {
+            std::ifstream file(options);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), old) << c.Name;
+        }
+        EXPECT_TRUE(Application()->Terminated()) << c.Name;
+        EXPECT_EQ(form->ListViewFiles->Items()->Count(), 0) << c.Name;
+        EXPECT_EQ(form->Shadow(), nullptr) << c.Name;
+        for (const auto& entry : fs::directory_iterator(ApplicationFolder))
+            EXPECT_NE(entry.path().extension(), ".part") << c.Name;
+        Application()->SetMainForm(nullptr);
+        Application()->ResetTerminated();
+    }
 }
 
 TEST_F(MainWindowTest, FolderButtonTakesTheChosenFolder)

@@ -152,6 +152,27 @@ TEST_F(FormShadowTest, MovingRepositionsWithoutRenderingAndResizingRenders)
     EXPECT_EQ(0, AlphaAt(shadow->ShadowBitmap(), 0, 0));
 }
 
+// The shadow is a top-level window of its own, a margin larger each way than the form: a form asked
+// to grow past the largest top-level window stays small enough for its shadow to fit, also one
+// that was that large before the shadow came.
+TEST_F(FormShadowTest, HoldsTheFormSoThatItsShadowFitsTheLargestWindow)
+{
+    constexpr int32_t largest = TWinControl::MaxTopLevelExtent;
+    ShowShadowedForm(0, 0);
+    for (const int32_t asked : {largest, 100000}) {
+        form->SetBounds(0, 0, asked, 40);
+        EXPECT_EQ(largest - 32, form->Width()) << asked;
+        EXPECT_EQ(largest, shadow->ShadowBitmap().Width()) << asked;
+        EXPECT_EQ(largest, shadow->Width()) << asked;
+    }
+    shadow->AttachForm(nullptr);
+    form->SetBounds(0, 0, 40, largest);
+    ASSERT_EQ(largest, form->Height());
+    shadow->AttachForm(form.get());
+    EXPECT_EQ(largest - 32, form->Height());
+    EXPECT_EQ(largest, shadow->ShadowBitmap().Height());
+}
+
 TEST_F(FormShadowTest, ColourChangeOnlyReTints)
 {
     ShowShadowedForm();

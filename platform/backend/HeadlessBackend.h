@@ -104,7 +104,18 @@ public:
     TRect WorkArea() const override { return Rect(0, 0, screen_.cx, screen_.cy - TaskbarHeight); }
     void Beep(TBeepKind kind) override { beeps_.push_back(kind); }
     std::string ClipboardText() const override { return clipboard_; }
-    void SetClipboardText(const std::string& text) override { clipboard_ = text; }
+    void SetClipboardText(const std::string& text) override
+    {
+        clipboard_ = text;
+        clipboardOwned_ = true;
+    }
+    bool ClipboardOwned() const override { return clipboardOwned_; }
+    // Another program puts `text` on the desktop's clipboard.
+    void CopyFromOtherProgram(const std::string& text)
+    {
+        clipboard_ = text;
+        clipboardOwned_ = false;
+    }
 
     // ---- Time ----
     TTestClock& TestClock() { return clock_; }
@@ -153,6 +164,7 @@ private:
     std::vector<TBeepKind> beeps_;
     std::vector<THeadlessWindow*> stack_;
     std::string clipboard_;
+    bool clipboardOwned_ = false;
     std::mutex wakeLock_;
     std::condition_variable wakeSignal_;
     bool woken_ = false;

@@ -569,6 +569,10 @@ void TSdlBackend::Translate(const SDL_Event& event)
         std::signal(SIGTERM, SIG_DFL);
         input.Kind = TInputKind::QuitRequested;
         break;
+    case SDL_CLIPBOARDUPDATE:
+        // SDL tells only of the clipboard taken from it: another program copied.
+        clipboardOwned_ = false;
+        return;
     case SDL_TEXTINPUT:
         input.Kind = TInputKind::Text;
         input.Text = event.text.text;
@@ -636,4 +640,7 @@ std::string TSdlBackend::ClipboardText() const
     return result;
 }
 
-void TSdlBackend::SetClipboardText(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+void TSdlBackend::SetClipboardText(const std::string& text)
+{
+    clipboardOwned_ = SDL_SetClipboardText(text.c_str()) == 0;
+}

@@ -32,6 +32,7 @@ public:
     void Beep(TBeepKind kind) override;
     std::string ClipboardText() const override;
     void SetClipboardText(const std::string& text) override;
+    bool ClipboardOwned() const override { return clipboardOwned_; }
 
     // The X11 side (screen capture, compositor), nullptr off X11.
     TX11Desktop* X11() const { return x11_.get(); }
@@ -55,6 +56,7 @@ private:
     void* sdlDisplay_ = nullptr;
     TX11EventWait eventWait_;
     bool lossReported_ = false;
+    bool clipboardOwned_ = false;
 };
 
 // The virtual key of an SDL key, 0 for keys without one.

@@ -1,6 +1,7 @@
 #include "platform/core/IniFile.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Streams.h"
 #include "platform/core/StringList.h"
 #include "platform/core/Strings.h"
@@ -121,8 +122,11 @@ void TIniFile::Store(const Lines& lines)
     for (const std::string& line : lines)
         text += line + lineBreak_;
     {
-        TFileStream file(fileName_, fmCreate);
-        file.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+        // Written beside the old file, which it replaces only when whole: a full disk or a
+        // folder that takes no new file leaves the old one as it was.
+        TReplacingFileStream file(fileName_);
+        file.Write(text.data(), static_cast<int64_t>(text.size()));
+        file.Commit();
     }
     loaded_ = false; // the next read takes the file's new identity
     Refresh();

@@ -3,10 +3,13 @@
 // case-insensitive and trimmed, values are trimmed and lose one pair of
 // enclosing quotes, lines starting with ";" are comments, the first of
 // duplicate sections or keys wins. Every update rewrites the whole file
-// (UTF-8, keeping its line breaks and byte-order mark). A missing or
-// unreadable file reads as empty; a failed write raises EFCreateError and
-// leaves the file's contents as they were. An existing file that cannot be
-// read is never rewritten (EFCreateError with the reason it could not be read).
+// (UTF-8, keeping its line breaks and byte-order mark) into a new file beside
+// it that takes its place only when whole; a symbolic link keeps pointing at
+// the new contents. A missing or unreadable file reads as empty. A failed
+// write raises EFCreateError (no new file could be made: a missing or
+// read-only folder) or EWriteError (a full disk) and leaves the file
+// byte-identical. An existing file that cannot be read is never rewritten
+// (EFCreateError with the reason it could not be read).
 
 #include <cstdint>
 #include <ctime>

@@ -83,12 +83,24 @@ TReplacingFileStream::TReplacingFileStream(const std::string& fileName)
 
 TReplacingFileStream::~TReplacingFileStream() { Discard(); }
 
+int64_t TReplacingFileStream::Write(const void* buffer, int64_t count)
+{
+    errno = 0;
+    const int64_t written = THandleStream::Write(buffer, count);
+    // A write that takes nothing without an error (a file system that is simply full) still fails.
+    if (written < count && writeError_ == 0)
+        writeError_ = errno != 0 ? errno : ENOSPC;
+    return written;
+}
+
 void TReplacingFileStream::Commit()
 {
     if (temporary_.empty())
         throw WriteError(fileName_, EBADF);
-    // A full disk may only show when the data is flushed, or when the file is closed.
-    int error = ::fsync(fd_) == 0 ? 0 : errno;
+    int error = writeError_;
+    // A full disk may also show only when the data is flushed, or when the file is closed.
+    if (error == 0 && ::fsync(fd_) != 0)
+        error = errno;
     if (::close(fd_) != 0 && error == 0)
         error = errno;
     fd_ = -1;

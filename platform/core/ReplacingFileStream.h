@@ -15,9 +15,13 @@ public:
     explicit TReplacingFileStream(const std::string& fileName);
     ~TReplacingFileStream() override;
 
+    // Answers what was written, as a file stream does; a write that falls short (a full disk)
+    // keeps the commit from replacing the target.
+    int64_t Write(const void* buffer, int64_t count) override;
+
     // Flushes the new file to the disk and puts it in the target's place, with the old file's
-    // permissions. Raises EWriteError "Cannot write file \"%s\". %s" when that fails, leaving the
-    // target as it was; the stream is then finished either way.
+    // permissions. Raises EWriteError "Cannot write file \"%s\". %s" when that fails or an earlier
+    // write fell short, leaving the target as it was; the stream is then finished either way.
     void Commit();
 
     // The name the caller gave.
@@ -31,4 +35,6 @@ private:
     // the new content instead of being replaced by a plain file.
     std::string target_;
     std::string temporary_;
+    // The reason the first short write gave (0 while every write was whole).
+    int writeError_ = 0;
 };

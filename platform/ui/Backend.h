@@ -136,4 +136,7 @@ public:
     virtual void Beep(TBeepKind kind) = 0;
     virtual std::string ClipboardText() const = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
+    // Whether the desktop's clipboard still holds what this program put there last: false before
+    // the program's first copy and from the moment another program copies.
+    virtual bool ClipboardOwned() const = 0;
 };

@@ -28,6 +28,17 @@ bool IsKnown(TClipStore& store, TClipFormat format)
     return format == CF_BITMAP || (format >= FirstNamedFormat && format < FirstNamedFormat + store.Names.size());
 }
 
+// The program's own formats belong to the copy that also put the desktop's clipboard in the
+// program's hands; without a desktop (no window system) they stand alone.
+bool DesktopHoldsOurCopy() { return !WindowSystemInstalled() || WindowSystem().Backend().ClipboardOwned(); }
+
+// A copy made in another program since replaces the program's own formats, as it replaced its text.
+void DropFormatsOfAnEarlierCopy()
+{
+    if (!DesktopHoldsOurCopy())
+        Clipboard()->ClearFormats();
+}
+
 } // namespace
 
 TClipFormat RegisterClipboardFormat(const std::string& name)
@@ -48,10 +59,16 @@ TClipboard* Clipboard()
 
 std::string TClipboard::AsText() const { return WindowSystem().Backend().ClipboardText(); }
 
-void TClipboard::SetAsText(const std::string& text) { WindowSystem().Backend().SetClipboardText(text); }
+void TClipboard::SetAsText(const std::string& text)
+{
+    WindowSystem().Backend().SetClipboardText(text);
+    // Each copy replaces the whole clipboard; a caller that copies more formats sets them after.
+    ClearFormats();
+}
 
 bool TClipboard::HasFormat(TClipFormat format) const
 {
+    DropFormatsOfAnEarlierCopy();
     TClipStore& store = Store();
     const std::lock_guard<std::mutex> guard(store.Lock);
     return store.Data.count(format) != 0;
@@ -60,15 +77,23 @@ bool TClipboard::HasFormat(TClipFormat format) const
 bool TClipboard::SetFormatData(TClipFormat format, std::vector<uint8_t> data)
 {
     TClipStore& store = Store();
+    {
+        const std::lock_guard<std::mutex> guard(store.Lock);
+        if (!IsKnown(store, format))
+            return false;
+    }
+    // A copy of the program's own kind takes the desktop's clipboard from the program that copied
+    // last, which then pastes no text of its own.
+    if (!DesktopHoldsOurCopy())
+        SetAsText("");
     const std::lock_guard<std::mutex> guard(store.Lock);
-    if (!IsKnown(store, format))
-        return false;
     store.Data[format] = std::move(data);
     return true;
 }
 
 std::vector<uint8_t> TClipboard::FormatData(TClipFormat format) const
 {
+    DropFormatsOfAnEarlierCopy();
     TClipStore& store = Store();
     const std::lock_guard<std::mutex> guard(store.Lock);
     const auto found = store.Data.find(format);

@@ -1,7 +1,9 @@
 #pragma once
 // The clipboard: text goes to the desktop's clipboard through the backend;
 // other formats (bitmaps, CF_BITMAP, and the names registered in the process)
-// keep their data in the process, a block of bytes per format.
+// keep their data in the process, a block of bytes per format. They belong to
+// the program's last copy: once another program copies, they are gone and the
+// clipboard holds that program's text alone.
 
 #include "platform/gfx/Graphic.h"
 
@@ -16,10 +18,13 @@ TClipFormat RegisterClipboardFormat(const std::string& name);
 class TClipboard {
 public:
     std::string AsText() const;
+    // Replaces the whole clipboard: the in-process formats are emptied too.
     void SetAsText(const std::string& text);
     bool HasText() const { return !AsText().empty(); }
 
     // In-process formats; an id that is neither CF_BITMAP nor registered is refused.
+    // Setting one while another program's copy is on the desktop's clipboard
+    // replaces that copy, its text included.
     bool HasFormat(TClipFormat format) const;
     bool SetFormatData(TClipFormat format, std::vector<uint8_t> data);
     // Empty when the format holds nothing.

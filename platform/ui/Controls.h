@@ -425,6 +425,11 @@ protected:
 // ---------------------------------------------------------------------------
 class TWinControl : public TControl, public TWndTarget {
 public:
+    // The largest side of a top-level window: its 32-bit backing store must stay
+    // within what a bitmap may allocate, as the desktop's own maximum window size
+    // keeps any window from growing without bound.
+    static constexpr int32_t MaxTopLevelExtent = 16384;
+
     explicit TWinControl(TComponent* owner);
     ~TWinControl() override;
 

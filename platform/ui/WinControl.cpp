@@ -9,15 +9,6 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/ScrollBars.h"
 
-namespace {
-
-// The largest side of a top-level window: its 32-bit backing store must stay
-// within what a bitmap may allocate, as the desktop's own maximum window size
-// keeps any window from growing without bound.
-constexpr int32_t MaxTopLevelExtent = 16384;
-
-} // namespace
-
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl()

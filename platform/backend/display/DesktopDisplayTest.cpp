@@ -17,6 +17,7 @@
 #include "platform/backend/X11Desktop.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Clipboard.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -433,6 +434,30 @@ TEST_F(DesktopDisplayTest, XErrorsAreLoggedUnlessAboutGoneWindowsAndNeverEndTheP
     XCreatePixmap(display, DefaultRootWindow(display), 0, 0, 24); // no pixmap has no size
     XSync(display, False);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("X error: BadValue"), std::string::npos);
+}
+
+// Another X client copies after the program did: the program's own formats go with its copy, and a
+// paste gives that client's text.
+TEST_F(DesktopDisplayTest, AnotherProgramsCopyReplacesTheProgramsOwn)
+{
+    TForm form(nullptr);
+    ShowForm(form, bsNone, Bounds(50, 50, 60, 40));
+    const TClipFormat format = RegisterClipboardFormat("DISPLAY TEST FORMAT");
+    Clipboard()->SetAsText("ours");
+    ASSERT_TRUE(Clipboard()->SetFormatData(format, {1}));
+    ASSERT_TRUE(backend.ClipboardOwned());
+    // xclip serves its copy in the foreground of a job of its own: its own way to the background
+    // did not outlive the shell here.
+    ASSERT_EQ(RunTool({"sh", "-c",
+                       "command -v xclip > /dev/null || exit 1; "
+                       "printf theirs | xclip -quiet -selection clipboard -loops 1 > /dev/null 2>&1 &"}),
+              0)
+        << "xclip is one of the packages scripts/install-deps installs";
+    EXPECT_TRUE(PumpUntil([&] { return !backend.ClipboardOwned(); }));
+    EXPECT_FALSE(Clipboard()->HasFormat(format));
+    EXPECT_EQ(Clipboard()->AsText(), "theirs");
+    // Taking the clipboard back ends xclip, should the paste not have.
+    Clipboard()->SetAsText("");
 }
 
 // What a broken connection still holds is dropped, and the queue takes

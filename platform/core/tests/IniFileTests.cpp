@@ -5,6 +5,7 @@
 #include "platform/core/StringList.h"
 
 #include "StringListItems.h"
+#include "testing/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,31 @@ TEST_F(IniFileTest, FailedWriteRaisesAndChangesNothing)
     TIniFile good(name_);
     EXPECT_THROW(good.WriteString("S", "K", "one\n[Other]\nx=2"), EInvalidArgument);
     EXPECT_FALSE(FileExists(name_));
+}
+
+// A full disk fails the write part-way: the file stays byte for byte as it was, and the next write
+// that fits goes through the same way, through a link as well.
+TEST_F(IniFileTest, AWriteOnAFullDiskLeavesTheFileAsItWas)
+{
+    const std::string old = "[LANGUAGE]\r\nDefault=1\r\n";
+    WriteText(old);
+    const std::string link = folder_ + "link-to-" + ExtractFileName(name_);
+    DeleteFile(link);
+    ASSERT_EQ(::symlink(ExtractFileName(name_).c_str(), link.c_str()), 0);
+    TIniFile ini(link);
+    {
+        const TFileSizeLimit fullDisk(old.size() - 1);
+        EXPECT_THROW(ini.WriteString("LANGUAGE", "Default", "6"), EWriteError);
+        EXPECT_THROW(ini.WriteString("LANGUAGE", "Added", "1"), EWriteError);
+    }
+    EXPECT_EQ(ReadText(), old);
+    EXPECT_EQ(ini.ReadString("LANGUAGE", "Default", ""), "1");
+    ini.WriteString("LANGUAGE", "Default", "6");
+    EXPECT_EQ(ReadText(), "[LANGUAGE]\r\nDefault=6\r\n");
+    struct stat info;
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    DeleteFile(link);
 }
 
 } // namespace

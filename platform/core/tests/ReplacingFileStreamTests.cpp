@@ -3,6 +3,7 @@
 #include "platform/core/ReplacingFileStream.h"
 
 #include "MessageOf.h"
+#include "testing/FileSizeLimit.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -87,6 +88,23 @@ TEST_F(ReplacingFileStreamTest, AnUncommittedWriteLeavesTheOldFileAndCreatesNone
     {
         TReplacingFileStream stream(Path("never.txt"));
         stream.WriteBuffer("half", 4);
+    }
+    EXPECT_EQ(Contents(Path("kept.txt")), "kept");
+    EXPECT_EQ(Entries(), std::set<std::string>{"kept.txt"});
+}
+
+// A full disk shows as a short write; a writer that goes on to commit (as one behind a C library's
+// callback may) still leaves the old file, and learns why.
+TEST_F(ReplacingFileStreamTest, AShortWriteKeepsTheCommitFromReplacingTheTarget)
+{
+    WriteFile(Path("kept.txt"), "kept");
+    {
+        const TFileSizeLimit fullDisk(6);
+        TReplacingFileStream stream(Path("kept.txt"));
+        EXPECT_EQ(stream.Write("too long", 8), 6);
+        EXPECT_EQ(stream.Write("!", 1), 0);
+        EXPECT_EQ(MessageOf<EWriteError>([&] { stream.Commit(); }),
+                  "Cannot write file \"" + Path("kept.txt") + "\". File too large");
     }
     EXPECT_EQ(Contents(Path("kept.txt")), "kept");
     EXPECT_EQ(Entries(), std::set<std::string>{"kept.txt"});

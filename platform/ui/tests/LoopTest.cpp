@@ -72,6 +72,29 @@ TEST_F(LoopTest, ClipboardTextGoesThroughTheDesktop)
     EXPECT_EQ(Clipboard()->AsText(), "copied");
 }
 
+// The program's own formats belong to its last copy, as one clipboard with the desktop's text: a
+// copy of them takes the clipboard from the program that copied before, and a later copy, in
+// another program or of text in this one, replaces them.
+TEST_F(LoopTest, TheProgramsOwnClipboardFormatsBelongToItsLastCopy)
+{
+    const TClipFormat format = RegisterClipboardFormat("LOOP TEST FORMAT");
+    backend.CopyFromOtherProgram("theirs");
+    ASSERT_TRUE(Clipboard()->SetFormatData(format, {1}));
+    EXPECT_TRUE(backend.ClipboardOwned());
+    EXPECT_EQ(Clipboard()->AsText(), "");
+    EXPECT_TRUE(Clipboard()->HasFormat(format));
+
+    backend.CopyFromOtherProgram("later");
+    EXPECT_FALSE(Clipboard()->HasFormat(format));
+    EXPECT_TRUE(Clipboard()->FormatData(format).empty());
+    EXPECT_EQ(Clipboard()->AsText(), "later");
+
+    ASSERT_TRUE(Clipboard()->SetFormatData(format, {2}));
+    Clipboard()->SetAsText("ours");
+    EXPECT_FALSE(Clipboard()->HasFormat(format));
+    EXPECT_EQ(Clipboard()->AsText(), "ours");
+}
+
 TEST_F(LoopTest, TheCoreTimerServiceRunsOnTheSameLoopAndClock)
 {
     int32_t calls = 0;

@@ -136,6 +136,20 @@ TEST_F(TextControl, PasteRoundTripsRunsAndCjkText)
     EXPECT_EQ(control->Text(), "x中文x中文1\n2");
 }
 
+// The private block goes with the control's own copy: what another program copied later is what
+// a paste gives.
+TEST_F(TextControl, PasteAfterAnotherProgramsCopyGivesItsText)
+{
+    Type("ab");
+    control->SetSelection(0, 2);
+    Press('C', VK_CONTROL);
+    desktop.Backend().CopyFromOtherProgram("fresh");
+    Press(VK_LEFT);
+    Press(VK_END, VK_CONTROL);
+    Press('V', VK_CONTROL);
+    EXPECT_EQ(control->Text(), "abfresh");
+}
+
 TEST_F(TextControl, MalformedPrivateBlocksPasteNothing)
 {
     Type("keep");
