@@ -19,6 +19,8 @@ bool TBrelvixVect::CopyObjectsToClipboard()
     TMemoryStream stream;
     ::SaveObjectsToStream(copied, stream);
     const auto* bytes = static_cast<const uint8_t*>(stream.Memory());
+    // A copy replaces the whole clipboard: an earlier copy's text must not be pasted beside the objects.
+    Clipboard()->SetAsText("");
     return Clipboard()->SetFormatData(VectClipboardFormat, {bytes, bytes + stream.Size()});
 }
 

@@ -223,7 +223,9 @@ TEST_F(VectViewStream, CopiedObjectsPasteIntoAnotherViewAndDamagedOnesPasteNothi
     EXPECT_FALSE(other->PasteObjectsFromClipboard()) << "nothing on the clipboard";
     view->AddSelObject(0);
     view->AddSelObject(2);
+    Clipboard()->SetAsText("an earlier copy");
     ASSERT_TRUE(view->CopyObjectsToClipboard());
+    EXPECT_EQ(Clipboard()->AsText(), "") << "the copy replaces the whole clipboard";
     const int32_t kept = AddBoxTo(*other);
     ASSERT_TRUE(other->PasteObjectsFromClipboard());
     ASSERT_EQ(other->ObjectCount(), 3);
