@@ -63,6 +63,7 @@ void TBrelvixView::ShiftInteractionPoints(int32_t dx, int32_t dy)
     drag_.RubberEnd = {drag_.RubberEnd.X - dx, drag_.RubberEnd.Y - dy};
     drag_.PreviousClamped = {drag_.PreviousClamped.X - dx, drag_.PreviousClamped.Y - dy};
     drag_.PreviousRaw = {drag_.PreviousRaw.X - dx, drag_.PreviousRaw.Y - dy};
+    layerDrag_.ScrollBy(dx, dy);
 }
 
 // A handler run by the loop may have ended the drag or destroyed the view.
