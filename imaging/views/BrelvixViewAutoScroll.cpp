@@ -25,6 +25,8 @@ int32_t Beyond(int32_t value, int32_t low, int32_t high)
 
 bool TBrelvixView::AutoScrollToCursor()
 {
+    // The view's own handlers, and whatever the pumped messages run, may
+    // destroy it at each step.
     const std::weak_ptr<bool> alive = alive_;
     bool scrolled = false;
     drag_.AutoScrolling = true;
@@ -39,6 +41,8 @@ bool TBrelvixView::AutoScrollToCursor()
         const int32_t oldX = ViewX();
         const int32_t oldY = ViewY();
         SetViewXY(oldX + dx, oldY + dy);
+        if (alive.expired())
+            return true;
         const int32_t movedX = ViewX() - oldX;
         const int32_t movedY = ViewY() - oldY;
         if (movedX == 0 && movedY == 0)
@@ -49,10 +53,12 @@ bool TBrelvixView::AutoScrollToCursor()
         ShiftInteractionPoints(movedX, movedY);
         if (PaintLock() == 0)
             Repaint();
+        if (alive.expired())
+            return true;
         WindowSystem().Backend().Wait(AutoScrollStepMs);
         Application()->ProcessMessages();
         if (alive.expired())
-            return scrolled;
+            return true;
     }
     drag_.AutoScrolling = false;
     return scrolled;

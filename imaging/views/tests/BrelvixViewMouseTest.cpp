@@ -437,4 +437,30 @@ TEST_F(AutoScrollTest, EndsWhenAHandlerDestroysTheView)
     EXPECT_EQ(view, nullptr);
 }
 
+TEST_F(AutoScrollTest, EndsWhenItsViewChangeHandlerDestroysTheView)
+{
+    view->OnViewChange = [&](TObject*, int32_t) {
+        delete view;
+        view = nullptr;
+    };
+    DragOutRight();
+    Pump();
+    EXPECT_EQ(view, nullptr);
+}
+
+// The press announces the rectangle too; the step after the scroll ends the
+// view.
+TEST_F(AutoScrollTest, ADragStepSurvivesItsSelectionHandlerDestroyingTheView)
+{
+    view->OnSelectionChanging = [&](TObject*) {
+        if (view->ViewX() == 0)
+            return;
+        delete view;
+        view = nullptr;
+    };
+    DragOutRight();
+    Pump();
+    EXPECT_EQ(view, nullptr);
+}
+
 } // namespace
