@@ -596,6 +596,9 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
     // Auto-scrolls; false when the drag ended or the view went meanwhile.
     bool DragSurvivesAutoScroll();
+    // Expires with the view: a handler that a method calls may destroy the
+    // view, and the method must not touch it afterwards.
+    std::weak_ptr<bool> Lifetime() const { return alive_; }
     // A polygon or lasso selection whose last sub-polygon is not closed yet.
     bool SelectionStillDrawn() const { return drag_.PolygonInProgress; }
 
@@ -848,7 +851,9 @@ private:
 template <typename Handler>
 void TBrelvixView::WithCallerSelectionBase(Handler&& handler)
 {
+    const std::weak_ptr<bool> alive = alive_;
     std::swap(SelectionBase, drag_.SavedSelectionBase);
     handler();
-    std::swap(SelectionBase, drag_.SavedSelectionBase);
+    if (!alive.expired())
+        std::swap(SelectionBase, drag_.SavedSelectionBase);
 }

@@ -25,6 +25,8 @@ int32_t Beyond(int32_t value, int32_t low, int32_t high)
 
 bool TBrelvixView::AutoScrollToCursor()
 {
+    // The view's own handlers, and whatever the pumped messages run, may
+    // destroy it at each step.
     const std::weak_ptr<bool> alive = alive_;
     bool scrolled = false;
     drag_.AutoScrolling = true;
@@ -39,6 +41,8 @@ bool TBrelvixView::AutoScrollToCursor()
         const int32_t oldX = ViewX();
         const int32_t oldY = ViewY();
         SetViewXY(oldX + dx, oldY + dy);
+        if (alive.expired())
+            return true;
         const int32_t movedX = ViewX() - oldX;
         const int32_t movedY = ViewY() - oldY;
         if (movedX == 0 && movedY == 0)
@@ -49,10 +53,12 @@ bool TBrelvixView::AutoScrollToCursor()
         ShiftInteractionPoints(movedX, movedY);
         if (PaintLock() == 0)
             Repaint();
+        if (alive.expired())
+            return true;
         WindowSystem().Backend().Wait(AutoScrollStepMs);
         Application()->ProcessMessages();
         if (alive.expired())
-            return scrolled;
+            return true;
     }
     drag_.AutoScrolling = false;
     return scrolled;
@@ -63,6 +69,7 @@ void TBrelvixView::ShiftInteractionPoints(int32_t dx, int32_t dy)
     drag_.RubberEnd = {drag_.RubberEnd.X - dx, drag_.RubberEnd.Y - dy};
     drag_.PreviousClamped = {drag_.PreviousClamped.X - dx, drag_.PreviousClamped.Y - dy};
     drag_.PreviousRaw = {drag_.PreviousRaw.X - dx, drag_.PreviousRaw.Y - dy};
+    layerDrag_.ScrollBy(dx, dy);
 }
 
 // A handler run by the loop may have ended the drag or destroyed the view.

@@ -192,9 +192,11 @@ bool TBrelvixView::PressSelectionMode(TShiftState shift, int32_t x, int32_t y, T
             drag_.BoundsAtPress = selection_.Bounds();
         } else if (drag_.MoveState != 0) {
             drag_.RectDrag = true;
+            const std::weak_ptr<bool> alive = alive_;
             if (SelectionShapeRatio == 0)
                 DragRectSelection(clamped.X, clamped.Y, shift);
-            FireSelectionChanging();
+            if (!alive.expired())
+                FireSelectionChanging();
         }
     } else if (mi.Contains(miSelectZoom)) {
         drag_.RectDrag = true;
@@ -207,9 +209,11 @@ bool TBrelvixView::PressSelectionMode(TShiftState shift, int32_t x, int32_t y, T
         if (drag_.MoveState == -1) {
             drag_.EllipseDrag = true;
             ShowSelectionPolygon(false);
+            const std::weak_ptr<bool> alive = alive_;
             if (SelectionShapeRatio == 0)
                 DragCircleSelection(clamped.X, clamped.Y, shift);
-            FireSelectionChanging();
+            if (!alive.expired())
+                FireSelectionChanging();
         }
     } else if (mi.Contains(miSelectMagicWand)) {
         BakeLayerRotations(-1);
@@ -229,21 +233,25 @@ void TBrelvixView::MouseMove(TShiftState shift, int32_t x, int32_t y)
     drag_.SavedSelectionBase = SelectionBase;
     SelectionBase = qksbClientArea;
     const TPoint clamped = ClampToLayerScreen(x, y);
+    // Every step below can run a handler that destroys the view.
     const std::weak_ptr<bool> alive = alive_;
-    if (MouseCapture()) {
+    if (MouseCapture())
         MoveCaptured(shift, x, y, clamped);
-        if (alive.expired())
-            return;
-    } else if (!drag_.PolygonInProgress || drag_.Lasso) {
+    else if (!drag_.PolygonInProgress || drag_.Lasso)
         MoveHover(shift, x, y);
-    } else {
+    else
         MoveRubberLine(shift, clamped);
-    }
+    if (alive.expired())
+        return;
     if (mouseInteract_.Contains(miMovingScroll) && !MouseCapture() && TPoint{x, y} != drag_.PreviousRaw)
         MovingScrollTowards(x, y);
+    if (alive.expired())
+        return;
     const TPoint p = ToLayerBitmap(x, y, false);
     if (OnMouseInSel && selection_.Mask().IsPointInside(p.X, p.Y))
         WithCallerSelectionBase([&] { OnMouseInSel(this); });
+    if (alive.expired())
+        return;
     if (!drag_.PolygonInProgress || drag_.Lasso || MouseCapture())
         drag_.RubberEnd = clamped;
     drag_.PreviousClamped = clamped;
@@ -296,8 +304,11 @@ void TBrelvixView::MoveHover(TShiftState shift, int32_t x, int32_t y)
 void TBrelvixView::HoverSelectionCursor(TShiftState shift, int32_t x, int32_t y)
 {
     const int32_t grip = FindSelectionGrip(x, y, shift);
+    const std::weak_ptr<bool> alive = alive_;
     if (OnMouseInResizingGrip)
         WithCallerSelectionBase([&] { OnMouseInResizingGrip(this, grip); });
+    if (alive.expired())
+        return;
     if (grip != 0)
         SetTempCursor(SelectionGripCursor(grip));
     else if (CanMoveSelectionAt(x, y, shift) == 0)
@@ -352,6 +363,7 @@ void TBrelvixView::MovingScrollTowards(int32_t x, int32_t y)
 void TBrelvixView::ZoomClick(TMouseButton button, int32_t x, int32_t y)
 {
     double zoom = ZoomX();
+    const std::weak_ptr<bool> alive = alive_;
     if (button == mbLeft) {
         if (mouseInteract_.Contains(miScroll))
             RestoreCursor();
@@ -363,9 +375,11 @@ void TBrelvixView::ZoomClick(TMouseButton button, int32_t x, int32_t y)
         if (OnZoomOut)
             WithCallerSelectionBase([&] { OnZoomOut(this, zoom); });
     }
+    if (alive.expired())
+        return;
+    drag_.PolygonInProgress = false;
     if (zoom != ZoomX() || zoom != ZoomY())
         ZoomAt(x, y, false, zoom);
-    drag_.PolygonInProgress = false;
 }
 
 // Answers whether the selection changed.
@@ -438,14 +452,19 @@ void TBrelvixView::MouseUp(TMouseButton button, TShiftState shift, int32_t x, in
     SelectionBase = qksbClientArea;
     const bool click = clamped == drag_.PressClamped;
     bool changed = false;
+    // The handlers that the release runs may destroy the view.
+    const std::weak_ptr<bool> alive = alive_;
     if (mouseInteract_.Contains(miZoom) && click && !IsImageEmpty()) {
         ZoomClick(button, x, y);
     } else if (button == mbLeft && mouseInteract_.Contains(miScroll) && IsScrollable()) {
         MoveCaptured(shift, x, y, clamped);
-        RestoreCursor();
+        if (!alive.expired())
+            RestoreCursor();
     } else if (button == mbLeft) {
         changed = ReleaseSelectionMode(shift, x, y, click);
     }
+    if (alive.expired())
+        return;
     if (button == mbLeft) {
         if (drag_.RectMoved) {
             selection_.Mask().Empty();
@@ -455,6 +474,8 @@ void TBrelvixView::MouseUp(TMouseButton button, TShiftState shift, int32_t x, in
         // The layer's own box clamps the point, and a resize moves that box:
         // a layer drag compares the raw points.
         ReleaseLayerOperations(TPoint{x, y} == drag_.PressRaw, x, y);
+        if (alive.expired())
+            return;
     }
     const bool polygon = drag_.PolygonInProgress && !drag_.Lasso;
     const TQkSelectionBase savedBase = drag_.SavedSelectionBase;
@@ -466,6 +487,8 @@ void TBrelvixView::MouseUp(TMouseButton button, TShiftState shift, int32_t x, in
     layerDrag_.Release();
     if (changed && OnSelectionChange)
         OnSelectionChange(this);
+    if (alive.expired())
+        return;
     if (button == mbRight && SelectionOptions.Contains(qksoRightButtonTerminatePolySelect))
         EndPolygonSelection((shift & ssShift) != 0, false);
     if (filterLowered)

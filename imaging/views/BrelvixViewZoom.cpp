@@ -21,9 +21,11 @@ void TBrelvixView::DoViewChanging(int32_t change, double newValue)
 
 void TBrelvixView::DoViewChange(int32_t change)
 {
+    const std::weak_ptr<bool> alive = alive_;
     if (OnViewChange)
         OnViewChange(this, change);
-    UpdateNavigatorFrame();
+    if (!alive.expired())
+        UpdateNavigatorFrame();
 }
 
 void TBrelvixView::ChangeZoom(double zoom) { ChangeZoomOf(zoom, true, true); }
@@ -96,9 +98,13 @@ void TBrelvixView::ZoomAt(int32_t x, int32_t y, bool centerOnPoint, double zoom)
 
 void TBrelvixView::SetViewXY(int32_t x, int32_t y)
 {
+    // Each handler may destroy the view.
+    const std::weak_ptr<bool> alive = alive_;
     DoViewChanging(0, x);
+    if (alive.expired())
+        return;
     DoViewChanging(1, y);
-    if (x == ViewX() && y == ViewY())
+    if (alive.expired() || (x == ViewX() && y == ViewY()))
         return;
     TakeClientSizes();
     if (!geometry_.SetViewXY(x, y))
@@ -109,7 +115,8 @@ void TBrelvixView::SetViewXY(int32_t x, int32_t y)
     BackBufferDirty = true;
     Invalidate();
     DoViewChange(0);
-    SetScrollPositions();
+    if (!alive.expired())
+        SetScrollPositions();
 }
 
 void TBrelvixView::ScrollHorizontal(int32_t command, int32_t position)
@@ -180,8 +187,11 @@ void TBrelvixView::SmoothScrollTick()
         return;
     const int32_t x = ViewX();
     const int32_t y = ViewY();
+    const std::weak_ptr<bool> alive = alive_;
     SetViewXY(SmoothScrollStep(x, smoothTargetX_, SmoothScrollDivisor),
               SmoothScrollStep(y, smoothTargetY_, SmoothScrollDivisor));
+    if (alive.expired())
+        return;
     if ((ViewX() == x && ViewY() == y) || IsLeftButtonDown())
         StopSmoothScroll();
 }

@@ -112,6 +112,11 @@ void TQkViewLayerDrag::BeginResize(TQkGrip grip, const TRect& box)
     box_ = box;
 }
 
+void TQkViewLayerDrag::ScrollBy(int32_t dx, int32_t dy)
+{
+    box_ = {box_.Left - dx, box_.Top - dy, box_.Right - dx, box_.Bottom - dy};
+}
+
 void TQkViewLayerDrag::Release()
 {
     THint hint = std::move(hint_);

@@ -66,6 +66,9 @@ public:
     void BeginTurn(int32_t layer, double angle);
     // `box` is the layer's box on the screen at the press.
     void BeginResize(TQkGrip grip, const TRect& box);
+    // The view scrolled by (dx, dy): the box taken at the press stays on its
+    // image pixels, as the mouse's other points do.
+    void ScrollBy(int32_t dx, int32_t dy);
     // Lets go of the layer; the hint stays.
     void Release();
 

@@ -139,7 +139,8 @@ public:
     // (qk1g the nearer of black and white, qk32f as a fraction of 1), the
     // colour itself on the colour formats.
     double ColorFillValue(TColor color);
-    // Inclusive corners, clipped; the value is truncated for every format.
+    // Inclusive corners, clipped; the value is truncated as Fill truncates it
+    // (qk32f stores the value itself).
     void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double value);
     void SetWidth(int32_t width);
     void SetHeight(int32_t height);

@@ -59,8 +59,9 @@ TFillPixel ColourFillPixel(TQkPixelFormat format, int64_t value)
     return pixel;
 }
 
-// The pixel a fill writes; qk32f takes the value itself only when `exact`.
-TFillPixel MakeFillPixel(TQkPixelFormat format, double value, bool exact)
+// The pixel a fill writes: the integer part of the value, but qk32f takes
+// the value itself, since its grays lie between 0 and 1.
+TFillPixel MakeFillPixel(TQkPixelFormat format, double value)
 {
     const int64_t whole = Trunc(value);
     TFillPixel pixel;
@@ -77,7 +78,7 @@ TFillPixel MakeFillPixel(TQkPixelFormat format, double value, bool exact)
         pixel.White = whole == 65535;
         return pixel;
     case qk32f: {
-        const float f = exact ? static_cast<float>(value) : static_cast<float>(whole);
+        const auto f = static_cast<float>(value);
         std::memcpy(pixel.Bytes.data(), &f, 4);
         pixel.Size = 4;
         pixel.White = f == 1.0f;
@@ -257,7 +258,7 @@ void TQkBitmap::Fill(double value)
         std::fill(row.begin(), row.end(), byte);
         FFull = FPixelFormat == qk1g ? whole != 0 : whole == 255;
     } else {
-        const TFillPixel pixel = MakeFillPixel(FPixelFormat, value, true);
+        const TFillPixel pixel = MakeFillPixel(FPixelFormat, value);
         const int32_t step = QkBytesPerPixel(FPixelFormat);
         for (int32_t x = 0; x < FWidth; ++x)
             std::memcpy(row.data() + static_cast<size_t>(x) * step, pixel.Bytes.data(), pixel.Size);
@@ -300,7 +301,7 @@ void TQkBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double 
     if (y2 < y1 || x2 < x1 || IsEmpty())
         return;
     const int64_t whole = Trunc(value);
-    const TFillPixel pixel = MakeFillPixel(FPixelFormat, static_cast<double>(whole), false);
+    const TFillPixel pixel = MakeFillPixel(FPixelFormat, value);
     const int32_t step = QkBytesPerPixel(FPixelFormat);
     for (int32_t y = y1; y <= y2; ++y) {
         uint8_t* row = GetScanline(y);

@@ -144,6 +144,26 @@ TEST(ColourBackgroundTest, EveryFormatTakesTheColourAsked)
             }
 }
 
+// A float gray image holds any gray, so the background is the colour's exact
+// level: a mid gray, not the black of its truncation.
+TEST(ColourBackgroundTest, FloatGrayTakesTheGrayLevelAsked)
+{
+    const float midGray = 128 / 255.0f;
+    for (const TBackgroundOperation& operation : BackgroundOperations()) {
+        SCOPED_TRACE(operation.Name);
+        TQkBitmap bitmap(12, 10, qk32f);
+        bitmap.Fill(0.25);
+        TBrelvixProc proc(nullptr);
+        proc.AttachBitmap(&bitmap);
+        ASSERT_TRUE(operation.Run(proc, clGray));
+        EXPECT_FLOAT_EQ(bitmap.GetPixel32f(0, 0), midGray);
+        EXPECT_FLOAT_EQ(bitmap.GetPixel32f(bitmap.GetWidth() - 1, bitmap.GetHeight() - 1), midGray);
+        if (operation.KeepsTheMiddle) {
+            EXPECT_FLOAT_EQ(bitmap.GetPixel32f(bitmap.GetWidth() / 2, bitmap.GetHeight() / 2), 0.25f);
+        }
+    }
+}
+
 // A fill of part of a palette image paints its nearest entry there and
 // leaves the other pixels; Fill and FillRect given a value still store it.
 TEST(ColourBackgroundTest, RegionFillsPaintTheNearestEntryAndValueFillsStayValues)

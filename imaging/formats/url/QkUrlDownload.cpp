@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include <locale.h>
 #include <sys/mman.h>
 
 #include <curl/curl.h>
@@ -59,6 +60,34 @@ private:
     static constexpr size_t Piece = size_t(8) << 20;
     std::atomic<bool> stop_{false};
     std::thread thread_;
+};
+
+// libcurl hands a host name to libidn2 in the character set of the
+// character-type locale, which in a process that never chose one is ASCII:
+// every other name failed as a "bad/illegal format". Our addresses are UTF-8,
+// as every string here is, so a download runs with UTF-8 character types on
+// its own thread, and nothing else: the process's locale, and with it the
+// number locale "C", stay as they are, for every other thread too.
+class TUtf8CharacterTypes {
+public:
+    TUtf8CharacterTypes() : types_(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr)))
+    {
+        if (types_ != locale_t(nullptr))
+            previous_ = uselocale(types_);
+    }
+    ~TUtf8CharacterTypes()
+    {
+        if (types_ == locale_t(nullptr))
+            return;
+        uselocale(previous_);
+        freelocale(types_);
+    }
+    TUtf8CharacterTypes(const TUtf8CharacterTypes&) = delete;
+    TUtf8CharacterTypes& operator=(const TUtf8CharacterTypes&) = delete;
+
+private:
+    locale_t types_;
+    locale_t previous_ = LC_GLOBAL_LOCALE;
 };
 
 // One request of a download; redirects are followed by asking again.
@@ -254,6 +283,7 @@ bool DownloadUrl(const std::string& url, TMemoryStream& target, const TQkDownloa
         error = "Could not resolve host: the internet library is not available";
         return false;
     }
+    const TUtf8CharacterTypes utf8Names;
     bool secure = false;
     for (int32_t redirects = 0;; ++redirects) {
         secure = secure || address.Scheme == "https";

@@ -253,6 +253,66 @@ TEST_F(MouseTest, LayerGripsResizeWithTheirAspectModes)
     }
 }
 
+TEST_F(MouseTest, LayerGripsFollowTheMousePastTheViewsEdges)
+{
+    struct TEdgeCase {
+        int32_t Grip;
+        int32_t AspectMode;
+        TPoint To; // beyond one or two of the view's edges
+    };
+    // The view lies inside its form with room around it, so that the mouse
+    // can leave it on every side; the layer shows as (100, 50)-(300, 250).
+    view->SetBounds(50, 50, 400, 300);
+    TQkLayer& layer = AddSquareLayer();
+    view->SetMouseInteract({miResizeLayers});
+    const TPoint before{-20, -20};
+    const TPoint after{420, 320};
+    const std::vector<TEdgeCase> cases{
+        {1, 0, before},          {2, 0, {after.X, before.Y}}, {3, 0, after},           {4, 0, {before.X, after.Y}},
+        {5, 0, {before.X, 150}}, {6, 0, {after.X, 150}},      {7, 0, {200, before.Y}}, {8, 0, {200, after.Y}},
+        {3, 2, after},
+    };
+    for (const TEdgeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "grip " << c.Grip << " mode " << c.AspectMode);
+        layer.Left = layer.Top = 100;
+        layer.DisplayWidth = layer.DisplayHeight = 50;
+        view->LayerResizeAspectMode = c.AspectMode;
+        view->ChangeZoom(400);
+        view->SetViewXY(300, 350);
+        view->Update();
+        Pump();
+        const TRect box = layer.ScreenRect;
+        const int32_t midX = (box.Left + box.Right) / 2;
+        const int32_t midY = (box.Top + box.Bottom) / 2;
+        const std::array<TPoint, 9> places{
+            TPoint{0, 0},           {box.Left, box.Top}, {box.Right, box.Top}, {box.Right, box.Bottom},
+            {box.Left, box.Bottom}, {box.Left, midY},    {box.Right, midY},    {midX, box.Top},
+            {midX, box.Bottom}};
+        // The scroll runs to its end before the release.
+        Down(places[static_cast<size_t>(c.Grip)]);
+        Move(c.To);
+        Pump();
+        Up(c.To);
+        Pump();
+        // The edges the grip holds end on the image pixel under the mouse.
+        const int32_t mouseX = view->ScreenToBitmapX(c.To.X);
+        const int32_t mouseY = view->ScreenToBitmapY(c.To.Y);
+        const bool movesX = c.Grip != 7 && c.Grip != 8;
+        const bool movesY = c.AspectMode == 0 && c.Grip != 5 && c.Grip != 6;
+        const bool fromLeft = c.Grip == 1 || c.Grip == 4 || c.Grip == 5;
+        const bool fromTop = c.Grip == 1 || c.Grip == 2 || c.Grip == 7;
+        if (movesX) {
+            EXPECT_EQ(fromLeft ? layer.Left : layer.Left + layer.GetWidth(), mouseX);
+        }
+        if (movesY) {
+            EXPECT_EQ(fromTop ? layer.Top : layer.Top + layer.GetHeight(), mouseY);
+        }
+        if (c.AspectMode == 2) {
+            EXPECT_EQ(layer.GetHeight(), layer.GetWidth());
+        }
+    }
+}
+
 TEST_F(MouseTest, MovingALayerHintsItsPlace)
 {
     TQkLayer& layer = AddSquareLayer();
@@ -369,6 +429,32 @@ TEST_F(AutoScrollTest, EndsWhenAHandlerDestroysTheView)
     killer.SetInterval(30);
     killer.OnTimer = [&](TObject*) {
         killer.SetEnabled(false);
+        delete view;
+        view = nullptr;
+    };
+    DragOutRight();
+    Pump();
+    EXPECT_EQ(view, nullptr);
+}
+
+TEST_F(AutoScrollTest, EndsWhenItsViewChangeHandlerDestroysTheView)
+{
+    view->OnViewChange = [&](TObject*, int32_t) {
+        delete view;
+        view = nullptr;
+    };
+    DragOutRight();
+    Pump();
+    EXPECT_EQ(view, nullptr);
+}
+
+// The press announces the rectangle too; the step after the scroll ends the
+// view.
+TEST_F(AutoScrollTest, ADragStepSurvivesItsSelectionHandlerDestroyingTheView)
+{
+    view->OnSelectionChanging = [&](TObject*) {
+        if (view->ViewX() == 0)
+            return;
         delete view;
         view = nullptr;
     };

@@ -147,7 +147,7 @@ void TQkTextControl::PackFontRuns()
     }
 }
 
-void TQkTextControl::SetCharRun(int32_t index, const TQkFormatRun& run)
+int32_t TQkTextControl::RunIndexOf(const TQkFormatRun& run)
 {
     auto found = std::find_if(runs_.begin(), runs_.end(), [&](const TQkFormatRun& r) { return SameFormat(r, run); });
     if (found == runs_.end()) {
@@ -155,8 +155,14 @@ void TQkTextControl::SetCharRun(int32_t index, const TQkFormatRun& run)
         runs_.back().RefCount = 0;
         found = runs_.end() - 1;
     }
-    charRuns_[index] = static_cast<int32_t>(found - runs_.begin());
-    ++found->RefCount;
+    return static_cast<int32_t>(found - runs_.begin());
+}
+
+void TQkTextControl::SetCharRun(int32_t index, const TQkFormatRun& run)
+{
+    const int32_t found = RunIndexOf(run);
+    charRuns_[index] = found;
+    ++runs_[found].RefCount;
 }
 
 void TQkTextControl::ReleaseCharRun(int32_t index)
@@ -182,27 +188,52 @@ void TQkTextControl::ResizeLayout() { layout_.resize(chars_.size() + 1); }
 
 // ---- Editing -----------------------------------------------------------------------------
 
-void TQkTextControl::InsertChar(char32_t c)
+void TQkTextControl::InsertChar(char32_t c) { InsertText(std::u32string(1, c), {}); }
+
+// A run of text goes in as one block: character by character, every
+// insertion moved the whole text after the caret, and a long paste took the
+// square of that.
+void TQkTextControl::InsertText(const std::u32string& text, const std::vector<TQkFormatRun>& runs)
 {
-    chars_.insert(chars_.begin() + caretIndex_, c);
-    charRuns_.insert(charRuns_.begin() + caretIndex_, 0);
-    SetCharRun(caretIndex_, currentRun_);
+    if (text.empty())
+        return;
+    const int32_t at = caretIndex_;
+    chars_.insert(static_cast<size_t>(at), text);
+    charRuns_.insert(charRuns_.begin() + at, text.size(), 0);
+    int32_t run = RunIndexOf(runs.empty() ? currentRun_ : runs.front());
+    for (size_t i = 0; i < text.size(); ++i) {
+        // Neighbours mostly share their run: the list is searched only
+        // where it changes.
+        if (!runs.empty() && i > 0 && !SameFormat(runs[i], runs[i - 1]))
+            run = RunIndexOf(runs[i]);
+        charRuns_[at + i] = run;
+        ++runs_[run].RefCount;
+    }
+    if (!runs.empty())
+        currentRun_ = runs.back();
     ResizeLayout();
-    ClearLayoutFrom(caretIndex_);
-    ++caretIndex_;
+    ClearLayoutFrom(at);
+    caretIndex_ += static_cast<int32_t>(text.size());
+}
+
+void TQkTextControl::DeleteRange(int32_t start, int32_t end)
+{
+    start = std::max(start, 0);
+    end = std::min(end, TextLength());
+    if (start >= end)
+        return;
+    for (int32_t i = start; i < end; ++i)
+        ReleaseCharRun(i);
+    chars_.erase(static_cast<size_t>(start), static_cast<size_t>(end - start));
+    charRuns_.erase(charRuns_.begin() + start, charRuns_.begin() + end);
+    ResizeLayout();
+    ClearLayoutFrom(start);
+    caretIndex_ = std::min(caretIndex_, TextLength());
 }
 
 int32_t TQkTextControl::DeleteChar(int32_t i)
 {
-    if (i < 0 || i >= TextLength())
-        return i;
-    ReleaseCharRun(i);
-    chars_.erase(chars_.begin() + i);
-    charRuns_.erase(charRuns_.begin() + i);
-    ResizeLayout();
-    ClearLayoutFrom(i);
-    if (caretIndex_ > TextLength())
-        caretIndex_ = TextLength();
+    DeleteRange(i, i + 1);
     return i;
 }
 
@@ -210,8 +241,7 @@ void TQkTextControl::DeleteSelection()
 {
     if (selStart_ >= selEnd_)
         return;
-    for (int32_t i = std::min(selEnd_, TextLength()) - 1; i >= selStart_; --i)
-        DeleteChar(i);
+    DeleteRange(selStart_, selEnd_);
     caretIndex_ = std::min(selStart_, TextLength());
     ClearSelection();
 }

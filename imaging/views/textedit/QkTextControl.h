@@ -181,6 +181,8 @@ private:
 
     // Runs.
     TQkFormatRun DefaultRun() const;
+    // The run's index in the list, appended when no equal run is there.
+    int32_t RunIndexOf(const TQkFormatRun& run);
     void SetCharRun(int32_t index, const TQkFormatRun& run);
     void ReleaseCharRun(int32_t index);
     void FollowCaret();
@@ -202,7 +204,11 @@ private:
     int32_t LineDown() const;
     int32_t CaretFromPoint(int32_t x, int32_t y) const;
     void SelectWordAtCaret();
-    void InsertText(const std::u32string& text);
+    // Inserts at the caret, each character with its entry of `runs`, or all
+    // with the current run when `runs` is empty; the caret follows.
+    void InsertText(const std::u32string& text, const std::vector<TQkFormatRun>& runs);
+    // Removes the characters from `start` up to `end`, clipped to the text.
+    void DeleteRange(int32_t start, int32_t end);
     bool PastePrivateBlock(const std::vector<uint8_t>& block);
 
     // Layout and drawing (QkTextLayout.cpp).
@@ -212,7 +218,8 @@ private:
     // bottom of the text area.
     bool PlaceLine(const TLine& line, int32_t x, int32_t y, int32_t ox, int32_t oy, int32_t w, int32_t h,
                    int32_t lineTop, int32_t baseline, std::vector<TGlyph>& glyphs);
-    void PlaceCaret(int32_t ox, int32_t oy, int32_t nextLineTop, int32_t lastHeight);
+    void PlaceTextEnd(int32_t ox, int32_t oy, int32_t nextLineTop);
+    void PlaceCaret(int32_t ox, int32_t oy, int32_t lastHeight);
     void PlaceSystemCaret();
     int32_t LineHeightAt(int32_t index) const;
     void DrawGlyphs(TCanvas& target, const std::vector<TGlyph>& glyphs, int32_t x, int32_t y, const TRect& clip);

@@ -230,15 +230,18 @@ int32_t TQkTextControl::LineUp() const
     return target;
 }
 
+// The end of the text counts as a place on the last line, so that Down
+// reaches the end of that line, and an empty line after a final break.
 int32_t TQkTextControl::LineDown() const
 {
+    const int32_t n = TextLength();
     int32_t target = caretIndex_;
-    while (target < TextLength() && (layout_[target].LineY == caretY_ || layout_[target].LineY < 0))
+    while (target < n && (layout_[target].LineY == caretY_ || layout_[target].LineY < 0))
         ++target;
-    if (target >= TextLength())
+    if (layout_[target].LineY < 0 || layout_[target].LineY == caretY_)
         return caretIndex_;
     const int32_t lineY = layout_[target].LineY;
-    while (target + 1 < TextLength() && layout_[target + 1].LineY == lineY && layout_[target].X < caretX_)
+    while (target < n && layout_[target + 1].LineY == lineY && layout_[target].X < caretX_)
         ++target;
     if (target > 0 && layout_[target - 1].LineY == lineY &&
         std::abs(layout_[target - 1].X - caretX_) < std::abs(layout_[target].X - caretX_))
@@ -389,13 +392,7 @@ void TQkTextControl::PasteFromClipboard()
         return;
     std::u32string chars = Utf8ToUtf32(text);
     std::erase(chars, U'\r');
-    InsertText(chars);
-}
-
-void TQkTextControl::InsertText(const std::u32string& text)
-{
-    for (char32_t c : text)
-        InsertChar(c);
+    InsertText(chars, {});
 }
 
 // The block is checked whole before anything is inserted: a count n, then
@@ -419,9 +416,6 @@ bool TQkTextControl::PastePrivateBlock(const std::vector<uint8_t>& block)
         chars.push_back(c);
         runs.push_back(std::move(*run));
     }
-    for (size_t i = 0; i < chars.size(); ++i) {
-        currentRun_ = runs[i];
-        InsertChar(chars[i]);
-    }
+    InsertText(chars, runs);
     return true;
 }

@@ -106,7 +106,8 @@ void TQkTextControl::RenderText(TQkCanvas& canvas, int32_t x, int32_t y, int32_t
         lineTop += line.Height + lineSpacing_;
         start = line.End;
     }
-    PlaceCaret(ox, oy, lineTop, lastHeight);
+    PlaceTextEnd(ox, oy, lineTop);
+    PlaceCaret(ox, oy, lastHeight);
     DrawGlyphs(target, glyphs, x, y, clip);
     ScaleLayout();
     if (!stopped && autoHeight_ && Visible() && HasParent() &&
@@ -193,7 +194,28 @@ bool TQkTextControl::PlaceLine(const TLine& line, int32_t x, int32_t y, int32_t 
     return false;
 }
 
-void TQkTextControl::PlaceCaret(int32_t ox, int32_t oy, int32_t nextLineTop, int32_t lastHeight)
+// The end of the text is a place of its own, where the caret and the line
+// moves can go: after the last character, or at the start of the empty line
+// after a final line break.
+void TQkTextControl::PlaceTextEnd(int32_t ox, int32_t oy, int32_t nextLineTop)
+{
+    const int32_t n = TextLength();
+    TCharLayout& end = layout_[n];
+    if (n == 0) {
+        end.X = ox;
+        end.LineY = oy;
+    } else if (layout_[n - 1].X < 0) {
+        end.X = end.LineY = -1;
+    } else if (chars_[n - 1] == U'\n') {
+        end.X = ox;
+        end.LineY = oy + nextLineTop;
+    } else {
+        end.X = layout_[n - 1].X + layout_[n - 1].Width;
+        end.LineY = layout_[n - 1].LineY;
+    }
+}
+
+void TQkTextControl::PlaceCaret(int32_t ox, int32_t oy, int32_t lastHeight)
 {
     const int32_t n = TextLength();
     if (n == 0) {
@@ -202,15 +224,16 @@ void TQkTextControl::PlaceCaret(int32_t ox, int32_t oy, int32_t nextLineTop, int
         caretX_ = ox;
         caretY_ = oy;
         caretHeight_ = fixedCharHeight_ != 0 ? fixedCharHeight_ : measurer_->Measure(U' ', font).Height;
-    } else if (caretIndex_ < n && layout_[caretIndex_].X >= 0) {
+    } else if (layout_[caretIndex_].X >= 0) {
         caretX_ = layout_[caretIndex_].X;
         caretY_ = layout_[caretIndex_].LineY;
-        caretHeight_ = LineHeightAt(caretIndex_);
+        const bool afterBreak = caretIndex_ == n && chars_[n - 1] == U'\n';
+        caretHeight_ = afterBreak ? lastHeight : LineHeightAt(std::min(caretIndex_, n - 1));
     } else if (caretIndex_ > 0 && layout_[caretIndex_ - 1].X >= 0) {
         const int32_t before = caretIndex_ - 1;
         if (chars_[before] == U'\n') {
             caretX_ = ox;
-            caretY_ = caretIndex_ == n ? oy + nextLineTop : layout_[before].LineY + LineHeightAt(before) + lineSpacing_;
+            caretY_ = layout_[before].LineY + LineHeightAt(before) + lineSpacing_;
             caretHeight_ = lastHeight;
         } else {
             caretX_ = layout_[before].X + layout_[before].Width;

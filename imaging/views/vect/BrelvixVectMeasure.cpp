@@ -97,10 +97,13 @@ void TBrelvixVect::DrawMeasureHint(int32_t x, int32_t y)
         value = g.LastMeasured;
     g.LastMeasured = value;
     std::string text = MeasureText(value, mUnit_, drawSettings_) + (type == qkvtAREA ? "²" : "");
+    const std::weak_ptr<bool> alive = Lifetime();
     if (OnMeasureHint)
         OnMeasureHint(this, text, value);
-    if (OnPresentMeasure)
+    if (OnPresentMeasure && !alive.expired())
         OnPresentMeasure(this, text, value, type);
+    if (alive.expired())
+        return;
     g.HintAt = {x, y};
     g.HintText = text;
     Update();

@@ -276,7 +276,10 @@ int32_t TBrelvixVect::CreationKindFor(TQkVectInteract interact) const
 
 void TBrelvixVect::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
+    const std::weak_ptr<bool> alive = Lifetime();
     TBrelvixView::MouseDown(button, shift, x, y);
+    if (alive.expired())
+        return;
     TVectGesture& g = *gesture_;
     g.DoubleClick = (shift & ssDouble) != 0;
     g.SkipMove = g.DoubleClick;
@@ -451,8 +454,11 @@ void TBrelvixVect::MouseMove(TShiftState shift, int32_t x, int32_t y)
         g.SkipMove = false;
         return;
     }
+    // The view's own drag, a step's scrolling (with the messages it pumps)
+    // and the handlers may each destroy the view.
+    const std::weak_ptr<bool> alive = Lifetime();
     TBrelvixView::MouseMove(shift, x, y);
-    if (g.LastMouse == TPoint{x, y})
+    if (alive.expired() || g.LastMouse == TPoint{x, y})
         return;
     g.LastMouse = {x, y};
     const TPoint clamped = ClampToImage(x, y);
@@ -468,13 +474,15 @@ void TBrelvixVect::MouseMove(TShiftState shift, int32_t x, int32_t y)
         DragBand(shift, x, y);
     else if (!g.LeftDown)
         Hover(shift, x, y);
+    if (alive.expired())
+        return;
     if ((g.LeftDown && g.Measuring) ||
         (!g.LeftDown && g.CreationKind == qkvkPolyline && vectInteract_.Contains(viMeasureDrag)) ||
         ((vectInteract_.Contains(viMeasureArea) || vectInteract_.Contains(viMeasurePolyLength)) &&
          GetSelectionPolygonCount() > 0))
         gesture_->HintVisible = true;
     DrawMeasureHint(x, y);
-    if (g.CreationKind == 0)
+    if (!alive.expired() && g.CreationKind == 0)
         TrackUserObject(shift, x, y);
 }
 
@@ -657,7 +665,10 @@ void TBrelvixVect::Hover(TShiftState shift, int32_t x, int32_t y)
 
 void TBrelvixVect::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
+    const std::weak_ptr<bool> alive = Lifetime();
     TBrelvixView::MouseUp(button, shift, x, y);
+    if (alive.expired())
+        return;
     TVectGesture& g = *gesture_;
     if (button != mbLeft || !g.LeftDown)
         return;

@@ -41,14 +41,15 @@ TEST(BitmapEditTest, FillRectClipsToTheImage)
     EXPECT_EQ(mono.GetScanline(0)[1], 0x80);
 }
 
-TEST(BitmapEditTest, FillKeepsFloatsWhileFillRectTruncates)
+TEST(BitmapEditTest, FillAndFillRectKeepFloats)
 {
     TQkBitmap bitmap(10, 10, qk32f);
     bitmap.Fill(0.5);
     EXPECT_FLOAT_EQ(bitmap.GetPixel32f(9, 9), 0.5f);
     EXPECT_FALSE(bitmap.Full());
-    bitmap.FillRect(0, 0, 9, 9, 0.5);
-    EXPECT_FLOAT_EQ(bitmap.GetPixel32f(3, 3), 0.0f);
+    bitmap.FillRect(2, 2, 3, 3, 0.25);
+    EXPECT_FLOAT_EQ(bitmap.GetPixel32f(3, 3), 0.25f);
+    EXPECT_FLOAT_EQ(bitmap.GetPixel32f(4, 3), 0.5f);
     bitmap.Fill(1.0);
     EXPECT_TRUE(bitmap.Full());
 

@@ -334,6 +334,24 @@ TEST_F(UrlLoader, ProxyCredentialsGoToTheProxyOnly)
     EXPECT_NE(seen.find("\nAuthorization: Basic " + Base64("alice:secret")), std::string::npos) << seen;
 }
 
+// A host name in any script goes out in its ASCII form; the proxy, which
+// stands for the name's server, sees that form.
+TEST_F(UrlLoader, NonAsciiHostNamesAreSentInTheirAsciiForm)
+{
+    UrlTestServer proxy(ServerScript, {root, log});
+    ASSERT_NE(proxy.Port(), 0);
+    io->UrlProxy = Local(proxy.Port(), "");
+    ExpectLoad("http://b\u00FCcher.example/img.bmp");
+    ExpectLoad("http://\u4F8B\u3048.\u30C6\u30B9\u30C8/img.bmp");
+    const std::string seen = FileText(log);
+    EXPECT_NE(seen.find("GET http://xn--bcher-kva.example/img.bmp"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("GET http://xn--r8jz45g.xn--zckzah/img.bmp"), std::string::npos) << seen;
+    // Numbers are still written the C way.
+    char number[8];
+    std::snprintf(number, sizeof number, "%.1f", 1.5);
+    EXPECT_STREQ(number, "1.5");
+}
+
 TEST_F(UrlLoader, EnvironmentProxyAppliesWhenNoneIsSet)
 {
     UrlTestServer proxy(ServerScript, {root, log});

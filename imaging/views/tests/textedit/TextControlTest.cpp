@@ -292,6 +292,55 @@ TEST_F(TextControl, CaretMovesByCharacterWordLineAndClick)
     EXPECT_EQ(control->SelEnd(), 7);
 }
 
+TEST_F(TextControl, DownReachesTheEndOfTheLastLineAndAnEmptyLastLine)
+{
+    struct TCase {
+        std::string Text;
+        int32_t From;
+        int32_t To;
+    };
+    // From the end of a longer line to the end of a shorter last one; onto
+    // the empty line after a final break, from the line above it too.
+    for (const TCase& c : {TCase{"abc\nde", 3, 6}, TCase{"abc\nde", 1, 5}, TCase{"ab\n", 1, 3}, TCase{"ab\n\n", 1, 3},
+                           TCase{"ab\n\n", 3, 4}, TCase{"ab\n\n", 4, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.Text.size() << " characters from " << c.From);
+        control->SetContent({c.Text, {}, {}});
+        control->SetCaretIndex(c.From);
+        control->Update();
+        desktop.Pump();
+        Press(VK_DOWN);
+        EXPECT_EQ(control->CaretIndex(), c.To);
+    }
+    // Up comes back from the empty last line.
+    Press(VK_UP);
+    EXPECT_EQ(control->CaretIndex(), 3);
+}
+
+TEST_F(TextControl, PastesAndDeletionsInsideTheTextKeepTheRunsCounted)
+{
+    Type("abc");
+    control->SetSelection(1, 2);
+    Press('B', VK_CONTROL);
+    control->SetSelection(0, 3);
+    Press('C', VK_CONTROL);
+    // Pasted between "a" and "b": "a" "abc" "bc", the copied bold "b" too.
+    control->ClearSelection();
+    control->SetCaretIndex(1);
+    Press('V', VK_CONTROL);
+    EXPECT_EQ(control->Text(), "aabcbc");
+    EXPECT_EQ(control->CaretIndex(), 4);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(Bold(i), i == 2 || i == 4) << i;
+    // Deleting both bold characters frees their run.
+    control->SetSelection(2, 5);
+    Press(VK_DELETE);
+    EXPECT_EQ(control->Text(), "aac");
+    EXPECT_EQ(control->CaretIndex(), 2);
+    control->PackFontRuns();
+    EXPECT_EQ(control->FontRuns().size(), 1u);
+    EXPECT_EQ(control->FontRuns()[0].RefCount, 3);
+}
+
 TEST_F(TextControl, AutoHeightGrowsTheControl)
 {
     control->SetAutoHeight(true);

@@ -9,6 +9,7 @@
 #include "imaging/views/textedit/QkEdit.h"
 #include "imaging/views/textedit/QkTextControl.h"
 #include "imaging/views/vect/QkVUserObject.h"
+#include "platform/ui/ExtCtrls.h"
 
 namespace {
 
@@ -338,6 +339,64 @@ TEST_F(VectViewInteraction, ACreationDragLeavingTheViewScrollsItAndEndsUnderTheM
     EXPECT_EQ(box.Top, 100);
     EXPECT_EQ(box.Right, view->ScreenToBitmapX(view->ClientWidth() - 1)) << "the last shown column";
     EXPECT_EQ(box.Bottom, 150);
+}
+
+// A drag leaving a view of a large image, which then scrolls; whatever
+// destroys the view meanwhile leaves nothing that touches it.
+class VectViewDestroyedDuringADrag : public VectViewInteraction {
+protected:
+    VectViewDestroyedDuringADrag()
+    {
+        TBitmap& image = *view->GetLegacyBitmap();
+        image.SetSize(1000, 1000);
+        view->Update();
+        Pump();
+    }
+    void Destroy()
+    {
+        delete view;
+        view = nullptr;
+    }
+    void DragOutRight()
+    {
+        backend.TestClock().AdvanceMs(1000);
+        backend.MouseMove(At(*view, 350, 100));
+        backend.MouseDown(At(*view, 350, 100));
+        backend.MouseMove(At(*view, 450, 150));
+        Pump();
+    }
+};
+
+TEST_F(VectViewDestroyedDuringADrag, ByATimerWhileItScrolls)
+{
+    view->SetVectInteract({viNewBox});
+    TTimer killer(nullptr);
+    killer.SetInterval(30);
+    killer.OnTimer = [&](TObject*) {
+        killer.SetEnabled(false);
+        Destroy();
+    };
+    DragOutRight();
+    EXPECT_EQ(view, nullptr);
+}
+
+TEST_F(VectViewDestroyedDuringADrag, ByItsViewChangeHandler)
+{
+    view->SetVectInteract({viNewBox});
+    view->OnViewChange = [&](TObject*, int32_t) { Destroy(); };
+    DragOutRight();
+    EXPECT_EQ(view, nullptr);
+}
+
+TEST_F(VectViewDestroyedDuringADrag, ByItsSelectionHandler)
+{
+    view->SetMouseInteract({miSelect});
+    view->OnSelectionChanging = [&](TObject*) {
+        if (view->ViewX() != 0)
+            Destroy();
+    };
+    DragOutRight();
+    EXPECT_EQ(view, nullptr);
 }
 
 TEST_F(VectViewInteraction, ConstrainAlwaysKeepsProportionsAsAltDoes)
