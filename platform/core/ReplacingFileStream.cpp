@@ -83,6 +83,20 @@ TReplacingFileStream::TReplacingFileStream(const std::string& fileName)
 
 TReplacingFileStream::~TReplacingFileStream() { Discard(); }
 
+int64_t TReplacingFileStream::Write(const void* buffer, int64_t count)
+{
+    errno = 0;
+    const int64_t written = THandleStream::Write(buffer, count);
+    if (written < count && writeError_ == 0)
+        writeError_ = errno != 0 ? errno : EIO;
+    return written;
+}
+
+std::string TReplacingFileStream::WriteFailure() const
+{
+    return writeError_ == 0 ? std::string() : WriteError(fileName_, writeError_).Message();
+}
+
 void TReplacingFileStream::Commit()
 {
     if (temporary_.empty())

@@ -15,6 +15,9 @@ public:
     explicit TReplacingFileStream(const std::string& fileName);
     ~TReplacingFileStream() override;
 
+    // Keeps the system's reason when the disk takes fewer bytes than given.
+    int64_t Write(const void* buffer, int64_t count) override;
+
     // Flushes the new file to the disk and puts it in the target's place, with the old file's
     // permissions. Raises EWriteError "Cannot write file \"%s\". %s" when that fails, leaving the
     // target as it was; the stream is then finished either way.
@@ -22,6 +25,9 @@ public:
 
     // The name the caller gave.
     const std::string& FileName() const { return fileName_; }
+    // "Cannot write file \"%s\". %s" with the system's reason for the first write that fell short
+    // (a full disk, a file-size limit); empty while every write went through whole.
+    std::string WriteFailure() const;
 
 private:
     void Discard();
@@ -31,4 +37,5 @@ private:
     // the new content instead of being replaced by a plain file.
     std::string target_;
     std::string temporary_;
+    int writeError_ = 0;
 };

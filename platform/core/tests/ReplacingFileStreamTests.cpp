@@ -4,8 +4,10 @@
 
 #include "MessageOf.h"
 
+#include <csignal>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,4 +129,29 @@ TEST_F(ReplacingFileStreamTest, TargetsThatCannotBeReplacedAreRefusedUntouched)
     for (const auto& c : cases)
         EXPECT_EQ(MessageOf<EFCreateError>([&] { TReplacingFileStream stream(c.fileName); }), c.message) << c.fileName;
     EXPECT_EQ(Entries(), std::set<std::string>{"folder"});
+}
+
+// A file-size limit stands in for a full disk: the write falls short with the system's reason.
+TEST_F(ReplacingFileStreamTest, AShortWriteKeepsTheSystemsReason)
+{
+    WriteFile(Path("kept.txt"), "kept");
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const sighandler_t oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string failure;
+    {
+        TReplacingFileStream stream(Path("kept.txt"));
+        EXPECT_EQ(stream.WriteFailure(), "");
+        EXPECT_EQ(stream.Write("more than eight bytes", 21), 8);
+        EXPECT_EQ(stream.Write("again", 5), 0);
+        failure = stream.WriteFailure();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(failure, "Cannot write file \"" + Path("kept.txt") + "\". File too large");
+    EXPECT_EQ(Contents(Path("kept.txt")), "kept");
+    EXPECT_EQ(Entries(), std::set<std::string>{"kept.txt"});
 }
