@@ -393,6 +393,7 @@ private:
 
     // Saves.
     bool PrepareSave(int32_t fileType, bool convert);
+    void FailSave();
     // The progress record of a save, through which a writer says why it
     // refused the image.
     TQkFilterProgress SaveProgress();

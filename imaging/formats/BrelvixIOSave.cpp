@@ -78,6 +78,13 @@ void TBrelvixIO::RunExternalWriter(TStream& stream, int32_t fileType)
     FinishIfRaises([&] { FindFileFormat(fileType)->WriteFunction(stream, *Bitmap(), *params_, progress); });
 }
 
+// A save with no writer to call; no reason of an earlier save stays.
+void TBrelvixIO::FailSave()
+{
+    saveLastError_.clear();
+    Fail();
+}
+
 TQkFilterProgress TBrelvixIO::SaveProgress()
 {
     TQkFilterProgress progress = NewProgress(true);
@@ -182,7 +189,7 @@ void TBrelvixIO::SaveToFile(const std::string& fileName)
     if (extension == "win")
         format = FindFileFormat(ioTGA);
     if (format == nullptr || !format->WriteFunction)
-        Fail();
+        FailSave();
     else if (format->InternalFormat)
         SaveFormatToFile(fileName, format->FileType);
     else
@@ -204,7 +211,7 @@ void TBrelvixIO::SaveToStream(TStream& stream, int32_t fileType)
 {
     const TQkFileFormatInfo* format = FindFileFormat(fileType);
     if (!HasSaveCase(fileType))
-        Fail();
+        FailSave();
     else if (format->InternalFormat)
         SaveFormatToStream(stream, fileType);
     else

@@ -113,6 +113,10 @@ TEST_F(FailedSaves, AnImageAWriterCannotHoldIsRefusedWithItsSizes)
         EXPECT_EQ(io.SaveLastError(), image.Reason) << image.Name;
     }
     EXPECT_EQ(FolderEntries(), oldFiles);
+    // A save that fails for another reason leaves no reason of an earlier one.
+    io.SaveToFile(FailedSavesFolder.Path("unknown.xyz"));
+    EXPECT_TRUE(io.Aborting());
+    EXPECT_EQ(io.SaveLastError(), "");
 }
 
 // A cancel, an error the writer raises and a disk that takes fewer bytes
