@@ -42,7 +42,6 @@
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatDetection.h"
-#include "platform/core/ScopeExit.h"
 #include "platform/core/Strings.h"
 
 namespace {
@@ -453,17 +452,13 @@ void Convert(const TCommandLine& line)
         throw EHarnessError("cannot read " + input + ": not a format the library reads, or damaged");
     RunSteps(io, line.Steps);
     ChoosePortableMapVariant(io.Params(), *io.Bitmap(), output);
-    const bool existed = std::filesystem::exists(output);
-    // A write that fails leaves no partial file where there was none.
-    TScopeExit removePartial([&] {
-        if (!existed)
-            std::filesystem::remove(output);
-    });
+    // A save that fails leaves an existing output as it was and creates none.
     io.SaveToFile(output);
+    if (io.Aborting() && !io.SaveLastError().empty())
+        throw EHarnessError("cannot write " + output + ": " + io.SaveLastError());
     if (io.Aborting())
         throw EHarnessError("cannot write " + output +
                             ": the library has no writer for its extension, or the write failed");
-    removePartial.Dismiss();
 }
 
 } // namespace

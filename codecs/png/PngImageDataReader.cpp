@@ -31,13 +31,14 @@ TPngImageDataReader::TPngImageDataReader(TStream& stream, uint32_t firstLength, 
 
 TPngImageDataReader::~TPngImageDataReader() { inflateEnd(&FZlib); }
 
+// The rows are allocated by the first read of the pass, so that a caller
+// can weigh the data against the header's size before anything that size
+// is taken.
 void TPngImageDataReader::StartPass()
 {
     FRowInPass = 0;
-    if (FPassIndex < FPasses.size()) {
-        FCurrent.assign(FPasses[FPassIndex].RowBytes + 1, 0);
-        FPrevious.assign(FPasses[FPassIndex].RowBytes + 1, 0);
-    }
+    FCurrent.clear();
+    FPrevious.clear();
 }
 
 bool TPngImageDataReader::ReadRow(uint8_t* row)
@@ -45,6 +46,10 @@ bool TPngImageDataReader::ReadRow(uint8_t* row)
     if (FPassIndex >= FPasses.size())
         return false;
     const TPngPass& pass = FPasses[FPassIndex];
+    if (FRowInPass == 0) {
+        FCurrent.assign(pass.RowBytes + 1, 0);
+        FPrevious.assign(pass.RowBytes + 1, 0);
+    }
     const size_t got = Inflate(FCurrent.data(), pass.RowBytes + 1);
     if (got == 0)
         return false;

@@ -9,12 +9,11 @@ const uint8_t PngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
 namespace {
 
-constexpr uint32_t MaxImageSide = 65535;
 constexpr size_t HeaderDataSize = 13;
 
 } // namespace
 
-TPngHeader ParsePngHeader(const std::vector<uint8_t>& data)
+TPngHeader ParsePngHeader(const std::vector<uint8_t>& data, uint32_t maxSide)
 {
     if (data.size() < HeaderDataSize)
         throw EPngInvalidIHDR();
@@ -26,7 +25,7 @@ TPngHeader ParsePngHeader(const std::vector<uint8_t>& data)
     header.CompressionMethod = data[10];
     header.FilterMethod = data[11];
     header.InterlaceMethod = data[12];
-    if (header.Width > MaxImageSide || header.Height > MaxImageSide)
+    if (header.Width > maxSide || header.Height > maxSide)
         throw EPNGSizeExceeds();
     if (header.CompressionMethod != 0)
         throw EPNGUnknownCompression();

@@ -22,10 +22,15 @@ struct TPngHeader {
     uint8_t InterlaceMethod = 0;
 };
 
+// The sides the PNG pictures take, and the most the format itself holds.
+constexpr uint32_t PngPictureMaxSide = 65535;
+constexpr uint32_t PngFormatMaxSide = 0x7FFFFFFF;
+
 // The IHDR chunk's data. Parsing raises EPngInvalidIHDR for short data,
-// EPNGSizeExceeds, EPNGUnknownCompression or EPNGUnknownInterlace; the
-// colour type / depth pair is the caller's to check.
-TPngHeader ParsePngHeader(const std::vector<uint8_t>& data);
+// EPNGSizeExceeds for a side above `maxSide`, EPNGUnknownCompression or
+// EPNGUnknownInterlace; the colour type / depth pair is the caller's to
+// check.
+TPngHeader ParsePngHeader(const std::vector<uint8_t>& data, uint32_t maxSide = PngPictureMaxSide);
 std::vector<uint8_t> PngHeaderBytes(const TPngHeader& header);
 
 struct TPngRawChunk {

@@ -22,7 +22,7 @@ std::pair<uint32_t, std::string> ReadChunkStart(TStream& stream)
 
 } // namespace
 
-TPngRowReader::TPngRowReader(TStream& stream) : FStream(stream)
+TPngRowReader::TPngRowReader(TStream& stream, uint32_t maxSide) : FStream(stream)
 {
     uint8_t signature[8];
     if (stream.Read(signature, 8) != 8 || !std::equal(signature, signature + 8, PngSignature))
@@ -30,7 +30,7 @@ TPngRowReader::TPngRowReader(TStream& stream) : FStream(stream)
     auto [length, name] = ReadChunkStart(stream);
     if (name != "IHDR")
         throw EPNGIHDRNotFirst();
-    FHeader = ParsePngHeader(ReadChunk(length, name).Data);
+    FHeader = ParsePngHeader(ReadChunk(length, name).Data, maxSide);
     if (!IsValidPngLayout(FHeader.ColorType, FHeader.BitDepth) || FHeader.Width == 0 || FHeader.Height == 0)
         throw EPngInvalidIHDR();
     for (;;) {

@@ -59,11 +59,13 @@ private:
 
 // A whole file: construction reads the signature and the chunks up to the
 // image data; then the rows; Finish reads the chunks after it up to IEND.
-// Malformed files raise the codec's exceptions (PngErrors.h); a bad CRC
-// raises EPngInvalidCRC on a critical chunk and only marks an ancillary one.
+// Malformed files raise the codec's exceptions (PngErrors.h), a side above
+// `maxSide` EPNGSizeExceeds; a bad CRC raises EPngInvalidCRC on a critical
+// chunk and only marks an ancillary one. Nothing of the image's size is
+// allocated before the first row is read.
 class TPngRowReader {
 public:
-    explicit TPngRowReader(TStream& stream);
+    explicit TPngRowReader(TStream& stream, uint32_t maxSide = PngPictureMaxSide);
 
     const TPngHeader& Header() const { return FHeader; }
     const std::vector<TPngRawChunk>& ChunksBeforeData() const { return FChunksBefore; }

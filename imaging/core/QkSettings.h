@@ -45,6 +45,9 @@ struct TQkFilterProgress {
     int32_t Value2 = 0;
     double Step = 0;
     std::atomic<bool>* Aborting = nullptr;
+    // Where a filter that refuses its input says why, for the caller to show
+    // with the failure; null when no caller listens.
+    std::string* FailureReason = nullptr;
 };
 
 // A 16-byte identifier (of a layer, for instance).

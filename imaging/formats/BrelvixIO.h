@@ -34,6 +34,7 @@ class TQkDirectShow;
 class TQkTWainParams;
 class TQkWia;
 class TQkWideFileStream;
+class TReplacingFileStream;
 class TStream;
 struct TPsDocument;
 struct TPdfDocument;
@@ -74,6 +75,10 @@ public:
     // the filter at its next unit.
     bool Aborting() const { return aborting_; }
     void SetAborting(bool value) { aborting_ = value; }
+    // Why the last save failed, when its writer or the file said: a size
+    // the format cannot hold, a full disk. Empty after a save that
+    // succeeded, or that failed without a reason (a cancel).
+    const std::string& SaveLastError() const { return saveLastError_; }
 
     // With a view that provides its own bitmap attached, loads and saves
     // then run on worker threads and return at once (functions answer -1);
@@ -246,8 +251,8 @@ public:
     // The image saved as the id's format, written into a text file as
     // program source: 0 a constant array, 1 hexadecimal literals, 2 Base64;
     // 3 writes a character picture of a 24-bit image instead. Afterwards
-    // FileName is the text file's. Nothing to export leaves the file empty
-    // and sets Aborting; errors of the text file go to the caller.
+    // FileName is the text file's. Nothing to export sets Aborting and
+    // leaves the file as it was; errors of the text file go to the caller.
     void ExportToSource(const std::string& fileName, int32_t fileType, uint8_t flavour);
 
     // Rasterises a metafile picture: both sizes positive as given, one
@@ -388,7 +393,19 @@ private:
 
     // Saves.
     bool PrepareSave(int32_t fileType, bool convert);
+    void FailSave();
+    // The progress record of a save, through which a writer says why it
+    // refused the image.
+    TQkFilterProgress SaveProgress();
+    // Runs the work; should it raise, the operation still finishes once
+    // before the error goes to the caller.
+    void FinishIfRaises(const std::function<void()>& work);
     void RunWriter(TStream& stream, int32_t fileType);
+    void RunExternalWriter(TStream& stream, int32_t fileType);
+    // The file form of every save: `write` fills a new file that replaces
+    // the named one only when nothing failed; then DoFinishWork.
+    void SaveWholeFile(const std::string& fileName, int32_t fileType, const std::function<void(TStream&)>& write);
+    void KeepWholeFile(TReplacingFileStream& file);
     void WriteWithHeader(TStream& stream, int32_t fileType, const char* signature);
     void SaveExternalToFile(const std::string& fileName, int32_t fileType);
     void SaveExternalToStream(TStream& stream, int32_t fileType);
@@ -428,6 +445,7 @@ private:
     TQkAttachment attachment_{this, &viewLock_};
     std::unique_ptr<TQkIOWorkers> workers_ = std::make_unique<TQkIOWorkers>(aborting_);
     std::string urlLastError_;
+    std::string saveLastError_;
     std::unique_ptr<TQkAviReader> aviReader_;
     std::unique_ptr<TQkTWainParams> twainParams_;
     std::unique_ptr<TQkWia> wia_;

@@ -9,6 +9,7 @@
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/support/QkEncoders.h"
 #include "imaging/formats/BrelvixIO.h"
+#include "platform/core/ReplacingFileStream.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -106,17 +107,27 @@ std::vector<uint8_t> TBrelvixIO::EncodeForExport(int32_t fileType)
     return std::vector<uint8_t>(data, data + encoded.Size());
 }
 
+// The text file is written whole or not at all, like an image file: an
+// export with nothing to write (no encoding, a character picture of an image
+// without 24-bit pixels, an unknown flavour) fails and leaves any old file as
+// it was.
 void TBrelvixIO::ExportToSource(const std::string& fileName, int32_t fileType, uint8_t flavour)
 {
-    TFileStream file(fileName, fmCreate);
+    TReplacingFileStream file(fileName);
+    aborting_ = false;
+    if (flavour > 3) {
+        aborting_ = true;
+        return;
+    }
     if (flavour == 3) {
-        if (!PrepareBitmap() || Bitmap()->GetPixelFormat() != qk24RGB)
+        if (!PrepareBitmap() || Bitmap()->GetPixelFormat() != qk24RGB) {
+            aborting_ = true;
             return;
+        }
         WriteCharacterPicture(file, *Bitmap());
-    } else if (flavour <= 2) {
+    } else {
         const std::vector<uint8_t> bytes = EncodeForExport(fileType);
-        // Nothing encoded leaves the text file empty: an array of one
-        // invented byte would look like a successful export.
+        // An array of one invented byte would look like a successful export.
         if (bytes.empty()) {
             aborting_ = true;
             return;
@@ -128,5 +139,6 @@ void TBrelvixIO::ExportToSource(const std::string& fileName, int32_t fileType, u
         else
             WriteBase64(file, bytes);
     }
+    file.Commit();
     params_->FileName = fileName;
 }

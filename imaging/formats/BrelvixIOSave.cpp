@@ -2,7 +2,6 @@
 // stream headers, and the general saves that find the format by extension
 // or id.
 
-#include "imaging/core/support/QkFileStreams.h"
 #include "imaging/core/support/QkStreams.h"
 #include "imaging/core/support/QkTextRoutines.h"
 #include "imaging/formats/BrelvixIO.h"
@@ -10,8 +9,9 @@
 #include "imaging/formats/QkFormatSteps.h"
 #include "imaging/formats/QkJpegMarkerSteps.h"
 #include "imaging/formats/QkStreamHeader.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Files.h"
-#include "platform/core/ScopeExit.h"
+#include "platform/core/ReplacingFileStream.h"
 
 namespace {
 
@@ -37,6 +37,7 @@ bool HasSaveCase(int32_t fileType)
 // reach writers that divide by its size: it is refused like a failed save.
 bool TBrelvixIO::PrepareSave(int32_t fileType, bool convert)
 {
+    saveLastError_.clear();
     if (!PrepareBitmap()) {
         DoFinishWork();
         return false;
@@ -58,19 +59,81 @@ void TBrelvixIO::RunWriter(TStream& stream, int32_t fileType)
 {
     if (fileType == ioJPEG)
         RebuildJpegMarkers(*params_);
-    TQkFilterProgress progress = NewProgress(true);
+    TQkFilterProgress progress = SaveProgress();
     TQkBufferedWriteStream buffered(stream, WriterBufferSize);
     TQkWriteRequest request{buffered, *Bitmap(), *params_, progress};
-    try {
+    FinishIfRaises([&] {
         if (fileType == ioPSD)
             WritePsd(request);
         else
             FormatRow(fileType).Write(request);
         if (!buffered.Flush())
             aborting_ = true;
+    });
+}
+
+void TBrelvixIO::RunExternalWriter(TStream& stream, int32_t fileType)
+{
+    TQkFilterProgress progress = SaveProgress();
+    FinishIfRaises([&] { FindFileFormat(fileType)->WriteFunction(stream, *Bitmap(), *params_, progress); });
+}
+
+// A save with no writer to call; no reason of an earlier save stays.
+void TBrelvixIO::FailSave()
+{
+    saveLastError_.clear();
+    Fail();
+}
+
+TQkFilterProgress TBrelvixIO::SaveProgress()
+{
+    TQkFilterProgress progress = NewProgress(true);
+    progress.FailureReason = &saveLastError_;
+    return progress;
+}
+
+void TBrelvixIO::FinishIfRaises(const std::function<void()>& work)
+{
+    try {
+        work();
     } catch (...) {
         DoFinishWork();
         throw;
+    }
+}
+
+// Every save by name ends here. The bytes go to a new file beside the
+// target, which takes the target's place only once the writer has written
+// the whole image: a save that fails or is cancelled leaves an existing
+// file as it was and creates none.
+void TBrelvixIO::SaveWholeFile(const std::string& fileName, int32_t fileType,
+                               const std::function<void(TStream&)>& write)
+{
+    std::unique_ptr<TReplacingFileStream> file;
+    FinishIfRaises([&] { file = std::make_unique<TReplacingFileStream>(fileName); });
+    aborting_ = false;
+    write(*file);
+    params_->FileName = fileName;
+    params_->FileType = fileType;
+    KeepWholeFile(*file);
+    file.reset();
+    DoFinishWork();
+}
+
+// A failed write keeps the target as it was, with the disk's reason when
+// the writer gave none; so does a flush to the disk that fails at the end.
+void TBrelvixIO::KeepWholeFile(TReplacingFileStream& file)
+{
+    if (aborting_) {
+        if (saveLastError_.empty())
+            saveLastError_ = file.WriteFailure();
+        return;
+    }
+    try {
+        file.Commit();
+    } catch (const EWriteError& error) {
+        aborting_ = true;
+        saveLastError_ = error.Message();
     }
 }
 
@@ -95,16 +158,7 @@ void TBrelvixIO::SaveFormatToFile(const std::string& fileName, int32_t fileType)
     aborting_ = true;
     if (!PrepareSave(fileType, FormatSteps(fileType).ConvertOnSave))
         return;
-    std::unique_ptr<TQkWideFileStream> file = OpenFileOrFinish(fileName, fmCreate);
-    aborting_ = false;
-    RunWriter(*file, fileType);
-    params_->FileName = fileName;
-    params_->FileType = fileType;
-    file.reset();
-    // What a failed or cancelled writer left is no image file.
-    if (aborting_)
-        DeleteFile(fileName);
-    DoFinishWork();
+    SaveWholeFile(fileName, fileType, [this, fileType](TStream& file) { RunWriter(file, fileType); });
 }
 
 void TBrelvixIO::SaveFormatToStream(TStream& stream, int32_t fileType)
@@ -135,7 +189,7 @@ void TBrelvixIO::SaveToFile(const std::string& fileName)
     if (extension == "win")
         format = FindFileFormat(ioTGA);
     if (format == nullptr || !format->WriteFunction)
-        Fail();
+        FailSave();
     else if (format->InternalFormat)
         SaveFormatToFile(fileName, format->FileType);
     else
@@ -144,30 +198,20 @@ void TBrelvixIO::SaveToFile(const std::string& fileName)
 
 void TBrelvixIO::SaveExternalToFile(const std::string& fileName, int32_t fileType)
 {
-    const TQkFileFormatInfo& format = *FindFileFormat(fileType);
     if (HandedToWorker(TQkIOCallKind::FileWithType,
                        [this, fileName, fileType] { SaveExternalToFile(fileName, fileType); }))
         return;
     aborting_ = true;
     if (!PrepareSave(0, true))
         return;
-    std::unique_ptr<TQkWideFileStream> file = OpenFileOrFinish(fileName, fmCreate);
-    aborting_ = false;
-    params_->FileName = fileName;
-    params_->FileType = fileType;
-    TQkFilterProgress progress = NewProgress(true);
-    const TScopeExit finishWork([&] {
-        file.reset();
-        DoFinishWork();
-    });
-    format.WriteFunction(*file, *Bitmap(), *params_, progress);
+    SaveWholeFile(fileName, fileType, [this, fileType](TStream& file) { RunExternalWriter(file, fileType); });
 }
 
 void TBrelvixIO::SaveToStream(TStream& stream, int32_t fileType)
 {
     const TQkFileFormatInfo* format = FindFileFormat(fileType);
     if (!HasSaveCase(fileType))
-        Fail();
+        FailSave();
     else if (format->InternalFormat)
         SaveFormatToStream(stream, fileType);
     else
@@ -176,7 +220,6 @@ void TBrelvixIO::SaveToStream(TStream& stream, int32_t fileType)
 
 void TBrelvixIO::SaveExternalToStream(TStream& stream, int32_t fileType)
 {
-    const TQkFileFormatInfo& format = *FindFileFormat(fileType);
     if (HandedToWorker(TQkIOCallKind::StreamWithType,
                        [this, &stream, fileType] { SaveExternalToStream(stream, fileType); }))
         return;
@@ -184,7 +227,6 @@ void TBrelvixIO::SaveExternalToStream(TStream& stream, int32_t fileType)
     if (!PrepareSave(0, true))
         return;
     params_->FileType = fileType;
-    TQkFilterProgress progress = NewProgress(true);
-    const TScopeExit finishWork([&] { DoFinishWork(); });
-    format.WriteFunction(stream, *Bitmap(), *params_, progress);
+    RunExternalWriter(stream, fileType);
+    DoFinishWork();
 }

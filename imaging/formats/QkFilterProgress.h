@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/support/QkProgressReporter.h"
+#include "platform/core/Strings.h"
 
 inline bool IsAborting(const TQkFilterProgress& progress) { return progress.Aborting && progress.Aborting->load(); }
 
@@ -14,6 +16,27 @@ inline void SetAborting(TQkFilterProgress& progress)
 {
     if (progress.Aborting)
         *progress.Aborting = true;
+}
+
+// Fails the filter, with `reason` for a caller that listens.
+inline void Refuse(TQkFilterProgress& progress, const std::string& reason)
+{
+    SetAborting(progress);
+    if (progress.FailureReason)
+        *progress.FailureReason = reason;
+}
+
+// Refuses an image wider than `maxWidth` or higher than `maxHeight`, the
+// most that `holder` ("A GIF file") holds, naming both sizes; true when it
+// did.
+inline bool RefuseLargerThan(TQkFilterProgress& progress, const char* holder, int32_t width, int32_t height,
+                             int32_t maxWidth, int32_t maxHeight)
+{
+    if (width <= maxWidth && height <= maxHeight)
+        return false;
+    Refuse(progress,
+           Format("%s holds at most %d x %d pixels; the image is %d x %d", holder, maxWidth, maxHeight, width, height));
+    return true;
 }
 
 // The record's aborting flag, or `local` for a record without one, so that

@@ -93,6 +93,11 @@ int64_t TReplacingFileStream::Write(const void* buffer, int64_t count)
     return written;
 }
 
+std::string TReplacingFileStream::WriteFailure() const
+{
+    return writeError_ == 0 ? std::string() : WriteError(fileName_, writeError_).Message();
+}
+
 void TReplacingFileStream::Commit()
 {
     if (temporary_.empty())

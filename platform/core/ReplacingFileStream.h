@@ -26,6 +26,9 @@ public:
 
     // The name the caller gave.
     const std::string& FileName() const { return fileName_; }
+    // "Cannot write file \"%s\". %s" with the system's reason for the first write that fell short
+    // (a full disk, a file-size limit); empty while every write went through whole.
+    std::string WriteFailure() const;
 
 private:
     void Discard();

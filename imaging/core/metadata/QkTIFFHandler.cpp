@@ -8,13 +8,16 @@
 
 #include "imaging/core/support/QkTextRoutines.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/ReplacingFileStream.h"
 
 namespace {
 
 constexpr uint16_t kTagCompression = 259;
 constexpr uint16_t kTagStripOffsets = 273;
+constexpr uint16_t kTagSubIFDs = 330;
 constexpr uint16_t kTagJPEGInterchangeFormat = 513;
 constexpr uint16_t kCompressionOldJPEG = 6;
+constexpr uint16_t kVersionBigTIFF = 43;
 constexpr uint16_t kVersionHDPhoto = 444;
 // Sub-directories nest only a few levels in real files (EXIF holds the
 // interoperability directory); deeper nesting is treated as damage.
@@ -31,6 +34,11 @@ constexpr TOffsetTagPair kOffsetTagPairs[] = {
 };
 
 bool IsSubDirectoryTag(uint16_t tag) { return tag == 34665 || tag == 34853 || tag == 40965; }
+
+bool IsSubImageList(const TQkTIFFEntry& entry)
+{
+    return entry.Tag == kTagSubIFDs && (entry.Type == ttLong || entry.Type == ttIFD);
+}
 
 bool AppliesToVersion(const TOffsetTagPair& pair, uint16_t version)
 {
@@ -55,7 +63,8 @@ uint32_t TIFFTypeSize(uint16_t type)
     case ttSShort: return 2;
     case ttLong:
     case ttSLong:
-    case ttFloat: return 4;
+    case ttFloat:
+    case ttIFD: return 4;
     case ttRational:
     case ttSRational:
     case ttDouble: return 8;
@@ -84,6 +93,8 @@ public:
             return false;
         order_ = handler_.Order();
         handler_.version_ = Load16(header + 2, order_);
+        if (handler_.version_ == kVersionBigTIFF)
+            return false;
         ReadChain(Load32(header + 4, order_));
         return true;
     }
@@ -106,15 +117,20 @@ private:
         return true;
     }
 
+    // Marks the read as having left out something the file announced.
+    void Damage() { handler_.damaged_ = true; }
+
     // Follows the chain of pages; a directory seen before ends it, so loops
     // of any length stop.
     void ReadChain(uint32_t offset)
     {
-        while (offset != 0 && offset < size_ && visited_.count(offset) == 0) {
+        while (offset != 0) {
             TQkTIFFTagList list;
             uint32_t next = 0;
-            if (!ReadIFD(offset, list, next, 0))
+            if (!ReadIFD(offset, list, next, 0)) {
+                Damage();
                 return;
+            }
             handler_.pages_.push_back(std::move(list));
             offset = next;
         }
@@ -132,6 +148,7 @@ private:
             uint8_t raw[12];
             if (!ReadAt(entryOffset, raw, 12)) {
                 nextField = -1;
+                Damage();
                 break;
             }
             TQkTIFFEntry entry;
@@ -142,14 +159,17 @@ private:
             if (entry.ValueSize() >= uint64_t(std::max<int64_t>(size_, 1))) {
                 // A value as large as the file: the rest of the directory is damage.
                 nextField = entryOffset + 12;
+                Damage();
                 break;
             }
             if (ReadEntryValue(entry, depth))
                 list.push_back(std::move(entry));
+            else
+                Damage();
         }
         next = 0;
-        if (nextField >= 0)
-            Read32At(nextField, next);
+        if (nextField >= 0 && !Read32At(nextField, next))
+            Damage();
         ReadOffsetTagData(list);
         RemoveOldJPEGStrips(list);
         TQkTIFFHandler::SortTags(list);
@@ -168,14 +188,38 @@ private:
                 return false;
             budget_ -= int64_t(valueSize);
             entry.Data.resize(valueSize);
-            return ReadAt(Load32(entry.Inline, order_), entry.Data.data(), int64_t(valueSize));
+            if (!ReadAt(Load32(entry.Inline, order_), entry.Data.data(), int64_t(valueSize)))
+                return false;
         }
-        if (!IsSubDirectoryTag(entry.Tag) || entry.Count != 1)
+        if (IsSubImageList(entry))
+            return ReadSubImages(entry, depth);
+        if (valueSize > 4 || !IsSubDirectoryTag(entry.Tag) || entry.Count != 1)
             return true;
         uint32_t ignoredNext = 0;
         entry.IsSubDirectory = true;
         return depth < kMaxSubDirectoryDepth &&
             ReadIFD(Load32(entry.Inline, order_), entry.SubDirectory, ignoredNext, depth + 1);
+    }
+
+    // The images a SubIFDs entry points to, read as pages are, so that they
+    // are written back with their data rather than as stale offsets. False
+    // when one cannot be read whole.
+    bool ReadSubImages(TQkTIFFEntry& entry, int depth)
+    {
+        if (depth >= kMaxSubDirectoryDepth)
+            return false;
+        for (int64_t i = 0; i < entry.Count; ++i) {
+            TQkTIFFTagList image;
+            uint32_t next = 0;
+            // Each offset may head a chain of images; one of more than one
+            // image is not kept.
+            if (!ReadIFD(static_cast<uint32_t>(handler_.ValueAt(entry, i)), image, next, depth + 1) || next != 0)
+                return false;
+            entry.SubImages.push_back(std::move(image));
+        }
+        entry.IsSubImageList = true;
+        entry.Data.clear();
+        return true;
     }
 
     // Replaces the offsets of every offset tag by the data they point to. The
@@ -192,6 +236,8 @@ private:
             int64_t blocks = entry.Count;
             if (lengthIndex >= 0)
                 blocks = std::min<int64_t>(blocks, list[lengthIndex].Count);
+            if (blocks < entry.Count || lengthIndex < 0)
+                Damage();
             for (int64_t i = 0; i < blocks; ++i) {
                 const int64_t length = lengthIndex >= 0 ? handler_.ValueAt(list[lengthIndex], i) : 0;
                 entry.Blocks.push_back(ReadBlock(handler_.ValueAt(entry, i), length));
@@ -206,9 +252,12 @@ private:
     std::vector<uint8_t> ReadBlock(int64_t offset, int64_t length)
     {
         std::vector<uint8_t> block;
-        if (offset < 0 || offset >= size_ || length <= 0)
+        if (length <= 0)
             return block;
-        length = std::min({length, size_ - offset, budget_});
+        if (offset < 0 || offset >= size_ || length > std::min(size_ - offset, budget_)) {
+            Damage();
+            length = offset < 0 || offset >= size_ ? 0 : std::min({length, size_ - offset, budget_});
+        }
         block.resize(length);
         if (!ReadAt(offset, block.data(), length))
             block.clear();
@@ -338,6 +387,8 @@ private:
         Store32(out.Bytes + 4, entry.Count, order_);
         if (entry.IsOffsetTag) {
             WriteBlocks(entry, out, end);
+        } else if (entry.IsSubImageList) {
+            WriteSubImages(entry, out, end);
         } else if (entry.IsSubDirectory) {
             const int64_t subStart = Even(end);
             if (subStart != end)
@@ -365,6 +416,24 @@ private:
         if (entry.Blocks.size() == 1)
             std::memcpy(out.Bytes + 8, positions.data(), 4);
         else if (entry.Blocks.size() > 1)
+            Store32(out.Bytes + 8, Append(positions.data(), int64_t(positions.size()), end, true), order_);
+    }
+
+    // Each image at an even position; one image's position stands in the
+    // entry, several get an array.
+    void WriteSubImages(const TQkTIFFEntry& entry, TWrittenEntry& out, int64_t& end)
+    {
+        std::vector<uint8_t> positions(entry.SubImages.size() * 4);
+        for (size_t i = 0; i < entry.SubImages.size(); ++i) {
+            const int64_t start = Even(end);
+            if (start != end)
+                WriteAt(end, "", 1);
+            WriteIFD(entry.SubImages[i], start, end);
+            Store32(positions.data() + 4 * i, static_cast<uint32_t>(start), order_);
+        }
+        if (entry.SubImages.size() == 1)
+            std::memcpy(out.Bytes + 8, positions.data(), 4);
+        else if (entry.SubImages.size() > 1)
             Store32(out.Bytes + 8, Append(positions.data(), int64_t(positions.size()), end, true), order_);
     }
 
@@ -462,7 +531,7 @@ int64_t TQkTIFFHandler::GetTagValue(const TQkTIFFTagList& list, uint16_t tag, in
 
 int64_t TQkTIFFHandler::ValueAt(const TQkTIFFEntry& entry, int64_t i) const
 {
-    if (i < 0 || i >= entry.Count || entry.IsSubDirectory)
+    if (i < 0 || i >= entry.Count || entry.IsSubDirectory || entry.IsSubImageList)
         return 0;
     const uint64_t size = TIFFTypeSize(entry.Type);
     if (entry.ValueSize() > 4 && entry.Data.size() < entry.ValueSize())
@@ -476,7 +545,8 @@ int64_t TQkTIFFHandler::ValueAt(const TQkTIFFEntry& entry, int64_t i) const
     case ttShort:
     case ttSShort: return Load16(value, Order());
     case ttLong:
-    case ttSLong: return Load32(value, Order());
+    case ttSLong:
+    case ttIFD: return Load32(value, Order());
     default: return 0;
     }
 }
@@ -590,8 +660,9 @@ void TQkTIFFHandler::CopyTag(int sourcePage, int tagIndex, int destinationPage, 
 
 void TQkTIFFHandler::WriteFile(const std::string& fileName, int page)
 {
-    TFileStream stream(fileName, fmCreate);
+    TReplacingFileStream stream(fileName);
     WriteStream(stream, page);
+    stream.Commit();
 }
 
 void TQkTIFFHandler::WriteStream(TStream& stream, int page)

@@ -30,9 +30,10 @@ enum TQkTIFFType : uint16_t {
     ttSRational = 10,
     ttFloat = 11,
     ttDouble = 12,
+    ttIFD = 13,
 };
 
-// Bytes per value of an entry type; types outside 1..12 count 1 byte.
+// Bytes per value of an entry type; types outside 1..13 count 1 byte.
 uint32_t TIFFTypeSize(uint16_t type);
 
 struct TQkTIFFEntry;
@@ -50,6 +51,11 @@ struct TQkTIFFEntry {
     // The entry of a sub-directory tag holds the sub-directory's entries.
     bool IsSubDirectory = false;
     TQkTIFFTagList SubDirectory;
+    // The SubIFDs entry holds the images it points to (the reduced
+    // resolutions of a pyramid, for instance), each a directory with its
+    // image data; its count is their number.
+    bool IsSubImageList = false;
+    std::vector<TQkTIFFTagList> SubImages;
     // An offset tag holds the data it pointed to, one block per offset; its
     // count is the number of blocks.
     bool IsOffsetTag = false;
@@ -72,9 +78,18 @@ public:
     static std::unique_ptr<TQkTIFFHandler> CreateFromStream(TStream& stream);
 
     // Reads the TIFF at the stream's position. False, with no pages, when the
-    // byte-order mark is neither "II" nor "MM" or the header is cut short.
+    // byte-order mark is neither "II" nor "MM", the header is cut short, or
+    // the file is a BigTIFF, whose offsets are of 64 bits.
     bool ReadStream(TStream& stream);
-    void Clear() { pages_.clear(); }
+    void Clear()
+    {
+        pages_.clear();
+        damaged_ = false;
+    }
+    // True when the last read had to leave something out that the file
+    // announced: a directory, an entry or image data it does not hold whole.
+    // Written back, such a file would lose it.
+    bool Damaged() const { return damaged_; }
 
     bool BigEndian() const { return bigEndian_; }
     void SetBigEndian(bool bigEndian) { bigEndian_ = bigEndian; }
@@ -101,7 +116,8 @@ public:
     // nothing when a page is missing or the byte orders differ.
     void CopyTag(int sourcePage, int tagIndex, int destinationPage, const TQkTIFFHandler& source);
 
-    // A page index outside the pages writes all of them.
+    // A page index outside the pages writes all of them. The file is
+    // replaced only once it is written whole.
     void WriteFile(const std::string& fileName, int page);
     void WriteStream(TStream& stream, int page);
     // One directory alone at the stream's position, its values after it
@@ -114,6 +130,7 @@ private:
     int64_t ValueAt(const TQkTIFFEntry& entry, int64_t i) const;
 
     bool bigEndian_ = false;
+    bool damaged_ = false;
     uint16_t version_ = 42;
     std::vector<TQkTIFFTagList> pages_;
 

@@ -60,10 +60,10 @@ public:
 
     void Run()
     {
-        if (infoSize_ == 12 && (width_ > CoreSideLimit || height_ > CoreSideLimit)) {
-            aborting_ = true;
+        if (infoSize_ == 12 &&
+            RefuseLargerThan(request_.Progress, "A BMP file of version 2", width_, height_, CoreSideLimit,
+                             CoreSideLimit))
             return;
-        }
         TStream& stream = request_.Stream;
         const int64_t start = stream.Position();
         WriteHeaders(0, 0, 0);

@@ -218,10 +218,12 @@ void WriteGifImage(TQkWriteRequest& request)
     const int32_t width = bitmap.GetWidth();
     const int32_t height = bitmap.GetHeight();
     const TGifLzwEncoder& encoder = params.GifLzwCompress;
-    if (aborting || !encoder || width < 1 || height < 1 || width > LargestGifSide || height > LargestGifSide) {
+    if (aborting || !encoder || width < 1 || height < 1) {
         aborting = true;
         return;
     }
+    if (RefuseLargerThan(request.Progress, "A GIF file", width, height, LargestGifSide, LargestGifSide))
+        return;
     const TGifIndexImage image = IndexImage(bitmap, params);
     if (image.HasAlpha)
         params.GifTransparent = true;

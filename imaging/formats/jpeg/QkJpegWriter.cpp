@@ -18,6 +18,8 @@ constexpr uint8_t MarkerApp14 = JPEG_APP0 + 14;
 constexpr int32_t MaxMarkerData = 65533;
 // The library's code for a marker length it cannot write.
 constexpr int BogusMarkerLength = 11;
+// The library's own bound, a little under the 16 bits of the frame header.
+constexpr int32_t LargestJpegSide = JPEG_MAX_DIMENSION;
 
 J_COLOR_SPACE JpegColorSpace(uint8_t setting)
 {
@@ -181,6 +183,9 @@ void TJpegWriter::Write(TStream& stream)
 
 void WriteJpegImage(TStream& destination, TQkBitmap& bitmap, TIOParamsVals& params, TQkFilterProgress& progress)
 {
+    if (RefuseLargerThan(progress, "A JPEG file", bitmap.GetWidth(), bitmap.GetHeight(), LargestJpegSide,
+                         LargestJpegSide))
+        return;
     TQkBitmap converted;
     TQkBitmap* source = &bitmap;
     if (bitmap.GetPixelFormat() != qk24RGB) {

@@ -139,9 +139,14 @@ void WriteDcxImage(TQkWriteRequest& request)
     TStream& stream = request.Stream;
     const int64_t start = stream.Position();
     TDcxFile old;
-    if (!ReadDcxFile(stream, old) || old.Offsets.size() >= MostPages) {
-        SetAborting(request.Progress);
-        stream.SetPosition(start);
+    const bool read = ReadDcxFile(stream, old);
+    stream.SetPosition(start);
+    if (!read) {
+        Refuse(request.Progress, "The data the page would join is no DCX file");
+        return;
+    }
+    if (old.Offsets.size() >= MostPages) {
+        Refuse(request.Progress, Format("A DCX file holds at most %d pages", int(MostPages)));
         return;
     }
     const size_t insertAt = size_t(std::clamp<int64_t>(request.Params.DcxImageIndex, 0, int64_t(old.Offsets.size())));

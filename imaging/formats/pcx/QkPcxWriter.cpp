@@ -16,6 +16,13 @@ namespace {
 
 int32_t EvenUp(int64_t bytes) { return static_cast<int32_t>((bytes + 1) & ~int64_t(1)); }
 
+// The header keeps the last column and row in 16 bits, and so the bytes of a
+// plane line, which are padded to an even count: a byte a pixel leaves room
+// for one pixel fewer.
+constexpr int32_t LargestPcxSide = 65535;
+
+int32_t LargestPcxWidth(int32_t depth) { return depth >= 8 ? LargestPcxSide - 1 : LargestPcxSide; }
+
 // The layout that holds the parameters' bits: one bit, 16 or 256 colours of
 // palette, or 24 bits of colour.
 int32_t PcxDepth(const TIOParamsVals& params)
@@ -175,4 +182,12 @@ private:
 
 } // namespace
 
-void WritePcxImage(TQkWriteRequest& request) { TPcxWriter(request).Write(); }
+void WritePcxImage(TQkWriteRequest& request)
+{
+    TQkBitmap& bitmap = request.Bitmap;
+    const int32_t depth = PcxDepth(request.Params);
+    if (RefuseLargerThan(request.Progress, depth >= 8 ? "A PCX file of 8 or 24 bits" : "A PCX file", bitmap.GetWidth(),
+                         bitmap.GetHeight(), LargestPcxWidth(depth), LargestPcxSide))
+        return;
+    TPcxWriter(request).Write();
+}

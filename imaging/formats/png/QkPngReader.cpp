@@ -252,7 +252,8 @@ void TPngFileReader::FinishFile(TPngRowReader& reader)
 
 void TPngFileReader::Read()
 {
-    TPngRowReader reader(FRequest.Stream);
+    // Any side the format holds: the pixel limit decides.
+    TPngRowReader reader(FRequest.Stream, PngFormatMaxSide);
     FHeader = reader.Header();
     TakeHeader();
     for (const TPngRawChunk& chunk : reader.ChunksBeforeData())
@@ -265,14 +266,20 @@ void TPngFileReader::Read()
     }
     FFormat = PixelFormat();
     TQkBitmap& bitmap = FRequest.Bitmap;
-    // Each row starts with its filter byte. The first row is read before
+    // Each row starts with its filter byte and is read whole, into buffers of
+    // its width: data that could not give one whole row is refused, however
+    // small a share of the image that row is. The first row is read before
     // the image is allocated, so that data which cannot give even that is
     // refused first; rows the data misses stay 0.
-    const int64_t rawBytes =
-        int64_t(FHeader.Height) * int64_t(1 + RowBytesFor(FHeader.ColorType, FHeader.BitDepth, FHeader.Width));
+    const int64_t rowBytes = int64_t(1 + RowBytesFor(FHeader.ColorType, FHeader.BitDepth, FHeader.Width));
+    const int64_t bytesLeft = BytesLeft(FRequest.Stream);
+    if (!DataCanFill(bytesLeft, int64_t(FHeader.Height) * rowBytes, DeflateExpansion) ||
+        bytesLeft < (rowBytes + DeflateExpansion - 1) / DeflateExpansion) {
+        SetAborting(FRequest.Progress);
+        return;
+    }
     std::vector<uint8_t> raw(reader.Passes().front().RowBytes);
-    if (!DataCanFill(BytesLeft(FRequest.Stream), rawBytes, DeflateExpansion) || !reader.ReadRow(raw.data()) ||
-        !AllocateBlank(bitmap, FParams.Width, FParams.Height, FFormat)) {
+    if (!reader.ReadRow(raw.data()) || !AllocateBlank(bitmap, FParams.Width, FParams.Height, FFormat)) {
         SetAborting(FRequest.Progress);
         return;
     }

@@ -19,6 +19,11 @@
 
 namespace {
 
+// Version 1 documents, the ones readers take, are at most this wide and high;
+// larger ones need the large-document version, which this writer does not
+// write.
+constexpr int32_t LargestPsdSide = 30000;
+
 struct TPsdFormat {
     uint16_t Mode = 0;
     uint16_t Depth = 0;
@@ -217,6 +222,9 @@ public:
             SetAborting(request_.Progress);
             return;
         }
+        if (RefuseLargerThan(request_.Progress, "A Photoshop document", model->GetWidth(), model->GetHeight(),
+                             LargestPsdSide, LargestPsdSide))
+            return;
         std::atomic<bool> localAborting = false;
         std::atomic<bool>& aborting = AbortingFlag(request_.Progress, localAborting);
         std::unique_ptr<TQkBitmap> copy;

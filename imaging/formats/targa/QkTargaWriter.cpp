@@ -20,6 +20,8 @@
 namespace Tga {
 namespace {
 
+// The header keeps each side in 16 bits.
+constexpr int32_t LargestTargaSide = 65535;
 constexpr int32_t LongestPacket = 128;
 constexpr size_t LongestImageId = 254;
 
@@ -279,10 +281,12 @@ void WriteTargaImage(TQkWriteRequest& request)
     std::atomic<bool>& aborting = request.Progress.Aborting ? *request.Progress.Aborting : localAborting;
     const int32_t width = request.Bitmap.GetWidth();
     const int32_t height = request.Bitmap.GetHeight();
-    if (width < 1 || height < 1 || width > 65535 || height > 65535) {
+    if (width < 1 || height < 1) {
         aborting = true;
         return;
     }
+    if (RefuseLargerThan(request.Progress, "A Targa file", width, height, Tga::LargestTargaSide, Tga::LargestTargaSide))
+        return;
     auto writer = std::make_unique<Tga::TTgaWriter>(request, aborting);
     writer->Run();
 }

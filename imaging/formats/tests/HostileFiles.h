@@ -191,17 +191,23 @@ inline void PutPngChunk(TBytes& bytes, const std::string& name, const TBytes& da
     PutBe(bytes, crc32(0, bytes.data() + start, uInt(bytes.size() - start)), 4);
 }
 
-inline TBytes Png(uint32_t side, uint8_t depth, uint8_t colourType, bool interlaced, const TBytes& idat)
+inline TBytes Png(uint32_t width, uint32_t height, uint8_t depth, uint8_t colourType, bool interlaced,
+                  const TBytes& idat)
 {
     TBytes bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     TBytes header;
-    PutBe(header, side, 4);
-    PutBe(header, side, 4);
+    PutBe(header, width, 4);
+    PutBe(header, height, 4);
     header.insert(header.end(), {depth, colourType, 0, 0, uint8_t(interlaced ? 1 : 0)});
     PutPngChunk(bytes, "IHDR", header);
     PutPngChunk(bytes, "IDAT", idat);
     PutPngChunk(bytes, "IEND", {});
     return bytes;
+}
+
+inline TBytes Png(uint32_t side, uint8_t depth, uint8_t colourType, bool interlaced, const TBytes& idat)
+{
+    return Png(side, side, depth, colourType, interlaced, idat);
 }
 
 // ---- JPEG, JPEG 2000, HD Photo: the library's small files enlarged ----
@@ -842,6 +848,8 @@ inline const std::vector<THostileFile>& HostileFiles()
         {"png-rgba16-random.png", ioPNG, png},
         {"png-interlaced-random.png", ioPNG, [] { return Png(Side, 8, 2, true, Deflated(random())); }},
         {"png-deflated-zeros.png", ioPNG, [] { return Png(Side, 8, 6, false, Deflated(TBytes(1 << 20, 0))); }},
+        // One row of the pixel limit's width, 2 GB at 16-bit RGBA.
+        {"png-one-wide-row.png", ioPNG, [] { return Png(1u << 28, 1, 16, 6, false, Deflated(random())); }},
         {"jpeg-baseline-small-scan.jpg", ioJPEG, jpeg},
         {"jpeg-progressive-small-scans.jpg", ioJPEG,
          [] { return JpegOfSide(Saved(ioJPEG, [](TIOParamsVals& params) { params.JpegProgressive = true; }), Side); }},

@@ -99,17 +99,24 @@ TEST_F(SourceExport, CharacterPictureFollowsTheGrayRamp)
     EXPECT_EQ(io->Params().FileName, "picture.txt");
 }
 
-TEST_F(SourceExport, NothingToExportLeavesTheFileEmpty)
+// An export with nothing to write fails, leaving an old file as it was and
+// creating none.
+TEST_F(SourceExport, NothingToExportFailsAndLeavesTheOldFile)
 {
     io->Params().FileName = "before";
+    std::ofstream("old.inc") << "old";
     encodedSize = 0;
-    for (uint8_t flavour : {0, 1, 2}) {
-        EXPECT_EQ(Export("empty.inc", flavour), "") << int(flavour);
-        EXPECT_TRUE(io->Aborting());
+    for (uint8_t flavour : {0, 1, 2, 4}) {
+        EXPECT_EQ(Export("old.inc", flavour), "old") << int(flavour);
+        EXPECT_TRUE(io->Aborting()) << int(flavour);
+        EXPECT_EQ(Export("none.inc", flavour), "") << int(flavour);
+        EXPECT_FALSE(std::filesystem::exists("none.inc")) << int(flavour);
     }
     io->Bitmap()->Allocate(2, 2, qk8g);
-    EXPECT_EQ(Export("empty.txt", 3), "");
+    EXPECT_EQ(Export("old.inc", 3), "old");
+    EXPECT_TRUE(io->Aborting());
     EXPECT_EQ(io->Params().FileName, "before");
+    std::filesystem::remove("old.inc");
 }
 
 TEST_F(SourceExport, TextFileErrorsGoToTheCaller)

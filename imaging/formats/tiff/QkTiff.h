@@ -27,8 +27,10 @@ bool IsHdPhotoStream(TStream& stream);
 // directories) into page `pageIndex` of the TIFF-structured file read from
 // `input` (or, when null, the file `inputFileName`), and writes the whole
 // file to `output` (or `outputFileName`); the same stream for both is
-// rewritten from where the file starts and cut after it. False when the
-// block cannot be built, the file cannot be read or written, the page does
-// not exist, or the file is big-endian.
+// rewritten from where the file starts and cut after it; a file by name is
+// replaced only once written whole. False, with nothing written, when the
+// block cannot be built, the file cannot be read whole (a BigTIFF, a broken
+// page chain, data outside the file), the page does not exist, or the file
+// is big-endian; false too when the output cannot be written.
 bool CopyExifIntoTiffPage(TStream* input, TStream* output, const std::string& inputFileName, TIOParamsVals& params,
                           int32_t pageIndex, const std::string& outputFileName);

@@ -45,9 +45,10 @@ bool CopyExifIntoTiffPage(TStream* input, TStream* output, const std::string& in
         const std::unique_ptr<TQkTIFFHandler> source = TQkTIFFHandler::CreateFromStream(blockStream);
         const int64_t start = input ? input->Position() : 0;
         const std::unique_ptr<TQkTIFFHandler> target = OpenTarget(input, inputFileName);
-        // Tags copy only between files of the same byte order.
+        // Tags copy only between files of the same byte order. A file read
+        // with parts left out would lose them when written back.
         if (source->PageCount() == 0 || pageIndex < 0 || pageIndex >= target->PageCount() ||
-            target->BigEndian() != source->BigEndian())
+            target->BigEndian() != source->BigEndian() || target->Damaged())
             return false;
         for (const uint16_t tag : CopiedTags) {
             const int index = source->GetTagIndex(0, tag);

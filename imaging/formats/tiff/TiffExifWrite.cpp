@@ -131,7 +131,9 @@ uint32_t WriteExifDirectory(TTiffEntryWriter& image, TIOParamsVals& params)
 {
     TTiffEntryWriter exif(image.Stream(), image.Base(), image.Aborting());
     AddExifValues(exif, params);
-    AddVersion(exif, ExifVersionTag, params.ExifExifVersion);
+    // An entry of no bytes is one that readers refuse.
+    if (!params.ExifExifVersion.empty())
+        AddVersion(exif, ExifVersionTag, params.ExifExifVersion);
     if (!params.ExifFlashPixVersion.empty())
         AddVersion(exif, FlashPixVersionTag, params.ExifFlashPixVersion);
     AddUserComment(exif, params);

@@ -101,8 +101,10 @@ TEST_F(ReplacingFileStreamTest, AShortWriteKeepsTheCommitFromReplacingTheTarget)
     {
         const TFileSizeLimit fullDisk(6);
         TReplacingFileStream stream(Path("kept.txt"));
+        EXPECT_EQ(stream.WriteFailure(), "");
         EXPECT_EQ(stream.Write("too long", 8), 6);
         EXPECT_EQ(stream.Write("!", 1), 0);
+        EXPECT_EQ(stream.WriteFailure(), "Cannot write file \"" + Path("kept.txt") + "\". File too large");
         EXPECT_EQ(MessageOf<EWriteError>([&] { stream.Commit(); }),
                   "Cannot write file \"" + Path("kept.txt") + "\". File too large");
     }

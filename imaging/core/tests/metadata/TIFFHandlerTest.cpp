@@ -209,6 +209,34 @@ TEST_F(TIFFHandlerFiles, WritesOnePageOrAllPagesOfAMultipageFile)
               CommandOutput("convert '" + folder.File("all.tif") + "' rgb:- | md5sum"));
 }
 
+// A pyramid whose reduced resolutions hang from its page, as libvips writes
+// them: they are written back with their image data, which libvips reads as
+// it was.
+TEST_F(TIFFHandlerFiles, KeepsTheImagesOfSubIFDs)
+{
+    const std::string pyramid = folder.File("pyramid.tif");
+    CommandOutput("convert -size 300x200 -depth 8 gradient:red-blue '" + folder.File("source.png") + "'");
+    CommandOutput("vips tiffsave '" + folder.File("source.png") + "' '" + pyramid +
+                  "' --tile --tile-width 64 --tile-height 64 --pyramid --subifd");
+    TQkTIFFHandler handler;
+    ReadFile(handler, pyramid);
+    EXPECT_FALSE(handler.Damaged());
+    const std::string output = folder.File("out.tif");
+    handler.WriteFile(output, -1);
+    const auto subImage = [](const std::string& file, int index) {
+        const std::string ppm = file + "-" + std::to_string(index) + ".ppm";
+        return CommandOutput("vips copy '" + file + "[subifd=" + std::to_string(index) + "]' '" + ppm +
+                             "' && convert '" + ppm + "' rgb:- | md5sum");
+    };
+    const auto subImageCount = [](const std::string& file) {
+        return CommandOutput("tiffinfo '" + file + "' 2>&1 | grep -c 'SubIFD 0 of chain'");
+    };
+    ASSERT_EQ(subImageCount(pyramid), "3\n");
+    EXPECT_EQ(subImageCount(output), "3\n");
+    for (int index = 0; index < 3; ++index)
+        EXPECT_EQ(subImage(output, index), subImage(pyramid, index)) << index;
+}
+
 TEST_F(TIFFHandlerFiles, SetTagStoresEachTypeInTheHandlersByteOrder)
 {
     for (bool bigEndian : {false, true}) {
@@ -323,7 +351,11 @@ TEST(TIFFHandler, AChainLoopingBackToAnEarlierDirectoryEnds)
         TQkTIFFHandler handler;
         ASSERT_TRUE(ReadBytes(handler, ChainOfThree(loopTo)));
         EXPECT_EQ(handler.PageCount(), 3) << loopTo;
+        EXPECT_TRUE(handler.Damaged()) << loopTo;
     }
+    TQkTIFFHandler handler;
+    ASSERT_TRUE(ReadBytes(handler, ChainOfThree(0)));
+    EXPECT_FALSE(handler.Damaged());
 }
 
 TEST(TIFFHandler, UntrustedSizesAndOffsetsStayInsideTheStream)
@@ -344,6 +376,7 @@ TEST(TIFFHandler, UntrustedSizesAndOffsetsStayInsideTheStream)
         ASSERT_TRUE(ReadBytes(handler, bytes));
         ASSERT_EQ(handler.PageCount(), 1);
         EXPECT_TRUE(handler.Page(0).empty());
+        EXPECT_TRUE(handler.Damaged());
     }
 
     // Strip lengths beyond the end are cut at the end; offsets and lengths of
@@ -368,6 +401,7 @@ TEST(TIFFHandler, UntrustedSizesAndOffsetsStayInsideTheStream)
     EXPECT_EQ(handler.GetTagValue(page, 279, 2), 0);
     EXPECT_EQ(handler.GetTagValue(page, 279, -1), 0);
     EXPECT_EQ(handler.GetTagValue(page, 999, 0), 0);
+    EXPECT_TRUE(handler.Damaged());
 
     // Entries sharing one region cannot read more than the stream holds.
     TTiffBuilder shared(false);
@@ -379,8 +413,12 @@ TEST(TIFFHandler, UntrustedSizesAndOffsetsStayInsideTheStream)
     ASSERT_TRUE(ReadBytes(handler, shared.data));
     EXPECT_EQ(handler.Page(0).size(), 2u);
 
-    // A failed read leaves the handler empty.
+    // A failed read leaves the handler empty; a BigTIFF, of 64-bit offsets,
+    // is not read as a classic one.
     EXPECT_FALSE(ReadBytes(handler, {'X', 'X', 42, 0, 8, 0, 0, 0}));
+    EXPECT_EQ(handler.PageCount(), 0);
+    EXPECT_FALSE(handler.Damaged());
+    EXPECT_FALSE(ReadBytes(handler, {'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(handler.PageCount(), 0);
     ASSERT_TRUE(ReadBytes(handler, strips.data));
     EXPECT_FALSE(ReadBytes(handler, {'I', 'I', 42}));

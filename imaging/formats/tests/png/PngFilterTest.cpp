@@ -10,6 +10,7 @@
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "testing/Commands.h"
+#include "testing/Files.h"
 
 namespace {
 
@@ -241,6 +242,41 @@ TEST_F(PngRoundTrip, KeepsAlphaTextBackgroundAndResolution)
     ASSERT_EQ(params.PngTextKeys.Count(), 2);
     EXPECT_EQ(params.PngTextValues.Strings(0), "caf\xC3\xA9");
     EXPECT_EQ(params.PngTextValues.Strings(1), "\xE2\x82\xAC 5");
+}
+
+} // namespace
+
+namespace {
+
+// Sides past 16 bits, which pillow writes and reads: its file loads, and ours
+// reads in pillow as it was written.
+TEST_F(PngRoundTrip, SidesPastSixteenBitsLoad)
+{
+    const std::string path = std::string(TEST_BINARY_DIR) + "/png-long-side-" + std::to_string(getpid()) + ".png";
+    const std::string pillow = "/usr/bin/python3 -c 'import sys; from PIL import Image; ";
+    const auto rgb = [this](int32_t x, int32_t y) {
+        const TRGBPixel pixel = bitmap.GetPixel24(x, y);
+        return std::vector<int>{pixel.r, pixel.g, pixel.b};
+    };
+    for (const auto& [width, height] : {std::pair{70000, 2}, std::pair{2, 70000}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        CommandOutput(pillow + "image = Image.new(\"RGB\", (" + std::to_string(width) + ", " + std::to_string(height) +
+                      "), (10, 20, 30)); image.putpixel((" + std::to_string(width - 1) + ", " +
+                      std::to_string(height - 1) + "), (200, 100, 50)); image.save(sys.argv[1])' " + path);
+        ASSERT_TRUE(Read(FileBytes(path)));
+        ASSERT_EQ(bitmap.GetWidth(), width);
+        ASSERT_EQ(bitmap.GetHeight(), height);
+        EXPECT_EQ(rgb(0, 0), (std::vector<int>{10, 20, 30}));
+        EXPECT_EQ(rgb(width - 1, height - 1), (std::vector<int>{200, 100, 50}));
+
+        WriteFileBytes(path, Write());
+        EXPECT_EQ(CommandOutput(pillow + "image = Image.open(sys.argv[1]); print(image.size, image.getpixel((" +
+                                std::to_string(width - 1) + ", " + std::to_string(height - 1) + ")))' " + path),
+                  "(" + std::to_string(width) + ", " + std::to_string(height) + ") (200, 100, 50)\n");
+        ASSERT_TRUE(Read(FileBytes(path)));
+        EXPECT_EQ(rgb(width - 1, height - 1), (std::vector<int>{200, 100, 50}));
+    }
+    std::filesystem::remove(path);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "imaging/formats/tiff/QkTiff.h"
 #include "imaging/formats/tiff/QkTiffWriter.h"
 #include "platform/core/Streams.h"
+#include "testing/Files.h"
 
 namespace {
 
@@ -457,4 +458,75 @@ TEST_F(TiffExif, CopiesTheFieldsIntoOnePageOfAFile)
     TMemoryStream input;
     input.LoadFromFile(path);
     EXPECT_FALSE(CopyExifIntoTiffPage(&input, &input, "", params, 2, ""));
+}
+
+namespace {
+
+// The file with page 0's link to the next page pointing past its end.
+void BreakTheChain(const std::string& path)
+{
+    std::vector<uint8_t> bytes = FileBytes(path);
+    const auto load = [&bytes](size_t at, int size) {
+        uint32_t value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = value << 8 | bytes.at(at + size_t(i));
+        return value;
+    };
+    const uint32_t directory = load(4, 4);
+    const size_t link = directory + 2 + 12 * size_t(load(directory, 2));
+    for (size_t i = 0; i < 4; ++i)
+        bytes.at(link + i) = 0x7F;
+    WriteFileBytes(path, bytes);
+}
+
+} // namespace
+
+// What the page writer refuses, the copy refuses too, with the file as it was:
+// a BigTIFF, a big-endian file, a page chain that leaves the file.
+TEST_F(TiffExif, CopyIntoAFileItCannotWriteBackWholeLeavesItUntouched)
+{
+    const std::string source = ExifFolder.Path("copy-source.tif");
+    const std::string bigTiff = ExifFolder.Path("copy-bigtiff.tif");
+    const std::string bigEndian = ExifFolder.Path("copy-big-endian.tif");
+    const std::string broken = ExifFolder.Path("copy-broken-chain.tif");
+    MakeFiles(ExifFolder.Name,
+              {"convert -size 9x5 xc:red -size 7x3 xc:blue -compress none " + source,
+               "tiffcp -8 " + source + " " + bigTiff, "tiffcp -B " + source + " " + bigEndian,
+               "cp " + source + " " + broken});
+    BreakTheChain(broken);
+    FillExif(params);
+    for (const std::string& path : {bigTiff, bigEndian, broken}) {
+        const std::string before = FileContent(path);
+        EXPECT_FALSE(CopyExifIntoTiffPage(nullptr, nullptr, path, params, 0, path)) << path;
+        EXPECT_EQ(FileContent(path), before) << path;
+    }
+    EXPECT_EQ(CommandOutput("ls " + ExifFolder.Name + " | grep -c '^copy-'"), "4\n");
+}
+
+// A libvips pyramid keeps the reduced resolutions that hang from its page,
+// and parameters without an EXIF version write no version entry.
+TEST_F(TiffExif, CopyIntoAPyramidKeepsItsReducedResolutions)
+{
+    const std::string source = ExifFolder.Path("pyramid-source.png");
+    const std::string pyramid = ExifFolder.Path("pyramid.tif");
+    MakeFiles(
+        ExifFolder.Name,
+        {"convert -size 300x200 -depth 8 gradient:red-blue " + source,
+         "vips tiffsave " + source + " " + pyramid + " --tile --tile-width 64 --tile-height 64 --pyramid --subifd"});
+    const auto pixels = [&pyramid](const std::string& image) {
+        const std::string ppm = pyramid + "-" + image + ".ppm";
+        return CommandOutput("vips copy '" + pyramid + image + "' " + ppm + " && convert " + ppm + " rgb:- | md5sum");
+    };
+    const std::vector<std::string> images = {"[page=0]", "[subifd=0]", "[subifd=1]", "[subifd=2]"};
+    std::vector<std::string> before;
+    for (const std::string& image : images)
+        before.push_back(pixels(image));
+    FillExif(params);
+    params.ExifExifVersion.clear();
+    ASSERT_TRUE(CopyExifIntoTiffPage(nullptr, nullptr, pyramid, params, 0, pyramid));
+    for (size_t i = 0; i < images.size(); ++i)
+        EXPECT_EQ(pixels(images[i]), before[i]) << images[i];
+    EXPECT_EQ(CommandOutput("tiffinfo " + pyramid + " 2>&1 | grep -c 'SubIFD 0 of chain'"), "3\n");
+    EXPECT_EQ(Exiftool("-s -s -s -Make -ExifVersion -GPSLatitudeRef " + pyramid), "Brelvix\nNorth\n");
+    EXPECT_EQ(Exiftool("-validate -warning -error -a -s -s -s " + pyramid).find("Error"), std::string::npos);
 }
