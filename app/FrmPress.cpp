@@ -123,6 +123,9 @@ void TFrmPress::FormCreate(TObject*)
     shadow_->SetShadowColor(ShadowColor);
     PaintButtonBitmaps();
     ApplyLanguage();
+    // Space and Enter pause at once, as they close the window once the batch
+    // is complete.
+    SetActiveControl(BtnPause);
 }
 
 // Every close comes here, Cancel's and OK's as well as the window manager's

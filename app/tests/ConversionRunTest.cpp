@@ -350,6 +350,22 @@ TEST_F(ConversionRunTest, TheWindowManagersCloseActsAsTheWindowsButtons)
     EXPECT_FALSE(host.Locked);
 }
 
+// Pause has the keyboard as the window opens: Space pauses and Enter resumes
+// with no Tab first.
+TEST_F(ConversionRunTest, SpaceAndEnterPressPauseAsSoonAsTheWindowOpens)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLongRun());
+    Pump();
+    backend.PressKey(VK_SPACE);
+    Pump();
+    EXPECT_TRUE(encoder.Paused());
+    EXPECT_EQ(FrmPress->BtnPause->Caption(), "Resume");
+    backend.PressKey(VK_RETURN);
+    Pump();
+    EXPECT_FALSE(encoder.Paused());
+    EXPECT_EQ(FrmPress->BtnPause->Caption(), "Pause");
+}
+
 TEST_F(ConversionRunTest, NothingToConvertOrStillWorkingOnlyInforms)
 {
     AddRow();
