@@ -107,8 +107,8 @@ void TConversionRun::Start()
     } catch (const std::exception& error) {
         running_ = false;
         MessageBox(error.what(), MS_Error, MB_OK | MB_ICONWARNING);
+        // Closing the window unlocks the main window.
         CloseProgressWindow();
-        host_.UnlockMainWindow();
     }
 }
 

@@ -44,11 +44,12 @@ public:
     // stops it and handles its last notices first.
     void CloseQuery(TObject* sender, bool& canClose);
 
-    // The progress window's buttons.
+    // The progress window's buttons and close.
     void PauseRun();
     void ResumeRun();
     // Stops the batch; returns once its task ended.
     void CancelRun();
+    // The progress window went: the main window is unlocked.
     void EndRun();
 
     // Between Convert's start and the all-done notice.

@@ -59,6 +59,7 @@ TFrmPress::TFrmPress(TComponent* owner) : TForm(owner)
     RegisterTarqProgressBarClasses();
     RegisterTarqBmpBtnClasses();
     Handlers().Bind("FormCreate", this, &TFrmPress::FormCreate);
+    Handlers().Bind("FormCloseQuery", this, &TFrmPress::FormCloseQuery);
     Handlers().Bind("FormClose", this, &TFrmPress::FormClose);
     Handlers().Bind("FormKeyDown", this, &TFrmPress::FormKeyDown);
     Handlers().Bind("BtnPauseClick", this, &TFrmPress::BtnPauseClick);
@@ -122,6 +123,24 @@ void TFrmPress::FormCreate(TObject*)
     shadow_->SetShadowColor(ShadowColor);
     PaintButtonBitmaps();
     ApplyLanguage();
+    // Space and Enter pause at once, as they close the window once the batch
+    // is complete.
+    SetActiveControl(BtnPause);
+}
+
+// Every close comes here, Cancel's and OK's as well as the window manager's
+// (Alt+F4, the task bar), so that one acts as the buttons do: while the batch
+// runs or is paused it asks first and stops the batch, and once it is
+// complete it just closes.
+void TFrmPress::FormCloseQuery(TObject*, bool& canClose)
+{
+    if (!Run || !Run->Running())
+        return;
+    if (Run->MessageBox(MS_InfoCancelTask, MS_Info, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        canClose = false;
+        return;
+    }
+    Run->CancelRun();
 }
 
 void TFrmPress::FormClose(TObject*, TCloseAction& action)
@@ -131,6 +150,8 @@ void TFrmPress::FormClose(TObject*, TCloseAction& action)
     if (FrmPress == this)
         FrmPress = nullptr;
     action = caFree;
+    if (Run)
+        Run->EndRun();
 }
 
 // Once the batch is complete, Escape closes the window as its button does.
@@ -159,18 +180,7 @@ void TFrmPress::BtnPauseClick(TObject*)
     }
 }
 
-void TFrmPress::BtnCancelClick(TObject*)
-{
-    TConversionRun* run = Run;
-    if (run && BtnCancel->Tag() != 1) {
-        if (run->MessageBox(MS_InfoCancelTask, MS_Info, MB_YESNO | MB_ICONQUESTION) != IDYES)
-            return;
-        run->CancelRun();
-    }
-    Close();
-    if (run)
-        run->EndRun();
-}
+void TFrmPress::BtnCancelClick(TObject*) { Close(); }
 
 void ShowProgressWindow(TConversionRun& run)
 {

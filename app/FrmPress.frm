@@ -14,6 +14,7 @@ object FrmPress: TFrmPress
   Position = poMainFormCenter
   Scaled = False
   OnClose = FormClose
+  OnCloseQuery = FormCloseQuery
   OnCreate = FormCreate
   OnKeyDown = FormKeyDown
   object PanelBk: TTarqPanel

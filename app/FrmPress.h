@@ -38,6 +38,7 @@ public:
     TFormShadow* Shadow() const { return shadow_.get(); }
 
     void FormCreate(TObject* sender);
+    void FormCloseQuery(TObject* sender, bool& canClose);
     void FormClose(TObject* sender, TCloseAction& action);
     void FormKeyDown(TObject* sender, uint16_t& key, TShiftState shift);
     void BtnPauseClick(TObject* sender);

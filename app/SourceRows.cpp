@@ -86,6 +86,8 @@ void TFrmQuorvid::AddSourceFile(const std::string& path, const std::string& form
     row->SetChecked(true);
     rows.EndUpdate();
     Application()->ProcessMessages();
+    // Up and Down go on from the new row, as after a click on it.
+    ListViewFiles->SetItemFocused(row);
     ListViewFiles->SetSelected(row);
 }
 

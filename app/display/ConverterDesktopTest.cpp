@@ -29,9 +29,17 @@ constexpr TSize OpenDialogSize{440, 315};
 
 // Centres of the buttons, in their windows.
 constexpr TPoint AddButton{284, 52};
+constexpr TPoint ClearButton{376, 52};
 constexpr TPoint ConvertButton{785, 52};
 constexpr TPoint PauseButton{132, 91};
 constexpr TPoint CancelButton{237, 91};
+// Cancel's face, which changes as Pause enables it.
+constexpr TRect CancelFace{190, 80, 285, 102};
+// Where the Clear button's menu opens, below it.
+constexpr TRect BelowClear{340, 66, 420, 90};
+// The output folder's field and the button that opens the folder browser.
+constexpr TPoint OutputFolderField{680, 86};
+constexpr TPoint OutputFolderButton{814, 86};
 // In the progress window: where Pause shows until the batch is complete, a
 // spot of the bare face beside the buttons, and the completion text.
 constexpr TRect WherePauseShows{130, 84, 131, 85};
@@ -41,8 +49,10 @@ constexpr TPoint CompletionText{40, 60};
 // runs, beside the progress window, and the output folder and format rows.
 constexpr TPoint StillPicture{100, 300};
 constexpr TRect OutputRows{430, 80, 830, 130};
-// Inside the source list, where each row added shows.
+// Inside the source list, where each row added shows, and the first row's
+// "Progress" cell, which the still picture of a locked window shows empty.
 constexpr TRect SourceRows{10, 90, 410, 250};
+constexpr TRect FirstRowProgress{356, 92, 400, 109};
 // The "Water Mark" tab and its controls, once it shows.
 constexpr TPoint WatermarkTab{499, 234};
 constexpr TPoint WatermarkActive{499, 261};
@@ -173,6 +183,29 @@ protected:
         EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -f null - 2>&1"), "") << file;
     }
 
+    // Clear's menu, once it shows below the button.
+    void OpenClearMenu()
+    {
+        const std::string below = driver.Pixels(main, BelowClear);
+        driver.Click(main, ClearButton);
+        ASSERT_TRUE(WaitUntil([&] { return driver.Pixels(main, BelowClear) != below; })) << "no menu opened";
+    }
+
+    // The window manager's close: wmctrl -c, as Alt+F4 or the task bar's close.
+    static void CloseByWindowManager(Window window)
+    {
+        ASSERT_EQ(RunTool({"wmctrl", "-i", "-c", Format("0x%lx", window)}), 0);
+    }
+
+    // The question a close asks, above `owner`, answered with Yes or No.
+    void AnswerQuestion(Window owner, bool yes)
+    {
+        const Window question = WaitForOwned(owner);
+        ASSERT_NE(question, 0u) << "no question";
+        driver.Click(question, BoxButton(driver.Bounds(question), 2, yes ? 0 : 1));
+        ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(question); })) << "the answer was not taken";
+    }
+
     void ExpectEndedInOrder()
     {
         EXPECT_EQ(driver.ExitStatus(), std::optional<int>(0));
@@ -225,7 +258,7 @@ TEST_F(ConverterDesktopTest, DialogsComeUpAboveTheirWindowAndTakeClicks)
     // The window manager's close (wmctrl -c): the close button's way.
     if (!driver.WindowManagerRunning())
         return;
-    ASSERT_EQ(RunTool({"wmctrl", "-i", "-c", Format("0x%lx", main)}), 0);
+    ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(main));
     ExpectEndedInOrder();
 }
 
@@ -237,7 +270,7 @@ TEST_F(ConverterDesktopTest, TheWindowManagersCloseMidBatchAsksThenStops)
     const Window progress = StartBatch();
     ASSERT_NE(progress, 0u) << "no progress window";
     ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
-    ASSERT_EQ(RunTool({"wmctrl", "-i", "-c", Format("0x%lx", main)}), 0);
+    ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(main));
     Window question = 0;
     ASSERT_TRUE(WaitUntil([&] {
         question = driver.Topmost();
@@ -282,6 +315,93 @@ TEST_F(ConverterDesktopTest, KeysAfterABatchCloseTheCompletionWindowAndStartNoOt
         EXPECT_TRUE(WaitUntil([&] { return driver.Pixels(main, OutputRows) == outputRows; }))
             << "the main window's panels did not come back";
     }
+}
+
+// The window manager's close on the progress window (Alt+F4, the task bar's
+// close, wmctrl -c) acts as the window's buttons do: while the batch runs or
+// is paused the Cancel question (No goes on as before, Yes stops the batch,
+// which a close while paused used to leave paused for ever), and once it is
+// complete the window closes as OK closes it. Each time the main window comes
+// back and takes the next file and batch. Pause keeps the keyboard it has
+// from the start, so Space pauses.
+TEST_F(ConverterDesktopTest, TheWindowManagersCloseOnTheProgressWindowActsAsItsButtons)
+{
+    if (!driver.WindowManagerRunning())
+        GTEST_SKIP() << "no window manager runs on this display";
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
+    const std::string noProgress = driver.Pixels(main, FirstRowProgress);
+    const Window progress = StartBatch();
+    ASSERT_NE(progress, 0u) << "no progress window";
+    ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
+    const std::string running = driver.Pixels(progress, CancelFace);
+    ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(progress));
+    ASSERT_NO_FATAL_FAILURE(AnswerQuestion(progress, false));
+    EXPECT_TRUE(driver.Shows(progress));
+
+    ASSERT_TRUE(WaitUntil([&] { return driver.HasFocus(progress); })) << "the progress window has no keyboard";
+    driver.Key("space");
+    ASSERT_TRUE(WaitUntil([&] { return driver.Pixels(progress, CancelFace) != running; })) << "Space did not pause";
+    ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(progress));
+    ASSERT_NO_FATAL_FAILURE(AnswerQuestion(progress, true));
+    ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(progress); })) << "Yes left the progress window";
+    ExpectStoppedBatchOutputs();
+    // The live list shows the share the row reached; the still picture no share.
+    ASSERT_TRUE(WaitUntil([&] { return driver.Pixels(main, FirstRowProgress) != noProgress; }))
+        << "the main window stayed locked";
+
+    // Clear's "Remove All", then a short source, converted to the end.
+    ASSERT_NO_FATAL_FAILURE(OpenClearMenu());
+    driver.Key("Down");
+    driver.Key("Return");
+    conversion_test::GenerateClip();
+    ASSERT_NO_FATAL_FAILURE(AddClip(conversion_test::Clip));
+    const Window again = StartBatch();
+    ASSERT_NE(again, 0u) << "no progress window for the second batch";
+    ASSERT_TRUE(WaitUntil([&] { return Complete(again); })) << "the batch did not complete";
+    ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(again));
+    ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(again); })) << "the completion window stayed";
+    EXPECT_EQ(driver.OwnedBy(main), 0u) << "a question came up for a complete batch";
+    EXPECT_TRUE(WaitUntil([&] { return driver.Pixels(main, FirstRowProgress) != noProgress; }))
+        << "the main window stayed locked";
+    EXPECT_EQ(Outputs().size(), 2u);
+}
+
+// A termination signal while a popup menu is open closes the menu and the
+// program in order, as it does with a dialog open; the menu used to swallow
+// it, and only a second signal ended the program, at once.
+TEST_F(ConverterDesktopTest, ATerminationSignalWithAMenuOpenEndsInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenClearMenu());
+    kill(driver.Pid(), SIGTERM);
+    ExpectEndedInOrder();
+}
+
+// Alt+U in the folder browser, whose list has the keyboard as it opens, goes
+// up one folder, not two, also when the folder above fills the list beyond
+// its height: the next batch writes into the folder one up.
+TEST_F(ConverterDesktopTest, AltUInTheFolderBrowserGoesUpOneFolder)
+{
+    for (int i = 0; i < 30; ++i)
+        fs::create_directories(home + "/up/folder-" + std::to_string(i));
+    fs::create_directories(home + "/up/from");
+    driver.Click(main, OutputFolderField);
+    driver.Key("ctrl+a");
+    driver.Type(home + "/up/from/");
+    driver.Click(main, OutputFolderButton);
+    const Window browser = WaitForOwned(main);
+    ASSERT_NE(browser, 0u) << "no folder browser";
+    ASSERT_TRUE(WaitUntil([&] { return driver.HasFocus(browser); })) << "the browser has no keyboard";
+    driver.Key("alt+u");
+    driver.Key("Return");
+    ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(browser); })) << "the browser stayed open";
+
+    conversion_test::GenerateClip();
+    ASSERT_NO_FATAL_FAILURE(AddClip(conversion_test::Clip));
+    const Window progress = StartBatch();
+    ASSERT_NE(progress, 0u) << "no progress window";
+    ASSERT_TRUE(WaitUntil([&] { return Complete(progress); })) << "the batch did not complete";
+    EXPECT_TRUE(fs::exists(home + "/up/clip_new001.mp4"));
+    EXPECT_TRUE(Outputs().empty()) << "the browser went up two folders";
 }
 
 // The desktop's background, white: a root pixmap a compositing manager

@@ -303,6 +303,69 @@ TEST_F(ConversionRunTest, PauseThenCancelThenNoLeavesTheBatchPaused)
     EXPECT_FALSE(encoder.Working());
 }
 
+// The window manager's close (Alt+F4, the task bar) acts as the window's own
+// buttons do: while the batch runs or is paused it asks, No leaves all as it
+// was and Yes stops the batch, also a paused one; once the batch is complete
+// it closes as OK does. The main window is unlocked as the window goes.
+TEST_F(ConversionRunTest, TheWindowManagersCloseActsAsTheWindowsButtons)
+{
+    const auto requestClose = [this] {
+        backend.RequestClose(FrmPress->NativeWindow());
+        Pump();
+    };
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        host.Rows.clear();
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(StartLongRun());
+        if (paused)
+            FrmPress->BtnPause->Click();
+        answer = IDNO;
+        requestClose();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].Text, "Really want to cancel all the tasks?");
+        EXPECT_EQ(boxes[0].Flags, static_cast<uint32_t>(MB_YESNO | MB_ICONQUESTION));
+        ASSERT_NE(FrmPress, nullptr);
+        EXPECT_TRUE(run.Running());
+        EXPECT_EQ(encoder.Paused(), paused);
+        EXPECT_TRUE(host.Locked);
+
+        answer = IDYES;
+        requestClose();
+        EXPECT_EQ(FrmPress, nullptr);
+        EXPECT_FALSE(host.Locked);
+        PumpToEnd();
+        EXPECT_FALSE(encoder.Working());
+    }
+
+    host.Rows.clear();
+    boxes.clear();
+    AddRow();
+    run.Convert();
+    PumpToEnd();
+    ASSERT_NE(FrmPress, nullptr);
+    requestClose();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(FrmPress, nullptr);
+    EXPECT_FALSE(host.Locked);
+}
+
+// Pause has the keyboard as the window opens: Space pauses and Enter resumes
+// with no Tab first.
+TEST_F(ConversionRunTest, SpaceAndEnterPressPauseAsSoonAsTheWindowOpens)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLongRun());
+    Pump();
+    backend.PressKey(VK_SPACE);
+    Pump();
+    EXPECT_TRUE(encoder.Paused());
+    EXPECT_EQ(FrmPress->BtnPause->Caption(), "Resume");
+    backend.PressKey(VK_RETURN);
+    Pump();
+    EXPECT_FALSE(encoder.Paused());
+    EXPECT_EQ(FrmPress->BtnPause->Caption(), "Pause");
+}
+
 TEST_F(ConversionRunTest, NothingToConvertOrStillWorkingOnlyInforms)
 {
     AddRow();

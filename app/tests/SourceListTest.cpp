@@ -79,6 +79,29 @@ TEST_F(SourceListTest, AddingThroughTheDialogChecksFillsAndOpensTheRow)
     EXPECT_EQ(form->LabelFile->Caption(), VideoClip);
 }
 
+// The list's keyboard position follows Add to the new row, also away from a
+// row clicked before: Up and Down go on from the row shown, not from the
+// first or the clicked one.
+TEST_F(SourceListTest, UpAndDownAfterAddMoveFromTheAddedRow)
+{
+    form->Show();
+    Pump();
+    Add(VideoClip);
+    Add(VideoClip);
+    const TRect first = Row(0).DisplayRect(drLabel);
+    backend.Click(form->ListViewFiles->ClientToScreen({first.Left + 4, first.Top + first.Height() / 2}));
+    Pump();
+    ASSERT_TRUE(Row(0).Focused());
+    Add(VideoClip);
+    for (const auto& [key, row] : {std::pair{VK_UP, 1}, std::pair{VK_DOWN, 2}}) {
+        form->ListViewFiles->SetFocus();
+        backend.PressKey(key);
+        Pump();
+        EXPECT_TRUE(Row(row).Selected()) << key;
+        EXPECT_EQ(form->CurrentRow, &Row(row)) << key;
+    }
+}
+
 TEST_F(SourceListTest, RejectedSourcesTakeIconThreeAndStayInert)
 {
     for (const std::string& path : {AudioFile, PictureSequence, BogusVideo}) {

@@ -164,6 +164,12 @@ namespace {
 
 bool IsKeyboardMessage(uint32_t msg) { return msg >= WM_KEYDOWN && msg <= WM_SYSCHAR; }
 
+// A quit, or the desktop asking the program to end (a termination signal).
+bool EndsTheProgram(const TQueuedMessage& queued)
+{
+    return queued.Window == 0 && (queued.Message.Msg == WM_QUIT || queued.Message.Msg == WM_ENDSESSION);
+}
+
 } // namespace
 
 TMenuItem* TPopupMenu::Popup(int32_t x, int32_t y)
@@ -187,8 +193,9 @@ TMenuItem* TPopupMenu::Popup(int32_t x, int32_t y)
                 window.Cancel();
             continue;
         }
-        if (queued.Message.Msg == WM_QUIT) {
-            ws.PostQuitMessage(static_cast<int>(queued.Message.WParam));
+        if (EndsTheProgram(queued)) {
+            // The program's own loop ends it, in order, once the menu is gone.
+            ws.PostMessage(0, queued.Message.Msg, queued.Message.WParam, queued.Message.LParam);
             window.Cancel();
         } else if (IsKeyboardMessage(queued.Message.Msg)) {
             window.Perform(queued.Message.Msg, queued.Message.WParam, queued.Message.LParam);

@@ -107,6 +107,11 @@ void TWinControl::RecreateWnd()
     if (!handle_)
         return;
     bool wasShowing = Showing();
+    // The keyboard stays where it was: a list whose scroll bar comes or goes
+    // is made anew, and the keys that follow would reach its dialog instead.
+    TWinControl* focused = WindowSystem().FindControl(GetFocus());
+    if (focused && !ContainsControl(focused))
+        focused = nullptr;
     DestroyHandle();
     HandleNeeded();
     for (TControl* child : controls_)
@@ -115,6 +120,8 @@ void TWinControl::RecreateWnd()
     if (wasShowing)
         UpdateShowing();
     InvalidateTree();
+    if (focused && focused->CanFocus())
+        WindowSystem().SetFocus(focused->Handle());
 }
 
 void TWinControl::UpdateNonClientInsets()

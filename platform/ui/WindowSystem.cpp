@@ -1,7 +1,9 @@
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Exceptions.h"
@@ -576,12 +578,13 @@ void TWindowSystem::RouteKey(const TInputEvent& event)
     uint32_t msg = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     std::lock_guard<std::mutex> guard(queueLock_);
     queue_.push_back({target, {msg, event.VirtualKey, keyData, 0}, cursorPos_});
-    // Alt with a letter or digit is an accelerator: the desktop sends no text
-    // for it, so the system character is made here.
+    // Alt with a letter or digit is an accelerator. Not every desktop sends
+    // text for it, so the system character is made here from the key.
+    systemCharacter_ = 0;
     uint16_t vk = event.VirtualKey;
     if (down && alt && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) {
-        WPARAM ch = (vk >= 'A' && vk <= 'Z') ? vk + ('a' - 'A') : vk;
-        queue_.push_back({target, {WM_SYSCHAR, ch, keyData, 0}, cursorPos_});
+        systemCharacter_ = (vk >= 'A' && vk <= 'Z') ? vk + ('a' - 'A') : vk;
+        queue_.push_back({target, {WM_SYSCHAR, systemCharacter_, keyData, 0}, cursorPos_});
     }
 }
 
@@ -589,6 +592,15 @@ void TWindowSystem::RouteText(const TInputEvent& event)
 {
     HWND target = focus_ ? focus_ : active_;
     if (!target)
+        return;
+    // X11 does send text for Alt and a letter. Delivered as well, it would be
+    // a plain character after the system one, and a control that takes no
+    // characters hands a plain one to its dialog as an accelerator again:
+    // Alt+U pressed "Up" twice. Other text while Alt is down (AltGr's "@")
+    // is typing and stays.
+    const char32_t systemCharacter = std::exchange(systemCharacter_, 0);
+    if (systemCharacter && event.Text.size() == 1 &&
+        static_cast<char32_t>(std::tolower(static_cast<unsigned char>(event.Text[0]))) == systemCharacter)
         return;
     std::lock_guard<std::mutex> guard(queueLock_);
     size_t pos = 0;

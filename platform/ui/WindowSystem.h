@@ -165,6 +165,10 @@ private:
     HWND focus_ = 0;
     HWND active_ = 0;
     std::array<bool, 256> keyDown_{};
+    // The system character the last key made (Alt with a letter or digit),
+    // 0 once another key came: the desktop's text for that key is the same
+    // character.
+    char32_t systemCharacter_ = 0;
     TPoint cursorPos_;
     bool cursorOverWindows_ = false;
     TClickRecord lastClick_;

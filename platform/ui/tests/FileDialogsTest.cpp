@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <type_traits>
 
 #include "platform/core/Files.h"
 #include "platform/gfx/DrawText.h"
@@ -382,6 +383,53 @@ TEST_F(FileDialogsTest, EnterOnTheParentRowGoesUp)
     };
     EXPECT_FALSE(browser.Execute());
     EXPECT_EQ(folders, (std::vector<std::string>{root + "sub/", root}));
+}
+
+// Alt and the Up button's letter as the desktop sends them (the key, then
+// its text) go up one folder from either dialog's list, and the list keeps
+// the keyboard though the longer folder above brings its scroll bar.
+template <class TDialog>
+void ExpectAltUGoesUpOnce(THeadlessBackend& backend, const std::string& root)
+{
+    TDialog dialog(nullptr);
+    std::vector<std::string> folders;
+    bool listKeptTheKeyboard = false;
+    dialog.OnShow = [&](TObject*) {
+        dialog.Form()->SetActiveControl(dialog.Form()->FileList());
+        backend.KeyDown(VK_MENU);
+        backend.KeyDown('U');
+        backend.TypeText("u");
+        backend.KeyUp('U');
+        backend.KeyUp(VK_MENU);
+    };
+    dialog.OnFolderChange = [&](TObject*) {
+        folders.push_back(dialog.Form()->Folder());
+        if (folders.size() < 2)
+            return;
+        listKeptTheKeyboard = dialog.Form()->FileList()->Focused();
+        backend.PressKey(VK_ESCAPE);
+    };
+    if constexpr (std::is_same_v<TDialog, TOpenDialog>)
+        dialog.SetInitialDir(root + "sub");
+    else
+        dialog.SetFolder(root + "sub");
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(folders, (std::vector<std::string>{root + "sub/", root}));
+    EXPECT_TRUE(listKeptTheKeyboard);
+}
+
+TEST_F(FileDialogsTest, AltAndTheUpLetterFromTheListGoUpOneFolder)
+{
+    for (int i = 0; i < 30; ++i)
+        ForceDirectories(root + "folder-" + std::to_string(i));
+    {
+        SCOPED_TRACE("folder browser");
+        ExpectAltUGoesUpOnce<TFolderBrowser>(backend, root);
+    }
+    {
+        SCOPED_TRACE("open dialog");
+        ExpectAltUGoesUpOnce<TOpenDialog>(backend, root);
+    }
 }
 
 } // namespace

@@ -184,6 +184,34 @@ TEST_F(InputTest, EnterEscapeAndAcceleratorsReachTheButtonsAlsoForPostedKeys)
     EXPECT_EQ(ok->Clicks, 2);
 }
 
+// The desktop sends text for Alt and a letter too; the system character made
+// of the key already stands for it. Delivered again as a plain character, a
+// control that takes none handed it to the form as a second accelerator.
+// AltGr's text, another character, is typed as usual.
+TEST_F(InputTest, AltAndALetterPressTheButtonOnceWhetherTheFocusTakesCharactersOrNot)
+{
+    auto* save = new TProbeButton(form.get(), "&Save");
+    save->SetParent(form.get());
+    first->SetFocus();
+    const auto altWithText = [this](uint16_t key, const std::string& text) {
+        backend.KeyDown(VK_MENU);
+        backend.KeyDown(key);
+        backend.TypeText(text);
+        backend.KeyUp(key);
+        backend.KeyUp(VK_MENU);
+        Pump();
+    };
+    int32_t clicks = 0;
+    for (const LRESULT dialogCode : {LRESULT{0}, LRESULT{DLGC_WANTCHARS}}) {
+        first->DialogCode = dialogCode;
+        altWithText('S', "s");
+        EXPECT_EQ(save->Clicks, ++clicks) << dialogCode;
+    }
+    altWithText('Q', "@");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a.char:s"), 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "a.char:@"), 1);
+}
+
 TEST_F(InputTest, PressCapturesTheMouseSoMovesAndReleaseOutsideStillArriveWithoutClick)
 {
     auto* button = new TProbeButton(form.get(), "Go");

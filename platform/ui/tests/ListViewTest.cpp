@@ -203,6 +203,31 @@ TEST_F(ListViewTest, KeysMoveTheFocusAndScrollItIntoView)
     EXPECT_EQ(list->Perform(LVM_GETTOPINDEX), 3);
 }
 
+// A scroll bar that comes or goes makes the list's window anew; the
+// keyboard stays with the list, with no exit and enter on the way.
+TEST_F(ListViewTest, TheListKeepsTheKeyboardAsItsScrollBarComesAndGoes)
+{
+    list->SetFocus();
+    Pump();
+    std::vector<std::string> focusEvents;
+    list->OnEnter = [&](TObject*) { focusEvents.push_back("enter"); };
+    list->OnExit = [&](TObject*) { focusEvents.push_back("exit"); };
+    for (const int32_t rows : {40, 3}) {
+        list->Items()->BeginUpdate();
+        list->Items()->Clear();
+        for (int32_t i = 0; i < rows; ++i)
+            list->Items()->Add()->SetCaption("row " + std::to_string(i));
+        list->Items()->EndUpdate();
+        ASSERT_EQ((list->CreatedStyle() & WS_VSCROLL) != 0, rows == 40);
+        EXPECT_EQ(GetFocus(), list->Handle()) << rows;
+        backend.PressKey(VK_DOWN);
+        Pump();
+        ASSERT_NE(list->ItemFocused(), nullptr) << rows;
+        EXPECT_EQ(list->ItemFocused()->Index(), 0) << rows;
+    }
+    EXPECT_TRUE(focusEvents.empty());
+}
+
 TEST_F(ListViewTest, WideColumnsBringTheHorizontalBarAndScrollTheHeader)
 {
     list->Column(0)->SetWidth(400);

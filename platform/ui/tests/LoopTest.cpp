@@ -1,10 +1,12 @@
 #include "UiTestSupport.h"
 
+#include <functional>
 #include <thread>
 
 #include "platform/core/MainThread.h"
 #include "platform/core/Timers.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Menus.h"
 
 using LoopTest = UiTest;
 
@@ -145,9 +147,11 @@ TEST_F(LoopTest, InputWaitingGoesBeforeATimerThatIsDue)
     EXPECT_EQ(order, (std::vector<std::string>{"down", "up", "timer"}));
 }
 
-// A termination signal: the modal window closes as cancelled first, then the
-// main form closes through its own close query, which can tell why.
-TEST_F(LoopTest, AnEndRequestCancelsModalWindowsThenClosesTheMainForm)
+// A termination signal: whatever runs a loop of its own (a modal window, a
+// popup menu) ends as cancelled first, then the main form closes through its
+// own close query, which can tell why. A menu let the request go, and the
+// program ran on once it closed.
+TEST_F(LoopTest, AnEndRequestCancelsModalWindowsAndMenusThenClosesTheMainForm)
 {
     auto main = MakeForm(0, 0, 400, 300);
     Application()->SetMainForm(main.get());
@@ -157,17 +161,31 @@ TEST_F(LoopTest, AnEndRequestCancelsModalWindowsThenClosesTheMainForm)
         events.push_back(Application()->Ending() ? "close query, ending" : "close query");
         canClose = false; // refused, and the program ends all the same
     };
-    auto dialog = MakeForm(50, 50, 100, 80);
-    dialog->OnShow = [&](TObject*) {
+    const auto requestEnd = [](TObject*) {
         TInputEvent quit;
         quit.Kind = TInputKind::QuitRequested;
         WindowSystem().InjectInput(quit);
     };
-    EXPECT_EQ(dialog->ShowModal(), mrCancel);
-    events.push_back("modal ended");
-    Pump();
-    EXPECT_EQ(events, (std::vector<std::string>{"modal ended", "close query, ending"}));
-    EXPECT_TRUE(Application()->Terminated());
+    auto dialog = MakeForm(50, 50, 100, 80);
+    dialog->OnShow = requestEnd;
+    TPopupMenu menu(nullptr);
+    auto* item = new TMenuItem(&menu);
+    item->SetCaption("&Remove all");
+    menu.Items()->Add(item);
+    menu.OnPopup = requestEnd;
+    const std::pair<const char*, std::function<bool()>> loops[] = {
+        {"modal window", [&] { return dialog->ShowModal() == mrCancel; }},
+        {"popup menu", [&] { return menu.Popup(150, 150) == nullptr; }},
+    };
+    for (const auto& [name, cancelled] : loops) {
+        SCOPED_TRACE(name);
+        events.clear();
+        EXPECT_TRUE(cancelled());
+        events.push_back("loop ended");
+        Pump();
+        EXPECT_EQ(events, (std::vector<std::string>{"loop ended", "close query, ending"}));
+        EXPECT_TRUE(Application()->Terminated());
+        Application()->ResetTerminated();
+    }
     Application()->SetMainForm(nullptr);
-    Application()->ResetTerminated();
 }
