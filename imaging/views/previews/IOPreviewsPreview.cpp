@@ -8,7 +8,6 @@
 
 #include "imaging/core/BrelvixProc.h"
 #include "imaging/core/bitmap/QkBitmap.h"
-#include "imaging/core/bitmap/QkBits.h"
 #include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
@@ -28,7 +27,6 @@
 namespace {
 
 constexpr int64_t SizeUnknown = -1;
-constexpr int32_t MaxPaletteColours = 256;
 
 // The size a save wrote, or SizeUnknown when the format is not built.
 template <class Save>
@@ -42,10 +40,18 @@ int64_t MeasuredSave(TStream& stream, Save save)
     return stream.Size();
 }
 
-void SetColors(TIOParamsVals& params, const TQkColorChoice& choice)
+void SetLayout(TIOParamsVals& params, const TQkColorChoice& layout)
 {
-    params.SamplesPerPixel = choice.Samples;
-    params.BitsPerSample = choice.Bits;
+    params.SamplesPerPixel = layout.Samples;
+    params.BitsPerSample = layout.Bits;
+}
+
+// The colours of a layout that a palette holds, else 0. Colour with alpha
+// has 2^32, which a 32-bit count wraps to 0.
+int32_t PaletteColours(const TIOParamsVals& params)
+{
+    const int64_t depth = int64_t{params.BitsPerSample} * params.SamplesPerPixel;
+    return depth >= 1 && depth <= 8 ? 1 << depth : 0;
 }
 
 // The result keeps at most 256 colours in a palette of its own.
@@ -53,9 +59,9 @@ void ReduceToPalette(TBrelvixView& result, const TIOParamsVals& source, bool thr
 {
     TIOParamsVals& res = result.GetIO().Params();
     res.Assign(source);
-    const auto colours = static_cast<int32_t>(CalcColorCount(res.BitsPerSample, res.SamplesPerPixel));
+    const int32_t colours = PaletteColours(res);
     res.FreeColorMap();
-    if (colours > MaxPaletteColours)
+    if (colours == 0)
         return;
     res.ColorMap.assign(static_cast<size_t>(colours), TRGBPixel{});
     res.ColorMapCount = colours;
@@ -180,8 +186,7 @@ void TfIOPreviews::ComputePreview(TQkPreviewPage page)
         src.TiffLzwCompress = w.TiffLzwCompress;
         src.TiffCompression = static_cast<uint8_t>(w.TiffCompression);
         src.TiffPhotometric = static_cast<uint8_t>(w.TiffPhotometric);
-        src.SamplesPerPixel = w.SamplesPerPixel;
-        src.BitsPerSample = w.BitsPerSample;
+        SetLayout(src, w.Layout());
         size = MeasuredSave(counter, [&io](TStream& s) { io.SaveTiffToStream(s); });
         break;
     case TQkPreviewPage::GifFull:
@@ -193,23 +198,23 @@ void TfIOPreviews::ComputePreview(TQkPreviewPage page)
         break;
     case TQkPreviewPage::Bmp:
         src.BmpCompression = static_cast<uint8_t>(w.BmpCompression);
-        SetColors(src, ColorChoiceAt(BmpColorChoices(), w.BmpColors));
+        SetLayout(src, w.Layout());
         size = MeasuredSave(counter, [&io](TStream& s) { io.SaveBmpToStream(s); });
         break;
     case TQkPreviewPage::Pcx:
         src.PcxCompression = w.PcxCompression != 0;
-        SetColors(src, ColorChoiceAt(PcxColorChoices(), w.PcxColors));
+        SetLayout(src, w.Layout());
         size = MeasuredSave(counter, [&io](TStream& s) { io.SavePcxToStream(s); });
         break;
     case TQkPreviewPage::Png:
-        SetColors(src, ColorChoiceAt(PngColorChoices(), w.PngColors));
+        SetLayout(src, w.Layout());
         src.PngInterlaced = w.PngInterlaced;
         src.PngFilter = static_cast<uint8_t>(w.PngFilter);
         src.PngCompression = w.PngCompression;
         size = MeasuredSave(counter, [&io](TStream& s) { io.SavePngToStream(s); });
         break;
     case TQkPreviewPage::Targa:
-        SetColors(src, ColorChoiceAt(PngColorChoices(), w.TgaColors));
+        SetLayout(src, w.Layout());
         src.TgaCompressed = w.TgaCompressed;
         size = MeasuredSave(counter, [&io](TStream& s) { io.SaveTargaToStream(s); });
         break;
@@ -240,8 +245,8 @@ void TfIOPreviews::SimulateResult(TQkPreviewPage page, const TIOParamsVals& src)
     case TQkPreviewPage::Bmp:
     case TQkPreviewPage::Pcx: {
         res.Assign(src);
-        const auto colours = static_cast<int32_t>(CalcColorCount(res.BitsPerSample, res.SamplesPerPixel));
-        if (colours <= MaxPaletteColours)
+        const int32_t colours = PaletteColours(res);
+        if (colours > 0)
             Brelvix2->GetProcessor().ConvertTo(colours, BWByThreshold);
         break;
     }

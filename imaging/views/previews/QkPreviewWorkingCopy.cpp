@@ -1,21 +1,13 @@
 #include "imaging/views/previews/QkPreviewWorkingCopy.h"
 
 #include "imaging/formats/QkFileFormats.h"
-#include "imaging/views/previews/QkPreviewChoices.h"
 
 namespace {
 
-// A list index read in, or the one kept when the list does not show it.
-void ReadIndex(int32_t& index, int32_t readIn)
+void WriteLayout(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
 {
-    if (readIn >= 0)
-        index = readIn;
-}
-
-void WriteColors(TIOParamsVals& params, const TQkColorChoice& choice)
-{
-    params.SamplesPerPixel = choice.Samples;
-    params.BitsPerSample = choice.Bits;
+    params.SamplesPerPixel = copy.SamplesPerPixel;
+    params.BitsPerSample = copy.BitsPerSample;
 }
 
 void WriteJpeg(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
@@ -42,8 +34,7 @@ void WriteTiff(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
     params.TiffPageName = copy.TiffPageName;
     params.TiffPageNumber = copy.TiffPageNumber;
     params.TiffPageCount = copy.TiffPageCount;
-    params.SamplesPerPixel = copy.SamplesPerPixel;
-    params.BitsPerSample = copy.BitsPerSample;
+    WriteLayout(copy, params);
     params.FileType = ioTIFF;
 }
 
@@ -63,7 +54,7 @@ void WriteGif(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
 
 void WritePng(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
 {
-    WriteColors(params, ColorChoiceAt(PngColorChoices(), copy.PngColors));
+    WriteLayout(copy, params);
     params.PngBackground = copy.PngBackground;
     params.PngInterlaced = copy.PngInterlaced;
     params.PngFilter = static_cast<uint8_t>(copy.PngFilter);
@@ -73,7 +64,7 @@ void WritePng(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
 
 void WriteTarga(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
 {
-    WriteColors(params, ColorChoiceAt(PngColorChoices(), copy.TgaColors));
+    WriteLayout(copy, params);
     params.TgaBackground = copy.TgaBackground;
     params.TgaCompressed = copy.TgaCompressed;
     params.TgaJobName = copy.TgaJobName;
@@ -129,17 +120,13 @@ void TQkPreviewWorkingCopy::Load(const TIOParamsVals& params)
     GifYPos = params.GifYPos;
 
     BmpCompression = params.BmpCompression;
-    ReadIndex(BmpColors, BmpColorIndex(params.SamplesPerPixel, params.BitsPerSample));
     PcxCompression = params.PcxCompression ? 1 : 0;
-    ReadIndex(PcxColors, PcxColorIndex(params.SamplesPerPixel, params.BitsPerSample));
 
-    ReadIndex(PngColors, PngColorIndex(params.SamplesPerPixel, params.BitsPerSample));
     PngBackground = params.PngBackground;
     PngFilter = params.PngFilter;
     PngInterlaced = params.PngInterlaced;
     PngCompression = params.PngCompression;
 
-    ReadIndex(TgaColors, PngColorIndex(params.SamplesPerPixel, params.BitsPerSample));
     TgaBackground = params.TgaBackground;
     TgaCompressed = params.TgaCompressed;
     TgaJobName = params.TgaJobName;
@@ -160,12 +147,12 @@ void TQkPreviewWorkingCopy::WriteBack(TQkPreviewPage page, TIOParamsVals& params
     case TQkPreviewPage::GifSimple: WriteGif(*this, params); break;
     case TQkPreviewPage::Bmp:
         params.BmpCompression = static_cast<uint8_t>(BmpCompression);
-        WriteColors(params, ColorChoiceAt(BmpColorChoices(), BmpColors));
+        WriteLayout(*this, params);
         params.FileType = ioBMP;
         break;
     case TQkPreviewPage::Pcx:
         params.PcxCompression = PcxCompression != 0;
-        WriteColors(params, ColorChoiceAt(PcxColorChoices(), PcxColors));
+        WriteLayout(*this, params);
         params.FileType = ioPCX;
         break;
     case TQkPreviewPage::Png: WritePng(*this, params); break;

@@ -270,10 +270,10 @@ TEST_F(PreviewsTest, SwitchingPagesDropsTheUnappliedEditsOfThePageLeft)
     params.FileType = ioPCX;
     Open(AllPages);
     Choose(*dialog->ComboBox9, 0);
-    EXPECT_EQ(dialog->Working.PcxColors, 0);
+    EXPECT_EQ(dialog->Working.BitsPerSample, 1);
     ASSERT_TRUE(dialog->PageControl1->SelectPage(dialog->TabSheetBMP1));
     ASSERT_TRUE(dialog->PageControl1->SelectPage(dialog->TabSheetPCX1));
-    EXPECT_EQ(dialog->Working.PcxColors, 3);
+    EXPECT_EQ(dialog->Working.BitsPerSample, 8);
     EXPECT_EQ(dialog->ComboBox9->Text(), "16M");
 }
 
