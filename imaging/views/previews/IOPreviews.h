@@ -243,6 +243,7 @@ private:
     bool PickGifColor(TPanel& panel);
     void PickBackground(TPanel& panel);
     void ComputePreview(TQkPreviewPage page);
+    void TakeSettings(TQkPreviewPage page, TIOParamsVals& src) const;
     void SimulateResult(TQkPreviewPage page, const TIOParamsVals& src);
     void ShowCompressedSize(TQkPreviewPage page, int64_t size);
     bool CopySource();

@@ -1,16 +1,13 @@
 // UpdatePreview: the source saved with the working settings, measured, and
-// the result shown. JPEG and JPEG 2000 are decoded back from memory; the
-// other formats are measured in a counting stream (GIF in memory, for its
-// colour table) and their result is the source reduced to the colours the
-// settings keep.
-
-#include <algorithm>
+// the result shown. JPEG, JPEG 2000 and GIF are decoded back from memory,
+// GIF's colour table with it for the pickers; the other formats are
+// measured in a counting stream and their result is the source reduced to
+// the colours the settings keep.
 
 #include "imaging/core/BrelvixProc.h"
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/BrelvixIO.h"
-#include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatErrors.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/previews/IOPreviews.h"
@@ -68,19 +65,19 @@ void ReduceToPalette(TBrelvixView& result, const TIOParamsVals& source, bool thr
     result.GetProcessor().ConvertToPalette(colours, res.ColorMap, threshold);
 }
 
-// The colour table of a written GIF, which the reduction of the result only
-// approximates: the writer keeps the two colours of a two-colour image, and
-// an entry for the pixels an alpha channel hides.
-void TakeWrittenPalette(TStream& gif, TIOParamsVals& res)
+// JPEG and JPEG 2000 lose detail, and GIF keeps colours (the two of a
+// two-colour picture, say), in ways a colour reduction of the source does
+// not show: their result is the saved image decoded back.
+bool ResultIsDecoded(TQkPreviewPage page)
 {
-    gif.SetPosition(0);
-    TBrelvixIO reader(nullptr);
-    reader.ParamsFromStreamFormat(gif, ioGIF);
-    const TIOParamsVals& written = reader.Params();
-    if (written.ColorMap.empty())
-        return;
-    res.ColorMap = written.ColorMap;
-    res.ColorMapCount = written.ColorMapCount;
+    switch (page) {
+    case TQkPreviewPage::JpegFull:
+    case TQkPreviewPage::JpegSimple:
+    case TQkPreviewPage::GifFull:
+    case TQkPreviewPage::GifSimple:
+    case TQkPreviewPage::Jpeg2000: return true;
+    default: return false;
+    }
 }
 
 } // namespace
@@ -139,47 +136,48 @@ bool TfIOPreviews::CopySource()
 void TfIOPreviews::ComputePreview(TQkPreviewPage page)
 {
     TBrelvixIO& io = Brelvix1->GetIO();
-    TIOParamsVals& src = io.Params();
-    const TQkPreviewWorkingCopy& w = Working;
-    const bool lossy =
-        page == TQkPreviewPage::JpegFull || page == TQkPreviewPage::JpegSimple || page == TQkPreviewPage::Jpeg2000;
-    ProgressDivisor = lossy ? 2 : 1;
-    if (lossy) {
-        TMemoryStream memory;
-        int64_t size = 0;
-        if (page == TQkPreviewPage::Jpeg2000) {
-            src.J2000Rate = w.J2000Rate;
-            src.J2000ColorSpace = static_cast<uint8_t>(w.J2000ColorSpace);
-            src.BitsPerSample = 8;
-            src.SamplesPerPixel = 3;
-            size = MeasuredSave(memory, [&io](TStream& s) { io.SaveJ2kToStream(s); });
-        } else {
-            src.JpegQuality = w.JpegQuality;
-            src.JpegColorSpace = static_cast<uint8_t>(w.JpegColorSpace);
-            src.JpegDCTMethod = static_cast<uint8_t>(w.JpegDCTMethod);
-            src.JpegOptimalHuffman = w.JpegOptimalHuffman;
-            src.JpegSmooth = w.JpegSmooth;
-            src.JpegProgressive = w.JpegProgressive;
-            size = MeasuredSave(memory, [&io](TStream& s) { io.SaveJpegToStream(s); });
-        }
-        ShowCompressedSize(page, size);
-        if (size == SizeUnknown) {
-            CopySource();
-            return;
-        }
-        memory.SetPosition(0);
-        ProgressOffset = 50;
-        if (page == TQkPreviewPage::Jpeg2000)
-            Brelvix2->GetIO().LoadJ2kFromStream(memory);
-        else
-            Brelvix2->GetIO().LoadJpegFromStream(memory);
+    TakeSettings(page, io.Params());
+    const int32_t fileType = PreviewPageFileType(page);
+    const bool decoded = ResultIsDecoded(page);
+    ProgressDivisor = decoded ? 2 : 1;
+    TMemoryStream memory;
+    TNulStream counter;
+    TStream& target = decoded ? static_cast<TStream&>(memory) : counter;
+    const int64_t size = MeasuredSave(target, [&io, fileType](TStream& s) { io.SaveFormatToStream(s, fileType); });
+    ShowCompressedSize(page, size);
+    if (size == SizeUnknown) {
+        CopySource();
         return;
     }
-    TNulStream counter;
-    // GIF is kept: its colour table is the palette the pickers offer.
-    TMemoryStream gif;
-    int64_t size = 0;
+    if (!decoded) {
+        if (CopySource())
+            SimulateResult(page, io.Params());
+        return;
+    }
+    memory.SetPosition(0);
+    ProgressOffset = 50;
+    Brelvix2->GetIO().LoadFormatFromStream(memory, fileType);
+}
+
+// The page's settings that change what its format writes.
+void TfIOPreviews::TakeSettings(TQkPreviewPage page, TIOParamsVals& src) const
+{
+    const TQkPreviewWorkingCopy& w = Working;
     switch (page) {
+    case TQkPreviewPage::JpegFull:
+    case TQkPreviewPage::JpegSimple:
+        src.JpegQuality = w.JpegQuality;
+        src.JpegColorSpace = static_cast<uint8_t>(w.JpegColorSpace);
+        src.JpegDCTMethod = static_cast<uint8_t>(w.JpegDCTMethod);
+        src.JpegOptimalHuffman = w.JpegOptimalHuffman;
+        src.JpegSmooth = w.JpegSmooth;
+        src.JpegProgressive = w.JpegProgressive;
+        break;
+    case TQkPreviewPage::Jpeg2000:
+        src.J2000Rate = w.J2000Rate;
+        src.J2000ColorSpace = static_cast<uint8_t>(w.J2000ColorSpace);
+        SetLayout(src, {3, 8});
+        break;
     case TQkPreviewPage::TiffFull:
     case TQkPreviewPage::TiffSimple:
         src.TiffLzwDecompress = w.TiffLzwDecompress;
@@ -187,45 +185,33 @@ void TfIOPreviews::ComputePreview(TQkPreviewPage page)
         src.TiffCompression = static_cast<uint8_t>(w.TiffCompression);
         src.TiffPhotometric = static_cast<uint8_t>(w.TiffPhotometric);
         SetLayout(src, w.Layout());
-        size = MeasuredSave(counter, [&io](TStream& s) { io.SaveTiffToStream(s); });
         break;
     case TQkPreviewPage::GifFull:
     case TQkPreviewPage::GifSimple:
-        src.BitsPerSample = w.GifBits;
-        src.SamplesPerPixel = 1;
+        SetLayout(src, {1, w.GifBits});
         src.GifInterlaced = w.GifInterlaced;
-        size = MeasuredSave(gif, [&io](TStream& s) { io.SaveGifToStream(s); });
+        src.GifTransparent = w.GifTransparent;
+        src.GifTranspColor = w.GifTranspColor;
         break;
     case TQkPreviewPage::Bmp:
         src.BmpCompression = static_cast<uint8_t>(w.BmpCompression);
         SetLayout(src, w.Layout());
-        size = MeasuredSave(counter, [&io](TStream& s) { io.SaveBmpToStream(s); });
         break;
     case TQkPreviewPage::Pcx:
         src.PcxCompression = w.PcxCompression != 0;
         SetLayout(src, w.Layout());
-        size = MeasuredSave(counter, [&io](TStream& s) { io.SavePcxToStream(s); });
         break;
     case TQkPreviewPage::Png:
         SetLayout(src, w.Layout());
         src.PngInterlaced = w.PngInterlaced;
         src.PngFilter = static_cast<uint8_t>(w.PngFilter);
         src.PngCompression = w.PngCompression;
-        size = MeasuredSave(counter, [&io](TStream& s) { io.SavePngToStream(s); });
         break;
     case TQkPreviewPage::Targa:
         SetLayout(src, w.Layout());
         src.TgaCompressed = w.TgaCompressed;
-        size = MeasuredSave(counter, [&io](TStream& s) { io.SaveTargaToStream(s); });
         break;
-    default: return;
     }
-    ShowCompressedSize(page, size);
-    if (!CopySource() || size == SizeUnknown)
-        return;
-    SimulateResult(page, src);
-    if (gif.Size() > 0)
-        TakeWrittenPalette(gif, Brelvix2->GetIO().Params());
 }
 
 void TfIOPreviews::SimulateResult(TQkPreviewPage page, const TIOParamsVals& src)

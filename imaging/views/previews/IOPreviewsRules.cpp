@@ -224,7 +224,8 @@ void TfIOPreviews::ComboBox5Click(TObject* sender)
     w.GifXPos = NumberIn(*Edit10);
     w.GifYPos = NumberIn(*Edit11);
     w.GifDelayTime = NumberIn(*Edit12);
-    w.GifTransparent = CheckBox4->Checked();
+    // The result shows the transparent colour as the save makes it.
+    changed |= Store(w.GifTransparent, CheckBox4->Checked());
     Label34->SetEnabled(w.GifTransparent);
     Panel3->SetEnabled(w.GifTransparent);
     if (changed)

@@ -19,7 +19,6 @@ void WriteJpeg(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
     params.JpegOptimalHuffman = copy.JpegOptimalHuffman;
     params.JpegSmooth = copy.JpegSmooth;
     params.JpegProgressive = copy.JpegProgressive;
-    params.FileType = ioJPEG;
 }
 
 void WriteTiff(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
@@ -35,7 +34,6 @@ void WriteTiff(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
     params.TiffPageNumber = copy.TiffPageNumber;
     params.TiffPageCount = copy.TiffPageCount;
     WriteLayout(copy, params);
-    params.FileType = ioTIFF;
 }
 
 void WriteGif(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
@@ -49,7 +47,6 @@ void WriteGif(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
     params.GifInterlaced = copy.GifInterlaced;
     params.GifBackground = copy.GifBackground;
     params.BitsPerSample = copy.GifBits;
-    params.FileType = ioGIF;
 }
 
 void WritePng(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
@@ -59,7 +56,6 @@ void WritePng(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
     params.PngInterlaced = copy.PngInterlaced;
     params.PngFilter = static_cast<uint8_t>(copy.PngFilter);
     params.PngCompression = copy.PngCompression;
-    params.FileType = ioPNG;
 }
 
 void WriteTarga(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
@@ -69,7 +65,6 @@ void WriteTarga(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
     params.TgaCompressed = copy.TgaCompressed;
     params.TgaJobName = copy.TgaJobName;
     params.TgaImageId = copy.TgaImageId;
-    params.FileType = ioTGA;
 }
 
 // Gray is one 8-bit sample; RGB and YCbCr three.
@@ -79,7 +74,6 @@ void WriteJpeg2000(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
     params.SamplesPerPixel = copy.J2000ColorSpace == 0 ? 1 : 3;
     params.J2000ColorSpace = static_cast<uint8_t>(copy.J2000ColorSpace);
     params.J2000Rate = copy.J2000Rate;
-    params.FileType = ioJ2K;
 }
 
 } // namespace
@@ -136,8 +130,27 @@ void TQkPreviewWorkingCopy::Load(const TIOParamsVals& params)
     J2000ColorSpace = params.J2000ColorSpace;
 }
 
+int32_t PreviewPageFileType(TQkPreviewPage page)
+{
+    switch (page) {
+    case TQkPreviewPage::JpegFull:
+    case TQkPreviewPage::JpegSimple: return ioJPEG;
+    case TQkPreviewPage::TiffFull:
+    case TQkPreviewPage::TiffSimple: return ioTIFF;
+    case TQkPreviewPage::GifFull:
+    case TQkPreviewPage::GifSimple: return ioGIF;
+    case TQkPreviewPage::Bmp: return ioBMP;
+    case TQkPreviewPage::Pcx: return ioPCX;
+    case TQkPreviewPage::Png: return ioPNG;
+    case TQkPreviewPage::Targa: return ioTGA;
+    case TQkPreviewPage::Jpeg2000: return ioJ2K;
+    }
+    return 0;
+}
+
 void TQkPreviewWorkingCopy::WriteBack(TQkPreviewPage page, TIOParamsVals& params) const
 {
+    params.FileType = PreviewPageFileType(page);
     switch (page) {
     case TQkPreviewPage::JpegFull:
     case TQkPreviewPage::JpegSimple: WriteJpeg(*this, params); break;
@@ -148,12 +161,10 @@ void TQkPreviewWorkingCopy::WriteBack(TQkPreviewPage page, TIOParamsVals& params
     case TQkPreviewPage::Bmp:
         params.BmpCompression = static_cast<uint8_t>(BmpCompression);
         WriteLayout(*this, params);
-        params.FileType = ioBMP;
         break;
     case TQkPreviewPage::Pcx:
         params.PcxCompression = PcxCompression != 0;
         WriteLayout(*this, params);
-        params.FileType = ioPCX;
         break;
     case TQkPreviewPage::Png: WritePng(*this, params); break;
     case TQkPreviewPage::Targa: WriteTarga(*this, params); break;

@@ -26,6 +26,9 @@ enum class TQkPreviewPage : uint8_t {
     Jpeg2000,
 };
 
+// The file type a page saves.
+int32_t PreviewPageFileType(TQkPreviewPage page);
+
 struct TQkPreviewWorkingCopy {
     int32_t JpegQuality = 0;
     int32_t JpegDCTMethod = 0;

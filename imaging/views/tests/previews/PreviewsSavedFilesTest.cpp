@@ -182,4 +182,36 @@ TEST_F(PreviewsSavedFilesTest, TheGifPickerOffersThePaletteTheSaveWrites)
     EXPECT_LT(white, 0.9);
 }
 
+// Two colours stay themselves at one bit, and the transparent one hides as
+// soon as Transparent is ticked: the result is the GIF the save writes,
+// where a reduction of the source to two colours showed black and white
+// without transparency.
+TEST_F(PreviewsSavedFilesTest, TheGifResultIsTheImageTheSaveWrites)
+{
+    TQkBitmap picture(40, 30, qk24RGB);
+    const TRGBPixel red{0, 0, 200}, yellow{60, 220, 240};
+    for (int32_t y = 0; y < picture.GetHeight(); ++y) {
+        auto* row = reinterpret_cast<TRGBPixel*>(picture.GetScanline(y));
+        std::fill(row, row + picture.GetWidth(), y < 20 ? red : yellow);
+    }
+    TBrelvixIO io(nullptr);
+    io.SetAttachedQkBitmap(&picture);
+    io.Params().FileType = ioGIF;
+    io.Params().BitsPerSample = 8;
+    io.Params().GifTranspColor = yellow;
+    OpenOn(io.Params(), picture, PageOfTheFileType);
+    Check(*dialog->chkLockPreview);
+    Choose(*dialog->ComboBox5, 0);
+    Check(*dialog->CheckBox4);
+    TBrelvixIO result(nullptr);
+    result.SetAttachedQkBitmap(dialog->Brelvix2->GetImageBitmap());
+    result.SaveToFile(folder + "/result.png");
+    dialog->Button1->Click();
+    io.SaveToFile(folder + "/saved.gif");
+    ASSERT_FALSE(io.Aborting());
+    EXPECT_EQ(CommandOutput("identify -format %k " + folder + "/saved.gif"), "2");
+    // The saved file first: ImageMagick compares the alpha of the first.
+    EXPECT_EQ(CommandOutput("compare -metric AE " + folder + "/saved.gif " + folder + "/result.png null: 2>&1"), "0");
+}
+
 } // namespace previews_saved
