@@ -28,6 +28,7 @@ class TLabel;
 class TPageControl;
 class TPanel;
 class TProgressBar;
+class TStream;
 class TTabSheet;
 class TTrackBar;
 class TUpDown;
@@ -244,6 +245,7 @@ private:
     void PickBackground(TPanel& panel);
     void ComputePreview(TQkPreviewPage page);
     void TakeSettings(TQkPreviewPage page, TIOParamsVals& src) const;
+    void SaveSource(TStream& stream, int32_t fileType);
     void SimulateResult(TQkPreviewPage page, const TIOParamsVals& src);
     void ShowCompressedSize(TQkPreviewPage page, int64_t size);
     bool CopySource();

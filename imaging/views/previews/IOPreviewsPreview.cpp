@@ -9,6 +9,7 @@
 #include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFormatErrors.h"
+#include "imaging/formats/QkFormatSteps.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/previews/IOPreviews.h"
 #include "imaging/views/previews/QkPreviewChoices.h"
@@ -143,7 +144,7 @@ void TfIOPreviews::ComputePreview(TQkPreviewPage page)
     TMemoryStream memory;
     TNulStream counter;
     TStream& target = decoded ? static_cast<TStream&>(memory) : counter;
-    const int64_t size = MeasuredSave(target, [&io, fileType](TStream& s) { io.SaveFormatToStream(s, fileType); });
+    const int64_t size = MeasuredSave(target, [this, fileType](TStream& s) { SaveSource(s, fileType); });
     ShowCompressedSize(page, size);
     if (size == SizeUnknown) {
         CopySource();
@@ -157,6 +158,29 @@ void TfIOPreviews::ComputePreview(TQkPreviewPage page)
     memory.SetPosition(0);
     ProgressOffset = 50;
     Brelvix2->GetIO().LoadFormatFromStream(memory, fileType);
+}
+
+// Saves the source with the preview's settings. A save that turns deeper
+// samples into 24-bit colour does so in the image it saves: that of a
+// deeper source is a copy, since the source is the user's own image.
+void TfIOPreviews::SaveSource(TStream& stream, int32_t fileType)
+{
+    TBrelvixIO& io = Brelvix1->GetIO();
+    TQkBitmap* source = Brelvix1->GetImageBitmap();
+    const bool converted = source != nullptr && FormatSteps(fileType).ConvertOnSave &&
+        source->GetPixelFormat() != qk24RGB && source->GetPixelFormat() != qk1g;
+    if (!converted) {
+        io.SaveFormatToStream(stream, fileType);
+        return;
+    }
+    TQkBitmap copy;
+    copy.Assign(source);
+    TBrelvixIO saver(nullptr);
+    saver.Params().Assign(io.Params());
+    saver.SetBWByThreshold(BWByThreshold);
+    saver.OnProgress = [this](TObject* sender, int32_t percent) { Brelvix1Progress(sender, percent); };
+    saver.SetAttachedQkBitmap(&copy);
+    saver.SaveFormatToStream(stream, fileType);
 }
 
 // The page's settings that change what its format writes.
