@@ -117,12 +117,17 @@ TEST_F(Previews, GrayImageIsShownAsColourAndStaysSo)
     EXPECT_FALSE(io->DoPreviews(4));
 }
 
-TEST_F(Previews, BilevelImageIsNotConverted)
+// Converting 16-bit samples to 24-bit colour would lose their low bits for
+// good, Cancel or not.
+TEST_F(Previews, BilevelImagesAndSixteenBitSamplesAreNotConverted)
 {
-    io->Bitmap()->Allocate(4, 4, qk1g);
-    io->DoPreviews(1);
-    EXPECT_EQ(log.shownFormat, qk1g);
-    EXPECT_EQ(io->Bitmap()->GetPixelFormat(), qk1g);
+    for (TQkPixelFormat format : {qk1g, qk16g, qkRGB48}) {
+        SCOPED_TRACE(int(format));
+        io->Bitmap()->Allocate(4, 4, format);
+        io->DoPreviews(1);
+        EXPECT_EQ(log.shownFormat, format);
+        EXPECT_EQ(io->Bitmap()->GetPixelFormat(), format);
+    }
 }
 
 TEST_F(Previews, NoPageToShowAnswersFalseWithoutThePreviewEvent)

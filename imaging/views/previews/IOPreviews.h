@@ -7,9 +7,11 @@
 // TFIOPREVIEWS resource.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "imaging/core/dialogs/QkWordTable.h"
+#include "imaging/views/previews/QkPreviewChoices.h"
 #include "imaging/views/previews/QkPreviewWorkingCopy.h"
 #include "platform/ui/Form.h"
 
@@ -26,6 +28,7 @@ class TLabel;
 class TPageControl;
 class TPanel;
 class TProgressBar;
+class TStream;
 class TTabSheet;
 class TTrackBar;
 class TUpDown;
@@ -232,11 +235,17 @@ private:
     // A rule found a change: preview it when Lock Preview is ticked.
     void Changed();
     void EnableApply();
+    // A colour list's pick, stored as the working layout (GIF: bits);
+    // true when it changed.
+    bool TakeListLayout(const TComboBox& list, std::span<const TQkColorChoice> entries, TObject* sender);
+    bool TakeGifBits(const TComboBox& list, TObject* sender);
     void WriteBack();
     void FollowSourceView();
     bool PickGifColor(TPanel& panel);
     void PickBackground(TPanel& panel);
     void ComputePreview(TQkPreviewPage page);
+    void TakeSettings(TQkPreviewPage page, TIOParamsVals& src) const;
+    void SaveSource(TStream& stream, int32_t fileType);
     void SimulateResult(TQkPreviewPage page, const TIOParamsVals& src);
     void ShowCompressedSize(TQkPreviewPage page, int64_t size);
     bool CopySource();

@@ -1,7 +1,8 @@
 // The colour pickers: GIF colours come from the result's palette, PNG and
 // Targa backgrounds from it when the result has one, else from the colour
 // dialog. Picking recomputes the preview only when it is out of date, so
-// that the palette offered is the one a save would use.
+// that the palette offered is the one a save would use; a new transparent
+// colour is a change like any other.
 
 #include <algorithm>
 #include <memory>
@@ -62,7 +63,11 @@ void TfIOPreviews::Panel3Click(TObject*)
 {
     if (!PickGifColor(*Panel3))
         return;
+    const TColor before = RGBPixelToColor(Working.GifTranspColor);
     Working.GifTranspColor = ColorToRGBPixel(Panel3->Color());
+    // The result shows the transparent colour as the save makes it.
+    if (Working.GifTransparent && RGBPixelToColor(Working.GifTranspColor) != before)
+        Changed();
     EnableApply();
 }
 

@@ -1,18 +1,15 @@
 // UpdatePreview: the source saved with the working settings, measured, and
-// the result shown. JPEG and JPEG 2000 are decoded back from memory; the
-// other formats are measured in a counting stream (GIF in memory, for its
-// colour table) and their result is the source reduced to the colours the
-// settings keep.
-
-#include <algorithm>
+// the result shown. JPEG, JPEG 2000 and GIF are decoded back from memory,
+// GIF's colour table with it for the pickers; the other formats are
+// measured in a counting stream and their result is the source reduced to
+// the colours the settings keep.
 
 #include "imaging/core/BrelvixProc.h"
 #include "imaging/core/bitmap/QkBitmap.h"
-#include "imaging/core/bitmap/QkBits.h"
 #include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/BrelvixIO.h"
-#include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatErrors.h"
+#include "imaging/formats/QkFormatSteps.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/previews/IOPreviews.h"
 #include "imaging/views/previews/QkPreviewChoices.h"
@@ -28,7 +25,6 @@
 namespace {
 
 constexpr int64_t SizeUnknown = -1;
-constexpr int32_t MaxPaletteColours = 256;
 
 // The size a save wrote, or SizeUnknown when the format is not built.
 template <class Save>
@@ -42,10 +38,18 @@ int64_t MeasuredSave(TStream& stream, Save save)
     return stream.Size();
 }
 
-void SetColors(TIOParamsVals& params, const TQkColorChoice& choice)
+void SetLayout(TIOParamsVals& params, const TQkColorChoice& layout)
 {
-    params.SamplesPerPixel = choice.Samples;
-    params.BitsPerSample = choice.Bits;
+    params.SamplesPerPixel = layout.Samples;
+    params.BitsPerSample = layout.Bits;
+}
+
+// The colours of a layout that a palette holds, else 0. Colour with alpha
+// has 2^32, which a 32-bit count wraps to 0.
+int32_t PaletteColours(const TIOParamsVals& params)
+{
+    const int64_t depth = int64_t{params.BitsPerSample} * params.SamplesPerPixel;
+    return depth >= 1 && depth <= 8 ? 1 << depth : 0;
 }
 
 // The result keeps at most 256 colours in a palette of its own.
@@ -53,28 +57,28 @@ void ReduceToPalette(TBrelvixView& result, const TIOParamsVals& source, bool thr
 {
     TIOParamsVals& res = result.GetIO().Params();
     res.Assign(source);
-    const auto colours = static_cast<int32_t>(CalcColorCount(res.BitsPerSample, res.SamplesPerPixel));
+    const int32_t colours = PaletteColours(res);
     res.FreeColorMap();
-    if (colours > MaxPaletteColours)
+    if (colours == 0)
         return;
     res.ColorMap.assign(static_cast<size_t>(colours), TRGBPixel{});
     res.ColorMapCount = colours;
     result.GetProcessor().ConvertToPalette(colours, res.ColorMap, threshold);
 }
 
-// The colour table of a written GIF, which the reduction of the result only
-// approximates: the writer keeps the two colours of a two-colour image, and
-// an entry for the pixels an alpha channel hides.
-void TakeWrittenPalette(TStream& gif, TIOParamsVals& res)
+// JPEG and JPEG 2000 lose detail, and GIF keeps colours (the two of a
+// two-colour picture, say), in ways a colour reduction of the source does
+// not show: their result is the saved image decoded back.
+bool ResultIsDecoded(TQkPreviewPage page)
 {
-    gif.SetPosition(0);
-    TBrelvixIO reader(nullptr);
-    reader.ParamsFromStreamFormat(gif, ioGIF);
-    const TIOParamsVals& written = reader.Params();
-    if (written.ColorMap.empty())
-        return;
-    res.ColorMap = written.ColorMap;
-    res.ColorMapCount = written.ColorMapCount;
+    switch (page) {
+    case TQkPreviewPage::JpegFull:
+    case TQkPreviewPage::JpegSimple:
+    case TQkPreviewPage::GifFull:
+    case TQkPreviewPage::GifSimple:
+    case TQkPreviewPage::Jpeg2000: return true;
+    default: return false;
+    }
 }
 
 } // namespace
@@ -133,94 +137,105 @@ bool TfIOPreviews::CopySource()
 void TfIOPreviews::ComputePreview(TQkPreviewPage page)
 {
     TBrelvixIO& io = Brelvix1->GetIO();
-    TIOParamsVals& src = io.Params();
-    const TQkPreviewWorkingCopy& w = Working;
-    const bool lossy =
-        page == TQkPreviewPage::JpegFull || page == TQkPreviewPage::JpegSimple || page == TQkPreviewPage::Jpeg2000;
-    ProgressDivisor = lossy ? 2 : 1;
-    if (lossy) {
-        TMemoryStream memory;
-        int64_t size = 0;
-        if (page == TQkPreviewPage::Jpeg2000) {
-            src.J2000Rate = w.J2000Rate;
-            src.J2000ColorSpace = static_cast<uint8_t>(w.J2000ColorSpace);
-            src.BitsPerSample = 8;
-            src.SamplesPerPixel = 3;
-            size = MeasuredSave(memory, [&io](TStream& s) { io.SaveJ2kToStream(s); });
-        } else {
-            src.JpegQuality = w.JpegQuality;
-            src.JpegColorSpace = static_cast<uint8_t>(w.JpegColorSpace);
-            src.JpegDCTMethod = static_cast<uint8_t>(w.JpegDCTMethod);
-            src.JpegOptimalHuffman = w.JpegOptimalHuffman;
-            src.JpegSmooth = w.JpegSmooth;
-            src.JpegProgressive = w.JpegProgressive;
-            size = MeasuredSave(memory, [&io](TStream& s) { io.SaveJpegToStream(s); });
-        }
-        ShowCompressedSize(page, size);
-        if (size == SizeUnknown) {
-            CopySource();
-            return;
-        }
-        memory.SetPosition(0);
-        ProgressOffset = 50;
-        if (page == TQkPreviewPage::Jpeg2000)
-            Brelvix2->GetIO().LoadJ2kFromStream(memory);
-        else
-            Brelvix2->GetIO().LoadJpegFromStream(memory);
+    TakeSettings(page, io.Params());
+    const int32_t fileType = PreviewPageFileType(page);
+    const bool decoded = ResultIsDecoded(page);
+    ProgressDivisor = decoded ? 2 : 1;
+    TMemoryStream memory;
+    TNulStream counter;
+    TStream& target = decoded ? static_cast<TStream&>(memory) : counter;
+    const int64_t size = MeasuredSave(target, [this, fileType](TStream& s) { SaveSource(s, fileType); });
+    ShowCompressedSize(page, size);
+    if (size == SizeUnknown) {
+        CopySource();
         return;
     }
-    TNulStream counter;
-    // GIF is kept: its colour table is the palette the pickers offer.
-    TMemoryStream gif;
-    int64_t size = 0;
+    if (!decoded) {
+        if (CopySource())
+            SimulateResult(page, io.Params());
+        return;
+    }
+    memory.SetPosition(0);
+    ProgressOffset = 50;
+    Brelvix2->GetIO().LoadFormatFromStream(memory, fileType);
+}
+
+// Saves the source with the preview's settings. A save that turns deeper
+// samples into 24-bit colour does so in the image it saves: that of a
+// deeper source is a copy, since the source is the user's own image.
+void TfIOPreviews::SaveSource(TStream& stream, int32_t fileType)
+{
+    TBrelvixIO& io = Brelvix1->GetIO();
+    TQkBitmap* source = Brelvix1->GetImageBitmap();
+    const bool converted = source != nullptr && FormatSteps(fileType).ConvertOnSave &&
+        source->GetPixelFormat() != qk24RGB && source->GetPixelFormat() != qk1g;
+    if (!converted) {
+        io.SaveFormatToStream(stream, fileType);
+        return;
+    }
+    TQkBitmap copy;
+    copy.Assign(source);
+    TBrelvixIO saver(nullptr);
+    saver.Params().Assign(io.Params());
+    saver.SetBWByThreshold(BWByThreshold);
+    saver.OnProgress = [this](TObject* sender, int32_t percent) { Brelvix1Progress(sender, percent); };
+    saver.SetAttachedQkBitmap(&copy);
+    saver.SaveFormatToStream(stream, fileType);
+}
+
+// The page's settings that change what its format writes.
+void TfIOPreviews::TakeSettings(TQkPreviewPage page, TIOParamsVals& src) const
+{
+    const TQkPreviewWorkingCopy& w = Working;
     switch (page) {
+    case TQkPreviewPage::JpegFull:
+    case TQkPreviewPage::JpegSimple:
+        src.JpegQuality = w.JpegQuality;
+        src.JpegColorSpace = static_cast<uint8_t>(w.JpegColorSpace);
+        src.JpegDCTMethod = static_cast<uint8_t>(w.JpegDCTMethod);
+        src.JpegOptimalHuffman = w.JpegOptimalHuffman;
+        src.JpegSmooth = w.JpegSmooth;
+        src.JpegProgressive = w.JpegProgressive;
+        break;
+    case TQkPreviewPage::Jpeg2000:
+        src.J2000Rate = w.J2000Rate;
+        src.J2000ColorSpace = static_cast<uint8_t>(w.J2000ColorSpace);
+        SetLayout(src, {3, 8});
+        break;
     case TQkPreviewPage::TiffFull:
     case TQkPreviewPage::TiffSimple:
         src.TiffLzwDecompress = w.TiffLzwDecompress;
         src.TiffLzwCompress = w.TiffLzwCompress;
         src.TiffCompression = static_cast<uint8_t>(w.TiffCompression);
         src.TiffPhotometric = static_cast<uint8_t>(w.TiffPhotometric);
-        src.SamplesPerPixel = w.SamplesPerPixel;
-        src.BitsPerSample = w.BitsPerSample;
-        size = MeasuredSave(counter, [&io](TStream& s) { io.SaveTiffToStream(s); });
+        SetLayout(src, w.Layout());
         break;
     case TQkPreviewPage::GifFull:
     case TQkPreviewPage::GifSimple:
-        src.BitsPerSample = w.GifBits;
-        src.SamplesPerPixel = 1;
+        SetLayout(src, {1, w.GifBits});
         src.GifInterlaced = w.GifInterlaced;
-        size = MeasuredSave(gif, [&io](TStream& s) { io.SaveGifToStream(s); });
+        src.GifTransparent = w.GifTransparent;
+        src.GifTranspColor = w.GifTranspColor;
         break;
     case TQkPreviewPage::Bmp:
         src.BmpCompression = static_cast<uint8_t>(w.BmpCompression);
-        SetColors(src, ColorChoiceAt(BmpColorChoices(), w.BmpColors));
-        size = MeasuredSave(counter, [&io](TStream& s) { io.SaveBmpToStream(s); });
+        SetLayout(src, w.Layout());
         break;
     case TQkPreviewPage::Pcx:
         src.PcxCompression = w.PcxCompression != 0;
-        SetColors(src, ColorChoiceAt(PcxColorChoices(), w.PcxColors));
-        size = MeasuredSave(counter, [&io](TStream& s) { io.SavePcxToStream(s); });
+        SetLayout(src, w.Layout());
         break;
     case TQkPreviewPage::Png:
-        SetColors(src, ColorChoiceAt(PngColorChoices(), w.PngColors));
+        SetLayout(src, w.Layout());
         src.PngInterlaced = w.PngInterlaced;
         src.PngFilter = static_cast<uint8_t>(w.PngFilter);
         src.PngCompression = w.PngCompression;
-        size = MeasuredSave(counter, [&io](TStream& s) { io.SavePngToStream(s); });
         break;
     case TQkPreviewPage::Targa:
-        SetColors(src, ColorChoiceAt(PngColorChoices(), w.TgaColors));
+        SetLayout(src, w.Layout());
         src.TgaCompressed = w.TgaCompressed;
-        size = MeasuredSave(counter, [&io](TStream& s) { io.SaveTargaToStream(s); });
         break;
-    default: return;
     }
-    ShowCompressedSize(page, size);
-    if (!CopySource() || size == SizeUnknown)
-        return;
-    SimulateResult(page, src);
-    if (gif.Size() > 0)
-        TakeWrittenPalette(gif, Brelvix2->GetIO().Params());
 }
 
 void TfIOPreviews::SimulateResult(TQkPreviewPage page, const TIOParamsVals& src)
@@ -240,8 +255,8 @@ void TfIOPreviews::SimulateResult(TQkPreviewPage page, const TIOParamsVals& src)
     case TQkPreviewPage::Bmp:
     case TQkPreviewPage::Pcx: {
         res.Assign(src);
-        const auto colours = static_cast<int32_t>(CalcColorCount(res.BitsPerSample, res.SamplesPerPixel));
-        if (colours <= MaxPaletteColours)
+        const int32_t colours = PaletteColours(res);
+        if (colours > 0)
             Brelvix2->GetProcessor().ConvertTo(colours, BWByThreshold);
         break;
     }

@@ -43,6 +43,13 @@ bool Store(T& field, T value)
     return true;
 }
 
+bool StoreLayout(TQkPreviewWorkingCopy& w, const TQkColorChoice& layout)
+{
+    bool changed = Store(w.SamplesPerPixel, layout.Samples);
+    changed |= Store(w.BitsPerSample, layout.Bits);
+    return changed;
+}
+
 } // namespace
 
 void TfIOPreviews::Changed()
@@ -56,6 +63,18 @@ void TfIOPreviews::Changed()
 }
 
 void TfIOPreviews::EnableApply() { Button4->SetEnabled(true); }
+
+// Lists change the layout only when they are the sender, the user's pick.
+bool TfIOPreviews::TakeListLayout(const TComboBox& list, std::span<const TQkColorChoice> entries, TObject* sender)
+{
+    return StoreLayout(Working, ChosenLayout(entries, list.ItemIndex(), sender == &list, Working.Layout()));
+}
+
+bool TfIOPreviews::TakeGifBits(const TComboBox& list, TObject* sender)
+{
+    const TQkColorChoice kept{1, Working.GifBits};
+    return Store(Working.GifBits, ChosenLayout(GifColorChoices(), list.ItemIndex(), sender == &list, kept).Bits);
+}
 
 // ---- JPEG ----
 
@@ -139,15 +158,12 @@ void TfIOPreviews::ComboBox2Click(TObject* sender)
     // layout: it may be one they have no entry for.
     const bool photometricPicked = ComboBox3->ItemIndex() != w.TiffPhotometric;
     const bool coloursPicked = sender == ComboBox4 || ComboBox4->ItemIndex() != colours;
-    TQkColorChoice choice{w.SamplesPerPixel, w.BitsPerSample};
+    TQkColorChoice choice = ChosenLayout(TiffColorChoices(), ComboBox4->ItemIndex(), coloursPicked, w.Layout());
     if (ComboBox3->ItemIndex() == PhotometricCmyk && (photometricPicked || coloursPicked))
         choice = {4, 8};
-    else if (coloursPicked)
-        choice = ColorChoiceAt(TiffColorChoices(), ComboBox4->ItemIndex());
     bool changed = Store(w.TiffCompression, IndexToTiffCompression(ComboBox2->ItemIndex()));
     changed |= Store(w.TiffPhotometric, ComboBox3->ItemIndex());
-    changed |= Store(w.SamplesPerPixel, choice.Samples);
-    changed |= Store(w.BitsPerSample, choice.Bits);
+    changed |= StoreLayout(w, choice);
     w.TiffImageIndex = NumberIn(*Edit1);
     w.TiffXPos = NumberIn(*Edit2);
     w.TiffYPos = NumberIn(*Edit3);
@@ -168,9 +184,7 @@ void TfIOPreviews::ComboBox16Change(TObject* sender)
     TQkPreviewWorkingCopy& w = Working;
     int32_t compression = IndexToTiffCompression(ComboBox16->ItemIndex());
     int32_t photometric = w.TiffPhotometric;
-    // The colours come from their list only when the user picked one: the
-    // layout may be one the list has no entry for.
-    TQkColorChoice choice{w.SamplesPerPixel, w.BitsPerSample};
+    TQkColorChoice choice = w.Layout();
     if (sender == ComboBox16 && IsFaxCompression(compression)) {
         ComboBox17->SetItemIndex(TiffBlackWhite);
         choice = {1, 1};
@@ -180,8 +194,7 @@ void TfIOPreviews::ComboBox16Change(TObject* sender)
         choice = {3, 8};
         photometric = PhotometricYCbCr;
     } else {
-        if (sender == ComboBox17)
-            choice = ColorChoiceAt(TiffSimpleColorChoices(), ComboBox17->ItemIndex());
+        choice = ChosenLayout(TiffSimpleColorChoices(), ComboBox17->ItemIndex(), sender == ComboBox17, choice);
         // Fax codes only two colours, JPEG only 8-bit RGB.
         const bool faxTooDeep = choice.Bits > 1 && compression <= 4;
         const bool jpegUnfit = compression == TiffJpegCompression && (choice.Bits != 8 || choice.Samples != 3);
@@ -192,8 +205,7 @@ void TfIOPreviews::ComboBox16Change(TObject* sender)
     }
     bool changed = Store(w.TiffCompression, compression);
     changed |= Store(w.TiffPhotometric, photometric);
-    changed |= Store(w.SamplesPerPixel, choice.Samples);
-    changed |= Store(w.BitsPerSample, choice.Bits);
+    changed |= StoreLayout(w, choice);
     if (changed)
         Changed();
     EnableApply();
@@ -201,18 +213,19 @@ void TfIOPreviews::ComboBox16Change(TObject* sender)
 
 // ---- GIF ----
 
-void TfIOPreviews::ComboBox5Click(TObject*)
+void TfIOPreviews::ComboBox5Click(TObject* sender)
 {
     if (!ControlsReady)
         return;
     TQkPreviewWorkingCopy& w = Working;
-    bool changed = Store(w.GifBits, ComboBox5->ItemIndex() + 1);
+    bool changed = TakeGifBits(*ComboBox5, sender);
     changed |= Store(w.GifInterlaced, CheckBox5->Checked());
     w.GifImageIndex = NumberIn(*Edit9);
     w.GifXPos = NumberIn(*Edit10);
     w.GifYPos = NumberIn(*Edit11);
     w.GifDelayTime = NumberIn(*Edit12);
-    w.GifTransparent = CheckBox4->Checked();
+    // The result shows the transparent colour as the save makes it.
+    changed |= Store(w.GifTransparent, CheckBox4->Checked());
     Label34->SetEnabled(w.GifTransparent);
     Panel3->SetEnabled(w.GifTransparent);
     if (changed)
@@ -220,45 +233,45 @@ void TfIOPreviews::ComboBox5Click(TObject*)
     EnableApply();
 }
 
-void TfIOPreviews::ComboBox18Change(TObject*)
+void TfIOPreviews::ComboBox18Change(TObject* sender)
 {
     if (!ControlsReady)
         return;
-    if (Store(Working.GifBits, ComboBox18->ItemIndex() + 1))
+    if (TakeGifBits(*ComboBox18, sender))
         Changed();
     EnableApply();
 }
 
 // ---- BMP, PCX, PNG, Targa ----
 
-void TfIOPreviews::ComboBox6Change(TObject*)
+void TfIOPreviews::ComboBox6Change(TObject* sender)
 {
     if (!ControlsReady)
         return;
-    bool changed = Store(Working.BmpColors, ComboBox7->ItemIndex());
+    bool changed = TakeListLayout(*ComboBox7, BmpColorChoices(), sender);
     changed |= Store(Working.BmpCompression, ComboBox6->ItemIndex() != 0 ? 1 : 0);
     if (changed)
         Changed();
     EnableApply();
 }
 
-void TfIOPreviews::ComboBox8Change(TObject*)
+void TfIOPreviews::ComboBox8Change(TObject* sender)
 {
     if (!ControlsReady)
         return;
-    bool changed = Store(Working.PcxColors, ComboBox9->ItemIndex());
+    bool changed = TakeListLayout(*ComboBox9, PcxColorChoices(), sender);
     changed |= Store(Working.PcxCompression, ComboBox8->ItemIndex() != 0 ? 1 : 0);
     if (changed)
         Changed();
     EnableApply();
 }
 
-void TfIOPreviews::ComboBox10Change(TObject*)
+void TfIOPreviews::ComboBox10Change(TObject* sender)
 {
     if (!ControlsReady)
         return;
     TQkPreviewWorkingCopy& w = Working;
-    bool changed = Store(w.PngColors, ComboBox10->ItemIndex());
+    bool changed = TakeListLayout(*ComboBox10, PngColorChoices(), sender);
     changed |= Store(w.PngInterlaced, CheckBox6->Checked());
     changed |= Store(w.PngFilter, ComboBox11->ItemIndex());
     changed |= Store(w.PngCompression, ComboBox12->ItemIndex());
@@ -267,12 +280,12 @@ void TfIOPreviews::ComboBox10Change(TObject*)
     EnableApply();
 }
 
-void TfIOPreviews::ComboBox14Click(TObject*)
+void TfIOPreviews::ComboBox14Click(TObject* sender)
 {
     if (!ControlsReady)
         return;
     TQkPreviewWorkingCopy& w = Working;
-    bool changed = Store(w.TgaColors, ComboBox14->ItemIndex());
+    bool changed = TakeListLayout(*ComboBox14, PngColorChoices(), sender);
     changed |= Store(w.TgaCompressed, CheckBox1->Checked());
     w.TgaJobName = Edit13->Text();
     w.TgaImageId = Edit14->Text();

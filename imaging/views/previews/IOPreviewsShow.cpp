@@ -56,6 +56,8 @@ void TfIOPreviews::ShowUncompressedSize(TQkPreviewPage page)
     (this->*PreviewPageInfo(page).OriginalValue)->SetCaption(IntToStr(size) + " bytes");
 }
 
+// A colour list shows none for a layout it has no entry for, and OK keeps
+// that layout.
 void TfIOPreviews::ShowPage(TQkPreviewPage page)
 {
     const TQkPreviewWorkingCopy& w = Working;
@@ -83,12 +85,11 @@ void TfIOPreviews::ShowPage(TQkPreviewPage page)
             Working.BitsPerSample = 8;
         }
         ComboBox16->SetItemIndex(TiffCompressionToIndex(w.TiffCompression));
-        // A layout without an entry shows none, and OK keeps it.
         ComboBox17->SetItemIndex(TiffSimpleColorIndex(w.SamplesPerPixel, w.BitsPerSample));
         break;
     case TQkPreviewPage::GifFull:
         ShowNumber(*Edit9, *UpDown2, w.GifImageIndex);
-        ComboBox5->SetItemIndex(w.GifBits - 1);
+        ComboBox5->SetItemIndex(GifColorIndex(w.GifBits));
         CheckBox4->SetChecked(w.GifTransparent);
         Label34->SetEnabled(w.GifTransparent);
         Panel3->SetEnabled(w.GifTransparent);
@@ -99,24 +100,24 @@ void TfIOPreviews::ShowPage(TQkPreviewPage page)
         ShowNumber(*Edit10, w.GifXPos);
         ShowNumber(*Edit11, w.GifYPos);
         break;
-    case TQkPreviewPage::GifSimple: ComboBox18->SetItemIndex(w.GifBits - 1); break;
+    case TQkPreviewPage::GifSimple: ComboBox18->SetItemIndex(GifColorIndex(w.GifBits)); break;
     case TQkPreviewPage::Bmp:
         ComboBox6->SetItemIndex(w.BmpCompression != 0 ? 1 : 0);
-        ComboBox7->SetItemIndex(w.BmpColors);
+        ComboBox7->SetItemIndex(BmpColorIndex(w.SamplesPerPixel, w.BitsPerSample));
         break;
     case TQkPreviewPage::Pcx:
         ComboBox8->SetItemIndex(w.PcxCompression != 0 ? 1 : 0);
-        ComboBox9->SetItemIndex(w.PcxColors);
+        ComboBox9->SetItemIndex(PcxColorIndex(w.SamplesPerPixel, w.BitsPerSample));
         break;
     case TQkPreviewPage::Png:
-        ComboBox10->SetItemIndex(w.PngColors);
+        ComboBox10->SetItemIndex(PngColorIndex(w.SamplesPerPixel, w.BitsPerSample));
         Panel1->SetColor(RGBPixelToColor(w.PngBackground));
         ComboBox11->SetItemIndex(w.PngFilter);
         CheckBox6->SetChecked(w.PngInterlaced);
         ComboBox12->SetItemIndex(w.PngCompression);
         break;
     case TQkPreviewPage::Targa:
-        ComboBox14->SetItemIndex(w.TgaColors);
+        ComboBox14->SetItemIndex(PngColorIndex(w.SamplesPerPixel, w.BitsPerSample));
         Panel5->SetColor(RGBPixelToColor(w.TgaBackground));
         CheckBox1->SetChecked(w.TgaCompressed);
         Edit13->SetText(w.TgaJobName);

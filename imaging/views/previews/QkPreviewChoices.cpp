@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::array<TQkColorChoice, 5> TiffColors{{{1, 1}, {1, 4}, {1, 8}, {1, 16}, {3, 8}}};
 constexpr std::array<TQkColorChoice, 4> TiffSimpleColors{{{1, 1}, {1, 4}, {1, 8}, {3, 8}}};
+constexpr std::array<TQkColorChoice, 8> GifColors{{{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 8}}};
 // "16M (32bit)" writes what "16M" writes.
 constexpr std::array<TQkColorChoice, 5> BmpColors{{{1, 1}, {1, 4}, {1, 8}, {3, 8}, {3, 8}}};
 constexpr std::array<TQkColorChoice, 4> PcxColors{{{1, 1}, {1, 4}, {1, 8}, {3, 8}}};
@@ -38,6 +39,7 @@ int32_t GrayDepthIndex(int32_t bits)
 
 std::span<const TQkColorChoice> TiffColorChoices() { return TiffColors; }
 std::span<const TQkColorChoice> TiffSimpleColorChoices() { return TiffSimpleColors; }
+std::span<const TQkColorChoice> GifColorChoices() { return GifColors; }
 std::span<const TQkColorChoice> BmpColorChoices() { return BmpColors; }
 std::span<const TQkColorChoice> PcxColorChoices() { return PcxColors; }
 std::span<const TQkColorChoice> PngColorChoices() { return PngColors; }
@@ -54,6 +56,13 @@ int32_t TiffSimpleColorIndex(int32_t samples, int32_t bits)
     if (samples == 1)
         return GrayDepthIndex(bits);
     return samples == 3 && bits == 8 ? 3 : -1;
+}
+
+int32_t GifColorIndex(int32_t bits)
+{
+    if (bits < 1 || bits > static_cast<int32_t>(GifColors.size()))
+        return -1;
+    return bits - 1;
 }
 
 int32_t BmpColorIndex(int32_t samples, int32_t bits)
@@ -76,17 +85,21 @@ int32_t PcxColorIndex(int32_t samples, int32_t bits)
     return samples == 1 ? BmpColorIndex(samples, bits) : -1;
 }
 
+// PNG keeps 16 bits a sample, which neither "256" nor "16M" writes.
 int32_t PngColorIndex(int32_t samples, int32_t bits)
 {
+    if (bits == 16)
+        return -1;
     if (samples != 1)
         return 2;
     return bits == 1 ? 0 : 1;
 }
 
-TQkColorChoice ColorChoiceAt(std::span<const TQkColorChoice> list, int32_t index)
+TQkColorChoice ChosenLayout(std::span<const TQkColorChoice> list, int32_t index, bool picked,
+                            const TQkColorChoice& kept)
 {
-    if (index < 0 || static_cast<size_t>(index) >= list.size())
-        return list.front();
+    if (!picked || index < 0 || static_cast<size_t>(index) >= list.size())
+        return kept;
     return list[static_cast<size_t>(index)];
 }
 

@@ -1,21 +1,13 @@
 #include "imaging/views/previews/QkPreviewWorkingCopy.h"
 
 #include "imaging/formats/QkFileFormats.h"
-#include "imaging/views/previews/QkPreviewChoices.h"
 
 namespace {
 
-// A list index read in, or the one kept when the list does not show it.
-void ReadIndex(int32_t& index, int32_t readIn)
+void WriteLayout(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
 {
-    if (readIn >= 0)
-        index = readIn;
-}
-
-void WriteColors(TIOParamsVals& params, const TQkColorChoice& choice)
-{
-    params.SamplesPerPixel = choice.Samples;
-    params.BitsPerSample = choice.Bits;
+    params.SamplesPerPixel = copy.SamplesPerPixel;
+    params.BitsPerSample = copy.BitsPerSample;
 }
 
 void WriteJpeg(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
@@ -27,7 +19,6 @@ void WriteJpeg(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
     params.JpegOptimalHuffman = copy.JpegOptimalHuffman;
     params.JpegSmooth = copy.JpegSmooth;
     params.JpegProgressive = copy.JpegProgressive;
-    params.FileType = ioJPEG;
 }
 
 void WriteTiff(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
@@ -42,9 +33,7 @@ void WriteTiff(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
     params.TiffPageName = copy.TiffPageName;
     params.TiffPageNumber = copy.TiffPageNumber;
     params.TiffPageCount = copy.TiffPageCount;
-    params.SamplesPerPixel = copy.SamplesPerPixel;
-    params.BitsPerSample = copy.BitsPerSample;
-    params.FileType = ioTIFF;
+    WriteLayout(copy, params);
 }
 
 void WriteGif(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
@@ -58,27 +47,24 @@ void WriteGif(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
     params.GifInterlaced = copy.GifInterlaced;
     params.GifBackground = copy.GifBackground;
     params.BitsPerSample = copy.GifBits;
-    params.FileType = ioGIF;
 }
 
 void WritePng(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
 {
-    WriteColors(params, ColorChoiceAt(PngColorChoices(), copy.PngColors));
+    WriteLayout(copy, params);
     params.PngBackground = copy.PngBackground;
     params.PngInterlaced = copy.PngInterlaced;
     params.PngFilter = static_cast<uint8_t>(copy.PngFilter);
     params.PngCompression = copy.PngCompression;
-    params.FileType = ioPNG;
 }
 
 void WriteTarga(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
 {
-    WriteColors(params, ColorChoiceAt(PngColorChoices(), copy.TgaColors));
+    WriteLayout(copy, params);
     params.TgaBackground = copy.TgaBackground;
     params.TgaCompressed = copy.TgaCompressed;
     params.TgaJobName = copy.TgaJobName;
     params.TgaImageId = copy.TgaImageId;
-    params.FileType = ioTGA;
 }
 
 // Gray is one 8-bit sample; RGB and YCbCr three.
@@ -88,7 +74,6 @@ void WriteJpeg2000(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
     params.SamplesPerPixel = copy.J2000ColorSpace == 0 ? 1 : 3;
     params.J2000ColorSpace = static_cast<uint8_t>(copy.J2000ColorSpace);
     params.J2000Rate = copy.J2000Rate;
-    params.FileType = ioJ2K;
 }
 
 } // namespace
@@ -129,17 +114,13 @@ void TQkPreviewWorkingCopy::Load(const TIOParamsVals& params)
     GifYPos = params.GifYPos;
 
     BmpCompression = params.BmpCompression;
-    ReadIndex(BmpColors, BmpColorIndex(params.SamplesPerPixel, params.BitsPerSample));
     PcxCompression = params.PcxCompression ? 1 : 0;
-    ReadIndex(PcxColors, PcxColorIndex(params.SamplesPerPixel, params.BitsPerSample));
 
-    ReadIndex(PngColors, PngColorIndex(params.SamplesPerPixel, params.BitsPerSample));
     PngBackground = params.PngBackground;
     PngFilter = params.PngFilter;
     PngInterlaced = params.PngInterlaced;
     PngCompression = params.PngCompression;
 
-    ReadIndex(TgaColors, PngColorIndex(params.SamplesPerPixel, params.BitsPerSample));
     TgaBackground = params.TgaBackground;
     TgaCompressed = params.TgaCompressed;
     TgaJobName = params.TgaJobName;
@@ -149,8 +130,27 @@ void TQkPreviewWorkingCopy::Load(const TIOParamsVals& params)
     J2000ColorSpace = params.J2000ColorSpace;
 }
 
+int32_t PreviewPageFileType(TQkPreviewPage page)
+{
+    switch (page) {
+    case TQkPreviewPage::JpegFull:
+    case TQkPreviewPage::JpegSimple: return ioJPEG;
+    case TQkPreviewPage::TiffFull:
+    case TQkPreviewPage::TiffSimple: return ioTIFF;
+    case TQkPreviewPage::GifFull:
+    case TQkPreviewPage::GifSimple: return ioGIF;
+    case TQkPreviewPage::Bmp: return ioBMP;
+    case TQkPreviewPage::Pcx: return ioPCX;
+    case TQkPreviewPage::Png: return ioPNG;
+    case TQkPreviewPage::Targa: return ioTGA;
+    case TQkPreviewPage::Jpeg2000: return ioJ2K;
+    }
+    return 0;
+}
+
 void TQkPreviewWorkingCopy::WriteBack(TQkPreviewPage page, TIOParamsVals& params) const
 {
+    params.FileType = PreviewPageFileType(page);
     switch (page) {
     case TQkPreviewPage::JpegFull:
     case TQkPreviewPage::JpegSimple: WriteJpeg(*this, params); break;
@@ -160,13 +160,11 @@ void TQkPreviewWorkingCopy::WriteBack(TQkPreviewPage page, TIOParamsVals& params
     case TQkPreviewPage::GifSimple: WriteGif(*this, params); break;
     case TQkPreviewPage::Bmp:
         params.BmpCompression = static_cast<uint8_t>(BmpCompression);
-        WriteColors(params, ColorChoiceAt(BmpColorChoices(), BmpColors));
-        params.FileType = ioBMP;
+        WriteLayout(*this, params);
         break;
     case TQkPreviewPage::Pcx:
         params.PcxCompression = PcxCompression != 0;
-        WriteColors(params, ColorChoiceAt(PcxColorChoices(), PcxColors));
-        params.FileType = ioPCX;
+        WriteLayout(*this, params);
         break;
     case TQkPreviewPage::Png: WritePng(*this, params); break;
     case TQkPreviewPage::Targa: WriteTarga(*this, params); break;

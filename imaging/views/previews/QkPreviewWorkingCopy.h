@@ -8,6 +8,7 @@
 
 #include "imaging/core/bitmap/QkPixels.h"
 #include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/views/previews/QkPreviewChoices.h"
 
 // The dialog's pages; the JPEG, TIFF and GIF pages come in a full and a
 // simplified form.
@@ -24,6 +25,9 @@ enum class TQkPreviewPage : uint8_t {
     Targa,
     Jpeg2000,
 };
+
+// The file type a page saves.
+int32_t PreviewPageFileType(TQkPreviewPage page);
 
 struct TQkPreviewWorkingCopy {
     int32_t JpegQuality = 0;
@@ -45,7 +49,9 @@ struct TQkPreviewWorkingCopy {
     int32_t TiffPageCount = 0;
     TTiffLzwDecoder TiffLzwDecompress;
     TTiffLzwEncoder TiffLzwCompress;
-    // The TIFF colour choice.
+    // The layout the TIFF, BMP, PCX, PNG and Targa colour lists choose: the
+    // one read in until the user picks an entry, so a layout a list has no
+    // entry for is written back as it came.
     int32_t SamplesPerPixel = 0;
     int32_t BitsPerSample = 0;
 
@@ -60,17 +66,13 @@ struct TQkPreviewWorkingCopy {
     int32_t GifYPos = 0;
 
     int32_t BmpCompression = 0;
-    int32_t BmpColors = 0;
     int32_t PcxCompression = 0;
-    int32_t PcxColors = 0;
 
-    int32_t PngColors = 0;
     TRGBPixel PngBackground;
     int32_t PngFilter = 0;
     bool PngInterlaced = false;
     int32_t PngCompression = 0;
 
-    int32_t TgaColors = 0;
     TRGBPixel TgaBackground;
     bool TgaCompressed = false;
     std::string TgaJobName;
@@ -79,8 +81,9 @@ struct TQkPreviewWorkingCopy {
     double J2000Rate = 0;
     int32_t J2000ColorSpace = 0;
 
-    // Copies every field; a colour list keeps its entry when the
-    // parameters hold a combination it does not show.
+    TQkColorChoice Layout() const { return {SamplesPerPixel, BitsPerSample}; }
+
+    // Copies every field.
     void Load(const TIOParamsVals& params);
     // Writes the page's fields and its file type.
     void WriteBack(TQkPreviewPage page, TIOParamsVals& params) const;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "imaging/core/QkSettings.h"
@@ -270,10 +271,10 @@ TEST_F(PreviewsTest, SwitchingPagesDropsTheUnappliedEditsOfThePageLeft)
     params.FileType = ioPCX;
     Open(AllPages);
     Choose(*dialog->ComboBox9, 0);
-    EXPECT_EQ(dialog->Working.PcxColors, 0);
+    EXPECT_EQ(dialog->Working.BitsPerSample, 1);
     ASSERT_TRUE(dialog->PageControl1->SelectPage(dialog->TabSheetBMP1));
     ASSERT_TRUE(dialog->PageControl1->SelectPage(dialog->TabSheetPCX1));
-    EXPECT_EQ(dialog->Working.PcxColors, 3);
+    EXPECT_EQ(dialog->Working.BitsPerSample, 8);
     EXPECT_EQ(dialog->ComboBox9->Text(), "16M");
 }
 
@@ -398,6 +399,35 @@ TEST_F(PreviewsTest, EveryRealWriterPreviews)
         EXPECT_GT(std::stoll(size), 0) << size;
         EXPECT_EQ(dialog->Brelvix2->GetImageBitmap()->GetWidth(), 40);
         EXPECT_EQ(dialog->Brelvix2->GetImageBitmap()->GetHeight(), 30);
+    }
+}
+
+// Every page previews by saving the user's image; the saves that make
+// 24-bit colour of deeper samples (JPEG, PCX, Targa, JPEG 2000) work on a
+// copy, so browsing the pages and cancelling leaves the image as it was.
+TEST_F(PreviewsTest, PreviewsLeaveAnImageOfSixteenBitSamplesAsItWas)
+{
+    for (TQkPixelFormat format : {qk16g, qkRGB48}) {
+        SCOPED_TRACE(int(format));
+        TQkBitmap deep(40, 30, format);
+        for (int32_t y = 0; y < deep.GetHeight(); ++y) {
+            uint8_t* row = deep.GetScanline(y);
+            for (int32_t i = 0; i < deep.GetRowLen(); ++i)
+                row[i] = static_cast<uint8_t>(i * 7 + y);
+        }
+        TQkBitmap before;
+        before.Assign(&deep);
+        params.FileType = ioTIFF;
+        OpenOn(params, deep, AllPages);
+        for (int32_t i = 0; i < dialog->PageControl1->PageCount(); ++i) {
+            TTabSheet* sheet = dialog->PageControl1->Pages(i);
+            if (sheet->TabVisible() && dialog->PageControl1->SelectPage(sheet))
+                dialog->Button3->Click();
+        }
+        dialog->Button2->Click();
+        ASSERT_EQ(deep.GetPixelFormat(), format);
+        for (int32_t y = 0; y < deep.GetHeight(); ++y)
+            EXPECT_EQ(std::memcmp(deep.GetScanline(y), before.GetScanline(y), size_t(deep.GetRowLen())), 0) << y;
     }
 }
 

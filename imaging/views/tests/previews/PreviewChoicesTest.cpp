@@ -37,9 +37,9 @@ TEST(PreviewChoices, ColourListsReadIn)
         int32_t Tiff, TiffSimple, Bmp, Pcx, Png;
     };
     const Case cases[] = {
-        {1, 1, 0, 0, 0, 0, 0},     {1, 2, 1, 1, -1, -1, 1},   {1, 4, 1, 1, 1, 1, 1}, {1, 6, 2, 2, -1, -1, 1},
-        {1, 8, 2, 2, 2, 2, 1},     {1, 16, 3, -1, -1, -1, 1}, {3, 8, 4, 3, 3, 3, 2}, {3, 5, -1, -1, 3, 3, 2},
-        {3, 16, -1, -1, -1, 3, 2}, {4, 8, -1, -1, -1, -1, 2},
+        {1, 1, 0, 0, 0, 0, 0},      {1, 2, 1, 1, -1, -1, 1},    {1, 4, 1, 1, 1, 1, 1}, {1, 6, 2, 2, -1, -1, 1},
+        {1, 8, 2, 2, 2, 2, 1},      {1, 16, 3, -1, -1, -1, -1}, {3, 8, 4, 3, 3, 3, 2}, {3, 5, -1, -1, 3, 3, 2},
+        {3, 16, -1, -1, -1, 3, -1}, {4, 8, -1, -1, -1, -1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Samples << " x " << c.Bits);
@@ -63,11 +63,7 @@ TEST(PreviewWorkingCopy, WritesEachPageWithItsFileType)
     loaded.J2000Rate = 0.25;
     TQkPreviewWorkingCopy copy;
     copy.Load(loaded);
-    EXPECT_EQ(copy.BmpColors, 1);
-    EXPECT_EQ(copy.PcxColors, 1);
-    EXPECT_EQ(copy.PngColors, 1);
     EXPECT_EQ(copy.GifBits, 4);
-    copy.BmpColors = 4; // "16M (32bit)"
     copy.J2000ColorSpace = 0;
 
     struct Case {
@@ -76,11 +72,13 @@ TEST(PreviewWorkingCopy, WritesEachPageWithItsFileType)
         int32_t Samples;
         int32_t Bits;
     };
+    // The layout read in goes back as it came, also where a list shows it
+    // as another entry (PNG's and Targa's "256").
     const Case cases[] = {
         {TQkPreviewPage::JpegSimple, ioJPEG, 3, 8}, {TQkPreviewPage::TiffFull, ioTIFF, 1, 4},
-        {TQkPreviewPage::GifSimple, ioGIF, 3, 4},   {TQkPreviewPage::Bmp, ioBMP, 3, 8},
-        {TQkPreviewPage::Pcx, ioPCX, 1, 4},         {TQkPreviewPage::Png, ioPNG, 1, 8},
-        {TQkPreviewPage::Targa, ioTGA, 1, 8},       {TQkPreviewPage::Jpeg2000, ioJ2K, 1, 8},
+        {TQkPreviewPage::GifSimple, ioGIF, 3, 4},   {TQkPreviewPage::Bmp, ioBMP, 1, 4},
+        {TQkPreviewPage::Pcx, ioPCX, 1, 4},         {TQkPreviewPage::Png, ioPNG, 1, 4},
+        {TQkPreviewPage::Targa, ioTGA, 1, 4},       {TQkPreviewPage::Jpeg2000, ioJ2K, 1, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.FileType);
@@ -101,21 +99,13 @@ TEST(PreviewWorkingCopy, WritesEachPageWithItsFileType)
     EXPECT_DOUBLE_EQ(written.J2000Rate, 0.25);
 }
 
-TEST(PreviewWorkingCopy, ListsKeepTheirEntryForCombinationsTheyDoNotShow)
+TEST(PreviewWorkingCopy, ADctMethodOutsideItsListKeepsTheOneBefore)
 {
     TIOParamsVals params(nullptr);
-    params.SamplesPerPixel = 3;
-    params.BitsPerSample = 8;
     params.JpegDCTMethod = 1;
     TQkPreviewWorkingCopy copy;
     copy.Load(params);
-    EXPECT_EQ(copy.BmpColors, 3);
-    params.SamplesPerPixel = 1;
-    params.BitsPerSample = 2; // no BMP or PCX entry
     params.JpegDCTMethod = 7; // not a method
     copy.Load(params);
-    EXPECT_EQ(copy.BmpColors, 3);
-    EXPECT_EQ(copy.PcxColors, 3);
-    EXPECT_EQ(copy.PngColors, 1);
     EXPECT_EQ(copy.JpegDCTMethod, 1);
 }

@@ -1,14 +1,17 @@
 // What a save gives after the dialog's OK: files made by ImageMagick, loaded,
 // edited in the dialog as a user edits them, saved and held against the
-// source with libtiff's and ImageMagick's tools.
+// source with ImageMagick's tools.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "imaging/core/bitmap/QkPixels.h"
 #include "imaging/core/dialogs/QkPaletteDialog.h"
@@ -34,11 +37,18 @@ std::string Folder()
     return folder;
 }
 
-// The layout lines of tiffinfo: depth, samples, photometric and extra samples.
-std::string TiffLayout(const std::string& file)
+// The file name a saved image of the format takes, by its first extension.
+std::string SavedName(const std::string& folder, int32_t fileType)
 {
-    return CommandOutput("tiffinfo " + file + " 2>/dev/null | grep -E 'Bits/Sample|Samples/Pixel|Photometric|Extra'");
+    std::string extension = FindFileFormat(fileType)->Extensions;
+    extension = extension.substr(0, extension.find(';'));
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return folder + "/saved." + extension;
 }
+
+// ImageMagick's account of a file's layout: its channels and depth.
+std::string Layout(const std::string& file) { return CommandOutput("identify -format '%[channels] %z' " + file); }
 
 class PreviewsSavedFilesTest : public PreviewsTest {
 protected:
@@ -47,45 +57,90 @@ protected:
     const std::string folder = Folder();
 };
 
-// The colour list offers none of these layouts, and a 16-bit gray shows as
-// "65536": a list the user did not touch keeps the layout through OK.
-TEST_F(PreviewsSavedFilesTest, TiffLayoutsWithoutAnEntryKeepTheirSamplesThroughOk)
+// No colour list offers 48-bit colour or colour with alpha, and only the
+// full TIFF page's "65536" names 16-bit gray: a list the user did not touch
+// keeps the source's layout through OK, as far as the format holds it.
+TEST_F(PreviewsSavedFilesTest, LayoutsWithoutAnEntryKeepTheirSamplesThroughOk)
 {
-    struct TiffCase {
+    struct SavedCase {
         const char* Name;
-        // ImageMagick's image, after its size.
-        const char* Image;
+        int32_t FileType;
+        // One of the sources made below.
+        const char* Source;
         bool Simplified;
-        // What the user does on the page.
+        // What the user does on the page, away from its colour list.
         std::function<void()> Edit;
+        // How ImageMagick compares the saved file with the source: exactly,
+        // layout included, where the format holds the whole of it; else
+        // within the rounding of 16-bit samples to 8, or without alpha.
+        const char* Compare;
     };
     const auto typeDescription = [this] { TypeInto(*dialog->Edit5, "notes"); };
-    const TiffCase cases[] = {
-        {"rgb48", "gradient:red-blue -depth 16", false, typeDescription},
-        {"rgba", "gradient:red-blue -alpha set -channel A -fx i/w +channel -depth 8", false, typeDescription},
-        {"gray16", "gradient:black-white -colorspace Gray -depth 16", false, typeDescription},
-        {"rgb48 simplified, ZIP chosen", "gradient:red-blue -depth 16", true,
-         [this] { Choose(*dialog->ComboBox16, dialog->ComboBox16->Items()->Count() - 1); }},
+    const auto chooseZip = [this] { Choose(*dialog->ComboBox16, dialog->ComboBox16->Items()->Count() - 1); };
+    const auto packPng = [this] { Choose(*dialog->ComboBox12, 9); };
+    const auto compressRuns = [this] { Choose(*dialog->ComboBox6, 1); };
+    const auto packPcx = [this] { Choose(*dialog->ComboBox8, 0); };
+    const auto nameTarga = [this] { TypeInto(*dialog->Edit13, "job"); };
+    const auto delayGif = [this] { TypeInto(*dialog->Edit12, "20"); };
+    // Rounding to 8 bits moves a sample half a level, 0.2%, and ImageMagick
+    // measures the distance over all samples of a pixel.
+    const char* const eightBits = "-fuzz 0.4%";
+    const SavedCase cases[] = {
+        {"tiff rgb48", ioTIFF, "rgb48", false, typeDescription, ""},
+        {"tiff rgba", ioTIFF, "rgba", false, typeDescription, ""},
+        {"tiff gray16", ioTIFF, "gray16", false, typeDescription, ""},
+        {"tiff rgb48 simplified, ZIP chosen", ioTIFF, "rgb48", true, chooseZip, ""},
+        {"png rgb48", ioPNG, "rgb48", false, packPng, ""},
+        {"png rgba", ioPNG, "rgba", false, packPng, ""},
+        {"png gray16", ioPNG, "gray16", false, packPng, ""},
+        {"bmp rgb48", ioBMP, "rgb48", false, compressRuns, eightBits},
+        {"bmp rgba", ioBMP, "rgba", false, compressRuns, ""},
+        {"bmp gray16", ioBMP, "gray16", false, compressRuns, eightBits},
+        {"pcx rgb48", ioPCX, "rgb48", false, packPcx, eightBits},
+        {"pcx rgba", ioPCX, "rgba", false, packPcx, "-alpha off"},
+        {"pcx gray16", ioPCX, "gray16", false, packPcx, eightBits},
+        {"tga rgb48", ioTGA, "rgb48", false, nameTarga, eightBits},
+        {"tga rgba", ioTGA, "rgba", false, nameTarga, ""},
+        {"tga gray16", ioTGA, "gray16", false, nameTarga, eightBits},
+        // No colour with alpha: GIF's list has an entry for its 8 bits, and
+        // GIF holds one transparent entry, no levels of alpha.
+        {"gif rgb48", ioGIF, "rgb48", false, delayGif, eightBits},
+        {"gif gray16", ioGIF, "gray16", false, delayGif, eightBits},
     };
-    for (const TiffCase& c : cases) {
+    // ImageMagick's images, after their size. A vertical gradient has a
+    // colour a row, which any palette holds.
+    const std::pair<const char*, const char*> sources[] = {
+        {"rgb48", "gradient:red-blue -depth 16"},
+        {"rgba", "gradient:red-blue -alpha set -channel A -fx i/w +channel -depth 8"},
+        {"gray16", "gradient:black-white -colorspace Gray -depth 16"},
+    };
+    for (const auto& [name, image] : sources)
+        CommandOutput(std::string("convert -size 40x30 ") + image + " " + folder + "/" + name + ".tif");
+    for (const SavedCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::string made = folder + "/made.tif", saved = folder + "/saved.tif";
-        CommandOutput(std::string("convert -size 40x30 ") + c.Image + " " + made);
+        const std::string made = folder + "/" + c.Source + ".tif";
+        const std::string saved = SavedName(folder, c.FileType);
         TQkBitmap image;
         TBrelvixIO io(nullptr);
         io.SetAttachedQkBitmap(&image);
-        // 16-bit samples stay 16-bit.
+        // 16-bit samples stay 16-bit, and BMP is asked for its alpha.
         io.Params().NativePixelFormat = true;
+        io.Params().BmpAlpha = true;
         io.LoadFromFile(made);
         ASSERT_FALSE(io.Aborting());
+        io.Params().FileType = c.FileType;
         OpenOn(io.Params(), image, PageOfTheFileType, c.Simplified);
         c.Edit();
         EXPECT_TRUE(dialog->Button4->Enabled()) << "the edit counts as a change";
         dialog->Button1->Click();
         dialog.reset();
         io.SaveToFile(saved);
-        EXPECT_EQ(TiffLayout(saved), TiffLayout(made));
-        EXPECT_EQ(CommandOutput("compare -metric AE " + made + " " + saved + " null: 2>&1"), "0");
+        ASSERT_FALSE(io.Aborting());
+        if (std::string(c.Compare).empty()) {
+            EXPECT_EQ(Layout(saved), Layout(made));
+        }
+        const std::string compare = std::string("compare -metric AE ") + c.Compare + " " + made + " " + saved;
+        EXPECT_EQ(CommandOutput(compare + " null: 2>&1"), "0");
     }
 }
 
@@ -125,6 +180,38 @@ TEST_F(PreviewsSavedFilesTest, TheGifPickerOffersThePaletteTheSaveWrites)
     const double white = std::stod(CommandOutput("identify -format %[fx:mean] " + folder + "/white.pgm"));
     EXPECT_GT(white, 0.1);
     EXPECT_LT(white, 0.9);
+}
+
+// Two colours stay themselves at one bit, and the transparent one hides as
+// soon as Transparent is ticked: the result is the GIF the save writes,
+// where a reduction of the source to two colours showed black and white
+// without transparency.
+TEST_F(PreviewsSavedFilesTest, TheGifResultIsTheImageTheSaveWrites)
+{
+    TQkBitmap picture(40, 30, qk24RGB);
+    const TRGBPixel red{0, 0, 200}, yellow{60, 220, 240};
+    for (int32_t y = 0; y < picture.GetHeight(); ++y) {
+        auto* row = reinterpret_cast<TRGBPixel*>(picture.GetScanline(y));
+        std::fill(row, row + picture.GetWidth(), y < 20 ? red : yellow);
+    }
+    TBrelvixIO io(nullptr);
+    io.SetAttachedQkBitmap(&picture);
+    io.Params().FileType = ioGIF;
+    io.Params().BitsPerSample = 8;
+    io.Params().GifTranspColor = yellow;
+    OpenOn(io.Params(), picture, PageOfTheFileType);
+    Check(*dialog->chkLockPreview);
+    Choose(*dialog->ComboBox5, 0);
+    Check(*dialog->CheckBox4);
+    TBrelvixIO result(nullptr);
+    result.SetAttachedQkBitmap(dialog->Brelvix2->GetImageBitmap());
+    result.SaveToFile(folder + "/result.png");
+    dialog->Button1->Click();
+    io.SaveToFile(folder + "/saved.gif");
+    ASSERT_FALSE(io.Aborting());
+    EXPECT_EQ(CommandOutput("identify -format %k " + folder + "/saved.gif"), "2");
+    // The saved file first: ImageMagick compares the alpha of the first.
+    EXPECT_EQ(CommandOutput("compare -metric AE " + folder + "/saved.gif " + folder + "/result.png null: 2>&1"), "0");
 }
 
 } // namespace previews_saved
