@@ -103,16 +103,9 @@ void TTiffEntryWriter::AddRationals(uint16_t tag, std::span<const double> values
     AddCounted(tag, isSigned ? ttSRational : ttRational, uint32_t(values.size()), bytes);
 }
 
+// Every ASCII value ends in its NUL, the short ones too: libtiff and exiftool warn of a value
+// without it.
 void TTiffEntryWriter::AddAscii(uint16_t tag, const std::string& text)
-{
-    if (text.size() <= 4)
-        AddCounted(tag, ttAscii, uint32_t(text.size()),
-                   std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    else
-        AddAsciiWithNul(tag, text);
-}
-
-void TTiffEntryWriter::AddAsciiWithNul(uint16_t tag, const std::string& text)
 {
     const auto* begin = reinterpret_cast<const uint8_t*>(text.c_str());
     AddCounted(tag, ttAscii, uint32_t(text.size() + 1), std::span(begin, text.size() + 1));

@@ -25,11 +25,8 @@ public:
     // RATIONAL, or SRATIONAL when `isSigned`.
     void AddRational(uint16_t tag, double value, bool isSigned = false);
     void AddRationals(uint16_t tag, std::span<const double> values, bool isSigned = false);
-    // ASCII: out of line with a NUL counted; up to 4 characters in the value
-    // field without one.
+    // ASCII with its NUL counted: up to 3 characters in the value field.
     void AddAscii(uint16_t tag, const std::string& text);
-    // ASCII with its NUL counted wherever it stands.
-    void AddAsciiWithNul(uint16_t tag, const std::string& text);
     void AddBytes(uint16_t tag, uint16_t type, std::span<const uint8_t> bytes);
     // Bytes of `count` values of `type`, in or out of the value field.
     void AddCounted(uint16_t tag, uint16_t type, uint32_t count, std::span<const uint8_t> bytes);

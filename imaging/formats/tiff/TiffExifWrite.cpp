@@ -160,7 +160,7 @@ uint32_t WriteGpsDirectory(TTiffEntryWriter& image, const TIOParamsVals& params)
     TTiffEntryWriter gps(image.Stream(), image.Base(), image.Aborting());
     gps.AddBytes(GpsVersionTag, ttByte, GpsVersionBytes(params.ExifGPSVersionID));
     for (const auto& reference : GpsReferences)
-        gps.AddAsciiWithNul(reference.Tag, params.*reference.Field);
+        gps.AddAscii(reference.Tag, params.*reference.Field);
     const uint8_t altitudeRef = uint8_t(std::atoi(params.ExifGPSAltitudeRef.c_str()));
     gps.AddBytes(GpsAltitudeRefTag, ttByte, std::span(&altitudeRef, 1));
     for (const auto& triple : GpsTriples) {
@@ -170,7 +170,7 @@ uint32_t WriteGpsDirectory(TTiffEntryWriter& image, const TIOParamsVals& params)
     for (const auto& real : GpsReals)
         gps.AddRational(real.Tag, params.*real.Field);
     for (const auto& text : GpsTexts)
-        gps.AddAsciiWithNul(text.Tag, params.*text.Field);
+        gps.AddAscii(text.Tag, params.*text.Field);
     return gps.WriteDirectory(0);
 }
 

@@ -267,6 +267,27 @@ TEST_F(TiffWriter, ChoosesTheLayoutTheParametersAndBitmapAllow)
     EXPECT_EQ(params.TiffPhotometric, 3);
 }
 
+// libtiff warns of an ASCII value without its closing NUL; a short one, which fits the entry's
+// value field, needs it as much as a long one.
+TEST_F(TiffWriter, EveryTextEndsInItsNul)
+{
+    TQkBitmap colour;
+    MakeColour(colour, 5, 4);
+    Use(params, 8, 3, 1);
+    params.TiffDocumentName = "ab";
+    params.TiffPageName = "abcd";
+    params.TiffImageDescription = "a longer description";
+    const auto tags = FirstDirectory(Write(colour, "texts.tif"));
+    EXPECT_EQ(tags.at(269).Count, 3u);
+    EXPECT_EQ(tags.at(285).Count, 5u);
+    EXPECT_EQ(tags.at(270).Count, 21u);
+    EXPECT_EQ(CommandOutput("tiffinfo " + TiffWriterFolder.Path("texts.tif") + " 2>&1 >/dev/null"), "");
+    TBrelvixIO io(nullptr);
+    io.LoadFromFile(TiffWriterFolder.Path("texts.tif"));
+    EXPECT_EQ(io.Params().TiffDocumentName, "ab");
+    EXPECT_EQ(io.Params().TiffPageName, "abcd");
+}
+
 TEST_F(TiffWriter, StripsHoldAboutHalfAMegabyte)
 {
     TQkBitmap bitmap;
