@@ -39,8 +39,10 @@ void TBrelvixView::ChangeZoomOf(double zoom, bool x, bool y)
     // A request past the largest zoom is a request for the largest zoom.
     if (zoom > 0)
         zoom = geometry_.ClampZoom(zoom);
+    // The handlers, the layout passes' included, may destroy the view.
+    const std::weak_ptr<bool> alive = alive_;
     DoViewChanging(2, zoom);
-    if (zoom <= 0 || ((!x || zoom == ZoomX()) && (!y || zoom == ZoomY())))
+    if (alive.expired() || zoom <= 0 || ((!x || zoom == ZoomX()) && (!y || zoom == ZoomY())))
         return;
     if (DelayZoomFilter && ZoomFilter != rfNone && ((x && ZoomX() != 100) || (y && ZoomY() != 100)))
         zoomFilterDelayCount_ = ZoomFilterDelay;
@@ -58,7 +60,11 @@ void TBrelvixView::ChangeZoomOf(double zoom, bool x, bool y)
         geometry_.SetZoomY(zoom);
     // The second pass sees the scroll bars the first one showed.
     Relayout(qkurZoom);
+    if (alive.expired())
+        return;
     Relayout(qkurZoom);
+    if (alive.expired())
+        return;
     geometry_.UpdateVisibleArea();
     geometry_.UpdateCoordinateTables();
     EndPaintLockNoRefresh();
@@ -71,23 +77,35 @@ void TBrelvixView::ChangeZoomOf(double zoom, bool x, bool y)
 
 void TBrelvixView::ZoomAt(int32_t x, int32_t y, bool centerOnPoint, double zoom)
 {
+    // Each handler may destroy the view.
+    const std::weak_ptr<bool> alive = alive_;
+    DoViewChanging(2, x);
+    if (alive.expired())
+        return;
+    DoViewChanging(2, y);
+    if (alive.expired())
+        return;
     // The frame moves once, at the end.
     TBrelvixView* navigator = navigator_.Get();
     if (navigator)
         navigator->BeginPaintLock();
-    DoViewChanging(2, x);
-    DoViewChanging(2, y);
     BeginPaintLock();
     const int32_t bx = ScreenToBitmapX(x);
     const int32_t by = ScreenToBitmapY(y);
     ChangeZoom(zoom);
+    if (alive.expired())
+        return;
     const double z = ZoomX() / 100;
     if (centerOnPoint)
         SetViewXY(SaturateToInt32(Trunc(bx * z - ClientWidth() / 2)),
                   SaturateToInt32(Trunc(by * z - ClientHeight() / 2)));
     else
         SetViewXY(SaturateToInt32(Trunc(bx * z - x + z)), SaturateToInt32(Trunc(by * z - y + z)));
+    if (alive.expired())
+        return;
     EndPaintLock();
+    if (alive.expired())
+        return;
     geometry_.UpdateVisibleArea();
     geometry_.UpdateCoordinateTables();
     if (navigator) {
