@@ -616,6 +616,21 @@ private:
         TBrelvixView& view_;
         bool outermost_;
     };
+    // Holds a navigator's painting while this view changes. The hold ends
+    // with Release or with the change, also when a handler destroyed this
+    // view meanwhile, and leaves a navigator that a handler destroyed alone.
+    class TNavigatorPaintHold {
+    public:
+        explicit TNavigatorPaintHold(TBrelvixView* navigator);
+        ~TNavigatorPaintHold() { Release(); }
+        TNavigatorPaintHold(const TNavigatorPaintHold&) = delete;
+        TNavigatorPaintHold& operator=(const TNavigatorPaintHold&) = delete;
+        void Release();
+
+    private:
+        TBrelvixView* navigator_;
+        std::weak_ptr<bool> alive_;
+    };
 
     // ---- Layout (BrelvixViewLayout.cpp) ----
     bool LayoutAllowed() const;

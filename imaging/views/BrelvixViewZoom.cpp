@@ -13,6 +13,21 @@ constexpr uint32_t SmoothScrollTickMs = 30;
 
 } // namespace
 
+TBrelvixView::TNavigatorPaintHold::TNavigatorPaintHold(TBrelvixView* navigator) : navigator_(navigator)
+{
+    if (!navigator_)
+        return;
+    alive_ = navigator_->alive_;
+    navigator_->BeginPaintLock();
+}
+
+void TBrelvixView::TNavigatorPaintHold::Release()
+{
+    if (navigator_ && !alive_.expired())
+        navigator_->EndPaintLockNoRefresh();
+    navigator_ = nullptr;
+}
+
 void TBrelvixView::DoViewChanging(int32_t change, double newValue)
 {
     if (OnViewChanging)
@@ -48,9 +63,7 @@ void TBrelvixView::ChangeZoomOf(double zoom, bool x, bool y)
         zoomFilterDelayCount_ = ZoomFilterDelay;
     ArmDelays();
     // Only a change of both axes concerns the navigator's frame.
-    TBrelvixView* navigator = x && y ? navigator_.Get() : nullptr;
-    if (navigator)
-        navigator->BeginPaintLock();
+    TNavigatorPaintHold navigatorHold(x && y ? navigator_.Get() : nullptr);
     BeginPaintLock();
     if (x && y)
         geometry_.SetZoom(zoom);
@@ -68,8 +81,7 @@ void TBrelvixView::ChangeZoomOf(double zoom, bool x, bool y)
     geometry_.UpdateVisibleArea();
     geometry_.UpdateCoordinateTables();
     EndPaintLockNoRefresh();
-    if (navigator)
-        navigator->EndPaintLockNoRefresh();
+    navigatorHold.Release();
     BackBufferDirty = true;
     Invalidate();
     DoViewChange(1);
@@ -77,6 +89,8 @@ void TBrelvixView::ChangeZoomOf(double zoom, bool x, bool y)
 
 void TBrelvixView::ZoomAt(int32_t x, int32_t y, bool centerOnPoint, double zoom)
 {
+    // The frame moves once, at the end.
+    TNavigatorPaintHold navigatorHold(navigator_.Get());
     // Each handler may destroy the view.
     const std::weak_ptr<bool> alive = alive_;
     DoViewChanging(2, x);
@@ -85,10 +99,6 @@ void TBrelvixView::ZoomAt(int32_t x, int32_t y, bool centerOnPoint, double zoom)
     DoViewChanging(2, y);
     if (alive.expired())
         return;
-    // The frame moves once, at the end.
-    TBrelvixView* navigator = navigator_.Get();
-    if (navigator)
-        navigator->BeginPaintLock();
     BeginPaintLock();
     const int32_t bx = ScreenToBitmapX(x);
     const int32_t by = ScreenToBitmapY(y);
@@ -108,10 +118,8 @@ void TBrelvixView::ZoomAt(int32_t x, int32_t y, bool centerOnPoint, double zoom)
         return;
     geometry_.UpdateVisibleArea();
     geometry_.UpdateCoordinateTables();
-    if (navigator) {
-        navigator->EndPaintLockNoRefresh();
-        UpdateNavigatorFrame();
-    }
+    navigatorHold.Release();
+    UpdateNavigatorFrame();
 }
 
 void TBrelvixView::SetViewXY(int32_t x, int32_t y)
