@@ -616,6 +616,21 @@ private:
         TBrelvixView& view_;
         bool outermost_;
     };
+    // Holds a navigator's painting while this view changes. The hold ends
+    // with Release or with the change, also when a handler destroyed this
+    // view meanwhile, and leaves a navigator that a handler destroyed alone.
+    class TNavigatorPaintHold {
+    public:
+        explicit TNavigatorPaintHold(TBrelvixView* navigator);
+        ~TNavigatorPaintHold() { Release(); }
+        TNavigatorPaintHold(const TNavigatorPaintHold&) = delete;
+        TNavigatorPaintHold& operator=(const TNavigatorPaintHold&) = delete;
+        void Release();
+
+    private:
+        TBrelvixView* navigator_;
+        std::weak_ptr<bool> alive_;
+    };
 
     // ---- Layout (BrelvixViewLayout.cpp) ----
     bool LayoutAllowed() const;
@@ -695,6 +710,7 @@ private:
     void FollowWindowForVideo();
     HWND lastPaintedWindow_ = 0;
     // ---- Cursors ----
+    bool FireSetCursor(TCursor& cursor);
     bool ShowOwnCursor();
     // The cursor set before the first paint shows once the view paints.
     void ApplyPendingCursor();
@@ -758,11 +774,16 @@ private:
         bool AutoScrolling = false;
         bool FilterLowered = false;
     };
-    // Runs `handler` with SelectionBase swapped back to the caller's.
+    // Runs `handler` with SelectionBase swapped back to the caller's. These
+    // and the other firing helpers answer false when the handler destroyed
+    // the view.
     template <typename Handler>
-    void WithCallerSelectionBase(Handler&& handler);
-    void FireSelectionChanging();
-    void FireBeforeSelectionChange();
+    bool WithCallerSelectionBase(Handler&& handler);
+    bool FireSelectionChanging();
+    bool FireBeforeSelectionChange();
+    bool AnnounceSelectionPress();
+    // Of the current layer.
+    bool NotifyLayer(TQkLayerEvent event);
     bool Constrain(TShiftState shift) const { return (shift & ssAlt) != 0 || ConstrainAlways; }
     bool Adds(TShiftState shift) const { return (shift & ssShift) != 0 && ShiftAddsSelection; }
     TPoint ClampToLayerScreen(int32_t x, int32_t y);
@@ -784,7 +805,9 @@ private:
     void StepMovedLayer(int32_t x, int32_t y);
     void StepTurnedLayer(TShiftState shift, int32_t x, int32_t y);
     void StepLayerGrip(TShiftState shift, int32_t x, int32_t y);
-    void SaveLayerUndo(TQkUndoSource source);
+    void UpdateAndNotifyLayer(TQkLayerEvent event);
+    // False when the undo's handler destroyed the view.
+    bool SaveLayerUndo(TQkUndoSource source);
     void SnapPolygonPoint(TPoint& point);
 
     TSelectionOutline outline_;
@@ -849,11 +872,13 @@ private:
 };
 
 template <typename Handler>
-void TBrelvixView::WithCallerSelectionBase(Handler&& handler)
+bool TBrelvixView::WithCallerSelectionBase(Handler&& handler)
 {
     const std::weak_ptr<bool> alive = alive_;
     std::swap(SelectionBase, drag_.SavedSelectionBase);
     handler();
-    if (!alive.expired())
-        std::swap(SelectionBase, drag_.SavedSelectionBase);
+    if (alive.expired())
+        return false;
+    std::swap(SelectionBase, drag_.SavedSelectionBase);
+    return true;
 }

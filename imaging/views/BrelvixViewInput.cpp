@@ -42,7 +42,11 @@ void TBrelvixView::Dispatch(TMessage& message)
     }
     if (KeyMessage(message))
         return;
+    // The handlers of the mouse and of the focus may destroy the view.
+    const std::weak_ptr<bool> alive = alive_;
     TQkView::Dispatch(message);
+    if (alive.expired())
+        return;
     switch (message.Msg) {
     case WM_SIZE:
         if (!updateRunning_)
@@ -83,9 +87,12 @@ void TBrelvixView::ScrollMessage(TMessage& message, bool vertical)
         ScrollHorizontal(command, position);
 }
 
+// A turn whose handler destroyed the view counts as handled, so that the
+// window layer leaves what was the view alone.
 bool TBrelvixView::DoMouseWheel(TShiftState shift, int32_t wheelDelta, TPoint mousePos)
 {
-    if (TQkView::DoMouseWheel(shift, wheelDelta, mousePos))
+    const std::weak_ptr<bool> alive = alive_;
+    if (TQkView::DoMouseWheel(shift, wheelDelta, mousePos) || alive.expired())
         return true;
     const TPoint client = ScreenToClient(mousePos);
     DoMouseWheel(wheelDelta, client.X, client.Y, (shift & ssCtrl) != 0);
@@ -111,10 +118,13 @@ void TBrelvixView::DoMouseWheel(int32_t delta, int32_t x, int32_t y, bool ctrlDo
 void TBrelvixView::ApplyWheelZoom(const TQkMouseWheelParams& wheel, int32_t delta, int32_t x, int32_t y)
 {
     double zoom = WheelZoom(ZoomX(), delta, wheel);
+    const std::weak_ptr<bool> alive = alive_;
     if (zoom > ZoomX() && OnZoomIn)
         OnZoomIn(this, zoom);
     else if (zoom < ZoomX() && OnZoomOut)
         OnZoomOut(this, zoom);
+    if (alive.expired())
+        return;
     if (wheel.ZoomPosition == 0)
         ChangeZoom(zoom);
     else
@@ -122,16 +132,19 @@ void TBrelvixView::ApplyWheelZoom(const TQkMouseWheelParams& wheel, int32_t delt
 }
 
 // Keys reach the program before the view's own handling: a special key
-// (tab, arrows, return, escape) the handler takes stays with the view.
+// (tab, arrows, return, escape) the handler takes stays with the view. A
+// key whose handler destroyed the view is taken too, so that the window
+// layer leaves what was the view alone.
 bool TBrelvixView::KeyMessage(TMessage& message)
 {
+    const std::weak_ptr<bool> alive = alive_;
     switch (message.Msg) {
     case CM_WANTSPECIALKEY:
         TQkView::Dispatch(message);
-        if (OnSpecialKey) {
+        if (OnSpecialKey && !alive.expired()) {
             bool handled = false;
             OnSpecialKey(this, static_cast<uint16_t>(message.WParam), KeyDataToShiftState(message.LParam), handled);
-            if (handled)
+            if (handled || alive.expired())
                 message.Result = 1;
         }
         return true;
@@ -140,6 +153,10 @@ bool TBrelvixView::KeyMessage(TMessage& message)
     case CN_KEYUP:
     case WM_SYSKEYUP: {
         TQkView::Dispatch(message);
+        if (alive.expired()) {
+            message.Result = 1;
+            return true;
+        }
         const bool down = message.Msg == CN_KEYDOWN || message.Msg == WM_SYSKEYDOWN;
         if (OnVirtualKey)
             OnVirtualKey(this, static_cast<uint32_t>(message.WParam), message.LParam, down);

@@ -24,11 +24,16 @@ void TBrelvixView::DrawInteractionHint()
     }
 }
 
-void TBrelvixView::SaveLayerUndo(TQkUndoSource source)
+bool TBrelvixView::SaveLayerUndo(TQkUndoSource source)
 {
-    if (layerDrag_.FirstStep() && LayerDragUndo)
+    if (layerDrag_.FirstStep() && LayerDragUndo) {
+        const std::weak_ptr<bool> alive = alive_;
         GetProcessor().SaveUndo(source);
+        if (alive.expired())
+            return false;
+    }
     layerDrag_.StepTaken();
+    return true;
 }
 
 // ---- Press ----
@@ -42,8 +47,12 @@ void TBrelvixView::PressLayerMode(int32_t x, int32_t y)
         return;
     layerDrag_.ResetSteps();
     const TQkGrip grip = mi.Contains(miResizeLayers) ? FindLayerGripAt(x, y) : TQkGrip::qkNone;
+    // The layout passes and the handlers may destroy the view.
+    const std::weak_ptr<bool> alive = alive_;
     if (grip != TQkGrip::qkNone && grip != TQkGrip::qkRotationCenter) {
         BakeLayerRotations(-1);
+        if (alive.expired())
+            return;
         layerDrag_.BeginResize(grip, Layer(currentLayer_).ScreenRect);
         DoLayerNotify(currentLayer_, qklBeginResizing);
         return;
@@ -56,10 +65,10 @@ void TBrelvixView::PressLayerMode(int32_t x, int32_t y)
         layerDrag_.BeginTurn(currentLayer_, Layer(currentLayer_).Angle());
     } else if (const int32_t found = FindLayerAt(x, y, true); found >= 0) {
         SetCurrentLayer(found);
+        if (alive.expired())
+            return;
         layerDrag_.BeginMove(currentLayer_);
-        DoLayerNotify(currentLayer_, qklSelected);
-        DoLayerNotify(currentLayer_, qklBeginMoving);
-        if (!Layer(currentLayer_).Locked)
+        if (NotifyLayer(qklSelected) && NotifyLayer(qklBeginMoving) && !Layer(currentLayer_).Locked)
             SetTempCursor(crViewMove);
     }
 }
@@ -82,21 +91,19 @@ void TBrelvixView::MoveLayerOperation(TShiftState shift, int32_t x, int32_t y)
 
 void TBrelvixView::StepMovedLayer(int32_t x, int32_t y)
 {
-    SaveLayerUndo(qkuLayer);
-    if (!DragSurvivesAutoScroll())
+    if (!SaveLayerUndo(qkuLayer) || !DragSurvivesAutoScroll())
         return;
     layerDrag_.Move(Layer(layerDrag_.MovedLayer()), drag_.PreviousRaw, {x, y});
-    Update();
-    DoLayerNotify(currentLayer_, qklMoving);
+    UpdateAndNotifyLayer(qklMoving);
 }
 
 void TBrelvixView::StepTurnedLayer(TShiftState shift, int32_t x, int32_t y)
 {
-    SaveLayerUndo(qkuFullLayer);
+    if (!SaveLayerUndo(qkuFullLayer))
+        return;
     const double snap = (shift & ssShift) != 0 ? LayerRotationStep : 0;
     layerDrag_.Turn(Layer(layerDrag_.TurnedLayer()), drag_.PreviousRaw, {x, y}, snap);
-    Update();
-    DoLayerNotify(currentLayer_, qklRotating);
+    UpdateAndNotifyLayer(qklRotating);
 }
 
 void TBrelvixView::StepLayerGrip(TShiftState shift, int32_t x, int32_t y)
@@ -104,13 +111,20 @@ void TBrelvixView::StepLayerGrip(TShiftState shift, int32_t x, int32_t y)
     TQkLayer& layer = Layer(currentLayer_);
     if (layerDrag_.FirstStep())
         layerDrag_.TakeAspect(layer);
-    SaveLayerUndo(qkuLayer);
-    if (!DragSurvivesAutoScroll())
+    if (!SaveLayerUndo(qkuLayer) || !DragSurvivesAutoScroll())
         return;
     DragLayerGrip(x, y, Constrain(shift));
     layerDrag_.HintSize(layer, {x, y});
+    UpdateAndNotifyLayer(qklResizing);
+}
+
+// The layout pass may destroy the view before the step is told.
+void TBrelvixView::UpdateAndNotifyLayer(TQkLayerEvent event)
+{
+    const std::weak_ptr<bool> alive = alive_;
     Update();
-    DoLayerNotify(currentLayer_, qklResizing);
+    if (!alive.expired())
+        DoLayerNotify(currentLayer_, event);
 }
 
 void TBrelvixView::DragLayerGrip(int32_t x, int32_t y, bool constrain)
@@ -147,27 +161,31 @@ void TBrelvixView::HoverLayerCursor(int32_t x, int32_t y)
 
 // ---- Release ----
 
+// Each cursor change, layout pass and notification may destroy the view;
+// the caller looks before it goes on.
 void TBrelvixView::ReleaseLayerOperations(bool click, int32_t x, int32_t y)
 {
+    const std::weak_ptr<bool> alive = alive_;
     if (layerDrag_.MovedLayer() >= 0) {
         RestoreCursor();
-        if (layerDrag_.Moved())
-            DoLayerNotify(currentLayer_, qklMoved);
+        if (alive.expired() || (layerDrag_.Moved() && !NotifyLayer(qklMoved)))
+            return;
         Invalidate();
     } else if (layerDrag_.TurnedLayer() >= 0) {
-        if (!click)
-            DoLayerNotify(currentLayer_, qklRotated);
+        if (!click && !NotifyLayer(qklRotated))
+            return;
         Invalidate();
     }
     if (mouseInteract_.Contains(miRotateLayers) && click) {
         if (const int32_t found = FindLayerAt(x, y, true); found >= 0) {
             SetCurrentLayer(found);
-            DoLayerNotify(currentLayer_, qklSelected);
+            if (alive.expired() || !NotifyLayer(qklSelected))
+                return;
         }
     }
     if (layerDrag_.Grip() != 0) {
-        if (!click)
-            DoLayerNotify(currentLayer_, qklResized);
+        if (!click && !NotifyLayer(qklResized))
+            return;
         Update();
     }
 }

@@ -28,7 +28,11 @@ void TBrelvixView::Update()
         return;
     const bool outerPass = !updateRunning_;
     updateRunning_ = true;
+    // The pass runs the view's change handlers, which may destroy it.
+    const std::weak_ptr<bool> alive = alive_;
     const TScopeExit endUpdate([&] {
+        if (alive.expired())
+            return;
         UpdateReason = qkurGeneral;
         updateRunning_ = !outerPass;
     });
@@ -41,8 +45,11 @@ void TBrelvixView::RunLayout()
     BackBufferDirty = true;
     SyncLayers();
     TakeClientSizes();
+    const std::weak_ptr<bool> alive = alive_;
     if ((autoFit_ || autoStretch_ || autoShrink_) && geometry_.ImageWidth != 0 && geometry_.ImageHeight != 0)
         ApplyAutoZoom();
+    if (alive.expired())
+        return;
     FitSelectionMask();
     if (!HandleAllocated())
         return;
@@ -50,12 +57,16 @@ void TBrelvixView::RunLayout()
         const int32_t width = ClientWidth();
         const int32_t height = ClientHeight();
         ClampOrigin();
+        if (alive.expired())
+            return;
         UpdateScrollBars();
         TakeClientSizes();
         // A bar that came or went changed the client area: once more.
         if ((ClientWidth() != width || ClientHeight() != height) && !updateReentered_) {
             updateReentered_ = true;
             Update();
+            if (alive.expired())
+                return;
             updateReentered_ = false;
         }
     }
@@ -65,7 +76,8 @@ void TBrelvixView::RunLayout()
     if (navigator_ && navigator_->PaintLock() == 0) {
         if (UpdateReason == qkurGeneral)
             navigator_->Update();
-        UpdateNavigatorFrame();
+        if (!alive.expired())
+            UpdateNavigatorFrame();
     }
 }
 
@@ -113,7 +125,10 @@ void TBrelvixView::Fit()
 
 void TBrelvixView::ApplyAutoZoom()
 {
+    const std::weak_ptr<bool> alive = alive_;
     DoViewChanging(2, ZoomX());
+    if (alive.expired())
+        return;
     int32_t mx = 0, my = 0;
     GetFitMargins(mx, my, false, false);
     double zoom = 100;
@@ -126,6 +141,8 @@ void TBrelvixView::ApplyAutoZoom()
     geometry_.UpdateVisibleArea();
     geometry_.UpdateCoordinateTables();
     DoViewChange(1);
+    if (alive.expired())
+        return;
     zoomFilterDelayCount_ = 0;
     selectionDelayCount_ = 0;
 }
@@ -144,15 +161,18 @@ void TBrelvixView::ClampOrigin()
     geometry_.GetMaxViewXY(maxX, maxY);
     int32_t x = ViewX();
     int32_t y = ViewY();
+    const std::weak_ptr<bool> alive = alive_;
     if (x > maxX) {
         DoViewChanging(0, maxX);
         x = maxX;
     }
+    if (alive.expired())
+        return;
     if (y > maxY) {
         DoViewChanging(1, maxY);
         y = maxY;
     }
-    if (x == ViewX() && y == ViewY())
+    if (alive.expired() || (x == ViewX() && y == ViewY()))
         return;
     geometry_.StoreViewXY(x, y);
     DoViewChange(0);

@@ -61,22 +61,35 @@ bool AnySelectionMode(TQkMouseInteract mi)
 
 // ---- Events seen with the caller's SelectionBase ----
 
-void TBrelvixView::FireSelectionChanging()
+bool TBrelvixView::FireSelectionChanging()
 {
-    if (OnSelectionChanging)
-        WithCallerSelectionBase([&] { OnSelectionChanging(this); });
+    return !OnSelectionChanging || WithCallerSelectionBase([&] { OnSelectionChanging(this); });
 }
 
-void TBrelvixView::FireBeforeSelectionChange()
+bool TBrelvixView::FireBeforeSelectionChange()
 {
-    if (OnBeforeSelectionChange)
-        WithCallerSelectionBase([&] { OnBeforeSelectionChange(this); });
+    return !OnBeforeSelectionChange || WithCallerSelectionBase([&] { OnBeforeSelectionChange(this); });
 }
 
 void TBrelvixView::DoLayerNotify(int32_t layer, TQkLayerEvent event)
 {
     if (OnLayerNotify)
         WithCallerSelectionBase([&] { OnLayerNotify(this, layer, event); });
+}
+
+bool TBrelvixView::NotifyLayer(TQkLayerEvent event)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    DoLayerNotify(currentLayer_, event);
+    return !alive.expired();
+}
+
+// Rotated layers are baked before a selection starts on them.
+bool TBrelvixView::AnnounceSelectionPress()
+{
+    const std::weak_ptr<bool> alive = alive_;
+    BakeLayerRotations(-1);
+    return !alive.expired() && FireBeforeSelectionChange();
 }
 
 void TBrelvixView::ApplyDragResult(bool add)
@@ -107,11 +120,16 @@ void TBrelvixView::SnapPolygonPoint(TPoint& point)
 
 void TBrelvixView::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
+    // Every handler that the press runs may destroy the view, the focus
+    // change's included.
+    const std::weak_ptr<bool> alive = alive_;
     TQkView::MouseDown(button, shift, x, y);
+    if (alive.expired())
+        return;
     TCustomForm* form = GetParentForm(this);
     if (form && form->Visible() && CanFocus())
         SetFocus();
-    if (button == mbRight && (shift & ssLeft) != 0)
+    if (alive.expired() || (button == mbRight && (shift & ssLeft) != 0))
         return;
     layerDrag_.NewPress();
     const bool rightSelectsLayers = button == mbRight && SelectionOptions.Contains(qksoRightButtonSelectLayers);
@@ -128,17 +146,21 @@ void TBrelvixView::MouseDown(TMouseButton button, TShiftState shift, int32_t x, 
     SelectionBase = qksbClientArea;
     const TPoint clamped = ClampToLayerScreen(x, y);
     RecordPress(x, y, clamped);
-    const std::weak_ptr<bool> alive = alive_;
     const bool selecting = button == mbLeft && PressSelectionMode(shift, x, y, clamped);
     if (alive.expired())
         return;
     if (!selecting && (button == mbLeft || rightSelectsLayers))
         PressLayerMode(x, y);
+    if (alive.expired())
+        return;
     if (button == mbLeft && mouseInteract_.Contains(miScroll) && IsScrollable())
         SetTempCursor(crViewHand);
+    if (alive.expired())
+        return;
     if (button == mbLeft && (shift & ssDouble) != 0 && drag_.MoveState != 0)
         EndPolygonSelection((shift & ssShift) != 0, true);
-    SelectionBase = drag_.SavedSelectionBase;
+    if (!alive.expired())
+        SelectionBase = drag_.SavedSelectionBase;
 }
 
 void TBrelvixView::RecordPress(int32_t x, int32_t y, TPoint clamped)
@@ -158,18 +180,21 @@ void TBrelvixView::RecordPress(int32_t x, int32_t y, TPoint clamped)
 
 void TBrelvixView::PressPolygonPoint(TShiftState shift, TPoint clamped)
 {
-    BakeLayerRotations(-1);
-    FireBeforeSelectionChange();
+    if (!AnnounceSelectionPress())
+        return;
     drag_.MoveState = CanMoveSelectionAt(clamped.X, clamped.Y, shift);
     if (drag_.MoveState != -1)
         return;
     if (Constrain(shift))
         SnapPolygonPoint(clamped);
     if (!drag_.PolygonInProgress) {
+        const std::weak_ptr<bool> alive = alive_;
         if (Adds(shift))
             BeginSubPolygon();
         else
             Deselect();
+        if (alive.expired())
+            return;
     }
     AppendSelectionPoint(clamped.X, clamped.Y);
     drag_.PolygonInProgress = true;
@@ -183,8 +208,8 @@ bool TBrelvixView::PressSelectionMode(TShiftState shift, int32_t x, int32_t y, T
     if (mi.Contains(miSelectPolygon) || mi.Contains(miSelectLasso)) {
         PressPolygonPoint(shift, clamped);
     } else if (mi.Contains(miSelect)) {
-        BakeLayerRotations(-1);
-        FireBeforeSelectionChange();
+        if (!AnnounceSelectionPress())
+            return true;
         drag_.Grip = FindSelectionGrip(x, y, shift);
         if (drag_.Grip == 0)
             drag_.MoveState = CanMoveSelectionAt(x, y, shift);
@@ -200,11 +225,11 @@ bool TBrelvixView::PressSelectionMode(TShiftState shift, int32_t x, int32_t y, T
         }
     } else if (mi.Contains(miSelectZoom)) {
         drag_.RectDrag = true;
-        FireSelectionChanging();
-        PushSelection();
+        if (FireSelectionChanging())
+            PushSelection();
     } else if (mi.Contains(miSelectCircle)) {
-        BakeLayerRotations(-1);
-        FireBeforeSelectionChange();
+        if (!AnnounceSelectionPress())
+            return true;
         drag_.MoveState = CanMoveSelectionAt(clamped.X, clamped.Y, shift);
         if (drag_.MoveState == -1) {
             drag_.EllipseDrag = true;
@@ -216,9 +241,8 @@ bool TBrelvixView::PressSelectionMode(TShiftState shift, int32_t x, int32_t y, T
                 FireSelectionChanging();
         }
     } else if (mi.Contains(miSelectMagicWand)) {
-        BakeLayerRotations(-1);
-        FireBeforeSelectionChange();
-        drag_.MoveState = CanMoveSelectionAt(clamped.X, clamped.Y, shift);
+        if (AnnounceSelectionPress())
+            drag_.MoveState = CanMoveSelectionAt(clamped.X, clamped.Y, shift);
     } else {
         return false;
     }
@@ -229,12 +253,14 @@ bool TBrelvixView::PressSelectionMode(TShiftState shift, int32_t x, int32_t y, T
 
 void TBrelvixView::MouseMove(TShiftState shift, int32_t x, int32_t y)
 {
+    // Every step below can run a handler that destroys the view.
+    const std::weak_ptr<bool> alive = alive_;
     TQkView::MouseMove(shift, x, y);
+    if (alive.expired())
+        return;
     drag_.SavedSelectionBase = SelectionBase;
     SelectionBase = qksbClientArea;
     const TPoint clamped = ClampToLayerScreen(x, y);
-    // Every step below can run a handler that destroys the view.
-    const std::weak_ptr<bool> alive = alive_;
     if (MouseCapture())
         MoveCaptured(shift, x, y, clamped);
     else if (!drag_.PolygonInProgress || drag_.Lasso)
@@ -367,6 +393,8 @@ void TBrelvixView::ZoomClick(TMouseButton button, int32_t x, int32_t y)
     if (button == mbLeft) {
         if (mouseInteract_.Contains(miScroll))
             RestoreCursor();
+        if (alive.expired())
+            return;
         zoom = ZoomInStep(ZoomX());
         if (OnZoomIn)
             WithCallerSelectionBase([&] { OnZoomIn(this, zoom); });
@@ -388,8 +416,13 @@ bool TBrelvixView::ReleaseSelectionMode(TShiftState shift, int32_t x, int32_t y,
     const TQkMouseInteract mi = mouseInteract_;
     const bool add = Adds(shift);
     const bool moved = drag_.MoveState == 0;
+    // Deselecting, zooming and the cursors run handlers that may destroy the
+    // view; the caller looks before it goes on.
+    const std::weak_ptr<bool> alive = alive_;
     if (mi.Contains(miSelectZoom)) {
         ZoomSelection(SelectZoomUniform, true);
+        if (alive.expired())
+            return false;
         drag_.RectDrag = false;
         PopSelection(true, 0);
         return false;
@@ -412,6 +445,8 @@ bool TBrelvixView::ReleaseSelectionMode(TShiftState shift, int32_t x, int32_t y,
             Deselect();
         else if (drag_.EllipseDrag)
             ApplyDragResult(add);
+        if (alive.expired())
+            return true;
         drag_.EllipseDrag = false;
         drag_.MoveState = -1;
     } else if (mi.Contains(miSelectPolygon)) {
@@ -424,8 +459,12 @@ bool TBrelvixView::ReleaseSelectionMode(TShiftState shift, int32_t x, int32_t y,
     } else if (mi.Contains(miSelectMagicWand)) {
         if (!moved) {
             SetTempCursor(crHourGlass);
+            if (alive.expired())
+                return true;
             WandSelect(x, y, add);
             RestoreCursor();
+            if (alive.expired())
+                return true;
         }
         drag_.MoveState = -1;
     } else if (mi.Contains(miSelectLasso)) {
@@ -433,6 +472,8 @@ bool TBrelvixView::ReleaseSelectionMode(TShiftState shift, int32_t x, int32_t y,
             Deselect();
         else if (drag_.Lasso)
             ApplyDragResult(add);
+        if (alive.expired())
+            return true;
         drag_.Lasso = false;
         drag_.PolygonInProgress = false;
         drag_.MoveState = -1;
@@ -445,15 +486,17 @@ bool TBrelvixView::ReleaseSelectionMode(TShiftState shift, int32_t x, int32_t y,
 
 void TBrelvixView::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
+    // The handlers that the release runs may destroy the view.
+    const std::weak_ptr<bool> alive = alive_;
     TQkView::MouseUp(button, shift, x, y);
+    if (alive.expired())
+        return;
     layerDrag_.ClearHint();
     const TPoint clamped = ClampToLayerScreen(x, y);
     drag_.SavedSelectionBase = SelectionBase;
     SelectionBase = qksbClientArea;
     const bool click = clamped == drag_.PressClamped;
     bool changed = false;
-    // The handlers that the release runs may destroy the view.
-    const std::weak_ptr<bool> alive = alive_;
     if (mouseInteract_.Contains(miZoom) && click && !IsImageEmpty()) {
         ZoomClick(button, x, y);
     } else if (button == mbLeft && mouseInteract_.Contains(miScroll) && IsScrollable()) {
@@ -491,6 +534,8 @@ void TBrelvixView::MouseUp(TMouseButton button, TShiftState shift, int32_t x, in
         return;
     if (button == mbRight && SelectionOptions.Contains(qksoRightButtonTerminatePolySelect))
         EndPolygonSelection((shift & ssShift) != 0, false);
+    if (alive.expired())
+        return;
     if (filterLowered)
         ZoomFilter = savedFilter;
     SelectionBase = savedBase;

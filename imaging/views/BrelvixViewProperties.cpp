@@ -98,11 +98,21 @@ void TBrelvixView::SetMouseInteract(TQkMouseInteract value)
 
 // ---- Cursors ----
 
+// False when the handler destroyed the view.
+bool TBrelvixView::FireSetCursor(TCursor& cursor)
+{
+    if (!OnSetCursor)
+        return true;
+    const std::weak_ptr<bool> alive = alive_;
+    OnSetCursor(this, cursor);
+    return !alive.expired();
+}
+
 void TBrelvixView::SetCursor(TCursor value)
 {
     TCursor cursor = value;
-    if (OnSetCursor)
-        OnSetCursor(this, cursor);
+    if (!FireSetCursor(cursor))
+        return;
     savedCursor_ = cursor;
     TCustomControl::SetCursor(cursor);
     ShowViewCursor(cursor);
@@ -111,9 +121,7 @@ void TBrelvixView::SetCursor(TCursor value)
 void TBrelvixView::SetTempCursor(TCursor value)
 {
     TCursor cursor = value;
-    if (OnSetCursor)
-        OnSetCursor(this, cursor);
-    if (!Owner())
+    if (!FireSetCursor(cursor) || !Owner())
         return;
     TCustomControl::SetCursor(cursor);
     ShowViewCursor(cursor);
@@ -121,22 +129,30 @@ void TBrelvixView::SetTempCursor(TCursor value)
 
 void TBrelvixView::RestoreCursor() { SetTempCursor(savedCursor_); }
 
+// A key whose handler destroyed the view is used up: the window layer must
+// not pass it on to what was the view.
 void TBrelvixView::KeyDown(uint16_t& key, TShiftState shift)
 {
+    const std::weak_ptr<bool> alive = alive_;
     TQkView::KeyDown(key, shift);
-    if ((shift & ssShift) == 0 || !ShiftAddsSelection)
-        return;
-    if (Cursor() == crViewSelect)
-        SetTempCursor(crViewSelectAdd);
-    else if (Cursor() == crViewPolygon)
-        SetTempCursor(crViewPolygonAdd);
+    if (!alive.expired() && (shift & ssShift) != 0 && ShiftAddsSelection) {
+        if (Cursor() == crViewSelect)
+            SetTempCursor(crViewSelectAdd);
+        else if (Cursor() == crViewPolygon)
+            SetTempCursor(crViewPolygonAdd);
+    }
+    if (alive.expired())
+        key = 0;
 }
 
 void TBrelvixView::KeyUp(uint16_t& key, TShiftState shift)
 {
+    const std::weak_ptr<bool> alive = alive_;
     TQkView::KeyUp(key, shift);
-    if ((shift & ssShift) == 0 && ShiftAddsSelection)
+    if (!alive.expired() && (shift & ssShift) == 0 && ShiftAddsSelection)
         RestoreCursor();
+    if (alive.expired())
+        key = 0;
 }
 
 // The view's own cursors are pictures the window layer does not know.

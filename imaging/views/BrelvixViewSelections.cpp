@@ -257,7 +257,10 @@ void TBrelvixView::EndPolygonSelection(bool keepMask, bool dropLastPoint)
     FitSelectionMask();
     ApplySelectionToMask();
     UpdateReason = qkurSelection;
+    const std::weak_ptr<bool> alive = alive_;
     Update();
+    if (alive.expired())
+        return;
     drag_.PolygonInProgress = false;
     if (OnSelectionChange)
         OnSelectionChange(this);
@@ -281,18 +284,25 @@ void TBrelvixView::ZoomSelection(bool keepAspect, bool fireZoomIn)
     const int32_t h = box.Bottom - top + 1;
     if (left < 0 || top < 0 || w < 2 || h < 2)
         return;
+    // Deselecting, zooming and the zoom's handler may each destroy the view.
+    const std::weak_ptr<bool> alive = alive_;
     Deselect();
+    if (alive.expired())
+        return;
     const double zoomX = ClientWidth() / (w / 100.0);
     const double zoomY = ClientHeight() / (h / 100.0);
     double zoom = std::min(zoomX, zoomY);
-    if (fireZoomIn && OnZoomIn)
-        WithCallerSelectionBase([&] { OnZoomIn(this, zoom); });
+    if (fireZoomIn && OnZoomIn && !WithCallerSelectionBase([&] { OnZoomIn(this, zoom); }))
+        return;
     if (keepAspect) {
         ChangeZoom(zoom);
     } else {
         ChangeZoomX(zoomX);
-        ChangeZoomY(zoomY);
+        if (!alive.expired())
+            ChangeZoomY(zoomY);
     }
+    if (alive.expired())
+        return;
     const double zx = ZoomX() / 100;
     const double zy = ZoomY() / 100;
     SetViewXY(static_cast<int32_t>(Trunc(left * zx)) - (ClientWidth() - static_cast<int32_t>(Trunc(w * zx))) / 2,

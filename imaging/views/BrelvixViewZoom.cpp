@@ -13,6 +13,21 @@ constexpr uint32_t SmoothScrollTickMs = 30;
 
 } // namespace
 
+TBrelvixView::TNavigatorPaintHold::TNavigatorPaintHold(TBrelvixView* navigator) : navigator_(navigator)
+{
+    if (!navigator_)
+        return;
+    alive_ = navigator_->alive_;
+    navigator_->BeginPaintLock();
+}
+
+void TBrelvixView::TNavigatorPaintHold::Release()
+{
+    if (navigator_ && !alive_.expired())
+        navigator_->EndPaintLockNoRefresh();
+    navigator_ = nullptr;
+}
+
 void TBrelvixView::DoViewChanging(int32_t change, double newValue)
 {
     if (OnViewChanging)
@@ -39,16 +54,16 @@ void TBrelvixView::ChangeZoomOf(double zoom, bool x, bool y)
     // A request past the largest zoom is a request for the largest zoom.
     if (zoom > 0)
         zoom = geometry_.ClampZoom(zoom);
+    // The handlers, the layout passes' included, may destroy the view.
+    const std::weak_ptr<bool> alive = alive_;
     DoViewChanging(2, zoom);
-    if (zoom <= 0 || ((!x || zoom == ZoomX()) && (!y || zoom == ZoomY())))
+    if (alive.expired() || zoom <= 0 || ((!x || zoom == ZoomX()) && (!y || zoom == ZoomY())))
         return;
     if (DelayZoomFilter && ZoomFilter != rfNone && ((x && ZoomX() != 100) || (y && ZoomY() != 100)))
         zoomFilterDelayCount_ = ZoomFilterDelay;
     ArmDelays();
     // Only a change of both axes concerns the navigator's frame.
-    TBrelvixView* navigator = x && y ? navigator_.Get() : nullptr;
-    if (navigator)
-        navigator->BeginPaintLock();
+    TNavigatorPaintHold navigatorHold(x && y ? navigator_.Get() : nullptr);
     BeginPaintLock();
     if (x && y)
         geometry_.SetZoom(zoom);
@@ -58,12 +73,15 @@ void TBrelvixView::ChangeZoomOf(double zoom, bool x, bool y)
         geometry_.SetZoomY(zoom);
     // The second pass sees the scroll bars the first one showed.
     Relayout(qkurZoom);
+    if (alive.expired())
+        return;
     Relayout(qkurZoom);
+    if (alive.expired())
+        return;
     geometry_.UpdateVisibleArea();
     geometry_.UpdateCoordinateTables();
     EndPaintLockNoRefresh();
-    if (navigator)
-        navigator->EndPaintLockNoRefresh();
+    navigatorHold.Release();
     BackBufferDirty = true;
     Invalidate();
     DoViewChange(1);
@@ -72,28 +90,36 @@ void TBrelvixView::ChangeZoomOf(double zoom, bool x, bool y)
 void TBrelvixView::ZoomAt(int32_t x, int32_t y, bool centerOnPoint, double zoom)
 {
     // The frame moves once, at the end.
-    TBrelvixView* navigator = navigator_.Get();
-    if (navigator)
-        navigator->BeginPaintLock();
+    TNavigatorPaintHold navigatorHold(navigator_.Get());
+    // Each handler may destroy the view.
+    const std::weak_ptr<bool> alive = alive_;
     DoViewChanging(2, x);
+    if (alive.expired())
+        return;
     DoViewChanging(2, y);
+    if (alive.expired())
+        return;
     BeginPaintLock();
     const int32_t bx = ScreenToBitmapX(x);
     const int32_t by = ScreenToBitmapY(y);
     ChangeZoom(zoom);
+    if (alive.expired())
+        return;
     const double z = ZoomX() / 100;
     if (centerOnPoint)
         SetViewXY(SaturateToInt32(Trunc(bx * z - ClientWidth() / 2)),
                   SaturateToInt32(Trunc(by * z - ClientHeight() / 2)));
     else
         SetViewXY(SaturateToInt32(Trunc(bx * z - x + z)), SaturateToInt32(Trunc(by * z - y + z)));
+    if (alive.expired())
+        return;
     EndPaintLock();
+    if (alive.expired())
+        return;
     geometry_.UpdateVisibleArea();
     geometry_.UpdateCoordinateTables();
-    if (navigator) {
-        navigator->EndPaintLockNoRefresh();
-        UpdateNavigatorFrame();
-    }
+    navigatorHold.Release();
+    UpdateNavigatorFrame();
 }
 
 void TBrelvixView::SetViewXY(int32_t x, int32_t y)

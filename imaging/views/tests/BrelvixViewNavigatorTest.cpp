@@ -45,6 +45,14 @@ protected:
         Pump();
     }
 
+    // From a handler of the view's, which touches nothing of its own once
+    // the view is gone.
+    void DestroyView()
+    {
+        delete view;
+        view = nullptr;
+    }
+
     TBrelvixView* navigator = nullptr;
 };
 
@@ -255,6 +263,19 @@ TEST_F(NavigatorTest, TheViewGoingFirstLeavesTheNavigatorOnItsOwn)
     Focus(*navigator);
     backend.Wheel(navigator->ClientToScreen({50, 50}), 120);
     Pump();
+}
+
+// The navigator's painting waits while the view zooms; a handler that ends
+// the zoom by destroying the view leaves it painting again.
+TEST_F(NavigatorTest, AViewDestroyedWhileItZoomsLeavesTheNavigatorPainting)
+{
+    Show();
+    view->SetNavigator(navigator, 0);
+    view->OnViewChange = [this](TObject*, int32_t) { DestroyView(); };
+    view->ZoomAt(10, 10, false, 200);
+    ASSERT_EQ(view, nullptr);
+    EXPECT_EQ(navigator->PaintLock(), 0);
+    EXPECT_FALSE(navigator->IsNavigator());
 }
 
 } // namespace

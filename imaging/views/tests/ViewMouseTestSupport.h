@@ -18,6 +18,22 @@ protected:
         SetImage(200, 100);
         Show();
     }
+    // A 100 x 100 layer at (100, 100) of a 400 x 300 image; it is current.
+    TQkLayer& AddSquareLayer()
+    {
+        SetImage(400, 300);
+        auto bitmap = std::make_unique<TQkBitmap>();
+        bitmap->Allocate(100, 100, qk24RGB);
+        bitmap->Fill(0);
+        const int32_t index = view->AddLayer(std::move(bitmap));
+        TQkLayer& layer = view->Layer(index);
+        layer.Left = 100;
+        layer.Top = 100;
+        view->SetCurrentLayer(index);
+        view->Update();
+        Pump();
+        return layer;
+    }
     std::vector<TPoint> Points() const
     {
         const TPoint* p = view->GetSelectionPolygon();

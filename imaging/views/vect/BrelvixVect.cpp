@@ -166,8 +166,10 @@ void TBrelvixVect::UnSelAllObjects()
 
 void TBrelvixVect::UnSelAllObjectsAndRefresh()
 {
+    const std::weak_ptr<bool> alive = Lifetime();
     UnSelAllObjects();
-    Update();
+    if (!alive.expired())
+        Update();
 }
 
 TRect TBrelvixVect::GetSelectionBounds()

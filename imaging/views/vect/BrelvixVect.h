@@ -370,7 +370,8 @@ private:
     // Alt, or the view's ConstrainAlways, keeps a box's proportions.
     bool KeepsAspect(TShiftState shift) const { return (shift & ssAlt) != 0 || ConstrainAlways; }
     int32_t GripOf(const TQkVObject& record, int32_t x, int32_t y);
-    void DeselectOthers(int32_t keep);
+    // False when a handler destroyed the view.
+    bool DeselectOthers(int32_t keep);
     void SelectOnly(int32_t hobj);
     void SelectAt(TShiftState shift, int32_t x, int32_t y, bool atPress);
     void SelectPress(TShiftState shift, int32_t x, int32_t y);
@@ -393,6 +394,7 @@ private:
     // ---- In-place editing ----
     void CreateTextEditors();
     void TextEditChange();
+    bool FireTextKeyDown(TWinControl& editor, uint16_t& key, TShiftState shift);
     void TextEditKeyDown(uint16_t& key, TShiftState shift);
     void MemoEditKeyDown(uint16_t& key, TShiftState shift);
 

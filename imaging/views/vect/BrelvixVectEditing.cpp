@@ -33,8 +33,13 @@ void TBrelvixVect::StartTextEdit(int32_t hobj)
     TQkVObject* record = GetObjectRecord(hobj);
     if (!record || !record->TextEditable || (record->Kind != qkvkText && record->Kind != qkvkMemo))
         return;
+    // Ending the edit before, the focus change and the layout pass run
+    // handlers that may destroy the view.
+    const std::weak_ptr<bool> alive = Lifetime();
     if (IsEditing())
         EndTextEdit();
+    if (alive.expired())
+        return;
     TVectGesture& g = *gesture_;
     g.Edited = hobj;
     g.TextBeforeEdit = record->Text.value_or(std::string());
@@ -55,8 +60,10 @@ void TBrelvixVect::StartTextEdit(int32_t hobj)
         if (memoEdit_->CanFocus())
             memoEdit_->SetFocus();
     }
+    if (alive.expired())
+        return;
     Update();
-    if (OnActivateTextEdit)
+    if (!alive.expired() && OnActivateTextEdit)
         OnActivateTextEdit(this);
 }
 
@@ -87,8 +94,9 @@ void TBrelvixVect::PlaceTextEditor()
 
 void TBrelvixVect::Update()
 {
+    const std::weak_ptr<bool> alive = Lifetime();
     TBrelvixView::Update();
-    if (IsEditing())
+    if (!alive.expired() && IsEditing())
         PlaceTextEditor();
 }
 
@@ -106,14 +114,30 @@ void TBrelvixVect::TextEditChange()
     Update();
 }
 
+// False, with the key used up, when the handler destroyed the view and its
+// editor with it: the window layer must not pass the key on to the editor.
+bool TBrelvixVect::FireTextKeyDown(TWinControl& editor, uint16_t& key, TShiftState shift)
+{
+    if (!OnTextKeyDown)
+        return true;
+    const std::weak_ptr<bool> alive = Lifetime();
+    OnTextKeyDown(&editor, key, shift);
+    if (!alive.expired())
+        return true;
+    key = 0;
+    return false;
+}
+
 void TBrelvixVect::TextEditKeyDown(uint16_t& key, TShiftState shift)
 {
-    if (OnTextKeyDown)
-        OnTextKeyDown(textEdit_, key, shift);
+    if (!FireTextKeyDown(*textEdit_, key, shift))
+        return;
     if (key == VK_RETURN) {
         key = 0;
+        const std::weak_ptr<bool> alive = Lifetime();
         ResetInteraction();
-        DoVectorialChanged();
+        if (!alive.expired())
+            DoVectorialChanged();
     } else if (key == VK_ESCAPE) {
         key = 0;
         textEdit_->SetText(gesture_->TextBeforeEdit);
@@ -123,8 +147,8 @@ void TBrelvixVect::TextEditKeyDown(uint16_t& key, TShiftState shift)
 
 void TBrelvixVect::MemoEditKeyDown(uint16_t& key, TShiftState shift)
 {
-    if (OnTextKeyDown)
-        OnTextKeyDown(memoEdit_, key, shift);
+    if (!FireTextKeyDown(*memoEdit_, key, shift))
+        return;
     if (key == VK_ESCAPE) {
         key = 0;
         ResetInteraction();
@@ -157,13 +181,16 @@ void TBrelvixVect::EndTextEdit()
         GiveMemoContentBack(*record, std::move(content));
         memoEdit_->Hide();
     }
+    // The handlers, the focus change's included, may destroy the view.
+    const std::weak_ptr<bool> alive = Lifetime();
     if (OnDeactivateTextEdit)
         OnDeactivateTextEdit(this);
-    if (destroying_)
+    if (alive.expired() || destroying_)
         return;
     if (CanFocus())
         SetFocus();
-    DoVectorialChanged();
+    if (!alive.expired())
+        DoVectorialChanged();
 }
 
 TNotifyEvent TBrelvixVect::OnTextEditCursorMoved() const { return memoEdit_->OnCaretMove; }
@@ -174,7 +201,10 @@ void TBrelvixVect::SetOnTextEditCursorMoved(TNotifyEvent handler) { memoEdit_->O
 // the mouse was doing.
 void TBrelvixVect::Dispatch(TMessage& message)
 {
+    const std::weak_ptr<bool> alive = Lifetime();
     TBrelvixView::Dispatch(message);
+    if (alive.expired())
+        return;
     switch (message.Msg) {
     case WM_GETDLGCODE: message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; break;
     case WM_SIZE:

@@ -100,7 +100,7 @@ void TBrelvixVect::DrawMeasureHint(int32_t x, int32_t y)
     const std::weak_ptr<bool> alive = Lifetime();
     if (OnMeasureHint)
         OnMeasureHint(this, text, value);
-    if (OnPresentMeasure && !alive.expired())
+    if (!alive.expired() && OnPresentMeasure)
         OnPresentMeasure(this, text, value, type);
     if (alive.expired())
         return;

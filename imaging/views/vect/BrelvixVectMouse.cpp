@@ -101,8 +101,10 @@ void TBrelvixVect::ResetInteraction()
     g.Grip = qkvgNone;
     g.BandVisible = false;
     if (IsEditing()) {
+        const std::weak_ptr<bool> alive = Lifetime();
         EndTextEdit();
-        Update();
+        if (!alive.expired())
+            Update();
     }
 }
 
@@ -213,12 +215,17 @@ int32_t TBrelvixVect::PolylineSegmentAt(int32_t x, int32_t y)
 
 // ---- Selecting by click ----
 
-void TBrelvixVect::DeselectOthers(int32_t keep)
+bool TBrelvixVect::DeselectOthers(int32_t keep)
 {
+    const std::weak_ptr<bool> alive = Lifetime();
     const std::vector<int32_t> selected = objects_.Selection();
-    for (const int32_t hobj : selected)
+    for (const int32_t hobj : selected) {
         if (hobj != keep)
             DoUserDeselectObject(hobj);
+        if (alive.expired())
+            return false;
+    }
+    return true;
 }
 
 void TBrelvixVect::SelectOnly(int32_t hobj)
@@ -227,6 +234,8 @@ void TBrelvixVect::SelectOnly(int32_t hobj)
     SelectObjectAndNotify(hobj);
 }
 
+// The selection's handlers may destroy the view; the caller looks before
+// it goes on.
 void TBrelvixVect::SelectAt(TShiftState shift, int32_t x, int32_t y, bool atPress)
 {
     double distance = 0;
@@ -234,10 +243,8 @@ void TBrelvixVect::SelectAt(TShiftState shift, int32_t x, int32_t y, bool atPres
     const int32_t hobj = FindObjectAt(at.X, at.Y, true, distance);
     const bool adding = (shift & ssShift) != 0;
     if (hobj < 0) {
-        if (!adding) {
-            DeselectOthers(qkvNoObject);
+        if (!adding && DeselectOthers(qkvNoObject))
             UnSelAllObjectsAndRefresh();
-        }
         return;
     }
     const bool selected = IsSelObject(hobj);
@@ -245,19 +252,22 @@ void TBrelvixVect::SelectAt(TShiftState shift, int32_t x, int32_t y, bool atPres
         gesture_->PressOnSelected = true;
         return;
     }
+    const std::weak_ptr<bool> alive = Lifetime();
     if (!selected) {
         if (!adding)
             objects_.Selection().clear();
         SelectObjectAndNotify(hobj);
-        DoUserSelectObject(hobj);
+        if (!alive.expired())
+            DoUserSelectObject(hobj);
     } else if (adding) {
         DoUserDeselectObject(hobj);
-        UnSelObject(hobj);
-    } else {
-        DeselectOthers(hobj);
+        if (!alive.expired())
+            UnSelObject(hobj);
+    } else if (DeselectOthers(hobj)) {
         SelectOnly(hobj);
     }
-    Update();
+    if (!alive.expired())
+        Update();
 }
 
 // ---- Press ----
@@ -293,13 +303,19 @@ void TBrelvixVect::MouseDown(TMouseButton button, TShiftState shift, int32_t x, 
     g.Moved = false;
     if (IsEditing()) {
         EndTextEdit();
+        if (alive.expired())
+            return;
         Update();
+        if (alive.expired())
+            return;
     }
     g.PickedSegment = -1;
     g.PickedPoint = -1;
     if (g.CreationKind == 0) {
         changed_ = false;
         SaveUndoAuto();
+        if (alive.expired())
+            return;
     }
     g.Press = clamped;
     if (g.CreationKind == 0 && CreationKindFor(vectInteract_) != 0) {
@@ -318,15 +334,20 @@ void TBrelvixVect::MouseDown(TMouseButton button, TShiftState shift, int32_t x, 
             g.PickedSegment = PolylineSegmentAt(at.X, at.Y);
     } else if (vectInteract_.Contains(viSelectObjects)) {
         SelectPress(shift, x, y);
-        PassToUserObject(x, y, [&](TQkVUserObject& user) { user.MouseDown(button, shift, x, y); });
+        if (!alive.expired())
+            PassToUserObject(x, y, [&](TQkVUserObject& user) { user.MouseDown(button, shift, x, y); });
     }
+    if (alive.expired())
+        return;
     g.Current = clamped;
     g.MovedSoFar = {0, 0};
 }
 
+// The handlers may destroy the view; the caller looks before it goes on.
 void TBrelvixVect::SelectPress(TShiftState shift, int32_t x, int32_t y)
 {
     TVectGesture& g = *gesture_;
+    const std::weak_ptr<bool> alive = Lifetime();
     if (g.DoubleClick) {
         double distance = 0;
         const TPoint at = ToBitmap({x, y});
@@ -334,20 +355,22 @@ void TBrelvixVect::SelectPress(TShiftState shift, int32_t x, int32_t y)
         if (hobj < 0)
             return;
         DoObjectDblClick(hobj);
-        if (!IsTextKind(GetObjectRecord(hobj)->Kind) || distance != 0)
+        if (alive.expired() || !IsTextKind(GetObjectRecord(hobj)->Kind) || distance != 0 || !DeselectOthers(hobj))
             return;
-        DeselectOthers(hobj);
         const bool wasSelected = IsSelObject(hobj);
         SelectOnly(hobj);
-        if (!wasSelected)
+        if (!alive.expired() && !wasSelected)
             DoUserSelectObject(hobj);
-        StartTextEdit(hobj);
+        if (!alive.expired())
+            StartTextEdit(hobj);
         return;
     }
     int32_t grip = qkvgNone;
     GetGripAt(x, y, grip);
     if ((grip == qkvgNone || (grip == qkvgBody && !CenterGripOnly)) && SelectOnMouseDown) {
         SelectAt(shift, x, y, true);
+        if (alive.expired())
+            return;
         GetGripAt(x, y, grip);
     }
     g.Grip = grip;
@@ -371,7 +394,10 @@ void TBrelvixVect::AngleClick(TShiftState shift, TPoint clamped)
         angle.AnglePoints = {at, TPoint{UnsetAnglePoint, 0}, TPoint{UnsetAnglePoint, 0}};
         g.Creating = AddObjectRecord(angle);
         objects_.Selection().clear();
+        const std::weak_ptr<bool> alive = Lifetime();
         FireSelectObject();
+        if (alive.expired())
+            return;
         changed_ = true;
         g.CreationKind = qkvkAngle;
         Update();
@@ -420,29 +446,40 @@ void TBrelvixVect::PolylineClick(TShiftState shift, TPoint point)
     g.LastPoint = point;
     g.CreationKind = qkvkPolyline;
     objects_.Selection().clear();
+    const std::weak_ptr<bool> alive = Lifetime();
     FireSelectObject();
-    Update();
+    if (!alive.expired())
+        Update();
 }
 
 void TBrelvixVect::FinishPolyline()
 {
     const TQkVObject& polyline = *GetObjectRecord(gesture_->Creating);
     PlaceBox(objects_.Template(), {polyline.X1, polyline.Y1, polyline.X2, polyline.Y2});
+    const std::weak_ptr<bool> alive = Lifetime();
     FinishClickCreation(gesture_->Creating);
-    changed_ = false;
+    if (!alive.expired())
+        changed_ = false;
 }
 
-// An object made by clicks is complete: it is selected and announced.
+// An object made by clicks is complete: it is selected and announced. Each
+// handler may destroy the view.
 void TBrelvixVect::FinishClickCreation(int32_t hobj)
 {
     TVectGesture& g = *gesture_;
     g.CreationKind = 0;
     g.Creating = qkvNoObject;
     g.BandVisible = false;
+    const std::weak_ptr<bool> alive = Lifetime();
     SelectObjectAndNotify(hobj);
+    if (alive.expired())
+        return;
     DoVectorialChanged();
+    if (alive.expired())
+        return;
     DoNewObject(hobj);
-    Update();
+    if (!alive.expired())
+        Update();
 }
 
 // ---- Move ----
@@ -566,7 +603,11 @@ bool TBrelvixVect::StaysInsideImage(int32_t dx, int32_t dy)
 void TBrelvixVect::DragGrip(TShiftState shift, int32_t x, int32_t y)
 {
     TVectGesture& g = *gesture_;
+    // Each handler may destroy the view.
+    const std::weak_ptr<bool> alive = Lifetime();
     DoVectorialChangedOnce();
+    if (alive.expired())
+        return;
     painter_.FastDrawStep = 1;
     const std::vector<int32_t> selection = objects_.Selection();
     if (selection.empty())
@@ -584,6 +625,8 @@ void TBrelvixVect::DragGrip(TShiftState shift, int32_t x, int32_t y)
         const bool keepAspect = KeepsAspect(shift) || record.KeepAspect;
         int32_t dx = step.X, dy = step.Y;
         DoObjectMoveResize(hobj, g.Grip, dx, dy);
+        if (alive.expired())
+            return;
         const auto moves = GripMoves(g.Grip);
         if ((record.Flags & qkvfResizable) && (moves[0] || moves[1] || moves[2] || moves[3]))
             ::ResizeObject(record, moves[0] ? dx : 0, moves[1] ? dy : 0, moves[2] ? dx : 0, moves[3] ? dy : 0,
@@ -606,7 +649,10 @@ void TBrelvixVect::DragPolylinePoint(int32_t x, int32_t y)
     TPoint& point = record->Points[size_t(gesture_->PickedPoint)];
     point = {point.X + step.X, point.Y + step.Y};
     NormalizePolyline(*record);
+    const std::weak_ptr<bool> alive = Lifetime();
     DoVectorialChangedOnce();
+    if (alive.expired())
+        return;
     // The press's snapshot is the only way back to where the point was.
     changed_ = true;
     Update();
@@ -622,8 +668,10 @@ void TBrelvixVect::DragBand(TShiftState shift, int32_t x, int32_t y)
     const TPoint a = ToBitmap(g.Press), b = ToBitmap(g.Current);
     SelectObjectsInRect(objects_, qkvAllObjects, std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X),
                         std::max(a.Y, b.Y));
+    const std::weak_ptr<bool> alive = Lifetime();
     FireSelectObject();
-    Update();
+    if (!alive.expired())
+        Update();
 }
 
 void TBrelvixVect::Hover(TShiftState shift, int32_t x, int32_t y)
@@ -641,8 +689,11 @@ void TBrelvixVect::Hover(TShiftState shift, int32_t x, int32_t y)
     if (OnObjectOver) {
         double distance = 0;
         const int32_t hobj = ObjectAtScreen(x, y, distance);
+        const std::weak_ptr<bool> alive = Lifetime();
         if (hobj >= 0)
             DoObjectOver(hobj);
+        if (alive.expired())
+            return;
     }
     if (vectInteract_.Contains(viEditPolyline)) {
         if (PolylinePointAt(x, y) >= 0)
@@ -685,11 +736,14 @@ void TBrelvixVect::MouseUp(TMouseButton button, TShiftState shift, int32_t x, in
             FinishPolyline();
             // A freehand polyline was started by this gesture's own press,
             // whose snapshot undoes it.
-            changed_ = true;
+            if (!alive.expired())
+                changed_ = true;
         } else if (g.CreationKind != 0)
             FinishCreation(click);
         else
             FinishGesture(shift, x, y, click);
+        if (alive.expired())
+            return;
     }
     g.Grip = qkvgNone;
     g.BandVisible = false;
@@ -697,24 +751,32 @@ void TBrelvixVect::MouseUp(TMouseButton button, TShiftState shift, int32_t x, in
         g.CreationKind = 0;
     painter_.FastDrawStep = 0;
     Update();
+    if (alive.expired())
+        return;
     if (vectInteract_.Contains(viSelectObjects)) {
         double distance = 0;
         const int32_t hobj = ObjectAtScreen(x, y, distance);
         if (hobj >= 0)
             DoObjectClick(hobj);
+        if (alive.expired())
+            return;
     }
     DropUselessSnapshot();
     PassToUserObject(x, y, [&](TQkVUserObject& user) { user.MouseUp(button, shift, x, y); });
-    DrawMeasureHint(x, y);
+    if (!alive.expired())
+        DrawMeasureHint(x, y);
 }
 
 void TBrelvixVect::FinishCreation(bool click)
 {
     TVectGesture& g = *gesture_;
     // A measuring drag leaves the template as it was.
+    // Each handler, the layout pass's included, may destroy the view; the
+    // caller looks before it goes on.
+    const std::weak_ptr<bool> alive = Lifetime();
     if (g.Measuring) {
         ShowMeasureHint(false);
-        if (OnDragLenEnd)
+        if (!alive.expired() && OnDragLenEnd)
             OnDragLenEnd(this, g.LastMeasured);
         return;
     }
@@ -730,10 +792,16 @@ void TBrelvixVect::FinishCreation(bool click)
     }
     model.Kind = TQkVObjKind(g.CreationKind);
     DoVectorialChangedOnce();
+    if (alive.expired())
+        return;
     const int32_t hobj = AddObjectRecord(model);
     objects_.Selection().clear();
     DoNewObject(hobj);
+    if (alive.expired())
+        return;
     SelectObjectAndNotify(hobj);
+    if (alive.expired())
+        return;
     changed_ = true;
     if (EditAfterCreate && IsTextKind(model.Kind))
         StartTextEdit(hobj);
@@ -741,16 +809,20 @@ void TBrelvixVect::FinishCreation(bool click)
         DoVectorialChanged();
 }
 
+// The handlers may destroy the view; the caller looks before it goes on.
 void TBrelvixVect::FinishGesture(TShiftState shift, int32_t x, int32_t y, bool click)
 {
     TVectGesture& g = *gesture_;
     const bool resized = g.Grip != qkvgNone && (g.Moved || g.Grip != qkvgBody);
+    const std::weak_ptr<bool> alive = Lifetime();
     if (resized) {
         OrderSelectedCorners();
         DoVectorialChanged();
     } else if (click && vectInteract_.Contains(viSelectObjects) && (!SelectOnMouseDown || g.PressOnSelected)) {
         SelectAt(shift, x, y, false);
     }
+    if (alive.expired())
+        return;
     TQkVObject* polyline = SingleSelectedPolyline();
     if (!polyline || !vectInteract_.Contains(viEditPolyline))
         return;
@@ -804,34 +876,47 @@ void TBrelvixVect::TrackUserObject(TShiftState shift, int32_t x, int32_t y)
     if (!record || record->Kind != qkvkUserObject || !record->UserObject)
         hobj = -1;
     TVectGesture& g = *gesture_;
+    // The objects' calls may destroy the view.
+    const std::weak_ptr<bool> alive = Lifetime();
     if (hobj != g.HoveredUser) {
         if (const TQkVObject* left = g.HoveredUser >= 0 ? GetObjectRecord(g.HoveredUser) : nullptr)
             if (left->UserObject)
                 left->UserObject->MouseLeave();
+        if (alive.expired())
+            return;
         if (hobj >= 0)
             record->UserObject->MouseEnter();
+        if (alive.expired())
+            return;
         g.HoveredUser = hobj;
     }
     if (hobj >= 0)
         record->UserObject->MouseMove(shift, x, y);
 }
 
+// A key whose handler destroyed the view is used up: the window layer must
+// not pass it on to what was the view.
 void TBrelvixVect::KeyDown(uint16_t& key, TShiftState shift)
 {
+    const std::weak_ptr<bool> alive = Lifetime();
     if (key == VK_ESCAPE && IsEditing()) {
         EndTextEdit();
-        Update();
+        if (!alive.expired())
+            Update();
     } else if (key == KeyF2 && !objects_.Selection().empty()) {
         const int32_t first = objects_.Selection().front();
         if (IsTextKind(GetObjectRecord(first)->Kind))
             StartTextEdit(first);
     }
-    if (objects_.Selection().size() == 1) {
+    if (!alive.expired() && objects_.Selection().size() == 1) {
         const TQkVObject& record = *GetObjectRecord(objects_.Selection().front());
         if (record.Kind == qkvkUserObject && record.UserObject)
             record.UserObject->KeyDown(key, shift);
     }
-    TBrelvixView::KeyDown(key, shift);
+    if (alive.expired())
+        key = 0;
+    else
+        TBrelvixView::KeyDown(key, shift);
 }
 
 // ---- Notifications ----

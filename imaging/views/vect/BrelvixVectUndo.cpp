@@ -72,9 +72,11 @@ void TBrelvixVect::DoVectorialChanged()
 
 void TBrelvixVect::DoVectorialChangedOnce()
 {
+    const std::weak_ptr<bool> alive = Lifetime();
     if (!announced_ && OnVectorialChanged)
         OnVectorialChanged(this);
-    announced_ = true;
+    if (!alive.expired())
+        announced_ = true;
 }
 
 // ---- Copying ----
