@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string>
 
+#include "platform/gfx/Geometry.h"
+
 // `Fixture` is the test fixture itself.
 template <class Fixture>
 struct TDestroyCase {
