@@ -19,9 +19,7 @@ constexpr int64_t WriterBufferSize = int64_t(1) << 20;
 
 void ConvertForWriter(TQkBitmap& bitmap, bool keepsSixteenBitSamples)
 {
-    const TQkPixelFormat format = bitmap.GetPixelFormat();
-    const bool sixteenBits = format == qk16g || format == qkRGB48;
-    if (format != qk24RGB && format != qk1g && !(sixteenBits && keepsSixteenBitSamples))
+    if (SaveConvertsPixels(bitmap.GetPixelFormat(), keepsSixteenBitSamples))
         bitmap.SetPixelFormat(qk24RGB);
 }
 

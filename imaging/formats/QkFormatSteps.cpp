@@ -46,6 +46,12 @@ TQkFormatSteps FormatSteps(int32_t fileType)
     return steps;
 }
 
+bool SaveConvertsPixels(TQkPixelFormat format, bool keepsSixteenBitSamples)
+{
+    const bool sixteenBits = format == qk16g || format == qkRGB48;
+    return format != qk24RGB && format != qk1g && !(sixteenBits && keepsSixteenBitSamples);
+}
+
 TQkIconSaveList IconSaveList(const TIOParamsVals& params)
 {
     TQkIconSaveList list;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/core/bitmap/QkBaseBitmap.h"
 #include "imaging/core/metadata/QkIOFormatFields.h"
 
 class TIOParamsVals;
@@ -25,6 +26,11 @@ struct TQkFormatSteps {
 };
 
 TQkFormatSteps FormatSteps(int32_t fileType);
+
+// Whether the conversion before a save turns pixels of `format` into 24-bit
+// colour: all but 24-bit colour and 1-bit gray, and 16-bit samples only for
+// a writer that does not hold them.
+bool SaveConvertsPixels(TQkPixelFormat format, bool keepsSixteenBitSamples);
 
 // The images an icon save writes: the leading entries of IcoSizes with a
 // positive width, with their bit counts.

@@ -38,12 +38,6 @@ int64_t MeasuredSave(TStream& stream, Save save)
     return stream.Size();
 }
 
-void SetLayout(TIOParamsVals& params, const TQkColorChoice& layout)
-{
-    params.SamplesPerPixel = layout.Samples;
-    params.BitsPerSample = layout.Bits;
-}
-
 // The colours of a layout that a palette holds, else 0. Colour with alpha
 // has 2^32, which a 32-bit count wraps to 0.
 int32_t PaletteColours(const TIOParamsVals& params)
@@ -167,8 +161,9 @@ void TfIOPreviews::SaveSource(TStream& stream, int32_t fileType)
 {
     TBrelvixIO& io = Brelvix1->GetIO();
     TQkBitmap* source = Brelvix1->GetImageBitmap();
-    const bool converted = source != nullptr && FormatSteps(fileType).ConvertOnSave &&
-        source->GetPixelFormat() != qk24RGB && source->GetPixelFormat() != qk1g;
+    const TQkFormatSteps steps = FormatSteps(fileType);
+    const bool converted = source != nullptr && steps.ConvertOnSave &&
+        SaveConvertsPixels(source->GetPixelFormat(), steps.KeepsSixteenBitSamples);
     if (!converted) {
         io.SaveFormatToStream(stream, fileType);
         return;
@@ -200,7 +195,7 @@ void TfIOPreviews::TakeSettings(TQkPreviewPage page, TIOParamsVals& src) const
     case TQkPreviewPage::Jpeg2000:
         src.J2000Rate = w.J2000Rate;
         src.J2000ColorSpace = static_cast<uint8_t>(w.J2000ColorSpace);
-        SetLayout(src, {3, 8});
+        SetSampleLayout(src, {3, 8});
         break;
     case TQkPreviewPage::TiffFull:
     case TQkPreviewPage::TiffSimple:
@@ -208,31 +203,31 @@ void TfIOPreviews::TakeSettings(TQkPreviewPage page, TIOParamsVals& src) const
         src.TiffLzwCompress = w.TiffLzwCompress;
         src.TiffCompression = static_cast<uint8_t>(w.TiffCompression);
         src.TiffPhotometric = static_cast<uint8_t>(w.TiffPhotometric);
-        SetLayout(src, w.Layout());
+        SetSampleLayout(src, w.Layout());
         break;
     case TQkPreviewPage::GifFull:
     case TQkPreviewPage::GifSimple:
-        SetLayout(src, {1, w.GifBits});
+        SetSampleLayout(src, {1, w.GifBits});
         src.GifInterlaced = w.GifInterlaced;
         src.GifTransparent = w.GifTransparent;
         src.GifTranspColor = w.GifTranspColor;
         break;
     case TQkPreviewPage::Bmp:
         src.BmpCompression = static_cast<uint8_t>(w.BmpCompression);
-        SetLayout(src, w.Layout());
+        SetSampleLayout(src, w.Layout());
         break;
     case TQkPreviewPage::Pcx:
         src.PcxCompression = w.PcxCompression != 0;
-        SetLayout(src, w.Layout());
+        SetSampleLayout(src, w.Layout());
         break;
     case TQkPreviewPage::Png:
-        SetLayout(src, w.Layout());
+        SetSampleLayout(src, w.Layout());
         src.PngInterlaced = w.PngInterlaced;
         src.PngFilter = static_cast<uint8_t>(w.PngFilter);
         src.PngCompression = w.PngCompression;
         break;
     case TQkPreviewPage::Targa:
-        SetLayout(src, w.Layout());
+        SetSampleLayout(src, w.Layout());
         src.TgaCompressed = w.TgaCompressed;
         break;
     }

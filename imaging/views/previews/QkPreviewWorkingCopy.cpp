@@ -4,12 +4,6 @@
 
 namespace {
 
-void WriteLayout(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
-{
-    params.SamplesPerPixel = copy.SamplesPerPixel;
-    params.BitsPerSample = copy.BitsPerSample;
-}
-
 void WriteJpeg(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
 {
     params.JpegQuality = copy.JpegQuality;
@@ -33,7 +27,7 @@ void WriteTiff(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
     params.TiffPageName = copy.TiffPageName;
     params.TiffPageNumber = copy.TiffPageNumber;
     params.TiffPageCount = copy.TiffPageCount;
-    WriteLayout(copy, params);
+    SetSampleLayout(params, copy.Layout());
 }
 
 void WriteGif(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
@@ -51,7 +45,7 @@ void WriteGif(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
 
 void WritePng(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
 {
-    WriteLayout(copy, params);
+    SetSampleLayout(params, copy.Layout());
     params.PngBackground = copy.PngBackground;
     params.PngInterlaced = copy.PngInterlaced;
     params.PngFilter = static_cast<uint8_t>(copy.PngFilter);
@@ -60,7 +54,7 @@ void WritePng(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
 
 void WriteTarga(const TQkPreviewWorkingCopy& copy, TIOParamsVals& params)
 {
-    WriteLayout(copy, params);
+    SetSampleLayout(params, copy.Layout());
     params.TgaBackground = copy.TgaBackground;
     params.TgaCompressed = copy.TgaCompressed;
     params.TgaJobName = copy.TgaJobName;
@@ -130,6 +124,12 @@ void TQkPreviewWorkingCopy::Load(const TIOParamsVals& params)
     J2000ColorSpace = params.J2000ColorSpace;
 }
 
+void SetSampleLayout(TIOParamsVals& params, const TQkColorChoice& layout)
+{
+    params.SamplesPerPixel = layout.Samples;
+    params.BitsPerSample = layout.Bits;
+}
+
 int32_t PreviewPageFileType(TQkPreviewPage page)
 {
     switch (page) {
@@ -160,11 +160,11 @@ void TQkPreviewWorkingCopy::WriteBack(TQkPreviewPage page, TIOParamsVals& params
     case TQkPreviewPage::GifSimple: WriteGif(*this, params); break;
     case TQkPreviewPage::Bmp:
         params.BmpCompression = static_cast<uint8_t>(BmpCompression);
-        WriteLayout(*this, params);
+        SetSampleLayout(params, Layout());
         break;
     case TQkPreviewPage::Pcx:
         params.PcxCompression = PcxCompression != 0;
-        WriteLayout(*this, params);
+        SetSampleLayout(params, Layout());
         break;
     case TQkPreviewPage::Png: WritePng(*this, params); break;
     case TQkPreviewPage::Targa: WriteTarga(*this, params); break;

@@ -29,6 +29,9 @@ enum class TQkPreviewPage : uint8_t {
 // The file type a page saves.
 int32_t PreviewPageFileType(TQkPreviewPage page);
 
+// Stores a colour list's layout as the parameters' sample layout.
+void SetSampleLayout(TIOParamsVals& params, const TQkColorChoice& layout);
+
 struct TQkPreviewWorkingCopy {
     int32_t JpegQuality = 0;
     int32_t JpegDCTMethod = 0;
