@@ -1,5 +1,7 @@
 #include "app/UnitQuorvid.h"
 
+#include <cstdio>
+
 #include "app/ApplicationGlobals.h"
 #include "app/ConverterArt.h"
 #include "app/CusOutputOptions.h"
@@ -43,8 +45,6 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/StandardControlsRegistration.h"
-
-#include <cstdio>
 
 namespace {
 
