@@ -13,6 +13,7 @@
 #include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/gif/QkGif.h"
 
 namespace {
@@ -120,15 +121,19 @@ public:
     }
 
 private:
-    // The parameters describe the composed full-screen image. The last
-    // frame's table and format describe it only while they hold every
-    // colour it shows: frames with tables of their own can leave more
-    // colours than any one table holds.
+    // The parameters describe the composed full-screen image. It has a
+    // transparent colour only where pixels of it are hidden: the last
+    // frame's transparent colour would make a save hide every pixel of the
+    // entry nearest that colour, shown ones included. The last frame's table
+    // and format describe it only while they hold every colour it shows:
+    // frames with tables of their own can leave more colours than any one
+    // table holds.
     void DescribeCanvas()
     {
         params_.GifDisposal = restoreToBackground;
         params_.GifXPos = 0;
         params_.GifYPos = 0;
+        params_.GifTransparent = HasHiddenPixels(canvas_);
         const std::vector<TRGBPixel> colours = ColoursOf(canvas_);
         if (TableHolds(params_.ColorMap, colours))
             return;

@@ -233,6 +233,60 @@ TEST_F(GifComposition, TransparentFramePixelsShowWhatLiesBelow)
     }
 }
 
+// What a save of the loaded image writes, loaded again, and what a
+// parameters read of it gives.
+class TSavedAgain {
+public:
+    explicit TSavedAgain(TBrelvixIO& io)
+    {
+        io.SaveGifToStream(file_);
+        file_.SetPosition(0);
+        Io.ParamsFromStream(file_);
+        Params.Assign(Io.Params());
+        file_.SetPosition(0);
+        Io.LoadGifFromStream(file_);
+    }
+
+    TBrelvixIO Io{nullptr};
+    TIOParamsVals Params{nullptr};
+
+private:
+    TMemoryStream file_;
+};
+
+// The alpha bytes, 255 each without a channel.
+std::string Alphas(TQkBitmap& bitmap)
+{
+    std::string alphas;
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x)
+            alphas.push_back(char(bitmap.HasAlphaChannel() ? bitmap.GetAlpha(x, y) : 255));
+    return alphas;
+}
+
+// A composed image has a transparent colour only for pixels no frame covers:
+// the last frame's (black, here nearest the first frame's colour) would make
+// a save hide shown pixels.
+TEST_F(GifComposition, ASavedComposedImageHidesOnlyItsHiddenPixels)
+{
+    const TGifTestFrame withAHole{2, 1, 2, 2, {200, 100, 0}, 1, 1};
+    struct TCase {
+        const char* Name;
+        int32_t FirstWidth;
+        bool Transparent;
+    };
+    for (const TCase& test : {TCase{"screen covered", 20, false}, TCase{"screen half covered", 10, true}}) {
+        SCOPED_TRACE(test.Name);
+        frames = {{0, 0, test.FirstWidth, 4, {1, 2, 3}, 1}, withAHole};
+        Load(1);
+        EXPECT_EQ(io.Params().GifTransparent, test.Transparent);
+        TSavedAgain saved(io);
+        ASSERT_FALSE(saved.Io.Aborting());
+        EXPECT_EQ(saved.Params.GifTransparent, test.Transparent);
+        EXPECT_EQ(Alphas(*saved.Io.Bitmap()), Alphas(*io.Bitmap()));
+    }
+}
+
 TEST_F(GifComposition, SingleFrameKeepsItsOwnSizeAndFormat)
 {
     frames.resize(1);

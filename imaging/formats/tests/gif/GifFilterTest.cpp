@@ -143,6 +143,9 @@ protected:
                           "b.gif --disposal previous --position 0,0 -t '#FFA500' " + f +
                           "holed.gif --disposal none --position 12,0 " + f + "d.gif > " + f + "previous.gif",
                       narrowScreen + f + "previous.gif 2>/dev/null",
+                      // gifsicle's optimisation: frames cut to what changed, the
+                      // rest transparent.
+                      "gifsicle --no-warnings -O3 " + f + "local.gif > " + f + "o3.gif",
                       // As many colours as a depth holds, or one fewer, with a
                       // transparent left half; a 16-colour icon and cursor
                       // whose masks hide the same.
@@ -294,6 +297,29 @@ TEST_F(GifFiles, SavedFilesDecodeInOtherTools)
             EXPECT_NE(info.find("delay 0.07s"), std::string::npos) << info;
             EXPECT_EQ(info.find("interlaced") != std::string::npos, interlaced) << info;
             EXPECT_EQ(Difference(CommandOutput("gif2rgb -1 " + name), RgbBytes(*io.Bitmap())), "") << name;
+        }
+}
+
+// A frame saved as GIF hides the pixels it hides saved as PNG, and no more:
+// the transparent colour of the last frame composed is no colour of the
+// image saved.
+TEST_F(GifFiles, SavedFramesHideWhatTheirPngHides)
+{
+    const std::pair<const char*, int32_t> animations[] = {{"three.gif", 3},
+                                                          {"optimized.gif", 3},
+                                                          {"previous.gif", 7},
+                                                          {"o3.gif", 3}};
+    const std::string gif = GifFolder.Path("frame.gif");
+    const std::string png = GifFolder.Path("frame.png");
+    const auto alphas = [](const std::string& path) {
+        return CommandOutput("convert " + path + " -alpha extract gray:-");
+    };
+    for (const auto& [name, frames] : animations)
+        for (int32_t frame = 0; frame < frames; ++frame) {
+            LoadFrame(GifFolder.Path(name), frame);
+            io.SaveToFile(gif);
+            io.SaveToFile(png);
+            EXPECT_EQ(Difference(alphas(gif), alphas(png)), "") << name << frame;
         }
 }
 
