@@ -110,6 +110,11 @@ public:
     {
         if (frames_ == 0 || (frames_ == 1 && imageCount > 1 && !Compose(first_, firstPlacement_)))
             return false;
+        // The image delivered is all there is of its screen: a save writes a
+        // screen of the image's size, which its place on the source's screen
+        // would leave it lying partly or wholly outside.
+        params_.GifXPos = 0;
+        params_.GifYPos = 0;
         if (canvas_.IsEmpty()) {
             bitmap.TakeOver(first_);
         } else {
@@ -131,8 +136,6 @@ private:
     void DescribeCanvas()
     {
         params_.GifDisposal = restoreToBackground;
-        params_.GifXPos = 0;
-        params_.GifYPos = 0;
         params_.GifTransparent = HasHiddenPixels(canvas_);
         const std::vector<TRGBPixel> colours = ColoursOf(canvas_);
         if (TableHolds(params_.ColorMap, colours))

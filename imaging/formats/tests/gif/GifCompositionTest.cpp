@@ -6,6 +6,7 @@
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
+#include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/formats/tests/gif/GifTestFiles.h"
 
 namespace {
@@ -285,6 +286,25 @@ TEST_F(GifComposition, ASavedComposedImageHidesOnlyItsHiddenPixels)
         EXPECT_EQ(saved.Params.GifTransparent, test.Transparent);
         EXPECT_EQ(Alphas(*saved.Io.Bitmap()), Alphas(*io.Bitmap()));
     }
+}
+
+// A single image placed on a larger screen is delivered alone, so it is saved
+// at the corner of a screen of its own size.
+TEST_F(GifComposition, AnImageAtAnOffsetIsSavedWithinItsScreen)
+{
+    frames = {{6, 4, 16, 12, {1, 2, 3}, 1, 5}};
+    screenWidth = 30;
+    screenHeight = 25;
+    EXPECT_EQ(Load(0), 1);
+    EXPECT_EQ(io.Params().GifXPos, 0);
+    EXPECT_EQ(io.Params().GifYPos, 0);
+    TSavedAgain saved(io);
+    ASSERT_FALSE(saved.Io.Aborting());
+    EXPECT_EQ(saved.Params.GifXPos, 0);
+    EXPECT_EQ(saved.Params.GifYPos, 0);
+    EXPECT_EQ(saved.Params.GifScreenWidth, 16);
+    EXPECT_EQ(saved.Params.GifScreenHeight, 12);
+    EXPECT_EQ(RgbBytes(*saved.Io.Bitmap(), true), RgbBytes(*io.Bitmap(), true));
 }
 
 TEST_F(GifComposition, SingleFrameKeepsItsOwnSizeAndFormat)

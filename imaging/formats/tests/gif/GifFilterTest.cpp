@@ -146,6 +146,9 @@ protected:
                       // gifsicle's optimisation: frames cut to what changed, the
                       // rest transparent.
                       "gifsicle --no-warnings -O3 " + f + "local.gif > " + f + "o3.gif",
+                      // One image placed inside a larger screen.
+                      "convert -size 16x12 gradient:red-blue " + f + "e.gif",
+                      "gifsicle --no-warnings --logical-screen 30x25 --position 6,4 " + f + "e.gif > " + f + "at.gif",
                       // As many colours as a depth holds, or one fewer, with a
                       // transparent left half; a 16-colour icon and cursor
                       // whose masks hide the same.
@@ -321,6 +324,18 @@ TEST_F(GifFiles, SavedFramesHideWhatTheirPngHides)
             io.SaveToFile(png);
             EXPECT_EQ(Difference(alphas(gif), alphas(png)), "") << name << frame;
         }
+}
+
+// An image at an offset on its screen is saved lying within the screen saved,
+// so that other tools show all of it.
+TEST_F(GifFiles, AnImageAtAnOffsetIsSavedWhole)
+{
+    const std::string saved = GifFolder.Path("offset-saved.gif");
+    const std::string image = LoadFrame(GifFolder.Path("at.gif"), 0);
+    io.SaveToFile(saved);
+    EXPECT_EQ(Difference(MagickFrame(saved, 0), image), "");
+    EXPECT_EQ(Difference(PillowRgba(saved), image), "");
+    EXPECT_EQ(Difference(image, MagickFrame(GifFolder.Path("at.gif"), 0)), "");
 }
 
 TEST_F(GifFiles, AlphaTakesTheLastEntry)
