@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/views/textedit/QkTextControl.h"
+#include "platform/core/ByteReader.h"
 #include "platform/core/fuzz/FuzzHeapCap.h"
 #include "platform/ui/Clipboard.h"
 
@@ -20,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     text.SetCaretIndex(1);
     Clipboard()->SetFormatData(TextMemoClipboardFormat, std::vector<uint8_t>(data, data + size));
     text.PasteFromClipboard();
+    // The clipboard holds no text beside the block, so a refused block
+    // pastes nothing; a pasted one gives the count it starts with.
     const int32_t pasted = text.TextLength() - 2;
-    const bool whole = size >= 4 && static_cast<size_t>(pasted) * 284 + 4 == size;
+    const bool whole = size >= 4 && static_cast<uint32_t>(pasted) == LoadLe32(data);
     if (pasted != 0 && !whole)
         std::abort();
     for (int32_t i = 0; i < text.TextLength(); ++i)

@@ -1,6 +1,6 @@
 #pragma once
 // The format of a run of characters in the text editing control, and its
-// fixed 280-byte record (the clipboard block's per-character record).
+// fixed 280-byte record (a format's record in the clipboard block).
 
 #include <array>
 #include <cstdint>

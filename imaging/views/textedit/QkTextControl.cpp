@@ -193,24 +193,23 @@ void TQkTextControl::InsertChar(char32_t c) { InsertText(std::u32string(1, c), {
 // A run of text goes in as one block: character by character, every
 // insertion moved the whole text after the caret, and a long paste took the
 // square of that.
-void TQkTextControl::InsertText(const std::u32string& text, const std::vector<TQkFormatRun>& runs)
+void TQkTextControl::InsertText(const std::u32string& text, const std::vector<TQkRunSpan>& spans)
 {
     if (text.empty())
         return;
     const int32_t at = caretIndex_;
     chars_.insert(static_cast<size_t>(at), text);
     charRuns_.insert(charRuns_.begin() + at, text.size(), 0);
-    int32_t run = RunIndexOf(runs.empty() ? currentRun_ : runs.front());
-    for (size_t i = 0; i < text.size(); ++i) {
-        // Neighbours mostly share their run: the list is searched only
-        // where it changes.
-        if (!runs.empty() && i > 0 && !SameFormat(runs[i], runs[i - 1]))
-            run = RunIndexOf(runs[i]);
-        charRuns_[at + i] = run;
-        ++runs_[run].RefCount;
+    const std::vector<TQkRunSpan> current{{static_cast<int32_t>(text.size()), currentRun_}};
+    int32_t next = at;
+    for (const TQkRunSpan& span : spans.empty() ? current : spans) {
+        const int32_t run = RunIndexOf(span.Run);
+        std::fill_n(charRuns_.begin() + next, span.Length, run);
+        runs_[run].RefCount += span.Length;
+        next += span.Length;
     }
-    if (!runs.empty())
-        currentRun_ = runs.back();
+    if (!spans.empty())
+        currentRun_ = spans.back().Run;
     ResizeLayout();
     ClearLayoutFrom(at);
     caretIndex_ += static_cast<int32_t>(text.size());

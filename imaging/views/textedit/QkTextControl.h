@@ -15,6 +15,7 @@
 
 #include "imaging/views/textedit/QkFormatRun.h"
 #include "imaging/views/textedit/QkTextMeasurer.h"
+#include "imaging/views/textedit/QkTextMemoBlock.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Font.h"
@@ -58,8 +59,8 @@ void TextControlStaticFinal();
 // Puts the two into the library start-up's "TextControl" slot.
 void InstallTextControlStartup();
 
-// A private block longer than this, or a text longer than this in CF_TEXT,
-// pastes nothing.
+// A private block longer than this is not pasted (the copy's text is), and
+// a text longer than this in CF_TEXT pastes nothing.
 constexpr size_t TextPasteLimit = 16u << 20;
 
 class TQkTextControl : public TCustomControl {
@@ -204,11 +205,13 @@ private:
     int32_t LineDown() const;
     int32_t CaretFromPoint(int32_t x, int32_t y) const;
     void SelectWordAtCaret();
-    // Inserts at the caret, each character with its entry of `runs`, or all
-    // with the current run when `runs` is empty; the caret follows.
-    void InsertText(const std::u32string& text, const std::vector<TQkFormatRun>& runs);
+    // Inserts at the caret, the characters of each span with its run, or
+    // all with the current run when there are no spans; the caret follows.
+    void InsertText(const std::u32string& text, const std::vector<TQkRunSpan>& spans);
     // Removes the characters from `start` up to `end`, clipped to the text.
     void DeleteRange(int32_t start, int32_t end);
+    // False, with nothing inserted, for a block longer than the paste limit
+    // or one the control could not have written.
     bool PastePrivateBlock(const std::vector<uint8_t>& block);
 
     // Layout and drawing (QkTextLayout.cpp).

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "imaging/views/textedit/QkTextControl.h"
-#include "platform/core/ByteReader.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Caret.h"
 #include "platform/ui/Clipboard.h"
@@ -12,14 +11,6 @@
 namespace {
 
 constexpr uint16_t ShortcutCtrl = 0x4000;
-
-bool ValidCodePoint(uint32_t c) { return c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
-
-void Put32(std::vector<uint8_t>& block, uint32_t value)
-{
-    block.resize(block.size() + 4);
-    StoreLe32(block.data() + block.size() - 4, value);
-}
 
 } // namespace
 
@@ -365,28 +356,28 @@ void TQkTextControl::CopyToClipboard()
 {
     if (selStart_ >= selEnd_)
         return;
-    const int32_t end = std::min(selEnd_, TextLength());
+    const auto start = static_cast<size_t>(selStart_);
+    const size_t count = static_cast<size_t>(std::max(selStart_, std::min(selEnd_, TextLength()))) - start;
     std::string text;
-    std::vector<uint8_t> block;
-    Put32(block, static_cast<uint32_t>(end - selStart_));
-    for (int32_t i = selStart_; i < end; ++i) {
+    for (size_t i = start; i < start + count; ++i)
         text += chars_[i] == U'\n' ? std::string("\r\n") : Utf8Encode(chars_[i]);
-        Put32(block, chars_[i]);
-        const TQkFormatRunRecord record = SerializeFormatRun(CharRun(i));
-        block.insert(block.end(), record.begin(), record.end());
-    }
+    std::vector<uint8_t> block = TextMemoBlock(std::u32string_view(chars_).substr(start, count),
+                                               std::span(charRuns_).subspan(start, count), runs_, TextPasteLimit);
     Clipboard()->ClearFormats();
     Clipboard()->SetAsText(text);
-    if (TextMemoClipboardFormat != 0)
+    // A copy too long for its block leaves the text alone, which a paste
+    // takes in the current format.
+    if (TextMemoClipboardFormat != 0 && !block.empty())
         Clipboard()->SetFormatData(TextMemoClipboardFormat, std::move(block));
 }
 
+// The private block of the control's own copy, with its formats; else the
+// text, which the same copy put on the desktop's clipboard.
 void TQkTextControl::PasteFromClipboard()
 {
-    if (TextMemoClipboardFormat != 0 && Clipboard()->HasFormat(TextMemoClipboardFormat)) {
-        PastePrivateBlock(Clipboard()->FormatData(TextMemoClipboardFormat));
+    if (TextMemoClipboardFormat != 0 && Clipboard()->HasFormat(TextMemoClipboardFormat) &&
+        PastePrivateBlock(Clipboard()->FormatData(TextMemoClipboardFormat)))
         return;
-    }
     const std::string text = Clipboard()->AsText();
     if (text.size() > TextPasteLimit)
         return;
@@ -395,27 +386,14 @@ void TQkTextControl::PasteFromClipboard()
     InsertText(chars, {});
 }
 
-// The block is checked whole before anything is inserted: a count n, then
-// n code points each with its 280-byte run.
+// The block is checked whole before anything is inserted.
 bool TQkTextControl::PastePrivateBlock(const std::vector<uint8_t>& block)
 {
-    constexpr size_t entry = 4 + FormatRunRecordSize;
     if (block.size() > TextPasteLimit)
         return false;
-    TByteReader reader(block);
-    const uint32_t count = reader.U32();
-    if (reader.Failed() || reader.Remaining() != entry * static_cast<size_t>(count))
+    std::optional<TQkTextMemo> memo = ReadTextMemoBlock(block);
+    if (!memo)
         return false;
-    std::u32string chars;
-    std::vector<TQkFormatRun> runs;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t c = reader.U32();
-        std::optional<TQkFormatRun> run = DeserializeFormatRun(reader.Take(FormatRunRecordSize));
-        if (!ValidCodePoint(c) || !run)
-            return false;
-        chars.push_back(c);
-        runs.push_back(std::move(*run));
-    }
-    InsertText(chars, runs);
+    InsertText(memo->Text, memo->Spans);
     return true;
 }

@@ -97,21 +97,56 @@ TEST_F(TextControl, BoldFollowsTheSelectionsFirstCharacter)
     EXPECT_EQ(control->FontRuns().size(), 1u);
 }
 
+// The block stores each format once, with the spans of characters that
+// carry it.
 TEST_F(TextControl, CopyWritesCrLfTextAndThePrivateBlock)
 {
     Type("a");
     Press(VK_RETURN);
-    Type("b");
-    control->SetSelection(0, 3);
+    Type("bc");
+    control->SetSelection(2, 4);
+    Press('B', VK_CONTROL);
+    control->SetSelection(0, 4);
     Press('C', VK_CONTROL);
-    EXPECT_EQ(Clipboard()->AsText(), "a\r\nb");
+    EXPECT_EQ(Clipboard()->AsText(), "a\r\nbc");
     const std::vector<uint8_t> block = Clipboard()->FormatData(TextMemoClipboardFormat);
-    ASSERT_EQ(block.size(), 4 + 3 * 284u);
-    EXPECT_EQ(block[0], 3);
-    EXPECT_EQ(block[4 + 284], 10);
-    const std::optional<TQkFormatRun> run = DeserializeFormatRun(block.data() + 4 + 284 + 4);
-    ASSERT_TRUE(run.has_value());
-    EXPECT_TRUE(SameFormat(*run, control->CharRun(1)));
+    EXPECT_EQ(block.size(), 12 + 4 * 4 + 2 * FormatRunRecordSize + 2 * 8);
+    const std::optional<TQkTextMemo> memo = ReadTextMemoBlock(block);
+    ASSERT_TRUE(memo.has_value());
+    EXPECT_EQ(memo->Text, U"a\nbc");
+    ASSERT_EQ(memo->Spans.size(), 2u);
+    EXPECT_EQ(memo->Spans[0].Length, 2);
+    EXPECT_EQ(memo->Spans[1].Length, 2);
+    EXPECT_TRUE(SameFormat(memo->Spans[1].Run, control->CharRun(2)));
+    EXPECT_TRUE(Bold(2));
+    EXPECT_FALSE(SameFormat(memo->Spans[0].Run, memo->Spans[1].Run));
+}
+
+// Long copies and cuts paste back whole with their formats: the block takes
+// a few bytes a character, far inside the paste limit.
+TEST_F(TextControl, LongCopiesAndCutsPasteBackWhole)
+{
+    const TQkFormatRun plain = control->CurrentRun();
+    TQkFormatRun bold = plain;
+    bold.FontStyle = qkBold;
+    for (const int32_t length : {60000, 100000}) {
+        for (const bool cut : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (cut ? " cut" : " copied"));
+            TQkTextContent content{std::string(size_t(length), 'x'), {plain, bold}, {}};
+            for (int32_t i = 0; i < length; ++i)
+                content.CharRuns.push_back(i / 1000 % 2);
+            control->SetContent(content);
+            control->SetSelection(0, length);
+            Press(cut ? 'X' : 'C', VK_CONTROL);
+            EXPECT_EQ(control->TextLength(), cut ? 0 : length);
+            Press(VK_END, VK_CONTROL);
+            Press('V', VK_CONTROL);
+            const int32_t start = cut ? 0 : length;
+            ASSERT_EQ(control->TextLength(), start + length);
+            for (int32_t i = 0; i < length; i += 500)
+                EXPECT_EQ(Bold(start + i), i / 1000 % 2 == 1) << i;
+        }
+    }
 }
 
 TEST_F(TextControl, PasteRoundTripsRunsAndCjkText)
@@ -150,40 +185,57 @@ TEST_F(TextControl, PasteAfterAnotherProgramsCopyGivesItsText)
     EXPECT_EQ(control->Text(), "abfresh");
 }
 
-TEST_F(TextControl, MalformedPrivateBlocksPasteNothing)
+// A block the control could not have written, or one past the paste limit,
+// is not pasted; the text of the same copy is.
+TEST_F(TextControl, RefusedPrivateBlocksPasteTheCopysText)
 {
     Type("keep");
-    const TQkFormatRunRecord good = SerializeFormatRun(control->CharRun(0));
-    auto block = [&](uint32_t count, uint32_t codePoint, auto tamper) {
-        std::vector<uint8_t> bytes = {static_cast<uint8_t>(count), 0, 0, 0};
-        bytes.insert(bytes.end(),
-                     {static_cast<uint8_t>(codePoint), static_cast<uint8_t>(codePoint >> 8),
-                      static_cast<uint8_t>(codePoint >> 16), static_cast<uint8_t>(codePoint >> 24)});
-        bytes.insert(bytes.end(), good.begin(), good.end());
+    const std::vector<TQkFormatRun> runs{control->CharRun(0)};
+    const auto block = [&](char32_t c, auto tamper) {
+        std::vector<uint8_t> bytes = TextMemoBlock(std::u32string(1, c), std::vector<int32_t>{0}, runs, 1000);
         tamper(bytes);
         return bytes;
     };
     const auto none = [](std::vector<uint8_t>&) {};
+    // One character: its count, code point, one format record at 12, then
+    // one span of a length and a format at 296.
+    constexpr size_t record = 12;
     const std::vector<std::vector<uint8_t>> cases = {
         {1, 0}, // shorter than its count
-        block(2, 'z', none), // count beyond the data
-        block(1, 'z', [](std::vector<uint8_t>& b) { b.push_back(0); }), // a byte too many
-        block(1, 0xD800, none), // a surrogate
-        block(1, 0x110000, none), // beyond Unicode
-        block(1, 0, none), // a zero character
-        block(1, 'z', [](std::vector<uint8_t>& b) { b[8 + 277] = 4; }), // alignment
-        block(1, 'z', [](std::vector<uint8_t>& b) { b[8 + 276] = 8; }), // back style
-        block(1, 'z', [](std::vector<uint8_t>& b) { b[8 + 5 + b[8 + 4]] = 'x'; }), // bytes after the name
-        block(1, 'z', [](std::vector<uint8_t>& b) { b[8 + 5] = 0xC3; }), // name not UTF-8
+        block('z', [](std::vector<uint8_t>& b) { b[0] = 2; }), // count beyond the data
+        block('z', [](std::vector<uint8_t>& b) { b.push_back(0); }), // a byte too many
+        block(U'\xD800', none), // a surrogate
+        block(U'\x110000', none), // beyond Unicode
+        block(0, none), // a zero character
+        block('z', [](std::vector<uint8_t>& b) { b[record + 277] = 4; }), // alignment
+        block('z', [](std::vector<uint8_t>& b) { b[record + 276] = 8; }), // back style
+        block('z', [](std::vector<uint8_t>& b) { b[record + 5 + b[record + 4]] = 'x'; }), // bytes after the name
+        block('z', [](std::vector<uint8_t>& b) { b[record + 5] = 0xC3; }), // name not UTF-8
+        block('z', [](std::vector<uint8_t>& b) { b[296] = 0; }), // a span of no character
+        block('z', [](std::vector<uint8_t>& b) { b[296] = 2; }), // a span past the text
+        block('z', [](std::vector<uint8_t>& b) { b[300] = 1; }), // a format past the list
+        block('z', [](std::vector<uint8_t>& b) { b[292] = 0; }), // no span for the text
     };
+    std::string expected = "keep";
     for (size_t i = 0; i < cases.size(); ++i) {
+        Clipboard()->SetAsText("-");
         Clipboard()->SetFormatData(TextMemoClipboardFormat, cases[i]);
         Press('V', VK_CONTROL);
-        EXPECT_EQ(control->Text(), "keep") << i;
+        expected += "-";
+        EXPECT_EQ(control->Text(), expected) << i;
     }
-    Clipboard()->SetFormatData(TextMemoClipboardFormat, block(1, U'\u00e9', none));
+    // A block the control would not have put on the clipboard, past the limit.
+    const std::u32string longText(TextPasteLimit / 4, U'y');
+    Clipboard()->SetAsText("+");
+    Clipboard()->SetFormatData(TextMemoClipboardFormat,
+                               TextMemoBlock(longText, std::vector<int32_t>(longText.size(), 0), runs, SIZE_MAX));
     Press('V', VK_CONTROL);
-    EXPECT_EQ(control->Text(), "keepé");
+    EXPECT_EQ(control->Text(), expected + "+");
+    EXPECT_TRUE(TextMemoBlock(longText, std::vector<int32_t>(longText.size(), 0), runs, TextPasteLimit).empty());
+
+    Clipboard()->SetFormatData(TextMemoClipboardFormat, block(U'\u00e9', none));
+    Press('V', VK_CONTROL);
+    EXPECT_EQ(control->Text(), expected + "+é");
 }
 
 TEST_F(TextControl, OverwriteAtTheEndAppendsAndFontSizeSteps)
