@@ -4,6 +4,7 @@
 
 #include "imaging/core/colour/QkColorReduction.h"
 #include "imaging/core/colour/QkQuantizer.h"
+#include "imaging/core/metadata/QkIOParams.h"
 
 namespace {
 
@@ -46,6 +47,20 @@ bool ShownColoursFit(TQkBitmap& rgb, int32_t entries, std::optional<TRGBPixel> a
     if (!colours)
         return false;
     return !alsoHeld || FindColorIndex(*colours, *alsoHeld) >= 0 || int32_t(colours->size()) < entries;
+}
+
+bool OneBitMakesBlackAndWhite(TQkBitmap& bitmap)
+{
+    if (bitmap.GetPixelFormat() == qk1g)
+        return false;
+    std::unique_ptr<TQkBitmap> copy;
+    return !ShownColoursFit(BitmapInFormat(bitmap, qk24RGB, copy), 2);
+}
+
+bool WritesTransparency(TQkBitmap& bitmap, const TIOParamsVals& params)
+{
+    const bool oneBit = params.SamplesPerPixel == 1 && params.BitsPerSample == 1;
+    return HasTransparency(bitmap) && !(oneBit && OneBitMakesBlackAndWhite(bitmap));
 }
 
 TQkBitmap& BitmapInFormat(TQkBitmap& bitmap, TQkPixelFormat format, std::unique_ptr<TQkBitmap>& copy)

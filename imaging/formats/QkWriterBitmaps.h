@@ -7,6 +7,8 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 
+class TIOParamsVals;
+
 // Some pixel of the bitmap is not fully opaque.
 bool HasTransparency(TQkBitmap& bitmap);
 
@@ -22,6 +24,17 @@ bool HasHiddenPixels(TQkBitmap& bitmap);
 // fit `entries` palette entries; with `alsoHeld`, that colour as well, in an
 // entry of its own unless a pixel that shows has it.
 bool ShownColoursFit(TQkBitmap& rgb, int32_t entries, std::optional<TRGBPixel> alsoHeld = std::nullopt);
+
+// Whether one bit a pixel makes the image black and white: the pixels that
+// show hold more than two colours. Black and white leaves no room for
+// alpha, so a writer asked for one bit keeps no transparency of such an
+// image and the file holds the black and white asked for; an image of two
+// colours keeps them, and its transparency where the writer holds it.
+bool OneBitMakesBlackAndWhite(TQkBitmap& bitmap);
+// Whether a writer keeps the bitmap's transparency at the layout the
+// parameters ask for: some pixel is not fully opaque, and one bit a pixel
+// does not make the image black and white.
+bool WritesTransparency(TQkBitmap& bitmap, const TIOParamsVals& params);
 
 // The bitmap itself when it is in `format`, else a converted copy held by
 // `copy`. For qk1g an image of at most two colours keeps them apart (the

@@ -101,12 +101,12 @@ int32_t DepthWithTransparentEntry(TQkBitmap& rgb, int32_t bits)
 }
 
 // Bits 1 with transparent pixels become 2 (the two colours, transparent,
-// spare).
+// spare); an image of more colours is made black and white, nothing hidden.
 TGifIndexImage IndexImage(TQkBitmap& bitmap, const TIOParamsVals& params)
 {
     TGifIndexImage image;
-    image.HasAlpha = HasHiddenPixels(bitmap);
     image.Bits = std::clamp(params.BitsPerSample, 1, 8);
+    image.HasAlpha = HasHiddenPixels(bitmap) && !(image.Bits == 1 && OneBitMakesBlackAndWhite(bitmap));
     image.Indexes.resize(size_t(bitmap.GetWidth()) * size_t(bitmap.GetHeight()));
     std::unique_ptr<TQkBitmap> copy;
     if (image.Bits == 1) {

@@ -191,7 +191,7 @@ void TPngFileWriter::ChooseLayout()
 {
     TQkBitmap& bitmap = FRequest.Bitmap;
     FSource = &bitmap;
-    if (HasTransparency(bitmap))
+    if (WritesTransparency(bitmap, FParams))
         FAlpha = bitmap.GetAlphaChannel();
     FHeader.Width = uint32_t(bitmap.GetWidth());
     FHeader.Height = uint32_t(bitmap.GetHeight());

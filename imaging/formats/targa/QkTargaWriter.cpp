@@ -40,11 +40,11 @@ struct TTgaLayoutChoice {
 };
 
 // A bilevel or colour-mapped image with transparent pixels is kept as colour
-// with alpha.
+// with alpha, unless one bit a pixel makes it black and white.
 TTgaLayoutChoice ChooseLayout(const TIOParamsVals& params, TQkBitmap& bitmap)
 {
     TTgaLayoutChoice choice;
-    const bool oneSample = params.SamplesPerPixel == 1 && !HasTransparency(bitmap);
+    const bool oneSample = params.SamplesPerPixel == 1 && !WritesTransparency(bitmap, params);
     if (oneSample && params.BitsPerSample == 1)
         return {8, true, params.TgaCompressed, 0, true};
     if (oneSample && (params.BitsPerSample == 4 || params.BitsPerSample == 8)) {

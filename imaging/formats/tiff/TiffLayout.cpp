@@ -273,7 +273,7 @@ void ChooseTiffLayout(TQkBitmap& bitmap, const TIOParamsVals& params, TTiffLayou
 {
     layout.Options.FillOrder = params.TiffFillOrder == 2 ? 2 : 1;
     layout.Options.DeflateLevel = params.TiffZipCompression;
-    if (HasTransparency(bitmap))
+    if (WritesTransparency(bitmap, params))
         ChooseAlphaLayout(bitmap, params, layout);
     else
         ChooseOpaqueLayout(bitmap, params, layout);

@@ -144,6 +144,64 @@ TEST_F(PreviewsSavedFilesTest, LayoutsWithoutAnEntryKeepTheirSamplesThroughOk)
     }
 }
 
+// The colours of the bitmap's pixels, as "rgb:" bytes.
+std::string ColourBytes(TQkBitmap& bitmap)
+{
+    std::string bytes;
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+        for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
+            const TRGBPixel pixel = bitmap.GetPixelRGB(x, y);
+            bytes += {char(pixel.r), char(pixel.g), char(pixel.b)};
+        }
+    return bytes;
+}
+
+// "B/W" picked for an image with alpha saves the black and white the
+// preview shows, as it does for one without: one bit a pixel has no room
+// for alpha. Every page offers the entry first (the simplified TIFF page
+// calls it "2").
+TEST_F(PreviewsSavedFilesTest, BlackAndWhitePickedForAnImageWithAlphaSavesBlackAndWhite)
+{
+    struct TBlackAndWhiteCase {
+        const char* Name;
+        int32_t FileType;
+        bool Simplified;
+        TComboBox* TfIOPreviews::*List;
+    };
+    const TBlackAndWhiteCase cases[] = {
+        {"tiff", ioTIFF, false, &TfIOPreviews::ComboBox4}, {"tiff simplified", ioTIFF, true, &TfIOPreviews::ComboBox17},
+        {"gif", ioGIF, false, &TfIOPreviews::ComboBox5},   {"gif simplified", ioGIF, true, &TfIOPreviews::ComboBox18},
+        {"bmp", ioBMP, false, &TfIOPreviews::ComboBox7},   {"pcx", ioPCX, false, &TfIOPreviews::ComboBox9},
+        {"png", ioPNG, false, &TfIOPreviews::ComboBox10},  {"tga", ioTGA, false, &TfIOPreviews::ComboBox14},
+    };
+    const std::string made = folder + "/rgba.png";
+    CommandOutput("convert -size 40x30 gradient:red-blue -alpha set -channel A -fx i/w +channel PNG32:" + made);
+    for (const TBlackAndWhiteCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string saved = SavedName(folder, c.FileType);
+        TQkBitmap image;
+        TBrelvixIO io(nullptr);
+        io.SetAttachedQkBitmap(&image);
+        io.LoadFromFile(made);
+        ASSERT_TRUE(image.HasAlphaChannel());
+        io.Params().FileType = c.FileType;
+        OpenOn(io.Params(), image, PageOfTheFileType, c.Simplified);
+        Check(*dialog->chkLockPreview);
+        Choose(*((*dialog).*c.List), 0);
+        const std::string preview = ColourBytes(*dialog->Brelvix2->GetImageBitmap());
+        dialog->Button1->Click();
+        dialog.reset();
+        io.SaveToFile(saved);
+        ASSERT_FALSE(io.Aborting());
+        // ImageMagick shows a one-bit PCX file's black as white and its
+        // white as black; netpbm agrees with the file.
+        const std::string read = c.FileType == ioPCX ? "pcxtoppm " + saved + " | convert - " : "convert " + saved + " ";
+        const std::string colours = CommandOutput(read + "-unique-colors -depth 8 rgba:- | xxd -p -c 4");
+        EXPECT_TRUE(colours == "000000ff\nffffffff\n" || colours == "ffffffff\n000000ff\n") << colours;
+        EXPECT_TRUE(CommandOutput(read + "-depth 8 rgb:-") == preview);
+    }
+}
+
 // 256 colours become 2 without a preview: the transparent colour is picked
 // from the two a save writes, so the white picked is what turns transparent
 // (the 256-colour palette's second entry would have made the black parts
