@@ -2,6 +2,7 @@
 // layers made by ImageMagick, and layers files found by extension and by
 // content.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "imaging/views/BrelvixViewStartup.h"
 #include "imaging/views/layers/QkLayersStream.h"
 #include "imaging/views/tests/ViewTestSupport.h"
+#include "testing/Commands.h"
 
 namespace {
 
@@ -87,6 +89,87 @@ TEST_F(LayeredFilesTest, PhotoshopLayersFromImageMagickJoinTheView)
     const uint8_t* last = red.Bitmap()->GetScanline(7) + 9 * 3;
     EXPECT_EQ(last[0], 0);
     EXPECT_EQ(last[2], 255);
+}
+
+// The largest difference of two pictures' samples; 256 when their sizes
+// differ.
+int LargestDifference(const std::string& ours, const std::string& theirs)
+{
+    if (ours.size() != theirs.size())
+        return 256;
+    int largest = 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+        largest = std::max(largest, std::abs(int(uint8_t(ours[i])) - int(uint8_t(theirs[i]))));
+    return largest;
+}
+
+// The picture as red, green and blue bytes; `at` gives each pixel.
+template <class TPixelAt>
+std::string RgbOf(int32_t width, int32_t height, TPixelAt at)
+{
+    std::string rgb;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const TRGBPixel pixel = at(x, y);
+            rgb += {char(pixel.r), char(pixel.g), char(pixel.b)};
+        }
+    return rgb;
+}
+
+std::string FlattenedRgb(TBrelvixView& view)
+{
+    TQkBitmap flat;
+    view.FlattenLayersTo(flat);
+    return RgbOf(flat.GetWidth(), flat.GetHeight(), [&](int32_t x, int32_t y) { return flat.GetPixel24(x, y); });
+}
+
+// A white background and a red layer at (5, 3) whose alpha runs from 236
+// down to 0 across it: the layer's transparent parts show the white below,
+// in the flattened layers, the view's picture, the merged image of the
+// document saved again and the layers file alike. ImageMagick's flattening
+// of the layers is the reference.
+TEST_F(LayeredFilesTest, ALayersAlphaShowsTheLayerBelowItsTransparentParts)
+{
+    const std::string path = (Folder / "gradient-alpha.psd").string();
+    ASSERT_TRUE(RunTool("convert -size 30x20 xc:white \\( -size 10x8 xc:red \\( -size 8x10 gradient:black-'gray(236)' "
+                        "-rotate 90 \\) -alpha off -compose copyopacity -composite -repage +5+3 \\) -compose over "
+                        "\\( -clone 0,1 -flatten \\) -insert 0 -delete 3 -depth 8 '" +
+                        path + "'"));
+    const std::string reference = CommandOutput("convert '" + path + "[1-2]' -flatten -depth 8 rgb:-");
+    ASSERT_EQ(reference.size(), 30u * 20 * 3);
+    io->Params().PsdLoadLayers = true;
+    io->Params().PsdReplaceLayers = true;
+    io->LoadFromFile(path);
+    ASSERT_FALSE(io->Aborting());
+    ASSERT_EQ(view->GetLayerCount(), 2);
+    EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), 1);
+
+    Show();
+    const std::string shown = RgbOf(30, 20, [&](int32_t x, int32_t y) {
+        return view->BackBuffer().GetPixel24(view->BitmapToScreenX(x), view->BitmapToScreenY(y));
+    });
+    EXPECT_LE(LargestDifference(shown, reference), 1);
+
+    const std::string resaved = (Folder / "gradient-alpha-again.psd").string();
+    io->SaveToFile(resaved);
+    ASSERT_FALSE(io->Aborting());
+    EXPECT_LE(LargestDifference(CommandOutput("convert '" + resaved + "[0]' -depth 8 rgb:-"), reference), 1);
+    EXPECT_LE(LargestDifference(CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
+                                              "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGB\")"
+                                              ".tobytes())' '" +
+                                              resaved + "'"),
+                                reference),
+              1);
+
+    TMemoryStream stream;
+    view->SaveLayersToStream(stream, LayersImageZlibRaw);
+    const std::string layers = (Folder / "gradient-alpha.lyr").string();
+    stream.SaveToFile(layers);
+    view->RemoveAllLayers();
+    io->LoadFromFile(layers);
+    ASSERT_FALSE(io->Aborting());
+    ASSERT_EQ(view->GetLayerCount(), 2);
+    EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), 1);
 }
 
 TEST_F(LayeredFilesTest, LayersFilesLoadIntoTheViewByExtensionAndByContent)
