@@ -525,7 +525,7 @@ TEST_F(TiffWriter, AppendInsertsAPageAtTheIndexOrAfterTheLast)
     }
 }
 
-namespace {
+namespace tiff_pages {
 
 // pillow's reading of every page of the file, in order, as 8-bit RGB; the
 // reason where it refuses a page.
@@ -539,7 +539,7 @@ std::string PillowPagesRgb(const std::string& path)
                          path);
 }
 
-} // namespace
+} // namespace tiff_pages
 
 // Each page states its whole layout, planar configuration included, and
 // pillow shows each as it was written.
@@ -583,7 +583,7 @@ TEST_F(TiffWriter, PillowReadsEveryPageOfAFileOfMixedLayouts)
         const auto tags = Directory(bytes, offset, &offset);
         EXPECT_TRUE(tags.count(284) && tags.at(284).Value == 1) << "page " << page;
     }
-    EXPECT_EQ(Difference(PillowPagesRgb(path), expected), "");
+    EXPECT_EQ(Difference(tiff_pages::PillowPagesRgb(path), expected), "");
 }
 
 namespace {

@@ -2,7 +2,6 @@
 // layers made by ImageMagick, and layers files found by extension and by
 // content.
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,10 +12,10 @@
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatDetection.h"
+#include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/views/BrelvixViewStartup.h"
 #include "imaging/views/layers/QkLayersStream.h"
 #include "imaging/views/tests/ViewTestSupport.h"
-#include "testing/Commands.h"
 
 namespace {
 
@@ -91,36 +90,11 @@ TEST_F(LayeredFilesTest, PhotoshopLayersFromImageMagickJoinTheView)
     EXPECT_EQ(last[2], 255);
 }
 
-// The largest difference of two pictures' samples; 256 when their sizes
-// differ.
-int LargestDifference(const std::string& ours, const std::string& theirs)
-{
-    if (ours.size() != theirs.size())
-        return 256;
-    int largest = 0;
-    for (size_t i = 0; i < ours.size(); ++i)
-        largest = std::max(largest, std::abs(int(uint8_t(ours[i])) - int(uint8_t(theirs[i]))));
-    return largest;
-}
-
-// The picture as red, green and blue bytes; `at` gives each pixel.
-template <class TPixelAt>
-std::string RgbOf(int32_t width, int32_t height, TPixelAt at)
-{
-    std::string rgb;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const TRGBPixel pixel = at(x, y);
-            rgb += {char(pixel.r), char(pixel.g), char(pixel.b)};
-        }
-    return rgb;
-}
-
 std::string FlattenedRgb(TBrelvixView& view)
 {
     TQkBitmap flat;
     view.FlattenLayersTo(flat);
-    return RgbOf(flat.GetWidth(), flat.GetHeight(), [&](int32_t x, int32_t y) { return flat.GetPixel24(x, y); });
+    return RgbBytes(flat);
 }
 
 // A white background and a red layer at (5, 3) whose alpha runs from 236
@@ -145,15 +119,14 @@ TEST_F(LayeredFilesTest, ALayersAlphaShowsTheLayerBelowItsTransparentParts)
     EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), 1);
 
     Show();
-    const std::string shown = RgbOf(30, 20, [&](int32_t x, int32_t y) {
-        return view->BackBuffer().GetPixel24(view->BitmapToScreenX(x), view->BitmapToScreenY(y));
-    });
-    EXPECT_LE(LargestDifference(shown, reference), 1);
+    TQkBitmap shown(30, 20, qk24RGB);
+    view->BackBuffer().CopyRectTo(shown, view->BitmapToScreenX(0), view->BitmapToScreenY(0), 0, 0, 30, 20);
+    EXPECT_LE(LargestDifference(RgbBytes(shown), reference), 1);
 
     const std::string resaved = (Folder / "gradient-alpha-again.psd").string();
     io->SaveToFile(resaved);
     ASSERT_FALSE(io->Aborting());
-    EXPECT_LE(LargestDifference(CommandOutput("convert '" + resaved + "[0]' -depth 8 rgb:-"), reference), 1);
+    EXPECT_LE(LargestDifference(MagickRgb("'" + resaved + "[0]'"), reference), 1);
     EXPECT_LE(LargestDifference(CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
                                               "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGB\")"
                                               ".tobytes())' '" +
