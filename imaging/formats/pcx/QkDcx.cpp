@@ -116,7 +116,8 @@ std::string ShortWriteReason(int error)
 // the stream's end. The bytes past the old end go first: they claim all the
 // room the file grows by, and the rest only overwrites room the old file
 // holds. A disk too full to take them (a short write) leaves the old file
-// as it was; `reason` then says why.
+// as it was; `reason` then says why. A new file's short write is left for
+// the stream's owner to explain, as any writer's is.
 bool ReplaceDcx(TStream& stream, int64_t start, std::span<const uint8_t> built, std::string& reason)
 {
     const uint8_t* bytes = built.data();
@@ -127,8 +128,9 @@ bool ReplaceDcx(TStream& stream, int64_t start, std::span<const uint8_t> built, 
     stream.SetPosition(start + oldSize);
     errno = 0;
     if (stream.Write(bytes + head, tail) < tail) {
-        reason = Format("The DCX file has no room for its new page (%s); it is left as it was",
-                        ShortWriteReason(errno).c_str());
+        if (oldSize > 0)
+            reason = Format("The DCX file has no room for its new page (%s); it is left as it was",
+                            ShortWriteReason(errno).c_str());
         stream.SetSize(start + oldSize);
         stream.SetPosition(start);
         return false;
@@ -199,7 +201,9 @@ void WriteDcxImage(TQkWriteRequest& request)
         return;
     }
     std::string reason;
-    if (!ReplaceDcx(stream, start, std::span(static_cast<const uint8_t*>(built.Memory()), size_t(built.Size())),
-                    reason))
+    if (ReplaceDcx(stream, start, std::span(static_cast<const uint8_t*>(built.Memory()), size_t(built.Size())), reason))
+        return;
+    SetAborting(request.Progress);
+    if (!reason.empty())
         Refuse(request.Progress, reason);
 }

@@ -169,6 +169,19 @@ TEST_F(PcxFiles, AnInsertOnAFullDiskLeavesTheFileAsItWas)
                   MagickRgb(PcxFolder.Path("three.dcx") + "[" + std::to_string(source) + "]"))
             << page;
     EXPECT_EQ(MagickRgb(path + "[1]"), RgbBytes(small));
+
+    // Saved by name, the page makes a new file that takes the old one's
+    // place only when whole, and the disk's reason names it.
+    const std::string four = FileContent(path);
+    TBrelvixIO io(nullptr);
+    MakeNoisePage(*io.Bitmap(), 120, 90);
+    {
+        const TFileSizeLimit fullDisk(four.size());
+        io.SaveToFile(path);
+    }
+    EXPECT_TRUE(io.Aborting());
+    EXPECT_EQ(io.SaveLastError(), "Cannot write file \"" + path + "\". File too large");
+    EXPECT_EQ(Difference(FileContent(path), four), "");
 }
 
 // Each depth the writer makes is read by ImageMagick, pcxtoppm and our
