@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TFuzzHeapCap cap(size, WholeDataHeapShare);
     TQkMemStream input(data, static_cast<int64_t>(size));
     TQkTIFFHandler handler;
-    if (!handler.ReadStream(input))
+    // A file without pages reads, but is refused when written back.
+    if (!handler.ReadStream(input) || handler.PageCount() == 0)
         return 0;
     for (int page = 0; page < handler.PageCount(); ++page)
         for (const TQkTIFFEntry& entry : handler.Page(page))

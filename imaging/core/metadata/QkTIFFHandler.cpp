@@ -667,6 +667,10 @@ void TQkTIFFHandler::WriteFile(const std::string& fileName, int page)
 
 void TQkTIFFHandler::WriteStream(TStream& stream, int page)
 {
+    // A TIFF names its first page in its header: without one, no reader
+    // would take the file, and the file being replaced would be lost.
+    if (pages_.empty())
+        throw EWriteError("A TIFF file needs at least one page; there is none left to write");
     std::vector<const TQkTIFFTagList*> written;
     for (int i = 0; i < PageCount(); ++i) {
         if (page >= 0 && page < PageCount() && i != page)

@@ -117,7 +117,8 @@ public:
     void CopyTag(int sourcePage, int tagIndex, int destinationPage, const TQkTIFFHandler& source);
 
     // A page index outside the pages writes all of them. The file is
-    // replaced only once it is written whole.
+    // replaced only once it is written whole. Both raise EWriteError,
+    // writing nothing, for a handler without pages (its last page deleted).
     void WriteFile(const std::string& fileName, int page);
     void WriteStream(TStream& stream, int page);
     // One directory alone at the stream's position, its values after it

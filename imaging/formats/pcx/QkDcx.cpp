@@ -1,11 +1,14 @@
 #include <algorithm>
+#include <cerrno>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/pcx/QkPcx.h"
 #include "platform/core/ByteReader.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -103,6 +106,47 @@ bool BuildDcx(const TDcxFile& old, size_t insertAt, TQkWriteRequest& request, TM
     return true;
 }
 
+// What the system gave as the reason a write fell short.
+std::string ShortWriteReason(int error)
+{
+    return error != 0 ? SysErrorMessage(error) : std::string("the stream took fewer bytes than given");
+}
+
+// Puts the new file in the place of the old one, which runs from `start` to
+// the stream's end. The bytes past the old end go first: they claim all the
+// room the file grows by, and the rest only overwrites room the old file
+// holds. A disk too full to take them (a short write) leaves the old file
+// as it was; `reason` then says why. A new file's short write is left for
+// the stream's owner to explain, as any writer's is.
+bool ReplaceDcx(TStream& stream, int64_t start, std::span<const uint8_t> built, std::string& reason)
+{
+    const uint8_t* bytes = built.data();
+    const auto size = int64_t(built.size());
+    const int64_t oldSize = stream.Size() - start;
+    const int64_t head = std::min(oldSize, size);
+    const int64_t tail = size - head;
+    stream.SetPosition(start + oldSize);
+    errno = 0;
+    if (stream.Write(bytes + head, tail) < tail) {
+        if (oldSize > 0)
+            reason = Format("The DCX file has no room for its new page (%s); it is left as it was",
+                            ShortWriteReason(errno).c_str());
+        stream.SetSize(start + oldSize);
+        stream.SetPosition(start);
+        return false;
+    }
+    stream.SetPosition(start);
+    errno = 0;
+    if (stream.Write(bytes, head) < head) {
+        reason = Format("The DCX file could not be written whole (%s)", ShortWriteReason(errno).c_str());
+        return false;
+    }
+    if (tail == 0)
+        stream.SetSize(start + size);
+    stream.SetPosition(start + size);
+    return true;
+}
+
 } // namespace
 
 bool IsDcxStream(TStream& stream)
@@ -156,8 +200,10 @@ void WriteDcxImage(TQkWriteRequest& request)
         stream.SetPosition(start);
         return;
     }
-    stream.SetSize(start);
-    stream.SetPosition(start);
-    if (stream.Write(built.Memory(), built.Size()) < built.Size())
-        SetAborting(request.Progress);
+    std::string reason;
+    if (ReplaceDcx(stream, start, std::span(static_cast<const uint8_t*>(built.Memory()), size_t(built.Size())), reason))
+        return;
+    SetAborting(request.Progress);
+    if (!reason.empty())
+        Refuse(request.Progress, reason);
 }

@@ -22,5 +22,6 @@ bool IsDcxStream(TStream& stream);
 void ReadDcxImage(TQkReadRequest& request);
 // Inserts the bitmap as a page before DcxImageIndex (after the last page
 // when the index is beyond it) into the DCX that runs from the stream's
-// position to its end, or creates one there when nothing follows.
+// position to its end, or creates one there when nothing follows. A stream
+// that cannot take the grown file (a full disk) keeps the old one as it was.
 void WriteDcxImage(TQkWriteRequest& request);

@@ -169,6 +169,10 @@ private:
             }
             input_.Seek(start + entry.Length);
         }
+        // The alpha channel is made opaque and marked so; left marked, the
+        // layer would be drawn and flattened as a solid rectangle.
+        if (layer->Bitmap()->HasAlphaChannel())
+            layer->Bitmap()->GetAlphaChannel()->UpdateFullAlphaFlag();
         read.push_back(std::move(layer));
         if (mask)
             read.push_back(std::move(mask));

@@ -119,9 +119,11 @@ void AddImageTags(TTiffEntryWriter& entries, const TTiffLayout& layout, const TI
     entries.AddShort(PhotometricTag, PhotometricTagValue(layout));
     if (!params.TiffDocumentName.empty())
         entries.AddAscii(DocumentNameTag, params.TiffDocumentName);
+    // Every page names its layout in full rather than leave a reader of a
+    // multi-page file to the default.
+    entries.AddShort(PlanarConfigurationTag, 1);
     if (layout.Inverted) {
         entries.AddShort(FillOrderTag, uint16_t(layout.Options.FillOrder));
-        entries.AddShort(PlanarConfigurationTag, 1);
         entries.AddShort(CleanFaxDataTag, 0);
     }
 }

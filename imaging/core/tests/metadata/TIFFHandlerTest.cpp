@@ -8,6 +8,7 @@
 
 #include "imaging/core/metadata/QkTIFFHandler.h"
 #include "imaging/core/support/QkStreams.h"
+#include "platform/core/Exceptions.h"
 #include "testing/Commands.h"
 #include "testing/Files.h"
 #include "testing/TestFolders.h"
@@ -207,6 +208,26 @@ TEST_F(TIFFHandlerFiles, WritesOnePageOrAllPagesOfAMultipageFile)
         ExpectSameDirectory(input.Directories[page], all.Directories[page]);
     EXPECT_EQ(CommandOutput("convert '" + multi + "' rgb:- | md5sum"),
               CommandOutput("convert '" + folder.File("all.tif") + "' rgb:- | md5sum"));
+}
+
+// With its only page deleted there is nothing a TIFF reader could open:
+// the write is refused and the file stays as it was.
+TEST_F(TIFFHandlerFiles, DeletingTheOnlyPageIsRefusedAndLeavesTheFile)
+{
+    const std::string file = Make("only.tif", "-c none");
+    const std::vector<uint8_t> before = FileBytes(file);
+    TQkTIFFHandler handler;
+    ReadFile(handler, file);
+    ASSERT_EQ(handler.PageCount(), 1);
+    handler.DeletePage(0);
+
+    EXPECT_THROW(handler.WriteFile(file, -1), EWriteError);
+    EXPECT_THROW(handler.WriteFile(file, 0), EWriteError);
+    EXPECT_EQ(FileBytes(file), before);
+    EXPECT_EQ(folder.EntryCount(), 2u) << "the source and the file, no temporary left";
+    TMemoryStream stream;
+    EXPECT_THROW(handler.WriteStream(stream, -1), EWriteError);
+    EXPECT_EQ(stream.Size(), 0);
 }
 
 // A pyramid whose reduced resolutions hang from its page, as libvips writes

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -7,8 +9,12 @@
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFormatDetection.h"
+#include "imaging/formats/pcx/QkPcx.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
+#include "platform/core/Streams.h"
+#include "testing/FileSizeLimit.h"
+#include "testing/Files.h"
 
 namespace {
 
@@ -97,6 +103,85 @@ TEST_F(PcxFiles, EveryPageOfImageMagicksDcx)
         EXPECT_EQ(RgbBytes(*io.Bitmap()), MagickRgb(PcxFolder.Path("three.dcx") + "[" + std::to_string(page) + "]"))
             << page;
     }
+}
+
+namespace dcx_insert {
+
+// A 24-bit page of `width` x `height` that run-length coding cannot shrink.
+void MakeNoisePage(TQkBitmap& page, int32_t width, int32_t height)
+{
+    page.Allocate(width, height, qk24RGB);
+    const std::string noise = NoiseBytes(size_t(width) * 3 * size_t(height));
+    for (int32_t y = 0; y < height; ++y)
+        std::copy_n(noise.data() + size_t(y) * size_t(width) * 3, width * 3, page.GetScanline(y));
+}
+
+// Inserts the page into the file before page `index`, through the file's
+// own stream; the reason for a failure, "" for none.
+std::string InsertPage(const std::string& path, TQkBitmap& page, int32_t index)
+{
+    TIOParamsVals params(nullptr);
+    params.BitsPerSample = 8;
+    params.SamplesPerPixel = 3;
+    params.DcxImageIndex = index;
+    std::atomic<bool> aborting = false;
+    std::string reason;
+    TQkFilterProgress progress;
+    progress.Aborting = &aborting;
+    progress.FailureReason = &reason;
+    TFileStream file(path, fmOpenReadWrite);
+    TQkWriteRequest request{file, page, params, progress};
+    WriteDcxImage(request);
+    EXPECT_EQ(aborting.load(), !reason.empty()) << reason;
+    return reason;
+}
+
+} // namespace dcx_insert
+
+// A file-size limit stands in for a full disk. An insert the disk has no
+// room for leaves the file byte-identical, first page or last, and says
+// why; one that shrinks ImageMagick's file (its page table is larger than
+// ours) needs no room and goes through.
+TEST_F(PcxFiles, AnInsertOnAFullDiskLeavesTheFileAsItWas)
+{
+    using namespace dcx_insert;
+    const std::string path = PcxFolder.Path("full-disk.dcx");
+    std::filesystem::copy_file(PcxFolder.Path("three.dcx"), path, std::filesystem::copy_options::overwrite_existing);
+    const std::string before = FileContent(path);
+    TQkBitmap large;
+    MakeNoisePage(large, 120, 90);
+    TQkBitmap small;
+    MakeNoisePage(small, 4, 3);
+    {
+        const TFileSizeLimit fullDisk(before.size());
+        for (const int32_t index : {0, 9}) {
+            EXPECT_EQ(InsertPage(path, large, index),
+                      "The DCX file has no room for its new page (File too large); it is left as it was")
+                << index;
+            EXPECT_EQ(Difference(FileContent(path), before), "") << index;
+        }
+        EXPECT_EQ(InsertPage(path, small, 1), "");
+    }
+    EXPECT_LT(FileContent(path).size(), before.size());
+    EXPECT_EQ(CommandOutput("identify " + path + " | wc -l"), "4\n");
+    for (const auto& [page, source] : {std::pair{0, 0}, {2, 1}, {3, 2}})
+        EXPECT_EQ(MagickRgb(path + "[" + std::to_string(page) + "]"),
+                  MagickRgb(PcxFolder.Path("three.dcx") + "[" + std::to_string(source) + "]"))
+            << page;
+    EXPECT_EQ(MagickRgb(path + "[1]"), RgbBytes(small));
+
+    // Saved by name, the page makes a new file that takes the old one's
+    // place only when whole, and the disk's reason names it.
+    const std::string four = FileContent(path);
+    TBrelvixIO io(nullptr);
+    MakeNoisePage(*io.Bitmap(), 120, 90);
+    {
+        const TFileSizeLimit fullDisk(four.size());
+        io.SaveToFile(path);
+    }
+    EXPECT_TRUE(io.Aborting());
+    EXPECT_EQ(io.SaveLastError(), "Cannot write file \"" + path + "\". File too large");
+    EXPECT_EQ(Difference(FileContent(path), four), "");
 }
 
 // Each depth the writer makes is read by ImageMagick, pcxtoppm and our

@@ -188,10 +188,14 @@ TEST_F(PsdFiles, EachLayerEqualsImageMagicksAtItsOffset)
             EXPECT_EQ(CommandOutput("identify -format '%X%Y' '" + layer + "'"),
                       (layers[i]->PosX() < 0 ? "" : "+") + std::to_string(layers[i]->PosX()) + "+" +
                           std::to_string(layers[i]->PosY()));
-            EXPECT_EQ(Difference(RgbBytes(*layers[i]->Bitmap(), true),
-                                 MagickRgbaHighBytes(layer, params.BitsPerSample == 16)),
-                      "")
-                << i;
+            const std::string rgba = MagickRgbaHighBytes(layer, params.BitsPerSample == 16);
+            EXPECT_EQ(Difference(RgbBytes(*layers[i]->Bitmap(), true), rgba), "") << i;
+            // The renderer takes an alpha channel marked full for opaque.
+            bool opaque = true;
+            for (size_t at = 3; at < rgba.size(); at += 4)
+                opaque &= uint8_t(rgba[at]) == 255;
+            TQkBitmap& layerBitmap = *layers[i]->Bitmap();
+            EXPECT_EQ(!layerBitmap.HasAlphaChannel() || layerBitmap.GetAlphaChannel()->Full(), opaque) << i;
         }
     }
 }

@@ -525,6 +525,67 @@ TEST_F(TiffWriter, AppendInsertsAPageAtTheIndexOrAfterTheLast)
     }
 }
 
+namespace tiff_pages {
+
+// pillow's reading of every page of the file, in order, as 8-bit RGB; the
+// reason where it refuses a page.
+std::string PillowPagesRgb(const std::string& path)
+{
+    return CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image, ImageSequence\n"
+                         "try:\n"
+                         " for page in ImageSequence.Iterator(Image.open(sys.argv[1])):\n"
+                         "  sys.stdout.buffer.write(page.convert(\"RGB\").tobytes())\n"
+                         "except Exception as error: print(error)' " +
+                         path);
+}
+
+} // namespace tiff_pages
+
+// Each page states its whole layout, planar configuration included, and
+// pillow shows each as it was written.
+TEST_F(TiffWriter, PillowReadsEveryPageOfAFileOfMixedLayouts)
+{
+    const struct {
+        const char* Source;
+        int32_t Bits;
+        int32_t Samples;
+        uint8_t Compression;
+    } pages[] = {
+        {"fewcolours", 8, 1, 5}, {"colour", 8, 3, 5},     {"bilevel", 1, 1, 4},
+        {"gray", 8, 1, 8},       {"fewcolours", 8, 1, 0}, {"bilevel", 1, 1, 5},
+    };
+    TMemoryStream stream;
+    int32_t written = 0;
+    std::string expected;
+    for (const auto& page : pages) {
+        TQkBitmap bitmap;
+        MakeSource(page.Source, bitmap);
+        TIOParamsVals pageParams(nullptr);
+        Use(pageParams, page.Bits, page.Samples, page.Compression);
+        pageParams.TiffImageIndex = written;
+        std::atomic<bool> aborting = false;
+        TQkFilterProgress progress;
+        progress.Aborting = &aborting;
+        stream.SetPosition(0);
+        ASSERT_EQ(WriteTiffImage(stream, written > 0, &bitmap, progress, pageParams), written + 1);
+        ++written;
+        if (bitmap.GetPixelFormat() != qk1g)
+            bitmap.ConvertToPixelFormat(qk24RGB);
+        expected += RgbBytes(bitmap);
+    }
+    const std::string path = TiffWriterFolder.Path("mixed.tif");
+    stream.SaveToFile(path);
+    EXPECT_EQ(CommandOutput("tiffinfo " + path + " 2>&1 >/dev/null"), "");
+    const std::string bytes = FileContent(path);
+    uint32_t offset = Le(bytes, 4, 4);
+    for (int32_t page = 0; page < written; ++page) {
+        ASSERT_NE(offset, 0u);
+        const auto tags = Directory(bytes, offset, &offset);
+        EXPECT_TRUE(tags.count(284) && tags.at(284).Value == 1) << "page " << page;
+    }
+    EXPECT_EQ(Difference(tiff_pages::PillowPagesRgb(path), expected), "");
+}
+
 namespace {
 
 // Appends a 4 x 4 page before page `index`; the result.

@@ -12,6 +12,7 @@
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatDetection.h"
+#include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/views/BrelvixViewStartup.h"
 #include "imaging/views/layers/QkLayersStream.h"
 #include "imaging/views/tests/ViewTestSupport.h"
@@ -87,6 +88,61 @@ TEST_F(LayeredFilesTest, PhotoshopLayersFromImageMagickJoinTheView)
     const uint8_t* last = red.Bitmap()->GetScanline(7) + 9 * 3;
     EXPECT_EQ(last[0], 0);
     EXPECT_EQ(last[2], 255);
+}
+
+std::string FlattenedRgb(TBrelvixView& view)
+{
+    TQkBitmap flat;
+    view.FlattenLayersTo(flat);
+    return RgbBytes(flat);
+}
+
+// A white background and a red layer at (5, 3) whose alpha runs from 236
+// down to 0 across it: the layer's transparent parts show the white below,
+// in the flattened layers, the view's picture, the merged image of the
+// document saved again and the layers file alike. ImageMagick's flattening
+// of the layers is the reference.
+TEST_F(LayeredFilesTest, ALayersAlphaShowsTheLayerBelowItsTransparentParts)
+{
+    const std::string path = (Folder / "gradient-alpha.psd").string();
+    ASSERT_TRUE(RunTool("convert -size 30x20 xc:white \\( -size 10x8 xc:red \\( -size 8x10 gradient:black-'gray(236)' "
+                        "-rotate 90 \\) -alpha off -compose copyopacity -composite -repage +5+3 \\) -compose over "
+                        "\\( -clone 0,1 -flatten \\) -insert 0 -delete 3 -depth 8 '" +
+                        path + "'"));
+    const std::string reference = CommandOutput("convert '" + path + "[1-2]' -flatten -depth 8 rgb:-");
+    ASSERT_EQ(reference.size(), 30u * 20 * 3);
+    io->Params().PsdLoadLayers = true;
+    io->Params().PsdReplaceLayers = true;
+    io->LoadFromFile(path);
+    ASSERT_FALSE(io->Aborting());
+    ASSERT_EQ(view->GetLayerCount(), 2);
+    EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), 1);
+
+    Show();
+    TQkBitmap shown(30, 20, qk24RGB);
+    view->BackBuffer().CopyRectTo(shown, view->BitmapToScreenX(0), view->BitmapToScreenY(0), 0, 0, 30, 20);
+    EXPECT_LE(LargestDifference(RgbBytes(shown), reference), 1);
+
+    const std::string resaved = (Folder / "gradient-alpha-again.psd").string();
+    io->SaveToFile(resaved);
+    ASSERT_FALSE(io->Aborting());
+    EXPECT_LE(LargestDifference(MagickRgb("'" + resaved + "[0]'"), reference), 1);
+    EXPECT_LE(LargestDifference(CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
+                                              "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGB\")"
+                                              ".tobytes())' '" +
+                                              resaved + "'"),
+                                reference),
+              1);
+
+    TMemoryStream stream;
+    view->SaveLayersToStream(stream, LayersImageZlibRaw);
+    const std::string layers = (Folder / "gradient-alpha.lyr").string();
+    stream.SaveToFile(layers);
+    view->RemoveAllLayers();
+    io->LoadFromFile(layers);
+    ASSERT_FALSE(io->Aborting());
+    ASSERT_EQ(view->GetLayerCount(), 2);
+    EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), 1);
 }
 
 TEST_F(LayeredFilesTest, LayersFilesLoadIntoTheViewByExtensionAndByContent)
