@@ -518,18 +518,27 @@ TEST_F(ConverterDesktopTest, ATypedWatermarkPathPutsTheMarkWhereChosen)
             << beside.X << ", " << beside.Y;
 }
 
-// SIGTERM mid-batch: the batch stops as Cancel stops it (the running output
-// gets its index, the empty files of the tasks not started go) and the
-// program closes as its close button closes it.
-TEST_F(ConverterDesktopTest, ATerminationSignalMidBatchStopsItAndEndsInOrder)
+// SIGTERM, or SIGHUP as the terminal the program was started from closes,
+// mid-batch: the batch stops as Cancel stops it (the running output gets its
+// index, the empty files of the tasks not started go) and the program closes
+// as its close button closes it. A hang-up used to end it at once, with no
+// Options.ini, an output without its index and the later outputs empty.
+class ConverterSignalTest : public ConverterDesktopTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ConverterSignalTest, MidBatchStopsItAndEndsInOrder)
 {
     ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
     ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
     ASSERT_NE(StartBatch(), 0u) << "no progress window";
     ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
-    kill(driver.Pid(), SIGTERM);
+    kill(driver.Pid(), GetParam());
     ExpectEndedInOrder();
     ExpectStoppedBatchOutputs();
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminationAndHangUp, ConverterSignalTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& signal) {
+                             return signal.param == SIGHUP ? "SIGHUP" : "SIGTERM";
+                         });
 
 } // namespace

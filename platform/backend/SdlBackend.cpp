@@ -386,13 +386,44 @@ uint16_t VirtualKeyOfSdlKey(SDL_Keycode key)
 
 namespace {
 
+// A hang-up (the terminal the program was started from closed) comes as a termination signal
+// does, which SDL's handler turns into its quit event: the program ends in order. Raised from
+// the handler, the signal reaches that handler at once, in the same thread.
+void PassHangUpOn(int) { std::raise(SIGTERM); }
+
+// After SDL has installed its handlers. A program started with SIGHUP ignored (nohup) keeps
+// ignoring it, as SDL leaves a termination signal alone that is not at its default.
+void EndInOrderOnHangUp()
+{
+    struct sigaction current {};
+    sigaction(SIGHUP, nullptr, &current);
+    if (current.sa_handler != SIG_DFL)
+        return;
+    struct sigaction hangUp {};
+    hangUp.sa_handler = PassHangUpOn;
+    sigemptyset(&hangUp.sa_mask);
+    sigaction(SIGHUP, &hangUp, nullptr);
+}
+
+// Once the program ends in order, a second signal ends it at once, as it would without SDL.
+void EndAtOnceOnSignals()
+{
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    struct sigaction current {};
+    sigaction(SIGHUP, nullptr, &current);
+    if (current.sa_handler == PassHangUpOn)
+        std::signal(SIGHUP, SIG_DFL);
+}
+
 // SDL's video system starts once and stays up until the process ends: quitting and starting it
 // again in one process (a backend per test) sometimes finds the X11 driver "not available" and
 // falls back to one without a desktop.
 void StartVideoSystemOnce()
 {
     static const bool started = [] {
-        // SDL turns SIGINT and SIGTERM into its quit event, on which the program ends in order.
+        // SDL turns SIGINT and SIGTERM into its quit event, on which the program ends in order
+        // (a hang-up too, through SIGTERM).
         // Closing the last window must not end it: the form decides that through its own close
         // handling.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -405,6 +436,7 @@ void StartVideoSystemOnce()
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw CreateFmt<EInvalidOperation>("Cannot start the video system: %s", SDL_GetError());
+        EndInOrderOnHangUp();
         return true;
     }();
     (void)started;
@@ -563,10 +595,8 @@ void TSdlBackend::Translate(const SDL_Event& event)
             return;
         break;
     case SDL_QUIT:
-        // SDL made this of SIGINT or SIGTERM. The program ends in order on
-        // it; a second signal ends it at once, as it would without SDL.
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
+        // SDL made this of SIGINT, SIGTERM or a hang-up. The program ends in order on it.
+        EndAtOnceOnSignals();
         input.Kind = TInputKind::QuitRequested;
         break;
     case SDL_CLIPBOARDUPDATE:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -241,6 +242,27 @@ TEST_F(DesktopDisplayTest, ATerminationSignalEndsTheMessageLoop)
         sigaction(signal, nullptr, &action);
         EXPECT_EQ(action.sa_handler, SIG_DFL) << signal;
     }
+}
+
+// A hang-up (the terminal the program was started from closed) ends the loop as a termination
+// signal does, and a second one ends the program at once; it used to end it at once, with no
+// window closed in order. (SDL's handlers are installed once per process: the test runs in a
+// process of its own.)
+TEST_F(DesktopDisplayTest, AHangUpEndsTheMessageLoopAsATerminationSignalDoes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TForm form(nullptr);
+            ShowForm(form, bsNone, Rect(50, 50, 110, 90));
+            std::raise(SIGHUP);
+            if (!PumpUntil([] { return Application()->Terminated() && Application()->Ending(); }))
+                std::_Exit(1);
+            std::fprintf(stderr, "the loop ended\n");
+            std::raise(SIGHUP);
+            std::_Exit(2);
+        },
+        testing::KilledBySignal(SIGHUP), "the loop ended");
 }
 
 // SDL waits for the server's word that a window it destroys was unmapped; on a
