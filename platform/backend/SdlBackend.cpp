@@ -85,6 +85,9 @@ public:
         if (!window_)
             throw CreateFmt<EInvalidOperation>("Cannot create a window: %s", SDL_GetError());
         SDL_SetWindowData(window_, "native", static_cast<INativeWindow*>(this));
+        xWindow_ = XWindow();
+        if (xWindow_)
+            ByXWindow()[xWindow_] = this;
         SetTitle(params.Caption);
         // A per-pixel-alpha window lands here only without a compositing
         // manager: it stays hidden (its image is still rendered by its owner).
@@ -96,10 +99,19 @@ public:
     ~TSdlWindow() override
     {
         SDL_SetWindowData(window_, "native", nullptr);
+        ByXWindow().erase(xWindow_);
         if (TX11Desktop::DisplayLost())
             return;
         if (cursor_)
             SDL_FreeCursor(cursor_);
+        if (destroyed_) {
+            // SDL hides a window it destroys and, unless it saw the window go, waits for the
+            // server's notice that it was unmapped: it finds one at once.
+            if (void* display = XDisplay())
+                TX11Desktop::PutBackUnmapNotice(display, xWindow_);
+            SDL_DestroyWindow(window_);
+            return;
+        }
         const TX11Desktop::TAwaitingServer awaiting;
         const unsigned long heir = FocusHeir();
         void* display = XDisplay();
@@ -108,6 +120,17 @@ public:
     }
 
     SDL_Window* Handle() const { return window_; }
+
+    // The window of this backend whose X window another program destroyed, marked so; nullptr
+    // for an X window that is none of them (any more).
+    static TSdlWindow* Destroyed(unsigned long xWindow)
+    {
+        const auto it = ByXWindow().find(xWindow);
+        if (it == ByXWindow().end())
+            return nullptr;
+        it->second->destroyed_ = true;
+        return it->second;
+    }
 
     void SetOwner(INativeWindow* owner, bool modal) override
     {
@@ -252,6 +275,13 @@ public:
     }
 
 private:
+    // SDL's windows on X11 by their X windows, to know them by the X server's notices.
+    static std::map<unsigned long, TSdlWindow*>& ByXWindow()
+    {
+        static std::map<unsigned long, TSdlWindow*> windows;
+        return windows;
+    }
+
     // The desktop cannot blend per pixel here: a single opacity for the
     // window and a shape that leaves out the fully transparent pixels.
     void ApplyOpacityAndShape(const TBitmap& image)
@@ -343,6 +373,9 @@ private:
     TNativeWindowParams params_;
     TX11Desktop* x11_;
     SDL_Window* window_ = nullptr;
+    unsigned long xWindow_ = 0;
+    // Another program destroyed the X window: the server sends no word on it any more.
+    bool destroyed_ = false;
     SDL_Cursor* cursor_ = nullptr;
     TCursorId cursorId_ = crDefault;
     bool shown_ = true;
@@ -405,6 +438,14 @@ void EndInOrderOnHangUp()
     sigaction(SIGHUP, &hangUp, nullptr);
 }
 
+// SDL tells nothing of a window another program destroyed (xdotool windowclose, a task switcher):
+// of the raw X events it hands on, the server's notice of a destroyed window is kept, and no other.
+int KeepDestroyNotices(void*, SDL_Event* event)
+{
+    return event->type != SDL_SYSWMEVENT ||
+        (event->syswm.msg->subsystem == SDL_SYSWM_X11 && event->syswm.msg->msg.x11.event.type == DestroyNotify);
+}
+
 // Once the program ends in order, a second signal ends it at once, as it would without SDL.
 void EndAtOnceOnSignals()
 {
@@ -437,6 +478,8 @@ void StartVideoSystemOnce()
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw CreateFmt<EInvalidOperation>("Cannot start the video system: %s", SDL_GetError());
         EndInOrderOnHangUp();
+        SDL_SetEventFilter(KeepDestroyNotices, nullptr);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         return true;
     }();
     (void)started;
@@ -598,6 +641,12 @@ void TSdlBackend::Translate(const SDL_Event& event)
         // SDL made this of SIGINT, SIGTERM or a hang-up. The program ends in order on it.
         EndAtOnceOnSignals();
         input.Kind = TInputKind::QuitRequested;
+        break;
+    case SDL_SYSWMEVENT:
+        input.Kind = TInputKind::Destroyed;
+        input.Window = TSdlWindow::Destroyed(event.syswm.msg->msg.x11.event.xdestroywindow.window);
+        if (!input.Window)
+            return;
         break;
     case SDL_CLIPBOARDUPDATE:
         // SDL tells only of the clipboard taken from it: another program copied.

@@ -442,6 +442,35 @@ TEST_F(DesktopDisplayTest, TheWindowManagersCloseTakesTheFormsClosePath)
     EXPECT_TRUE(form.Visible()); // the form refused
 }
 
+// Another program destroying a window (xdotool windowclose) closes its form, a modal one as Cancel;
+// SDL tells nothing of it. Letting go of the gone window returns, where SDL waited for ever for the
+// server's word that it was unmapped, and the form shown again has a window anew.
+TEST_F(DesktopDisplayTest, AWindowAnotherProgramDestroysClosesItsForm)
+{
+    Display* display = static_cast<Display*>(backend.X11()->Display());
+    const auto destroy = [display](TForm& form) {
+        XDestroyWindow(display, TX11Desktop::XWindowOf(*form.NativeWindow()));
+        XSync(display, False);
+    };
+    TForm form(nullptr);
+    ShowForm(form, bsDialog, Bounds(100, 100, 200, 150));
+    destroy(form);
+    EXPECT_TRUE(PumpUntil([&] { return !form.Visible(); }));
+    EXPECT_EQ(form.NativeWindow(), nullptr);
+    form.Show();
+    Application()->ProcessMessages();
+    ASSERT_NE(form.NativeWindow(), nullptr);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, TX11Desktop::XWindowOf(*form.NativeWindow()), &attributes));
+    EXPECT_EQ(attributes.map_state, IsViewable);
+
+    TForm dialog(nullptr);
+    dialog.SetBorderStyle(bsDialog);
+    dialog.SetBoundsRect(Bounds(150, 150, 120, 80));
+    dialog.OnActivate = [&](TObject*) { destroy(dialog); };
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
+}
+
 TEST_F(DesktopDisplayTest, XErrorsAreLoggedUnlessAboutGoneWindowsAndNeverEndTheProgram)
 {
     Display* display = static_cast<Display*>(backend.X11()->Display());
