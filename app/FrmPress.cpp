@@ -131,12 +131,14 @@ void TFrmPress::FormCreate(TObject*)
 // Every close comes here, Cancel's and OK's as well as the window manager's
 // (Alt+F4, the task bar), so that one acts as the buttons do: while the batch
 // runs or is paused it asks first and stops the batch, and once it is
-// complete it just closes.
+// complete it just closes. A window another program destroyed (a task
+// switcher, xdotool windowclose) cannot ask: the batch stops as Yes stops it,
+// rather than run on unseen behind a locked main window.
 void TFrmPress::FormCloseQuery(TObject*, bool& canClose)
 {
     if (!Run || !Run->Running())
         return;
-    if (Run->MessageBox(MS_InfoCancelTask, MS_Info, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    if (!WindowDestroyed() && Run->MessageBox(MS_InfoCancelTask, MS_Info, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         canClose = false;
         return;
     }

@@ -29,6 +29,7 @@ constexpr TSize OpenDialogSize{440, 315};
 
 // Centres of the buttons, in their windows.
 constexpr TPoint AddButton{284, 52};
+constexpr TPoint CloseButton{798, 11};
 constexpr TPoint ClearButton{376, 52};
 constexpr TPoint ConvertButton{785, 52};
 constexpr TPoint PauseButton{132, 91};
@@ -191,10 +192,30 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return driver.Pixels(main, BelowClear) != below; })) << "no menu opened";
     }
 
+    // Clear's "Remove All", then a short source converted to the end: its
+    // progress window, showing the completion text.
+    void CompleteAShortBatch(Window& progress)
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenClearMenu());
+        driver.Key("Down");
+        driver.Key("Return");
+        conversion_test::GenerateClip();
+        ASSERT_NO_FATAL_FAILURE(AddClip(conversion_test::Clip));
+        progress = StartBatch();
+        ASSERT_NE(progress, 0u) << "no progress window for the second batch";
+        ASSERT_TRUE(WaitUntil([&] { return Complete(progress); })) << "the batch did not complete";
+    }
+
     // The window manager's close: wmctrl -c, as Alt+F4 or the task bar's close.
     static void CloseByWindowManager(Window window)
     {
         ASSERT_EQ(RunTool({"wmctrl", "-i", "-c", Format("0x%lx", window)}), 0);
+    }
+
+    // Another program destroys the window, as task switchers and scripts do.
+    static void DestroyByOtherProgram(Window window)
+    {
+        ASSERT_EQ(RunTool({"xdotool", "windowclose", Format("0x%lx", window)}), 0);
     }
 
     // The question a close asks, above `owner`, answered with Yes or No.
@@ -349,21 +370,65 @@ TEST_F(ConverterDesktopTest, TheWindowManagersCloseOnTheProgressWindowActsAsItsB
     ASSERT_TRUE(WaitUntil([&] { return driver.Pixels(main, FirstRowProgress) != noProgress; }))
         << "the main window stayed locked";
 
-    // Clear's "Remove All", then a short source, converted to the end.
-    ASSERT_NO_FATAL_FAILURE(OpenClearMenu());
-    driver.Key("Down");
-    driver.Key("Return");
-    conversion_test::GenerateClip();
-    ASSERT_NO_FATAL_FAILURE(AddClip(conversion_test::Clip));
-    const Window again = StartBatch();
-    ASSERT_NE(again, 0u) << "no progress window for the second batch";
-    ASSERT_TRUE(WaitUntil([&] { return Complete(again); })) << "the batch did not complete";
+    Window again = 0;
+    ASSERT_NO_FATAL_FAILURE(CompleteAShortBatch(again));
     ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(again));
     ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(again); })) << "the completion window stayed";
     EXPECT_EQ(driver.OwnedBy(main), 0u) << "a question came up for a complete batch";
     EXPECT_TRUE(WaitUntil([&] { return driver.Pixels(main, FirstRowProgress) != noProgress; }))
         << "the main window stayed locked";
     EXPECT_EQ(Outputs().size(), 2u);
+}
+
+// Another program destroying the progress window (a task switcher, xdotool
+// windowclose) closes it, as nothing can be asked in it: a running batch stops
+// as Yes to the Cancel question stops it, a complete one's window goes as OK
+// closes it, and the main window comes back each time. The batch used to run
+// on unseen behind a main window locked for good, and closing the program then
+// hung in letting go of the destroyed window.
+TEST_F(ConverterDesktopTest, AnotherProgramDestroyingTheProgressWindowClosesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
+    const std::string noProgress = driver.Pixels(main, FirstRowProgress);
+    const Window progress = StartBatch();
+    ASSERT_NE(progress, 0u) << "no progress window";
+    ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
+    ASSERT_NO_FATAL_FAILURE(DestroyByOtherProgram(progress));
+    ExpectStoppedBatchOutputs();
+    ASSERT_TRUE(WaitUntil([&] { return driver.Pixels(main, FirstRowProgress) != noProgress; }))
+        << "the main window stayed locked";
+    EXPECT_EQ(driver.OwnedBy(main), 0u) << "a question came up for a destroyed window";
+
+    Window again = 0;
+    ASSERT_NO_FATAL_FAILURE(CompleteAShortBatch(again));
+    ASSERT_NO_FATAL_FAILURE(DestroyByOtherProgram(again));
+    EXPECT_TRUE(WaitUntil([&] { return driver.Pixels(main, FirstRowProgress) != noProgress; }))
+        << "the main window stayed locked";
+    EXPECT_EQ(Outputs().size(), 2u);
+    driver.Click(main, CloseButton);
+    ExpectEndedInOrder();
+}
+
+// Another program destroying a message box, the open-file dialog or the
+// folder browser cancels it, and the main window takes the next click; the
+// modal loop used to wait for the gone window, behind a main window deaf even
+// to close requests. Destroying the main window ends the program in order.
+TEST_F(ConverterDesktopTest, AnotherProgramDestroyingABoxOrDialogCancelsItAndTheMainWindowEndsTheProgram)
+{
+    const std::pair<const char*, TPoint> opens[] = {{"message box", ConvertButton},
+                                                    {"open-file dialog", AddButton},
+                                                    {"folder browser", OutputFolderButton}};
+    for (const auto& [name, button] : opens) {
+        SCOPED_TRACE(name);
+        driver.Click(main, button);
+        const Window window = WaitForOwned(main);
+        ASSERT_NE(window, 0u) << "nothing came up";
+        ASSERT_NO_FATAL_FAILURE(DestroyByOtherProgram(window));
+        ASSERT_TRUE(WaitUntil([&] { return driver.Topmost() == main; })) << "the main window stays behind";
+    }
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
+    ASSERT_NO_FATAL_FAILURE(DestroyByOtherProgram(main));
+    ExpectEndedInOrder();
 }
 
 // A termination signal while a popup menu is open closes the menu and the
@@ -518,18 +583,27 @@ TEST_F(ConverterDesktopTest, ATypedWatermarkPathPutsTheMarkWhereChosen)
             << beside.X << ", " << beside.Y;
 }
 
-// SIGTERM mid-batch: the batch stops as Cancel stops it (the running output
-// gets its index, the empty files of the tasks not started go) and the
-// program closes as its close button closes it.
-TEST_F(ConverterDesktopTest, ATerminationSignalMidBatchStopsItAndEndsInOrder)
+// SIGTERM, or SIGHUP as the terminal the program was started from closes,
+// mid-batch: the batch stops as Cancel stops it (the running output gets its
+// index, the empty files of the tasks not started go) and the program closes
+// as its close button closes it. A hang-up used to end it at once, with no
+// Options.ini, an output without its index and the later outputs empty.
+class ConverterSignalTest : public ConverterDesktopTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ConverterSignalTest, MidBatchStopsItAndEndsInOrder)
 {
     ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
     ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
     ASSERT_NE(StartBatch(), 0u) << "no progress window";
     ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
-    kill(driver.Pid(), SIGTERM);
+    kill(driver.Pid(), GetParam());
     ExpectEndedInOrder();
     ExpectStoppedBatchOutputs();
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminationAndHangUp, ConverterSignalTest, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& signal) {
+                             return signal.param == SIGHUP ? "SIGHUP" : "SIGTERM";
+                         });
 
 } // namespace

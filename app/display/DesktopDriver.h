@@ -59,7 +59,8 @@ public:
     TX11Desktop& X11() const { return *desktop_; }
     bool WindowManagerRunning() const { return TX11Desktop::WindowManagerRunning(display_); }
 
-    // Starts the program with `environment` added to this process's own.
+    // Starts the program with `environment` added to this process's own, and the signals the
+    // tests send at their default action, as from a terminal, whatever this process ignores.
     void Start(const std::string& program, const std::vector<std::string>& environment)
     {
         std::vector<std::string> variables(environment);
@@ -71,7 +72,17 @@ public:
         envp.push_back(nullptr);
         std::string path = program;
         char* argv[] = {path.data(), nullptr};
-        ASSERT_EQ(posix_spawn(&child_, path.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (int signal : {SIGHUP, SIGINT, SIGTERM})
+            sigaddset(&signals, signal);
+        posix_spawnattr_setsigdefault(&attributes, &signals);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        const int spawned = posix_spawn(&child_, path.c_str(), nullptr, &attributes, argv, envp.data());
+        posix_spawnattr_destroy(&attributes);
+        ASSERT_EQ(spawned, 0);
     }
     bool Running() { return child_ > 0 && waitpid(child_, &status_, WNOHANG) == 0; }
     pid_t Pid() const { return child_; }

@@ -22,9 +22,10 @@ int main(int argc, char**)
     // The program reads and writes images through the imaging library's formats.
     InstallBrelvixIOStartup();
     try {
-        // SIGINT and SIGTERM come as the desktop's request to end: a running batch
-        // stops as Cancel stops it and the main window closes as its close button
-        // closes it; a second signal ends the program at once.
+        // SIGINT, SIGTERM and SIGHUP (the terminal it was started from closed) come
+        // as the desktop's request to end: a running batch stops as Cancel stops it
+        // and the main window closes as its close button closes it; a second signal
+        // ends the program at once.
         TSdlBackend backend;
         return RunConverter(backend);
     } catch (const EInvalidOperation& error) {

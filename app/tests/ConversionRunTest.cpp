@@ -350,6 +350,43 @@ TEST_F(ConversionRunTest, TheWindowManagersCloseActsAsTheWindowsButtons)
     EXPECT_FALSE(host.Locked);
 }
 
+// Another program destroying the window (a task switcher, xdotool
+// windowclose) closes it with nothing asked, as there is no window to ask in:
+// a running or paused batch stops as Yes to Cancel's question stops it, a
+// complete one closes as OK closes it, and the main window is unlocked. The
+// batch used to run on unseen behind a main window locked for good.
+TEST_F(ConversionRunTest, AWindowAnotherProgramDestroysStopsTheBatchUnasked)
+{
+    const auto destroy = [this] {
+        backend.DestroyByOtherProgram(FrmPress->NativeWindow());
+        Pump();
+    };
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        host.Rows.clear();
+        ASSERT_NO_FATAL_FAILURE(StartLongRun());
+        if (paused)
+            FrmPress->BtnPause->Click();
+        destroy();
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(FrmPress, nullptr);
+        EXPECT_FALSE(host.Locked);
+        PumpToEnd();
+        EXPECT_FALSE(encoder.Working());
+        EXPECT_NE(host.Rows[0].Progress, "100%");
+    }
+
+    host.Rows.clear();
+    AddRow();
+    run.Convert();
+    PumpToEnd();
+    ASSERT_NE(FrmPress, nullptr);
+    destroy();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(FrmPress, nullptr);
+    EXPECT_FALSE(host.Locked);
+}
+
 // Pause has the keyboard as the window opens: Space pauses and Enter resumes
 // with no Tab first.
 TEST_F(ConversionRunTest, SpaceAndEnterPressPauseAsSoonAsTheWindowOpens)

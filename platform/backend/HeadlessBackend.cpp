@@ -220,10 +220,14 @@ void THeadlessBackend::TypeText(const std::string& utf8)
     Queue(event);
 }
 
-void THeadlessBackend::RequestClose(INativeWindow* window)
+void THeadlessBackend::RequestClose(INativeWindow* window) { QueueWindowEvent(TInputKind::CloseRequested, window); }
+
+void THeadlessBackend::DestroyByOtherProgram(INativeWindow* window) { QueueWindowEvent(TInputKind::Destroyed, window); }
+
+void THeadlessBackend::QueueWindowEvent(TInputKind kind, INativeWindow* window)
 {
     TInputEvent event;
-    event.Kind = TInputKind::CloseRequested;
+    event.Kind = kind;
     event.Window = window;
     Queue(event);
 }

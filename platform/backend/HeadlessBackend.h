@@ -137,6 +137,8 @@ public:
     void PressKey(uint16_t virtualKey);
     void TypeText(const std::string& utf8);
     void RequestClose(INativeWindow* window);
+    // Another program destroys the window.
+    void DestroyByOtherProgram(INativeWindow* window);
     void MinimizeByDesktop(INativeWindow* window);
 
     // ---- What happened ----
@@ -153,6 +155,7 @@ public:
 private:
     friend class THeadlessWindow;
     void Queue(TInputEvent event);
+    void QueueWindowEvent(TInputKind kind, INativeWindow* window);
     void Raise(THeadlessWindow* window);
     void Lower(THeadlessWindow* window, THeadlessWindow* below);
     void Forget(THeadlessWindow* window);

@@ -85,6 +85,9 @@ public:
         if (!window_)
             throw CreateFmt<EInvalidOperation>("Cannot create a window: %s", SDL_GetError());
         SDL_SetWindowData(window_, "native", static_cast<INativeWindow*>(this));
+        xWindow_ = XWindow();
+        if (xWindow_)
+            ByXWindow()[xWindow_] = this;
         SetTitle(params.Caption);
         // A per-pixel-alpha window lands here only without a compositing
         // manager: it stays hidden (its image is still rendered by its owner).
@@ -96,10 +99,19 @@ public:
     ~TSdlWindow() override
     {
         SDL_SetWindowData(window_, "native", nullptr);
+        ByXWindow().erase(xWindow_);
         if (TX11Desktop::DisplayLost())
             return;
         if (cursor_)
             SDL_FreeCursor(cursor_);
+        if (destroyed_) {
+            // SDL hides a window it destroys and, unless it saw the window go, waits for the
+            // server's notice that it was unmapped: it finds one at once.
+            if (void* display = XDisplay())
+                TX11Desktop::PutBackUnmapNotice(display, xWindow_);
+            SDL_DestroyWindow(window_);
+            return;
+        }
         const TX11Desktop::TAwaitingServer awaiting;
         const unsigned long heir = FocusHeir();
         void* display = XDisplay();
@@ -108,6 +120,17 @@ public:
     }
 
     SDL_Window* Handle() const { return window_; }
+
+    // The window of this backend whose X window another program destroyed, marked so; nullptr
+    // for an X window that is none of them (any more).
+    static TSdlWindow* Destroyed(unsigned long xWindow)
+    {
+        const auto it = ByXWindow().find(xWindow);
+        if (it == ByXWindow().end())
+            return nullptr;
+        it->second->destroyed_ = true;
+        return it->second;
+    }
 
     void SetOwner(INativeWindow* owner, bool modal) override
     {
@@ -252,6 +275,13 @@ public:
     }
 
 private:
+    // SDL's windows on X11 by their X windows, to know them by the X server's notices.
+    static std::map<unsigned long, TSdlWindow*>& ByXWindow()
+    {
+        static std::map<unsigned long, TSdlWindow*> windows;
+        return windows;
+    }
+
     // The desktop cannot blend per pixel here: a single opacity for the
     // window and a shape that leaves out the fully transparent pixels.
     void ApplyOpacityAndShape(const TBitmap& image)
@@ -343,6 +373,9 @@ private:
     TNativeWindowParams params_;
     TX11Desktop* x11_;
     SDL_Window* window_ = nullptr;
+    unsigned long xWindow_ = 0;
+    // Another program destroyed the X window: the server sends no word on it any more.
+    bool destroyed_ = false;
     SDL_Cursor* cursor_ = nullptr;
     TCursorId cursorId_ = crDefault;
     bool shown_ = true;
@@ -386,13 +419,52 @@ uint16_t VirtualKeyOfSdlKey(SDL_Keycode key)
 
 namespace {
 
+// A hang-up (the terminal the program was started from closed) comes as a termination signal
+// does, which SDL's handler turns into its quit event: the program ends in order. Raised from
+// the handler, the signal reaches that handler at once, in the same thread.
+void PassHangUpOn(int) { std::raise(SIGTERM); }
+
+// After SDL has installed its handlers. A program started with SIGHUP ignored (nohup) keeps
+// ignoring it, as SDL leaves a termination signal alone that is not at its default.
+void EndInOrderOnHangUp()
+{
+    struct sigaction current {};
+    sigaction(SIGHUP, nullptr, &current);
+    if (current.sa_handler != SIG_DFL)
+        return;
+    struct sigaction hangUp {};
+    hangUp.sa_handler = PassHangUpOn;
+    sigemptyset(&hangUp.sa_mask);
+    sigaction(SIGHUP, &hangUp, nullptr);
+}
+
+// SDL tells nothing of a window another program destroyed (xdotool windowclose, a task switcher):
+// of the raw X events it hands on, the server's notice of a destroyed window is kept, and no other.
+int KeepDestroyNotices(void*, SDL_Event* event)
+{
+    return event->type != SDL_SYSWMEVENT ||
+        (event->syswm.msg->subsystem == SDL_SYSWM_X11 && event->syswm.msg->msg.x11.event.type == DestroyNotify);
+}
+
+// Once the program ends in order, a second signal ends it at once, as it would without SDL.
+void EndAtOnceOnSignals()
+{
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    struct sigaction current {};
+    sigaction(SIGHUP, nullptr, &current);
+    if (current.sa_handler == PassHangUpOn)
+        std::signal(SIGHUP, SIG_DFL);
+}
+
 // SDL's video system starts once and stays up until the process ends: quitting and starting it
 // again in one process (a backend per test) sometimes finds the X11 driver "not available" and
 // falls back to one without a desktop.
 void StartVideoSystemOnce()
 {
     static const bool started = [] {
-        // SDL turns SIGINT and SIGTERM into its quit event, on which the program ends in order.
+        // SDL turns SIGINT and SIGTERM into its quit event, on which the program ends in order
+        // (a hang-up too, through SIGTERM).
         // Closing the last window must not end it: the form decides that through its own close
         // handling.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -405,6 +477,9 @@ void StartVideoSystemOnce()
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw CreateFmt<EInvalidOperation>("Cannot start the video system: %s", SDL_GetError());
+        EndInOrderOnHangUp();
+        SDL_SetEventFilter(KeepDestroyNotices, nullptr);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         return true;
     }();
     (void)started;
@@ -563,11 +638,15 @@ void TSdlBackend::Translate(const SDL_Event& event)
             return;
         break;
     case SDL_QUIT:
-        // SDL made this of SIGINT or SIGTERM. The program ends in order on
-        // it; a second signal ends it at once, as it would without SDL.
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
+        // SDL made this of SIGINT, SIGTERM or a hang-up. The program ends in order on it.
+        EndAtOnceOnSignals();
         input.Kind = TInputKind::QuitRequested;
+        break;
+    case SDL_SYSWMEVENT:
+        input.Kind = TInputKind::Destroyed;
+        input.Window = TSdlWindow::Destroyed(event.syswm.msg->msg.x11.event.xdestroywindow.window);
+        if (!input.Window)
+            return;
         break;
     case SDL_CLIPBOARDUPDATE:
         // SDL tells only of the clipboard taken from it: another program copied.

@@ -123,6 +123,16 @@ void TX11Desktop::SetUtf8Name(void* display, unsigned long window, const std::st
     XSync(dpy, False);
 }
 
+void TX11Desktop::PutBackUnmapNotice(void* display, unsigned long window)
+{
+    XEvent notice{};
+    notice.xunmap.type = UnmapNotify;
+    notice.xunmap.display = Dpy(display);
+    notice.xunmap.event = window;
+    notice.xunmap.window = window;
+    XPutBackEvent(Dpy(display), &notice);
+}
+
 void TX11Desktop::SurviveLoss(void* display)
 {
     // A write to a connection the server has closed would end the process with SIGPIPE before

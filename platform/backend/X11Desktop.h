@@ -44,6 +44,10 @@ public:
     static void Sync(void* display);
     // Gives `window` WM_NAME as UTF-8 text (UTF8_STRING), through `display`.
     static void SetUtf8Name(void* display, unsigned long window, const std::string& name);
+    // Puts the server's notice that `window` was unmapped in front of the events `display` has not
+    // handed out yet, so that a wait for it ends at once: a window another program destroyed
+    // sends it no more, or sent it before anybody looked.
+    static void PutBackUnmapNotice(void* display, unsigned long window);
     // Keeps Xlib from ending the process, as it does by default, when
     // `display`'s connection breaks.
     static void SurviveLoss(void* display);

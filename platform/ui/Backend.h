@@ -85,6 +85,9 @@ enum class TInputKind {
     Activated,
     Deactivated,
     CloseRequested,
+    // Another program destroyed the window (a window manager asks to close instead): it shows no
+    // more and takes no further requests.
+    Destroyed,
     Moved,
     Resized,
     StateChanged,

@@ -577,6 +577,9 @@ public:
     virtual void DesktopMoved(TPoint screenPos);
     virtual void DesktopResized(TSize size);
     virtual void DesktopStateChanged(TNativeWindowState state);
+    // Another program destroyed the top-level window: the native window is let go, and showing
+    // the window again makes a new one.
+    virtual void DesktopDestroyed();
     TWinControl* TopLevel();
     // Present only for a top-level window whose handle exists.
     INativeWindow* NativeWindow() const { return native_.get(); }
@@ -685,6 +688,9 @@ protected:
     void ApplyAnchors();
     bool CanAutoSize(int32_t& newWidth, int32_t& newHeight) override;
     bool WantsNativeWindow() const;
+    // Tells the window and its children whether they show now.
+    void SpreadShowing();
+    void ReleaseNativeWindow();
     void PaintClientDirect(TBitmap& store, const TRegion& clip, TPoint origin, bool erase);
     TRegion VisibleRegionIn(const TPaintAncestry& ancestry) const;
     void PaintClientBuffered(TBitmap& store, const TRegion& clip, const TRect& clientInTop);

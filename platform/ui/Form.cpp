@@ -80,6 +80,7 @@ void TCustomForm::CreateParams(TCreateParams& params)
 void TCustomForm::CreateNativeWindow(const TCreateParams& params)
 {
     TCustomControl::CreateNativeWindow(params);
+    windowDestroyed_ = false;
     if (const TBitmap* icon = Application()->Icon())
         native_->SetIcon(*icon);
 }
@@ -213,6 +214,7 @@ void TCustomForm::Dispatch(TMessage& message)
     case WM_SYSCOMMAND: WMSysCommand(message); break;
     case CM_DIALOGKEY: CMDialogKey(message); break;
     case CM_RELEASE: CMRelease(message); break;
+    case CM_ENABLEDCHANGED: CMEnabledChanged(message); break;
     case CM_VISIBLECHANGED:
         if (!IsLoading())
             TCustomControl::Dispatch(message);
@@ -343,6 +345,27 @@ void TCustomForm::DesktopStateChanged(TNativeWindowState state)
         Application()->Minimize();
     else
         Application()->Restore();
+}
+
+// The form's window is gone and counts as closed: the main form's as the program's close, as the
+// desktop's request to end (a termination signal) does; any other form's as its close (a modal
+// one's as Cancel), but not before the modal window that keeps it from input has closed, so that
+// the form is not freed under a question of its own.
+void TCustomForm::DesktopDestroyed()
+{
+    TCustomControl::DesktopDestroyed();
+    windowDestroyed_ = true;
+    if (Application()->MainForm() == this)
+        PostMessage(0, WM_ENDSESSION, 1, 0);
+    else if (enabled_)
+        PostMessage(handle_, WM_CLOSE);
+}
+
+void TCustomForm::CMEnabledChanged(TMessage& message)
+{
+    TCustomControl::Dispatch(message);
+    if (enabled_ && windowDestroyed_ && visible_)
+        PostMessage(handle_, WM_CLOSE);
 }
 
 void TCustomForm::ApplyWindowState(TWindowState value, bool fromDesktop)
@@ -502,7 +525,7 @@ TModalResult TCustomForm::ShowModal()
         do {
             if (!Application()->HandleMessage())
                 throw EInvalidOperation("The modal loop has no input left to wait for");
-            if (Application()->Terminated() || Application()->Ending())
+            if (Application()->Terminated() || Application()->Ending() || windowDestroyed_)
                 modalResult_ = mrCancel;
             else if (modalResult_ != mrNone)
                 CloseModal();

@@ -104,6 +104,9 @@ public:
     void SetModalResult(TModalResult value) { modalResult_ = value; }
     bool Modal() const { return modal_; }
     virtual bool CloseQuery();
+    // Another program destroyed the form's window since it was last shown: the form closes, and
+    // nothing can be asked in it.
+    bool WindowDestroyed() const { return windowDestroyed_; }
 
     // ---- Key preview (the form sees keys before its controls) ----
     bool DoKeyDown(TMessage& message) override;
@@ -124,6 +127,7 @@ public:
     bool ContainsScreenPoint(TPoint screenPos) const override;
     void ComposeForDesktop(TBitmap& image) const override;
     void DesktopStateChanged(TNativeWindowState state) override;
+    void DesktopDestroyed() override;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -150,6 +154,7 @@ private:
     void WMSysCommand(TMessage& message);
     void CMDialogKey(TMessage& message);
     void CMRelease(TMessage& message);
+    void CMEnabledChanged(TMessage& message);
     void SetWindowFocus();
     void ApplyPosition();
     void CloseModal();
@@ -176,6 +181,7 @@ private:
     bool active_ = false;
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
+    bool windowDestroyed_ = false;
     // The window that was active when ShowModal showed the form.
     HWND modalOwner_ = 0;
     bool dragMoving_ = false;

@@ -74,11 +74,7 @@ void TWinControl::CreateWnd()
 
 void TWinControl::DestroyWnd()
 {
-    if (native_) {
-        WindowSystem().RemoveTopLevel(handle_);
-        native_.reset();
-        ownerWindow_ = 0;
-    }
+    ReleaseNativeWindow();
     backingStore_.reset();
     WindowSystem().Unregister(handle_);
     handle_ = 0;
@@ -564,6 +560,11 @@ void TWinControl::UpdateShowing()
         if (visible_)
             WindowSystem().BringToFront(handle_);
     }
+    SpreadShowing();
+}
+
+void TWinControl::SpreadShowing()
+{
     // The children follow with what their parent just learned (a visible
     // child of a showing window shows), and the window where the change
     // started invalidates the whole tree once: asking every window again
@@ -666,6 +667,21 @@ void TWinControl::DesktopResized(TSize size)
 }
 
 void TWinControl::DesktopStateChanged(TNativeWindowState) {}
+
+void TWinControl::DesktopDestroyed()
+{
+    ReleaseNativeWindow();
+    SpreadShowing();
+}
+
+void TWinControl::ReleaseNativeWindow()
+{
+    if (!native_)
+        return;
+    WindowSystem().RemoveTopLevel(handle_);
+    native_.reset();
+    ownerWindow_ = 0;
+}
 
 bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags)
 {

@@ -631,6 +631,7 @@ void TWindowSystem::RouteWindowEvent(const TInputEvent& event)
         }
         PostMessage(top->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
+    case TInputKind::Destroyed: top->DesktopDestroyed(); break;
     case TInputKind::Moved: top->DesktopMoved(event.Position); break;
     case TInputKind::Resized: top->DesktopResized(event.Size); break;
     case TInputKind::StateChanged: top->DesktopStateChanged(event.State); break;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -243,6 +244,27 @@ TEST_F(DesktopDisplayTest, ATerminationSignalEndsTheMessageLoop)
     }
 }
 
+// A hang-up (the terminal the program was started from closed) ends the loop as a termination
+// signal does, and a second one ends the program at once; it used to end it at once, with no
+// window closed in order. (SDL's handlers are installed once per process: the test runs in a
+// process of its own.)
+TEST_F(DesktopDisplayTest, AHangUpEndsTheMessageLoopAsATerminationSignalDoes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TForm form(nullptr);
+            ShowForm(form, bsNone, Rect(50, 50, 110, 90));
+            std::raise(SIGHUP);
+            if (!PumpUntil([] { return Application()->Terminated() && Application()->Ending(); }))
+                std::_Exit(1);
+            std::fprintf(stderr, "the loop ended\n");
+            std::raise(SIGHUP);
+            std::_Exit(2);
+        },
+        testing::KilledBySignal(SIGHUP), "the loop ended");
+}
+
 // SDL waits for the server's word that a window it destroys was unmapped; on a
 // connection that broke meanwhile it would wait for ever, spinning. The program
 // ends there instead, as the break is reported. (The break is for good: the
@@ -418,6 +440,35 @@ TEST_F(DesktopDisplayTest, TheWindowManagersCloseTakesTheFormsClosePath)
     PumpUntil([&] { return queries > 0; });
     EXPECT_EQ(queries, 1);
     EXPECT_TRUE(form.Visible()); // the form refused
+}
+
+// Another program destroying a window (xdotool windowclose) closes its form, a modal one as Cancel;
+// SDL tells nothing of it. Letting go of the gone window returns, where SDL waited for ever for the
+// server's word that it was unmapped, and the form shown again has a window anew.
+TEST_F(DesktopDisplayTest, AWindowAnotherProgramDestroysClosesItsForm)
+{
+    Display* display = static_cast<Display*>(backend.X11()->Display());
+    const auto destroy = [display](TForm& form) {
+        XDestroyWindow(display, TX11Desktop::XWindowOf(*form.NativeWindow()));
+        XSync(display, False);
+    };
+    TForm form(nullptr);
+    ShowForm(form, bsDialog, Bounds(100, 100, 200, 150));
+    destroy(form);
+    EXPECT_TRUE(PumpUntil([&] { return !form.Visible(); }));
+    EXPECT_EQ(form.NativeWindow(), nullptr);
+    form.Show();
+    Application()->ProcessMessages();
+    ASSERT_NE(form.NativeWindow(), nullptr);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(display, TX11Desktop::XWindowOf(*form.NativeWindow()), &attributes));
+    EXPECT_EQ(attributes.map_state, IsViewable);
+
+    TForm dialog(nullptr);
+    dialog.SetBorderStyle(bsDialog);
+    dialog.SetBoundsRect(Bounds(150, 150, 120, 80));
+    dialog.OnActivate = [&](TObject*) { destroy(dialog); };
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
 }
 
 TEST_F(DesktopDisplayTest, XErrorsAreLoggedUnlessAboutGoneWindowsAndNeverEndTheProgram)

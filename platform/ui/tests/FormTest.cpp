@@ -439,3 +439,57 @@ TEST_F(FormTest, TheDesktopsCloseReachesOnlyAWindowThatTakesInput)
     Pump();
     EXPECT_EQ(queries, 1);
 }
+
+// A window another program destroys (xdotool windowclose, a task switcher) counts as closed: a
+// modal one ends as Cancel with nothing asked; any other closes through its close query, which
+// can tell that nothing can be asked in it, and not before the modal window that keeps it from
+// input has closed; the main form ends the program as a termination signal does. Shown again, a
+// form has a window anew. The modal loop used to wait for the gone window for ever.
+TEST_F(FormTest, AWindowAnotherProgramDestroysCountsAsClosed)
+{
+    auto main = MakeForm(0, 0, 400, 300);
+    Application()->SetMainForm(main.get());
+    main->Show();
+    auto progress = MakeForm(50, 50, 100, 80);
+    progress->Show();
+    std::vector<std::string> events;
+    progress->OnCloseQuery = [&](TObject*, bool&) {
+        events.push_back(progress->WindowDestroyed() ? "query, window gone" : "query");
+    };
+    progress->OnClose = [&](TObject*, TCloseAction&) { events.push_back("close"); };
+    auto dialog = MakeForm(60, 60, 100, 80);
+    dialog->OnCloseQuery = [&](TObject*, bool& canClose) {
+        events.push_back("dialog query");
+        canClose = false;
+    };
+    // Once it shows: its native window exists from then on.
+    dialog->OnActivate = [&](TObject*) {
+        backend.DestroyByOtherProgram(progress->NativeWindow());
+        backend.DestroyByOtherProgram(dialog->NativeWindow());
+    };
+    EXPECT_EQ(dialog->ShowModal(), mrCancel);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(progress->NativeWindow(), nullptr);
+    Pump();
+    EXPECT_EQ(events, (std::vector<std::string>{"query, window gone", "close"}));
+    EXPECT_FALSE(progress->Visible());
+    EXPECT_TRUE(main->Enabled());
+    EXPECT_FALSE(Application()->Terminated());
+
+    progress->Show();
+    Pump();
+    ASSERT_NE(NativeOf(*progress), nullptr);
+    EXPECT_TRUE(NativeOf(*progress)->Visible());
+    EXPECT_FALSE(progress->WindowDestroyed());
+
+    main->OnCloseQuery = [&](TObject*, bool&) {
+        events.push_back(Application()->Ending() ? "main query, ending" : "main query");
+    };
+    events.clear();
+    backend.DestroyByOtherProgram(main->NativeWindow());
+    Pump();
+    EXPECT_EQ(events, (std::vector<std::string>{"main query, ending"}));
+    EXPECT_TRUE(Application()->Terminated());
+    Application()->ResetTerminated();
+    Application()->SetMainForm(nullptr);
+}
