@@ -26,8 +26,16 @@
 // steps back N pictures as the preview's Down key does: compare the lines,
 // read from the bottom up, with
 //   ffmpeg -i <file> -map 0:v:0 -vsync passthrough -f framemd5 -
+//
+// With --step-cost N it shows the last picture, then times N steps back as
+// the preview's Down key takes them, and prints their median and slowest
+// time beside the ffmpeg tool's decode of the whole file with one codec
+// thread, measured in the same run: per picture, and per key-frame period
+// (the video packets flagged key, which a stream refreshed a stripe at a
+// time flags at its recovery points). A step's cost is printed as periods of
+// the tool's decode.
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +43,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTools.h"
+#include "engine/FFHandles.h"
+#include "engine/binding/AVCodecStubs.h"
+#include "engine/binding/AVFormatStubs.h"
 #include "engine/binding/AVUtilStubs.h"
 #include "engine/binding/FFLoad.h"
 #include "engine/decode/FFDecode.h"
@@ -43,12 +55,8 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
-double MillisecondsSince(TClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
-}
+// Runs of the ffmpeg tool whose median counts.
+constexpr int ToolRuns = 3;
 
 int32_t StepFrames(TFFDecoder& decoder, int32_t count)
 {
@@ -170,6 +178,70 @@ int StepBackByKeyFrames(TFFDecoder& decoder, int32_t steps)
     return shown ? 0 : 1;
 }
 
+// The video stream's packets, and those flagged key, read from where the
+// input stands to its end.
+struct TPacketCount {
+    int32_t Pictures = 0;
+    int32_t KeyFrames = 0;
+};
+
+TPacketCount CountVideoPackets(TFFDecoder& decoder)
+{
+    TPacketCount count;
+    TPacketPtr packet(av::av_packet_alloc());
+    while (packet && av::av_read_frame(decoder.FormatContext(), packet.get()) >= 0) {
+        if (packet->stream_index == decoder.FirstVideoStreamIndex()) {
+            ++count.Pictures;
+            count.KeyFrames += (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        }
+        av::av_packet_unref(packet.get());
+    }
+    return count;
+}
+
+// Milliseconds of each step back from the last picture, as many as succeed
+// of `steps`.
+std::vector<double> TimeStepsBack(TFFDecoder& decoder, int32_t steps)
+{
+    std::vector<double> times;
+    if (!decoder.DecodeLastPicture())
+        return times;
+    for (int32_t step = 0; step < steps; ++step) {
+        const TBenchClock::time_point start = TBenchClock::now();
+        if (!decoder.DecodePreviousFrame())
+            break;
+        times.push_back(Milliseconds(start));
+    }
+    return times;
+}
+
+int MeasureStepCost(TFFDecoder& decoder, const std::string& fileName, int32_t steps)
+{
+    const TPacketCount packets = CountVideoPackets(decoder);
+    std::vector<double> times = TimeStepsBack(decoder, steps);
+    if (times.empty() || packets.KeyFrames == 0 || packets.Pictures < 2) {
+        std::fprintf(stderr, "no step back from the last picture: %s\n", decoder.LastErrorText().c_str());
+        return 1;
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    const double slowest = times.back();
+    // The tool's start and its first picture are left out of its time.
+    const std::string tool = "ffmpeg -nostdin -v error -threads 1 -i \"" + fileName + "\" -map 0:v:0 ";
+    const double whole = MedianNetTime(tool + "-f null -", tool + "-frames:v 1 -f null -", ToolRuns);
+    const double perPicture = whole / (packets.Pictures - 1);
+    const double period = static_cast<double>(packets.Pictures) / packets.KeyFrames;
+    std::printf("previous frame: %zu steps back from the last picture: median %.1f ms, slowest %.1f ms\n", times.size(),
+                median, slowest);
+    std::printf("ffmpeg tool:    %.1f ms for the file's %d pictures (-threads 1), %.3f ms a picture\n", whole,
+                packets.Pictures, perPicture);
+    std::printf("key frames:     every %.1f pictures, a period the tool decodes in %.1f ms\n", period,
+                period * perPicture);
+    std::printf("step / period:  median %.2f, slowest %.2f\n", median / (period * perPicture),
+                slowest / (period * perPicture));
+    return 0;
+}
+
 bool RunStep(TFFDecoder& decoder, const TWalkStep& step)
 {
     switch (step.Letter) {
@@ -204,6 +276,7 @@ struct TRequest {
     int32_t FrameCount = 250;
     std::vector<int64_t> SeekTimes;
     int32_t BackKeys = -1; // no key-frame stepping when negative
+    int32_t StepCost = -1; // no timed steps back when negative
     std::vector<TWalkStep> Walk;
 };
 
@@ -227,6 +300,10 @@ bool ParseRequest(int argc, char** argv, TRequest& request)
         request.Walk = WalkSteps(argv[3]);
         return !request.Walk.empty();
     }
+    if (option == "--step-cost") {
+        request.StepCost = CountArgument(argv[3]);
+        return request.StepCost > 0;
+    }
     request.BackKeys = CountArgument(argv[3]);
     return option == "--back-keys" && request.BackKeys >= 0;
 }
@@ -240,7 +317,7 @@ int Run(const TRequest& request)
     const std::string& fileName = request.FileName;
     const int32_t frameCount = request.FrameCount;
     TFFDecoder decoder(nullptr);
-    TClock::time_point start = TClock::now();
+    TBenchClock::time_point start = TBenchClock::now();
     if (!decoder.LoadFile(fileName)) {
         std::fprintf(stderr, "%s\n", decoder.LastErrorText().c_str());
         return 1;
@@ -251,11 +328,13 @@ int Run(const TRequest& request)
         return StepBackByKeyFrames(decoder, request.BackKeys);
     if (!request.Walk.empty())
         return Walk(decoder, request.Walk);
-    std::printf("open:   %10.3f ms\n", MillisecondsSince(start));
+    if (request.StepCost > 0)
+        return MeasureStepCost(decoder, fileName, request.StepCost);
+    std::printf("open:   %10.3f ms\n", Milliseconds(start));
 
-    start = TClock::now();
+    start = TBenchClock::now();
     const int32_t decoded = StepFrames(decoder, frameCount);
-    const double stepMs = MillisecondsSince(start);
+    const double stepMs = Milliseconds(start);
     if (decoded == 0 && frameCount > 0) {
         const std::string reason = decoder.LastErrorText();
         std::fprintf(stderr, "no picture decoded from %s%s%s\n", fileName.c_str(), reason.empty() ? "" : ": ",
@@ -268,10 +347,9 @@ int Run(const TRequest& request)
     TFileStreamInfo info;
     decoder.GetFileStreamInfo(info);
     const int64_t middle = info.Duration > 0 ? info.Duration / 2 : 0;
-    start = TClock::now();
+    start = TBenchClock::now();
     const bool found = decoder.Seek(sfBackward, middle) && decoder.Decode();
-    std::printf("seek:   %10.3f ms to %.3f s, picture at %s\n", MillisecondsSince(start),
-                static_cast<double>(middle) / 1e6,
+    std::printf("seek:   %10.3f ms to %.3f s, picture at %s\n", Milliseconds(start), static_cast<double>(middle) / 1e6,
                 found ? std::to_string(static_cast<double>(decoder.CurrentPTS()) / 1e6).c_str()
                       : decoder.LastErrorText().c_str());
     return 0;
@@ -287,6 +365,8 @@ int main(int argc, char** argv)
                      "usage: decoder_step <file> [pictures, default 250]\n"
                      "       decoder_step <file> --seek T1,T2,... (seconds from the video stream's start)\n"
                      "       decoder_step <file> --back-keys N (key frames back from the last picture)\n"
+                     "       decoder_step <file> --step-cost N (N timed steps back from the last picture,\n"
+                     "                    against the ffmpeg tool's decode)\n"
                      "       decoder_step <file> --walk STEPS (the preview's steps from the first picture:\n"
                      "                    R, L next/previous key frame, S, P next/previous frame, H first,\n"
                      "                    E last picture, T<seconds> the picture at a time; a count after\n"

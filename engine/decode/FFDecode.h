@@ -190,7 +190,10 @@ public:
     bool Decode(int32_t streamIndex = -1);
     // Holds the first key frame shown after the picture held (the first
     // picture when none was). Where none follows, false, with the picture
-    // held again, so the other steps go on from it.
+    // held again, so the other steps go on from it. The key frames are the
+    // pictures whose packets the container flags: in a stream refreshed a
+    // stripe at a time, its recovery points too, which the decoder does not
+    // flag, decoded whole from further back.
     bool DecodeNextKeyFrame(int32_t streamIndex = -1);
     // Holds the latest picture shown before the one held, by the pictures'
     // times, decoded from the key frame before it. Where none is shown before
@@ -283,6 +286,14 @@ private:
     bool LastPictureTimed(int32_t decoded) const;
     bool DecodeLastPictureFurtherBack(int32_t index, int64_t aim);
     bool DecodeKeyFrameBefore(int32_t index, int64_t reference);
+    // Holds the picture of `keyFrame`, decoded with every picture it refers
+    // to.
+    bool DecodeKeyFrame(int32_t index, const TKeyFrameTime& keyFrame);
+    bool DecodeShownKeyFrame(int32_t index, int64_t time);
+    bool GivesWholePicturesOnly() const;
+    bool DecodeRefreshedPicture(int32_t index, int64_t time);
+    // Holds the picture shown at `time` again.
+    bool DecodePictureAt(int32_t index, int64_t time);
     bool DecodePictureBefore(int32_t index, int64_t reference);
     bool FindPictureBefore(int32_t index, int64_t reference, int64_t& previous);
     bool DecodeOnTo(int32_t index, int64_t time);
@@ -313,7 +324,8 @@ private:
     // not one kept from before a seek.
     bool previousIsLastPicture_ = false;
     // previousPTS_ is the time of the picture shown right before the one
-    // held: both came after a key frame decoded since the last seek.
+    // held: both came after a key frame decoded since the last seek, or from
+    // a decoder that gives whole pictures only.
     bool previousAdjacent_ = false;
     bool keyFrameSinceSeek_ = false;
     int64_t packetDTS_ = AV_NOPTS_VALUE;

@@ -291,8 +291,9 @@ bool TFFDecoder::StorePicture(const AVFrame* frame, int32_t index)
         extrapolated = currentPTS_ +
             (previousIsLastPicture_ && Known(previousPTS_) ? currentPTS_ - previousPTS_ : FrameDuration());
     // Until a key frame comes after a seek, the codec may leave out pictures
-    // that refer to pictures before the landing.
-    previousAdjacent_ = Known(currentPTS_) && keyFrameSinceSeek_;
+    // that refer to pictures before the landing; one that gives whole
+    // pictures only leaves out none after its first.
+    previousAdjacent_ = Known(currentPTS_) && (keyFrameSinceSeek_ || GivesWholePicturesOnly());
     keyFrameSinceSeek_ = keyFrameSinceSeek_ || keyFrame_;
     if (Known(currentPTS_)) {
         previousPTS_ = currentPTS_;
@@ -587,13 +588,14 @@ bool TFFDecoder::DecodeNextKeyFrame(int32_t streamIndex)
     // Nothing shown yet: the first picture comes first.
     if (!Known(reference))
         return DecodeFrom(index, 0, false);
-    const int64_t keyFrame = EarliestKeyFrameAfter(FormatContext(), index, reference, SeekToAim(index));
-    if (Known(keyFrame) && DecodeFrom(index, keyFrame, true) && keyFrame_ && currentPTS_ > reference)
+    const TKeyFrameTime keyFrame = EarliestKeyFrameAfter(FormatContext(), index, reference, SeekToAim(index));
+    if (Known(keyFrame.Time) && DecodeKeyFrame(index, keyFrame) && currentPTS_ > reference &&
+        (keyFrame_ || (keyFrame.Shown && currentPTS_ == keyFrame.Time)))
         return true;
-    const std::string reason = Known(keyFrame)
+    const std::string reason = Known(keyFrame.Time)
         ? LastErrorText()
         : Format("No key-frame is shown after %0.3f seconds.", static_cast<double>(reference) / 1000000);
-    DecodeFrom(index, reference, false);
+    DecodePictureAt(index, reference);
     SetLastErrorText("Could not seek to the next key-frame. " + reason);
     return false;
 }
@@ -622,14 +624,80 @@ bool TFFDecoder::DecodePreviousKeyFrame(int32_t streamIndex)
 bool TFFDecoder::DecodeKeyFrameBefore(int32_t index, int64_t reference)
 {
     for (int64_t before = reference;;) {
-        const int64_t keyFrame = LatestKeyFrameBefore(FormatContext(), index, before, SeekToAim(index));
-        if (!Known(keyFrame))
+        const TKeyFrameTime keyFrame = LatestKeyFrameBefore(FormatContext(), index, before, SeekToAim(index));
+        if (!Known(keyFrame.Time))
             return DecodeFrom(index, 0, false) && Known(currentPTS_) && currentPTS_ <= reference;
-        if (!DecodeFrom(index, keyFrame, true))
+        if (!DecodeKeyFrame(index, keyFrame))
             return false;
         if (Known(currentPTS_) && currentPTS_ < reference)
             return true;
-        before = keyFrame;
+        before = keyFrame.Time;
+    }
+}
+
+// A key frame's packet that tells when its picture is shown names that
+// picture; otherwise the first key frame the decoder shows from the time told
+// on stands for it.
+bool TFFDecoder::DecodeKeyFrame(int32_t index, const TKeyFrameTime& keyFrame)
+{
+    return (keyFrame.Shown && DecodeShownKeyFrame(index, keyFrame.Time)) || DecodeFrom(index, keyFrame.Time, true);
+}
+
+// Holds the key frame's picture shown at `time`, decoded from a landing on it
+// where the decoder shows it as a key frame from there. The recovery points
+// of a stream that refreshes its pictures a stripe at a time (H.264 with
+// periodic intra refresh, one key picture at the start) are key frames to
+// their containers, but after a landing on one the decoder withholds the
+// pictures until the refresh completes, and flags none as key: the picture
+// comes from a landing before it.
+bool TFFDecoder::DecodeShownKeyFrame(int32_t index, int64_t time)
+{
+    const TInputSeeker input = SeekToAim(index);
+    const int64_t start = StreamOrigin(FormatContext()->streams[index]) + time;
+    if (DecodeFromAim(index, SeekAimForKeyFrame(FormatContext(), start, input), time, false) && currentPTS_ == time &&
+        keyFrame_)
+        return true;
+    return GivesWholePicturesOnly() && DecodeRefreshedPicture(index, time);
+}
+
+// FFmpeg's H.264 decoder gives no picture after a landing until its
+// references are whole (an IDR picture, or the refresh from a recovery point
+// complete), and every picture from then on, unless told to give damaged
+// ones too.
+bool TFFDecoder::GivesWholePicturesOnly() const
+{
+    return videoCodec_ && videoCodec_->codec_id == AV_CODEC_ID_H264 &&
+        !(videoCodec_->flags & AV_CODEC_FLAG_OUTPUT_CORRUPT) && !(videoCodec_->flags2 & AV_CODEC_FLAG2_SHOW_ALL);
+}
+
+// Decodes the picture shown at `time` from a landing on the key frame before
+// it, or further back. Where no key picture comes after the landing, the
+// picture must come out of two refreshes: after a landing on a recovery point
+// the decoder gives its pictures once the refresh is complete, but some
+// refreshes leave parts referring to pictures before the landing, which are
+// whole again only after the next one. So it comes from the landing before
+// the latest one that gives it: within three refresh periods of it, where a
+// refresh takes no longer than a period. False where a landing gives pictures
+// before `time` but none at it.
+bool TFFDecoder::DecodeRefreshedPicture(int32_t index, int64_t time)
+{
+    const TInputSeeker input = SeekToAim(index);
+    const int64_t origin = StreamOrigin(FormatContext()->streams[index]);
+    bool given = false; // by a later landing
+    for (int64_t before = time;;) {
+        const TKeyFrameTime from = LatestKeyFrameBefore(FormatContext(), index, before, input);
+        const int64_t aim = Known(from.Time) ? SeekAimForKeyFrame(FormatContext(), origin + from.Time, input)
+                                             : SeekAimForPictures(FormatContext(), origin, input);
+        if (!DecodeFromAim(index, aim, time, false) || !Known(currentPTS_) || currentPTS_ < time)
+            return false;
+        const bool shown = currentPTS_ == time;
+        if (shown && (given || keyFrameSinceSeek_))
+            return true;
+        const bool gaveEarlier = previousIsLastPicture_ && Known(previousPTS_) && previousPTS_ < time;
+        if ((!shown && gaveEarlier) || !Known(from.Time))
+            return false;
+        given = shown;
+        before = from.Time;
     }
 }
 
@@ -654,7 +722,7 @@ bool TFFDecoder::DecodePreviousFrame(int32_t streamIndex)
         return true;
     const std::string reason = LastErrorText();
     if (!pictureReady_ || currentPTS_ != reference)
-        DecodeFrom(index, reference, false);
+        DecodePictureAt(index, reference);
     SetLastErrorText("Could not seek to the previous frame. " + reason);
     return false;
 }
@@ -666,11 +734,8 @@ bool TFFDecoder::DecodePictureBefore(int32_t index, int64_t reference)
     // Decoded right after the picture before it, the picture held tells that
     // one's time: each step back after the first costs one decode from a key
     // frame.
-    if (pictureReady_ && previousAdjacent_ && previousPTS_ < reference) {
-        const int64_t previous = previousPTS_;
-        if (DecodeFrom(index, previous, false) && currentPTS_ == previous)
-            return true;
-    }
+    if (pictureReady_ && previousAdjacent_ && previousPTS_ < reference && DecodePictureAt(index, previousPTS_))
+        return true;
     int64_t previous = AV_NOPTS_VALUE;
     if (!FindPictureBefore(index, reference, previous))
         return false;
@@ -699,6 +764,16 @@ bool TFFDecoder::FindPictureBefore(int32_t index, int64_t reference, int64_t& pr
         previous = std::max(previous, currentPTS_);
     } while (Decode(index));
     return true;
+}
+
+// From where every picture from `time` on decodes; for a decoder that gives
+// whole pictures only, from the key frames before it, as recovery points
+// need.
+bool TFFDecoder::DecodePictureAt(int32_t index, int64_t time)
+{
+    if (GivesWholePicturesOnly())
+        return DecodeRefreshedPicture(index, time);
+    return DecodeFrom(index, time, false) && currentPTS_ == time;
 }
 
 // Decodes on until the picture at `time`, or a later one, is held: true when

@@ -141,11 +141,11 @@ bool LandingKeepsPictures(AVFormatContext* context, const TInputSeeker& input, i
 
 // The time of the latest key frame of `stream` shown before `time`, read on
 // from where a seek landed up to the stream's packets that decode at `time`.
-int64_t LatestKeyFrameAfterLanding(AVFormatContext* context, const TInputSeeker& input, const AVStream* stream,
-                                   int64_t time)
+TKeyFrameTime LatestKeyFrameAfterLanding(AVFormatContext* context, const TInputSeeker& input, const AVStream* stream,
+                                         int64_t time)
 {
     const int64_t origin = StreamOrigin(stream);
-    int64_t latest = AV_NOPTS_VALUE;
+    TKeyFrameTime latest;
     ReadPackets(context, input, [&](const AVPacket& packet, const AVStream* of) {
         if (of != stream) {
             const int64_t decoded = ToFileClock(DecodeStamp(packet), of);
@@ -159,7 +159,7 @@ int64_t LatestKeyFrameAfterLanding(AVFormatContext* context, const TInputSeeker&
             return true;
         const int64_t shown = Stamped(packet.pts) ? TimeInStream(packet.pts, stream) : decoded;
         if (IsKeyFrame(packet) && shown < time)
-            latest = shown;
+            latest = {shown, Stamped(packet.pts)};
         return false;
     });
     return latest;
@@ -167,18 +167,19 @@ int64_t LatestKeyFrameAfterLanding(AVFormatContext* context, const TInputSeeker&
 
 // The earliest time, after `time`, at which the first key frame of `stream`
 // shown after `time` can be shown, read on from where a seek landed.
-int64_t EarliestKeyFrameAfterLanding(AVFormatContext* context, const TInputSeeker& input, const AVStream* stream,
-                                     int64_t time)
+TKeyFrameTime EarliestKeyFrameAfterLanding(AVFormatContext* context, const TInputSeeker& input, const AVStream* stream,
+                                           int64_t time)
 {
     const int64_t after = StreamOrigin(stream) + time;
-    int64_t earliest = AV_NOPTS_VALUE;
+    TKeyFrameTime earliest;
     ReadPackets(context, input, [&](const AVPacket& packet, const AVStream* of) {
         if (of != stream || !IsKeyFrame(packet))
             return false;
         const int64_t shown = ShownBy(packet, stream);
         if (!Stamped(shown) || shown <= after)
             return false;
-        earliest = std::max(TimeInStream(Stamped(packet.pts) ? packet.pts : packet.dts, stream), time + 1);
+        const int64_t told = TimeInStream(Stamped(packet.pts) ? packet.pts : packet.dts, stream);
+        earliest = {std::max(told, time + 1), Stamped(packet.pts) && told > time};
         return true;
     });
     return earliest;
@@ -246,23 +247,25 @@ int64_t SeekAimForKeyFrame(AVFormatContext* context, int64_t start, const TInput
     return SeekAimForPictures(context, start, input);
 }
 
-int64_t LatestKeyFrameBefore(AVFormatContext* context, int32_t streamIndex, int64_t time, const TInputSeeker& input)
+TKeyFrameTime LatestKeyFrameBefore(AVFormatContext* context, int32_t streamIndex, int64_t time,
+                                   const TInputSeeker& input)
 {
     const AVStream* stream = context->streams[streamIndex];
     for (TBackOff aims(context, StreamOrigin(stream) + time);; aims.Next()) {
         if (input.SeekTo(aims.Aim())) {
-            const int64_t latest = LatestKeyFrameAfterLanding(context, input, stream, time);
-            if (Stamped(latest))
+            const TKeyFrameTime latest = LatestKeyFrameAfterLanding(context, input, stream, time);
+            if (Stamped(latest.Time))
                 return latest;
         }
         if (aims.AtFloor())
-            return AV_NOPTS_VALUE;
+            return {};
     }
 }
 
-int64_t EarliestKeyFrameAfter(AVFormatContext* context, int32_t streamIndex, int64_t time, const TInputSeeker& input)
+TKeyFrameTime EarliestKeyFrameAfter(AVFormatContext* context, int32_t streamIndex, int64_t time,
+                                    const TInputSeeker& input)
 {
     const AVStream* stream = context->streams[streamIndex];
     const int64_t aim = SeekAimForPictures(context, StreamOrigin(stream) + time, input);
-    return input.SeekTo(aim) ? EarliestKeyFrameAfterLanding(context, input, stream, time) : AV_NOPTS_VALUE;
+    return input.SeekTo(aim) ? EarliestKeyFrameAfterLanding(context, input, stream, time) : TKeyFrameTime{};
 }

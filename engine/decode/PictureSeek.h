@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <functional>
 
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
 struct AVFormatContext;
 struct AVStream;
 
@@ -69,21 +73,30 @@ int64_t LandingTime(AVFormatContext* context, const TInputSeeker& input);
 // pictures before it.
 int64_t SeekAimForKeyFrame(AVFormatContext* context, int64_t start, const TInputSeeker& input);
 
-// The time of the latest key frame of stream `streamIndex` shown before
-// `time`, both in microseconds from the stream's start, read from the
-// packets after landings further and further back, as SeekAimForPictures
-// goes back; AV_NOPTS_VALUE when none is. A key frame whose packet carries
-// only its decode time gives that time, which comes before the time it is
-// shown at, perhaps before `time` where the picture is shown after it.
-int64_t LatestKeyFrameBefore(AVFormatContext* context, int32_t streamIndex, int64_t time, const TInputSeeker& input);
+// A key frame as its packet tells it: a time in microseconds from the
+// stream's start, and whether that is the time its picture is shown at. A
+// packet that carries only its decode time tells that time, before the time
+// shown; the picture it names is then known only once decoded.
+struct TKeyFrameTime {
+    int64_t Time = AV_NOPTS_VALUE;
+    bool Shown = false;
+};
 
-// The earliest time, after `time`, at which the first key frame of stream
-// `streamIndex` shown after `time` can be shown, both in microseconds from
-// the stream's start: its presentation time, read from the packets on from a
-// landing that SeekAimForPictures finds for `time`; AV_NOPTS_VALUE when no
-// key frame is shown after it up to the end of the file. A key frame whose
+// The latest key frame of stream `streamIndex` shown before `time` (in
+// microseconds from the stream's start), read from the packets after
+// landings further and further back, as SeekAimForPictures goes back; no
+// time when none is. One known by its decode time alone may be shown after
+// `time`.
+TKeyFrameTime LatestKeyFrameBefore(AVFormatContext* context, int32_t streamIndex, int64_t time,
+                                   const TInputSeeker& input);
+
+// The first key frame of stream `streamIndex` shown after `time` (in
+// microseconds from the stream's start), read from the packets on from a
+// landing that SeekAimForPictures finds for `time`; no time when no key
+// frame is shown after it up to the end of the file. A key frame whose
 // packet carries only its decode time is shown after that time, and where
 // that time does not come after `time` it may still be shown after it: the
-// answer is then `time` + 1, and the picture that decodes as the first key
-// frame from there tells.
-int64_t EarliestKeyFrameAfter(AVFormatContext* context, int32_t streamIndex, int64_t time, const TInputSeeker& input);
+// time told is then `time` + 1, and the picture that decodes as the first
+// key frame from there tells.
+TKeyFrameTime EarliestKeyFrameAfter(AVFormatContext* context, int32_t streamIndex, int64_t time,
+                                    const TInputSeeker& input);

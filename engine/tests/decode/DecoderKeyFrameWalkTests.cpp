@@ -2,6 +2,8 @@
 // as the preview's keys walk it, against ffprobe's key frames and the ffmpeg
 // tool's pictures.
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -70,6 +72,28 @@ std::string WalkFile(const TWalkSource& source, int32_t group)
     return file;
 }
 
+// ffprobe's time stamps of a source's video stream in microseconds from the
+// stream's start, as the decoder gives its pictures' times.
+class TStreamClock {
+public:
+    explicit TStreamClock(const std::string& file)
+    {
+        const std::map<std::string, std::string> info =
+            ProbeValues(file, "-select_streams v:0 -show_entries stream=time_base,start_pts -of flat");
+        std::sscanf(info.at("streams.stream.0.time_base").c_str(), "%d/%d", &timeBase_.num, &timeBase_.den);
+        start_ = std::atoll(info.at("streams.stream.0.start_pts").c_str());
+    }
+
+    int64_t Microseconds(long long timestamp) const
+    {
+        return av::av_rescale_q(timestamp - start_, timeBase_, AV_TIME_BASE_Q);
+    }
+
+private:
+    AVRational timeBase_{1, 1};
+    int64_t start_ = 0;
+};
+
 // What the ffmpeg tool shows of a source: its pictures in presentation
 // order, each with its time and key-frame flag, and their bytes. Where
 // ffprobe lists no time, as for a program stream's last picture, the ffmpeg
@@ -78,11 +102,7 @@ class TShownPictures {
 public:
     explicit TShownPictures(const std::string& file)
     {
-        const std::map<std::string, std::string> info =
-            ProbeValues(file, "-select_streams v:0 -show_entries stream=time_base,start_pts -of flat");
-        AVRational timeBase{1, 1};
-        std::sscanf(info.at("streams.stream.0.time_base").c_str(), "%d/%d", &timeBase.num, &timeBase.den);
-        const int64_t start = std::atoll(info.at("streams.stream.0.start_pts").c_str());
+        const TStreamClock clock(file);
         std::istringstream lines(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries "
                                              "frame=key_frame,best_effort_timestamp -of csv=p=0 \"" +
                                              file + "\""));
@@ -92,7 +112,7 @@ public:
                 continue;
             long long timestamp = 0;
             const bool timed = std::sscanf(line.c_str() + 2, "%lld", &timestamp) == 1;
-            times_.push_back(timed ? av::av_rescale_q(timestamp - start, timeBase, AV_TIME_BASE_Q) : FollowingTime());
+            times_.push_back(timed ? clock.Microseconds(timestamp) : FollowingTime());
             keys_.push_back(line[0] == '1');
         }
         pictures_ =
@@ -297,6 +317,125 @@ const TWalkSource IntraSources[] = {
 
 INSTANTIATE_TEST_SUITE_P(KeyFramesAlone, LastPictureTest,
                          testing::Combine(testing::ValuesIn(IntraSources), testing::Values(1)), WalkName);
+
+// H.264 refreshed a stripe at a time (periodic intra refresh), as
+// low-latency encoders and some cameras write it: one key picture at the
+// start, then a recovery point every period, which each container flags as a
+// key frame and the decoder does not. The pictures end a while after the
+// last recovery point: where its refresh does not complete before the end,
+// the decoder gives the last pictures only when decoding from further back.
+const char* const RefreshPictures = "testsrc=duration=5:size=64x48:rate=25";
+const TWalkSource RefreshSources[] = {
+    {"h264_refresh.mp4", "-c:v libx264 -x264-params keyint={g}:intra-refresh=1 -pix_fmt yuv420p -c:a aac -b:a 32k",
+     RefreshPictures},
+    {"h264_refresh.mkv", "-c:v libx264 -x264-params keyint={g}:intra-refresh=1 -pix_fmt yuv420p -c:a aac -b:a 32k",
+     RefreshPictures},
+    {"h264_refresh.ts", "-c:v libx264 -x264-params keyint={g}:intra-refresh=1 -pix_fmt yuv420p -c:a mp2 -b:a 32k",
+     RefreshPictures},
+};
+
+// Pictures from one recovery point to the next.
+constexpr int32_t RefreshPeriod = 25;
+
+INSTANTIATE_TEST_SUITE_P(Refresh, PreviousFrameWalkTest,
+                         testing::Combine(testing::ValuesIn(RefreshSources), testing::Values(RefreshPeriod)), WalkName);
+
+// The times of the video packets that the container flags as key frames.
+std::vector<int64_t> KeyPacketTimes(const std::string& file)
+{
+    const TStreamClock clock(file);
+    std::istringstream lines(ShellOutput(
+        "ffprobe -v error -select_streams v:0 -show_entries packet=pts,flags -of csv=p=0 \"" + file + "\""));
+    std::vector<int64_t> times;
+    for (std::string line; std::getline(lines, line);) {
+        long long timestamp = 0;
+        char key = 0;
+        if (std::sscanf(line.c_str(), "%lld,%c", &timestamp, &key) == 2 && key == 'K')
+            times.push_back(clock.Microseconds(timestamp));
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+class RecoveryPointTest : public KeyFrameWalkTest {
+protected:
+    void TearDown() override
+    {
+        Logger()->SetOnLog(nullptr);
+        Logger()->SetLogLevel(llInfo);
+    }
+
+    // Counts the pictures the decoder stores from here on.
+    void CountDecodedPictures()
+    {
+        Logger()->SetTriggerEventInMainThread(false);
+        Logger()->SetLogLevel(llDebug);
+        Logger()->SetOnLog([this](TObject*, int32_t, TLogLevel, const std::string& text) {
+            decoded += text.rfind("pkt.st_idx=", 0) == 0;
+        });
+    }
+
+    int32_t decoded = 0;
+};
+
+// The key-frame steps go to the recovery points, each shown as the ffmpeg
+// tool decodes it from the start, though only the first picture decodes as a
+// key frame: forward from the first picture to the last recovery point,
+// where the step stays, and back from the last picture to each recovery point
+// and the first picture.
+TEST_P(RecoveryPointTest, KeyFrameStepsMeetEveryRecoveryPoint)
+{
+    const auto& [source, period] = GetParam();
+    const std::string file = WalkFile(source, period);
+    const TShownPictures shown(file);
+    ASSERT_TRUE(shown.Complete()) << file;
+    const std::vector<int64_t> keys = KeyPacketTimes(file);
+    ASSERT_GT(keys.size(), 3u);
+    ASSERT_EQ(keys.front(), shown.Time(0));
+    for (size_t i = 1; i < shown.Count(); ++i)
+        ASSERT_FALSE(shown.Key(i)) << i;
+
+    ASSERT_TRUE(decoder.LoadFile(file)) << decoder.LastErrorText();
+    ASSERT_TRUE(decoder.Decode()) << decoder.LastErrorText();
+    for (size_t k = 1; k < keys.size(); ++k) {
+        ASSERT_TRUE(decoder.DecodeNextKeyFrame()) << k << ": " << decoder.LastErrorText();
+        ExpectShows(shown, shown.FirstAtOrAfter(keys[k]), "recovery point " + std::to_string(k));
+        EXPECT_EQ(decoder.CurrentPTS(), keys[k]);
+    }
+    EXPECT_FALSE(decoder.DecodeNextKeyFrame());
+    ExpectShows(shown, shown.FirstAtOrAfter(keys.back()), "after the last recovery point");
+
+    ASSERT_TRUE(decoder.DecodeLastPicture()) << decoder.LastErrorText();
+    for (size_t k = keys.size(); k-- > 0 && !HasFailure();) {
+        ASSERT_TRUE(decoder.DecodePreviousKeyFrame()) << k << ": " << decoder.LastErrorText();
+        ExpectShows(shown, shown.FirstAtOrAfter(keys[k]), "back to recovery point " + std::to_string(k));
+    }
+}
+
+// A step back decodes from a recovery point two or three before the
+// picture, so that the picture comes out of two complete refreshes: never
+// more pictures than four periods hold, wherever in a period the step starts.
+// It used to decode to the end of the file once for every recovery point
+// before the picture.
+TEST_P(RecoveryPointTest, AStepBackDecodesFromARecoveryPointNearby)
+{
+    const auto& [source, period] = GetParam();
+    const std::string file = WalkFile(source, period);
+    const TShownPictures shown(file);
+    ASSERT_TRUE(shown.Complete()) << file;
+    ASSERT_TRUE(decoder.LoadFile(file)) << decoder.LastErrorText();
+    ASSERT_TRUE(decoder.DecodeLastPicture()) << decoder.LastErrorText();
+    CountDecodedPictures();
+    for (size_t i = shown.Count() - 1; i-- > shown.Count() - 2 * period - 1 && !HasFailure();) {
+        decoded = 0;
+        ASSERT_TRUE(decoder.DecodePreviousFrame()) << i << ": " << decoder.LastErrorText();
+        ExpectShows(shown, i, "back to picture " + std::to_string(i));
+        EXPECT_LE(decoded, 4 * period) << "back to picture " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Refresh, RecoveryPointTest,
+                         testing::Combine(testing::ValuesIn(RefreshSources), testing::Values(RefreshPeriod)), WalkName);
 
 } // namespace
 } // namespace decoder_tests
