@@ -2,8 +2,8 @@
 // The input/output component: one image (its own, a view's, a TImage's or a
 // caller's bitmap) and one parameters object, loaded and saved in every
 // registered format through the filters' rows. Every load and save ends
-// with DoFinishWork (progress 100, then OnFinishWork), and reports failure
-// through Aborting.
+// with progress 100, then OnFinishWork (a save by name sends the 100 before
+// the new file replaces the old), and reports failure through Aborting.
 
 #include <atomic>
 #include <cstdint>
@@ -361,6 +361,8 @@ protected:
 
 private:
     TQkFilterProgress NewProgress(bool withCallback);
+    // The OnFinishWork half of DoFinishWork, from any thread.
+    void NotifyFinished();
     // Aborting set, DoFinishWork, then EQkFormatNotSupported.
     [[noreturn]] void NotSupported(int32_t fileType, bool reading);
     // A load or save that cannot start: Aborting set, OnFinishWork once.
@@ -403,7 +405,8 @@ private:
     void RunWriter(TStream& stream, int32_t fileType);
     void RunExternalWriter(TStream& stream, int32_t fileType);
     // The file form of every save: `write` fills a new file that replaces
-    // the named one only when nothing failed; then DoFinishWork.
+    // the named one only when nothing failed, the finishing progress
+    // included; then OnFinishWork.
     void SaveWholeFile(const std::string& fileName, int32_t fileType, const std::function<void(TStream&)>& write);
     void KeepWholeFile(TReplacingFileStream& file);
     void WriteWithHeader(TStream& stream, int32_t fileType, const char* signature);

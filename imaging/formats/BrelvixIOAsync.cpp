@@ -47,6 +47,11 @@ void TBrelvixIO::DoProgress(TObject* sender, int32_t percent)
 void TBrelvixIO::DoFinishWork()
 {
     DoProgress(this, 100);
+    NotifyFinished();
+}
+
+void TBrelvixIO::NotifyFinished()
+{
     if (!OnFinishWork)
         return;
     if (InWorkerThread() && PostToView(QKM_IOFINISHWORK, 0))

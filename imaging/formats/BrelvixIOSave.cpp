@@ -113,9 +113,12 @@ void TBrelvixIO::SaveWholeFile(const std::string& fileName, int32_t fileType,
     write(*file);
     params_->FileName = fileName;
     params_->FileType = fileType;
+    // The finishing 100 % comes before the file is replaced: a cancel there
+    // still keeps the old file, and none can come once the new one stands.
+    DoProgress(this, 100);
     KeepWholeFile(*file);
     file.reset();
-    DoFinishWork();
+    NotifyFinished();
 }
 
 // A failed write keeps the target as it was, with the disk's reason when
