@@ -2,12 +2,28 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/WindowSystem.h"
 
-bool TBrelvixIO::HandedToWorker(TQkIOCallKind kind, std::function<void()> operation)
+bool TBrelvixIO::HandedToWorker(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped)
 {
-    if (OwnsBitmap() || !asynchronous_ || InWorkerThread())
+    if (OwnsBitmap() || !asynchronous_ || InWorkerThread()) {
+        WaitWorkerThreads(false);
         return false;
-    workers_->HandOff(kind, std::move(operation));
+    }
+    workers_->HandOff(kind, std::move(operation), std::move(skipped));
     return true;
+}
+
+void TBrelvixIO::BeginOperation()
+{
+    WaitWorkerThreads(false);
+    workers_->BeginOperation();
+}
+
+bool TBrelvixIO::SaveHandedToWorker(TQkIOCallKind kind, std::function<void()> operation)
+{
+    return HandedToWorker(kind, std::move(operation), [this] {
+        saveLastError_.clear();
+        NoteCancel();
+    });
 }
 
 void TBrelvixIO::AllocateViewHandle()

@@ -128,7 +128,7 @@ TEST_F(FailedSaves, ACancelAnErrorOrAShortWriteLeavesTheOldFile)
             io.SetAborting(true);
     };
     SaveOverAndBeside("cancelled", "tif");
-    EXPECT_EQ(io.SaveLastError(), "");
+    EXPECT_EQ(io.SaveLastError(), "cancelled");
     io.OnProgress = nullptr;
 
     // A marker longer than a segment holds.
