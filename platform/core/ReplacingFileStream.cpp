@@ -90,11 +90,15 @@ void KeepOwnerAndMode(int fd, const struct stat& existing)
     ::fchmod(fd, existing.st_mode & 07777);
 }
 
-// An unnamed file in the temporary folder, gone with its last descriptor.
+// A file in the temporary folder whose name goes at once: it is gone with its last descriptor.
 int OpenUnnamedTemporary()
 {
     const char* folder = std::getenv("TMPDIR");
-    return ::open(folder != nullptr && *folder != '\0' ? folder : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/saving-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(name.c_str());
+    return fd;
 }
 
 } // namespace
