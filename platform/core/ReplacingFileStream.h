@@ -6,8 +6,10 @@
 //
 // Where a new file cannot stand for the target (a hard link, which would be split from its other
 // names; a folder the user cannot write; another user's file in a sticky folder), the bytes gather
-// in an unnamed file elsewhere and Commit() copies them into the target in place, as other programs
-// write it: what fails before the commit still leaves the target as it was.
+// in a nameless file of the temporary folder (TMPDIR, else /tmp) and Commit() copies them into the
+// target in place, as other programs write it: writing into the target directly would lose its old
+// contents to a writer that refuses the image half-way, while this way what fails before the commit
+// still leaves the target as it was.
 
 #include <string>
 
