@@ -75,6 +75,7 @@ TQkFilterProgress TBrelvixIO::NewProgress(bool withCallback)
 
 void TBrelvixIO::Fail()
 {
+    WaitWorkerThreads(false);
     aborting_ = true;
     DoFinishWork();
 }

@@ -2,8 +2,8 @@
 // The input/output component: one image (its own, a view's, a TImage's or a
 // caller's bitmap) and one parameters object, loaded and saved in every
 // registered format through the filters' rows. Every load and save ends
-// with DoFinishWork (progress 100, then OnFinishWork), and reports failure
-// through Aborting.
+// with progress 100, then OnFinishWork (a save by name sends the 100 before
+// the new file replaces the old), and reports failure through Aborting.
 
 #include <atomic>
 #include <cstdint>
@@ -72,12 +72,16 @@ public:
     TBitmap* AttachedTBitmap() { return attachment_.LegacyBitmap(); }
 
     // The outcome of the last operation; setting it from OnProgress stops
-    // the filter at its next unit.
+    // the filter at its next unit, as a cancel.
     bool Aborting() const { return aborting_; }
-    void SetAborting(bool value) { aborting_ = value; }
+    void SetAborting(bool value)
+    {
+        aborting_ = value;
+        cancelled_ = value;
+    }
     // Why the last save failed, when its writer or the file said: a size
-    // the format cannot hold, a full disk. Empty after a save that
-    // succeeded, or that failed without a reason (a cancel).
+    // the format cannot hold, a full disk; "cancelled" after a cancel. Empty
+    // after a save that succeeded, or that failed without a reason.
     const std::string& SaveLastError() const { return saveLastError_; }
 
     // With a view that provides its own bitmap attached, loads and saves
@@ -86,8 +90,16 @@ public:
     bool Asynchronous() const { return asynchronous_; }
     void SetAsynchronous(bool value) { asynchronous_ = value; }
     bool InWorkerThread() const { return workers_->InWorkerThread(); }
-    // Returns when no worker is left; with `abort` it first asks them to
-    // stop. The destructor waits the same way.
+    // Returns when no worker is left. With `abort` it first cancels every
+    // operation handed off so far, the one running included, however
+    // recently it was handed off: an operation waiting for its turn is
+    // skipped, the running one stops at its next unit, and a save so
+    // stopped keeps the old file and says "cancelled"; Aborting is set even
+    // when nothing was left to stop. The destructor waits without
+    // cancelling. Calls that run on the caller's thread (parameters-only
+    // reads, refusals, a component that is not asynchronous) wait the same
+    // way before they begin, so that they never stop or clear an operation
+    // on a worker.
     void WaitWorkerThreads(bool abort) { workers_->Wait(abort); }
 
     TQkView* AttachedBrelvix() const { return attachment_.View(); }
@@ -341,8 +353,16 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
     // Hands `operation` (the calling operation with its arguments) to a
     // worker when the component is asynchronous and the caller is not
-    // already one of its workers; false when the caller runs it itself.
-    bool HandedToWorker(TQkIOCallKind kind, std::function<void()> operation);
+    // already one of its workers; false when the caller runs it itself,
+    // after the operations handed off before it. `skipped` runs in the
+    // operation's place when a wait cancels it before it began.
+    bool HandedToWorker(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped = nullptr);
+    // The same for a save, which says "cancelled" when a wait skips it.
+    bool SaveHandedToWorker(TQkIOCallKind kind, std::function<void()> operation);
+    // Clears Aborting as an operation begins. On the caller's thread it
+    // first waits for the operations handed to workers, whose flags these
+    // are until they end; on a worker, a cancel already asked of it stays.
+    void BeginOperation();
     // Tells the attached view that its image changed; on a worker the view
     // is reached in the main thread.
     virtual void RefreshAttachedImage();
@@ -361,9 +381,12 @@ protected:
 
 private:
     TQkFilterProgress NewProgress(bool withCallback);
+    // The OnFinishWork half of DoFinishWork, from any thread.
+    void NotifyFinished();
     // Aborting set, DoFinishWork, then EQkFormatNotSupported.
     [[noreturn]] void NotSupported(int32_t fileType, bool reading);
-    // A load or save that cannot start: Aborting set, OnFinishWork once.
+    // A load or save that cannot start: Aborting set, OnFinishWork once,
+    // after the operations handed to workers, whose outcome it replaces.
     void Fail();
     // Opens the file; when that fails, the operation still finishes once
     // before the error goes to the caller.
@@ -394,6 +417,8 @@ private:
     // Saves.
     bool PrepareSave(int32_t fileType, bool convert);
     void FailSave();
+    // A save that a cancel stopped says so, unless it knows a reason.
+    void NoteCancel();
     // The progress record of a save, through which a writer says why it
     // refused the image.
     TQkFilterProgress SaveProgress();
@@ -403,7 +428,8 @@ private:
     void RunWriter(TStream& stream, int32_t fileType);
     void RunExternalWriter(TStream& stream, int32_t fileType);
     // The file form of every save: `write` fills a new file that replaces
-    // the named one only when nothing failed; then DoFinishWork.
+    // the named one only when nothing failed, the finishing progress
+    // included; then OnFinishWork.
     void SaveWholeFile(const std::string& fileName, int32_t fileType, const std::function<void(TStream&)>& write);
     void KeepWholeFile(TReplacingFileStream& file);
     void WriteWithHeader(TStream& stream, int32_t fileType, const char* signature);
@@ -439,11 +465,13 @@ private:
     std::unique_ptr<TFont> previewFont_;
     // Shared with the filters, which may run on workers.
     std::atomic<bool> aborting_{false};
+    // Aborting was set as a cancel (by SetAborting or an aborting wait).
+    std::atomic<bool> cancelled_{false};
     std::atomic<bool> asynchronous_{false};
     // Workers read the view under it; only the main thread changes it.
     std::mutex viewLock_;
     TQkAttachment attachment_{this, &viewLock_};
-    std::unique_ptr<TQkIOWorkers> workers_ = std::make_unique<TQkIOWorkers>(aborting_);
+    std::unique_ptr<TQkIOWorkers> workers_ = std::make_unique<TQkIOWorkers>(aborting_, cancelled_);
     std::string urlLastError_;
     std::string saveLastError_;
     std::unique_ptr<TQkAviReader> aviReader_;

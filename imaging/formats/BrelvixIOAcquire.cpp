@@ -47,7 +47,7 @@ void TBrelvixIO::Acquire()
 {
     if (HandedToWorker(TQkIOCallKind::Acquisition, [this] { Acquire(); }))
         return;
-    aborting_ = false;
+    BeginOperation();
     if (!GetWia()->Acquire())
         aborting_ = true;
     DoFinishWork();

@@ -2,12 +2,28 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/WindowSystem.h"
 
-bool TBrelvixIO::HandedToWorker(TQkIOCallKind kind, std::function<void()> operation)
+bool TBrelvixIO::HandedToWorker(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped)
 {
-    if (OwnsBitmap() || !asynchronous_ || InWorkerThread())
+    if (OwnsBitmap() || !asynchronous_ || InWorkerThread()) {
+        WaitWorkerThreads(false);
         return false;
-    workers_->HandOff(kind, std::move(operation));
+    }
+    workers_->HandOff(kind, std::move(operation), std::move(skipped));
     return true;
+}
+
+void TBrelvixIO::BeginOperation()
+{
+    WaitWorkerThreads(false);
+    workers_->BeginOperation();
+}
+
+bool TBrelvixIO::SaveHandedToWorker(TQkIOCallKind kind, std::function<void()> operation)
+{
+    return HandedToWorker(kind, std::move(operation), [this] {
+        saveLastError_.clear();
+        NoteCancel();
+    });
 }
 
 void TBrelvixIO::AllocateViewHandle()
@@ -47,6 +63,11 @@ void TBrelvixIO::DoProgress(TObject* sender, int32_t percent)
 void TBrelvixIO::DoFinishWork()
 {
     DoProgress(this, 100);
+    NotifyFinished();
+}
+
+void TBrelvixIO::NotifyFinished()
+{
     if (!OnFinishWork)
         return;
     if (InWorkerThread() && PostToView(QKM_IOFINISHWORK, 0))

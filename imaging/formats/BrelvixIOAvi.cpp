@@ -5,8 +5,8 @@
 
 int32_t TBrelvixIO::OpenAVIFile(const std::string& fileName)
 {
-    aborting_ = false;
     CloseAVIFile();
+    BeginOperation();
     params_->AviFrameCount = 0;
     params_->FileName = fileName;
     params_->FileType = 0;
@@ -33,7 +33,7 @@ void TBrelvixIO::ReadAVIFrame(int32_t index)
 {
     if (HandedToWorker(TQkIOCallKind::FrameIndex, [this, index] { ReadAVIFrame(index); }))
         return;
-    aborting_ = false;
+    BeginOperation();
     TBitmap frame;
     if (!PrepareBitmap() || !aviReader_ || !aviReader_->ReadFrame(index, frame)) {
         Fail();

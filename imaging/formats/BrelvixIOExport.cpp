@@ -114,7 +114,7 @@ std::vector<uint8_t> TBrelvixIO::EncodeForExport(int32_t fileType)
 void TBrelvixIO::ExportToSource(const std::string& fileName, int32_t fileType, uint8_t flavour)
 {
     TReplacingFileStream file(fileName);
-    aborting_ = false;
+    BeginOperation();
     if (flavour > 3) {
         aborting_ = true;
         return;

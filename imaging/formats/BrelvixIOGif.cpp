@@ -290,7 +290,7 @@ int32_t TBrelvixIO::LoadGifFromStream(TStream& stream)
 
 int32_t TBrelvixIO::LoadComposedGif(TStream& stream)
 {
-    aborting_ = false;
+    BeginOperation();
     if (!PrepareBitmap()) {
         DoFinishWork();
         return 0;

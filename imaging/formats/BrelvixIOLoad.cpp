@@ -110,7 +110,7 @@ int32_t TBrelvixIO::LoadFormatFromFile(const std::string& fileName, int32_t file
     }
     params_->ResetInfo();
     std::unique_ptr<TQkWideFileStream> file = OpenFileOrFinish(fileName, fmOpenRead | fmShareDenyWrite);
-    aborting_ = false;
+    BeginOperation();
     return ReadFormat(*file, fileType, -1, fileName, true, -1);
 }
 
@@ -158,7 +158,7 @@ int32_t TBrelvixIO::LoadFormatStream(TStream& stream, int32_t fileType, bool exp
     if (HandedToWorker(TQkIOCallKind::StreamFunction,
                        [this, &stream, fileType, expectHeader] { LoadFormatStream(stream, fileType, expectHeader); }))
         return -1;
-    aborting_ = false;
+    BeginOperation();
     if (!FormatRow(fileType).Read)
         NotSupported(fileType, true);
     if (!PrepareBitmap()) {
@@ -270,7 +270,7 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
         return;
     }
     std::unique_ptr<TQkWideFileStream> file = OpenFileOrFinish(fileName, fmOpenRead | fmShareDenyWrite);
-    aborting_ = false;
+    BeginOperation();
     params_->FileName = fileName;
     params_->FileType = fileType;
     TQkFilterProgress progress = NewProgress(true);
@@ -349,7 +349,7 @@ void TBrelvixIO::LoadExternalFromStream(TStream& stream, int32_t fileType)
         Fail();
         return;
     }
-    aborting_ = false;
+    BeginOperation();
     if (!PrepareBitmap()) {
         DoFinishWork();
         return;

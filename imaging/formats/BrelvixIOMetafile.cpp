@@ -76,7 +76,7 @@ void SetAlphaWhereDrawn(TQkBitmap& bitmap, TQkDibbitmap& keyed)
 
 void TBrelvixIO::ImportMetafile(TGraphic& metafile, int32_t width, int32_t height, bool transparency, bool enhanced)
 {
-    aborting_ = false;
+    BeginOperation();
     if (metafile.Width() <= 0 || metafile.Height() <= 0) {
         aborting_ = true;
         return;

@@ -71,6 +71,7 @@ void TBrelvixIO::ReadParamsAs(TStream& stream, int32_t fileType, int64_t skip)
 
 void TBrelvixIO::ParamsFromFileFormat(const std::string& fileName, int32_t fileType)
 {
+    BeginOperation();
     params_->FileType = fileType;
     try {
         params_->ResetInfo();
@@ -112,11 +113,11 @@ void TBrelvixIO::ParamsFromStream(TStream& stream)
 
 void TBrelvixIO::ReadParamsFromStream(TStream& stream, int32_t fileType, int64_t skip)
 {
+    BeginOperation();
     TQkBufferedReadStream buffered(stream, false, ParamsBufferSize);
     params_->FileType = fileType;
     try {
         params_->ResetInfo();
-        aborting_ = false;
         ReadParamsAs(buffered, fileType, skip);
     } catch (const std::exception&) {
         params_->FileType = 0;
@@ -129,6 +130,7 @@ void TBrelvixIO::ReadParamsFromStream(TStream& stream, int32_t fileType, int64_t
 void TBrelvixIO::ParamsFromBuffer(const void* buffer, int64_t size, int32_t fileType)
 {
     if (buffer == nullptr || size <= 0) {
+        BeginOperation();
         aborting_ = true;
         return;
     }

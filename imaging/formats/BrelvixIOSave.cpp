@@ -76,11 +76,19 @@ void TBrelvixIO::RunExternalWriter(TStream& stream, int32_t fileType)
     FinishIfRaises([&] { FindFileFormat(fileType)->WriteFunction(stream, *Bitmap(), *params_, progress); });
 }
 
-// A save with no writer to call; no reason of an earlier save stays.
+// A save with no writer to call; no reason of an earlier save stays. It
+// waits for the saves handed to workers first: their reasons are theirs.
 void TBrelvixIO::FailSave()
 {
+    WaitWorkerThreads(false);
     saveLastError_.clear();
     Fail();
+}
+
+void TBrelvixIO::NoteCancel()
+{
+    if (aborting_ && cancelled_ && saveLastError_.empty())
+        saveLastError_ = "cancelled";
 }
 
 TQkFilterProgress TBrelvixIO::SaveProgress()
@@ -109,13 +117,16 @@ void TBrelvixIO::SaveWholeFile(const std::string& fileName, int32_t fileType,
 {
     std::unique_ptr<TReplacingFileStream> file;
     FinishIfRaises([&] { file = std::make_unique<TReplacingFileStream>(fileName); });
-    aborting_ = false;
+    BeginOperation();
     write(*file);
     params_->FileName = fileName;
     params_->FileType = fileType;
+    // The finishing 100 % comes before the file is replaced: a cancel there
+    // still keeps the old file, and none can come once the new one stands.
+    DoProgress(this, 100);
     KeepWholeFile(*file);
     file.reset();
-    DoFinishWork();
+    NotifyFinished();
 }
 
 // A failed write keeps the target as it was, with the disk's reason when
@@ -125,6 +136,7 @@ void TBrelvixIO::KeepWholeFile(TReplacingFileStream& file)
     if (aborting_) {
         if (saveLastError_.empty())
             saveLastError_ = file.WriteFailure();
+        NoteCancel();
         return;
     }
     try {
@@ -150,8 +162,8 @@ void TBrelvixIO::WriteWithHeader(TStream& stream, int32_t fileType, const char* 
 
 void TBrelvixIO::SaveFormatToFile(const std::string& fileName, int32_t fileType)
 {
-    if (HandedToWorker(TQkIOCallKind::FileProcedure,
-                       [this, fileName, fileType] { SaveFormatToFile(fileName, fileType); }))
+    if (SaveHandedToWorker(TQkIOCallKind::FileProcedure,
+                           [this, fileName, fileType] { SaveFormatToFile(fileName, fileType); }))
         return;
     aborting_ = true;
     if (!PrepareSave(fileType, FormatSteps(fileType).ConvertOnSave))
@@ -161,10 +173,10 @@ void TBrelvixIO::SaveFormatToFile(const std::string& fileName, int32_t fileType)
 
 void TBrelvixIO::SaveFormatToStream(TStream& stream, int32_t fileType)
 {
-    if (HandedToWorker(TQkIOCallKind::StreamProcedure,
-                       [this, &stream, fileType] { SaveFormatToStream(stream, fileType); }))
+    if (SaveHandedToWorker(TQkIOCallKind::StreamProcedure,
+                           [this, &stream, fileType] { SaveFormatToStream(stream, fileType); }))
         return;
-    aborting_ = false;
+    BeginOperation();
     const TQkFormatSteps steps = FormatSteps(fileType);
     if (!PrepareSave(fileType, steps.ConvertOnSave))
         return;
@@ -175,6 +187,7 @@ void TBrelvixIO::SaveFormatToStream(TStream& stream, int32_t fileType)
         WriteWithHeader(stream, fileType, steps.StreamHeader);
     else
         RunWriter(stream, fileType);
+    NoteCancel();
     DoFinishWork();
 }
 
@@ -196,8 +209,8 @@ void TBrelvixIO::SaveToFile(const std::string& fileName)
 
 void TBrelvixIO::SaveExternalToFile(const std::string& fileName, int32_t fileType)
 {
-    if (HandedToWorker(TQkIOCallKind::FileWithType,
-                       [this, fileName, fileType] { SaveExternalToFile(fileName, fileType); }))
+    if (SaveHandedToWorker(TQkIOCallKind::FileWithType,
+                           [this, fileName, fileType] { SaveExternalToFile(fileName, fileType); }))
         return;
     aborting_ = true;
     if (!PrepareSave(0, true))
@@ -218,13 +231,14 @@ void TBrelvixIO::SaveToStream(TStream& stream, int32_t fileType)
 
 void TBrelvixIO::SaveExternalToStream(TStream& stream, int32_t fileType)
 {
-    if (HandedToWorker(TQkIOCallKind::StreamWithType,
-                       [this, &stream, fileType] { SaveExternalToStream(stream, fileType); }))
+    if (SaveHandedToWorker(TQkIOCallKind::StreamWithType,
+                           [this, &stream, fileType] { SaveExternalToStream(stream, fileType); }))
         return;
-    aborting_ = false;
+    BeginOperation();
     if (!PrepareSave(0, true))
         return;
     params_->FileType = fileType;
     RunExternalWriter(stream, fileType);
+    NoteCancel();
     DoFinishWork();
 }

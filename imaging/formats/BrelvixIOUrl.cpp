@@ -7,7 +7,7 @@ void TBrelvixIO::LoadFromURL(const std::string& url)
     if (HandedToWorker(TQkIOCallKind::Url, [this, url] { LoadFromURL(url); }))
         return;
     // A failure before must not stop this transfer at its first read.
-    aborting_ = false;
+    BeginOperation();
     TQkDownloadOptions options;
     options.Proxy = UrlProxy;
     options.ProxyUser = UrlProxyUser;

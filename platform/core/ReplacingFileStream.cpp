@@ -5,28 +5,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
-
-// Follows symbolic links textually, so that a dangling link names the file it would create.
-std::string FollowLinks(const std::string& fileName)
-{
-    std::string name = fileName;
-    for (int hops = 0; hops < 40; ++hops) {
-        std::string link(4096, '\0');
-        const ssize_t length = ::readlink(name.c_str(), link.data(), link.size());
-        if (length < 0 || static_cast<size_t>(length) >= link.size())
-            return name;
-        link.resize(static_cast<size_t>(length));
-        name = link.front() == PathDelim ? link : ExtractFilePath(name) + link;
-    }
-    return name;
-}
 
 EFCreateError CreateError(const std::string& fileName, int error)
 {
@@ -38,24 +26,103 @@ EWriteError WriteError(const std::string& fileName, int error)
     return CreateFmt<EWriteError>("Cannot write file \"%s\". %s", fileName, SysErrorMessage(error));
 }
 
+// Follows symbolic links textually, so that a dangling link names the file it would create. A chain
+// that does not end (a loop) is refused: writing would replace one of its links by a plain file.
+std::string FollowLinks(const std::string& fileName)
+{
+    std::string name = fileName;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::string link(4096, '\0');
+        const ssize_t length = ::readlink(name.c_str(), link.data(), link.size());
+        if (length < 0 || static_cast<size_t>(length) >= link.size())
+            return name;
+        link.resize(static_cast<size_t>(length));
+        name = link.front() == PathDelim ? link : ExtractFilePath(name) + link;
+    }
+    throw CreateError(fileName, ELOOP);
+}
+
+std::string FolderOf(const std::string& fileName)
+{
+    const std::string folder = ExtractFilePath(fileName);
+    return folder.empty() ? "." : folder;
+}
+
+// A new file cannot stand for a file that has other names, nor be put in place where the folder
+// takes no change from this user.
+bool MustWriteInPlace(const std::string& target, const struct stat& existing)
+{
+    if (existing.st_nlink > 1)
+        return true;
+    const std::string folder = FolderOf(target);
+    struct stat folderInfo;
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 || ::stat(folder.c_str(), &folderInfo) != 0)
+        return true;
+    // In a sticky folder only the owners of the file or of the folder may rename over the file.
+    const uid_t user = ::geteuid();
+    return (folderInfo.st_mode & S_ISVTX) != 0 && existing.st_uid != user && folderInfo.st_uid != user;
+}
+
 // A name no other writer in this process or another one picks at the same moment; O_EXCL makes the
-// open fail rather than share a file if one does.
+// open fail rather than share a file if one does. The target's name is cut short, at the start of a
+// character, so that every name the file system takes leaves room for the suffix.
 std::string TemporaryNameBeside(const std::string& target, int attempt)
 {
     static std::atomic<uint32_t> counter{0};
-    return ExtractFilePath(target) + "." + ExtractFileName(target) +
-        Format(".%d-%u-%d.part", static_cast<int>(::getpid()), counter.fetch_add(1), attempt);
+    const std::string suffix = Format(".%d-%u-%d.part", static_cast<int>(::getpid()), counter.fetch_add(1), attempt);
+    std::string name = ExtractFileName(target);
+    const size_t room = NAME_MAX - 1 - suffix.size();
+    if (name.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<uint8_t>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    return ExtractFilePath(target) + "." + name + suffix;
+}
+
+// Keeps a shared file's owner and group where the user may, else its group alone; failing both,
+// the new file is the user's. The permissions come after, since a change of owner clears some.
+void KeepOwnerAndMode(int fd, const struct stat& existing)
+{
+    [[maybe_unused]] const bool kept = ::fchown(fd, existing.st_uid, existing.st_gid) == 0 ||
+        ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) == 0;
+    ::fchmod(fd, existing.st_mode & 07777);
+}
+
+// A file in the temporary folder whose name goes at once: it is gone with its last descriptor.
+int OpenUnnamedTemporary()
+{
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/saving-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(name.c_str());
+    return fd;
 }
 
 } // namespace
 
-TReplacingFileStream::TReplacingFileStream(const std::string& fileName)
-    : THandleStream(-1), fileName_(fileName), target_(FollowLinks(fileName))
+void TReplacingFileStream::THandle::Reset(int fd)
 {
-    struct stat existing;
-    const bool exists = !fileName.empty() && ::stat(target_.c_str(), &existing) == 0;
+    Close();
+    fd_ = fd;
+}
+
+int TReplacingFileStream::THandle::Close()
+{
+    const int result = fd_ >= 0 && ::close(fd_) != 0 ? errno : 0;
+    fd_ = -1;
+    return result;
+}
+
+TReplacingFileStream::TReplacingFileStream(const std::string& fileName) : THandleStream(-1), fileName_(fileName)
+{
     if (fileName.empty())
         throw CreateError(fileName, ENOENT);
+    target_ = FollowLinks(fileName);
+    struct stat existing;
+    const bool exists = ::stat(target_.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         throw CreateError(fileName, EISDIR);
     // A device or a pipe would be replaced by a plain file, not written.
@@ -64,6 +131,17 @@ TReplacingFileStream::TReplacingFileStream(const std::string& fileName)
     // Replacing needs only the folder's permission; a file the user cannot write stays protected.
     if (exists && ::access(target_.c_str(), W_OK) != 0)
         throw CreateError(fileName, errno);
+    if (exists && MustWriteInPlace(target_, existing)) {
+        OpenInPlace();
+        return;
+    }
+    OpenBeside();
+    if (exists)
+        KeepOwnerAndMode(fd_, existing);
+}
+
+void TReplacingFileStream::OpenBeside()
+{
     for (int attempt = 0; fd_ < 0; ++attempt) {
         temporary_ = TemporaryNameBeside(target_, attempt);
         // 0666 lets the umask decide a new file's permissions, as a plain create would.
@@ -71,13 +149,23 @@ TReplacingFileStream::TReplacingFileStream(const std::string& fileName)
         if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
             const int error = errno;
             temporary_.clear();
-            throw CreateError(fileName, error);
+            throw CreateError(fileName_, error);
         }
     }
-    if (exists) {
-        ::fchmod(fd_, existing.st_mode & 07777);
-        // Keeps a shared file's group where the user may; failing that, the new file is the user's.
-        [[maybe_unused]] const int owned = ::fchown(fd_, existing.st_uid, existing.st_gid);
+}
+
+// The target is opened now, without truncating it, so that a file that cannot be written is
+// refused before anything is written.
+void TReplacingFileStream::OpenInPlace()
+{
+    inPlace_.Reset(::open(target_.c_str(), O_WRONLY | O_CLOEXEC));
+    if (inPlace_.Get() < 0)
+        throw CreateError(fileName_, errno);
+    fd_ = OpenUnnamedTemporary();
+    if (fd_ < 0) {
+        const int error = errno;
+        inPlace_.Close();
+        throw CreateError(fileName_, error);
     }
 }
 
@@ -100,22 +188,58 @@ std::string TReplacingFileStream::WriteFailure() const
 
 void TReplacingFileStream::Commit()
 {
-    if (temporary_.empty())
+    if (fd_ < 0)
         throw WriteError(fileName_, EBADF);
     int error = writeError_;
-    // A full disk may also show only when the data is flushed, or when the file is closed.
-    if (error == 0 && ::fsync(fd_) != 0)
-        error = errno;
-    if (::close(fd_) != 0 && error == 0)
-        error = errno;
-    fd_ = -1;
-    if (error == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0)
-        error = errno;
+    if (error == 0)
+        error = inPlace_.Get() >= 0 ? CopyIntoTarget() : CommitBeside();
     if (error != 0) {
         Discard();
         throw WriteError(fileName_, error);
     }
     temporary_.clear();
+    Discard();
+}
+
+// A full disk may also show only when the data is flushed, or when the file is closed.
+int TReplacingFileStream::CommitBeside()
+{
+    int error = ::fsync(fd_) != 0 ? errno : 0;
+    if (::close(fd_) != 0 && error == 0)
+        error = errno;
+    fd_ = -1;
+    if (error == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0)
+        error = errno;
+    return error;
+}
+
+// The target's blocks are reserved first where the file system can, so that a full disk is met
+// before the old contents are overwritten; the new end is cut after the copy.
+int TReplacingFileStream::CopyIntoTarget()
+{
+    const off_t size = ::lseek(fd_, 0, SEEK_END);
+    if (size < 0)
+        return errno;
+    const int target = inPlace_.Get();
+    const int reserved = ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, size);
+    if (reserved != 0 && errno != EOPNOTSUPP)
+        return errno;
+    std::vector<char> buffer(size_t(1) << 20);
+    for (off_t offset = 0; offset < size;) {
+        const ssize_t got = ::pread(fd_, buffer.data(), buffer.size(), offset);
+        if (got <= 0)
+            return got < 0 ? errno : EIO;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::pwrite(target, buffer.data() + done, size_t(got - done), offset + done);
+            if (put <= 0)
+                return put < 0 ? errno : ENOSPC;
+            done += put;
+        }
+        offset += got;
+    }
+    if (::ftruncate(target, size) != 0 || ::fsync(target) != 0)
+        return errno;
+    return inPlace_.Close();
 }
 
 void TReplacingFileStream::Discard()
@@ -123,6 +247,7 @@ void TReplacingFileStream::Discard()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    inPlace_.Close();
     if (!temporary_.empty())
         ::unlink(temporary_.c_str());
     temporary_.clear();

@@ -5,13 +5,16 @@
 
 #include "platform/core/MainThread.h"
 
-TQkIOThread::TQkIOThread(TQkIOWorkers& owner, TQkIOCallKind kind, std::function<void()> operation, uint64_t turn)
-    : owner_(owner), kind_(kind), operation_(std::move(operation)), turn_(turn)
+TQkIOThread::TQkIOThread(TQkIOWorkers& owner, TQkIOCallKind kind, std::function<void()> operation,
+                         std::function<void()> skipped, uint64_t turn)
+    : owner_(owner), kind_(kind), operation_(std::move(operation)), skipped_(std::move(skipped)), turn_(turn)
 {}
 
 void TQkIOThread::Execute() { owner_.RunWorker(*this); }
 
-TQkIOWorkers::TQkIOWorkers(std::atomic<bool>& aborting) : aborting_(aborting) {}
+TQkIOWorkers::TQkIOWorkers(std::atomic<bool>& aborting, std::atomic<bool>& cancelled)
+    : aborting_(aborting), cancelledFlag_(cancelled)
+{}
 
 TQkIOWorkers::~TQkIOWorkers()
 {
@@ -26,11 +29,11 @@ std::vector<std::unique_ptr<TQkIOThread>> TQkIOWorkers::TakeEnded()
     return std::exchange(ended_, {});
 }
 
-void TQkIOWorkers::HandOff(TQkIOCallKind kind, std::function<void()> operation)
+void TQkIOWorkers::HandOff(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped)
 {
     std::vector<std::unique_ptr<TQkIOThread>> ended = TakeEnded();
     std::lock_guard<std::mutex> lock(lock_);
-    running_.push_back(std::make_unique<TQkIOThread>(*this, kind, std::move(operation), nextTurn_));
+    running_.push_back(std::make_unique<TQkIOThread>(*this, kind, std::move(operation), std::move(skipped), nextTurn_));
     // The new thread's first step takes the lock, so starting it here lets
     // a failed start be undone before anyone saw its turn.
     try {
@@ -64,6 +67,8 @@ void TQkIOWorkers::RunWorker(TQkIOThread& worker)
     // tells of an operation that was stopped before it started.
     if (cancelled) {
         aborting_ = true;
+        if (worker.skipped_)
+            worker.skipped_();
     } else {
         try {
             worker.operation_();
@@ -86,19 +91,38 @@ void TQkIOWorkers::RunWorker(TQkIOThread& worker)
     SignalMainThread();
 }
 
+void TQkIOWorkers::BeginOperation()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    std::lock_guard<std::mutex> lock(lock_);
+    const bool cancelled = std::any_of(running_.begin(), running_.end(), [self](const auto& worker) {
+        return worker->threadId_ == self && worker->stopAsked_;
+    });
+    aborting_ = cancelled;
+    cancelledFlag_ = cancelled;
+}
+
 void TQkIOWorkers::Wait(bool abort)
 {
     if (abort) {
-        aborting_ = true;
+        // Under the lock, so that an operation beginning meanwhile either
+        // clears the flags before they are set or finds its worker cancelled.
         std::lock_guard<std::mutex> lock(lock_);
-        for (const std::unique_ptr<TQkIOThread>& worker : running_)
+        aborting_ = true;
+        cancelledFlag_ = true;
+        for (const std::unique_ptr<TQkIOThread>& worker : running_) {
             worker->cancelled_ = worker->turn_ != turn_;
+            worker->stopAsked_ = true;
+        }
     }
     if (InWorkerThread())
         return;
     if (IsMainThread()) {
-        // A worker may be waiting in Synchronize for the main thread.
-        ServeMainThreadUntil([this] { return registered_.load() == 0; });
+        // A worker may be waiting in Synchronize for the main thread. With
+        // none, the wait that every call on the main thread makes before it
+        // begins must not run other threads' calls in the middle of it.
+        if (registered_.load() != 0)
+            ServeMainThreadUntil([this] { return registered_.load() == 0; });
     } else {
         std::unique_lock<std::mutex> lock(lock_);
         changed_.wait(lock, [this] { return running_.empty(); });

@@ -44,7 +44,10 @@ class TQkIOThread : public TThread {
 public:
     // `operation` holds the operation bound to its component with copies of
     // its arguments (a stream argument stays the caller's).
-    TQkIOThread(TQkIOWorkers& owner, TQkIOCallKind kind, std::function<void()> operation, uint64_t turn);
+    // `skipped`, when given, runs in its place when a wait cancels the
+    // operation before it began.
+    TQkIOThread(TQkIOWorkers& owner, TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped,
+                uint64_t turn);
     // Its thread may still be leaving its body; never destroyed by itself.
     ~TQkIOThread() override { WaitFor(); }
 
@@ -59,18 +62,23 @@ private:
     TQkIOWorkers& owner_;
     const TQkIOCallKind kind_;
     const std::function<void()> operation_;
+    const std::function<void()> skipped_;
     // The place in the component's hand-off order.
     const uint64_t turn_;
     // Guarded by the owner's lock.
     std::thread::id threadId_;
+    // Skips the operation: a wait cancelled it before its turn.
     bool cancelled_ = false;
+    // Keeps Aborting set however the operation begins.
+    bool stopAsked_ = false;
 };
 
 class TQkIOWorkers {
 public:
     // `aborting` is the component's flag: set when an operation raises and
-    // when a wait asks the workers to stop.
-    explicit TQkIOWorkers(std::atomic<bool>& aborting);
+    // when a wait asks the workers to stop; `cancelled` says that the stop
+    // was asked for.
+    TQkIOWorkers(std::atomic<bool>& aborting, std::atomic<bool>& cancelled);
     // Waits for every worker.
     ~TQkIOWorkers();
     TQkIOWorkers(const TQkIOWorkers&) = delete;
@@ -78,14 +86,19 @@ public:
 
     // Registers a worker for `operation` and starts it. Raises when no
     // thread can be started; nothing is registered then.
-    void HandOff(TQkIOCallKind kind, std::function<void()> operation);
+    void HandOff(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped);
     // Whether the calling thread is one of the registered workers.
     bool InWorkerThread() const;
-    // Returns when no worker is left. With `abort`, Aborting is set first and
-    // workers still waiting for their turn skip their operation. On the main
-    // thread, calls that workers synchronise are served meanwhile; on a
-    // worker it returns at once, as a worker cannot wait for itself.
+    // Returns when no worker is left. With `abort`, every operation handed
+    // off so far is cancelled first: one still waiting for its turn is
+    // skipped, and the one whose turn it is keeps Aborting set however it
+    // begins, so that it stops at its next unit. On the main thread, calls
+    // that workers synchronise are served meanwhile; on a worker it returns
+    // at once, as a worker cannot wait for itself.
     void Wait(bool abort);
+    // Clears Aborting and the cancel as an operation begins on the calling
+    // thread, unless a wait already cancelled the worker it runs on.
+    void BeginOperation();
 
 private:
     friend class TQkIOThread;
@@ -95,6 +108,7 @@ private:
     std::vector<std::unique_ptr<TQkIOThread>> TakeEnded();
 
     std::atomic<bool>& aborting_;
+    std::atomic<bool>& cancelledFlag_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::vector<std::unique_ptr<TQkIOThread>> running_;

@@ -128,7 +128,7 @@ TEST_F(FailedSaves, ACancelAnErrorOrAShortWriteLeavesTheOldFile)
             io.SetAborting(true);
     };
     SaveOverAndBeside("cancelled", "tif");
-    EXPECT_EQ(io.SaveLastError(), "");
+    EXPECT_EQ(io.SaveLastError(), "cancelled");
     io.OnProgress = nullptr;
 
     // A marker longer than a segment holds.
@@ -153,4 +153,42 @@ TEST_F(FailedSaves, ACancelAnErrorOrAShortWriteLeavesTheOldFile)
     EXPECT_FALSE(io.Aborting());
     EXPECT_EQ(io.SaveLastError(), "");
     EXPECT_NE(FileContent(full), OldContent);
+}
+
+// A cancel at any progress call of a save, the last one included, either
+// comes in time to keep the old file, with Aborting set, or the save is
+// complete and says so; a writer's calls vary (a Photoshop document's only
+// one is the finishing 100 %).
+TEST_F(FailedSaves, ACancelAtAnyProgressCallKeepsTheOldFileOrCompletes)
+{
+    io.Bitmap()->Allocate(32, 24, qk24RGB);
+    int32_t calls = 0;
+    int32_t cancelAt = -1;
+    io.OnProgress = [&](TObject*, int32_t) {
+        if (calls++ == cancelAt)
+            io.SetAborting(true);
+    };
+    for (const char* extension : {"psd", "ico", "tif", "bmp", "pcx", "tga", "ps", "pdf", "png", "jpg", "gif"}) {
+        const std::string reference = FailedSavesFolder.Path(std::string("reference.") + extension);
+        calls = 0;
+        cancelAt = -1;
+        io.SaveToFile(reference);
+        ASSERT_FALSE(io.Aborting()) << extension;
+        const int32_t total = calls;
+        const std::string old = FailedSavesFolder.Path(std::string("old.") + extension);
+        for (cancelAt = 0; cancelAt < total; ++cancelAt) {
+            WriteOldFile(old);
+            calls = 0;
+            io.SaveToFile(old);
+            const std::string saved = FileContent(old);
+            if (io.Aborting())
+                EXPECT_EQ(saved, OldContent) << extension << " cancelled at call " << cancelAt;
+            else
+                EXPECT_EQ(saved.size(), FileContent(reference).size()) << extension << " call " << cancelAt;
+        }
+        EXPECT_TRUE(io.Aborting()) << extension << ": a cancel at the last call comes before the replace";
+        std::filesystem::remove(reference);
+        std::filesystem::remove(old);
+        EXPECT_TRUE(FolderEntries().empty()) << extension;
+    }
 }

@@ -6,11 +6,14 @@
 
 #include "StringListItems.h"
 #include "testing/FileSizeLimit.h"
+#include "testing/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -201,6 +204,35 @@ TEST_F(IniFileTest, AWriteOnAFullDiskLeavesTheFileAsItWas)
     ASSERT_EQ(::lstat(link.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     DeleteFile(link);
+}
+
+// A settings file with a second name stays one file, and one the user may write in a folder the
+// user cannot change is written all the same.
+TEST_F(IniFileTest, AHardLinkedOrLockedInFileIsWrittenInPlace)
+{
+    WriteText("[S]\nK=1\n");
+    const std::string link = folder_ + "second-name.ini";
+    DeleteFile(link);
+    ASSERT_EQ(::link(name_.c_str(), link.c_str()), 0);
+    TIniFile(link).WriteString("S", "K", "2");
+    EXPECT_EQ(ReadText(), "[S]\nK=2\n");
+    DeleteFile(link);
+    if (!CanActAsNobody())
+        GTEST_SKIP() << "needs root to act as another user";
+    const std::string locked = folder_ + "locked/";
+    std::filesystem::remove_all(locked);
+    ForceDirectories(locked);
+    TStringStream("[S]\nK=1\n").SaveToFile(locked + "Options.ini");
+    ASSERT_EQ(::chmod((locked + "Options.ini").c_str(), 0666), 0);
+    EXPECT_EQ(RunAsNobody({},
+                          [&] {
+                              TIniFile(locked + "Options.ini").WriteString("S", "K", "3");
+                              return 0;
+                          }),
+              0);
+    TStringStream written;
+    written.LoadFromFile(locked + "Options.ini");
+    EXPECT_EQ(written.DataString(), "[S]\nK=3\n");
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 
 #include "MessageOf.h"
 #include "testing/FileSizeLimit.h"
+#include "testing/Unprivileged.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 
 class ReplacingFileStreamTest : public testing::Test {
@@ -18,9 +20,8 @@ protected:
     {
         folder_ = std::string(TEST_BINARY_DIR) + "/replacing-stream-test/" +
             testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(folder_);
         ForceDirectories(folder_);
-        for (const std::string& name : Entries())
-            ::unlink((folder_ + "/" + name).c_str());
     }
 
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
@@ -47,6 +48,28 @@ protected:
     static void WriteFile(const std::string& fileName, const std::string& text)
     {
         TFileStream(fileName, fmCreate).WriteBuffer(text.data(), int64_t(text.size()));
+    }
+
+    // Writes `text` over the file and commits, or only writes; 0 when that went through, for a
+    // child process to answer.
+    static int Save(const std::string& fileName, const std::string& text, bool commit = true)
+    {
+        try {
+            TReplacingFileStream stream(fileName);
+            stream.WriteBuffer(text.data(), int64_t(text.size()));
+            if (commit)
+                stream.Commit();
+            return 0;
+        } catch (const Exception&) {
+            return 1;
+        }
+    }
+
+    static struct stat StatOf(const std::string& fileName)
+    {
+        struct stat info {};
+        EXPECT_EQ(::lstat(fileName.c_str(), &info), 0) << fileName;
+        return info;
     }
 
     std::string folder_;
@@ -147,4 +170,97 @@ TEST_F(ReplacingFileStreamTest, TargetsThatCannotBeReplacedAreRefusedUntouched)
     for (const auto& c : cases)
         EXPECT_EQ(MessageOf<EFCreateError>([&] { TReplacingFileStream stream(c.fileName); }), c.message) << c.fileName;
     EXPECT_EQ(Entries(), std::set<std::string>{"folder"});
+}
+
+// The temporary beside a target must fit wherever the target's name does: 250 bytes, in ASCII and
+// in Chinese (83 characters of 3 bytes and one more byte), new and over an existing file.
+TEST_F(ReplacingFileStreamTest, NamesAsLongAsTheFileSystemTakesAreSaved)
+{
+    std::string chinese;
+    for (int i = 0; i < 83; ++i)
+        chinese += "\xE5\x9B\xBE"; // 图
+    for (const std::string& name : {std::string(250, 'a'), chinese + "x"}) {
+        ASSERT_EQ(name.size(), 250u);
+        ASSERT_EQ(Save(Path(name), "first"), 0);
+        EXPECT_EQ(Contents(Path(name)), "first");
+        ASSERT_EQ(Save(Path(name), "second"), 0);
+        EXPECT_EQ(Contents(Path(name)), "second");
+        EXPECT_EQ(Entries(), std::set<std::string>{name});
+        ::unlink(Path(name).c_str());
+    }
+}
+
+// A hard link is written in place: every name of the file sees the new contents. What fails before
+// the commit still leaves it as it was.
+TEST_F(ReplacingFileStreamTest, AHardLinkStaysOneFile)
+{
+    WriteFile(Path("one.txt"), "the old contents");
+    ASSERT_EQ(::link(Path("one.txt").c_str(), Path("two.txt").c_str()), 0);
+    EXPECT_EQ(Save(Path("two.txt"), "uncommitted", false), 0);
+    {
+        const TFileSizeLimit fullDisk(4);
+        EXPECT_EQ(Save(Path("two.txt"), "too long for the disk"), 1);
+    }
+    EXPECT_EQ(Contents(Path("one.txt")), "the old contents");
+    ASSERT_EQ(Save(Path("two.txt"), "new"), 0);
+    EXPECT_EQ(Contents(Path("one.txt")), "new");
+    EXPECT_EQ(StatOf(Path("one.txt")).st_ino, StatOf(Path("two.txt")).st_ino);
+    EXPECT_EQ(StatOf(Path("one.txt")).st_nlink, 2u);
+    EXPECT_EQ(Entries(), (std::set<std::string>{"one.txt", "two.txt"}));
+}
+
+TEST_F(ReplacingFileStreamTest, ALoopOfLinksIsRefusedAndLeftAsItWas)
+{
+    ASSERT_EQ(::symlink("second.txt", Path("first.txt").c_str()), 0);
+    ASSERT_EQ(::symlink("first.txt", Path("second.txt").c_str()), 0);
+    EXPECT_EQ(MessageOf<EFCreateError>([&] { TReplacingFileStream stream(Path("first.txt")); }),
+              "Cannot create file \"" + Path("first.txt") + "\". Too many levels of symbolic links");
+    EXPECT_EQ(Entries(), (std::set<std::string>{"first.txt", "second.txt"}));
+    for (const char* name : {"first.txt", "second.txt"}) {
+        EXPECT_TRUE(S_ISLNK(StatOf(Path(name)).st_mode)) << name;
+        EXPECT_EQ(std::filesystem::read_symlink(Path(name)).string(),
+                  std::string(name) == "first.txt" ? "second.txt" : "first.txt");
+    }
+}
+
+// A user who may write a file but not change its folder (a locked folder, another user's file in
+// a sticky one) writes it in place, as other programs do; the folder gains nothing and the file
+// keeps its owner. A write that is not committed leaves it as it was.
+TEST_F(ReplacingFileStreamTest, AWritableFileInAFolderTheUserCannotChangeIsWrittenInPlace)
+{
+    if (!CanActAsNobody())
+        GTEST_SKIP() << "needs root to act as another user";
+    for (const mode_t folderMode : {mode_t(0755), mode_t(01777)}) {
+        const std::string folder = Path(folderMode == 0755 ? "locked" : "sticky");
+        ForceDirectories(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), folderMode), 0);
+        const std::string file = folder + "/picture.txt";
+        WriteFile(file, "the old contents");
+        ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+        EXPECT_EQ(RunAsNobody({}, [&] { return Save(file, "uncommitted", false); }), 0);
+        EXPECT_EQ(Contents(file), "the old contents");
+        EXPECT_EQ(RunAsNobody({}, [&] { return Save(file, "new"); }), 0) << folder;
+        EXPECT_EQ(Contents(file), "new");
+        EXPECT_EQ(StatOf(file).st_uid, 0u);
+        EXPECT_EQ(std::filesystem::directory_iterator(folder)->path().filename(), "picture.txt");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    }
+}
+
+// A group member replacing a shared file keeps it the group's, with its permissions; the owner
+// only root could keep.
+TEST_F(ReplacingFileStreamTest, AGroupSharedFileKeepsItsGroupAndMode)
+{
+    if (!CanActAsNobody())
+        GTEST_SKIP() << "needs root to act as another user";
+    constexpr gid_t shared = 4321;
+    ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+    WriteFile(Path("shared.txt"), "the old contents");
+    ASSERT_EQ(::chown(Path("shared.txt").c_str(), 0, shared), 0);
+    ASSERT_EQ(::chmod(Path("shared.txt").c_str(), 0660), 0);
+    EXPECT_EQ(RunAsNobody({shared}, [&] { return Save(Path("shared.txt"), "new"); }), 0);
+    EXPECT_EQ(Contents(Path("shared.txt")), "new");
+    EXPECT_EQ(StatOf(Path("shared.txt")).st_gid, shared);
+    EXPECT_EQ(StatOf(Path("shared.txt")).st_mode & 07777, 0660u);
+    EXPECT_EQ(Entries(), std::set<std::string>{"shared.txt"});
 }
