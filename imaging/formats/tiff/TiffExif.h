@@ -15,5 +15,6 @@ constexpr uint16_t GpsIfdTag = 34853;
 // of the EXIF and GPS directories it points to.
 void ReadExifFields(const TTiffDirectory& directory, TIOParamsVals& params);
 // Adds the EXIF-related image tags (in place of the plain description and
-// resolution) and writes the EXIF and, with a GPS version, GPS directories.
+// resolution) and writes the EXIF directory when it holds an entry and,
+// with a GPS version, the GPS directory.
 void WriteExifIfds(TTiffEntryWriter& entries, TIOParamsVals& params);

@@ -127,7 +127,10 @@ void AddExifValues(TTiffEntryWriter& entries, const TIOParamsVals& params)
             entries.AddAscii(text.Tag, params.*text.Field);
 }
 
-uint32_t WriteExifDirectory(TTiffEntryWriter& image, TIOParamsVals& params)
+// The EXIF directory and its pointer, when it holds an entry: libtiff and
+// ImageMagick refuse a directory of none, which a block of only image tags
+// (a camera's make, an orientation) would otherwise carry.
+void AddExifDirectory(TTiffEntryWriter& image, TIOParamsVals& params)
 {
     TTiffEntryWriter exif(image.Stream(), image.Base(), image.Aborting());
     AddExifValues(exif, params);
@@ -138,7 +141,8 @@ uint32_t WriteExifDirectory(TTiffEntryWriter& image, TIOParamsVals& params)
         AddVersion(exif, FlashPixVersionTag, params.ExifFlashPixVersion);
     AddUserComment(exif, params);
     AddMakerNote(exif, params);
-    return exif.WriteDirectory(0);
+    if (!exif.Empty())
+        image.AddLong(ExifIfdTag, exif.WriteDirectory(0));
 }
 
 // "2.2.0.0" as the bytes 2, 2, 0, 0.
@@ -179,7 +183,7 @@ uint32_t WriteGpsDirectory(TTiffEntryWriter& image, const TIOParamsVals& params)
 void WriteExifIfds(TTiffEntryWriter& entries, TIOParamsVals& params)
 {
     AddImageFields(entries, params);
-    entries.AddLong(ExifIfdTag, WriteExifDirectory(entries, params));
+    AddExifDirectory(entries, params);
     if (!params.ExifGPSVersionID.empty())
         entries.AddLong(GpsIfdTag, WriteGpsDirectory(entries, params));
 }

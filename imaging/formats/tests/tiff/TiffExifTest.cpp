@@ -404,6 +404,34 @@ TEST_F(TiffExif, AJpegCarriesTheBlockAndItsThumbnailForExiftool)
     EXPECT_EQ(back.Params().DpiX, 300);
 }
 
+// exiftool and pillow give a JPEG's EXIF only the image directory's tags; a
+// save holds no EXIF directory then, since one of no entries makes libtiff
+// warn and ImageMagick fail, in a file or in a page the block is copied into.
+TEST_F(TiffExif, ABlockOfOnlyImageTagsWritesNoEmptyExifDirectory)
+{
+    const std::string source = ExifFolder.Path("image-tags.jpg");
+    const std::string page = ExifFolder.Path("image-tags-page.tif");
+    MakeFiles(ExifFolder.Name,
+              {"convert -size 24x16 gradient:red-blue " + source,
+               "exiftool -q -overwrite_original -Make=Brelvix -Model=QK-1 -Orientation#=6 " + source,
+               "convert -size 9x5 xc:red -compress none " + page});
+    TBrelvixIO io(nullptr);
+    io.LoadFromFile(source);
+    ASSERT_TRUE(io.Params().ExifHasExifData);
+    for (const std::string& saved : {ExifFolder.Path("image-tags.tif"), ExifFolder.Path("image-tags-out.jpg")}) {
+        io.SaveToFile(saved);
+        EXPECT_EQ(Exiftool("-s -s -s -n -Make -Model -Orientation -ExifOffset " + saved), "Brelvix\nQK-1\n6\n")
+            << saved;
+        EXPECT_TRUE(RunTool("identify " + saved)) << saved;
+    }
+    ASSERT_TRUE(CopyExifIntoTiffPage(nullptr, nullptr, page, io.Params(), 0, page));
+    for (const std::string& tiff : {ExifFolder.Path("image-tags.tif"), page}) {
+        EXPECT_EQ(ShellOutput("tiffinfo " + tiff + " 2>&1 >/dev/null"), "") << tiff;
+        EXPECT_TRUE(RunTool("convert " + tiff + " " + tiff + ".png")) << tiff;
+    }
+    EXPECT_EQ(Exiftool("-s -s -s -Make -ExifOffset " + page), "Brelvix\n");
+}
+
 // exiftool's thumbnail directory, like a camera's, gives no size: the
 // thumbnail's JPEG has it.
 TEST_F(TiffExif, AThumbnailWithoutItsSizeTakesTheJpegs)
