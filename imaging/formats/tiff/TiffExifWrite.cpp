@@ -23,9 +23,9 @@ std::vector<uint8_t> Utf16WithNul(const std::u16string& text)
     return bytes;
 }
 
-bool AnySet(std::span<const double> values)
+bool AnySet(std::span<const double> values, double absent = -1)
 {
-    return std::any_of(values.begin(), values.end(), [](double v) { return v != -1; });
+    return std::any_of(values.begin(), values.end(), [absent](double v) { return v != absent; });
 }
 
 void AddImageFields(TTiffEntryWriter& entries, const TIOParamsVals& params)
@@ -58,9 +58,9 @@ void AddImageFields(TTiffEntryWriter& entries, const TIOParamsVals& params)
         entries.AddRationals(ReferenceBlackWhiteTag, params.ExifReferenceBlackWhite);
 }
 
-bool Listed(const TIOParamsVals& params, uint16_t tag)
+bool Listed(const std::vector<int32_t>& tags, uint16_t tag)
 {
-    return std::find(params.ExifTags.begin(), params.ExifTags.end(), int32_t(tag)) != params.ExifTags.end();
+    return std::find(tags.begin(), tags.end(), int32_t(tag)) != tags.end();
 }
 
 void AddUserComment(TTiffEntryWriter& entries, const TIOParamsVals& params)
@@ -101,10 +101,10 @@ void AddVersion(TTiffEntryWriter& entries, uint16_t tag, const std::string& vers
 void AddExifValues(TTiffEntryWriter& entries, const TIOParamsVals& params)
 {
     for (const auto& real : ExifOptionalReals)
-        if (Listed(params, real.Tag))
+        if (Listed(params.ExifTags, real.Tag))
             entries.AddRational(real.Tag, params.*real.Field, real.Signed);
     for (const auto& integer : ExifOptionalIntegers)
-        if (!Listed(params, integer.Tag))
+        if (!Listed(params.ExifTags, integer.Tag))
             continue;
         else if (integer.Undefined)
             entries.AddRaw(integer.Tag, ttUndefined, 1, uint32_t(uint8_t(params.*integer.Field)));
@@ -159,22 +159,30 @@ std::vector<uint8_t> GpsVersionBytes(const std::string& version)
     return bytes;
 }
 
+// Only the tags the block holds: a 0 or an empty text written for a missing
+// one would claim a place, a speed or a datum the picture never had.
 uint32_t WriteGpsDirectory(TTiffEntryWriter& image, const TIOParamsVals& params)
 {
     TTiffEntryWriter gps(image.Stream(), image.Base(), image.Aborting());
     gps.AddBytes(GpsVersionTag, ttByte, GpsVersionBytes(params.ExifGPSVersionID));
     for (const auto& reference : GpsReferences)
-        gps.AddAscii(reference.Tag, params.*reference.Field);
-    const uint8_t altitudeRef = uint8_t(std::atoi(params.ExifGPSAltitudeRef.c_str()));
-    gps.AddBytes(GpsAltitudeRefTag, ttByte, std::span(&altitudeRef, 1));
+        if (!(params.*reference.Field).empty())
+            gps.AddAscii(reference.Tag, params.*reference.Field);
+    if (!params.ExifGPSAltitudeRef.empty()) {
+        const uint8_t altitudeRef = uint8_t(std::atoi(params.ExifGPSAltitudeRef.c_str()));
+        gps.AddBytes(GpsAltitudeRefTag, ttByte, std::span(&altitudeRef, 1));
+    }
     for (const auto& triple : GpsTriples) {
         const double values[] = {params.*triple.Parts[0], params.*triple.Parts[1], params.*triple.Parts[2]};
-        gps.AddRationals(triple.Tag, values);
+        if (Listed(params.ExifGPSTags, triple.Tag) || AnySet(values, 0))
+            gps.AddRationals(triple.Tag, values);
     }
     for (const auto& real : GpsReals)
-        gps.AddRational(real.Tag, params.*real.Field);
+        if (Listed(params.ExifGPSTags, real.Tag) || params.*real.Field != real.Absent)
+            gps.AddRational(real.Tag, params.*real.Field);
     for (const auto& text : GpsTexts)
-        gps.AddAscii(text.Tag, params.*text.Field);
+        if (!(params.*text.Field).empty())
+            gps.AddAscii(text.Tag, params.*text.Field);
     return gps.WriteDirectory(0);
 }
 

@@ -432,6 +432,46 @@ TEST_F(TiffExif, ABlockOfOnlyImageTagsWritesNoEmptyExifDirectory)
     EXPECT_EQ(Exiftool("-s -s -s -Make -ExifOffset " + page), "Brelvix\n");
 }
 
+namespace {
+
+// The GPS directory's entries as exiftool lists them: name and value, then
+// tag, size, type and count.
+std::string GpsEntries(const std::string& path)
+{
+    return CommandOutput("exiftool -v2 " + path +
+                         " | sed -n '/GPS directory/,$p' | grep -oE '[0-9]+\\)  GPS.*|Tag 0x00[01][0-9a-f] .*'");
+}
+
+} // namespace
+
+// A GPS block keeps the tags it had, with their counts and values, and gains
+// none: no longitude 0 beside a latitude, no empty references. A midnight time
+// stamp and an altitude at sea level are values the block had.
+TEST_F(TiffExif, GpsBlocksKeepTheirTagsAndGainNone)
+{
+    const std::string tags[] = {
+        "-GPSVersionID=2.2.0.0",
+        "-GPSVersionID=2.2.0.0 -GPSLatitude=48.1",
+        "-GPSVersionID=2.2.0.0 -GPSLatitude=48.1 -GPSLatitudeRef=N -GPSLongitude=11.5 -GPSLongitudeRef=W "
+        "-GPSAltitude=0 -GPSAltitudeRef#=0 -GPSTimeStamp=00:00:00 -GPSDateStamp=2024:05:06",
+    };
+    for (size_t i = 0; i < std::size(tags); ++i) {
+        const std::string source = ExifFolder.Path("gps-" + std::to_string(i) + ".jpg");
+        MakeFiles(ExifFolder.Name,
+                  {"convert -size 24x16 gradient:red-blue " + source,
+                   "exiftool -q -overwrite_original " + tags[i] + " " + source});
+        const std::string entries = GpsEntries(source);
+        ASSERT_NE(entries.find("GPSVersionID = 2 2 0 0"), std::string::npos);
+        TBrelvixIO io(nullptr);
+        io.LoadFromFile(source);
+        for (const std::string extension : {".tif", ".jpg"}) {
+            const std::string saved = source + extension;
+            io.SaveToFile(saved);
+            EXPECT_EQ(GpsEntries(saved), entries) << saved;
+        }
+    }
+}
+
 // exiftool's thumbnail directory, like a camera's, gives no size: the
 // thumbnail's JPEG has it.
 TEST_F(TiffExif, AThumbnailWithoutItsSizeTakesTheJpegs)
