@@ -18,3 +18,10 @@ void ReadExifFields(const TTiffDirectory& directory, TIOParamsVals& params);
 // resolution) and writes the EXIF directory when it holds an entry and,
 // with a GPS version, the GPS directory.
 void WriteExifIfds(TTiffEntryWriter& entries, TIOParamsVals& params);
+
+// What an image directory holds of the EXIF fields without an EXIF
+// directory, as a TIFF's does: an orientation other than 1, the make, model,
+// software, date, artist and rights notice. A save keeps them, so that a
+// picture shows the way up its source did.
+bool HasImageDirectoryFields(const TIOParamsVals& params);
+void AddImageDirectoryFields(TTiffEntryWriter& entries, const TIOParamsVals& params);

@@ -28,6 +28,13 @@ bool AnySet(std::span<const double> values, double absent = -1)
     return std::any_of(values.begin(), values.end(), [absent](double v) { return v != absent; });
 }
 
+void AddImageTexts(TTiffEntryWriter& entries, const TIOParamsVals& params)
+{
+    for (const auto& text : ExifImageTexts)
+        if (!(params.*text.Field).empty())
+            entries.AddAscii(text.Tag, params.*text.Field);
+}
+
 void AddImageFields(TTiffEntryWriter& entries, const TIOParamsVals& params)
 {
     if (!params.ExifImageDescription.empty())
@@ -38,9 +45,7 @@ void AddImageFields(TTiffEntryWriter& entries, const TIOParamsVals& params)
         entries.AddRational(YResolutionTag, params.ExifYResolution);
     entries.AddShort(OrientationTag, uint16_t(params.TiffOrientation));
     entries.AddShort(ResolutionUnitTag, 2);
-    for (const auto& text : ExifImageTexts)
-        if (!(params.*text.Field).empty())
-            entries.AddAscii(text.Tag, params.*text.Field);
+    AddImageTexts(entries, params);
     if (params.ExifXPRating >= 0)
         entries.AddShort(RatingTag, uint16_t(params.ExifXPRating));
     for (const auto& xp : ExifXpTexts)
@@ -187,6 +192,20 @@ uint32_t WriteGpsDirectory(TTiffEntryWriter& image, const TIOParamsVals& params)
 }
 
 } // namespace
+
+bool HasImageDirectoryFields(const TIOParamsVals& params)
+{
+    return params.TiffOrientation != 1 ||
+        std::any_of(ExifImageTexts.begin(), ExifImageTexts.end(),
+                    [&params](const auto& text) { return !(params.*text.Field).empty(); });
+}
+
+void AddImageDirectoryFields(TTiffEntryWriter& entries, const TIOParamsVals& params)
+{
+    if (params.TiffOrientation != 1)
+        entries.AddShort(OrientationTag, uint16_t(params.TiffOrientation));
+    AddImageTexts(entries, params);
+}
 
 void WriteExifIfds(TTiffEntryWriter& entries, TIOParamsVals& params)
 {

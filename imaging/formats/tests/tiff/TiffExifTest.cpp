@@ -472,6 +472,41 @@ TEST_F(TiffExif, GpsBlocksKeepTheirTagsAndGainNone)
     }
 }
 
+// A TIFF's orientation and artist stand in its image directory, with no EXIF
+// directory; a JPEG's in its EXIF block. Either way a save keeps them, as
+// TIFF and as JPEG, so the picture shows the way up it did.
+TEST_F(TiffExif, OrientationAndArtistAreKeptFromTiffAndJpegSources)
+{
+    std::vector<std::string> make = {"convert -size 6x4 gradient:red-blue " + ExifFolder.Path("base.tif"),
+                                     "convert -size 6x4 gradient:red-blue " + ExifFolder.Path("base.jpg")};
+    std::string tag = "exiftool";
+    std::vector<std::string> sources;
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        for (const std::string extension : {".tif", ".jpg"}) {
+            sources.push_back(ExifFolder.Path("turned-" + std::to_string(orientation) + extension));
+            make.push_back("cp " + ExifFolder.Path("base" + extension) + " " + sources.back());
+            tag += (sources.size() > 1 ? " -execute" : "") + std::string(" -Orientation#=") +
+                std::to_string(orientation) + " " + sources.back();
+        }
+    make.push_back(tag + " -common_args -q -overwrite_original -Artist=Ann");
+    MakeFiles(ExifFolder.Name, make);
+    // exiftool puts both into a TIFF's image directory.
+    ASSERT_EQ(Exiftool("-s -s -s -ExifOffset " + sources[10]), "");
+    std::string saved;
+    std::string expected;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        TBrelvixIO io(nullptr);
+        io.LoadFromFile(sources[i]);
+        for (const std::string extension : {".tif", ".jpg"}) {
+            io.SaveToFile(sources[i] + extension);
+            saved += " " + sources[i] + extension;
+            expected += std::to_string(i / 2 + 1) + "\tAnn\n";
+        }
+    }
+    // A missing orientation is the upright 1.
+    EXPECT_EQ(Exiftool("-T -n -api MissingTagValue=1 -Orientation -Artist" + saved), expected);
+}
+
 // exiftool's thumbnail directory, like a camera's, gives no size: the
 // thumbnail's JPEG has it.
 TEST_F(TiffExif, AThumbnailWithoutItsSizeTakesTheJpegs)
