@@ -492,18 +492,21 @@ TEST_F(TiffExif, OrientationAndArtistAreKeptFromTiffAndJpegSources)
     MakeFiles(ExifFolder.Name, make);
     // exiftool puts both into a TIFF's image directory.
     ASSERT_EQ(Exiftool("-s -s -s -ExifOffset " + sources[10]), "");
+    // Last, a file of neither, loaded into the same component: the one
+    // before it leaves it no orientation.
+    sources.push_back(ExifFolder.Path("base.jpg"));
     std::string saved;
     std::string expected;
+    TBrelvixIO io(nullptr);
     for (size_t i = 0; i < sources.size(); ++i) {
-        TBrelvixIO io(nullptr);
         io.LoadFromFile(sources[i]);
         for (const std::string extension : {".tif", ".jpg"}) {
             io.SaveToFile(sources[i] + extension);
             saved += " " + sources[i] + extension;
-            expected += std::to_string(i / 2 + 1) + "\tAnn\n";
+            expected += i + 1 < sources.size() ? std::to_string(i / 2 + 1) + "\tAnn\n" : "1\t1\n";
         }
     }
-    // A missing orientation is the upright 1.
+    // A missing tag reads 1: an orientation upright, an artist there is none of.
     EXPECT_EQ(Exiftool("-T -n -api MissingTagValue=1 -Orientation -Artist" + saved), expected);
 }
 
