@@ -8,6 +8,7 @@
 #include "imaging/core/metadata/QkExifParams.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/metadata/QkMarkerList.h"
+#include "imaging/formats/tiff/TiffExif.h"
 #include "platform/core/ByteReader.h"
 
 namespace {
@@ -96,9 +97,11 @@ void RebuildIptc(TIOParamsVals& params)
     }
 }
 
+// A TIFF source's orientation and texts, without an EXIF directory of their
+// own, go into the block too.
 void RebuildExif(TIOParamsVals& params, const TQkExifBlockBuilder& buildExif)
 {
-    if (!params.ExifHasExifData)
+    if (!params.ExifHasExifData && !HasImageDirectoryFields(params))
         return;
     std::vector<uint8_t> block;
     if (!buildExif(params, block) || !FitsMarker(block))

@@ -129,6 +129,9 @@ void TIOParamsVals::ResetInfo()
     IptcInfo.Clear();
     ImagingAnnot.reset();
     JpegMarkerList.Clear();
+    // The last file's orientation, left for the next, would turn that one
+    // in a save that keeps an orientation.
+    TiffOrientation = 1;
     ResetExif();
     GifComments.Clear();
     DicomTags.Clear();

@@ -139,6 +139,12 @@ struct TExifFields {
     std::string ExifGPSDestDistanceRef;
     double ExifGPSDestDistance = 0;
     std::string ExifGPSDateStamp;
+    // The GPS tags of number values (positions, time stamp, altitude, DOP,
+    // speed, track, directions, bearing, distance) the file's directory held.
+    // Such a value is written when its tag is listed here or it is not 0, a
+    // text or reference when it is not empty: a program filling the fields
+    // lists the tag of a 0 it means.
+    std::vector<int32_t> ExifGPSTags;
 };
 
 // The fields copied as plain values.

@@ -38,6 +38,7 @@ public:
     uint32_t Align();
     // Writes the sorted directory at an even position; returns its offset.
     uint32_t WriteDirectory(uint32_t nextOffset);
+    bool Empty() const { return entries_.empty(); }
 
     TStream& Stream() { return stream_; }
     int64_t Base() const { return base_; }

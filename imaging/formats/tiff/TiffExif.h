@@ -15,5 +15,13 @@ constexpr uint16_t GpsIfdTag = 34853;
 // of the EXIF and GPS directories it points to.
 void ReadExifFields(const TTiffDirectory& directory, TIOParamsVals& params);
 // Adds the EXIF-related image tags (in place of the plain description and
-// resolution) and writes the EXIF and, with a GPS version, GPS directories.
+// resolution) and writes the EXIF directory when it holds an entry and,
+// with a GPS version, the GPS directory.
 void WriteExifIfds(TTiffEntryWriter& entries, TIOParamsVals& params);
+
+// What an image directory holds of the EXIF fields without an EXIF
+// directory, as a TIFF's does: an orientation other than 1, the make, model,
+// software, date, artist and rights notice. A save keeps them, so that a
+// picture shows the way up its source did.
+bool HasImageDirectoryFields(const TIOParamsVals& params);
+void AddImageDirectoryFields(TTiffEntryWriter& entries, const TIOParamsVals& params);

@@ -120,11 +120,18 @@ void ReadGpsDirectory(const TTiffDirectory& gps, TIOParamsVals& params)
         params.*reference.Field = FieldText(gps, reference.Tag);
     for (const auto& text : GpsTexts)
         params.*text.Field = gps.Text(text.Tag);
-    for (const auto& triple : GpsTriples)
+    params.ExifGPSTags.clear();
+    for (const auto& triple : GpsTriples) {
         for (uint32_t i = 0; i < 3; ++i)
             params.*triple.Parts[i] = gps.Rational(triple.Tag, 0, i);
-    for (const auto& real : GpsReals)
+        if (gps.Has(triple.Tag))
+            params.ExifGPSTags.push_back(triple.Tag);
+    }
+    for (const auto& real : GpsReals) {
         params.*real.Field = gps.Rational(real.Tag, real.Absent);
+        if (gps.Has(real.Tag))
+            params.ExifGPSTags.push_back(real.Tag);
+    }
     const TTiffEntry* altitudeRef = gps.Find(GpsAltitudeRefTag);
     params.ExifGPSAltitudeRef = altitudeRef ? std::to_string(gps.Integer(GpsAltitudeRefTag, 0)) : std::string();
 }

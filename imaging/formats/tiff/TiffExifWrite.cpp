@@ -23,9 +23,16 @@ std::vector<uint8_t> Utf16WithNul(const std::u16string& text)
     return bytes;
 }
 
-bool AnySet(std::span<const double> values)
+bool AnySet(std::span<const double> values, double absent = -1)
 {
-    return std::any_of(values.begin(), values.end(), [](double v) { return v != -1; });
+    return std::any_of(values.begin(), values.end(), [absent](double v) { return v != absent; });
+}
+
+void AddImageTexts(TTiffEntryWriter& entries, const TIOParamsVals& params)
+{
+    for (const auto& text : ExifImageTexts)
+        if (!(params.*text.Field).empty())
+            entries.AddAscii(text.Tag, params.*text.Field);
 }
 
 void AddImageFields(TTiffEntryWriter& entries, const TIOParamsVals& params)
@@ -38,9 +45,7 @@ void AddImageFields(TTiffEntryWriter& entries, const TIOParamsVals& params)
         entries.AddRational(YResolutionTag, params.ExifYResolution);
     entries.AddShort(OrientationTag, uint16_t(params.TiffOrientation));
     entries.AddShort(ResolutionUnitTag, 2);
-    for (const auto& text : ExifImageTexts)
-        if (!(params.*text.Field).empty())
-            entries.AddAscii(text.Tag, params.*text.Field);
+    AddImageTexts(entries, params);
     if (params.ExifXPRating >= 0)
         entries.AddShort(RatingTag, uint16_t(params.ExifXPRating));
     for (const auto& xp : ExifXpTexts)
@@ -58,9 +63,9 @@ void AddImageFields(TTiffEntryWriter& entries, const TIOParamsVals& params)
         entries.AddRationals(ReferenceBlackWhiteTag, params.ExifReferenceBlackWhite);
 }
 
-bool Listed(const TIOParamsVals& params, uint16_t tag)
+bool Listed(const std::vector<int32_t>& tags, uint16_t tag)
 {
-    return std::find(params.ExifTags.begin(), params.ExifTags.end(), int32_t(tag)) != params.ExifTags.end();
+    return std::find(tags.begin(), tags.end(), int32_t(tag)) != tags.end();
 }
 
 void AddUserComment(TTiffEntryWriter& entries, const TIOParamsVals& params)
@@ -101,10 +106,10 @@ void AddVersion(TTiffEntryWriter& entries, uint16_t tag, const std::string& vers
 void AddExifValues(TTiffEntryWriter& entries, const TIOParamsVals& params)
 {
     for (const auto& real : ExifOptionalReals)
-        if (Listed(params, real.Tag))
+        if (Listed(params.ExifTags, real.Tag))
             entries.AddRational(real.Tag, params.*real.Field, real.Signed);
     for (const auto& integer : ExifOptionalIntegers)
-        if (!Listed(params, integer.Tag))
+        if (!Listed(params.ExifTags, integer.Tag))
             continue;
         else if (integer.Undefined)
             entries.AddRaw(integer.Tag, ttUndefined, 1, uint32_t(uint8_t(params.*integer.Field)));
@@ -127,7 +132,10 @@ void AddExifValues(TTiffEntryWriter& entries, const TIOParamsVals& params)
             entries.AddAscii(text.Tag, params.*text.Field);
 }
 
-uint32_t WriteExifDirectory(TTiffEntryWriter& image, TIOParamsVals& params)
+// The EXIF directory and its pointer, when it holds an entry: libtiff and
+// ImageMagick refuse a directory of none, which a block of only image tags
+// (a camera's make, an orientation) would otherwise carry.
+void AddExifDirectory(TTiffEntryWriter& image, TIOParamsVals& params)
 {
     TTiffEntryWriter exif(image.Stream(), image.Base(), image.Aborting());
     AddExifValues(exif, params);
@@ -138,7 +146,8 @@ uint32_t WriteExifDirectory(TTiffEntryWriter& image, TIOParamsVals& params)
         AddVersion(exif, FlashPixVersionTag, params.ExifFlashPixVersion);
     AddUserComment(exif, params);
     AddMakerNote(exif, params);
-    return exif.WriteDirectory(0);
+    if (!exif.Empty())
+        image.AddLong(ExifIfdTag, exif.WriteDirectory(0));
 }
 
 // "2.2.0.0" as the bytes 2, 2, 0, 0.
@@ -155,31 +164,53 @@ std::vector<uint8_t> GpsVersionBytes(const std::string& version)
     return bytes;
 }
 
+// Only the tags the block holds: a 0 or an empty text written for a missing
+// one would claim a place, a speed or a datum the picture never had.
 uint32_t WriteGpsDirectory(TTiffEntryWriter& image, const TIOParamsVals& params)
 {
     TTiffEntryWriter gps(image.Stream(), image.Base(), image.Aborting());
     gps.AddBytes(GpsVersionTag, ttByte, GpsVersionBytes(params.ExifGPSVersionID));
     for (const auto& reference : GpsReferences)
-        gps.AddAscii(reference.Tag, params.*reference.Field);
-    const uint8_t altitudeRef = uint8_t(std::atoi(params.ExifGPSAltitudeRef.c_str()));
-    gps.AddBytes(GpsAltitudeRefTag, ttByte, std::span(&altitudeRef, 1));
+        if (!(params.*reference.Field).empty())
+            gps.AddAscii(reference.Tag, params.*reference.Field);
+    if (!params.ExifGPSAltitudeRef.empty()) {
+        const uint8_t altitudeRef = uint8_t(std::atoi(params.ExifGPSAltitudeRef.c_str()));
+        gps.AddBytes(GpsAltitudeRefTag, ttByte, std::span(&altitudeRef, 1));
+    }
     for (const auto& triple : GpsTriples) {
         const double values[] = {params.*triple.Parts[0], params.*triple.Parts[1], params.*triple.Parts[2]};
-        gps.AddRationals(triple.Tag, values);
+        if (Listed(params.ExifGPSTags, triple.Tag) || AnySet(values, 0))
+            gps.AddRationals(triple.Tag, values);
     }
     for (const auto& real : GpsReals)
-        gps.AddRational(real.Tag, params.*real.Field);
+        if (Listed(params.ExifGPSTags, real.Tag) || params.*real.Field != real.Absent)
+            gps.AddRational(real.Tag, params.*real.Field);
     for (const auto& text : GpsTexts)
-        gps.AddAscii(text.Tag, params.*text.Field);
+        if (!(params.*text.Field).empty())
+            gps.AddAscii(text.Tag, params.*text.Field);
     return gps.WriteDirectory(0);
 }
 
 } // namespace
 
+bool HasImageDirectoryFields(const TIOParamsVals& params)
+{
+    return params.TiffOrientation != 1 ||
+        std::any_of(ExifImageTexts.begin(), ExifImageTexts.end(),
+                    [&params](const auto& text) { return !(params.*text.Field).empty(); });
+}
+
+void AddImageDirectoryFields(TTiffEntryWriter& entries, const TIOParamsVals& params)
+{
+    if (params.TiffOrientation != 1)
+        entries.AddShort(OrientationTag, uint16_t(params.TiffOrientation));
+    AddImageTexts(entries, params);
+}
+
 void WriteExifIfds(TTiffEntryWriter& entries, TIOParamsVals& params)
 {
     AddImageFields(entries, params);
-    entries.AddLong(ExifIfdTag, WriteExifDirectory(entries, params));
+    AddExifDirectory(entries, params);
     if (!params.ExifGPSVersionID.empty())
         entries.AddLong(GpsIfdTag, WriteGpsDirectory(entries, params));
 }

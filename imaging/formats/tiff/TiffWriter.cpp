@@ -213,10 +213,12 @@ void WritePixels(TTiffEntryWriter& entries, TQkBitmap& bitmap, TIOParamsVals& pa
 // when aborted.
 bool WritePage(TTiffEntryWriter& entries, TQkBitmap* bitmap, TIOParamsVals& params, TQkFilterProgress& progress)
 {
-    if (params.ExifHasExifData)
+    if (params.ExifHasExifData) {
         WriteExifIfds(entries, params);
-    else
+    } else {
         AddPlainResolution(entries, params);
+        AddImageDirectoryFields(entries, params);
+    }
     if (bitmap && !bitmap->IsEmpty())
         WritePixels(entries, *bitmap, params, progress);
     if (IsAborting(progress))

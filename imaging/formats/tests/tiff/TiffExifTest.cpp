@@ -404,6 +404,112 @@ TEST_F(TiffExif, AJpegCarriesTheBlockAndItsThumbnailForExiftool)
     EXPECT_EQ(back.Params().DpiX, 300);
 }
 
+// exiftool and pillow give a JPEG's EXIF only the image directory's tags; a
+// save holds no EXIF directory then, since one of no entries makes libtiff
+// warn and ImageMagick fail, in a file or in a page the block is copied into.
+TEST_F(TiffExif, ABlockOfOnlyImageTagsWritesNoEmptyExifDirectory)
+{
+    const std::string source = ExifFolder.Path("image-tags.jpg");
+    const std::string page = ExifFolder.Path("image-tags-page.tif");
+    MakeFiles(ExifFolder.Name,
+              {"convert -size 24x16 gradient:red-blue " + source,
+               "exiftool -q -overwrite_original -Make=Brelvix -Model=QK-1 -Orientation#=6 " + source,
+               "convert -size 9x5 xc:red -compress none " + page});
+    TBrelvixIO io(nullptr);
+    io.LoadFromFile(source);
+    ASSERT_TRUE(io.Params().ExifHasExifData);
+    for (const std::string& saved : {ExifFolder.Path("image-tags.tif"), ExifFolder.Path("image-tags-out.jpg")}) {
+        io.SaveToFile(saved);
+        EXPECT_EQ(Exiftool("-s -s -s -n -Make -Model -Orientation -ExifOffset " + saved), "Brelvix\nQK-1\n6\n")
+            << saved;
+        EXPECT_TRUE(RunTool("identify " + saved)) << saved;
+    }
+    ASSERT_TRUE(CopyExifIntoTiffPage(nullptr, nullptr, page, io.Params(), 0, page));
+    for (const std::string& tiff : {ExifFolder.Path("image-tags.tif"), page}) {
+        EXPECT_EQ(ShellOutput("tiffinfo " + tiff + " 2>&1 >/dev/null"), "") << tiff;
+        EXPECT_TRUE(RunTool("convert " + tiff + " " + tiff + ".png")) << tiff;
+    }
+    EXPECT_EQ(Exiftool("-s -s -s -Make -ExifOffset " + page), "Brelvix\n");
+}
+
+namespace {
+
+// The GPS directory's entries as exiftool lists them: name and value, then
+// tag, size, type and count.
+std::string GpsEntries(const std::string& path)
+{
+    return CommandOutput("exiftool -v2 " + path +
+                         " | sed -n '/GPS directory/,$p' | grep -oE '[0-9]+\\)  GPS.*|Tag 0x00[01][0-9a-f] .*'");
+}
+
+} // namespace
+
+// A GPS block keeps the tags it had, with their counts and values, and gains
+// none: no longitude 0 beside a latitude, no empty references. A midnight time
+// stamp and an altitude at sea level are values the block had.
+TEST_F(TiffExif, GpsBlocksKeepTheirTagsAndGainNone)
+{
+    const std::string tags[] = {
+        "-GPSVersionID=2.2.0.0",
+        "-GPSVersionID=2.2.0.0 -GPSLatitude=48.1",
+        "-GPSVersionID=2.2.0.0 -GPSLatitude=48.1 -GPSLatitudeRef=N -GPSLongitude=11.5 -GPSLongitudeRef=W "
+        "-GPSAltitude=0 -GPSAltitudeRef#=0 -GPSTimeStamp=00:00:00 -GPSDateStamp=2024:05:06",
+    };
+    for (size_t i = 0; i < std::size(tags); ++i) {
+        const std::string source = ExifFolder.Path("gps-" + std::to_string(i) + ".jpg");
+        MakeFiles(ExifFolder.Name,
+                  {"convert -size 24x16 gradient:red-blue " + source,
+                   "exiftool -q -overwrite_original " + tags[i] + " " + source});
+        const std::string entries = GpsEntries(source);
+        ASSERT_NE(entries.find("GPSVersionID = 2 2 0 0"), std::string::npos);
+        TBrelvixIO io(nullptr);
+        io.LoadFromFile(source);
+        for (const std::string extension : {".tif", ".jpg"}) {
+            const std::string saved = source + extension;
+            io.SaveToFile(saved);
+            EXPECT_EQ(GpsEntries(saved), entries) << saved;
+        }
+    }
+}
+
+// A TIFF's orientation and artist stand in its image directory, with no EXIF
+// directory; a JPEG's in its EXIF block. Either way a save keeps them, as
+// TIFF and as JPEG, so the picture shows the way up it did.
+TEST_F(TiffExif, OrientationAndArtistAreKeptFromTiffAndJpegSources)
+{
+    std::vector<std::string> make = {"convert -size 6x4 gradient:red-blue " + ExifFolder.Path("base.tif"),
+                                     "convert -size 6x4 gradient:red-blue " + ExifFolder.Path("base.jpg")};
+    std::string tag = "exiftool";
+    std::vector<std::string> sources;
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        for (const std::string extension : {".tif", ".jpg"}) {
+            sources.push_back(ExifFolder.Path("turned-" + std::to_string(orientation) + extension));
+            make.push_back("cp " + ExifFolder.Path("base" + extension) + " " + sources.back());
+            tag += (sources.size() > 1 ? " -execute" : "") + std::string(" -Orientation#=") +
+                std::to_string(orientation) + " " + sources.back();
+        }
+    make.push_back(tag + " -common_args -q -overwrite_original -Artist=Ann");
+    MakeFiles(ExifFolder.Name, make);
+    // exiftool puts both into a TIFF's image directory.
+    ASSERT_EQ(Exiftool("-s -s -s -ExifOffset " + sources[10]), "");
+    // Last, a file of neither, loaded into the same component: the one
+    // before it leaves it no orientation.
+    sources.push_back(ExifFolder.Path("base.jpg"));
+    std::string saved;
+    std::string expected;
+    TBrelvixIO io(nullptr);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        io.LoadFromFile(sources[i]);
+        for (const std::string extension : {".tif", ".jpg"}) {
+            io.SaveToFile(sources[i] + extension);
+            saved += " " + sources[i] + extension;
+            expected += i + 1 < sources.size() ? std::to_string(i / 2 + 1) + "\tAnn\n" : "1\t1\n";
+        }
+    }
+    // A missing tag reads 1: an orientation upright, an artist there is none of.
+    EXPECT_EQ(Exiftool("-T -n -api MissingTagValue=1 -Orientation -Artist" + saved), expected);
+}
+
 // exiftool's thumbnail directory, like a camera's, gives no size: the
 // thumbnail's JPEG has it.
 TEST_F(TiffExif, AThumbnailWithoutItsSizeTakesTheJpegs)
