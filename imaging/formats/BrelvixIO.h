@@ -439,6 +439,8 @@ private:
     std::unique_ptr<TFont> previewFont_;
     // Shared with the filters, which may run on workers.
     std::atomic<bool> aborting_{false};
+    // Set once the component is being destroyed: a scan stops then.
+    std::atomic<bool> closing_{false};
     std::atomic<bool> asynchronous_{false};
     // Workers read the view under it; only the main thread changes it.
     std::mutex viewLock_;

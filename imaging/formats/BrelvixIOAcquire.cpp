@@ -29,6 +29,7 @@ TQkWia* TBrelvixIO::GetWia()
     if (!wia_) {
         wia_ = std::make_unique<TQkWia>(this);
         wia_->ProgressCallback = [this](int32_t percent) { return WiaProgress(percent); };
+        wia_->CancelCallback = [this] { return aborting_ || closing_; };
         wia_->TransferCallback = [this](TQkBitmap& page, int32_t dpiX, int32_t dpiY) {
             DoAcquireBitmap(page, TQkAcquiredParams{dpiX, dpiY});
             ++acquireCounter_;

@@ -8,11 +8,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <optional>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -359,27 +358,58 @@ bool SendMessage(int channel, const TScanMessage& message)
     return SendBytes(channel, header, sizeof header) && SendBytes(channel, message.Data.data(), message.Data.size());
 }
 
-enum class TReceipt { Received, Closed, TimedOut };
+enum class TReceipt { Received, Closed, TimedOut, Cancelled };
 
-using TDeadline = std::optional<std::chrono::steady_clock::time_point>;
+// How long the program waits for an answer: at most the call limit, and
+// once the scan is cancelled a short grace more, in which a scanner that
+// works still answers and after which one that hangs is given up.
+class TAnswerWait {
+public:
+    // `cancelled` may be empty or nullptr: nothing cancels.
+    TAnswerWait(std::chrono::milliseconds limit, const TQkScanCancel* cancelled)
+        : deadline_(std::chrono::steady_clock::now() + limit),
+          cancelled_(cancelled != nullptr && *cancelled ? cancelled : nullptr)
+    {}
+
+    // Milliseconds the next poll may wait; 0 once the wait is over.
+    int NextPoll()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!cancelSeen_ && cancelled_ != nullptr && (*cancelled_)()) {
+            cancelSeen_ = true;
+            deadline_ = std::min(deadline_, now + CancelGrace);
+        }
+        const int64_t left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now).count();
+        if (left <= 0)
+            return 0;
+        return int(std::min<int64_t>(left, cancelled_ != nullptr ? CancelLook.count() : INT_MAX));
+    }
+    TReceipt Outcome() const { return cancelSeen_ ? TReceipt::Cancelled : TReceipt::TimedOut; }
+
+private:
+    static constexpr std::chrono::milliseconds CancelGrace{250};
+    static constexpr std::chrono::milliseconds CancelLook{20};
+
+    std::chrono::steady_clock::time_point deadline_;
+    const TQkScanCancel* cancelled_;
+    bool cancelSeen_ = false;
+};
 
 // No message comes near this: the longest is a read's data.
 constexpr uint32_t MessageLimit = uint32_t(1) << 24;
 
-// Waits at most until `deadline`; none waits without end.
-TReceipt ReceiveBytes(int channel, uint8_t* bytes, size_t count, TDeadline deadline)
+// Waits as `wait` allows; without one, without end.
+TReceipt ReceiveBytes(int channel, uint8_t* bytes, size_t count, TAnswerWait* wait)
 {
     for (size_t received = 0; received < count;) {
-        int wait = -1;
-        if (deadline) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now()).count();
-            if (left <= 0)
-                return TReceipt::TimedOut;
-            wait = int(std::min<int64_t>(left, INT_MAX));
+        int timeout = -1;
+        if (wait != nullptr) {
+            timeout = wait->NextPoll();
+            if (timeout == 0)
+                return wait->Outcome();
         }
         pollfd readable{channel, POLLIN, 0};
-        const int ready = poll(&readable, 1, wait);
+        const int ready = poll(&readable, 1, timeout);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
@@ -397,10 +427,10 @@ TReceipt ReceiveBytes(int channel, uint8_t* bytes, size_t count, TDeadline deadl
 }
 
 // A size past MessageLimit counts as a broken channel.
-TReceipt ReceiveMessage(int channel, TScanMessage& message, TDeadline deadline)
+TReceipt ReceiveMessage(int channel, TScanMessage& message, TAnswerWait* wait)
 {
     uint8_t header[sizeof(uint32_t)];
-    const TReceipt receipt = ReceiveBytes(channel, header, sizeof header, deadline);
+    const TReceipt receipt = ReceiveBytes(channel, header, sizeof header, wait);
     if (receipt != TReceipt::Received)
         return receipt;
     uint32_t size = 0;
@@ -408,7 +438,7 @@ TReceipt ReceiveMessage(int channel, TScanMessage& message, TDeadline deadline)
     if (size > MessageLimit)
         return TReceipt::Closed;
     message.Data.resize(size);
-    return ReceiveBytes(channel, message.Data.data(), size, deadline);
+    return ReceiveBytes(channel, message.Data.data(), size, wait);
 }
 
 // The scanner process's side of one call.
@@ -505,12 +535,31 @@ void ServeScanner(int channel)
     if (!SendMessage(channel, started) || !library.Started())
         return;
     TScanServer server(library);
-    for (TScanMessage request; ReceiveMessage(channel, request, std::nullopt) == TReceipt::Received;
+    for (TScanMessage request; ReceiveMessage(channel, request, nullptr) == TReceipt::Received;
          request = TScanMessage()) {
         TScanMessage reply;
         server.Answer(request, reply);
         if (!SendMessage(channel, reply))
             return;
+    }
+}
+
+// The scanner process outlives no program: once the program's end of the
+// channel closes, a backend call that hangs has the call limit to return
+// before the process ends. Not the parent-death signal: that follows the
+// thread that started the process, a worker that may end first.
+void WatchProgram(int channel)
+{
+    const std::chrono::milliseconds grace = ScanCallLimit;
+    try {
+        std::thread([channel, grace] {
+            pollfd hangup{channel, POLLRDHUP, 0};
+            while (poll(&hangup, 1, -1) < 0 && errno == EINTR) {}
+            std::this_thread::sleep_for(grace);
+            _exit(0);
+        }).detach();
+    } catch (const std::system_error&) {
+        // Unwatched, the process still ends with the channel when idle.
     }
 }
 
@@ -539,7 +588,8 @@ int WaitForChild(pid_t child, std::chrono::milliseconds limit)
 // outlive the shut-down find the service ended; devices still open keep
 // working until they close. Every call waits at most ScanCallLimit for its
 // answer: a backend that hangs or crashes ends the process, and with it
-// the calls of every device, which then report why.
+// the calls of every device, which then report why; a manager then starts
+// a new process for its next listing or opening.
 class TSaneService {
 public:
     static std::shared_ptr<TSaneService> Acquire()
@@ -586,26 +636,33 @@ public:
             Exit();
     }
     // Under the lock: sends the request and takes the answer; false, with
-    // the process ended, when it fails.
-    bool Call(const TScanMessage& request, TScanMessage& reply)
+    // the process ended, when it fails. A cancel that comes while the call
+    // waits ends the process unless it answers at once.
+    bool Call(const TScanMessage& request, TScanMessage& reply, const TQkScanCancel& cancelled = {})
     {
         if (!started_)
             return false;
-        const auto deadline = std::chrono::steady_clock::now() + ScanCallLimit;
+        TAnswerWait wait(ScanCallLimit, &cancelled);
         const TReceipt receipt =
-            SendMessage(channel_, request) ? ReceiveMessage(channel_, reply, deadline) : TReceipt::Closed;
+            SendMessage(channel_, request) ? ReceiveMessage(channel_, reply, &wait) : TReceipt::Closed;
         if (receipt == TReceipt::Received)
             return true;
-        kill(child_, SIGKILL);
-        const int status = WaitForChild(child_, ScanCallLimit);
-        TChildResult result{TChildOutcome::TimedOut, 0, ScanCallLimit};
-        if (receipt == TReceipt::Closed && WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
-            result = {TChildOutcome::Crashed, WTERMSIG(status)};
-        else if (receipt == TReceipt::Closed)
-            result = {TChildOutcome::Failed, WEXITSTATUS(status)};
-        failure_ = "the scanner " + result.Describe();
+        const pid_t child = child_;
         Close();
+        failure_ = "the scanner " + End(child, receipt).Describe();
         return false;
+    }
+    // Whether the process failed, a call of it or ended by itself since the
+    // last call (killed from outside); not when the library was shut down.
+    bool Failed()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        int status = 0;
+        if (started_ && waitpid(child_, &status, WNOHANG) == child_) {
+            Close();
+            failure_ = "the scanner " + Outcome(status).Describe();
+        }
+        return !started_ && !shutDown_;
     }
     // Under the lock: why the last call failed.
     const std::string& Failure() const { return failure_; }
@@ -622,7 +679,7 @@ private:
         if (child_ == 0) {
             close(channels[0]);
             TakeChildCrashActions();
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            WatchProgram(channels[1]);
             ServeScanner(channels[1]);
             _exit(0);
         }
@@ -634,8 +691,8 @@ private:
         }
         started_ = true;
         TScanMessage answer;
-        if (ReceiveMessage(channel_, answer, std::chrono::steady_clock::now() + ScanCallLimit) != TReceipt::Received ||
-            answer.TakeInt() == 0)
+        TAnswerWait wait(ScanCallLimit, nullptr);
+        if (ReceiveMessage(channel_, answer, &wait) != TReceipt::Received || answer.TakeInt() == 0)
             Exit();
     }
     static std::mutex& CreationLock()
@@ -647,6 +704,24 @@ private:
     {
         static std::weak_ptr<TSaneService> current;
         return current;
+    }
+    // How a process that ended by itself ended.
+    static TChildResult Outcome(int status)
+    {
+        if (WIFSIGNALED(status))
+            return {TChildOutcome::Crashed, WTERMSIG(status)};
+        return {TChildOutcome::Failed, WEXITSTATUS(status)};
+    }
+    // Waits for the process of a failed call: one that closed the channel
+    // ended by itself, one that did not answer is killed.
+    static TChildResult End(pid_t child, TReceipt receipt)
+    {
+        if (receipt == TReceipt::Closed)
+            return Outcome(WaitForChild(child, ScanCallLimit));
+        kill(child, SIGKILL);
+        WaitForChild(child, ScanCallLimit);
+        const auto outcome = receipt == TReceipt::Cancelled ? TChildOutcome::Cancelled : TChildOutcome::TimedOut;
+        return {outcome, 0, ScanCallLimit};
     }
     void Close()
     {
@@ -680,7 +755,8 @@ private:
 class TSaneDeviceProxy : public IQkScanDevice {
 public:
     // Under the service's lock.
-    TSaneDeviceProxy(std::shared_ptr<TSaneService> service, int32_t id) : service_(std::move(service)), id_(id)
+    TSaneDeviceProxy(std::shared_ptr<TSaneService> service, int32_t id, TQkScanCancel cancelled)
+        : service_(std::move(service)), id_(id), cancelled_(std::move(cancelled))
     {
         service_->DeviceOpened();
     }
@@ -688,7 +764,7 @@ public:
     {
         std::lock_guard<std::mutex> guard(service_->lock);
         TScanMessage reply;
-        service_->Call(Request(TScanCall::Close), reply);
+        service_->Call(Request(TScanCall::Close), reply, cancelled_);
         service_->DeviceClosed();
     }
     TSaneDeviceProxy(const TSaneDeviceProxy&) = delete;
@@ -701,7 +777,7 @@ public:
         request.Text(value);
         TScanMessage reply;
         std::lock_guard<std::mutex> guard(service_->lock);
-        return service_->Call(request, reply) ? reply.TakeText() : service_->Failure();
+        return service_->Call(request, reply, cancelled_) ? reply.TakeText() : service_->Failure();
     }
 
     TQkScanStatus Start() override { return StatusOf(Request(TScanCall::Start)); }
@@ -710,7 +786,7 @@ public:
     {
         TScanMessage reply;
         std::lock_guard<std::mutex> guard(service_->lock);
-        if (!service_->Call(Request(TScanCall::GetParameters), reply))
+        if (!service_->Call(Request(TScanCall::GetParameters), reply, cancelled_))
             return ssIOError;
         const auto status = TQkScanStatus(reply.TakeInt());
         params.Format = reply.TakeInt();
@@ -729,7 +805,7 @@ public:
         TScanMessage reply;
         length = 0;
         std::lock_guard<std::mutex> guard(service_->lock);
-        if (!service_->Call(request, reply))
+        if (!service_->Call(request, reply, cancelled_))
             return ssIOError;
         const auto status = TQkScanStatus(reply.TakeInt());
         length = reply.TakeBytes(buffer, maxLength);
@@ -740,7 +816,7 @@ public:
     {
         TScanMessage reply;
         std::lock_guard<std::mutex> guard(service_->lock);
-        service_->Call(Request(TScanCall::Cancel), reply);
+        service_->Call(Request(TScanCall::Cancel), reply, cancelled_);
     }
 
     int32_t Resolution(bool vertical) override
@@ -749,7 +825,7 @@ public:
         request.Int(vertical);
         TScanMessage reply;
         std::lock_guard<std::mutex> guard(service_->lock);
-        return service_->Call(request, reply) ? reply.TakeInt() : 0;
+        return service_->Call(request, reply, cancelled_) ? reply.TakeInt() : 0;
     }
 
     // Once the scanner process has failed, every status reads as why.
@@ -759,14 +835,14 @@ public:
         request.Int(status);
         TScanMessage reply;
         std::lock_guard<std::mutex> guard(service_->lock);
-        return service_->Call(request, reply) ? reply.TakeText() : service_->Failure();
+        return service_->Call(request, reply, cancelled_) ? reply.TakeText() : service_->Failure();
     }
 
     bool FeederSelected() override
     {
         TScanMessage reply;
         std::lock_guard<std::mutex> guard(service_->lock);
-        return service_->Call(Request(TScanCall::FeederSelected), reply) && reply.TakeInt() != 0;
+        return service_->Call(Request(TScanCall::FeederSelected), reply, cancelled_) && reply.TakeInt() != 0;
     }
 
 private:
@@ -782,11 +858,12 @@ private:
     {
         TScanMessage reply;
         std::lock_guard<std::mutex> guard(service_->lock);
-        return service_->Call(request, reply) ? TQkScanStatus(reply.TakeInt()) : ssIOError;
+        return service_->Call(request, reply, cancelled_) ? TQkScanStatus(reply.TakeInt()) : ssIOError;
     }
 
     std::shared_ptr<TSaneService> service_;
     int32_t id_;
+    TQkScanCancel cancelled_;
 };
 
 class TSaneDeviceManager : public IQkScanDeviceManager {
@@ -799,6 +876,7 @@ public:
         request.Int(int32_t(TScanCall::Devices));
         TScanMessage reply;
         std::vector<TQkScanDeviceInfo> devices;
+        RenewFailedService();
         std::lock_guard<std::mutex> guard(service_->lock);
         if (!service_->Running() || !service_->Call(request, reply))
             return devices;
@@ -811,18 +889,20 @@ public:
         return devices;
     }
 
-    std::unique_ptr<IQkScanDevice> Open(const std::string& name, std::string& error) override
+    std::unique_ptr<IQkScanDevice> Open(const std::string& name, std::string& error,
+                                        const TQkScanCancel& cancelled) override
     {
         TScanMessage request;
         request.Int(int32_t(TScanCall::Open));
         request.Text(name);
         TScanMessage reply;
+        RenewFailedService();
         std::lock_guard<std::mutex> guard(service_->lock);
         if (!service_->Running()) {
             error = service_->Failure().empty() ? "the scanner service has ended" : service_->Failure();
             return nullptr;
         }
-        if (!service_->Call(request, reply)) {
+        if (!service_->Call(request, reply, cancelled)) {
             error = service_->Failure();
             return nullptr;
         }
@@ -831,10 +911,20 @@ public:
             error = reply.TakeText();
             return nullptr;
         }
-        return std::make_unique<TSaneDeviceProxy>(service_, id);
+        return std::make_unique<TSaneDeviceProxy>(service_, id, cancelled);
     }
 
 private:
+    // A scanner process that crashed, hung or was killed leaves its place
+    // to a new one; its open devices keep reporting why they failed.
+    void RenewFailedService()
+    {
+        if (!service_->Failed())
+            return;
+        if (std::shared_ptr<TSaneService> fresh = TSaneService::Acquire())
+            service_ = std::move(fresh);
+    }
+
     std::shared_ptr<TSaneService> service_;
 };
 

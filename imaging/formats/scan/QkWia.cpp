@@ -61,13 +61,21 @@ bool TQkWia::Fail(const std::string& text)
 bool TQkWia::Acquire()
 {
     LastError.clear();
+    const bool succeeded = ScanPages();
+    if (!succeeded && CancelCallback && CancelCallback())
+        LastError = "cancelled";
+    return succeeded;
+}
+
+bool TQkWia::ScanPages()
+{
     if (!DeviceManager)
         return Fail("no scanner service");
     if (ItemIndex < 0 || size_t(ItemIndex) >= Items.size())
         return Fail("no scanner at index " + std::to_string(ItemIndex));
     const std::string& name = Items[size_t(ItemIndex)]->Device.Name;
     std::string error;
-    std::unique_ptr<IQkScanDevice> device = DeviceManager->Open(name, error);
+    std::unique_ptr<IQkScanDevice> device = DeviceManager->Open(name, error, CancelCallback);
     if (!device)
         return Fail(name + ": " + error);
     if (!ApplyOptions(*device))
