@@ -13,7 +13,8 @@ void TBrelvixIO::DoAcquireBitmap(TQkBitmap& bitmap, const TQkAcquiredParams& acq
         OnAcquireBitmap(this, bitmap, handled);
     if (handled)
         return;
-    Bitmap()->Assign(&bitmap);
+    // The page is not needed afterwards: its pixels are taken, not copied.
+    Bitmap()->TakeOver(bitmap);
     params_->Width = params_->StoredWidth = bitmap.GetWidth();
     params_->Height = params_->StoredHeight = bitmap.GetHeight();
     SetBitmapSampleLayout(*params_, *Bitmap());

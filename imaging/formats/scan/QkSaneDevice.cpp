@@ -6,9 +6,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <span>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -289,11 +292,6 @@ public:
         Int(int32_t(text.size()));
         Put(text.data(), text.size());
     }
-    void Bytes(const uint8_t* bytes, int32_t count)
-    {
-        Int(count);
-        Put(bytes, size_t(count));
-    }
     // A short message reads as zeros and empty texts.
     int32_t TakeInt()
     {
@@ -307,14 +305,11 @@ public:
         Take(text.data(), text.size());
         return text;
     }
-    int32_t TakeBytes(uint8_t* bytes, int32_t most)
-    {
-        const int32_t count = std::clamp(TakeInt(), 0, std::min(most, int32_t(std::min<size_t>(Left(), INT32_MAX))));
-        Take(bytes, size_t(count));
-        return count;
-    }
 
     std::vector<uint8_t> Data;
+    // Sent after Data as part of the message, from where it lies: a read's
+    // data.
+    std::span<const uint8_t> Tail;
 
 private:
     size_t Left() const { return Data.size() - at_; }
@@ -347,15 +342,16 @@ bool SendBytes(int channel, const uint8_t* bytes, size_t count)
     return true;
 }
 
-// The size, then the fields, each sent from where it lies: a page passes
-// through here 64 KiB at a time, and a buffer of its own for every message
-// cost more than the scan.
+// The size, then the fields and the tail, each sent from where it lies: a
+// page passes through here, and a buffer of its own for every message cost
+// more than the scan.
 bool SendMessage(int channel, const TScanMessage& message)
 {
-    const auto size = uint32_t(message.Data.size());
+    const auto size = uint32_t(message.Data.size() + message.Tail.size());
     uint8_t header[sizeof size];
     std::memcpy(header, &size, sizeof size);
-    return SendBytes(channel, header, sizeof header) && SendBytes(channel, message.Data.data(), message.Data.size());
+    return SendBytes(channel, header, sizeof header) && SendBytes(channel, message.Data.data(), message.Data.size()) &&
+        SendBytes(channel, message.Tail.data(), message.Tail.size());
 }
 
 enum class TReceipt { Received, Closed, TimedOut, Cancelled };
@@ -397,6 +393,8 @@ private:
 
 // No message comes near this: the longest is a read's data.
 constexpr uint32_t MessageLimit = uint32_t(1) << 24;
+constexpr int32_t ReadBlockLimit = int32_t(MessageLimit / 2);
+constexpr std::chrono::milliseconds ReadBlockTime{50};
 
 // Waits as `wait` allows; without one, without end.
 TReceipt ReceiveBytes(int channel, uint8_t* bytes, size_t count, TAnswerWait* wait)
@@ -441,6 +439,31 @@ TReceipt ReceiveMessage(int channel, TScanMessage& message, TAnswerWait* wait)
     return ReceiveBytes(channel, message.Data.data(), size, wait);
 }
 
+// A read's answer (see TScanServer::ReadBlock), its data straight into the
+// caller's buffer.
+struct TReadAnswer {
+    uint8_t* Buffer = nullptr;
+    int32_t Most = 0;
+    int32_t Status = ssIOError;
+    int32_t Ending = ssGood;
+    int32_t Length = 0;
+};
+
+TReceipt ReceiveRead(int channel, TReadAnswer& answer, TAnswerWait* wait)
+{
+    int32_t header[4] = {};
+    TReceipt receipt = ReceiveBytes(channel, reinterpret_cast<uint8_t*>(header), sizeof header, wait);
+    if (receipt != TReceipt::Received)
+        return receipt;
+    const auto size = uint32_t(header[0]);
+    answer.Status = header[1];
+    answer.Ending = header[2];
+    answer.Length = header[3];
+    if (answer.Length < 0 || answer.Length > answer.Most || size != 3 * sizeof(int32_t) + uint32_t(answer.Length))
+        return TReceipt::Closed;
+    return ReceiveBytes(channel, answer.Buffer, size_t(answer.Length), wait);
+}
+
 // The scanner process's side of one call.
 class TScanServer {
 public:
@@ -455,8 +478,15 @@ public:
             return OpenDevice(request.TakeText(), reply);
         const int32_t id = request.TakeInt();
         const auto found = devices_.find(id);
-        if (found == devices_.end())
-            return reply.Int(ssInvalid);
+        if (found == devices_.end()) {
+            reply.Int(ssInvalid);
+            // A read's answer has a form of its own.
+            if (call == TScanCall::Read) {
+                reply.Int(ssInvalid);
+                reply.Int(0);
+            }
+            return;
+        }
         IQkScanDevice& device = *found->second;
         switch (call) {
         case TScanCall::Close: devices_.erase(found); break;
@@ -474,13 +504,7 @@ public:
                 reply.Int(field);
             break;
         }
-        case TScanCall::Read: {
-            readBuffer_.resize(size_t(std::max(0, request.TakeInt())));
-            int32_t length = 0;
-            reply.Int(device.Read(readBuffer_.data(), int32_t(readBuffer_.size()), length));
-            reply.Bytes(readBuffer_.data(), std::clamp(length, 0, int32_t(readBuffer_.size())));
-            break;
-        }
+        case TScanCall::Read: ReadBlock(device, request.TakeInt(), reply); break;
         case TScanCall::Cancel: device.Cancel(); break;
         case TScanCall::Resolution: reply.Int(device.Resolution(request.TakeInt() != 0)); break;
         case TScanCall::StatusText: reply.Text(device.StatusText(TQkScanStatus(request.TakeInt()))); break;
@@ -490,6 +514,32 @@ public:
     }
 
 private:
+    // Reads until the block is full, the device stops with a status, or a
+    // moment has passed with data in hand: a device that answers in small
+    // pieces costs the program one call, not one a piece, and progress and
+    // cancels still come often. The answer: the status (good when data
+    // came), the status that ended the block, the data's length and the
+    // data.
+    void ReadBlock(IQkScanDevice& device, int32_t most, TScanMessage& reply)
+    {
+        readBuffer_.resize(size_t(std::clamp<int32_t>(most, 0, ReadBlockLimit)));
+        const auto start = std::chrono::steady_clock::now();
+        const auto wanted = int32_t(readBuffer_.size());
+        int32_t got = 0;
+        TQkScanStatus ending = ssGood;
+        while (got < wanted && ending == ssGood) {
+            int32_t length = 0;
+            ending = device.Read(readBuffer_.data() + got, wanted - got, length);
+            got += std::clamp(length, 0, wanted - got);
+            if (got > 0 && std::chrono::steady_clock::now() - start >= ReadBlockTime)
+                break;
+        }
+        reply.Int(got > 0 ? ssGood : ending);
+        reply.Int(ending);
+        reply.Int(got);
+        reply.Tail = {readBuffer_.data(), size_t(got)};
+    }
+
     void ListDevices(TScanMessage& reply)
     {
         const SANE_Device** list = nullptr;
@@ -640,11 +690,18 @@ public:
     // waits ends the process unless it answers at once.
     bool Call(const TScanMessage& request, TScanMessage& reply, const TQkScanCancel& cancelled = {})
     {
+        return Call(
+            request, [&reply](int channel, TAnswerWait& wait) { return ReceiveMessage(channel, reply, &wait); },
+            cancelled);
+    }
+    // The same with the answer taken by `receive`.
+    bool Call(const TScanMessage& request, const std::function<TReceipt(int, TAnswerWait&)>& receive,
+              const TQkScanCancel& cancelled)
+    {
         if (!started_)
             return false;
         TAnswerWait wait(ScanCallLimit, &cancelled);
-        const TReceipt receipt =
-            SendMessage(channel_, request) ? ReceiveMessage(channel_, reply, &wait) : TReceipt::Closed;
+        const TReceipt receipt = SendMessage(channel_, request) ? receive(channel_, wait) : TReceipt::Closed;
         if (receipt == TReceipt::Received)
             return true;
         const pid_t child = child_;
@@ -780,7 +837,11 @@ public:
         return service_->Call(request, reply, cancelled_) ? reply.TakeText() : service_->Failure();
     }
 
-    TQkScanStatus Start() override { return StatusOf(Request(TScanCall::Start)); }
+    TQkScanStatus Start() override
+    {
+        pending_ = ssGood;
+        return StatusOf(Request(TScanCall::Start));
+    }
 
     TQkScanStatus GetParameters(TQkScanFrameParams& params) override
     {
@@ -798,22 +859,28 @@ public:
         return status;
     }
 
+    // A block of data, ended by a status the next read gives.
     TQkScanStatus Read(uint8_t* buffer, int32_t maxLength, int32_t& length) override
     {
+        length = 0;
+        if (pending_ != ssGood)
+            return std::exchange(pending_, ssGood);
         TScanMessage request = Request(TScanCall::Read);
         request.Int(maxLength);
-        TScanMessage reply;
-        length = 0;
+        TReadAnswer answer{buffer, maxLength};
         std::lock_guard<std::mutex> guard(service_->lock);
-        if (!service_->Call(request, reply, cancelled_))
+        const auto receive = [&answer](int channel, TAnswerWait& wait) { return ReceiveRead(channel, answer, &wait); };
+        if (!service_->Call(request, receive, cancelled_))
             return ssIOError;
-        const auto status = TQkScanStatus(reply.TakeInt());
-        length = reply.TakeBytes(buffer, maxLength);
-        return status;
+        length = answer.Length;
+        if (answer.Status == ssGood)
+            pending_ = TQkScanStatus(answer.Ending);
+        return TQkScanStatus(answer.Status);
     }
 
     void Cancel() override
     {
+        pending_ = ssGood;
         TScanMessage reply;
         std::lock_guard<std::mutex> guard(service_->lock);
         service_->Call(Request(TScanCall::Cancel), reply, cancelled_);
@@ -864,6 +931,8 @@ private:
     std::shared_ptr<TSaneService> service_;
     int32_t id_;
     TQkScanCancel cancelled_;
+    // The status that ended the last block, for the next read.
+    TQkScanStatus pending_ = ssGood;
 };
 
 class TSaneDeviceManager : public IQkScanDeviceManager {

@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr int32_t ReadChunk = 64 * 1024;
+// A read's most: few calls to the scanner process for a page.
+constexpr int32_t ReadChunk = 1 << 20;
 
 } // namespace
 

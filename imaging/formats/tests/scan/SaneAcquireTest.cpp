@@ -281,7 +281,8 @@ TEST_F(SaneAcquire, CancellingFromProgressDeliversNothing)
             firstPercent = percent;
         io->SetAborting(true);
     };
-    EXPECT_FALSE(Scan({"resolution=200"}));
+    // A page of several read blocks.
+    EXPECT_FALSE(Scan({"resolution=600"}));
     EXPECT_LT(firstPercent, 100);
     EXPECT_EQ(delivered, 0);
     EXPECT_EQ(wia->LastError, "cancelled");
