@@ -287,7 +287,8 @@ public:
 
     // Acquisition. One acquired image: unless OnAcquireBitmap handles it,
     // it becomes the component's image, with its size, samples and the
-    // given resolution in the parameters.
+    // given resolution in the parameters; its pixels are taken over where
+    // they can be, leaving it empty.
     virtual void DoAcquireBitmap(TQkBitmap& bitmap, const TQkAcquiredParams& acquired);
     TQkAcquireBitmapEvent OnAcquireBitmap;
     // The images acquired since the last ResetCounter.

@@ -13,10 +13,13 @@ void TBrelvixIO::DoAcquireBitmap(TQkBitmap& bitmap, const TQkAcquiredParams& acq
         OnAcquireBitmap(this, bitmap, handled);
     if (handled)
         return;
-    // The page is not needed afterwards: its pixels are taken, not copied.
+    // A page's pixels are taken, not copied. An empty bitmap would keep a
+    // page under its memory threshold in memory all the same.
+    if (Bitmap()->IsEmpty() && Bitmap()->Location() == qkFile)
+        Bitmap()->SetLocation(qkMemory);
     Bitmap()->TakeOver(bitmap);
-    params_->Width = params_->StoredWidth = bitmap.GetWidth();
-    params_->Height = params_->StoredHeight = bitmap.GetHeight();
+    params_->Width = params_->StoredWidth = Bitmap()->GetWidth();
+    params_->Height = params_->StoredHeight = Bitmap()->GetHeight();
     SetBitmapSampleLayout(*params_, *Bitmap());
     params_->SetDpiX(acquired.DpiX);
     params_->SetDpiY(acquired.DpiY);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -488,6 +489,9 @@ public:
             return;
         }
         IQkScanDevice& device = *found->second;
+        // A block read ahead belongs to the frame the device was reading.
+        if (call == TScanCall::Close || call == TScanCall::Start || call == TScanCall::Cancel)
+            block_ = TBlock();
         switch (call) {
         case TScanCall::Close: devices_.erase(found); break;
         case TScanCall::SetOption: {
@@ -504,7 +508,7 @@ public:
                 reply.Int(field);
             break;
         }
-        case TScanCall::Read: ReadBlock(device, request.TakeInt(), reply); break;
+        case TScanCall::Read: ReadBlock(id, device, request.TakeInt(), reply); break;
         case TScanCall::Cancel: device.Cancel(); break;
         case TScanCall::Resolution: reply.Int(device.Resolution(request.TakeInt() != 0)); break;
         case TScanCall::StatusText: reply.Text(device.StatusText(TQkScanStatus(request.TakeInt()))); break;
@@ -513,31 +517,64 @@ public:
         }
     }
 
+    // After an answer is sent: the block after a read's block that left the
+    // frame going is read while the program takes that one.
+    void ReadAhead()
+    {
+        if (block_.Ahead)
+            return;
+        const auto found = devices_.find(block_.Device);
+        if (found != devices_.end() && block_.Got > 0 && block_.Ending == ssGood) {
+            Gather(*found->second, block_.Wanted);
+            block_.Ahead = true;
+        }
+    }
+
 private:
+    // A block of a device's data, read for an answer or ahead of its call.
+    struct TBlock {
+        int32_t Device = 0;
+        int32_t Wanted = 0;
+        int32_t Got = 0;
+        TQkScanStatus Ending = ssGood;
+        // Read ahead, not answered yet.
+        bool Ahead = false;
+    };
+
+    // The answer: the status (good when data came), the status that ended
+    // the block, the data's length and the data.
+    void ReadBlock(int32_t id, IQkScanDevice& device, int32_t most, TScanMessage& reply)
+    {
+        const int32_t wanted = std::clamp<int32_t>(most, 0, ReadBlockLimit);
+        if (!block_.Ahead || block_.Device != id || block_.Wanted != wanted) {
+            block_.Device = id;
+            Gather(device, wanted);
+        }
+        block_.Ahead = false;
+        reply.Int(block_.Got > 0 ? ssGood : block_.Ending);
+        reply.Int(block_.Ending);
+        reply.Int(block_.Got);
+        reply.Tail = {readBuffer_.data(), size_t(block_.Got)};
+    }
+
     // Reads until the block is full, the device stops with a status, or a
     // moment has passed with data in hand: a device that answers in small
     // pieces costs the program one call, not one a piece, and progress and
-    // cancels still come often. The answer: the status (good when data
-    // came), the status that ended the block, the data's length and the
-    // data.
-    void ReadBlock(IQkScanDevice& device, int32_t most, TScanMessage& reply)
+    // cancels still come often.
+    void Gather(IQkScanDevice& device, int32_t wanted)
     {
-        readBuffer_.resize(size_t(std::clamp<int32_t>(most, 0, ReadBlockLimit)));
+        readBuffer_.resize(size_t(wanted));
+        block_.Wanted = wanted;
+        block_.Got = 0;
+        block_.Ending = ssGood;
         const auto start = std::chrono::steady_clock::now();
-        const auto wanted = int32_t(readBuffer_.size());
-        int32_t got = 0;
-        TQkScanStatus ending = ssGood;
-        while (got < wanted && ending == ssGood) {
+        while (block_.Got < wanted && block_.Ending == ssGood) {
             int32_t length = 0;
-            ending = device.Read(readBuffer_.data() + got, wanted - got, length);
-            got += std::clamp(length, 0, wanted - got);
-            if (got > 0 && std::chrono::steady_clock::now() - start >= ReadBlockTime)
+            block_.Ending = device.Read(readBuffer_.data() + block_.Got, wanted - block_.Got, length);
+            block_.Got += std::clamp(length, 0, wanted - block_.Got);
+            if (block_.Got > 0 && std::chrono::steady_clock::now() - start >= ReadBlockTime)
                 break;
         }
-        reply.Int(got > 0 ? ssGood : ending);
-        reply.Int(ending);
-        reply.Int(got);
-        reply.Tail = {readBuffer_.data(), size_t(got)};
     }
 
     void ListDevices(TScanMessage& reply)
@@ -570,8 +607,9 @@ private:
     const TSaneLibrary& library_;
     std::map<int32_t, std::unique_ptr<TSaneDevice>> devices_;
     int32_t nextId_ = 1;
-    // Kept from read to read.
+    // The last block's data, kept from read to read.
     std::vector<uint8_t> readBuffer_;
+    TBlock block_;
 };
 
 // Answers calls until the program closes the channel; the devices close
@@ -591,6 +629,7 @@ void ServeScanner(int channel)
         server.Answer(request, reply);
         if (!SendMessage(channel, reply))
             return;
+        server.ReadAhead();
     }
 }
 
@@ -732,10 +771,19 @@ private:
         int channels[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channels) != 0)
             return;
+        // Room for a read's block and more, so that the scanner process
+        // reads ahead while the program takes the block; what the system
+        // allows.
+        const int room = 4 * ScanReadBlock;
+        setsockopt(channels[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
         child_ = fork();
         if (child_ == 0) {
             close(channels[0]);
             TakeChildCrashActions();
+            // The program's free memory is shared with this process until
+            // either writes to it: given up here, the program's next image
+            // takes it back without copying it page by page.
+            malloc_trim(0);
             WatchProgram(channels[1]);
             ServeScanner(channels[1]);
             _exit(0);

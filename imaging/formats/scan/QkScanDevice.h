@@ -72,6 +72,10 @@ public:
     virtual bool FeederSelected() = 0;
 };
 
+// The most a scan asks a device's read for: few calls to the scanner
+// process for a page, in a buffer that stays in the processor's cache.
+constexpr int32_t ScanReadBlock = 128 << 10;
+
 // Asked while a call to a device waits: true when the scan is cancelled.
 using TQkScanCancel = std::function<bool()>;
 
