@@ -399,12 +399,17 @@ TRenderedGlyph TFontFace::RenderSlot(FT_GlyphSlot slot)
     glyph.Top = -slot->bitmap_top;
     glyph.Width = static_cast<int32_t>(bitmap.width);
     glyph.Rows = static_cast<int32_t>(bitmap.rows);
-    glyph.Coverage.resize(static_cast<size_t>(glyph.Width) * static_cast<size_t>(glyph.Rows));
+    // Grey rows are copied as they are, each once: a glyph at a large size
+    // is megabytes.
+    glyph.Coverage.reserve(static_cast<size_t>(glyph.Width) * static_cast<size_t>(glyph.Rows));
     for (int32_t y = 0; y < glyph.Rows; ++y) {
         const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
-        uint8_t* out = glyph.Coverage.data() + static_cast<size_t>(y) * glyph.Width;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+            glyph.Coverage.insert(glyph.Coverage.end(), row, row + glyph.Width);
+            continue;
+        }
         for (int32_t x = 0; x < glyph.Width; ++x)
-            out[x] = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0) : row[x];
+            glyph.Coverage.push_back((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0);
     }
     return glyph;
 }
