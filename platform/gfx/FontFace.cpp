@@ -367,12 +367,12 @@ std::shared_ptr<const TRenderedGlyph> TFontFace::NewGlyph(TFontSize& size, uint3
         glyph = RenderSlot(FData->LoadIndex(size.Face(), index));
     }
     const size_t bytes = sizeof glyph + glyph.Coverage.size();
-    if (FGlyphBytes + bytes > GlyphBudgetBytes) {
+    if (glyphBytes_ + bytes > GlyphBudgetBytes) {
         FGlyphs.clear();
         FShapedGlyphs.clear();
-        FGlyphBytes = 0;
+        glyphBytes_ = 0;
     }
-    FGlyphBytes += bytes;
+    glyphBytes_ += bytes;
     return std::make_shared<const TRenderedGlyph>(std::move(glyph));
 }
 

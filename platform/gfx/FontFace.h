@@ -92,7 +92,7 @@ public:
     int32_t StrikeOutThickness() const { return FStrikeOutThickness; }
     bool Underline() const { return FUnderline; }
     bool StrikeOut() const { return FStrikeOut; }
-    size_t KeptGlyphBytes() const { return FGlyphBytes; }
+    size_t KeptGlyphBytes() const { return glyphBytes_; }
 
     struct TFaceData;
 
@@ -117,5 +117,5 @@ private:
     std::map<char32_t, std::shared_ptr<const TRenderedGlyph>> FGlyphs;
     std::map<std::pair<uint32_t, uint32_t>, std::shared_ptr<const TRenderedGlyph>> FShapedGlyphs;
     // The coverage of the glyphs kept; read by the cache without FLock.
-    std::atomic<size_t> FGlyphBytes{0};
+    std::atomic<size_t> glyphBytes_{0};
 };

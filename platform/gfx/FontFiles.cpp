@@ -71,38 +71,38 @@ size_t TOpenFontFile::OpenCount()
 TOpenFontFile::~TOpenFontFile()
 {
     std::lock_guard<std::mutex> library(LibraryLock);
-    FT_Done_Face(FFace);
+    FT_Done_Face(face_);
 }
 
-TFontSize::TFontSize(std::shared_ptr<TOpenFontFile> file, int32_t pixelsPerEm) : FFile(std::move(file))
+TFontSize::TFontSize(std::shared_ptr<TOpenFontFile> file, int32_t pixelsPerEm) : file_(std::move(file))
 {
-    std::lock_guard<std::mutex> guard(FFile->Lock);
-    if (FT_New_Size(Face(), &FSize) != 0)
+    std::lock_guard<std::mutex> guard(file_->Lock);
+    if (FT_New_Size(Face(), &size_) != 0)
         throw EInvalidGraphic("Cannot size a font");
-    FT_Activate_Size(FSize);
+    FT_Activate_Size(size_);
     FT_Set_Pixel_Sizes(Face(), 0, static_cast<FT_UInt>(pixelsPerEm));
 }
 
 TFontSize::~TFontSize()
 {
-    std::lock_guard<std::mutex> guard(FFile->Lock);
-    if (FShaper != nullptr)
-        hb_font_destroy(FShaper);
-    FT_Done_Size(FSize);
+    std::lock_guard<std::mutex> guard(file_->Lock);
+    if (shaper_ != nullptr)
+        hb_font_destroy(shaper_);
+    FT_Done_Size(size_);
 }
 
 std::unique_lock<std::mutex> TFontSize::Use()
 {
-    std::unique_lock<std::mutex> lock(FFile->Lock);
-    FT_Activate_Size(FSize);
+    std::unique_lock<std::mutex> lock(file_->Lock);
+    FT_Activate_Size(size_);
     return lock;
 }
 
 hb_font_t* TFontSize::Shaper(int32_t loadFlags)
 {
-    if (FShaper == nullptr) {
-        FShaper = hb_ft_font_create_referenced(Face());
-        hb_ft_font_set_load_flags(FShaper, loadFlags);
+    if (shaper_ == nullptr) {
+        shaper_ = hb_ft_font_create_referenced(Face());
+        hb_ft_font_set_load_flags(shaper_, loadFlags);
     }
-    return FShaper;
+    return shaper_;
 }

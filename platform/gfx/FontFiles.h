@@ -26,14 +26,14 @@ public:
     TOpenFontFile(const TOpenFontFile&) = delete;
     TOpenFontFile& operator=(const TOpenFontFile&) = delete;
 
-    FT_FaceRec_* Face() const { return FFace; }
+    FT_FaceRec_* Face() const { return face_; }
     // Held for every FreeType call on the face.
     std::mutex Lock;
 
 private:
-    explicit TOpenFontFile(FT_FaceRec_* face) : FFace(face) {}
+    explicit TOpenFontFile(FT_FaceRec_* face) : face_(face) {}
 
-    FT_FaceRec_* FFace;
+    FT_FaceRec_* face_;
 };
 
 // One face's pixel size on an open file, with HarfBuzz's view of the file
@@ -48,13 +48,13 @@ public:
     // The file locked with this size active: the face may be called while
     // the lock is held.
     std::unique_lock<std::mutex> Use();
-    FT_FaceRec_* Face() const { return FFile->Face(); }
-    const TOpenFontFile& File() const { return *FFile; }
+    FT_FaceRec_* Face() const { return file_->Face(); }
+    const TOpenFontFile& File() const { return *file_; }
     // Made on first use; call it inside Use().
     hb_font_t* Shaper(int32_t loadFlags);
 
 private:
-    std::shared_ptr<TOpenFontFile> FFile;
-    FT_SizeRec_* FSize = nullptr;
-    hb_font_t* FShaper = nullptr;
+    std::shared_ptr<TOpenFontFile> file_;
+    FT_SizeRec_* size_ = nullptr;
+    hb_font_t* shaper_ = nullptr;
 };
