@@ -48,7 +48,9 @@ void TBrelvixIO::ClosePdfFile()
 
 TBrelvixIO::~TBrelvixIO()
 {
-    // Workers use everything below until they leave.
+    // Workers use everything below until they leave. A scan leaves at
+    // once: its scanner may not answer for a long time.
+    closing_ = true;
     WaitWorkerThreads(false);
     CloseAVIFile();
     FreeCaptureDirectShow();

@@ -299,7 +299,8 @@ public:
 
     // Acquisition. One acquired image: unless OnAcquireBitmap handles it,
     // it becomes the component's image, with its size, samples and the
-    // given resolution in the parameters.
+    // given resolution in the parameters; its pixels are taken over where
+    // they can be, leaving it empty.
     virtual void DoAcquireBitmap(TQkBitmap& bitmap, const TQkAcquiredParams& acquired);
     TQkAcquireBitmapEvent OnAcquireBitmap;
     // The images acquired since the last ResetCounter.
@@ -467,6 +468,8 @@ private:
     std::atomic<bool> aborting_{false};
     // Aborting was set as a cancel (by SetAborting or an aborting wait).
     std::atomic<bool> cancelled_{false};
+    // Set once the component is being destroyed: a scan stops then.
+    std::atomic<bool> closing_{false};
     std::atomic<bool> asynchronous_{false};
     // Workers read the view under it; only the main thread changes it.
     std::mutex viewLock_;

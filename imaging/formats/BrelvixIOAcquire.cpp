@@ -13,9 +13,13 @@ void TBrelvixIO::DoAcquireBitmap(TQkBitmap& bitmap, const TQkAcquiredParams& acq
         OnAcquireBitmap(this, bitmap, handled);
     if (handled)
         return;
-    Bitmap()->Assign(&bitmap);
-    params_->Width = params_->StoredWidth = bitmap.GetWidth();
-    params_->Height = params_->StoredHeight = bitmap.GetHeight();
+    // A page's pixels are taken, not copied. An empty bitmap would keep a
+    // page under its memory threshold in memory all the same.
+    if (Bitmap()->IsEmpty() && Bitmap()->Location() == qkFile)
+        Bitmap()->SetLocation(qkMemory);
+    Bitmap()->TakeOver(bitmap);
+    params_->Width = params_->StoredWidth = Bitmap()->GetWidth();
+    params_->Height = params_->StoredHeight = Bitmap()->GetHeight();
     SetBitmapSampleLayout(*params_, *Bitmap());
     params_->SetDpiX(acquired.DpiX);
     params_->SetDpiY(acquired.DpiY);
@@ -29,6 +33,7 @@ TQkWia* TBrelvixIO::GetWia()
     if (!wia_) {
         wia_ = std::make_unique<TQkWia>(this);
         wia_->ProgressCallback = [this](int32_t percent) { return WiaProgress(percent); };
+        wia_->CancelCallback = [this] { return aborting_ || closing_; };
         wia_->TransferCallback = [this](TQkBitmap& page, int32_t dpiX, int32_t dpiY) {
             DoAcquireBitmap(page, TQkAcquiredParams{dpiX, dpiY});
             ++acquireCounter_;

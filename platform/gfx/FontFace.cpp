@@ -3,6 +3,7 @@
 #include "platform/core/Strings.h"
 #include "platform/core/Types.h"
 #include "platform/gfx/BidiRuns.h"
+#include "platform/gfx/FontFiles.h"
 #include "platform/gfx/FontLookup.h"
 #include "platform/gfx/Graphic.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <numbers>
 
 namespace {
@@ -26,34 +28,11 @@ constexpr int32_t DefaultEmPixels = 11;
 constexpr int32_t MaxEmPixels = 2048;
 // Slant of synthetic italics (x shift per unit of height).
 constexpr double SyntheticSlant = 0.2;
-
-std::mutex LibraryLock;
-
-FT_Library Library()
-{
-    static FT_Library library = [] {
-        FT_Library lib = nullptr;
-        if (FT_Init_FreeType(&lib) != 0)
-            throw EInvalidGraphic("Cannot initialise the font renderer");
-        return lib;
-    }();
-    return library;
-}
-
-FT_Face OpenFace(const TFontFile& file)
-{
-    std::lock_guard<std::mutex> lock(LibraryLock);
-    FT_Face face = nullptr;
-    if (FT_New_Face(Library(), file.Path.c_str(), file.Index, &face) != 0)
-        throw EInvalidGraphic(Format("Cannot open font file \"%s\"", file.Path.c_str()));
-    return face;
-}
-
-void CloseFace(FT_Face face)
-{
-    std::lock_guard<std::mutex> lock(LibraryLock);
-    FT_Done_Face(face);
-}
+// The glyphs one face keeps: past this its glyphs are rendered anew.
+constexpr size_t GlyphBudgetBytes = size_t(8) << 20;
+// The faces the cache keeps for fonts asked for again, and their glyphs.
+constexpr size_t CachedFacesMost = 64;
+constexpr size_t CachedGlyphBytesMost = size_t(32) << 20;
 
 int32_t Scale(long value, int32_t ppem, int upem)
 {
@@ -81,56 +60,63 @@ bool NeedsShaping(const std::u32string& text)
 }
 
 struct TFontFace::TFaceData {
-    FT_Face Face = nullptr;
-    std::map<char32_t, FT_Face> Fallbacks;
-    std::vector<FT_Face> OwnedFallbacks;
+    TFaceData(std::shared_ptr<TOpenFontFile> file, int32_t pixelsPerEm)
+        : Main(std::move(file), pixelsPerEm), PixelsPerEm(pixelsPerEm)
+    {}
+
+    // This face's size on its own file, and on each file that lends it
+    // characters, each file once.
+    TFontSize Main;
+    std::vector<std::unique_ptr<TFontSize>> FallbackSizes;
+    // The fallback that draws a character the face lacks; null when none.
+    std::map<char32_t, TFontSize*> Fallbacks;
     int32_t PixelsPerEm = 0;
     bool Antialiased = true;
     bool SyntheticBold = false;
     bool SyntheticItalic = false;
     FT_Pos BoldStrength = 0; // 26.6
 
-    // HarfBuzz's view of each face file, made on first use.
-    std::map<FT_Face, hb_font_t*> Shapers;
-
-    ~TFaceData()
-    {
-        for (const auto& [face, shaper] : Shapers)
-            hb_font_destroy(shaper);
-        for (FT_Face f : OwnedFallbacks)
-            CloseFace(f);
-        if (Face)
-            CloseFace(Face);
-    }
-
     int32_t LoadFlags() const
     {
         return Antialiased ? (FT_LOAD_DEFAULT | FT_LOAD_TARGET_LIGHT) : (FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO);
     }
 
-    // The face that has the character and its glyph index there.
-    FT_Face FaceFor(char32_t c, FT_UInt& index)
+    static FT_UInt CharIndex(TFontSize& size, char32_t c)
     {
-        index = FT_Get_Char_Index(Face, c);
+        const auto lock = size.Use();
+        return FT_Get_Char_Index(size.Face(), c);
+    }
+
+    // The size of the file that has the character, and its glyph index there.
+    TFontSize& SizeFor(char32_t c, FT_UInt& index)
+    {
+        index = CharIndex(Main, c);
         if (index != 0 || c < 0x20)
-            return Face;
+            return Main;
         auto it = Fallbacks.find(c);
         if (it == Fallbacks.end()) {
-            FT_Face fallback = nullptr;
+            TFontSize* fallback = nullptr;
             const TFontFile file = FindFallbackFont(c);
             if (!file.Path.empty()) {
-                fallback = OpenFace(file);
-                FT_Set_Pixel_Sizes(fallback, 0, static_cast<FT_UInt>(PixelsPerEm));
-                OwnedFallbacks.push_back(fallback);
-                if (FT_Get_Char_Index(fallback, c) == 0)
+                fallback = &FallbackOn(TOpenFontFile::Open(file));
+                if (CharIndex(*fallback, c) == 0)
                     fallback = nullptr;
             }
             it = Fallbacks.emplace(c, fallback).first;
         }
         if (!it->second)
-            return Face;
-        index = FT_Get_Char_Index(it->second, c);
-        return it->second;
+            return Main;
+        index = CharIndex(*it->second, c);
+        return *it->second;
+    }
+
+    TFontSize& FallbackOn(std::shared_ptr<TOpenFontFile> file)
+    {
+        for (const std::unique_ptr<TFontSize>& size : FallbackSizes)
+            if (&size->File() == file.get())
+                return *size;
+        FallbackSizes.push_back(std::make_unique<TFontSize>(std::move(file), PixelsPerEm));
+        return *FallbackSizes.back();
     }
 
     FT_GlyphSlot LoadIndex(FT_Face face, FT_UInt index)
@@ -140,52 +126,81 @@ struct TFontFace::TFaceData {
         return face->glyph;
     }
 
-    FT_GlyphSlot Load(char32_t c)
+    TFontSize& SizeAt(uint32_t index)
     {
-        FT_UInt index = 0;
-        FT_Face face = FaceFor(c, index);
-        return LoadIndex(face, index);
+        return index == 0 || index > FallbackSizes.size() ? Main : *FallbackSizes[index - 1];
     }
 
-    FT_Face FaceAt(uint32_t index) const
+    uint32_t IndexOf(const TFontSize& size) const
     {
-        return index == 0 || index > OwnedFallbacks.size() ? Face : OwnedFallbacks[index - 1];
-    }
-
-    uint32_t IndexOf(FT_Face face) const
-    {
-        const auto it = std::find(OwnedFallbacks.begin(), OwnedFallbacks.end(), face);
-        return it == OwnedFallbacks.end() ? 0 : static_cast<uint32_t>(it - OwnedFallbacks.begin() + 1);
-    }
-
-    hb_font_t* ShaperFor(FT_Face face)
-    {
-        hb_font_t*& shaper = Shapers[face];
-        if (!shaper) {
-            shaper = hb_ft_font_create_referenced(face);
-            hb_ft_font_set_load_flags(shaper, LoadFlags());
-        }
-        return shaper;
+        const auto it = std::find_if(FallbackSizes.begin(), FallbackSizes.end(),
+                                     [&size](const std::unique_ptr<TFontSize>& s) { return s.get() == &size; });
+        return it == FallbackSizes.end() ? 0 : static_cast<uint32_t>(it - FallbackSizes.begin() + 1);
     }
 };
 
+namespace {
+
+// The faces kept for fonts asked for again, most recently asked for first:
+// a program's own fonts stay, and a document that names a thousand fonts
+// (a metafile) leaves no more than the bound behind.
+struct TFaceCache {
+    std::mutex Lock;
+    std::list<std::pair<std::string, std::shared_ptr<TFontFace>>> Faces;
+    std::map<std::string, decltype(Faces)::iterator> Index;
+
+    size_t GlyphBytes() const
+    {
+        size_t bytes = 0;
+        for (const auto& [key, face] : Faces)
+            bytes += face->KeptGlyphBytes();
+        return bytes;
+    }
+    // Lets go of the least recently asked for faces past the bound, never
+    // of the newest.
+    void Trim()
+    {
+        while (Faces.size() > 1 && (Faces.size() > CachedFacesMost || GlyphBytes() > CachedGlyphBytesMost)) {
+            Index.erase(Faces.back().first);
+            Faces.pop_back();
+        }
+    }
+};
+
+// Never destroyed: windows that a static owner frees as the program ends
+// measure their text after this file's statics went.
+TFaceCache& FaceCache()
+{
+    static auto& cache = *new TFaceCache;
+    return cache;
+}
+
+} // namespace
+
 std::shared_ptr<TFontFace> TFontFace::Get(const TFont& font, bool antialiased)
 {
-    static std::mutex cacheLock;
-    // Never destroyed: windows that a static owner frees as the program ends measure their text
-    // after this file's statics went.
-    static auto& cache = *new std::map<std::string, std::shared_ptr<TFontFace>>;
     const std::string key = Format(
         "%s|%d|%d|%d|%d|%d|%d", UpperCase(font.Name()).c_str(), font.Height(), static_cast<int>(font.Style().Bits()),
         font.Orientation(), static_cast<int>(font.Pitch()), static_cast<int>(font.Charset()), antialiased ? 1 : 0);
-    std::lock_guard<std::mutex> lock(cacheLock);
-    std::shared_ptr<TFontFace>& slot = cache[key];
-    if (!slot) {
-        std::shared_ptr<TFontFace> face(new TFontFace());
-        face->Realise(font, antialiased);
-        slot = face;
+    TFaceCache& cache = FaceCache();
+    std::lock_guard<std::mutex> lock(cache.Lock);
+    if (const auto found = cache.Index.find(key); found != cache.Index.end()) {
+        cache.Faces.splice(cache.Faces.begin(), cache.Faces, found->second);
+        return found->second->second;
     }
-    return slot;
+    std::shared_ptr<TFontFace> face(new TFontFace());
+    face->Realise(font, antialiased);
+    cache.Faces.emplace_front(key, face);
+    cache.Index[key] = cache.Faces.begin();
+    cache.Trim();
+    return face;
+}
+
+TFontCacheUse TFontFace::CacheUse()
+{
+    TFaceCache& cache = FaceCache();
+    std::lock_guard<std::mutex> lock(cache.Lock);
+    return {cache.Faces.size(), cache.GlyphBytes(), TOpenFontFile::OpenCount()};
 }
 
 TFontFace::~TFontFace() = default;
@@ -194,12 +209,9 @@ void TFontFace::Realise(const TFont& font, bool antialiased)
 {
     const bool bold = font.Style().Contains(fsBold), italic = font.Style().Contains(fsItalic);
     const TFontFile file = FindFontFile(font.Name(), bold, italic, font.Pitch() == fpFixed);
-    FData = std::make_unique<TFaceData>();
-    FData->Face = OpenFace(file);
-    FData->Antialiased = antialiased;
-    FData->SyntheticBold = file.SyntheticBold;
-    FData->SyntheticItalic = file.SyntheticItalic;
-    FT_Face face = FData->Face;
+    std::shared_ptr<TOpenFontFile> open = TOpenFontFile::Open(file);
+    // The face's tables and bounds stay as the file was opened.
+    FT_Face face = open->Face();
 
     const int upem = face->units_per_EM ? face->units_per_EM : 2048;
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
@@ -215,8 +227,10 @@ void TFontFace::Realise(const TFont& font, bool antialiased)
     if (height > 0)
         ppem = static_cast<int32_t>(Round(static_cast<long double>(height) * upem / cellUnits));
     ppem = std::clamp(ppem, 1, MaxEmPixels);
-    FData->PixelsPerEm = ppem;
-    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem));
+    FData = std::make_unique<TFaceData>(std::move(open), ppem);
+    FData->Antialiased = antialiased;
+    FData->SyntheticBold = file.SyntheticBold;
+    FData->SyntheticItalic = file.SyntheticItalic;
     FData->BoldStrength = FData->SyntheticBold ? std::max<FT_Pos>(64, ppem * 64 / 24) : 0;
 
     TTextMetric& m = FMetrics;
@@ -258,9 +272,10 @@ TTextCell TFontFace::Cell(const std::u32string& text)
     TTextCell cell{FMetrics.tmAscent, FMetrics.tmDescent};
     for (const char32_t character : text) {
         FT_UInt unused = 0;
-        const FT_Face face = FData->FaceFor(character, unused);
-        if (face == FData->Face)
+        const TFontSize& size = FData->SizeFor(character, unused);
+        if (&size == &FData->Main)
             continue;
+        const FT_Face face = size.Face();
         const TTextCell units = CellUnits(face);
         const int upem = face->units_per_EM ? face->units_per_EM : 2048;
         cell.Ascent = std::max(cell.Ascent, Scale(units.Ascent, FData->PixelsPerEm, upem));
@@ -274,7 +289,10 @@ int32_t TFontFace::Advance(char32_t character)
     std::lock_guard<std::mutex> lock(FLock);
     if (const auto it = FAdvances.find(character); it != FAdvances.end())
         return it->second;
-    FT_GlyphSlot slot = FData->Load(character);
+    FT_UInt index = 0;
+    TFontSize& size = FData->SizeFor(character, index);
+    const auto use = size.Use();
+    FT_GlyphSlot slot = FData->LoadIndex(size.Face(), index);
     const int32_t advance = slot ? static_cast<int32_t>((slot->advance.x + FData->BoldStrength + 32) >> 6) : 0;
     FAdvances[character] = advance;
     return advance;
@@ -283,10 +301,13 @@ int32_t TFontFace::Advance(char32_t character)
 std::shared_ptr<const TRenderedGlyph> TFontFace::Render(char32_t character)
 {
     std::lock_guard<std::mutex> lock(FLock);
-    std::shared_ptr<const TRenderedGlyph>& cached = FGlyphs[character];
-    if (!cached)
-        cached = std::make_shared<const TRenderedGlyph>(RenderGlyph(character));
-    return cached;
+    if (const auto it = FGlyphs.find(character); it != FGlyphs.end())
+        return it->second;
+    FT_UInt index = 0;
+    TFontSize& size = FData->SizeFor(character, index);
+    std::shared_ptr<const TRenderedGlyph> glyph = NewGlyph(size, index);
+    FGlyphs[character] = glyph;
+    return glyph;
 }
 
 TShapedText TFontFace::Shape(const std::u32string& text)
@@ -301,19 +322,22 @@ TShapedText TFontFace::Shape(const std::u32string& text)
             std::find_if(text.begin() + run.Start, text.begin() + run.Start + run.Length,
                          [](char32_t c) { return c >= 0x80 || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); });
         FT_UInt unused = 0;
-        FT_Face face =
-            FData->FaceFor(letter == text.begin() + run.Start + run.Length ? text[run.Start] : *letter, unused);
+        TFontSize& size =
+            FData->SizeFor(letter == text.begin() + run.Start + run.Length ? text[run.Start] : *letter, unused);
         hb_buffer_clear_contents(buffer.get());
         hb_buffer_add_utf32(buffer.get(), reinterpret_cast<const uint32_t*>(text.data()), static_cast<int>(text.size()),
                             static_cast<unsigned>(run.Start), static_cast<int>(run.Length));
         hb_buffer_set_direction(buffer.get(), run.RightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_guess_segment_properties(buffer.get());
-        hb_shape(FData->ShaperFor(face), buffer.get(), nullptr, 0);
+        {
+            const auto use = size.Use();
+            hb_shape(size.Shaper(FData->LoadFlags()), buffer.get(), nullptr, 0);
+        }
         unsigned count = 0;
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
         for (unsigned i = 0; i < count; ++i) {
-            shaped.Glyphs.push_back({FData->IndexOf(face), infos[i].codepoint, infos[i].cluster,
+            shaped.Glyphs.push_back({FData->IndexOf(size), infos[i].codepoint, infos[i].cluster,
                                      (pen + positions[i].x_offset) / 64.0, -positions[i].y_offset / 64.0});
             pen += positions[i].x_advance + static_cast<hb_position_t>(FData->BoldStrength);
         }
@@ -322,16 +346,34 @@ TShapedText TFontFace::Shape(const std::u32string& text)
     return shaped;
 }
 
-TRenderedGlyph TFontFace::RenderGlyph(char32_t character) { return RenderSlot(FData->Load(character)); }
-
 std::shared_ptr<const TRenderedGlyph> TFontFace::Render(const TShapedGlyph& glyph)
 {
     std::lock_guard<std::mutex> lock(FLock);
-    std::shared_ptr<const TRenderedGlyph>& cached = FShapedGlyphs[{glyph.FaceIndex, glyph.Glyph}];
-    if (!cached)
-        cached = std::make_shared<const TRenderedGlyph>(
-            RenderSlot(FData->LoadIndex(FData->FaceAt(glyph.FaceIndex), glyph.Glyph)));
-    return cached;
+    const std::pair<uint32_t, uint32_t> key{glyph.FaceIndex, glyph.Glyph};
+    if (const auto it = FShapedGlyphs.find(key); it != FShapedGlyphs.end())
+        return it->second;
+    std::shared_ptr<const TRenderedGlyph> rendered = NewGlyph(FData->SizeAt(glyph.FaceIndex), glyph.Glyph);
+    FShapedGlyphs[key] = rendered;
+    return rendered;
+}
+
+// Under FLock: the glyph rendered, to be kept; the glyphs kept before go
+// when it would take the face past its budget.
+std::shared_ptr<const TRenderedGlyph> TFontFace::NewGlyph(TFontSize& size, uint32_t index)
+{
+    TRenderedGlyph glyph;
+    {
+        const auto use = size.Use();
+        glyph = RenderSlot(FData->LoadIndex(size.Face(), index));
+    }
+    const size_t bytes = sizeof glyph + glyph.Coverage.size();
+    if (glyphBytes_ + bytes > GlyphBudgetBytes) {
+        FGlyphs.clear();
+        FShapedGlyphs.clear();
+        glyphBytes_ = 0;
+    }
+    glyphBytes_ += bytes;
+    return std::make_shared<const TRenderedGlyph>(std::move(glyph));
 }
 
 TRenderedGlyph TFontFace::RenderSlot(FT_GlyphSlot slot)
@@ -357,12 +399,17 @@ TRenderedGlyph TFontFace::RenderSlot(FT_GlyphSlot slot)
     glyph.Top = -slot->bitmap_top;
     glyph.Width = static_cast<int32_t>(bitmap.width);
     glyph.Rows = static_cast<int32_t>(bitmap.rows);
-    glyph.Coverage.resize(static_cast<size_t>(glyph.Width) * static_cast<size_t>(glyph.Rows));
+    // Grey rows are copied as they are, each once: a glyph at a large size
+    // is megabytes.
+    glyph.Coverage.reserve(static_cast<size_t>(glyph.Width) * static_cast<size_t>(glyph.Rows));
     for (int32_t y = 0; y < glyph.Rows; ++y) {
         const uint8_t* row = bitmap.buffer + static_cast<ptrdiff_t>(y) * bitmap.pitch;
-        uint8_t* out = glyph.Coverage.data() + static_cast<size_t>(y) * glyph.Width;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+            glyph.Coverage.insert(glyph.Coverage.end(), row, row + glyph.Width);
+            continue;
+        }
         for (int32_t x = 0; x < glyph.Width; ++x)
-            out[x] = bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0) : row[x];
+            glyph.Coverage.push_back((row[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0);
     }
     return glyph;
 }

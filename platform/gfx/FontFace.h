@@ -1,12 +1,15 @@
 #pragma once
 // A font realised at its pixel size through FreeType: metrics, advances and
 // rendered glyphs (aliased or 256-level coverage), rotated by the font's
-// orientation. Faces are shared and cached by their attributes; a face may
-// be used from several threads.
+// orientation. Faces are shared and cached by their attributes, the most
+// recently asked for kept within a bound, and share their font files; a
+// face may be used from several threads.
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Font.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,10 +49,23 @@ struct TShapedText {
 // algorithm and shaping; every other text is drawn character by character.
 bool NeedsShaping(const std::u32string& text);
 
+class TFontSize;
+
+// What the process holds for text: the faces the cache keeps, the bytes of
+// the glyphs they keep, and the font files open (faces in use included).
+struct TFontCacheUse {
+    size_t Faces = 0;
+    size_t GlyphBytes = 0;
+    size_t OpenFiles = 0;
+};
+
 class TFontFace {
 public:
-    // The face for the font's attributes, realised once per process.
+    // The face for the font's attributes: the cached one, or one realised
+    // now. The cache lets go of the faces least recently asked for past its
+    // bound; a face stays while anyone holds it.
     static std::shared_ptr<TFontFace> Get(const TFont& font, bool antialiased);
+    static TFontCacheUse CacheUse();
     ~TFontFace();
 
     const TTextMetric& Metrics() const { return FMetrics; }
@@ -76,13 +92,14 @@ public:
     int32_t StrikeOutThickness() const { return FStrikeOutThickness; }
     bool Underline() const { return FUnderline; }
     bool StrikeOut() const { return FStrikeOut; }
+    size_t KeptGlyphBytes() const { return glyphBytes_; }
 
     struct TFaceData;
 
 private:
     TFontFace() = default;
     void Realise(const TFont& font, bool antialiased);
-    TRenderedGlyph RenderGlyph(char32_t character);
+    std::shared_ptr<const TRenderedGlyph> NewGlyph(TFontSize& size, uint32_t index);
     // The outline in the slot (nothing when null) rendered as this face draws.
     TRenderedGlyph RenderSlot(struct FT_GlyphSlotRec_* slot);
 
@@ -99,4 +116,6 @@ private:
     std::map<char32_t, int32_t> FAdvances;
     std::map<char32_t, std::shared_ptr<const TRenderedGlyph>> FGlyphs;
     std::map<std::pair<uint32_t, uint32_t>, std::shared_ptr<const TRenderedGlyph>> FShapedGlyphs;
+    // The coverage of the glyphs kept; read by the cache without FLock.
+    std::atomic<size_t> glyphBytes_{0};
 };

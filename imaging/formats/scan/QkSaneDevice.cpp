@@ -6,13 +6,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
-#include <optional>
+#include <span>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include <malloc.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -290,11 +293,6 @@ public:
         Int(int32_t(text.size()));
         Put(text.data(), text.size());
     }
-    void Bytes(const uint8_t* bytes, int32_t count)
-    {
-        Int(count);
-        Put(bytes, size_t(count));
-    }
     // A short message reads as zeros and empty texts.
     int32_t TakeInt()
     {
@@ -308,14 +306,11 @@ public:
         Take(text.data(), text.size());
         return text;
     }
-    int32_t TakeBytes(uint8_t* bytes, int32_t most)
-    {
-        const int32_t count = std::clamp(TakeInt(), 0, std::min(most, int32_t(std::min<size_t>(Left(), INT32_MAX))));
-        Take(bytes, size_t(count));
-        return count;
-    }
 
     std::vector<uint8_t> Data;
+    // Sent after Data as part of the message, from where it lies: a read's
+    // data.
+    std::span<const uint8_t> Tail;
 
 private:
     size_t Left() const { return Data.size() - at_; }
@@ -348,38 +343,72 @@ bool SendBytes(int channel, const uint8_t* bytes, size_t count)
     return true;
 }
 
-// The size, then the fields, each sent from where it lies: a page passes
-// through here 64 KiB at a time, and a buffer of its own for every message
-// cost more than the scan.
+// The size, then the fields and the tail, each sent from where it lies: a
+// page passes through here, and a buffer of its own for every message cost
+// more than the scan.
 bool SendMessage(int channel, const TScanMessage& message)
 {
-    const auto size = uint32_t(message.Data.size());
+    const auto size = uint32_t(message.Data.size() + message.Tail.size());
     uint8_t header[sizeof size];
     std::memcpy(header, &size, sizeof size);
-    return SendBytes(channel, header, sizeof header) && SendBytes(channel, message.Data.data(), message.Data.size());
+    return SendBytes(channel, header, sizeof header) && SendBytes(channel, message.Data.data(), message.Data.size()) &&
+        SendBytes(channel, message.Tail.data(), message.Tail.size());
 }
 
-enum class TReceipt { Received, Closed, TimedOut };
+enum class TReceipt { Received, Closed, TimedOut, Cancelled };
 
-using TDeadline = std::optional<std::chrono::steady_clock::time_point>;
+// How long the program waits for an answer: at most the call limit, and
+// once the scan is cancelled a short grace more, in which a scanner that
+// works still answers and after which one that hangs is given up.
+class TAnswerWait {
+public:
+    // `cancelled` may be empty or nullptr: nothing cancels.
+    TAnswerWait(std::chrono::milliseconds limit, const TQkScanCancel* cancelled)
+        : deadline_(std::chrono::steady_clock::now() + limit),
+          cancelled_(cancelled != nullptr && *cancelled ? cancelled : nullptr)
+    {}
+
+    // Milliseconds the next poll may wait; 0 once the wait is over.
+    int NextPoll()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!cancelSeen_ && cancelled_ != nullptr && (*cancelled_)()) {
+            cancelSeen_ = true;
+            deadline_ = std::min(deadline_, now + CancelGrace);
+        }
+        const int64_t left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now).count();
+        if (left <= 0)
+            return 0;
+        return int(std::min<int64_t>(left, cancelled_ != nullptr ? CancelLook.count() : INT_MAX));
+    }
+    TReceipt Outcome() const { return cancelSeen_ ? TReceipt::Cancelled : TReceipt::TimedOut; }
+
+private:
+    static constexpr std::chrono::milliseconds CancelGrace{250};
+    static constexpr std::chrono::milliseconds CancelLook{20};
+
+    std::chrono::steady_clock::time_point deadline_;
+    const TQkScanCancel* cancelled_;
+    bool cancelSeen_ = false;
+};
 
 // No message comes near this: the longest is a read's data.
 constexpr uint32_t MessageLimit = uint32_t(1) << 24;
+constexpr int32_t ReadBlockLimit = int32_t(MessageLimit / 2);
+constexpr std::chrono::milliseconds ReadBlockTime{50};
 
-// Waits at most until `deadline`; none waits without end.
-TReceipt ReceiveBytes(int channel, uint8_t* bytes, size_t count, TDeadline deadline)
+// Waits as `wait` allows; without one, without end.
+TReceipt ReceiveBytes(int channel, uint8_t* bytes, size_t count, TAnswerWait* wait)
 {
     for (size_t received = 0; received < count;) {
-        int wait = -1;
-        if (deadline) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now()).count();
-            if (left <= 0)
-                return TReceipt::TimedOut;
-            wait = int(std::min<int64_t>(left, INT_MAX));
+        int timeout = -1;
+        if (wait != nullptr) {
+            timeout = wait->NextPoll();
+            if (timeout == 0)
+                return wait->Outcome();
         }
         pollfd readable{channel, POLLIN, 0};
-        const int ready = poll(&readable, 1, wait);
+        const int ready = poll(&readable, 1, timeout);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
@@ -397,10 +426,10 @@ TReceipt ReceiveBytes(int channel, uint8_t* bytes, size_t count, TDeadline deadl
 }
 
 // A size past MessageLimit counts as a broken channel.
-TReceipt ReceiveMessage(int channel, TScanMessage& message, TDeadline deadline)
+TReceipt ReceiveMessage(int channel, TScanMessage& message, TAnswerWait* wait)
 {
     uint8_t header[sizeof(uint32_t)];
-    const TReceipt receipt = ReceiveBytes(channel, header, sizeof header, deadline);
+    const TReceipt receipt = ReceiveBytes(channel, header, sizeof header, wait);
     if (receipt != TReceipt::Received)
         return receipt;
     uint32_t size = 0;
@@ -408,7 +437,32 @@ TReceipt ReceiveMessage(int channel, TScanMessage& message, TDeadline deadline)
     if (size > MessageLimit)
         return TReceipt::Closed;
     message.Data.resize(size);
-    return ReceiveBytes(channel, message.Data.data(), size, deadline);
+    return ReceiveBytes(channel, message.Data.data(), size, wait);
+}
+
+// A read's answer (see TScanServer::ReadBlock), its data straight into the
+// caller's buffer.
+struct TReadAnswer {
+    uint8_t* Buffer = nullptr;
+    int32_t Most = 0;
+    int32_t Status = ssIOError;
+    int32_t Ending = ssGood;
+    int32_t Length = 0;
+};
+
+TReceipt ReceiveRead(int channel, TReadAnswer& answer, TAnswerWait* wait)
+{
+    int32_t header[4] = {};
+    TReceipt receipt = ReceiveBytes(channel, reinterpret_cast<uint8_t*>(header), sizeof header, wait);
+    if (receipt != TReceipt::Received)
+        return receipt;
+    const auto size = uint32_t(header[0]);
+    answer.Status = header[1];
+    answer.Ending = header[2];
+    answer.Length = header[3];
+    if (answer.Length < 0 || answer.Length > answer.Most || size != 3 * sizeof(int32_t) + uint32_t(answer.Length))
+        return TReceipt::Closed;
+    return ReceiveBytes(channel, answer.Buffer, size_t(answer.Length), wait);
 }
 
 // The scanner process's side of one call.
@@ -425,9 +479,19 @@ public:
             return OpenDevice(request.TakeText(), reply);
         const int32_t id = request.TakeInt();
         const auto found = devices_.find(id);
-        if (found == devices_.end())
-            return reply.Int(ssInvalid);
+        if (found == devices_.end()) {
+            reply.Int(ssInvalid);
+            // A read's answer has a form of its own.
+            if (call == TScanCall::Read) {
+                reply.Int(ssInvalid);
+                reply.Int(0);
+            }
+            return;
+        }
         IQkScanDevice& device = *found->second;
+        // A block read ahead belongs to the frame the device was reading.
+        if (call == TScanCall::Close || call == TScanCall::Start || call == TScanCall::Cancel)
+            block_ = TBlock();
         switch (call) {
         case TScanCall::Close: devices_.erase(found); break;
         case TScanCall::SetOption: {
@@ -444,13 +508,7 @@ public:
                 reply.Int(field);
             break;
         }
-        case TScanCall::Read: {
-            readBuffer_.resize(size_t(std::max(0, request.TakeInt())));
-            int32_t length = 0;
-            reply.Int(device.Read(readBuffer_.data(), int32_t(readBuffer_.size()), length));
-            reply.Bytes(readBuffer_.data(), std::clamp(length, 0, int32_t(readBuffer_.size())));
-            break;
-        }
+        case TScanCall::Read: ReadBlock(id, device, request.TakeInt(), reply); break;
         case TScanCall::Cancel: device.Cancel(); break;
         case TScanCall::Resolution: reply.Int(device.Resolution(request.TakeInt() != 0)); break;
         case TScanCall::StatusText: reply.Text(device.StatusText(TQkScanStatus(request.TakeInt()))); break;
@@ -459,7 +517,66 @@ public:
         }
     }
 
+    // After an answer is sent: the block after a read's block that left the
+    // frame going is read while the program takes that one.
+    void ReadAhead()
+    {
+        if (block_.Ahead)
+            return;
+        const auto found = devices_.find(block_.Device);
+        if (found != devices_.end() && block_.Got > 0 && block_.Ending == ssGood) {
+            Gather(*found->second, block_.Wanted);
+            block_.Ahead = true;
+        }
+    }
+
 private:
+    // A block of a device's data, read for an answer or ahead of its call.
+    struct TBlock {
+        int32_t Device = 0;
+        int32_t Wanted = 0;
+        int32_t Got = 0;
+        TQkScanStatus Ending = ssGood;
+        // Read ahead, not answered yet.
+        bool Ahead = false;
+    };
+
+    // The answer: the status (good when data came), the status that ended
+    // the block, the data's length and the data.
+    void ReadBlock(int32_t id, IQkScanDevice& device, int32_t most, TScanMessage& reply)
+    {
+        const int32_t wanted = std::clamp<int32_t>(most, 0, ReadBlockLimit);
+        if (!block_.Ahead || block_.Device != id || block_.Wanted != wanted) {
+            block_.Device = id;
+            Gather(device, wanted);
+        }
+        block_.Ahead = false;
+        reply.Int(block_.Got > 0 ? ssGood : block_.Ending);
+        reply.Int(block_.Ending);
+        reply.Int(block_.Got);
+        reply.Tail = {readBuffer_.data(), size_t(block_.Got)};
+    }
+
+    // Reads until the block is full, the device stops with a status, or a
+    // moment has passed with data in hand: a device that answers in small
+    // pieces costs the program one call, not one a piece, and progress and
+    // cancels still come often.
+    void Gather(IQkScanDevice& device, int32_t wanted)
+    {
+        readBuffer_.resize(size_t(wanted));
+        block_.Wanted = wanted;
+        block_.Got = 0;
+        block_.Ending = ssGood;
+        const auto start = std::chrono::steady_clock::now();
+        while (block_.Got < wanted && block_.Ending == ssGood) {
+            int32_t length = 0;
+            block_.Ending = device.Read(readBuffer_.data() + block_.Got, wanted - block_.Got, length);
+            block_.Got += std::clamp(length, 0, wanted - block_.Got);
+            if (block_.Got > 0 && std::chrono::steady_clock::now() - start >= ReadBlockTime)
+                break;
+        }
+    }
+
     void ListDevices(TScanMessage& reply)
     {
         const SANE_Device** list = nullptr;
@@ -490,8 +607,9 @@ private:
     const TSaneLibrary& library_;
     std::map<int32_t, std::unique_ptr<TSaneDevice>> devices_;
     int32_t nextId_ = 1;
-    // Kept from read to read.
+    // The last block's data, kept from read to read.
     std::vector<uint8_t> readBuffer_;
+    TBlock block_;
 };
 
 // Answers calls until the program closes the channel; the devices close
@@ -505,12 +623,32 @@ void ServeScanner(int channel)
     if (!SendMessage(channel, started) || !library.Started())
         return;
     TScanServer server(library);
-    for (TScanMessage request; ReceiveMessage(channel, request, std::nullopt) == TReceipt::Received;
+    for (TScanMessage request; ReceiveMessage(channel, request, nullptr) == TReceipt::Received;
          request = TScanMessage()) {
         TScanMessage reply;
         server.Answer(request, reply);
         if (!SendMessage(channel, reply))
             return;
+        server.ReadAhead();
+    }
+}
+
+// The scanner process outlives no program: once the program's end of the
+// channel closes, a backend call that hangs has the call limit to return
+// before the process ends. Not the parent-death signal: that follows the
+// thread that started the process, a worker that may end first.
+void WatchProgram(int channel)
+{
+    const std::chrono::milliseconds grace = ScanCallLimit;
+    try {
+        std::thread([channel, grace] {
+            pollfd hangup{channel, POLLRDHUP, 0};
+            while (poll(&hangup, 1, -1) < 0 && errno == EINTR) {}
+            std::this_thread::sleep_for(grace);
+            _exit(0);
+        }).detach();
+    } catch (const std::system_error&) {
+        // Unwatched, the process still ends with the channel when idle.
     }
 }
 
@@ -539,7 +677,8 @@ int WaitForChild(pid_t child, std::chrono::milliseconds limit)
 // outlive the shut-down find the service ended; devices still open keep
 // working until they close. Every call waits at most ScanCallLimit for its
 // answer: a backend that hangs or crashes ends the process, and with it
-// the calls of every device, which then report why.
+// the calls of every device, which then report why; a manager then starts
+// a new process for its next listing or opening.
 class TSaneService {
 public:
     static std::shared_ptr<TSaneService> Acquire()
@@ -586,26 +725,40 @@ public:
             Exit();
     }
     // Under the lock: sends the request and takes the answer; false, with
-    // the process ended, when it fails.
-    bool Call(const TScanMessage& request, TScanMessage& reply)
+    // the process ended, when it fails. A cancel that comes while the call
+    // waits ends the process unless it answers at once.
+    bool Call(const TScanMessage& request, TScanMessage& reply, const TQkScanCancel& cancelled = {})
+    {
+        return Call(
+            request, [&reply](int channel, TAnswerWait& wait) { return ReceiveMessage(channel, reply, &wait); },
+            cancelled);
+    }
+    // The same with the answer taken by `receive`.
+    bool Call(const TScanMessage& request, const std::function<TReceipt(int, TAnswerWait&)>& receive,
+              const TQkScanCancel& cancelled)
     {
         if (!started_)
             return false;
-        const auto deadline = std::chrono::steady_clock::now() + ScanCallLimit;
-        const TReceipt receipt =
-            SendMessage(channel_, request) ? ReceiveMessage(channel_, reply, deadline) : TReceipt::Closed;
+        TAnswerWait wait(ScanCallLimit, &cancelled);
+        const TReceipt receipt = SendMessage(channel_, request) ? receive(channel_, wait) : TReceipt::Closed;
         if (receipt == TReceipt::Received)
             return true;
-        kill(child_, SIGKILL);
-        const int status = WaitForChild(child_, ScanCallLimit);
-        TChildResult result{TChildOutcome::TimedOut, 0, ScanCallLimit};
-        if (receipt == TReceipt::Closed && WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
-            result = {TChildOutcome::Crashed, WTERMSIG(status)};
-        else if (receipt == TReceipt::Closed)
-            result = {TChildOutcome::Failed, WEXITSTATUS(status)};
-        failure_ = "the scanner " + result.Describe();
+        const pid_t child = child_;
         Close();
+        failure_ = "the scanner " + End(child, receipt).Describe();
         return false;
+    }
+    // Whether the process failed, a call of it or ended by itself since the
+    // last call (killed from outside); not when the library was shut down.
+    bool Failed()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        int status = 0;
+        if (started_ && waitpid(child_, &status, WNOHANG) == child_) {
+            Close();
+            failure_ = "the scanner " + Outcome(status).Describe();
+        }
+        return !started_ && !shutDown_;
     }
     // Under the lock: why the last call failed.
     const std::string& Failure() const { return failure_; }
@@ -618,11 +771,20 @@ private:
         int channels[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channels) != 0)
             return;
+        // Room for a read's block and more, so that the scanner process
+        // reads ahead while the program takes the block; what the system
+        // allows.
+        const int room = 4 * ScanReadBlock;
+        setsockopt(channels[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
         child_ = fork();
         if (child_ == 0) {
             close(channels[0]);
             TakeChildCrashActions();
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // The program's free memory is shared with this process until
+            // either writes to it: given up here, the program's next image
+            // takes it back without copying it page by page.
+            malloc_trim(0);
+            WatchProgram(channels[1]);
             ServeScanner(channels[1]);
             _exit(0);
         }
@@ -634,8 +796,8 @@ private:
         }
         started_ = true;
         TScanMessage answer;
-        if (ReceiveMessage(channel_, answer, std::chrono::steady_clock::now() + ScanCallLimit) != TReceipt::Received ||
-            answer.TakeInt() == 0)
+        TAnswerWait wait(ScanCallLimit, nullptr);
+        if (ReceiveMessage(channel_, answer, &wait) != TReceipt::Received || answer.TakeInt() == 0)
             Exit();
     }
     static std::mutex& CreationLock()
@@ -647,6 +809,24 @@ private:
     {
         static std::weak_ptr<TSaneService> current;
         return current;
+    }
+    // How a process that ended by itself ended.
+    static TChildResult Outcome(int status)
+    {
+        if (WIFSIGNALED(status))
+            return {TChildOutcome::Crashed, WTERMSIG(status)};
+        return {TChildOutcome::Failed, WEXITSTATUS(status)};
+    }
+    // Waits for the process of a failed call: one that closed the channel
+    // ended by itself, one that did not answer is killed.
+    static TChildResult End(pid_t child, TReceipt receipt)
+    {
+        if (receipt == TReceipt::Closed)
+            return Outcome(WaitForChild(child, ScanCallLimit));
+        kill(child, SIGKILL);
+        WaitForChild(child, ScanCallLimit);
+        const auto outcome = receipt == TReceipt::Cancelled ? TChildOutcome::Cancelled : TChildOutcome::TimedOut;
+        return {outcome, 0, ScanCallLimit};
     }
     void Close()
     {
@@ -680,7 +860,8 @@ private:
 class TSaneDeviceProxy : public IQkScanDevice {
 public:
     // Under the service's lock.
-    TSaneDeviceProxy(std::shared_ptr<TSaneService> service, int32_t id) : service_(std::move(service)), id_(id)
+    TSaneDeviceProxy(std::shared_ptr<TSaneService> service, int32_t id, TQkScanCancel cancelled)
+        : service_(std::move(service)), id_(id), cancelled_(std::move(cancelled))
     {
         service_->DeviceOpened();
     }
@@ -688,7 +869,7 @@ public:
     {
         std::lock_guard<std::mutex> guard(service_->lock);
         TScanMessage reply;
-        service_->Call(Request(TScanCall::Close), reply);
+        service_->Call(Request(TScanCall::Close), reply, cancelled_);
         service_->DeviceClosed();
     }
     TSaneDeviceProxy(const TSaneDeviceProxy&) = delete;
@@ -701,16 +882,20 @@ public:
         request.Text(value);
         TScanMessage reply;
         std::lock_guard<std::mutex> guard(service_->lock);
-        return service_->Call(request, reply) ? reply.TakeText() : service_->Failure();
+        return service_->Call(request, reply, cancelled_) ? reply.TakeText() : service_->Failure();
     }
 
-    TQkScanStatus Start() override { return StatusOf(Request(TScanCall::Start)); }
+    TQkScanStatus Start() override
+    {
+        pending_ = ssGood;
+        return StatusOf(Request(TScanCall::Start));
+    }
 
     TQkScanStatus GetParameters(TQkScanFrameParams& params) override
     {
         TScanMessage reply;
         std::lock_guard<std::mutex> guard(service_->lock);
-        if (!service_->Call(Request(TScanCall::GetParameters), reply))
+        if (!service_->Call(Request(TScanCall::GetParameters), reply, cancelled_))
             return ssIOError;
         const auto status = TQkScanStatus(reply.TakeInt());
         params.Format = reply.TakeInt();
@@ -722,25 +907,31 @@ public:
         return status;
     }
 
+    // A block of data, ended by a status the next read gives.
     TQkScanStatus Read(uint8_t* buffer, int32_t maxLength, int32_t& length) override
     {
+        length = 0;
+        if (pending_ != ssGood)
+            return std::exchange(pending_, ssGood);
         TScanMessage request = Request(TScanCall::Read);
         request.Int(maxLength);
-        TScanMessage reply;
-        length = 0;
+        TReadAnswer answer{buffer, maxLength};
         std::lock_guard<std::mutex> guard(service_->lock);
-        if (!service_->Call(request, reply))
+        const auto receive = [&answer](int channel, TAnswerWait& wait) { return ReceiveRead(channel, answer, &wait); };
+        if (!service_->Call(request, receive, cancelled_))
             return ssIOError;
-        const auto status = TQkScanStatus(reply.TakeInt());
-        length = reply.TakeBytes(buffer, maxLength);
-        return status;
+        length = answer.Length;
+        if (answer.Status == ssGood)
+            pending_ = TQkScanStatus(answer.Ending);
+        return TQkScanStatus(answer.Status);
     }
 
     void Cancel() override
     {
+        pending_ = ssGood;
         TScanMessage reply;
         std::lock_guard<std::mutex> guard(service_->lock);
-        service_->Call(Request(TScanCall::Cancel), reply);
+        service_->Call(Request(TScanCall::Cancel), reply, cancelled_);
     }
 
     int32_t Resolution(bool vertical) override
@@ -749,7 +940,7 @@ public:
         request.Int(vertical);
         TScanMessage reply;
         std::lock_guard<std::mutex> guard(service_->lock);
-        return service_->Call(request, reply) ? reply.TakeInt() : 0;
+        return service_->Call(request, reply, cancelled_) ? reply.TakeInt() : 0;
     }
 
     // Once the scanner process has failed, every status reads as why.
@@ -759,14 +950,14 @@ public:
         request.Int(status);
         TScanMessage reply;
         std::lock_guard<std::mutex> guard(service_->lock);
-        return service_->Call(request, reply) ? reply.TakeText() : service_->Failure();
+        return service_->Call(request, reply, cancelled_) ? reply.TakeText() : service_->Failure();
     }
 
     bool FeederSelected() override
     {
         TScanMessage reply;
         std::lock_guard<std::mutex> guard(service_->lock);
-        return service_->Call(Request(TScanCall::FeederSelected), reply) && reply.TakeInt() != 0;
+        return service_->Call(Request(TScanCall::FeederSelected), reply, cancelled_) && reply.TakeInt() != 0;
     }
 
 private:
@@ -782,11 +973,14 @@ private:
     {
         TScanMessage reply;
         std::lock_guard<std::mutex> guard(service_->lock);
-        return service_->Call(request, reply) ? TQkScanStatus(reply.TakeInt()) : ssIOError;
+        return service_->Call(request, reply, cancelled_) ? TQkScanStatus(reply.TakeInt()) : ssIOError;
     }
 
     std::shared_ptr<TSaneService> service_;
     int32_t id_;
+    TQkScanCancel cancelled_;
+    // The status that ended the last block, for the next read.
+    TQkScanStatus pending_ = ssGood;
 };
 
 class TSaneDeviceManager : public IQkScanDeviceManager {
@@ -799,6 +993,7 @@ public:
         request.Int(int32_t(TScanCall::Devices));
         TScanMessage reply;
         std::vector<TQkScanDeviceInfo> devices;
+        RenewFailedService();
         std::lock_guard<std::mutex> guard(service_->lock);
         if (!service_->Running() || !service_->Call(request, reply))
             return devices;
@@ -811,18 +1006,20 @@ public:
         return devices;
     }
 
-    std::unique_ptr<IQkScanDevice> Open(const std::string& name, std::string& error) override
+    std::unique_ptr<IQkScanDevice> Open(const std::string& name, std::string& error,
+                                        const TQkScanCancel& cancelled) override
     {
         TScanMessage request;
         request.Int(int32_t(TScanCall::Open));
         request.Text(name);
         TScanMessage reply;
+        RenewFailedService();
         std::lock_guard<std::mutex> guard(service_->lock);
         if (!service_->Running()) {
             error = service_->Failure().empty() ? "the scanner service has ended" : service_->Failure();
             return nullptr;
         }
-        if (!service_->Call(request, reply)) {
+        if (!service_->Call(request, reply, cancelled)) {
             error = service_->Failure();
             return nullptr;
         }
@@ -831,10 +1028,20 @@ public:
             error = reply.TakeText();
             return nullptr;
         }
-        return std::make_unique<TSaneDeviceProxy>(service_, id);
+        return std::make_unique<TSaneDeviceProxy>(service_, id, cancelled);
     }
 
 private:
+    // A scanner process that crashed, hung or was killed leaves its place
+    // to a new one; its open devices keep reporting why they failed.
+    void RenewFailedService()
+    {
+        if (!service_->Failed())
+            return;
+        if (std::shared_ptr<TSaneService> fresh = TSaneService::Acquire())
+            service_ = std::move(fresh);
+    }
+
     std::shared_ptr<TSaneService> service_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,12 +72,22 @@ public:
     virtual bool FeederSelected() = 0;
 };
 
+// The most a scan asks a device's read for: few calls to the scanner
+// process for a page, in a buffer that stays in the processor's cache.
+constexpr int32_t ScanReadBlock = 128 << 10;
+
+// Asked while a call to a device waits: true when the scan is cancelled.
+using TQkScanCancel = std::function<bool()>;
+
 class IQkScanDeviceManager {
 public:
     virtual ~IQkScanDeviceManager() = default;
     virtual std::vector<TQkScanDeviceInfo> Devices() = 0;
-    // Nullptr with `error` set when the device cannot be opened.
-    virtual std::unique_ptr<IQkScanDevice> Open(const std::string& name, std::string& error) = 0;
+    // Nullptr with `error` set when the device cannot be opened. A call of
+    // the device, or the opening, that `cancelled` finds cancelled ends at
+    // once, even when the device does not answer.
+    virtual std::unique_ptr<IQkScanDevice> Open(const std::string& name, std::string& error,
+                                                const TQkScanCancel& cancelled) = 0;
 };
 
 // The library the SANE service is loaded from; tests change it.
@@ -84,7 +95,7 @@ extern std::string SaneLibraryName;
 // The SANE service runs in a process of its own, so that a backend that
 // crashes or hangs ends the scan and not the program: each call waits at
 // most this long for its answer, then the process is ended and the scan
-// fails with the reason.
+// fails with the reason. The next scan starts a new process.
 extern std::chrono::milliseconds ScanCallLimit;
 // Nullptr when the library is missing or does not start.
 std::unique_ptr<IQkScanDeviceManager> CreateSaneDeviceManager();

@@ -9,6 +9,12 @@ namespace {
 
 bool IsPlane(int32_t format) { return format == sfRed || format == sfGreen || format == sfBlue; }
 
+// A page this small is taken at once; a larger one once a byte of data has
+// come for every ShownShare bytes of its bitmap, so that a device that
+// announces a large page and sends little takes little.
+constexpr int64_t TakenAtOnceBytes = int64_t(4) << 20;
+constexpr int64_t ShownShare = 256;
+
 } // namespace
 
 bool TQkScanPage::Fail(const std::string& text)
@@ -45,10 +51,12 @@ bool TQkScanPage::BeginFrame(const TQkScanFrameParams& params)
     }
     ++framesBegun_;
     threePass_ = plane;
-    current_ = &planes_[plane ? params.Format - sfRed : 0];
-    if (plane && !current_->Empty())
+    plane_ = plane ? params.Format - sfRed : 0;
+    if (plane && planeRows_[plane_] > 0)
         return Fail("a colour pass came twice");
-    current_->Start(size_t(dataPerLine), params.Lines);
+    if (!bitmap_)
+        held_[plane_].Start(size_t(dataPerLine), params.Lines);
+    rowPart_.clear();
     params_ = params;
     pixelsPerLine_ = params.PixelsPerLine;
     depth_ = params.Depth;
@@ -73,6 +81,7 @@ bool TQkScanPage::Append(const uint8_t* data, size_t length)
     if (params_.Lines > 0 && int64_t(length) > RemainingBytes())
         return Fail("the device sent more data than it announced");
     received_ += int64_t(length);
+    pageReceived_ += int64_t(length);
     while (length > 0) {
         if (!TakeRowBytes(data, length))
             return false;
@@ -84,14 +93,19 @@ bool TQkScanPage::Append(const uint8_t* data, size_t length)
 bool TQkScanPage::TakeRowBytes(const uint8_t*& data, size_t& length)
 {
     if (lineOffset_ < dataPerLine_) {
-        if (lineOffset_ == 0 && params_.Lines < 0 && !WithinDecodeLimit(pixelsPerLine_, current_->RowCount() + 1))
-            return Fail("the page is larger than the decode limit");
         const size_t part = std::min(length, size_t(dataPerLine_ - lineOffset_));
-        if (!current_->Append(data, part))
-            return Fail("no memory for the page");
+        const bool whole = lineOffset_ == 0 && part == size_t(dataPerLine_);
+        if (!whole)
+            rowPart_.insert(rowPart_.end(), data, data + part);
+        const uint8_t* row = data;
         data += part;
         length -= part;
         lineOffset_ += int64_t(part);
+        if (lineOffset_ == dataPerLine_) {
+            if (!RowDone(whole ? row : rowPart_.data()))
+                return false;
+            rowPart_.clear();
+        }
     } else {
         const size_t part = std::min(length, size_t(params_.BytesPerLine - lineOffset_));
         data += part;
@@ -103,6 +117,47 @@ bool TQkScanPage::TakeRowBytes(const uint8_t*& data, size_t& length)
     return true;
 }
 
+bool TQkScanPage::RowDone(const uint8_t* row)
+{
+    const int64_t index = planeRows_[plane_];
+    if (bitmap_) {
+        PlaceRow(plane_, index, row);
+        ++planeRows_[plane_];
+        return true;
+    }
+    if (params_.Lines < 0 && !WithinDecodeLimit(pixelsPerLine_, index + 1))
+        return Fail("the page is larger than the decode limit");
+    if (!held_[plane_].Append(row, size_t(dataPerLine_)))
+        return Fail("no memory for the page");
+    ++planeRows_[plane_];
+    return params_.Lines < 0 || !PageShown() || PlaceHeldRows(params_.Lines);
+}
+
+bool TQkScanPage::PageShown() const
+{
+    const int64_t pageBytes = int64_t(dataPerLine_) * params_.Lines * (threePass_ ? 3 : 1);
+    return pageBytes <= TakenAtOnceBytes || pageBytes / ShownShare <= pageReceived_;
+}
+
+bool TQkScanPage::PlaceHeldRows(int32_t rows)
+{
+    TQkPixelFormat format = depth_ == 1 ? qk1g : depth_ == 8 ? qk8g : qk16g;
+    if (threePass_ || params_.Format == sfRGB)
+        format = depth_ == 8 ? qk24RGB : qkRGB48;
+    bitmap_ = std::make_unique<TQkBitmap>();
+    if (!bitmap_->Allocate(pixelsPerLine_, rows, format)) {
+        bitmap_.reset();
+        return Fail("no memory for the page");
+    }
+    for (int32_t plane = 0; plane < 3; ++plane) {
+        const int64_t held = std::min<int64_t>(held_[plane].RowCount(), rows);
+        for (int64_t row = 0; row < held; ++row)
+            PlaceRow(plane, row, held_[plane].Row(row));
+        held_[plane].Clear();
+    }
+    return true;
+}
+
 bool TQkScanPage::EndFrame()
 {
     if (!inFrame_)
@@ -111,10 +166,10 @@ bool TQkScanPage::EndFrame()
     if (params_.Lines > 0 && RemainingBytes() > 0)
         return Fail("the frame ended before its last line");
     // A row cut short at the end of a hand scan is dropped.
-    current_->DropPartialRow();
+    rowPart_.clear();
     if (!params_.LastFrame)
         return true;
-    if (threePass_ && (planes_[0].Empty() || planes_[1].Empty() || planes_[2].Empty()))
+    if (threePass_ && (planeRows_[0] == 0 || planeRows_[1] == 0 || planeRows_[2] == 0))
         return Fail("a colour pass is missing");
     if (RowCount() == 0)
         return Fail("the page has no lines");
@@ -124,60 +179,40 @@ bool TQkScanPage::EndFrame()
 
 int32_t TQkScanPage::RowCount() const
 {
-    int64_t rows = planes_[0].RowCount();
+    int64_t rows = planeRows_[0];
     if (threePass_)
-        rows = std::min({planes_[0].RowCount(), planes_[1].RowCount(), planes_[2].RowCount()});
+        rows = std::min({planeRows_[0], planeRows_[1], planeRows_[2]});
     return static_cast<int32_t>(rows);
 }
 
 std::unique_ptr<TQkBitmap> TQkScanPage::TakeBitmap()
 {
-    if (!complete_)
+    if (!complete_ || (!bitmap_ && !PlaceHeldRows(RowCount())))
         return nullptr;
-    const int32_t rows = RowCount();
-    TQkPixelFormat format = depth_ == 1 ? qk1g : depth_ == 8 ? qk8g : qk16g;
-    if (threePass_ || params_.Format == sfRGB)
-        format = depth_ == 8 ? qk24RGB : qkRGB48;
-    auto bitmap = std::make_unique<TQkBitmap>();
-    if (!bitmap->Allocate(pixelsPerLine_, rows, format)) {
-        Fail("no memory for the page");
-        return nullptr;
-    }
-    StoreRows(*bitmap, rows);
-    for (TQkScanRows& plane : planes_)
-        plane.Clear();
-    return bitmap;
+    return std::move(bitmap_);
 }
 
-void TQkScanPage::StoreRows(TQkBitmap& bitmap, int32_t rows)
+void TQkScanPage::PlaceRow(int32_t plane, int64_t row, const uint8_t* source)
 {
-    const size_t line = size_t(dataPerLine_);
+    uint8_t* target = bitmap_->GetScanline(static_cast<int32_t>(row));
     const size_t width = size_t(pixelsPerLine_);
-    for (int32_t y = 0; y < rows; ++y) {
-        uint8_t* target = bitmap.GetScanline(y);
-        if (threePass_) {
-            // Blue, green, red bytes, or red, green, blue words.
-            const size_t sample = depth_ / 8;
-            const int order[3] = {depth_ == 8 ? 2 : 0, 1, depth_ == 8 ? 0 : 2};
-            const uint8_t* planes[3] = {planes_[order[0]].Row(y), planes_[order[1]].Row(y), planes_[order[2]].Row(y)};
-            for (size_t x = 0; x < width; ++x)
-                for (int channel = 0; channel < 3; ++channel)
-                    std::memcpy(target + (x * 3 + size_t(channel)) * sample, planes[channel] + x * sample, sample);
-            continue;
+    if (threePass_) {
+        // Blue, green, red bytes, or red, green, blue words.
+        const size_t sample = size_t(depth_ / 8);
+        const size_t channel = size_t(depth_ == 8 ? 2 - plane : plane);
+        for (size_t x = 0; x < width; ++x)
+            std::memcpy(target + (x * 3 + channel) * sample, source + x * sample, sample);
+    } else if (depth_ == 1) {
+        // The device stores 1 for black.
+        for (int32_t i = 0; i < dataPerLine_; ++i)
+            target[i] = uint8_t(~source[i]);
+    } else if (params_.Format == sfRGB && depth_ == 8) {
+        for (size_t x = 0; x < width; ++x) {
+            target[3 * x] = source[3 * x + 2];
+            target[3 * x + 1] = source[3 * x + 1];
+            target[3 * x + 2] = source[3 * x];
         }
-        const uint8_t* source = planes_[0].Row(y);
-        if (depth_ == 1) {
-            // The device stores 1 for black.
-            for (size_t i = 0; i < line; ++i)
-                target[i] = uint8_t(~source[i]);
-        } else if (params_.Format == sfRGB && depth_ == 8) {
-            for (size_t x = 0; x < width; ++x) {
-                target[3 * x] = source[3 * x + 2];
-                target[3 * x + 1] = source[3 * x + 1];
-                target[3 * x + 2] = source[3 * x];
-            }
-        } else {
-            std::memcpy(target, source, line);
-        }
+    } else {
+        std::memcpy(target, source, size_t(dataPerLine_));
     }
 }

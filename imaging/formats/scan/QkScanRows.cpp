@@ -50,15 +50,6 @@ bool TQkScanRows::Append(const uint8_t* data, size_t length)
     return true;
 }
 
-void TQkScanRows::DropPartialRow()
-{
-    const auto partial = size_t(storedBytes_ % int64_t(rowBytes_));
-    if (partial == 0)
-        return;
-    blocks_.back().Used -= partial;
-    storedBytes_ -= int64_t(partial);
-}
-
 const uint8_t* TQkScanRows::Row(int64_t row) const
 {
     const auto after = std::upper_bound(blocks_.begin(), blocks_.end(), row,

@@ -20,9 +20,6 @@ public:
     // Bytes of the rows in order; a row may come in pieces. False when a
     // block cannot be had.
     bool Append(const uint8_t* data, size_t length);
-    // Drops the bytes of a row that never ended.
-    void DropPartialRow();
-    bool Empty() const { return storedBytes_ == 0; }
     int64_t RowCount() const { return storedBytes_ / int64_t(rowBytes_); }
     const uint8_t* Row(int64_t row) const;
     void Clear();

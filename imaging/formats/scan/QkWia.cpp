@@ -1,12 +1,8 @@
 #include "imaging/formats/scan/QkWia.h"
 
+#include <memory>
+
 #include "imaging/formats/scan/QkScanPage.h"
-
-namespace {
-
-constexpr int32_t ReadChunk = 64 * 1024;
-
-} // namespace
 
 void TWiaEventCallBack::ImageEventCallback(TQkWiaEventKind kind)
 {
@@ -61,13 +57,21 @@ bool TQkWia::Fail(const std::string& text)
 bool TQkWia::Acquire()
 {
     LastError.clear();
+    const bool succeeded = ScanPages();
+    if (!succeeded && CancelCallback && CancelCallback())
+        LastError = "cancelled";
+    return succeeded;
+}
+
+bool TQkWia::ScanPages()
+{
     if (!DeviceManager)
         return Fail("no scanner service");
     if (ItemIndex < 0 || size_t(ItemIndex) >= Items.size())
         return Fail("no scanner at index " + std::to_string(ItemIndex));
     const std::string& name = Items[size_t(ItemIndex)]->Device.Name;
     std::string error;
-    std::unique_ptr<IQkScanDevice> device = DeviceManager->Open(name, error);
+    std::unique_ptr<IQkScanDevice> device = DeviceManager->Open(name, error, CancelCallback);
     if (!device)
         return Fail(name + ": " + error);
     if (!ApplyOptions(*device))
@@ -147,17 +151,17 @@ bool TQkWia::ReadFrame(IQkScanDevice& device, TQkScanPage& page)
         return Fail(page.LastError());
     }
     const int64_t expected = page.ExpectedBytes();
-    std::vector<uint8_t> buffer(ReadChunk);
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(ScanReadBlock);
     for (int64_t received = 0;;) {
         int32_t length = 0;
-        const TQkScanStatus read = device.Read(buffer.data(), ReadChunk, length);
+        const TQkScanStatus read = device.Read(buffer.get(), ScanReadBlock, length);
         if (read == ssEof)
             break;
         if (read != ssGood)
             return DeviceFailed(device, read);
-        if (length < 0 || length > ReadChunk || !page.Append(buffer.data(), size_t(length))) {
+        if (length < 0 || length > ScanReadBlock || !page.Append(buffer.get(), size_t(length))) {
             device.Cancel();
-            return Fail(length < 0 || length > ReadChunk ? "the device returned a bad length" : page.LastError());
+            return Fail(length < 0 || length > ScanReadBlock ? "the device returned a bad length" : page.LastError());
         }
         received += length;
         const int32_t percent = expected > 0 ? int32_t(received * 100 / expected) : 0;

@@ -70,6 +70,9 @@ public:
     std::unique_ptr<TWiaEventCallBack> EventCallback;
     // Asked with the percentage of the page read; false stops the scan.
     std::function<bool(int32_t percent)> ProgressCallback;
+    // Asked while the device works: true cancels the scan, also in the
+    // middle of a call the device does not answer.
+    TQkScanCancel CancelCallback;
     int32_t ItemIndex = 0;
     std::function<void(TObject* sender)> OnDeviceEvent;
     // 1 tree updated, 2 item created, 3 item deleted.
@@ -85,6 +88,7 @@ private:
     enum class TPageOutcome { Delivered, NoDocuments, Failed };
 
     bool Fail(const std::string& text);
+    bool ScanPages();
     bool ApplyOptions(IQkScanDevice& device);
     TPageOutcome ScanPage(IQkScanDevice& device);
     bool ReadFrame(IQkScanDevice& device, TQkScanPage& page);

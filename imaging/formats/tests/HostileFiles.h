@@ -759,57 +759,143 @@ inline TBytes PhaseOne(uint32_t columns, uint32_t rows, size_t size)
 
 // ---- Metafiles ----
 
-// A placeable Windows metafile of 16383 x 16383 units at 96 a inch, which
-// fills its left half with a red brush.
-inline TBytes Wmf()
+// A placeable Windows metafile of side x side units at 96 an inch, with
+// these records, room for `objects` objects, its largest record's size in
+// words and its end record.
+inline TBytes WmfOf(uint32_t side, const TBytes& records, uint16_t objects, uint32_t largest)
 {
     TBytes bytes;
     PutLe(bytes, 0x9AC6CDD7, 4);
     PutLe(bytes, 0, 2);
-    for (const uint32_t edge : {0u, 0u, Side, Side, 96u})
+    for (const uint32_t edge : {0u, 0u, side, side, 96u})
         PutLe(bytes, edge, 2);
     PutLe(bytes, 0, 4);
     uint16_t check = 0;
     for (size_t at = 0; at < bytes.size(); at += 2)
         check = uint16_t(check ^ GetLe(bytes, at, 2));
     PutLe(bytes, check, 2);
-    // CreateBrushIndirect (solid red), SelectObject 0, Rectangle, end.
-    TBytes records;
-    for (const TBytes& record :
-         {TBytes{7, 0, 0, 0, 0xFC, 0x02, 0, 0, 0xFF, 0, 0, 0, 0, 0}, TBytes{4, 0, 0, 0, 0x2D, 0x01, 0, 0},
-          TBytes{7, 0, 0, 0, 0x1B, 0x04, 0xFF, 0x3F, 0xFF, 0x1F, 0, 0, 0, 0}, TBytes{3, 0, 0, 0, 0, 0}})
-        records = Joined(records, record);
+    const TBytes ended = Joined(records, TBytes{3, 0, 0, 0, 0, 0});
     TBytes header;
     PutLe(header, 1, 2);
     PutLe(header, 9, 2);
     PutLe(header, 0x300, 2);
-    PutLe(header, (18 + records.size()) / 2, 4);
-    PutLe(header, 1, 2);
-    PutLe(header, 7, 4);
+    PutLe(header, (18 + ended.size()) / 2, 4);
+    PutLe(header, objects, 2);
+    PutLe(header, largest, 4);
     PutLe(header, 0, 2);
-    return Joined(Joined(bytes, header), records);
+    return Joined(Joined(bytes, header), ended);
 }
 
-// An enhanced metafile whose frame is 16383 pixels of a 96-dpi device wide
-// and high, which fills its left half with the stock light gray brush.
-inline TBytes Emf()
+// A Windows metafile of 16383 x 16383 units, which fills its left half
+// with a red brush.
+inline TBytes Wmf()
 {
+    // CreateBrushIndirect (solid red), SelectObject 0, Rectangle.
     TBytes records;
-    // SelectObject of the stock brush, Rectangle, end of file.
-    for (const uint32_t field : {37u, 12u, 0x80000001u, 43u, 24u, 0u, 0u, Side / 2, Side, 14u, 20u, 0u, 16u, 20u})
-        PutLe(records, field, 4);
+    for (const TBytes& record :
+         {TBytes{7, 0, 0, 0, 0xFC, 0x02, 0, 0, 0xFF, 0, 0, 0, 0, 0}, TBytes{4, 0, 0, 0, 0x2D, 0x01, 0, 0},
+          TBytes{7, 0, 0, 0, 0x1B, 0x04, 0xFF, 0x3F, 0xFF, 0x1F, 0, 0, 0, 0}})
+        records = Joined(records, record);
+    return WmfOf(Side, records, 1, 7);
+}
+
+// An enhanced metafile whose frame is side pixels of a 96-dpi device wide
+// and high, with these records, `handles` object handles and the end record.
+inline TBytes EmfOf(uint32_t side, const TBytes& records, uint16_t handles)
+{
+    TBytes ended = records;
+    for (const uint32_t field : {14u, 20u, 0u, 16u, 20u})
+        PutLe(ended, field, 4);
     constexpr uint32_t headerBytes = 88;
     // A 96-dpi device: 2540 hundredths of a millimetre an inch.
-    const uint32_t frame = Side * 2540 / 96;
+    const uint32_t frame = side * 2540 / 96;
     TBytes bytes;
-    for (const uint32_t field : {1u, headerBytes, 0u, 0u, Side - 1, Side - 1, 0u, 0u, frame, frame, 0x464D4520u,
-                                 0x10000u, uint32_t(headerBytes + records.size()), 4u})
+    for (const uint32_t field : {1u, headerBytes, 0u, 0u, side - 1, side - 1, 0u, 0u, frame, frame, 0x464D4520u,
+                                 0x10000u, uint32_t(headerBytes + ended.size()), 4u})
         PutLe(bytes, field, 4);
-    PutLe(bytes, 1, 2); // handles
+    PutLe(bytes, handles, 2);
     PutLe(bytes, 0, 2);
     for (const uint32_t field : {0u, 0u, 0u, 1920u, 1080u, 508u, 286u})
         PutLe(bytes, field, 4);
-    return Joined(bytes, records);
+    return Joined(bytes, ended);
+}
+
+// An enhanced metafile of 16383 x 16383 pixels, which fills its left half
+// with the stock light gray brush.
+inline TBytes Emf()
+{
+    // SelectObject of the stock brush, Rectangle.
+    TBytes records;
+    for (const uint32_t field : {37u, 12u, 0x80000001u, 43u, 24u, 0u, 0u, Side / 2, Side})
+        PutLe(records, field, 4);
+    return EmfOf(Side, records, 1);
+}
+
+// Metafiles of a thousand fonts, each created, selected, drawn with ("Ag")
+// and deleted: heights 1 to 1000 pixels of one family, or a thousand
+// families that the system resolves to one font file.
+constexpr int32_t FontCount = 1000;
+
+inline std::string FamilyName(int32_t font) { return "Family " + std::to_string(font); }
+
+inline TBytes EmfOfFonts(bool families)
+{
+    TBytes records;
+    for (int32_t font = 0; font < FontCount; ++font) {
+        // ExtCreateFontIndirectW: handle 1, LOGFONTW with a 32-character face name.
+        for (const uint32_t field : {82u, 104u, 1u, uint32_t(families ? -14 : -(font + 1)), 0u, 0u, 0u, 400u, 0u, 0u})
+            PutLe(records, field, 4);
+        const std::string name = families ? FamilyName(font) : "DejaVu Sans";
+        for (size_t i = 0; i < 32; ++i)
+            PutLe(records, i < name.size() ? uint8_t(name[i]) : 0, 2);
+        // SelectObject 1; ExtTextOutW of two characters at (4, 8); DeleteObject 1.
+        for (const uint32_t field : {37u,
+                                     12u,
+                                     1u,
+                                     84u,
+                                     80u,
+                                     0u,
+                                     0u,
+                                     0u,
+                                     0u,
+                                     1u,
+                                     0u,
+                                     0u,
+                                     4u,
+                                     8u,
+                                     2u,
+                                     76u,
+                                     0u,
+                                     0u,
+                                     0u,
+                                     0u,
+                                     0u,
+                                     0u,
+                                     uint32_t('A' | 'g' << 16),
+                                     40u,
+                                     12u,
+                                     1u})
+            PutLe(records, field, 4);
+    }
+    return EmfOf(200, records, 2);
+}
+
+inline TBytes WmfOfFonts(bool families)
+{
+    TBytes records;
+    for (int32_t font = 0; font < FontCount; ++font) {
+        // CreateFontIndirect: height, width, escapement, orientation, weight,
+        // four words of flags, a 32-byte face name.
+        for (const int32_t word : {28, 0, 0x02FB, families ? -14 : -(font + 1), 0, 0, 0, 400, 0, 0, 0, 0})
+            PutLe(records, uint16_t(word), 2);
+        const std::string name = families ? FamilyName(font) : "DejaVu Sans";
+        for (size_t i = 0; i < 32; ++i)
+            records.push_back(i < name.size() ? uint8_t(name[i]) : 0);
+        // SelectObject 0; TextOut of "Ag" at (4, 8); DeleteObject 0.
+        for (const int32_t word : {4, 0, 0x012D, 0, 7, 0, 0x0521, 2, 'A' | 'g' << 8, 8, 4, 4, 0, 0x01F0, 0})
+            PutLe(records, uint16_t(word), 2);
+    }
+    return WmfOf(200, records, 1, 28);
 }
 
 struct THostileFile {
@@ -917,6 +1003,10 @@ inline const std::vector<THostileFile>& HostileFiles()
         {"raw-rollei-frame-one-row.rdc", ioRAW, [] { return Rollei(2568, 1); }},
         {"wmf-huge-extent.wmf", ioWMF, Wmf, 0, MetafileLoadBudget},
         {"emf-huge-frame.emf", ioEMF, Emf, 0, MetafileLoadBudget},
+        {"emf-thousand-font-heights.emf", ioEMF, [] { return EmfOfFonts(false); }},
+        {"emf-thousand-font-families.emf", ioEMF, [] { return EmfOfFonts(true); }},
+        {"wmf-thousand-font-heights.wmf", ioWMF, [] { return WmfOfFonts(false); }},
+        {"wmf-thousand-font-families.wmf", ioWMF, [] { return WmfOfFonts(true); }},
     };
     return files;
 }

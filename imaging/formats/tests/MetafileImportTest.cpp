@@ -4,8 +4,10 @@
 #include "imaging/core/QkSettings.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/tests/HostileFiles.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/FontFace.h"
 #include "platform/gfx/Graphic.h"
 
 namespace {
@@ -141,3 +143,31 @@ TEST_F(MetafileImport, RasterPastTheDecodeLimitAborts)
 }
 
 } // namespace
+
+// A metafile that names a thousand fonts, heights of one family or families
+// that resolve to one font file, leaves behind a font cache of a few faces
+// and their glyphs, on no more font files than before: each font's face
+// stayed in the process for good, hundreds of megabytes of them. (The
+// hostile-file table holds the loads' peak memory.)
+TEST_F(MetafileImport, AThousandFontsLeaveTheFontCacheWithinItsBound)
+{
+    const struct {
+        const char* Name;
+        int32_t FileType;
+        TBytes Bytes;
+    } cases[] = {
+        {"enhanced, heights", ioEMF, hostile::EmfOfFonts(false)},
+        {"enhanced, families", ioEMF, hostile::EmfOfFonts(true)},
+        {"Windows, families", ioWMF, hostile::WmfOfFonts(true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TFontCacheUse before = TFontFace::CacheUse();
+        io->LoadFromBuffer(c.Bytes.data(), int64_t(c.Bytes.size()), c.FileType);
+        ASSERT_FALSE(io->Aborting());
+        const TFontCacheUse after = TFontFace::CacheUse();
+        EXPECT_LT(after.Faces, size_t(hostile::FontCount / 10));
+        EXPECT_LT(after.GlyphBytes, size_t(64) << 20);
+        EXPECT_LE(after.OpenFiles, std::max<size_t>(before.OpenFiles, 1));
+    }
+}

@@ -1,8 +1,11 @@
 /* A SANE library for the acquisition tests whose devices fail as real
- * backends can: "hang" never answers a read, "crash" dies in one. */
+ * backends can: "hang" never answers a read, "crash" dies in one. A hang
+ * writes a byte to the descriptor that FAULTY_SANE_HANGING names, so that a
+ * test acts on a scan that hangs, not on one still starting. */
 
 #include <signal.h>
 #include <stddef.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -81,6 +84,9 @@ SANE_Status sane_read(SANE_Handle handle, SANE_Byte* data, SANE_Int most, SANE_I
     *length = 0;
     if (handle == (SANE_Handle)&crash)
         raise(SIGSEGV);
+    const char* hanging = getenv("FAULTY_SANE_HANGING");
+    if (hanging != NULL && write(atoi(hanging), "h", 1) < 0)
+        return SANE_STATUS_IO_ERROR;
     for (;;)
         pause();
 }

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/scan/QkScanDevice.h"
@@ -99,6 +105,29 @@ std::string WithoutPadding(const TPnm& pnm)
             pixels.back() = char(pixels.back() & PaddingMask(pnm.Width, int32_t(bytes) - 1));
     }
     return pixels;
+}
+
+// The scanner process: the test program's only child.
+pid_t ScannerProcess()
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        pid_t child = 0;
+        if (std::ifstream(task.path() / "children") >> child)
+            return child;
+    }
+    return 0;
+}
+
+// Kills the scanner process and returns once it has ended, leaving its
+// status to the program (which may have taken it already, in a call).
+void KillScanner()
+{
+    const pid_t scanner = ScannerProcess();
+    ASSERT_GT(scanner, 0);
+    ASSERT_EQ(kill(scanner, SIGKILL), 0);
+    siginfo_t info{};
+    const int waited = waitid(P_PID, id_t(scanner), &info, WEXITED | WNOWAIT);
+    ASSERT_TRUE(waited == 0 || errno == ECHILD);
 }
 
 std::string ScanimageArguments(const std::vector<std::string>& options)
@@ -252,7 +281,8 @@ TEST_F(SaneAcquire, CancellingFromProgressDeliversNothing)
             firstPercent = percent;
         io->SetAborting(true);
     };
-    EXPECT_FALSE(Scan({"resolution=200"}));
+    // A page of several read blocks.
+    EXPECT_FALSE(Scan({"resolution=600"}));
     EXPECT_LT(firstPercent, 100);
     EXPECT_EQ(delivered, 0);
     EXPECT_EQ(wia->LastError, "cancelled");
@@ -299,7 +329,7 @@ TEST_F(SaneAcquire, ShutDownEndsTheServiceOnceNoDeviceIsOpen)
     ASSERT_TRUE(Scan({"resolution=50"})) << wia->LastError;
 
     std::string error;
-    std::unique_ptr<IQkScanDevice> device = wia->DeviceManager->Open("test:0", error);
+    std::unique_ptr<IQkScanDevice> device = wia->DeviceManager->Open("test:0", error, {});
     ASSERT_NE(device, nullptr) << error;
     LibraryStaticFinal();
     LibraryStaticInit();
@@ -346,6 +376,72 @@ TEST_F(SaneAcquire, HangingOrCrashingBackendsFailTheScan)
         EXPECT_EQ(delivered, 0);
     }
     io.reset();
+    SaneLibraryName = kept;
+    ScanCallLimit = limit;
+}
+
+// A scanner process killed between scans gives way to a new one.
+TEST_F(SaneAcquire, AScanAfterTheScannerProcessWasKilledSucceeds)
+{
+    ASSERT_TRUE(Scan({"resolution=50"})) << wia->LastError;
+    KillScanner();
+    wia->RefreshItems();
+    EXPECT_EQ(wia->Items.size(), 2u);
+    ASSERT_TRUE(Scan({"resolution=50"})) << wia->LastError;
+    EXPECT_EQ(io->Bitmap()->GetWidth(), 157);
+    KillScanner();
+    EXPECT_TRUE(Scan({"resolution=50"})) << wia->LastError;
+}
+
+// A scan whose backend hangs in a read, on a worker, ended by a cancel, by a
+// kill of the scanner process, or by the component's destruction: each ends
+// the wait long before the call limit, and the same component scans again.
+TEST_F(SaneAcquire, ACancelKillOrDestructionEndsAHungScan)
+{
+    int hanging[2];
+    ASSERT_EQ(pipe2(hanging, O_CLOEXEC), 0);
+    setenv("FAULTY_SANE_HANGING", std::to_string(hanging[1]).c_str(), 1);
+    io.reset();
+    const std::string kept = SaneLibraryName;
+    const std::chrono::milliseconds limit = ScanCallLimit;
+    SaneLibraryName = FAULTY_SANE_MODULE;
+    ScanCallLimit = std::chrono::milliseconds(20000);
+    Renew();
+    TQkBitmap target;
+    io->SetAttachedQkBitmap(&target);
+    io->SetAsynchronous(true);
+    std::string finished;
+    io->OnFinishWork = [&](TObject*) { finished = wia->LastError; };
+    const auto hangs = [&] {
+        io->Acquire();
+        pollfd readable{hanging[0], POLLIN, 0};
+        char byte = 0;
+        return poll(&readable, 1, 20000) == 1 && read(hanging[0], &byte, 1) == 1;
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> End;
+        const char* Error;
+    } cases[] = {
+        {"cancel", [&] { io->SetAborting(true); }, "cancelled"},
+        {"kill", [&] { KillScanner(); }, "the scanner crashed with signal 9 (Killed)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        finished = "not finished";
+        ASSERT_TRUE(hangs());
+        c.End();
+        io->WaitWorkerThreads(false);
+        EXPECT_TRUE(io->Aborting());
+        EXPECT_EQ(finished, c.Error);
+    }
+    finished = "not finished";
+    ASSERT_TRUE(hangs());
+    io.reset();
+    EXPECT_EQ(finished, "cancelled");
+    unsetenv("FAULTY_SANE_HANGING");
+    close(hanging[0]);
+    close(hanging[1]);
     SaneLibraryName = kept;
     ScanCallLimit = limit;
 }

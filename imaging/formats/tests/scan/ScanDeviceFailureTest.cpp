@@ -44,7 +44,7 @@ struct TFailingDevice : IQkScanDevice {
 struct TOneDeviceManager : IQkScanDeviceManager {
     TFailingDevice Device;
     std::vector<TQkScanDeviceInfo> Devices() override { return {{"fake:0", "Fake", "Failing", "flatbed scanner"}}; }
-    std::unique_ptr<IQkScanDevice> Open(const std::string&, std::string&) override
+    std::unique_ptr<IQkScanDevice> Open(const std::string&, std::string&, const TQkScanCancel&) override
     {
         return std::make_unique<TFailingDevice>(Device);
     }

@@ -107,7 +107,6 @@ TEST(ScanPage, ThreePassesMergeAndHandScansKeepWholeRows)
 
 // A row once stored stays where it is while the page grows, so a page is
 // copied in once whatever its length: seven rows of 3 MiB fill four blocks.
-// A hand scan's last row cut short is dropped.
 TEST(ScanPage, StoredRowsNeverMoveAsAHandScanGrows)
 {
     const size_t rowBytes = size_t(3) << 20;
@@ -121,8 +120,6 @@ TEST(ScanPage, StoredRowsNeverMoveAsAHandScanGrows)
         ASSERT_TRUE(rows.Append(row.data() + 100, rowBytes - 100));
         stored.push_back(rows.Row(i - 1));
     }
-    ASSERT_TRUE(rows.Append(row.data(), 10));
-    rows.DropPartialRow();
     ASSERT_EQ(rows.RowCount(), 7);
     for (int64_t i = 0; i < 7; ++i) {
         EXPECT_EQ(rows.Row(i), stored[size_t(i)]);
