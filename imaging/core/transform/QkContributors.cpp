@@ -48,7 +48,7 @@ double KernelReach(double scale, const TResampleKernel& kernel)
 } // namespace
 
 TContributorMaker::TContributorMaker(int32_t sourceLength, int32_t destinationLength, const TResampleKernel& kernel)
-    : sourceLength_(sourceLength), scale_(ResampleScale(sourceLength, destinationLength)), kernel_(kernel)
+    : scale_(ResampleScale(sourceLength, destinationLength)), kernel_(kernel)
 {}
 
 TContributor TContributorMaker::Make(int32_t index, std::vector<int16_t>& weights)

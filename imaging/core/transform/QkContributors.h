@@ -78,7 +78,6 @@ public:
     int32_t LongestSpan() const;
 
 private:
-    int32_t sourceLength_;
     double scale_;
     const TResampleKernel& kernel_;
     // The span's weights before they are trimmed and padded.
