@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/views/textedit/QkTextControl.h"
+#include "platform/backend/HeadlessBackend.h"
 #include "platform/core/ByteReader.h"
 #include "platform/core/fuzz/FuzzHeapCap.h"
 #include "platform/ui/Clipboard.h"
@@ -15,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool started = (TextControlStaticInit(), true);
     (void)started;
+    // A refused block falls back to the desktop's text, which the window system holds.
+    static THeadlessDesktop desktop;
     const TFuzzHeapCap cap(size, WholeDataHeapShare);
     TQkTextControl text(nullptr);
     text.SetContent({"ab", {}, {}});
