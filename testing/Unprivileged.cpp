@@ -4,8 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-bool CanActAsNobody() { return ::geteuid() == 0; }
-
 int RunAsNobody(const std::vector<gid_t>& groups, const std::function<int()>& work)
 {
     const pid_t child = ::fork();
@@ -21,4 +19,9 @@ int RunAsNobody(const std::vector<gid_t>& groups, const std::function<int()>& wo
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 125)
         return -1;
     return WEXITSTATUS(status);
+}
+
+bool CanActAsNobody(const std::string& folder)
+{
+    return ::geteuid() == 0 && RunAsNobody({}, [&folder] { return ::access(folder.c_str(), X_OK) == 0 ? 0 : 1; }) == 0;
 }

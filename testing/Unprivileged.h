@@ -3,11 +3,13 @@
 // runs in a child process that has given up root for the user nobody.
 
 #include <functional>
+#include <string>
 #include <sys/types.h>
 #include <vector>
 
-// False when this process cannot become another user (it is not root); the test then skips.
-bool CanActAsNobody();
+// False when this process cannot become another user (it is not root), or when that user cannot
+// reach `folder` (a build tree below a private folder); the test then skips.
+bool CanActAsNobody(const std::string& folder);
 
 // Runs `work` as nobody, with `groups` as its only groups, in a child process, and answers what
 // `work` returned (0 to 125), or -1 when the child could not drop its rights or ended otherwise.

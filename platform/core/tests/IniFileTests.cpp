@@ -217,8 +217,8 @@ TEST_F(IniFileTest, AHardLinkedOrLockedInFileIsWrittenInPlace)
     TIniFile(link).WriteString("S", "K", "2");
     EXPECT_EQ(ReadText(), "[S]\nK=2\n");
     DeleteFile(link);
-    if (!CanActAsNobody())
-        GTEST_SKIP() << "needs root to act as another user";
+    if (!CanActAsNobody(folder_))
+        GTEST_SKIP() << "needs root to act as another user, who can reach the test's folder";
     const std::string locked = folder_ + "locked/";
     std::filesystem::remove_all(locked);
     ForceDirectories(locked);

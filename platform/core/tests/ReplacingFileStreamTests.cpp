@@ -228,8 +228,8 @@ TEST_F(ReplacingFileStreamTest, ALoopOfLinksIsRefusedAndLeftAsItWas)
 // keeps its owner. A write that is not committed leaves it as it was.
 TEST_F(ReplacingFileStreamTest, AWritableFileInAFolderTheUserCannotChangeIsWrittenInPlace)
 {
-    if (!CanActAsNobody())
-        GTEST_SKIP() << "needs root to act as another user";
+    if (!CanActAsNobody(folder_))
+        GTEST_SKIP() << "needs root to act as another user, who can reach the test's folder";
     for (const mode_t folderMode : {mode_t(0755), mode_t(01777)}) {
         const std::string folder = Path(folderMode == 0755 ? "locked" : "sticky");
         ForceDirectories(folder);
@@ -251,8 +251,8 @@ TEST_F(ReplacingFileStreamTest, AWritableFileInAFolderTheUserCannotChangeIsWritt
 // only root could keep.
 TEST_F(ReplacingFileStreamTest, AGroupSharedFileKeepsItsGroupAndMode)
 {
-    if (!CanActAsNobody())
-        GTEST_SKIP() << "needs root to act as another user";
+    if (!CanActAsNobody(folder_))
+        GTEST_SKIP() << "needs root to act as another user, who can reach the test's folder";
     constexpr gid_t shared = 4321;
     ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
     WriteFile(Path("shared.txt"), "the old contents");
