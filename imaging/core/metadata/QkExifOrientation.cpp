@@ -50,3 +50,15 @@ void ApplyEXIFOrientation(TQkBitmap& bitmap, int32_t orientation)
     default: break;
     }
 }
+
+// Every orientation undoes itself but the quarter turns, which undo each other.
+void UndoEXIFOrientation(TQkBitmap& bitmap, int32_t orientation)
+{
+    constexpr int32_t TurnedClockwise = 6;
+    constexpr int32_t TurnedCounterClockwise = 8;
+    if (orientation == TurnedClockwise)
+        orientation = TurnedCounterClockwise;
+    else if (orientation == TurnedCounterClockwise)
+        orientation = TurnedClockwise;
+    ApplyEXIFOrientation(bitmap, orientation);
+}
