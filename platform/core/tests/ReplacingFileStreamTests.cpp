@@ -83,6 +83,8 @@ protected:
     }
 
     std::string folder_;
+
+private:
     std::optional<TNobodysFolder> nobodysFolder_;
 };
 
