@@ -54,7 +54,7 @@ bool SaveExifToBuffer(TIOParamsVals& params, std::vector<uint8_t>& buffer, bool 
 // upright; false for data that is not such a block.
 bool LoadExifFromBuffer(const uint8_t* data, int64_t length, TIOParamsVals& params);
 // The fields of a TIFF-structured camera file's first page, with the
-// smaller non-empty image of pages 0 and 1 as the thumbnail.
+// smaller non-empty image of pages 0 and 1 as the thumbnail, turned upright.
 bool LoadExifAndThumbnailFromTiff(TStream& stream, TIOParamsVals& params);
 // The fields of the TIFF's first page straight into the parameters.
 bool LoadExifFromTiffStream(TStream& stream, TIOParamsVals& params);

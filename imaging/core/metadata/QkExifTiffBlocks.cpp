@@ -179,6 +179,8 @@ bool LoadExifAndThumbnailFromTiff(TStream& stream, TIOParamsVals& params)
         thumbnail.Assign(&first);
     else if (Usable(second) && (first.IsEmpty() || first.GetWidth() > second.GetWidth()))
         thumbnail.Assign(&second);
+    // Upright, as an EXIF block's: a save stores it turned back as the orientation has it.
+    ApplyEXIFOrientation(thumbnail, params.TiffOrientation);
     return true;
 }
 
