@@ -1,6 +1,12 @@
 #include "testing/Unprivileged.h"
 
+#include "testing/RunningTest.h"
+
+#include <cstdlib>
+#include <filesystem>
 #include <grp.h>
+#include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +18,7 @@ int RunAsNobody(const std::vector<gid_t>& groups, const std::function<int()>& wo
     if (child == 0) {
         const bool dropped =
             ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(NobodyGroup) == 0 && ::setuid(NobodyUser) == 0;
+        ::unsetenv("TMPDIR");
         // _exit: the parent's buffers and handlers are not the child's to flush or run.
         ::_exit(dropped ? work() : 126);
     }
@@ -21,7 +28,21 @@ int RunAsNobody(const std::vector<gid_t>& groups, const std::function<int()>& wo
     return WEXITSTATUS(status);
 }
 
-bool CanActAsNobody(const std::string& folder)
+bool CanActAsNobody()
 {
-    return ::geteuid() == 0 && RunAsNobody({}, [&folder] { return ::access(folder.c_str(), X_OK) == 0 ? 0 : 1; }) == 0;
+    return ::geteuid() == 0 && RunAsNobody({}, [] { return 0; }) == 0;
+}
+
+TNobodysFolder::TNobodysFolder()
+{
+    std::string name = "/tmp/" + RunningTestName() + "-XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr || ::chmod(name.c_str(), 0755) != 0)
+        throw std::runtime_error("cannot make a folder in /tmp for the user nobody");
+    path_ = name;
+}
+
+TNobodysFolder::~TNobodysFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }

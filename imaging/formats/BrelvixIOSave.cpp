@@ -6,6 +6,7 @@
 #include "imaging/core/support/QkTextRoutines.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkFormatSteps.h"
 #include "imaging/formats/QkJpegMarkerSteps.h"
 #include "imaging/formats/QkStreamHeader.h"
@@ -41,6 +42,7 @@ bool TBrelvixIO::PrepareSave(int32_t fileType, bool convert)
         return false;
     }
     if (Bitmap()->IsEmpty()) {
+        saveLastError_ = EmptyImageReason;
         Fail();
         return false;
     }

@@ -26,6 +26,9 @@ inline void Refuse(TQkFilterProgress& progress, const std::string& reason)
         *progress.FailureReason = reason;
 }
 
+// The reason a writer gives for an image of no pixels, which no file holds.
+constexpr char EmptyImageReason[] = "The image is empty: it has no pixels to save";
+
 // Refuses an image wider than `maxWidth` or higher than `maxHeight`, the
 // most that `holder` ("A GIF file") holds, naming both sizes; true when it
 // did.

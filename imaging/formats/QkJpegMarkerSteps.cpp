@@ -153,6 +153,6 @@ void RebuildJpegMarkers(TIOParamsVals& params, const TQkExifBlockBuilder& buildE
 void RebuildJpegMarkers(TIOParamsVals& params)
 {
     RebuildJpegMarkers(params, [](TIOParamsVals& exifParams, std::vector<uint8_t>& block) {
-        return SaveExifToBuffer(exifParams, block, true);
+        return SaveExifToBuffer(exifParams, block, true, markerPayloadLimit);
     });
 }

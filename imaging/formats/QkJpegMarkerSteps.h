@@ -25,6 +25,7 @@ using TQkExifBlockBuilder = std::function<bool(TIOParamsVals& params, std::vecto
 
 // The resolution, then IPTC (replacing, adding or deleting the first APP13),
 // EXIF (replacing the first EXIF APP1) and XMP (replacing the first XMP
-// APP1). A block too long for one marker is not written.
+// APP1). An EXIF block too long for one marker leaves out pieces until it
+// fits; an IPTC or XMP block too long is not written.
 void RebuildJpegMarkers(TIOParamsVals& params, const TQkExifBlockBuilder& buildExif);
 void RebuildJpegMarkers(TIOParamsVals& params);

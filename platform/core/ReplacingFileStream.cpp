@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -10,7 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -81,13 +86,71 @@ std::string TemporaryNameBeside(const std::string& target, int attempt)
     return ExtractFilePath(target) + "." + name + suffix;
 }
 
-// Keeps a shared file's owner and group where the user may, else its group alone; failing both,
-// the new file is the user's. The permissions come after, since a change of owner clears some.
-void KeepOwnerAndMode(int fd, const struct stat& existing)
+// The names of a file's extended attributes (its ACL among them), read by `list` as listxattr
+// reads them; none where the file system keeps none, nothing when they cannot be read.
+std::optional<std::vector<std::string>> AttributeNames(const std::function<ssize_t(char*, size_t)>& list)
 {
-    [[maybe_unused]] const bool kept = ::fchown(fd, existing.st_uid, existing.st_gid) == 0 ||
+    std::vector<char> buffer;
+    ssize_t got = 0;
+    do {
+        const ssize_t size = list(nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP ? std::optional(std::vector<std::string>()) : std::nullopt;
+        buffer.resize(size_t(size));
+        got = list(buffer.data(), buffer.size());
+    } while (got < 0 && errno == ERANGE);
+    if (got < 0)
+        return std::nullopt;
+    std::vector<std::string> names;
+    for (size_t at = 0; at < size_t(got); at += names.back().size() + 1)
+        names.emplace_back(&buffer[at]);
+    return names;
+}
+
+// True too for an attribute gone since it was listed.
+bool CopyAttribute(const std::string& fileName, const std::string& name, int fd)
+{
+    std::vector<char> value;
+    ssize_t got = 0;
+    do {
+        const ssize_t size = ::getxattr(fileName.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0)
+            return errno == ENODATA;
+        value.resize(size_t(size));
+        got = ::getxattr(fileName.c_str(), name.c_str(), value.data(), value.size());
+    } while (got < 0 && errno == ERANGE);
+    if (got < 0)
+        return errno == ENODATA;
+    return ::fsetxattr(fd, name.c_str(), value.data(), size_t(got), 0) == 0;
+}
+
+// The old file's attributes, and only those: an ACL the new file took from its folder's default
+// would let in users the old file kept out.
+bool KeepAttributes(int fd, const std::string& target)
+{
+    const auto kept =
+        AttributeNames([&target](char* names, size_t size) { return ::listxattr(target.c_str(), names, size); });
+    const auto inherited = AttributeNames([fd](char* names, size_t size) { return ::flistxattr(fd, names, size); });
+    if (!kept || !inherited)
+        return false;
+    for (const std::string& name : *kept)
+        if (!CopyAttribute(target, name, fd))
+            return false;
+    for (const std::string& name : *inherited)
+        if (std::find(kept->begin(), kept->end(), name) == kept->end() && ::fremovexattr(fd, name.c_str()) != 0)
+            return false;
+    return true;
+}
+
+// Gives the new file what the old one is beyond its bytes: its owner where the user may set it,
+// its group, ACL and extended attributes, and its permissions, last, since a change of owner
+// clears some and the ACL's mask stands in the group's bits. False when the new file cannot take
+// one of them but the owner.
+bool KeepWhatTheFileIs(int fd, const std::string& target, const struct stat& existing)
+{
+    const bool grouped = ::fchown(fd, existing.st_uid, existing.st_gid) == 0 ||
         ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) == 0;
-    ::fchmod(fd, existing.st_mode & 07777);
+    return grouped && KeepAttributes(fd, target) && ::fchmod(fd, existing.st_mode & 07777) == 0;
 }
 
 // A file in the temporary folder whose name goes at once: it is gone with its last descriptor.
@@ -136,8 +199,11 @@ TReplacingFileStream::TReplacingFileStream(const std::string& fileName) : THandl
         return;
     }
     OpenBeside();
-    if (exists)
-        KeepOwnerAndMode(fd_, existing);
+    // A new file that cannot be what the old one was would change who may read or write it.
+    if (exists && !KeepWhatTheFileIs(fd_, target_, existing)) {
+        Discard();
+        OpenInPlace();
+    }
 }
 
 void TReplacingFileStream::OpenBeside()

@@ -4,8 +4,10 @@
 // write that fails part-way (a full disk, a refused image, an exception) therefore leaves an existing
 // target byte-identical and creates nothing where there was nothing.
 //
-// Where a new file cannot stand for the target (a hard link, which would be split from its other
-// names; a folder the user cannot write; another user's file in a sticky folder), the bytes gather
+// The new file keeps what the old one is beyond its bytes: its owner where the user may set it, its
+// group, permissions, ACL and extended attributes. Where a new file cannot stand for the target (a
+// hard link, which would be split from its other names; a folder the user cannot write; another
+// user's file in a sticky folder; a group, ACL or attribute the new file cannot take), the bytes gather
 // in a nameless file of the temporary folder (TMPDIR, else /tmp) and Commit() copies them into the
 // target in place, as other programs write it: writing into the target directly would lose its old
 // contents to a writer that refuses the image half-way, while this way what fails before the commit
@@ -26,8 +28,7 @@ public:
     // keeps the commit from replacing the target.
     int64_t Write(const void* buffer, int64_t count) override;
 
-    // Flushes the new file to the disk and puts it in the target's place, with the old file's
-    // group and permissions where the user may set them. Raises EWriteError "Cannot write file
+    // Flushes the new file to the disk and puts it in the target's place. Raises EWriteError "Cannot write file
     // \"%s\". %s" when that fails or an earlier write fell short, leaving the target as it was
     // (in place, only a disk that fills during the copy can cut it); the stream is then finished
     // either way.

@@ -9,6 +9,9 @@ namespace {
 
 constexpr double CounterClockwiseAngle = 90;
 constexpr double ClockwiseAngle = -90;
+// The orientations that show the stored pixels a quarter turn clockwise and counter-clockwise.
+constexpr int32_t TurnedClockwise = 6;
+constexpr int32_t TurnedCounterClockwise = 8;
 
 // A quarter turn of the pixels and of the alpha channel with them.
 void TurnQuarter(TQkBitmap& bitmap, double angle)
@@ -49,4 +52,14 @@ void ApplyEXIFOrientation(TQkBitmap& bitmap, int32_t orientation)
     case 8: TurnQuarter(bitmap, CounterClockwiseAngle); break;
     default: break;
     }
+}
+
+// Every orientation undoes itself but the quarter turns, which undo each other.
+void UndoEXIFOrientation(TQkBitmap& bitmap, int32_t orientation)
+{
+    if (orientation == TurnedClockwise)
+        orientation = TurnedCounterClockwise;
+    else if (orientation == TurnedCounterClockwise)
+        orientation = TurnedClockwise;
+    ApplyEXIFOrientation(bitmap, orientation);
 }

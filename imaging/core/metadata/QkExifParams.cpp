@@ -60,6 +60,9 @@ void CopyExifFields(const TIOParamsVals& source, TIOParamsVals& destination)
         (destination.*optional.Setter)(source.*optional.Field);
     for (const auto& optional : optionalIntegers)
         (destination.*optional.Setter)(source.*optional.Field);
+    // A value that reads as absent but that the source holds stays listed.
+    for (const int32_t tag : source.ExifTags)
+        destination.AddExifTag(tag);
     destination.ExifMakerNote.Assign(source.ExifMakerNote);
 }
 

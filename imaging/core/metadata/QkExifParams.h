@@ -1,6 +1,7 @@
 #pragma once
 // EXIF and XMP blocks to and from the image parameters.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -43,13 +44,17 @@ extern TQkExifTiffCodec ExifTiffCodec;
 // The EXIF block is a small TIFF file: these go through ExifTiffCodec, and
 // without it answer false, leaving their arguments as they were.
 // The block of the parameters' EXIF fields, with the thumbnail as a second
-// page, behind "Exif" NUL NUL when asked.
-bool SaveExifToBuffer(TIOParamsVals& params, std::vector<uint8_t>& buffer, bool withHeader);
+// page stored as the orientation has it, behind "Exif" NUL NUL when asked.
+// The block holds no IPTC, XMP or profile, which travel on their own. A
+// block of more than `largest` bytes leaves out a piece at a time (the
+// thumbnail, the maker note, the comments, the other texts) until it fits,
+// never the orientation; false when it cannot.
+bool SaveExifToBuffer(TIOParamsVals& params, std::vector<uint8_t>& buffer, bool withHeader, size_t largest = SIZE_MAX);
 // The fields of an "Exif" block's first page and its thumbnail, turned
 // upright; false for data that is not such a block.
 bool LoadExifFromBuffer(const uint8_t* data, int64_t length, TIOParamsVals& params);
 // The fields of a TIFF-structured camera file's first page, with the
-// smaller non-empty image of pages 0 and 1 as the thumbnail.
+// smaller non-empty image of pages 0 and 1 as the thumbnail, turned upright.
 bool LoadExifAndThumbnailFromTiff(TStream& stream, TIOParamsVals& params);
 // The fields of the TIFF's first page straight into the parameters.
 bool LoadExifFromTiffStream(TStream& stream, TIOParamsVals& params);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include "imaging/core/bitmap/QkBitmap.h"
@@ -59,25 +60,90 @@ bool ReadPageImage(TStream& stream, int32_t index, TQkBitmap& bitmap)
     return read;
 }
 
+// The EXIF fields alone: IPTC records, an XMP packet and a colour profile go in blocks of their
+// own, and a second copy inside this one would only push it past the size its holder takes.
+void TakeExifFields(const TIOParamsVals& params, TIOParamsVals& fields)
+{
+    static_cast<TExifFields&>(fields) = params;
+    // The writer puts the EXIF directories only into pages that carry EXIF.
+    fields.ExifHasExifData = true;
+    fields.TiffOrientation = params.TiffOrientation;
+    fields.ExifMakerNote.Assign(params.ExifMakerNote);
+}
+
+// The thumbnail is kept upright; the block stores it as the main pixels are stored, which the
+// orientation turns for showing.
+void StoredThumbnail(TQkBitmap& upright, int32_t orientation, TQkBitmap& stored)
+{
+    stored.Assign(&upright);
+    UndoEXIFOrientation(stored, orientation);
+}
+
+bool WriteExifBlock(TIOParamsVals& fields, TQkBitmap& thumbnail, TMemoryStream& tiff)
+{
+    tiff.Clear();
+    bool written = ExifTiffCodec.WritePage(tiff, false, nullptr, fields);
+    if (written && !thumbnail.IsEmpty()) {
+        TIOParamsVals page(nullptr);
+        page.TiffImageIndex = 1;
+        page.TiffCompression = OldStyleJpegSetting;
+        written = ExifTiffCodec.WritePage(tiff, true, &thumbnail, page);
+    }
+    return written;
+}
+
+template <typename Text>
+void ClearTexts(TIOParamsVals& fields, std::initializer_list<Text TExifFields::*> texts)
+{
+    for (const auto text : texts)
+        (fields.*text).clear();
+}
+
+// What a block too large for its place leaves out, a piece at a time, the least missed first:
+// the orientation and the camera's settings stay.
+using TLeaveOut = void (*)(TIOParamsVals& fields, TQkBitmap& thumbnail);
+constexpr TLeaveOut LeftOutPieces[] = {
+    [](TIOParamsVals&, TQkBitmap& thumbnail) { thumbnail.FreeImage(true); },
+    [](TIOParamsVals& fields, TQkBitmap&) { fields.ExifMakerNote.Clear(); },
+    [](TIOParamsVals& fields, TQkBitmap&) { fields.ExifUserComment.clear(); },
+    [](TIOParamsVals& fields, TQkBitmap&) {
+        ClearTexts(fields,
+                   {&TExifFields::ExifXPTitle, &TExifFields::ExifXPComment, &TExifFields::ExifXPAuthor,
+                    &TExifFields::ExifXPKeywords, &TExifFields::ExifXPSubject});
+    },
+    [](TIOParamsVals& fields, TQkBitmap&) { fields.ExifImageDescription.clear(); },
+    [](TIOParamsVals& fields, TQkBitmap&) {
+        ClearTexts(
+            fields,
+            {&TExifFields::ExifMake, &TExifFields::ExifModel, &TExifFields::ExifSoftware, &TExifFields::ExifArtist,
+             &TExifFields::ExifDateTime, &TExifFields::ExifRightsNotice, &TExifFields::ExifDateTimeOriginal,
+             &TExifFields::ExifDateTimeDigitized, &TExifFields::ExifSubsecTime, &TExifFields::ExifSubsecTimeOriginal,
+             &TExifFields::ExifSubsecTimeDigitized, &TExifFields::ExifRelatedSoundFile, &TExifFields::ExifImageUniqueID,
+             &TExifFields::ExifGPSSatellites, &TExifFields::ExifGPSMapDatum, &TExifFields::ExifGPSDateStamp});
+    },
+};
+
 } // namespace
 
-bool SaveExifToBuffer(TIOParamsVals& params, std::vector<uint8_t>& buffer, bool withHeader)
+bool SaveExifToBuffer(TIOParamsVals& params, std::vector<uint8_t>& buffer, bool withHeader, size_t largest)
 {
     if (!ExifTiffCodec.WritePage)
         return false;
+    TIOParamsVals fields(nullptr);
+    TakeExifFields(params, fields);
+    TQkBitmap thumbnail;
+    if (params.ExifThumbnail && !params.ExifThumbnail->IsEmpty())
+        StoredThumbnail(*params.ExifThumbnail, params.TiffOrientation, thumbnail);
+    const size_t header = withHeader ? ExifHeaderSize : 0;
     TMemoryStream tiff;
-    // The writer puts the EXIF directories only into pages that carry EXIF.
-    const bool hadExif = params.ExifHasExifData;
-    params.ExifHasExifData = true;
-    bool written = ExifTiffCodec.WritePage(tiff, false, nullptr, params);
-    params.ExifHasExifData = hadExif;
-    if (written && params.ExifThumbnail && !params.ExifThumbnail->IsEmpty()) {
-        TIOParamsVals thumbnail(nullptr);
-        thumbnail.TiffImageIndex = 1;
-        thumbnail.TiffCompression = OldStyleJpegSetting;
-        written = ExifTiffCodec.WritePage(tiff, true, params.ExifThumbnail.get(), thumbnail);
+    bool written = WriteExifBlock(fields, thumbnail, tiff);
+    for (const auto& leaveOut : LeftOutPieces) {
+        if (!written || header + size_t(tiff.Size()) <= largest)
+            break;
+        leaveOut(fields, thumbnail);
+        written = WriteExifBlock(fields, thumbnail, tiff);
     }
-    if (!written)
+    if (!written || header + size_t(tiff.Size()) > largest)
         return false;
     const auto* bytes = static_cast<const uint8_t*>(tiff.Memory());
     buffer.clear();
@@ -113,6 +179,8 @@ bool LoadExifAndThumbnailFromTiff(TStream& stream, TIOParamsVals& params)
         thumbnail.Assign(&first);
     else if (Usable(second) && (first.IsEmpty() || first.GetWidth() > second.GetWidth()))
         thumbnail.Assign(&second);
+    // Upright, as an EXIF block's: a save stores it turned back as the orientation has it.
+    ApplyEXIFOrientation(thumbnail, params.TiffOrientation);
     return true;
 }
 

@@ -194,7 +194,7 @@ void WriteJpegImage(TStream& destination, TQkBitmap& bitmap, TIOParamsVals& para
         source = &converted;
     }
     if (source->IsEmpty()) {
-        SetAborting(progress);
+        Refuse(progress, EmptyImageReason);
         return;
     }
     params.JpegMarkerList.Sort();

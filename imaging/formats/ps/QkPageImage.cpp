@@ -19,7 +19,7 @@ std::vector<uint8_t> MemoryStreamBytes(TMemoryStream& stream)
 bool RefuseEmptyPage(TQkBitmap& bitmap, TQkFilterProgress& progress)
 {
     if (bitmap.IsEmpty())
-        SetAborting(progress);
+        Refuse(progress, EmptyImageReason);
     return bitmap.IsEmpty();
 }
 

@@ -14,7 +14,7 @@ struct TQkFilterProgress;
 // What a memory stream holds.
 std::vector<uint8_t> MemoryStreamBytes(TMemoryStream& stream);
 
-// An empty image has no page: sets Aborting and answers true.
+// An empty image has no page: refuses it with its reason and answers true.
 bool RefuseEmptyPage(TQkBitmap& bitmap, TQkFilterProgress& progress);
 
 // 1-bit images keep one bit a sample; every other page is 24-bit RGB.

@@ -9,12 +9,12 @@
 
 namespace {
 
-// Little-endian UTF-16 within the bytes, cut at the first NUL.
-std::u16string WideText(const std::vector<uint8_t>& bytes, size_t from)
+// UTF-16 within the bytes, cut at the first NUL.
+std::u16string WideText(const std::vector<uint8_t>& bytes, size_t from, TByteOrder order)
 {
     std::u16string text;
     for (size_t i = from; i + 1 < bytes.size(); i += 2) {
-        const char16_t c = LoadLe16(&bytes[i]);
+        const char16_t c = Load16(&bytes[i], order);
         if (c == 0)
             break;
         text.push_back(c);
@@ -42,7 +42,9 @@ void ReadUserComment(const TTiffDirectory& exif, TIOParamsVals& params)
     }
     params.ExifUserCommentCode.assign(bytes.begin(), bytes.begin() + CommentCodeSize);
     if (params.ExifUserCommentCode == UnicodeCode) {
-        params.ExifUserComment = WideText(bytes, CommentCodeSize);
+        // In the block's byte order, as cameras and other tools write it.
+        params.ExifUserComment =
+            WideText(bytes, CommentCodeSize, exif.Intel() ? TByteOrder::LittleEndian : TByteOrder::BigEndian);
         return;
     }
     for (size_t i = CommentCodeSize; i < bytes.size() && bytes[i] != 0; ++i)
@@ -71,7 +73,8 @@ void ReadImageFields(const TTiffDirectory& directory, TIOParamsVals& params)
     params.ExifResolutionUnit = int32_t(directory.Integer(ResolutionUnitTag, 2));
     params.ExifXPRating = int32_t(directory.Integer(RatingTag, -1));
     for (const auto& xp : ExifXpTexts)
-        params.*xp.Field = WideText(directory.Bytes(xp.Tag), 0);
+        // Windows' own tags are little-endian in any file.
+        params.*xp.Field = WideText(directory.Bytes(xp.Tag), 0, TByteOrder::LittleEndian);
     for (uint32_t i = 0; i < 2; ++i)
         params.ExifWhitePoint[i] = directory.Rational(WhitePointTag, -1, i);
     for (uint32_t i = 0; i < 6; ++i) {
@@ -85,8 +88,13 @@ void ReadImageFields(const TTiffDirectory& directory, TIOParamsVals& params)
 
 void ReadExifDirectory(const TTiffDirectory& exif, TIOParamsVals& params)
 {
-    for (const auto& real : ExifOptionalReals)
+    // A value the file holds stays, even one that reads as absent: the shutter speed of a
+    // 2-second exposure is -1.
+    for (const auto& real : ExifOptionalReals) {
         (params.*real.Setter)(exif.Rational(real.Tag, real.Absent));
+        if (exif.Has(real.Tag))
+            params.AddExifTag(real.Tag);
+    }
     for (const auto& integer : ExifOptionalIntegers)
         (params.*integer.Setter)(int32_t(exif.Integer(integer.Tag, integer.Absent)));
     for (const auto& value : ExifShorts)

@@ -7,7 +7,7 @@ const std::array<TExifOptionalReal, 13> ExifOptionalReals = {{
     {33434, &F::ExifExposureTime, &P::SetExifExposureTime, -1},
     {33437, &F::ExifFNumber, &P::SetExifFNumber, -1},
     {37122, &F::ExifCompressedBitsPerPixel, &P::SetExifCompressedBitsPerPixel, 0},
-    {37377, &F::ExifShutterSpeedValue, &P::SetExifShutterSpeedValue, -1},
+    {37377, &F::ExifShutterSpeedValue, &P::SetExifShutterSpeedValue, -1, true},
     {37378, &F::ExifApertureValue, &P::SetExifApertureValue, -1},
     {37379, &F::ExifBrightnessValue, &P::SetExifBrightnessValue, -1000, true},
     {37380, &F::ExifExposureBiasValue, &P::SetExifExposureBiasValue, -1000, true},

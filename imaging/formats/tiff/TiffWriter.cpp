@@ -1,5 +1,6 @@
 #include <optional>
 #include <set>
+#include <string>
 
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/support/QkStreamRoutines.h"
@@ -42,18 +43,28 @@ struct TTiffLink {
     int32_t Pages = 0;
 };
 
+constexpr char NoPlaceForThePage[] = "A page cannot be inserted at index %d";
+constexpr char NotAClassicTiff[] =
+    "Pages are inserted only into a little-endian TIFF file of 32-bit offsets; the file is left as it was";
+constexpr char BrokenPageChain[] = "The TIFF file's chain of pages is damaged; the file is left as it was";
+
 // Walks the page chain of the file to the page that the new one goes before,
 // or to its end. Only a little-endian classic TIFF whose directories all lie
 // in the file, each met once, takes a page: a BigTIFF's offsets are of 64
 // bits, and a page linked into a chain read wrong would break the file.
-std::optional<TTiffLink> FindLink(TStream& stream, int32_t index)
+// Without a link, `refusal` says why.
+std::optional<TTiffLink> FindLink(TStream& stream, int32_t index, std::string& refusal)
 {
-    if (index < 0)
+    if (index < 0) {
+        refusal = Format(NoPlaceForThePage, int(index));
         return std::nullopt;
+    }
     TStreamByteReader in(stream);
     in.Seek(0);
+    refusal = NotAClassicTiff;
     if (in.U8() != 'I' || in.U8() != 'I' || in.U16() != ClassicVersion)
         return std::nullopt;
+    refusal = BrokenPageChain;
     std::set<uint32_t> visited;
     int64_t pointer = 4;
     uint32_t offset = in.U32();
@@ -246,9 +257,10 @@ void PatchLong(TStream& stream, int64_t position, uint32_t value, std::atomic<bo
 // Appends the page to the file's chain; a failure leaves the file as it was.
 int32_t AppendPage(TStream& stream, TQkBitmap* bitmap, TQkFilterProgress& progress, TIOParamsVals& params)
 {
-    const std::optional<TTiffLink> link = FindLink(stream, params.TiffImageIndex);
+    std::string refusal;
+    const std::optional<TTiffLink> link = FindLink(stream, params.TiffImageIndex, refusal);
     if (!link) {
-        SetAborting(progress);
+        Refuse(progress, refusal);
         return 0;
     }
     const int64_t size = stream.Size();

@@ -217,10 +217,10 @@ TEST_F(IniFileTest, AHardLinkedOrLockedInFileIsWrittenInPlace)
     TIniFile(link).WriteString("S", "K", "2");
     EXPECT_EQ(ReadText(), "[S]\nK=2\n");
     DeleteFile(link);
-    if (!CanActAsNobody(folder_))
-        GTEST_SKIP() << "needs root to act as another user, who can reach the test's folder";
-    const std::string locked = folder_ + "locked/";
-    std::filesystem::remove_all(locked);
+    if (!CanActAsNobody())
+        GTEST_SKIP() << "needs root to act as another user";
+    const TNobodysFolder nobodys;
+    const std::string locked = nobodys.Path() + "/locked/";
     ForceDirectories(locked);
     TStringStream("[S]\nK=1\n").SaveToFile(locked + "Options.ini");
     ASSERT_EQ(::chmod((locked + "Options.ini").c_str(), 0666), 0);

@@ -3,15 +3,18 @@
 #include "platform/core/ReplacingFileStream.h"
 
 #include "MessageOf.h"
+#include "testing/Commands.h"
 #include "testing/FileSizeLimit.h"
 #include "testing/Unprivileged.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 
 class ReplacingFileStreamTest : public testing::Test {
@@ -22,6 +25,13 @@ protected:
             testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(folder_);
         ForceDirectories(folder_);
+    }
+
+    // The tests that act as nobody keep their files where that user can reach them.
+    void MoveToNobodysFolder()
+    {
+        nobodysFolder_.emplace();
+        folder_ = nobodysFolder_->Path();
     }
 
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
@@ -73,6 +83,9 @@ protected:
     }
 
     std::string folder_;
+
+private:
+    std::optional<TNobodysFolder> nobodysFolder_;
 };
 
 TEST_F(ReplacingFileStreamTest, CommitReplacesTheTargetAndKeepsItsPermissions)
@@ -228,8 +241,9 @@ TEST_F(ReplacingFileStreamTest, ALoopOfLinksIsRefusedAndLeftAsItWas)
 // keeps its owner. A write that is not committed leaves it as it was.
 TEST_F(ReplacingFileStreamTest, AWritableFileInAFolderTheUserCannotChangeIsWrittenInPlace)
 {
-    if (!CanActAsNobody(folder_))
-        GTEST_SKIP() << "needs root to act as another user, who can reach the test's folder";
+    if (!CanActAsNobody())
+        GTEST_SKIP() << "needs root to act as another user";
+    MoveToNobodysFolder();
     for (const mode_t folderMode : {mode_t(0755), mode_t(01777)}) {
         const std::string folder = Path(folderMode == 0755 ? "locked" : "sticky");
         ForceDirectories(folder);
@@ -251,8 +265,9 @@ TEST_F(ReplacingFileStreamTest, AWritableFileInAFolderTheUserCannotChangeIsWritt
 // only root could keep.
 TEST_F(ReplacingFileStreamTest, AGroupSharedFileKeepsItsGroupAndMode)
 {
-    if (!CanActAsNobody(folder_))
-        GTEST_SKIP() << "needs root to act as another user, who can reach the test's folder";
+    if (!CanActAsNobody())
+        GTEST_SKIP() << "needs root to act as another user";
+    MoveToNobodysFolder();
     constexpr gid_t shared = 4321;
     ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
     WriteFile(Path("shared.txt"), "the old contents");
@@ -263,4 +278,92 @@ TEST_F(ReplacingFileStreamTest, AGroupSharedFileKeepsItsGroupAndMode)
     EXPECT_EQ(StatOf(Path("shared.txt")).st_gid, shared);
     EXPECT_EQ(StatOf(Path("shared.txt")).st_mode & 07777, 0660u);
     EXPECT_EQ(Entries(), std::set<std::string>{"shared.txt"});
+}
+
+namespace replacing_stream_attributes {
+
+// The ACL as getfacl lists it, without the header that names the file.
+std::string AclOf(const std::string& fileName)
+{
+    return CommandOutput("getfacl --absolute-names --omit-header --numeric '" + fileName + "'");
+}
+
+std::string AttributeOf(const std::string& fileName, const char* name)
+{
+    std::string value(256, '\0');
+    const ssize_t size = ::getxattr(fileName.c_str(), name, value.data(), value.size());
+    value.resize(size < 0 ? 0 : size_t(size));
+    return value;
+}
+
+constexpr char OriginAttribute[] = "user.xdg.origin.url";
+constexpr char Origin[] = "https://example.org/picture.jpg";
+
+} // namespace replacing_stream_attributes
+
+// A file shared through an ACL (a named user, the group held back by the mask) and marked with an
+// attribute, as a browser marks a download, stays so; so does one that lacks the ACL its folder
+// would give a new file.
+TEST_F(ReplacingFileStreamTest, AFileKeepsItsAclAndAttributes)
+{
+    using namespace replacing_stream_attributes;
+    const std::string shared = Path("shared.jpg");
+    WriteFile(shared, "the old contents");
+    ASSERT_EQ(::chown(shared.c_str(), 0, 4321), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0640), 0);
+    if (!RunTool("setfacl -m u:1:rw '" + shared + "'") ||
+        ::setxattr(shared.c_str(), OriginAttribute, Origin, sizeof Origin - 1, 0) != 0)
+        GTEST_SKIP() << "the build tree's file system keeps no ACL or no user attributes";
+    const std::string acl = AclOf(shared);
+    ASSERT_NE(acl.find("user:1:rw-"), std::string::npos);
+    ASSERT_EQ(StatOf(shared).st_mode & 07777, 0660u) << "the mask shows as the group's bits";
+    ASSERT_EQ(Save(shared, "new"), 0);
+    EXPECT_EQ(Contents(shared), "new");
+    EXPECT_EQ(AclOf(shared), acl);
+    EXPECT_EQ(AttributeOf(shared, OriginAttribute), Origin);
+    EXPECT_EQ(StatOf(shared).st_mode & 07777, 0660u);
+    EXPECT_EQ(StatOf(shared).st_gid, 4321u);
+
+    ForceDirectories(Path("inheriting"));
+    ASSERT_TRUE(RunTool("setfacl -d -m u:1:rw '" + Path("inheriting") + "'"));
+    const std::string plain = Path("inheriting/plain.jpg");
+    WriteFile(plain, "the old contents");
+    ASSERT_TRUE(RunTool("setfacl -b '" + plain + "'"));
+    ::chmod(plain.c_str(), 0600);
+    ASSERT_EQ(Save(plain, "new"), 0);
+    EXPECT_EQ(AclOf(plain), "user::rw-\ngroup::---\nother::---\n\n");
+    EXPECT_EQ(StatOf(plain).st_mode & 07777, 0600u);
+    EXPECT_EQ(Entries(), (std::set<std::string>{"shared.jpg", "inheriting"}));
+}
+
+// A user outside the file's group (one whom the permissions for all, or an ACL entry, let write)
+// could not make the new file the group's: the file is written in place and keeps its owner,
+// group, permissions and ACL.
+TEST_F(ReplacingFileStreamTest, AFileTheNewOneCannotStandForIsWrittenInPlace)
+{
+    using namespace replacing_stream_attributes;
+    if (!CanActAsNobody())
+        GTEST_SKIP() << "needs root to act as another user";
+    MoveToNobodysFolder();
+    ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
+    WriteFile(Path("group.txt"), "the old contents");
+    ASSERT_EQ(::chown(Path("group.txt").c_str(), 0, 4321), 0);
+    ASSERT_EQ(::chmod(Path("group.txt").c_str(), 0666), 0);
+    WriteFile(Path("acl.txt"), "the old contents");
+    ASSERT_EQ(::chmod(Path("acl.txt").c_str(), 0644), 0);
+    if (!RunTool("setfacl -m u:" + std::to_string(NobodyUser) + ":rw '" + Path("acl.txt") + "'"))
+        GTEST_SKIP() << "the temporary folder's file system keeps no ACL";
+    const std::string acl = AclOf(Path("acl.txt"));
+    for (const char* name : {"group.txt", "acl.txt"}) {
+        const struct stat before = StatOf(Path(name));
+        EXPECT_EQ(RunAsNobody({}, [&] { return Save(Path(name), "new"); }), 0) << name;
+        EXPECT_EQ(Contents(Path(name)), "new") << name;
+        const struct stat after = StatOf(Path(name));
+        EXPECT_EQ(after.st_ino, before.st_ino) << name;
+        EXPECT_EQ(after.st_uid, 0u) << name;
+        EXPECT_EQ(after.st_gid, before.st_gid) << name;
+        EXPECT_EQ(after.st_mode, before.st_mode) << name;
+    }
+    EXPECT_EQ(AclOf(Path("acl.txt")), acl);
+    EXPECT_EQ(Entries(), (std::set<std::string>{"group.txt", "acl.txt"}));
 }

@@ -276,10 +276,13 @@ TEST_F(PdfTest, EmptyImagesAbortWithoutWriting)
 {
     TMemoryStream stream;
     std::atomic<bool> aborting = false;
+    std::string reason;
     TQkFilterProgress progress;
     progress.Aborting = &aborting;
+    progress.FailureReason = &reason;
     WritePdf(stream, bitmap, params, progress);
     EXPECT_TRUE(aborting);
+    EXPECT_EQ(reason, "The image is empty: it has no pixels to save");
     EXPECT_EQ(stream.Size(), 0);
 
     std::unique_ptr<TPdfDocument> document = PDFNewDocument();
@@ -288,4 +291,12 @@ TEST_F(PdfTest, EmptyImagesAbortWithoutWriting)
     EXPECT_TRUE(aborting);
     EXPECT_EQ(document->Objects.size(), 2u);
     EXPECT_TRUE(document->Images.empty());
+
+    // Through the component, as a file the save leaves uncreated.
+    TBrelvixIO io(nullptr);
+    const std::string path = std::string(TEST_BINARY_DIR) + "/empty-image.pdf";
+    io.SavePdfToFile(path);
+    EXPECT_TRUE(io.Aborting());
+    EXPECT_EQ(io.SaveLastError(), reason);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }

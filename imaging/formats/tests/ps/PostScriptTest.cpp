@@ -205,10 +205,13 @@ TEST_F(PostScriptTest, EmptyImagesAbortWithoutWriting)
 {
     TMemoryStream stream;
     std::atomic<bool> aborting = false;
+    std::string reason;
     TQkFilterProgress progress;
     progress.Aborting = &aborting;
+    progress.FailureReason = &reason;
     WritePostScript(stream, bitmap, params, progress);
     EXPECT_TRUE(aborting);
+    EXPECT_EQ(reason, "The image is empty: it has no pixels to save");
     EXPECT_EQ(stream.Size(), 0);
 
     std::unique_ptr<TPsDocument> document = PSBeginDocument(stream, params);
@@ -219,6 +222,14 @@ TEST_F(PostScriptTest, EmptyImagesAbortWithoutWriting)
     EXPECT_EQ(stream.Size(), headerLength);
     EXPECT_EQ(Line(std::string(static_cast<const char*>(stream.Memory()), size_t(stream.Size())), "%%Pages"),
               "%%Pages: 0     ");
+
+    // Through the component, as a file the save leaves uncreated.
+    TBrelvixIO io(nullptr);
+    const std::string path = std::string(TEST_BINARY_DIR) + "/empty-image.ps";
+    io.SavePsToFile(path);
+    EXPECT_TRUE(io.Aborting());
+    EXPECT_EQ(io.SaveLastError(), reason);
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(PostScriptTest, ThePendingDocumentIsFinishedByCloseAndByTheDestructor)

@@ -344,6 +344,7 @@ TEST_F(TiffExif, ThumbnailOfACameraFileIsTheSmallerPage)
     MakeColourRamp(small, 8, 6);
     params.ExifMake = "Brelvix";
     params.ExifHasExifData = true;
+    params.SetExifOrientation(6);
     TMemoryStream file;
     ASSERT_EQ(WriteTiffImage(file, false, &large, progress, params), 1);
     TIOParamsVals second(nullptr);
@@ -355,7 +356,9 @@ TEST_F(TiffExif, ThumbnailOfACameraFileIsTheSmallerPage)
     EXPECT_EQ(file.Position(), 0);
     EXPECT_EQ(read.ExifMake, "Brelvix");
     ASSERT_TRUE(read.ExifThumbnail);
-    EXPECT_EQ(read.ExifThumbnail->GetWidth(), 8);
+    // Turned upright, as the first page's orientation has it.
+    EXPECT_EQ(read.ExifThumbnail->GetWidth(), 6);
+    EXPECT_EQ(read.ExifThumbnail->GetHeight(), 8);
 
     file.SetPosition(0);
     TIOParamsVals direct(nullptr);

@@ -588,11 +588,13 @@ TEST_F(TiffWriter, PillowReadsEveryPageOfAFileOfMixedLayouts)
 
 namespace {
 
-// Appends a 4 x 4 page before page `index`; the result.
-int32_t AppendPage(TStream& stream, TIOParamsVals& params, int32_t index, std::atomic<bool>& aborting)
+// Appends a 4 x 4 page before page `index`; the result, and why it failed.
+int32_t AppendPage(TStream& stream, TIOParamsVals& params, int32_t index, std::atomic<bool>& aborting,
+                   std::string* reason = nullptr)
 {
     TQkFilterProgress progress;
     progress.Aborting = &aborting;
+    progress.FailureReason = reason;
     TQkBitmap bitmap;
     MakeColour(bitmap, 4, 4);
     params.TiffImageIndex = index;
@@ -619,33 +621,43 @@ std::string LoopingChain()
 
 TEST_F(TiffWriter, AppendRefusesFilesItCannotExtendAndLeavesTheirBytes)
 {
-    const std::string files[] = {
-        Padded(Bytes({'M', 'M', 0, 42, 0, 0, 0, 8}), 64),
+    const std::string notClassic =
+        "Pages are inserted only into a little-endian TIFF file of 32-bit offsets; the file is left as it was";
+    const std::string damaged = "The TIFF file's chain of pages is damaged; the file is left as it was";
+    const struct {
+        std::string File;
+        std::string Reason;
+    } files[] = {
+        {Padded(Bytes({'M', 'M', 0, 42, 0, 0, 0, 8}), 64), notClassic},
         // BigTIFF: version 43, 8-byte offsets.
-        Padded(Bytes({'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}), 64),
-        Padded(Bytes({'I', 'I', 42, 0, 200, 0, 0, 0}), 64),
+        {Padded(Bytes({'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}), 64), notClassic},
+        {Padded(Bytes({'I', 'I', 42, 0, 200, 0, 0, 0}), 64), damaged},
         // The first directory inside the header, and one whose entries run
         // past the end.
-        Padded(Bytes({'I', 'I', 42, 0, 4, 0, 0, 0}), 64),
-        Padded(Bytes({'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0}), 64),
-        OnePage(60, 64),
-        OnePage(8, 64),
-        LoopingChain(),
-        Bytes({'I', 'I', 42}),
+        {Padded(Bytes({'I', 'I', 42, 0, 4, 0, 0, 0}), 64), damaged},
+        {Padded(Bytes({'I', 'I', 42, 0, 8, 0, 0, 0, 9, 0}), 64), damaged},
+        {OnePage(60, 64), damaged},
+        {OnePage(8, 64), damaged},
+        {LoopingChain(), damaged},
+        {Bytes({'I', 'I', 42}), notClassic},
     };
-    for (const std::string& file : files)
+    for (const auto& file : files)
         for (const int32_t index : {0, 1, 99}) {
             TMemoryStream stream;
-            FillStream(stream, file);
+            FillStream(stream, file.File);
             std::atomic<bool> aborting = false;
-            EXPECT_EQ(AppendPage(stream, params, index, aborting), 0) << index;
+            std::string reason;
+            EXPECT_EQ(AppendPage(stream, params, index, aborting, &reason), 0) << index;
             EXPECT_TRUE(aborting);
-            EXPECT_EQ(Difference({static_cast<const char*>(stream.Memory()), size_t(stream.Size())}, file), "");
+            EXPECT_EQ(reason, file.Reason) << index;
+            EXPECT_EQ(Difference({static_cast<const char*>(stream.Memory()), size_t(stream.Size())}, file.File), "");
         }
     TMemoryStream stream;
     FillStream(stream, OnePage(0, 64));
     std::atomic<bool> aborting = false;
-    EXPECT_EQ(AppendPage(stream, params, -1, aborting), 0);
+    std::string reason;
+    EXPECT_EQ(AppendPage(stream, params, -1, aborting, &reason), 0);
+    EXPECT_EQ(reason, "A page cannot be inserted at index -1");
     EXPECT_EQ(stream.Size(), 64);
     aborting = false;
     EXPECT_EQ(AppendPage(stream, params, 1, aborting), 2);
