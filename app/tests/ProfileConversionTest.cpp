@@ -36,6 +36,14 @@ const TExpectedStreams Expected[FormatTableRows] = {
     {nullptr, nullptr, "wmav2"},
 };
 
+// A source's file name as a test's name: anything but letters and digits as "_".
+std::string SourceTestName(std::string fileName)
+{
+    std::replace_if(
+        fileName.begin(), fileName.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
+    return fileName;
+}
+
 class ProfileConversionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -221,10 +229,86 @@ TEST_P(SourceKindTest, EveryProfileConvertsTheSource)
 
 INSTANTIATE_TEST_SUITE_P(Sources, SourceKindTest, ::testing::ValuesIn(Sources),
                          [](const ::testing::TestParamInfo<TSource>& source) {
-                             std::string name = source.param.Name;
-                             std::replace_if(
-                                 name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
-                             return name;
+                             return SourceTestName(source.param.Name);
+                         });
+
+// Sources of more bits or finer chroma than 4:2:0, as phones and cameras
+// record them: every profile writes 8-bit 4:2:0 pictures, which the players
+// it is named for need (H.264 as High, not High 10 or 4:2:2), whatever the
+// encoder could keep; Matroska's H.264 keeps the source's depth and chroma.
+struct TDeepSource {
+    const char* Name;
+    const char* Encoding; // the ffmpeg tool's
+    const char* MatroskaPixelFormat;
+    const char* MatroskaProfile;
+};
+
+const TDeepSource DeepSources[] = {
+    {"hevc-10-bit.mp4", "-pix_fmt yuv420p10le -c:v libx265 -x265-params log-level=error", "yuv420p10le", "High 10"},
+    {"prores-422-10-bit.mov", "-pix_fmt yuv422p10le -c:v prores_ks -profile:v 2", "yuv422p10le", "High 4:2:2"},
+    {"prores-4444-alpha.mov", "-pix_fmt yuva444p10le -c:v prores_ks -profile:v 4", "yuv444p10le",
+     "High 4:4:4 Predictive"},
+};
+
+class DeepSourceTest : public ProfileConversionTest, public ::testing::WithParamInterface<TDeepSource> {};
+
+TEST_P(DeepSourceTest, EveryProfileButMatroskaWritesEightBit420)
+{
+    const TDeepSource& kind = GetParam();
+    const std::string source = MediaFolder + kind.Name;
+    Generate(source,
+             "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.5 -f lavfi -i "
+             "sine=frequency=440:sample_rate=48000:duration=0.5 -c:a aac " +
+                 std::string(kind.Encoding));
+    const std::string folder = MediaFolder + "deep-" + kind.Name + "/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    VIDArarozo encoder(nullptr);
+    const TJobEnvironment environment = MachineJobEnvironment(encoder);
+    TCusOutputOptions settings = ProbedRow(source, folder);
+    // Every profile as it comes, then the choices of the encoders that can
+    // keep more: H.264 in 3GP and AVI, MPEG-2 in MPG.
+    std::vector<std::pair<int32_t, const char*>> tasks;
+    for (int32_t row = 0; row < FormatTableRows; ++row)
+        tasks.emplace_back(row, "");
+    tasks.emplace_back(0, "H.264");
+    tasks.emplace_back(1, "H.264");
+    tasks.emplace_back(12, "MPEG-2 video");
+    for (const auto& [row, videoEncoder] : tasks) {
+        settings.FormatIndex = row;
+        settings.VideoEncoder = videoEncoder;
+        ASSERT_EQ(AddConversionTask(encoder, settings, environment), "") << row;
+    }
+    std::vector<TTerminateInfo> ends(tasks.size());
+    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) {
+        if (info.TaskIndex >= 0)
+            ends.at(info.TaskIndex) = info;
+    };
+    RunToEnd(encoder);
+
+    for (size_t task = 0; task < tasks.size(); ++task) {
+        const auto& [row, videoEncoder] = tasks[task];
+        SCOPED_TRACE(FormatTableEntry(row, ftDisplay) + " " + videoEncoder);
+        EXPECT_TRUE(ends[task].Finished && !ends[task].Exception) << ends[task].ExceptionMessage;
+        TOutputOptions output;
+        encoder.GetOutputOptions(static_cast<int32_t>(task), 0, output);
+        auto video = media_oracle::ProbeValues(
+            output.FileName, "-select_streams v:0 -show_entries stream=codec_name,profile,pix_fmt -of default=nw=1");
+        if (!Expected[row].Video) {
+            EXPECT_TRUE(video.empty());
+            continue;
+        }
+        const bool matroska = FormatTableEntry(row, ftExtension) == "mkv";
+        EXPECT_EQ(video["pix_fmt"], matroska ? kind.MatroskaPixelFormat : "yuv420p");
+        if (video["codec_name"] == "h264") {
+            EXPECT_EQ(video["profile"], matroska ? kind.MatroskaProfile : "High");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, DeepSourceTest, ::testing::ValuesIn(DeepSources),
+                         [](const ::testing::TestParamInfo<TDeepSource>& source) {
+                             return SourceTestName(source.param.Name);
                          });
 
 TEST_F(ProfileConversionTest, ThreeGpAudioIsMono)
