@@ -27,6 +27,7 @@ public:
     // them on in order. The owner holds them while it must not be re-entered.
     void Hold();
     void Release();
+    bool Held() const;
     // Drops the pending notices and ignores later ones.
     void Close();
 
@@ -39,7 +40,7 @@ private:
     enum class TDeliveryJob { DeliverHere, SendToMainThread };
 
     struct TState : std::enable_shared_from_this<TState> {
-        std::mutex mutex;
+        mutable std::mutex mutex;
         std::condition_variable changed;
         std::deque<TNotice> notices;
         std::deque<TDeliveryJob> jobs;
