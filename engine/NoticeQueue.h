@@ -40,7 +40,7 @@ private:
     enum class TDeliveryJob { DeliverHere, SendToMainThread };
 
     struct TState : std::enable_shared_from_this<TState> {
-        mutable std::mutex mutex;
+        std::mutex mutex;
         std::condition_variable changed;
         std::deque<TNotice> notices;
         std::deque<TDeliveryJob> jobs;

@@ -335,14 +335,14 @@ protected:
 
 TEST_P(IntraRefreshClipTest, ClipsStartWithTheMarkedPicture)
 {
-    constexpr int32_t Rate = 25;
-    constexpr int32_t Pictures = 8;
-    constexpr int32_t Marks[] = {34, 65};
-    constexpr int32_t Profiles[] = {Mp4Row, 1, 3}; // MP4, AVI, MKV
+    constexpr int32_t rate = 25;
+    constexpr int32_t pictures = 8;
+    constexpr int32_t marks[] = {34, 65};
+    constexpr int32_t profiles[] = {Mp4Row, 1, 3}; // MP4, AVI, MKV
     const std::string name = GetParam().Name;
     const std::string source = MediaFolder + "clip-seek/" + name;
     Generate(source,
-             NumberedPictures(Rate, ShortSource) + "\" -c:v libx264 -x264-params intra-refresh=1:keyint=30 " +
+             NumberedPictures(rate, ShortSource) + "\" -c:v libx264 -x264-params intra-refresh=1:keyint=30 " +
                  GetParam().Audio);
     const std::vector<TBarPlace> sourcePlaces = BarPlaces(source);
     ASSERT_EQ(sourcePlaces.size(), static_cast<size_t>(ShortSource));
@@ -353,9 +353,9 @@ TEST_P(IntraRefreshClipTest, ClipsStartWithTheMarkedPicture)
     VIDArarozo encoder(nullptr);
     const TJobEnvironment environment = MachineJobEnvironment(encoder);
     std::vector<std::pair<int32_t, int32_t>> tasks; // profile row, mark
-    for (const int32_t row : Profiles)
-        for (const int32_t mark : Marks) {
-            const TCusOutputOptions settings = MarkedRow(source, folder, row, 1000000 / Rate, mark, mark + Pictures);
+    for (const int32_t row : profiles)
+        for (const int32_t mark : marks) {
+            const TCusOutputOptions settings = MarkedRow(source, folder, row, 1000000 / rate, mark, mark + pictures);
             ASSERT_EQ(AddConversionTask(encoder, settings, environment), "") << row << " " << mark;
             tasks.emplace_back(row, mark);
         }
@@ -367,10 +367,10 @@ TEST_P(IntraRefreshClipTest, ClipsStartWithTheMarkedPicture)
         EXPECT_TRUE(ends[task].Finished && !ends[task].Exception) << ends[task].ExceptionMessage;
         TOutputOptions output;
         encoder.GetOutputOptions(static_cast<int32_t>(task), 0, output);
-        std::vector<int32_t> expected(Pictures);
+        std::vector<int32_t> expected(pictures);
         std::iota(expected.begin(), expected.end(), mark);
         std::vector<int32_t> ours = SourcePictures(output.FileName, sourcePlaces);
-        ours.resize(std::min<size_t>(ours.size(), Pictures));
+        ours.resize(std::min<size_t>(ours.size(), pictures));
         EXPECT_EQ(Listed(ours), Listed(expected));
     }
 }

@@ -118,12 +118,15 @@ int64_t SeekAndLand(AVFormatContext* context, int64_t aim, const TInputSeeker& i
 // periodic intra refresh) the decoder withholds the pictures until the
 // refresh is complete, up to a refresh period past the start: the clip
 // would begin with a later picture.
-int64_t WholePictureAim(const std::string& FileName, const std::string& FormatName, int64_t start, int64_t aim)
+int64_t WholePictureAim(const std::string& fileName, const std::string& formatName, int64_t start, int64_t aim)
 {
     TFFDecoder decoder(nullptr);
-    if (!decoder.LoadFile(FileName, FormatName) || decoder.FirstVideoStreamIndex() < 0)
+    if (!decoder.LoadFile(fileName, formatName) || decoder.FirstVideoStreamIndex() < 0)
         return aim;
     const AVStream* stream = decoder.FormatContext()->streams[decoder.FirstVideoStreamIndex()];
+    // Music's cover picture has no pictures to clip.
+    if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        return aim;
     const int64_t picture = decoder.PictureStartAim(start - StreamOrigin(stream));
     return picture == AV_NOPTS_VALUE ? aim : std::min(aim, picture);
 }
@@ -215,7 +218,10 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
                                   },
                                   [this] { ReadStartTime = av::av_gettime(); }};
         int64_t aim = SeekAimForPictures(ic, timestamp, seeker);
-        if (!Context->VideoDisable)
+        // The file is read a second time: never a pipe's or a device's input,
+        // which that reading would take away.
+        const bool readAgain = ic->pb && (ic->pb->seekable & AVIO_SEEKABLE_NORMAL);
+        if (!Context->VideoDisable && readAgain)
             aim = WholePictureAim(FileName, Context->Format ? *Context->Format : "", timestamp, aim);
         readFrom = SeekAndLand(ic, aim, seeker);
         if (readFrom == AV_NOPTS_VALUE) {
