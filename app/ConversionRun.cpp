@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <numeric>
+#include <utility>
 
 #include "app/ConversionTask.h"
 #include "app/FrmPress.h"
@@ -100,6 +101,7 @@ void TConversionRun::Start()
     host_.LockMainWindow();
     ShowProgressWindow(*this);
     failedCount_ = 0;
+    cancelled_ = false;
     encoder_.SetThreadPriority(tpNormal);
     try {
         running_ = true;
@@ -173,23 +175,44 @@ void TConversionRun::PauseRun() { encoder_.Pause(); }
 
 void TConversionRun::ResumeRun() { encoder_.Resume(); }
 
-void TConversionRun::CancelRun() { encoder_.Stop(true); }
+void TConversionRun::CancelRun()
+{
+    cancelled_ = true;
+    encoder_.Stop(true);
+}
 
-void TConversionRun::EndRun() { host_.UnlockMainWindow(); }
+void TConversionRun::EndRun()
+{
+    host_.UnlockMainWindow();
+    if (std::exchange(closeAfterStop_, false))
+        host_.CloseMainWindow();
+}
 
 void TConversionRun::CloseQuery(TObject*, bool& canClose)
 {
     if (!running_)
         return;
-    // A program asked to end (a termination signal) asks nobody.
-    if (!Application()->Ending() && MessageBox(MS_InfoCancelTask, MS_Info, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    // Inside a stop's wait, the batch's last notices come only once that wait
+    // has returned: waiting for them here would hold up both for ever.
+    if (encoder_.NoticesHeld()) {
+        closeAfterStop_ = true;
         canClose = false;
         return;
     }
+    // A program asked to end (a termination signal) asks nobody, nor does a
+    // batch already being cancelled.
+    if (!Application()->Ending() && !cancelled_ &&
+        MessageBox(MS_InfoCancelTask, MS_Info, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        canClose = false;
+        return;
+    }
+    cancelled_ = true;
     encoder_.Stop(true);
     // The rows still exist: let the stopped task's notices and the all-done
     // one write into them now rather than into a freed list later.
     while (running_)
         CheckSynchronize(NoticeWaitMs);
+    // This close is the one any close kept during the stop asked for.
+    closeAfterStop_ = false;
     CloseProgressWindow();
 }

@@ -25,6 +25,8 @@ public:
     // Shows a still picture of the window's panels in their place, and back.
     virtual void LockMainWindow() = 0;
     virtual void UnlockMainWindow() = 0;
+    // Closes the main window as its close button does.
+    virtual void CloseMainWindow() = 0;
 };
 
 // MB_* flags in, ID* answer out.
@@ -40,8 +42,11 @@ public:
     void Progress(TObject* sender, PProgressInfo info);
     void Terminate(TObject* sender, const TTerminateInfo& info);
     // The main window's OnCloseQuery: while a batch runs, asks whether to
-    // cancel it (not when the program is asked to end: it just stops); yes
-    // stops it and handles its last notices first.
+    // cancel it (not when the program is asked to end, nor once it is being
+    // cancelled: it just stops); yes stops it and handles its last notices
+    // first. A close that comes while a stop waits for the batch's task (the
+    // window's close or a signal during Cancel) is refused and kept: the
+    // window closes once the progress window has gone after that stop.
     void CloseQuery(TObject* sender, bool& canClose);
 
     // The progress window's buttons and close.
@@ -49,7 +54,8 @@ public:
     void ResumeRun();
     // Stops the batch; returns once its task ended.
     void CancelRun();
-    // The progress window went: the main window is unlocked.
+    // The progress window went: the main window is unlocked, and closed when
+    // a close was kept for then.
     void EndRun();
 
     // Between Convert's start and the all-done notice.
@@ -74,4 +80,8 @@ private:
     std::vector<int32_t> taskRows_;
     int32_t failedCount_ = 0;
     bool running_ = false;
+    // The user or the desktop asked for the batch's stop.
+    bool cancelled_ = false;
+    // A close of the main window came while a stop waited.
+    bool closeAfterStop_ = false;
 };

@@ -102,6 +102,12 @@ std::string VideoCodecOf(const TCusOutputOptions& settings, const TProfile& prof
     return "libxvid";
 }
 
+// The players of every profile but Matroska (devices, browsers, Flash,
+// QuickTime, DVD players) play 8-bit 4:2:0 pictures only, and an encoder
+// left to choose keeps a source's depth and chroma (a phone's 10-bit clip
+// gave High 10 H.264). Matroska's players take what H.264 offers.
+bool KeepsSourcePixelFormat(const TProfile& profile) { return profile.Dotted == ".mkv"; }
+
 bool IsExplicitFrameSize(const std::string& frameSize) { return !frameSize.empty() && frameSize[0] != 'x'; }
 
 std::string VideoFilterChain(const TCusOutputOptions& settings, const TProfile& profile, const std::string& frameSize)
@@ -187,6 +193,8 @@ std::string OutputOptionString(const TCusOutputOptions& settings, const TProfile
         AddOption(options, "-astrict experimental");
     if (profile.Video) {
         AddOption(options, "-c:v " + video.Codec);
+        if (!KeepsSourcePixelFormat(profile))
+            AddOption(options, "-pix_fmt yuv420p");
         const std::string chain = VideoFilterChain(settings, profile, video.FrameSize);
         if (!chain.empty())
             AddOption(options, "-vf " + QuoteOptionValue(chain));

@@ -55,6 +55,8 @@ void TMainWindowRows::LockMainWindow() { ::LockMainWindow(window_); }
 
 void TMainWindowRows::UnlockMainWindow() { ::UnlockMainWindow(window_); }
 
+void TMainWindowRows::CloseMainWindow() { window_.Close(); }
+
 TMainWindowRun::TMainWindowRun(TFrmQuorvid& window) : window_(window), rows_(window)
 {
     THandlerTable& handlers = window.Handlers();

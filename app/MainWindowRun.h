@@ -23,6 +23,7 @@ public:
     void SaveSelectedRow() override;
     void LockMainWindow() override;
     void UnlockMainWindow() override;
+    void CloseMainWindow() override;
 
 private:
     TListItem* Row(int32_t row);

@@ -186,6 +186,12 @@ public:
     void Pause();
     void Resume();
     void Stop(bool Wait);
+    // A Stop waiting for its tasks (or ClearTasks freeing them) holds the
+    // termination notices back until it returns, so that no handler changes
+    // the list it walks. What runs inside that wait (the window messages and
+    // events it delivers) must not wait for a notice: none can come before
+    // the wait is over.
+    bool NoticesHeld() const { return notices_.Held(); }
 
     std::string LastErrorText;
     bool StrictOptions = true;

@@ -47,6 +47,12 @@ void TNoticeQueue::Hold()
     ++state_->holds;
 }
 
+bool TNoticeQueue::Held() const
+{
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->holds > 0;
+}
+
 void TNoticeQueue::Release()
 {
     std::vector<bool> redeliver;

@@ -27,6 +27,7 @@ public:
     // them on in order. The owner holds them while it must not be re-entered.
     void Hold();
     void Release();
+    bool Held() const;
     // Drops the pending notices and ignores later ones.
     void Close();
 

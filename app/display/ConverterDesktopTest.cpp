@@ -606,4 +606,54 @@ INSTANTIATE_TEST_SUITE_P(TerminationAndHangUp, ConverterSignalTest, ::testing::V
                              return signal.param == SIGHUP ? "SIGHUP" : "SIGTERM";
                          });
 
+// What comes at once, within the moment a stop takes, after Yes to the
+// Cancel question (the window manager's close of the progress window): the
+// main window's close, SIGTERM, SIGHUP; or, with no question, another
+// program destroying the progress window and then the main window. The
+// program ends in order once the stop is over. The close used to wait inside
+// the stop for the notices the stop held back: both windows stayed, the main
+// window locked, until SIGKILL, and the empty file of the row never started
+// stayed behind.
+enum class TEndDuringStop { MainWindowClose, Terminate, HangUp, WindowsDestroyed };
+
+class ConverterEndDuringStopTest : public ConverterDesktopTest, public ::testing::WithParamInterface<TEndDuringStop> {};
+
+TEST_P(ConverterEndDuringStopTest, EndsInOrderOnceTheStopIsOver)
+{
+    if (!driver.WindowManagerRunning())
+        GTEST_SKIP() << "no window manager runs on this display";
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
+    const Window progress = StartBatch();
+    ASSERT_NE(progress, 0u) << "no progress window";
+    ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
+    if (GetParam() == TEndDuringStop::WindowsDestroyed) {
+        ASSERT_NO_FATAL_FAILURE(DestroyByOtherProgram(progress));
+        ASSERT_NO_FATAL_FAILURE(DestroyByOtherProgram(main));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(progress));
+        const Window question = WaitForOwned(progress);
+        ASSERT_NE(question, 0u) << "no question";
+        driver.Click(question, BoxButton(driver.Bounds(question), 2, 0));
+        if (GetParam() == TEndDuringStop::MainWindowClose)
+            ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(main));
+        else
+            kill(driver.Pid(), GetParam() == TEndDuringStop::Terminate ? SIGTERM : SIGHUP);
+    }
+    ExpectEndedInOrder();
+    ExpectStoppedBatchOutputs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ConverterEndDuringStopTest,
+                         ::testing::Values(TEndDuringStop::MainWindowClose, TEndDuringStop::Terminate,
+                                           TEndDuringStop::HangUp, TEndDuringStop::WindowsDestroyed),
+                         [](const ::testing::TestParamInfo<TEndDuringStop>& end) {
+                             switch (end.param) {
+                             case TEndDuringStop::MainWindowClose: return "MainWindowClose";
+                             case TEndDuringStop::Terminate: return "SIGTERM";
+                             case TEndDuringStop::HangUp: return "SIGHUP";
+                             default: return "WindowsDestroyed";
+                             }
+                         });
+
 } // namespace

@@ -27,6 +27,7 @@ public:
     void SaveSelectedRow() override {}
     void LockMainWindow() override {}
     void UnlockMainWindow() override {}
+    void CloseMainWindow() override {}
 
     TCusOutputOptions settings = ClipRow(Clip, MediaFolder, 5);
     std::string progress;

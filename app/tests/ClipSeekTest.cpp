@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -208,6 +209,33 @@ std::string Listed(const std::vector<int32_t>& pictures)
     return text;
 }
 
+// The row of a clip of `source`, converted by profile `row`, from the
+// picture `first` to the picture `end` of pictures `frameUs` long, marked as
+// the preview marks them.
+TCusOutputOptions MarkedRow(const std::string& source, const std::string& folder, int32_t row, int64_t frameUs,
+                            int32_t first, int32_t end)
+{
+    TCusOutputOptions settings = ProbedRow(source, folder);
+    settings.FormatIndex = row;
+    settings.CutEnabled = settings.CutChecked = true;
+    settings.ClipStart = first * frameUs;
+    settings.ClipEnd = end * frameUs;
+    settings.SeekOffset = SeekOffset(0, settings.ClipStart, settings.SourceVideoDelay);
+    return settings;
+}
+
+// Runs the encoder's tasks to the end: each one's termination notice.
+std::vector<TTerminateInfo> RunTasks(VIDArarozo& encoder)
+{
+    std::vector<TTerminateInfo> ends(static_cast<size_t>(encoder.GetTaskCount()));
+    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) {
+        if (info.TaskIndex >= 0)
+            ends.at(info.TaskIndex) = info;
+    };
+    RunToEnd(encoder);
+    return ends;
+}
+
 class ClipSeekTest : public ::testing::TestWithParam<TClipSource> {
 protected:
     static void SetUpTestSuite() { LoadEngineLibraries(); }
@@ -231,21 +259,12 @@ TEST_P(ClipSeekTest, ClipsHoldThePicturesFromTheirStartMark)
     const int64_t frameUs = 1000000 / clip.Rate;
     std::vector<TCusOutputOptions> rows;
     for (const TMark& mark : marks) {
-        TCusOutputOptions settings = ProbedRow(source, folder);
-        settings.FormatIndex = Mp4Row;
-        settings.CutEnabled = settings.CutChecked = true;
-        settings.ClipStart = mark.First * frameUs;
-        settings.ClipEnd = (mark.Pictures ? mark.First + mark.Pictures : clip.Pictures) * frameUs;
-        settings.SeekOffset = SeekOffset(0, settings.ClipStart, settings.SourceVideoDelay);
+        const TCusOutputOptions settings = MarkedRow(source, folder, Mp4Row, frameUs, mark.First,
+                                                     mark.Pictures ? mark.First + mark.Pictures : clip.Pictures);
         ASSERT_EQ(AddConversionTask(encoder, settings, environment), "") << mark.Name;
         rows.push_back(settings);
     }
-    std::vector<TTerminateInfo> ends(marks.size());
-    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) {
-        if (info.TaskIndex >= 0)
-            ends.at(info.TaskIndex) = info;
-    };
-    RunToEnd(encoder);
+    const std::vector<TTerminateInfo> ends = RunTasks(encoder);
 
     for (size_t task = 0; task < marks.size(); ++task) {
         SCOPED_TRACE(marks[task].Name);
@@ -277,13 +296,88 @@ TEST_P(ClipSeekTest, ClipsHoldThePicturesFromTheirStartMark)
     }
 }
 
+// A source's file name as a test's name.
+std::string ClipTestName(std::string fileName)
+{
+    for (char& c : fileName)
+        if (c == '.' || c == '-')
+            c = '_';
+    return fileName;
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, ClipSeekTest, ::testing::ValuesIn(ClipSources),
                          [](const ::testing::TestParamInfo<TClipSource>& clip) {
-                             std::string name = clip.param.Name;
-                             for (char& c : name)
-                                 if (c == '.' || c == '-')
-                                     c = '_';
-                             return name;
+                             return ClipTestName(clip.param.Name);
+                         });
+
+// H.264 with periodic intra refresh, as cameras and streaming encoders write
+// it: one key picture at the start, then a recovery point each refresh
+// period (30 pictures), from which a decoder gives no picture until the
+// refresh is complete. Clipped by three profiles from marks a few pictures
+// past a recovery point, in three containers, each clip starts with the
+// marked picture and goes on picture by picture; clips used to begin with a
+// later picture, repeated to fill their start or simply late.
+struct TRefreshSource {
+    const char* Name;
+    const char* Audio;
+};
+
+const TRefreshSource RefreshSources[] = {
+    {"intra-refresh.ts", "-c:a mp2"},
+    {"intra-refresh.flv", "-c:a aac"},
+    {"intra-refresh.mp4", "-c:a aac"},
+};
+
+class IntraRefreshClipTest : public ::testing::TestWithParam<TRefreshSource> {
+protected:
+    static void SetUpTestSuite() { LoadEngineLibraries(); }
+};
+
+TEST_P(IntraRefreshClipTest, ClipsStartWithTheMarkedPicture)
+{
+    constexpr int32_t rate = 25;
+    constexpr int32_t pictures = 8;
+    constexpr int32_t marks[] = {34, 65};
+    constexpr int32_t profiles[] = {Mp4Row, 1, 3}; // MP4, AVI, MKV
+    const std::string name = GetParam().Name;
+    const std::string source = MediaFolder + "clip-seek/" + name;
+    Generate(source,
+             NumberedPictures(rate, ShortSource) + "\" -c:v libx264 -x264-params intra-refresh=1:keyint=30 " +
+                 GetParam().Audio);
+    const std::vector<TBarPlace> sourcePlaces = BarPlaces(source);
+    ASSERT_EQ(sourcePlaces.size(), static_cast<size_t>(ShortSource));
+    const std::string folder = MediaFolder + "clip-seek/clips-" + name + "/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+
+    VIDArarozo encoder(nullptr);
+    const TJobEnvironment environment = MachineJobEnvironment(encoder);
+    std::vector<std::pair<int32_t, int32_t>> tasks; // profile row, mark
+    for (const int32_t row : profiles)
+        for (const int32_t mark : marks) {
+            const TCusOutputOptions settings = MarkedRow(source, folder, row, 1000000 / rate, mark, mark + pictures);
+            ASSERT_EQ(AddConversionTask(encoder, settings, environment), "") << row << " " << mark;
+            tasks.emplace_back(row, mark);
+        }
+    const std::vector<TTerminateInfo> ends = RunTasks(encoder);
+
+    for (size_t task = 0; task < tasks.size(); ++task) {
+        const auto& [row, mark] = tasks[task];
+        SCOPED_TRACE(FormatTableEntry(row, ftDisplay) + ", from picture " + std::to_string(mark));
+        EXPECT_TRUE(ends[task].Finished && !ends[task].Exception) << ends[task].ExceptionMessage;
+        TOutputOptions output;
+        encoder.GetOutputOptions(static_cast<int32_t>(task), 0, output);
+        std::vector<int32_t> expected(pictures);
+        std::iota(expected.begin(), expected.end(), mark);
+        std::vector<int32_t> ours = SourcePictures(output.FileName, sourcePlaces);
+        ours.resize(std::min<size_t>(ours.size(), pictures));
+        EXPECT_EQ(Listed(ours), Listed(expected));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, IntraRefreshClipTest, ::testing::ValuesIn(RefreshSources),
+                         [](const ::testing::TestParamInfo<TRefreshSource>& source) {
+                             return ClipTestName(source.param.Name);
                          });
 
 } // namespace

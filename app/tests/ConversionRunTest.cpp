@@ -40,8 +40,14 @@ public:
     void SaveSelectedRow() override { ++Saves; }
     void LockMainWindow() override { Locked = true; }
     void UnlockMainWindow() override { Locked = false; }
+    void CloseMainWindow() override
+    {
+        if (OnCloseMainWindow)
+            OnCloseMainWindow();
+    }
 
     std::vector<TRow> Rows;
+    std::function<void()> OnCloseMainWindow;
     int32_t Saves = 0;
     bool Locked = false;
 };
@@ -474,6 +480,44 @@ TEST_F(ConversionRunTest, ClosingMidRunAsksAndYesStopsFirst)
     EXPECT_EQ(FrmPress, nullptr);
     // A stop is no failure: the row keeps the share it reached.
     EXPECT_NE(host.Rows[0].Progress, "Error");
+    EXPECT_GT(FormatSeconds(folder + "long_new001.mp4"), 0.0);
+}
+
+// The main window's close while Cancel's stop waits for the task (the window
+// manager's close or a termination signal, delivered by that wait as the
+// task's last report is): the close is kept, asking nothing, and carried out
+// once the progress window has gone; the batch's last notices come then and
+// the window closes. The close used to wait inside the stop for the notices
+// that the stop held back, and the program hung for good.
+TEST_F(ConversionRunTest, ACloseWhileCancelStopsIsCarriedOutOnceTheStopIsOver)
+{
+    StartLongRun();
+    while (host.Rows[0].Progress.empty())
+        CheckSynchronize(20);
+    std::vector<bool> closesDuringStop;
+    encoder.OnProgress = [&](TObject* sender, PProgressInfo info) {
+        run.Progress(sender, info);
+        if (info->SegmentIndex != -1)
+            return;
+        bool canClose = true;
+        run.CloseQuery(nullptr, canClose);
+        closesDuringStop.push_back(canClose);
+    };
+    int32_t closes = 0;
+    host.OnCloseMainWindow = [&] {
+        ++closes;
+        EXPECT_EQ(FrmPress, nullptr);
+        bool canClose = true;
+        run.CloseQuery(nullptr, canClose);
+        EXPECT_TRUE(canClose);
+        EXPECT_FALSE(run.Running());
+    };
+
+    PauseAndCancel();
+    EXPECT_EQ(closesDuringStop, std::vector<bool>{false});
+    EXPECT_EQ(closes, 1);
+    ASSERT_EQ(boxes.size(), 1u) << "the close asked again";
+    EXPECT_FALSE(encoder.Working());
     EXPECT_GT(FormatSeconds(folder + "long_new001.mp4"), 0.0);
 }
 

@@ -32,9 +32,14 @@ std::string OutputOptions(const TCusOutputOptions& settings, const TJobEnvironme
     return BuildOutputOptions(settings, environment).Options;
 }
 
-const char* const H264Mp4 = " -b:a 128k -b:v 947k -ar 44100 -r 25 -c:v libx264 -vf \"scale=640:480\" -threads 2 -sn";
-const char* const H264Small = " -b:a 128k -b:v 237k -ar 44100 -r 25 -c:v libx264 -vf \"scale=320:240\" -threads 2 -sn";
-const char* const XvidSmall = " -b:a 128k -b:v 332k -ar 44100 -r 25 -c:v libxvid -vf \"scale=320:240\" -sn";
+const char* const H264Mp4 =
+    " -b:a 128k -b:v 947k -ar 44100 -r 25 -c:v libx264 -pix_fmt yuv420p -vf \"scale=640:480\" -threads 2 -sn";
+// Matroska's players take any depth and chroma H.264 has: the source's are kept.
+const char* const H264Mkv = " -b:a 128k -b:v 947k -ar 44100 -r 25 -c:v libx264 -vf \"scale=640:480\" -threads 2 -sn";
+const char* const H264Small =
+    " -b:a 128k -b:v 237k -ar 44100 -r 25 -c:v libx264 -pix_fmt yuv420p -vf \"scale=320:240\" -threads 2 -sn";
+const char* const XvidSmall =
+    " -b:a 128k -b:v 332k -ar 44100 -r 25 -c:v libxvid -pix_fmt yuv420p -vf \"scale=320:240\" -sn";
 const char* const AudioOnly = " -b:a 128k -vn -ar 44100 -sn";
 
 class JobBuilderTest : public ::testing::Test {
@@ -59,21 +64,23 @@ TEST_F(JobBuilderTest, EveryProfileWithEverythingAutomatic)
 {
     const std::pair<const char*, const char*> rows[] = {
         {"3gp",
-         " -b:a 12.2k -b:v 122k -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental -c:v h263 "
+         " -b:a 12.2k -b:v 122k -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental -c:v h263 -pix_fmt yuv420p "
          "-vf \"pad=640:524:0:22:black,scale=176:144\" -sn"},
-        {"avi", " -b:a 128k -b:v 1328k -ar 44100 -r 25 -c:v libxvid -vf \"scale=640:480\" -sn"},
+        {"avi", " -b:a 128k -b:v 1328k -ar 44100 -r 25 -c:v libxvid -pix_fmt yuv420p -vf \"scale=640:480\" -sn"},
         {"flv", H264Mp4},
-        {"mkv", H264Mp4},
+        {"mkv", H264Mkv},
         {"mov", H264Mp4},
         {"mp4", H264Mp4},
         {"mp4", H264Small},
         {"mp4", XvidSmall},
         {"mp4", H264Small},
         {"mp4", XvidSmall},
-        {"mp4", " -b:a 128k -b:v 237k -f psp -ar 44100 -r 25 -c:v libx264 -vf \"scale=320:240\" -threads 2 -sn"},
-        {"mp4", " -b:a 128k -b:v 332k -f psp -ar 44100 -r 25 -c:v libxvid -vf \"scale=320:240\" -sn"},
-        {"mpg", " -b:a 128k -b:v 1463k -ar 44100 -r 25 -c:v mpeg1video -vf \"scale=640:480\" -sn"},
-        {"wmv", " -b:a 128k -b:v 1463k -ar 44100 -r 25 -c:v wmv2 -vf \"scale=640:480\" -sn"},
+        {"mp4",
+         " -b:a 128k -b:v 237k -f psp -ar 44100 -r 25 -c:v libx264 -pix_fmt yuv420p -vf \"scale=320:240\" -threads 2 "
+         "-sn"},
+        {"mp4", " -b:a 128k -b:v 332k -f psp -ar 44100 -r 25 -c:v libxvid -pix_fmt yuv420p -vf \"scale=320:240\" -sn"},
+        {"mpg", " -b:a 128k -b:v 1463k -ar 44100 -r 25 -c:v mpeg1video -pix_fmt yuv420p -vf \"scale=640:480\" -sn"},
+        {"wmv", " -b:a 128k -b:v 1463k -ar 44100 -r 25 -c:v wmv2 -pix_fmt yuv420p -vf \"scale=640:480\" -sn"},
         {"aac", AudioOnly},
         {"ac3", AudioOnly},
         {"mp3", AudioOnly},
@@ -98,7 +105,7 @@ TEST_F(JobBuilderTest, ThreeGpKeepsItsOwnAudioWhereAmrNbExists)
     TJobEnvironment environment = TwoProcessors();
     environment.AmrNbAvailable = true;
     EXPECT_EQ(OutputOptions(ClipSettings(0), environment),
-              " -b:a 12.2k -b:v 122k -ac 1 -ar 8000 -r 15 -c:v h263 "
+              " -b:a 12.2k -b:v 122k -ac 1 -ar 8000 -r 15 -c:v h263 -pix_fmt yuv420p "
               "-vf \"pad=640:524:0:22:black,scale=176:144\" -sn");
 }
 
@@ -109,8 +116,9 @@ TEST_F(JobBuilderTest, ChoicesThatChangeTheStrings)
     clip.ClipStart = clip.SeekOffset = 500000;
     clip.ClipEnd = 1500000;
     EXPECT_EQ(BuildInputOptions(clip).Options, " -ss 0.5");
-    EXPECT_EQ(OutputOptions(clip),
-              " -b:a 128k -b:v 947k -t 1 -ar 44100 -r 25 -c:v libx264 -vf \"scale=640:480\" -threads 2 -sn");
+    EXPECT_EQ(
+        OutputOptions(clip),
+        " -b:a 128k -b:v 947k -t 1 -ar 44100 -r 25 -c:v libx264 -pix_fmt yuv420p -vf \"scale=640:480\" -threads 2 -sn");
 
     TCusOutputOptions uncheckedClip = clip;
     uncheckedClip.CutChecked = false;
@@ -121,11 +129,11 @@ TEST_F(JobBuilderTest, ChoicesThatChangeTheStrings)
     letterbox.FrameSize = "320x180";
     letterbox.AspectRatio = "16:9";
     EXPECT_EQ(OutputOptions(letterbox),
-              " -b:a 128k -b:v 178k -aspect 16:9 -ar 44100 -r 25 -c:v libx264 "
+              " -b:a 128k -b:v 178k -aspect 16:9 -ar 44100 -r 25 -c:v libx264 -pix_fmt yuv420p "
               "-vf \"pad=852:480:106:0:black,scale=320:180\" -threads 2 -sn");
     letterbox.Stretch = true;
     EXPECT_EQ(OutputOptions(letterbox),
-              " -b:a 128k -b:v 178k -aspect 16:9 -ar 44100 -r 25 -c:v libx264 "
+              " -b:a 128k -b:v 178k -aspect 16:9 -ar 44100 -r 25 -c:v libx264 -pix_fmt yuv420p "
               "-vf \"scale=320:180\" -threads 2 -sn");
 
     TCusOutputOptions rotated = ClipSettings(5);
@@ -133,7 +141,7 @@ TEST_F(JobBuilderTest, ChoicesThatChangeTheStrings)
     rotated.WatermarkOn = true;
     rotated.WatermarkFile = CopyAs(GreenMarkPng, "logo.png");
     EXPECT_EQ(OutputOptions(rotated),
-              " -b:a 128k -b:v 947k -ar 44100 -r 25 -c:v libx264 "
+              " -b:a 128k -b:v 947k -ar 44100 -r 25 -c:v libx264 -pix_fmt yuv420p "
               "-vf \"scale=640:480,nativerotate=90\" -threads 2 -sn");
 
     TCusOutputOptions rotated3gp = rotated;
@@ -150,7 +158,7 @@ TEST_F(JobBuilderTest, ChoicesThatChangeTheStrings)
     chosen.SampleRate = "22050";
     chosen.Channels = 2;
     EXPECT_EQ(OutputOptions(chosen),
-              " -b:a 4.75k -b:v 800k -ac 2 -ar 22050 -r 30 -c:a libmp3lame -c:v mpeg4 "
+              " -b:a 4.75k -b:v 800k -ac 2 -ar 22050 -r 30 -c:a libmp3lame -c:v mpeg4 -pix_fmt yuv420p "
               "-vf \"scale=640:480\" -sn");
 }
 
@@ -161,10 +169,11 @@ TEST_F(JobBuilderTest, WatermarkOverlaysTheSourceBeforeScaling)
     settings.WatermarkFile = CopyAs(GreenMarkPng, "logo.png");
     settings.WatermarkX = 530;
     settings.WatermarkY = 420;
-    EXPECT_EQ(OutputOptions(settings),
-              " -b:a 128k -b:v 947k -ar 44100 -r 25 -c:v libx264 -vf \"movie=" + settings.WatermarkFile +
-                  " [watermark]; [in] [watermark] overlay=530:420, scale=640:480 [out]\""
-                  " -threads 2 -sn");
+    EXPECT_EQ(
+        OutputOptions(settings),
+        " -b:a 128k -b:v 947k -ar 44100 -r 25 -c:v libx264 -pix_fmt yuv420p -vf \"movie=" + settings.WatermarkFile +
+            " [watermark]; [in] [watermark] overlay=530:420, scale=640:480 [out]\""
+            " -threads 2 -sn");
 
     EXPECT_EQ(WatermarkFilter("", settings.WatermarkFile, 1, 2),
               "movie=" + settings.WatermarkFile + " [watermark]; [in] [watermark] overlay=1:2 [out]");
@@ -216,7 +225,7 @@ TEST_F(JobBuilderTest, FrameRateAndProcessorEdges)
 
     TJobEnvironment oneProcessor;
     EXPECT_EQ(OutputOptions(ClipSettings(5), oneProcessor),
-              " -b:a 128k -b:v 947k -ar 44100 -r 25 -c:v libx264 -vf \"scale=640:480\" -sn");
+              " -b:a 128k -b:v 947k -ar 44100 -r 25 -c:v libx264 -pix_fmt yuv420p -vf \"scale=640:480\" -sn");
 
     for (const double bogusRate : {0.0, 0.4, -25.0, std::nan(""), double(INFINITY)}) {
         TCusOutputOptions noRate = ClipSettings(5);
@@ -256,23 +265,30 @@ TEST_F(JobBuilderTest, AutomaticSizeIsOneTheEncoderTakes)
         const char* Expected; // from "-b:v" on
         const char* Asked;
     } cases[] = {
-        {1, 641, 361, "", "-b:v 996k -ar 44100 -r 25 -c:v libxvid -vf \"scale=640:360\" -sn", "libxvid 641x361"},
-        {13, 641, 361, "", "-b:v 1097k -ar 44100 -r 25 -c:v wmv2 -vf \"scale=640:360\" -sn", "wmv2 641x361"},
-        {5, 1919, 1081, "", "-b:v 3000k -ar 44100 -r 25 -c:v libx264 -vf \"scale=1918:1080\" -threads 2 -sn",
+        {1, 641, 361, "", "-b:v 996k -ar 44100 -r 25 -c:v libxvid -pix_fmt yuv420p -vf \"scale=640:360\" -sn",
+         "libxvid 641x361"},
+        {13, 641, 361, "", "-b:v 1097k -ar 44100 -r 25 -c:v wmv2 -pix_fmt yuv420p -vf \"scale=640:360\" -sn",
+         "wmv2 641x361"},
+        {5, 1919, 1081, "",
+         "-b:v 3000k -ar 44100 -r 25 -c:v libx264 -pix_fmt yuv420p -vf \"scale=1918:1080\" -threads 2 -sn",
          "libx264 1919x1081"},
         {3, 361, 641, "", "-b:v 710k -ar 44100 -r 25 -c:v libx264 -vf \"scale=360:640\" -threads 2 -sn",
          "libx264 361x641"},
-        {2, 640, 361, "", "-b:v 710k -ar 44100 -r 25 -c:v libx264 -vf \"scale=640:360\" -threads 2 -sn",
+        {2, 640, 361, "",
+         "-b:v 710k -ar 44100 -r 25 -c:v libx264 -pix_fmt yuv420p -vf \"scale=640:360\" -threads 2 -sn",
          "libx264 640x361"},
-        {1, 3, 5, "", "-b:v 0k -ar 44100 -r 25 -c:v libxvid -vf \"scale=2:4\" -sn", "libxvid 3x5"},
-        {4, 1, 1, "", "-b:v 0k -ar 44100 -r 25 -c:v libx264 -vf \"scale=2:2\" -threads 2 -sn", "libx264 1x1"},
+        {1, 3, 5, "", "-b:v 0k -ar 44100 -r 25 -c:v libxvid -pix_fmt yuv420p -vf \"scale=2:4\" -sn", "libxvid 3x5"},
+        {4, 1, 1, "", "-b:v 0k -ar 44100 -r 25 -c:v libx264 -pix_fmt yuv420p -vf \"scale=2:2\" -threads 2 -sn",
+         "libx264 1x1"},
         // Sizes the encoder takes stay as they were.
-        {12, 641, 361, "", "-b:v 1102k -ar 44100 -r 25 -c:v mpeg1video -vf \"scale=641:361\" -sn",
+        {12, 641, 361, "", "-b:v 1102k -ar 44100 -r 25 -c:v mpeg1video -pix_fmt yuv420p -vf \"scale=641:361\" -sn",
          "mpeg1video 641x361"},
-        {1, 641, 361, "MPEG4", "-b:v 1288k -ar 44100 -r 25 -c:v mpeg4 -vf \"scale=641:361\" -sn", "mpeg4 641x361"},
-        {1, 640, 480, "", "-b:v 1328k -ar 44100 -r 25 -c:v libxvid -vf \"scale=640:480\" -sn", ""},
+        {1, 641, 361, "MPEG4", "-b:v 1288k -ar 44100 -r 25 -c:v mpeg4 -pix_fmt yuv420p -vf \"scale=641:361\" -sn",
+         "mpeg4 641x361"},
+        {1, 640, 480, "", "-b:v 1328k -ar 44100 -r 25 -c:v libxvid -pix_fmt yuv420p -vf \"scale=640:480\" -sn", ""},
         // A profile's own size is not the source's.
-        {7, 641, 361, "", "-b:v 332k -ar 44100 -r 25 -c:v libxvid -vf \"pad=642:482:0:60:black,scale=320:240\" -sn",
+        {7, 641, 361, "",
+         "-b:v 332k -ar 44100 -r 25 -c:v libxvid -pix_fmt yuv420p -vf \"pad=642:482:0:60:black,scale=320:240\" -sn",
          ""},
     };
     for (const auto& c : cases) {

@@ -36,6 +36,65 @@ const TExpectedStreams Expected[FormatTableRows] = {
     {nullptr, nullptr, "wmav2"},
 };
 
+// A source's file name as a test's name: anything but letters and digits as "_".
+std::string SourceTestName(std::string fileName)
+{
+    std::replace_if(
+        fileName.begin(), fileName.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
+    return fileName;
+}
+
+// An empty folder of the media folder for a test's outputs.
+std::string FreshMediaFolder(const std::string& name)
+{
+    const std::string folder = MediaFolder + name + "/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// One task of a batch: its profile row, the encoder chosen ("" for the
+// profile's own), and what came of it.
+struct TProfileTask {
+    int32_t Row;
+    const char* Choice;
+    TTerminateInfo End;
+    std::string Output;
+};
+
+// Converts `settings` with every profile as it comes, then with each of
+// `choices` (a profile row and an encoder written into `choice`), all in one
+// batch.
+std::vector<TProfileTask> ConvertWithEveryProfile(TCusOutputOptions settings, std::string TCusOutputOptions::*choice,
+                                                  const std::vector<std::pair<int32_t, const char*>>& choices)
+{
+    std::vector<TProfileTask> tasks;
+    for (int32_t row = 0; row < FormatTableRows; ++row)
+        tasks.push_back({row, "", {}, ""});
+    for (const auto& [row, chosen] : choices)
+        tasks.push_back({row, chosen, {}, ""});
+    VIDArarozo encoder(nullptr);
+    const TJobEnvironment environment = MachineJobEnvironment(encoder);
+    for (const TProfileTask& task : tasks) {
+        settings.FormatIndex = task.Row;
+        settings.*choice = task.Choice;
+        EXPECT_EQ(AddConversionTask(encoder, settings, environment), "") << task.Row << " " << task.Choice;
+    }
+    if (encoder.GetTaskCount() != static_cast<int32_t>(tasks.size()))
+        return {};
+    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) {
+        if (info.TaskIndex >= 0)
+            tasks.at(info.TaskIndex).End = info;
+    };
+    RunToEnd(encoder);
+    for (size_t task = 0; task < tasks.size(); ++task) {
+        TOutputOptions output;
+        encoder.GetOutputOptions(static_cast<int32_t>(task), 0, output);
+        tasks[task].Output = output.FileName;
+    }
+    return tasks;
+}
+
 class ProfileConversionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -56,9 +115,7 @@ TEST_P(ProfileBatchTest, EveryProfileConvertsTheClip)
 {
     const int32_t first = GetParam();
     const int32_t end = std::min(first + BatchRows, FormatTableRows);
-    const std::string folder = MediaFolder + "profiles-" + std::to_string(first) + "/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const std::string folder = FreshMediaFolder("profiles-" + std::to_string(first));
     VIDArarozo encoder(nullptr);
     const TJobEnvironment environment = MachineJobEnvironment(encoder);
     for (int32_t row = first; row < end; ++row)
@@ -171,43 +228,22 @@ TEST_P(SourceKindTest, EveryProfileConvertsTheSource)
              std::string("-f lavfi -i testsrc=size=") + kind.Size + ":rate=25:duration=0.5 -f lavfi -i \"" +
                  SoundOf(kind) + "\" -af aformat=channel_layouts=" + kind.Layout +
                  " -pix_fmt yuv420p -c:v mpeg4 -c:a " + kind.Codec);
-    const std::string folder = MediaFolder + "sources-" + kind.Name + "/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    VIDArarozo encoder(nullptr);
-    const TJobEnvironment environment = MachineJobEnvironment(encoder);
-    TCusOutputOptions settings = ProbedRow(source, folder);
+    const TCusOutputOptions settings = ProbedRow(source, FreshMediaFolder(std::string("sources-") + kind.Name));
     // Every profile as it comes, then AVI and MPG with AC-3 picked.
-    std::vector<std::pair<int32_t, const char*>> tasks;
-    for (int32_t row = 0; row < FormatTableRows; ++row)
-        tasks.emplace_back(row, "");
-    tasks.emplace_back(1, "AC3");
-    tasks.emplace_back(12, "AC3");
-    for (const auto& [row, audioEncoder] : tasks) {
-        settings.FormatIndex = row;
-        settings.AudioEncoder = audioEncoder;
-        ASSERT_EQ(AddConversionTask(encoder, settings, environment), "") << row;
-    }
-    std::vector<TTerminateInfo> ends(tasks.size());
-    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) {
-        if (info.TaskIndex >= 0)
-            ends.at(info.TaskIndex) = info;
-    };
-    RunToEnd(encoder);
-
-    for (size_t task = 0; task < tasks.size(); ++task) {
-        const auto& [row, audioEncoder] = tasks[task];
-        SCOPED_TRACE(FormatTableEntry(row, ftDisplay) + " " + audioEncoder);
-        EXPECT_TRUE(ends[task].Finished && !ends[task].Exception) << ends[task].ExceptionMessage;
-        TOutputOptions output;
-        encoder.GetOutputOptions(static_cast<int32_t>(task), 0, output);
+    const std::vector<TProfileTask> tasks =
+        ConvertWithEveryProfile(settings, &TCusOutputOptions::AudioEncoder, {{1, "AC3"}, {12, "AC3"}});
+    ASSERT_FALSE(tasks.empty());
+    for (const TProfileTask& task : tasks) {
+        const int32_t row = task.Row;
+        SCOPED_TRACE(FormatTableEntry(row, ftDisplay) + " " + task.Choice);
+        EXPECT_TRUE(task.End.Finished && !task.End.Exception) << task.End.ExceptionMessage;
         // Read through libavformat in this process: an ffprobe per output cost
         // more than the conversions. No audio stream reads as -1 channels.
         TFFDecoder reader(nullptr);
-        ASSERT_TRUE(reader.LoadFile(output.FileName)) << reader.LastErrorText();
+        ASSERT_TRUE(reader.LoadFile(task.Output)) << reader.LastErrorText();
         TAudioStreamInfo audio;
         reader.GetAudioStreamInfo(-1, audio);
-        const std::string audioCodec = *audioEncoder ? "ac3" : Expected[row].Audio;
+        const std::string audioCodec = *task.Choice ? "ac3" : Expected[row].Audio;
         EXPECT_TRUE(audio.CodecName.starts_with(audioCodec)) << audio.CodecName; // "ac3(ATSC A/52A (AC-3))"
         EXPECT_EQ(audio.Channels, ExpectedChannels(row, audioCodec, settings.SourceChannels));
         if (Expected[row].Video && !Expected[row].Size) {
@@ -221,17 +257,68 @@ TEST_P(SourceKindTest, EveryProfileConvertsTheSource)
 
 INSTANTIATE_TEST_SUITE_P(Sources, SourceKindTest, ::testing::ValuesIn(Sources),
                          [](const ::testing::TestParamInfo<TSource>& source) {
-                             std::string name = source.param.Name;
-                             std::replace_if(
-                                 name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
-                             return name;
+                             return SourceTestName(source.param.Name);
+                         });
+
+// Sources of more bits or finer chroma than 4:2:0, as phones and cameras
+// record them: every profile writes 8-bit 4:2:0 pictures, which the players
+// it is named for need (H.264 as High, not High 10 or 4:2:2), whatever the
+// encoder could keep; Matroska's H.264 keeps the source's depth and chroma.
+struct TDeepSource {
+    const char* Name;
+    const char* Encoding; // the ffmpeg tool's
+    const char* MatroskaPixelFormat;
+    const char* MatroskaProfile;
+};
+
+const TDeepSource DeepSources[] = {
+    {"hevc-10-bit.mp4", "-pix_fmt yuv420p10le -c:v libx265 -x265-params log-level=error", "yuv420p10le", "High 10"},
+    {"prores-422-10-bit.mov", "-pix_fmt yuv422p10le -c:v prores_ks -profile:v 2", "yuv422p10le", "High 4:2:2"},
+    {"prores-4444-alpha.mov", "-pix_fmt yuva444p10le -c:v prores_ks -profile:v 4", "yuv444p10le",
+     "High 4:4:4 Predictive"},
+};
+
+class DeepSourceTest : public ProfileConversionTest, public ::testing::WithParamInterface<TDeepSource> {};
+
+TEST_P(DeepSourceTest, EveryProfileButMatroskaWritesEightBit420)
+{
+    const TDeepSource& kind = GetParam();
+    const std::string source = MediaFolder + kind.Name;
+    Generate(source,
+             "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.5 -f lavfi -i "
+             "sine=frequency=440:sample_rate=48000:duration=0.5 -c:a aac " +
+                 std::string(kind.Encoding));
+    const TCusOutputOptions settings = ProbedRow(source, FreshMediaFolder(std::string("deep-") + kind.Name));
+    // Every profile as it comes, then the choices of the encoders that can
+    // keep more: H.264 in 3GP and AVI, MPEG-2 in MPG.
+    const std::vector<TProfileTask> tasks = ConvertWithEveryProfile(settings, &TCusOutputOptions::VideoEncoder,
+                                                                    {{0, "H.264"}, {1, "H.264"}, {12, "MPEG-2 video"}});
+    ASSERT_FALSE(tasks.empty());
+    for (const TProfileTask& task : tasks) {
+        const int32_t row = task.Row;
+        SCOPED_TRACE(FormatTableEntry(row, ftDisplay) + " " + task.Choice);
+        EXPECT_TRUE(task.End.Finished && !task.End.Exception) << task.End.ExceptionMessage;
+        // The sound-only profiles write no pictures, as every profile's test shows.
+        if (!Expected[row].Video)
+            continue;
+        auto video = media_oracle::ProbeValues(
+            task.Output, "-select_streams v:0 -show_entries stream=codec_name,profile,pix_fmt -of default=nw=1");
+        const bool matroska = FormatTableEntry(row, ftExtension) == "mkv";
+        EXPECT_EQ(video["pix_fmt"], matroska ? kind.MatroskaPixelFormat : "yuv420p");
+        if (video["codec_name"] == "h264") {
+            EXPECT_EQ(video["profile"], matroska ? kind.MatroskaProfile : "High");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, DeepSourceTest, ::testing::ValuesIn(DeepSources),
+                         [](const ::testing::TestParamInfo<TDeepSource>& source) {
+                             return SourceTestName(source.param.Name);
                          });
 
 TEST_F(ProfileConversionTest, ThreeGpAudioIsMono)
 {
-    const std::string folder = MediaFolder + "mono/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const std::string folder = FreshMediaFolder("mono");
     VIDArarozo encoder(nullptr);
     ASSERT_EQ(AddConversionTask(encoder, ClipRow(Clip, folder, 0), MachineJobEnvironment(encoder)), "");
     RunToEnd(encoder);

@@ -214,6 +214,14 @@ public:
     // Holds the stream's last picture, with the time the ffmpeg tool gives
     // it, wherever the file's duration ends.
     bool DecodeLastPicture(int32_t streamIndex = -1);
+    // Where decoding starts to give the picture shown at `time` (microseconds
+    // from the start of the stream) whole, as the steps decode it: the aim of
+    // a seek, in AV_TIME_BASE units on the file's clock. Mostly where the
+    // packets tell that every picture from `time` on decodes; where the
+    // decoder withholds the pictures after a landing on a recovery point
+    // until its refresh is complete, a refresh or more before that, found by
+    // decoding. AV_NOPTS_VALUE when no landing gives the picture at `time`.
+    int64_t PictureStartAim(int64_t time, int32_t streamIndex = -1);
     // The held picture as a bottom-up bitmap of the converter's layout
     // (32 bits unless changed) and the picture's size. Without a picture:
     // false with "picture not ready, please decode first". A failed
@@ -292,6 +300,9 @@ private:
     bool DecodeShownKeyFrame(int32_t index, int64_t time);
     bool GivesWholePicturesOnly() const;
     bool DecodeRefreshedPicture(int32_t index, int64_t time);
+    // DecodeRefreshedPicture's landing: the aim from which it holds the
+    // picture, or AV_NOPTS_VALUE.
+    int64_t RefreshedPictureAim(int32_t index, int64_t time);
     // Holds the picture shown at `time` again.
     bool DecodePictureAt(int32_t index, int64_t time);
     bool DecodePictureBefore(int32_t index, int64_t reference);

@@ -679,7 +679,9 @@ bool TFFDecoder::GivesWholePicturesOnly() const
 // the latest one that gives it: within three refresh periods of it, where a
 // refresh takes no longer than a period. False where a landing gives pictures
 // before `time` but none at it.
-bool TFFDecoder::DecodeRefreshedPicture(int32_t index, int64_t time)
+bool TFFDecoder::DecodeRefreshedPicture(int32_t index, int64_t time) { return Known(RefreshedPictureAim(index, time)); }
+
+int64_t TFFDecoder::RefreshedPictureAim(int32_t index, int64_t time)
 {
     const TInputSeeker input = SeekToAim(index);
     const int64_t origin = StreamOrigin(FormatContext()->streams[index]);
@@ -689,16 +691,27 @@ bool TFFDecoder::DecodeRefreshedPicture(int32_t index, int64_t time)
         const int64_t aim = Known(from.Time) ? SeekAimForKeyFrame(FormatContext(), origin + from.Time, input)
                                              : SeekAimForPictures(FormatContext(), origin, input);
         if (!DecodeFromAim(index, aim, time, false) || !Known(currentPTS_) || currentPTS_ < time)
-            return false;
+            return AV_NOPTS_VALUE;
         const bool shown = currentPTS_ == time;
         if (shown && (given || keyFrameSinceSeek_))
-            return true;
+            return aim;
         const bool gaveEarlier = previousIsLastPicture_ && Known(previousPTS_) && previousPTS_ < time;
         if ((!shown && gaveEarlier) || !Known(from.Time))
-            return false;
+            return AV_NOPTS_VALUE;
         given = shown;
         before = from.Time;
     }
+}
+
+int64_t TFFDecoder::PictureStartAim(int64_t time, int32_t streamIndex)
+{
+    const int32_t index = SelectVideoStream(streamIndex);
+    // The codec's flags tell whether it withholds damaged pictures.
+    if (index < 0 || !OpenVideoCodec(index))
+        return AV_NOPTS_VALUE;
+    if (GivesWholePicturesOnly())
+        return RefreshedPictureAim(index, time);
+    return SeekAimForPictures(FormatContext(), StreamOrigin(FormatContext()->streams[index]) + time, SeekToAim(index));
 }
 
 // No frame duration tells where the picture before lies: millisecond time

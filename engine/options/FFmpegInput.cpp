@@ -1,6 +1,7 @@
 // Opening an input file of a job: options, the demuxer, one record per
 // stream with its decoder, the input duration and attachment dumps.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "engine/binding/AVCodecStubs.h"
 #include "engine/binding/AVFormatStubs.h"
 #include "engine/binding/AVUtilStubs.h"
+#include "engine/decode/FFDecode.h"
 #include "engine/decode/PictureSeek.h"
 #include "engine/libavutil_error.h"
 #include "engine/options/FFmpegOpt.h"
@@ -108,6 +110,27 @@ int64_t SeekAndLand(AVFormatContext* context, int64_t aim, const TInputSeeker& i
     return landed == AV_NOPTS_VALUE ? aim : landed;
 }
 
+// Where a clip's decoding starts: `aim`, from which the packets tell that
+// every picture from `start` (on the file's clock) on decodes, or further
+// back where the first video stream's decoder gives its picture at `start`
+// whole only from there, as the preview's steps decode it. After a landing on
+// a recovery point of a stream refreshed a stripe at a time (H.264 with
+// periodic intra refresh) the decoder withholds the pictures until the
+// refresh is complete, up to a refresh period past the start: the clip
+// would begin with a later picture.
+int64_t WholePictureAim(const std::string& fileName, const std::string& formatName, int64_t start, int64_t aim)
+{
+    TFFDecoder decoder(nullptr);
+    if (!decoder.LoadFile(fileName, formatName) || decoder.FirstVideoStreamIndex() < 0)
+        return aim;
+    const AVStream* stream = decoder.FormatContext()->streams[decoder.FirstVideoStreamIndex()];
+    // Music's cover picture has no pictures to clip.
+    if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        return aim;
+    const int64_t picture = decoder.PictureStartAim(start - StreamOrigin(stream));
+    return picture == AV_NOPTS_VALUE ? aim : std::min(aim, picture);
+}
+
 } // namespace
 
 int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::string& Options,
@@ -194,7 +217,13 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
                                           av::avformat_seek_file(ic, -1, aim, aim, INT64_MAX, 0) >= 0;
                                   },
                                   [this] { ReadStartTime = av::av_gettime(); }};
-        readFrom = SeekAndLand(ic, SeekAimForPictures(ic, timestamp, seeker), seeker);
+        int64_t aim = SeekAimForPictures(ic, timestamp, seeker);
+        // The file is read a second time: never a pipe's or a device's input,
+        // which that reading would take away.
+        const bool readAgain = ic->pb && (ic->pb->seekable & AVIO_SEEKABLE_NORMAL);
+        if (!Context->VideoDisable && readAgain)
+            aim = WholePictureAim(FileName, Context->Format ? *Context->Format : "", timestamp, aim);
+        readFrom = SeekAndLand(ic, aim, seeker);
         if (readFrom == AV_NOPTS_VALUE) {
             Logger()->Log(
                 this, llWarning,
