@@ -10,6 +10,7 @@
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/colour/QkGrayRamp.h"
 #include "imaging/core/colour/QkQuantizer.h"
+#include "imaging/core/colour/QkTranslucentQuantizer.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkWriterBitmaps.h"
@@ -58,13 +59,12 @@ enum class TPaletteSource {
     // A qk8p source's own indices.
     Own,
     Quantized,
-    // Quantized colours after one transparent entry 0, for every pixel
-    // hidden as a format of one transparent entry hides it: the image's
-    // colours and alphas did not fit.
-    Masked,
     // Every colour that shows with its alpha, after one transparent entry
     // 0 when a pixel is hidden.
     Translucent,
+    // As Translucent, with the colours and their alphas quantized: they did
+    // not fit.
+    TranslucentQuantized,
 };
 
 // The file's layout and the source bitmap its samples come from.
@@ -78,7 +78,11 @@ private:
     void ChooseBilevel();
     void ChoosePalette(uint8_t depth);
     bool ChooseTranslucentPalette(uint8_t depth);
-    void ChooseMaskedPalette(uint8_t depth);
+    void ChooseQuantizedTranslucentPalette(uint8_t depth);
+    // Entry 0 for the hidden pixels, when there are any.
+    void AddHiddenEntry(bool hidden);
+    // The depth asked for, or the next that holds the entries.
+    void HoldEntries(uint8_t depth);
     TQkBitmap& Converted(TQkPixelFormat format);
     std::vector<TPngRawChunk> ChunksBeforeData() const;
     TPngRawChunk Background() const;
@@ -99,6 +103,9 @@ private:
     std::vector<uint8_t> paletteAlpha_;
     TPaletteSource paletteSource_ = TPaletteSource::Own;
     std::unique_ptr<TQkQuantizer> FQuantizer;
+    std::unique_ptr<TQkTranslucentQuantizer> translucentQuantizer_;
+    // The palette index of the translucent quantizer's entry 0.
+    uint32_t firstQuantizedEntry_ = 0;
     std::unordered_map<uint32_t, uint32_t> translucentIndex_;
 };
 
@@ -118,7 +125,7 @@ void TPngFileWriter::ChoosePalette(uint8_t depth)
     if (FAlpha) {
         Converted(qk24RGB);
         if (!ChooseTranslucentPalette(depth))
-            ChooseMaskedPalette(depth);
+            ChooseQuantizedTranslucentPalette(depth);
         return;
     }
     if (FSource->GetPixelFormat() == qk8p && FSource->GetPaletteLength() <= colours) {
@@ -144,33 +151,48 @@ bool TPngFileWriter::ChooseTranslucentPalette(uint8_t depth)
     if (!colours)
         return false;
     paletteSource_ = TPaletteSource::Translucent;
-    if (hidden) {
-        FPalette.push_back(FParams.PngBackground);
-        paletteAlpha_.push_back(0);
-    }
+    AddHiddenEntry(hidden);
     for (const TRGBAPixel& colour : *colours) {
         const TRGBPixel opaque{colour.b, colour.g, colour.r};
         translucentIndex_.emplace(TranslucentKey(opaque, colour.a), uint32_t(FPalette.size()));
         FPalette.push_back(opaque);
         paletteAlpha_.push_back(colour.a);
     }
+    HoldEntries(depth);
+    return true;
+}
+
+// Levels of alpha stay levels, as far as the entries go: an entry of the
+// palette is a colour with its alpha.
+void TPngFileWriter::ChooseQuantizedTranslucentPalette(uint8_t depth)
+{
+    const bool hidden = AnyPixelHidden(*FAlpha);
+    paletteSource_ = TPaletteSource::TranslucentQuantized;
+    AddHiddenEntry(hidden);
+    firstQuantizedEntry_ = uint32_t(FPalette.size());
+    const int32_t entries = (1 << depth) - int32_t(FPalette.size());
+    translucentQuantizer_ = std::make_unique<TQkTranslucentQuantizer>(*FSource, *FAlpha, std::max(entries, 1));
+    for (const TRGBAPixel& colour : translucentQuantizer_->Palette()) {
+        FPalette.push_back({colour.b, colour.g, colour.r});
+        paletteAlpha_.push_back(colour.a);
+    }
+    HoldEntries(depth);
+}
+
+void TPngFileWriter::AddHiddenEntry(bool hidden)
+{
+    if (!hidden)
+        return;
+    FPalette.push_back(FParams.PngBackground);
+    paletteAlpha_.push_back(0);
+}
+
+void TPngFileWriter::HoldEntries(uint8_t depth)
+{
     FHeader.BitDepth = depth;
     while (FPalette.size() > size_t(1) << FHeader.BitDepth)
         FHeader.BitDepth = uint8_t(FHeader.BitDepth * 2);
     FPalette.resize(size_t(1) << FHeader.BitDepth);
-    return true;
-}
-
-void TPngFileWriter::ChooseMaskedPalette(uint8_t depth)
-{
-    paletteSource_ = TPaletteSource::Masked;
-    FHeader.BitDepth = 8;
-    std::vector<TRGBPixel> entries(size_t(std::min(1 << depth, 255)), TRGBPixel{});
-    FQuantizer = std::make_unique<TQkQuantizer>(*FSource, int32_t(entries.size()), entries);
-    FPalette = {FParams.PngBackground};
-    FPalette.insert(FPalette.end(), FQuantizer->Palette().begin(), FQuantizer->Palette().end());
-    FPalette.resize(entries.size() + 1);
-    paletteAlpha_ = {0};
 }
 
 // One bit a pixel: black and white as gray, any other two colours as a
@@ -295,9 +317,9 @@ uint32_t TPngFileWriter::PixelSample(const uint8_t* row, const uint8_t* alpha, i
         return row[x];
     const TRGBPixel& colour = reinterpret_cast<const TRGBPixel*>(row)[x];
     switch (paletteSource_) {
-    case TPaletteSource::Masked:
-        return ShowsWithoutBlending(alpha[x]) ? uint32_t(FQuantizer->GetValidPaletteIndex(colour)) + 1 : 0;
     case TPaletteSource::Translucent: return alpha[x] == 0 ? 0 : translucentIndex_.at(TranslucentKey(colour, alpha[x]));
+    case TPaletteSource::TranslucentQuantized:
+        return alpha[x] == 0 ? 0 : firstQuantizedEntry_ + uint32_t(translucentQuantizer_->IndexOf(colour, alpha[x]));
     default: return uint32_t(FQuantizer->GetValidPaletteIndex(colour));
     }
 }
