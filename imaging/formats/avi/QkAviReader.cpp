@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/binding/AVCodecStubs.h"
 #include "engine/binding/AVFormatStubs.h"
 #include "engine/binding/FFLoad.h"
 #include "engine/decode/FFDecode.h"
@@ -77,7 +78,10 @@ bool TQkAviReader::Open(const std::string& fileName)
         decoder_.reset();
         return false;
     }
-    TakeChunks();
+    if (!TakeChunks()) {
+        decoder_.reset();
+        return false;
+    }
     // Palette streams carry their palette with the first packet only: the
     // decoder must have seen it before any seek.
     DecodeOnTo(0);
@@ -132,8 +136,10 @@ bool TQkAviReader::TakeStreamInfo()
 
 // The demuxer's index of a video stream holds the chunks with data, stamped
 // with their place among all the stream's chunks, empty ones included.
-void TQkAviReader::TakeChunks()
+void TQkAviReader::TakeIndex()
 {
+    chunks_.clear();
+    keyChunks_.clear();
     AVStream* stream = decoder_->FormatContext()->streams[decoder_->FirstVideoStreamIndex()];
     const int count = av::avformat_index_get_entries_count(stream);
     chunks_.reserve(static_cast<size_t>(std::max(count, 0)));
@@ -145,10 +151,41 @@ void TQkAviReader::TakeChunks()
     }
 }
 
+// A file without an index gets one from the demuxer as it reads, which
+// takes every chunk for a key frame.
+bool TQkAviReader::IndexFromTheFile() const
+{
+    if (chunks_.empty() || chunks_.back().Frame + 1 < info_.Length)
+        return false;
+    if (keyChunks_.size() < chunks_.size())
+        return true;
+    const AVStream* stream = decoder_->FormatContext()->streams[decoder_->FirstVideoStreamIndex()];
+    const AVCodecDescriptor* codec = av::avcodec_descriptor_get(stream->codecpar->codec_id);
+    return codec != nullptr && (codec->props & AV_CODEC_PROP_INTRA_ONLY);
+}
+
+bool TQkAviReader::TakeChunks()
+{
+    TakeIndex();
+    if (IndexFromTheFile())
+        return true;
+    // Reading every chunk makes the demuxer's index whole; decoding then
+    // goes only forward from the start of the file.
+    AVPacket* packet = av::av_packet_alloc();
+    if (!packet) {
+        lastError_ = "out of memory";
+        return false;
+    }
+    while (av::av_read_frame(decoder_->FormatContext(), packet) >= 0)
+        av::av_packet_unref(packet);
+    av::av_packet_free(&packet);
+    TakeIndex();
+    keyChunks_.clear();
+    return Load();
+}
+
 int64_t TQkAviReader::ChunkOfFrame(int64_t index) const
 {
-    if (chunks_.empty())
-        return index;
     const auto found = std::lower_bound(chunks_.begin(), chunks_.end(), index,
                                         [](const TChunk& chunk, int64_t frame) { return chunk.Frame < frame; });
     return found != chunks_.end() && found->Frame == index ? found - chunks_.begin() : -1;
@@ -175,6 +212,8 @@ TQkAviFrameRead TQkAviReader::ReadFrame(int64_t index, TBitmap& bitmap)
         return Fail("no AVI file is open");
     if (index < 0 || index >= info_.Length)
         return Fail("frame " + std::to_string(index) + " is out of range");
+    if (chunks_.empty() || index > chunks_.back().Frame)
+        return Fail("frame " + std::to_string(index) + " is past the pictures the file holds");
     const int64_t chunk = ChunkOfFrame(index);
     if (chunk < 0)
         return TQkAviFrameRead::Dropped;
@@ -214,8 +253,8 @@ bool TQkAviReader::StartDecodingFor(int64_t chunk)
     return true;
 }
 
-// Without an index, or before the first key frame, only decoding from the
-// start of the file tells which picture is which.
+// Without a key frame to start from, only decoding from the start of the
+// file tells which picture is which.
 bool TQkAviReader::StartAtFileStart()
 {
     if (!Load()) {

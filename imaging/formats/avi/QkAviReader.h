@@ -69,9 +69,12 @@ private:
     TQkAviFrameRead Fail(const std::string& text);
     bool Load();
     bool TakeStreamInfo();
-    void TakeChunks();
+    // Fills the chunk table, reading the whole file when it has no index.
+    bool TakeChunks();
+    void TakeIndex();
+    bool IndexFromTheFile() const;
     // The place of frame `index` among the chunks that hold data; -1 for an
-    // empty chunk. Without an index every frame is taken to hold data.
+    // empty chunk.
     int64_t ChunkOfFrame(int64_t index) const;
     // The last key frame chunk at or before `chunk`, -1 without one.
     int64_t KeyFrameAtOrBefore(int64_t chunk) const;
@@ -88,9 +91,10 @@ private:
     std::string fileName_;
     std::unique_ptr<TFFDecoder> decoder_;
     TQkAviStreamInfo info_;
-    // From the file's index, in decode order; empty when it has none.
+    // In decode order.
     std::vector<TChunk> chunks_;
-    // The places in chunks_ of the key frames, ascending.
+    // The places in chunks_ of the key frames, ascending; none when the file
+    // has no index to tell them.
     std::vector<int64_t> keyChunks_;
     // Pictures stored before this file position are not counted: they belong
     // to chunks before the one counting starts at.

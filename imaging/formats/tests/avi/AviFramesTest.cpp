@@ -75,6 +75,16 @@ std::string OurFrame(TQkBitmap& bitmap)
     return bytes;
 }
 
+// A copy of the file without its index, as a capture that stopped before
+// writing it leaves it.
+std::string WithoutIndex(const std::string& name)
+{
+    const std::string whole = FileContent(AviFolder.Path(name));
+    const std::string copy = "noindex-" + name;
+    WriteFileContent(AviFolder.Path(copy), whole.substr(0, whole.rfind("idx1")));
+    return copy;
+}
+
 // A select filter that drops the tool's pictures `first` to `last`.
 std::string Dropping(int first, int last)
 {
@@ -231,10 +241,11 @@ TEST_F(AviFrames, ReorderingCodecsGiveThePicturesInTheOrderShown)
 
 // An empty chunk stands for a frame the file dropped: reading it keeps the
 // picture before, as a player shows it, without a failure; the pictures
-// after the gap keep their frames.
+// after the gap keep their frames, also in a file without an index.
 TEST_F(AviFrames, DroppedFramesLeaveTheImageAsItWas)
 {
-    for (const char* file : {"dropped.avi", "dropped-b.avi"}) {
+    for (const std::string& file :
+         {std::string("dropped.avi"), std::string("dropped-b.avi"), WithoutIndex("dropped-b.avi")}) {
         SCOPED_TRACE(file);
         const std::vector<std::string> pictures = ToolPictures(file);
         const std::vector<int> withData = FramesWithData(file);
