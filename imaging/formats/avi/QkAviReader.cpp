@@ -155,7 +155,7 @@ void TQkAviReader::TakeIndex()
 // takes every chunk for a key frame.
 bool TQkAviReader::IndexFromTheFile() const
 {
-    if (chunks_.empty() || chunks_.back().Frame + 1 < info_.Length)
+    if (chunks_.empty() || chunks_.back().Frame < int64_t{info_.Length} - 1)
         return false;
     if (keyChunks_.size() < chunks_.size())
         return true;
