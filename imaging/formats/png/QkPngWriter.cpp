@@ -59,6 +59,10 @@ enum class TPaletteSource {
     // A qk8p source's own indices.
     Own,
     Quantized,
+    // Quantized colours after one transparent entry 0, for every pixel
+    // hidden as a format of one transparent entry hides it: the image's two
+    // colours and their alphas did not fit one bit a pixel.
+    Masked,
     // Every colour that shows with its alpha, after one transparent entry
     // 0 when a pixel is hidden.
     Translucent,
@@ -78,6 +82,7 @@ private:
     void ChooseBilevel();
     void ChoosePalette(uint8_t depth);
     bool ChooseTranslucentPalette(uint8_t depth);
+    void ChooseMaskedPalette(uint8_t depth);
     void ChooseQuantizedTranslucentPalette(uint8_t depth);
     // Entry 0 for the hidden pixels, when there are any.
     void AddHiddenEntry(bool hidden);
@@ -124,7 +129,12 @@ void TPngFileWriter::ChoosePalette(uint8_t depth)
     const int32_t colours = 1 << depth;
     if (FAlpha) {
         Converted(qk24RGB);
-        if (!ChooseTranslucentPalette(depth))
+        if (ChooseTranslucentPalette(depth))
+            return;
+        // One bit a pixel keeps an image's two colours.
+        if (depth == 1)
+            ChooseMaskedPalette(depth);
+        else
             ChooseQuantizedTranslucentPalette(depth);
         return;
     }
@@ -170,13 +180,25 @@ void TPngFileWriter::ChooseQuantizedTranslucentPalette(uint8_t depth)
     paletteSource_ = TPaletteSource::TranslucentQuantized;
     AddHiddenEntry(hidden);
     firstQuantizedEntry_ = uint32_t(FPalette.size());
-    const int32_t entries = (1 << depth) - int32_t(FPalette.size());
-    translucentQuantizer_ = std::make_unique<TQkTranslucentQuantizer>(*FSource, *FAlpha, std::max(entries, 1));
+    const int32_t entries = std::min(1 << depth, 256 - int32_t(FPalette.size()));
+    translucentQuantizer_ = std::make_unique<TQkTranslucentQuantizer>(*FSource, *FAlpha, entries);
     for (const TRGBAPixel& colour : translucentQuantizer_->Palette()) {
         FPalette.push_back({colour.b, colour.g, colour.r});
         paletteAlpha_.push_back(colour.a);
     }
     HoldEntries(depth);
+}
+
+void TPngFileWriter::ChooseMaskedPalette(uint8_t depth)
+{
+    paletteSource_ = TPaletteSource::Masked;
+    FHeader.BitDepth = 8;
+    std::vector<TRGBPixel> entries(size_t(std::min(1 << depth, 255)), TRGBPixel{});
+    FQuantizer = std::make_unique<TQkQuantizer>(*FSource, int32_t(entries.size()), entries);
+    FPalette = {FParams.PngBackground};
+    FPalette.insert(FPalette.end(), FQuantizer->Palette().begin(), FQuantizer->Palette().end());
+    FPalette.resize(entries.size() + 1);
+    paletteAlpha_ = {0};
 }
 
 void TPngFileWriter::AddHiddenEntry(bool hidden)
@@ -317,6 +339,8 @@ uint32_t TPngFileWriter::PixelSample(const uint8_t* row, const uint8_t* alpha, i
         return row[x];
     const TRGBPixel& colour = reinterpret_cast<const TRGBPixel*>(row)[x];
     switch (paletteSource_) {
+    case TPaletteSource::Masked:
+        return ShowsWithoutBlending(alpha[x]) ? uint32_t(FQuantizer->GetValidPaletteIndex(colour)) + 1 : 0;
     case TPaletteSource::Translucent: return alpha[x] == 0 ? 0 : translucentIndex_.at(TranslucentKey(colour, alpha[x]));
     case TPaletteSource::TranslucentQuantized:
         return alpha[x] == 0 ? 0 : firstQuantizedEntry_ + uint32_t(translucentQuantizer_->IndexOf(colour, alpha[x]));
