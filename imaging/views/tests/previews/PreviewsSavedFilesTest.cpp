@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "imaging/core/dialogs/QkPaletteDialog.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/views/tests/previews/PreviewsTestSupport.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/Panel.h"
@@ -146,20 +146,6 @@ TEST_F(PreviewsSavedFilesTest, LayoutsWithoutAnEntryKeepTheirSamplesThroughOk)
     }
 }
 
-// The colours of the bitmap's pixels with their alpha (255 without an alpha
-// channel), as "rgba:" bytes.
-std::string RgbaBytes(TQkBitmap& bitmap)
-{
-    std::string bytes;
-    for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
-        for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
-            const TRGBPixel pixel = bitmap.GetPixelRGB(x, y);
-            const uint8_t alpha = bitmap.HasAlphaChannel() ? bitmap.GetAlpha(x, y) : 255;
-            bytes += {char(pixel.r), char(pixel.g), char(pixel.b), char(alpha)};
-        }
-    return bytes;
-}
-
 // What shows of "rgba:" bytes: a hidden pixel's colour does not.
 std::string Shown(std::string rgba)
 {
@@ -167,17 +153,6 @@ std::string Shown(std::string rgba)
         if (rgba[i + 3] == 0)
             rgba.replace(i, 3, 3, '\0');
     return rgba;
-}
-
-// The largest difference of two samples; 256 when the sizes differ.
-int LargestDifference(const std::string& ours, const std::string& theirs)
-{
-    if (ours.size() != theirs.size())
-        return 256;
-    int largest = 0;
-    for (size_t i = 0; i < ours.size(); ++i)
-        largest = std::max(largest, std::abs(int(uint8_t(ours[i])) - int(uint8_t(theirs[i]))));
-    return largest;
 }
 
 // Every entry of every page's colour list, picked for an image with alpha:
@@ -218,7 +193,7 @@ TEST_F(PreviewsSavedFilesTest, EveryColourEntryPreviewsTheFileItSaves)
             OpenOn(io.Params(), image, PageOfTheFileType, c.Simplified);
             Check(*dialog->chkLockPreview);
             Choose(*((*dialog).*c.List), entry);
-            const std::string preview = RgbaBytes(*dialog->Brelvix2->GetImageBitmap());
+            const std::string preview = RgbBytes(*dialog->Brelvix2->GetImageBitmap(), true);
             dialog->Button1->Click();
             dialog.reset();
             io.SaveToFile(saved);
