@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/FFHandles.h"
 #include "engine/binding/AVCodecStubs.h"
 #include "engine/binding/AVFormatStubs.h"
+#include "engine/binding/AVUtilStubs.h"
 #include "engine/binding/FFLoad.h"
 #include "engine/decode/FFDecode.h"
 #include "engine/decode/PictureSeek.h"
 #include "imaging/core/QkSettings.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/Types.h"
 #include "platform/gfx/Bitmap.h"
 
 namespace {
@@ -171,14 +172,19 @@ bool TQkAviReader::TakeChunks()
         return true;
     // Reading every chunk makes the demuxer's index whole; decoding then
     // goes only forward from the start of the file.
-    AVPacket* packet = av::av_packet_alloc();
+    const TPacketPtr packet(av::av_packet_alloc());
     if (!packet) {
         lastError_ = "out of memory";
         return false;
     }
-    while (av::av_read_frame(decoder_->FormatContext(), packet) >= 0)
-        av::av_packet_unref(packet);
-    av::av_packet_free(&packet);
+    for (;;) {
+        // The decoder's read time-out counts for each read, as when it
+        // decodes.
+        decoder_->SetOpenTime(av::av_gettime());
+        if (av::av_read_frame(decoder_->FormatContext(), packet.get()) < 0)
+            break;
+        av::av_packet_unref(packet.get());
+    }
     TakeIndex();
     keyChunks_.clear();
     return Load();
