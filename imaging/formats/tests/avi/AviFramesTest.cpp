@@ -18,7 +18,8 @@
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/ui/Form.h"
 
-// Unity builds join test files: a named namespace keeps these helpers apart.
+// Unity builds join test files: a named namespace keeps these helpers and
+// tests apart.
 namespace avi_frames {
 
 const TSuiteFolder AviFolder("avi-frames");
@@ -92,10 +93,6 @@ std::string Dropping(int first, int last)
         "))'\" -fps_mode passthrough ";
 }
 
-} // namespace avi_frames
-
-using namespace avi_frames;
-
 class AviFrames : public FormatsTest {
 protected:
     static void SetUpTestSuite()
@@ -133,8 +130,6 @@ protected:
     std::unique_ptr<TBrelvixIO> io = std::make_unique<TBrelvixIO>(nullptr);
     int finishes = 0;
 };
-
-namespace {
 
 TEST_F(AviFrames, OpenAnswersTheFrameCountAndDelay)
 {
@@ -351,8 +346,6 @@ TEST_F(AviFrames, CutFilesFailCleanly)
     }
 }
 
-} // namespace
-
 // An asynchronous read handed to a worker ends before the file it reads is
 // closed.
 class AsyncAviFrames : public AviFrames {
@@ -378,8 +371,6 @@ protected:
     std::unique_ptr<TRecordingView> view = std::make_unique<TRecordingView>();
 };
 
-namespace {
-
 TEST_F(AsyncAviFrames, CloseWaitsForTheHandedOffRead)
 {
     ASSERT_EQ(io->OpenAVIFile(AviFolder.Path("bgr24.avi")), 14);
@@ -391,4 +382,4 @@ TEST_F(AsyncAviFrames, CloseWaitsForTheHandedOffRead)
     EXPECT_EQ(std::count(view->messages.begin(), view->messages.end(), TRecordedMessage{QKM_IOFINISHWORK, 0}), 1);
 }
 
-} // namespace
+} // namespace avi_frames
