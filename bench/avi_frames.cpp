@@ -4,7 +4,7 @@
 // Both decode on one thread: the engine's decoder opens its codec so, and
 // the tool is given -threads 1.
 // Without an argument it makes a 1280x720 MPEG-4 AVI with key frames 250
-// apart.
+// apart and two B-frames between the others, as Xvid writes most AVIs.
 //   avi_frames [file.avi] [runs]
 
 #include <algorithm>
@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     if (fileName.empty()) {
         fileName = "/tmp/avi_frames-" + std::to_string(getpid()) + ".avi";
         const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=1280x720:rate=25 -frames:v 250 "
-                                 "-c:v mpeg4 -g 250 -q:v 4 " +
+                                 "-c:v mpeg4 -vtag XVID -g 250 -bf 2 -q:v 4 " +
             fileName;
         if (std::system(make.c_str()) != 0) {
             std::fprintf(stderr, "cannot make %s\n", fileName.c_str());

@@ -30,6 +30,7 @@ class TForm;
 class TGraphic;
 class TImage;
 class TQkAviReader;
+struct TQkAviStreamInfo;
 class TQkDirectShow;
 class TQkTWainParams;
 class TQkWia;
@@ -291,7 +292,8 @@ public:
     int32_t OpenAVIFile(const std::string& fileName);
     // Decodes frame `index` of the open file into the image. Without a file,
     // for an index out of range or a frame that cannot be decoded, the image
-    // stays as it was and Aborting is set.
+    // stays as it was and Aborting is set. A dropped frame (an empty chunk)
+    // leaves the image as it was, without Aborting.
     void ReadAVIFrame(int32_t index);
     // Waits for a handed-off ReadAVIFrame first.
     void CloseAVIFile();
@@ -371,6 +373,7 @@ protected:
     void AllocateViewHandle();
     // Frame `frameIndex` of the file, which is then closed again.
     virtual void LoadAviFrame(const std::string& fileName, int32_t frameIndex);
+    void TakeAviFrame(TBitmap& frame, const TQkAviStreamInfo& info);
 
     // A multi-page PostScript document still open, with the stream it goes
     // to; both are cleared by ClosePSFile.

@@ -35,13 +35,24 @@ void TBrelvixIO::ReadAVIFrame(int32_t index)
         return;
     BeginOperation();
     TBitmap frame;
-    if (!PrepareBitmap() || !aviReader_ || !aviReader_->ReadFrame(index, frame)) {
+    const TQkAviFrameRead read =
+        PrepareBitmap() && aviReader_ ? aviReader_->ReadFrame(index, frame) : TQkAviFrameRead::Failed;
+    if (read == TQkAviFrameRead::Failed) {
         Fail();
         return;
     }
     const TQkAviStreamInfo& info = aviReader_->Info();
     params_->AviFrameCount = static_cast<int32_t>(info.Length);
     params_->AviFrameDelayTime = AviFrameDelay(info.Rate, info.Scale);
+    // A dropped frame leaves the image as it was, as a player keeps showing
+    // the picture before it.
+    if (read == TQkAviFrameRead::Picture)
+        TakeAviFrame(frame, info);
+    DoFinishWork();
+}
+
+void TBrelvixIO::TakeAviFrame(TBitmap& frame, const TQkAviStreamInfo& info)
+{
     Bitmap()->CopyFromTBitmap(frame);
     AviSampleLayout(info.BitCount, params_->BitsPerSample, params_->SamplesPerPixel);
     params_->SetDpiX(DefaultDpiX);
@@ -50,7 +61,6 @@ void TBrelvixIO::ReadAVIFrame(int32_t index)
     params_->Height = params_->StoredHeight = Bitmap()->GetHeight();
     params_->FreeColorMap();
     RefreshAttachedImage();
-    DoFinishWork();
 }
 
 void TBrelvixIO::LoadAviFrame(const std::string& fileName, int32_t frameIndex)

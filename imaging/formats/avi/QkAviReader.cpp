@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/FFHandles.h"
+#include "engine/binding/AVCodecStubs.h"
+#include "engine/binding/AVFormatStubs.h"
+#include "engine/binding/AVUtilStubs.h"
 #include "engine/binding/FFLoad.h"
 #include "engine/decode/FFDecode.h"
+#include "engine/decode/PictureSeek.h"
 #include "imaging/core/QkSettings.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/Types.h"
 #include "platform/gfx/Bitmap.h"
 
 namespace {
@@ -51,51 +55,76 @@ TQkAviReader::TQkAviReader() = default;
 
 TQkAviReader::~TQkAviReader() = default;
 
-bool TQkAviReader::Fail(const std::string& text)
+TQkAviFrameRead TQkAviReader::Fail(const std::string& text)
 {
     lastError_ = text;
-    return false;
+    return TQkAviFrameRead::Failed;
 }
 
 bool TQkAviReader::Open(const std::string& fileName)
 {
     decoder_.reset();
     info_ = {};
-    held_ = -1;
+    chunks_.clear();
+    keyChunks_.clear();
+    fileName_ = fileName;
     if (!AviLibraryInitialized || !FFLoader.LibrariesLoaded(DecoderLibraries)) {
         AviLibraryInitialized = true;
-        if (!FFLoader.LoadLibraries(DecoderLibraries))
-            return Fail(FFLoader.LastErrorText());
+        if (!FFLoader.LoadLibraries(DecoderLibraries)) {
+            lastError_ = FFLoader.LastErrorText();
+            return false;
+        }
     }
-    auto decoder = std::make_unique<TFFDecoder>(nullptr);
-    try {
-        if (!decoder->LoadFile(fileName, "avi"))
-            return Fail(decoder->LastErrorText());
-    } catch (const Exception& error) {
-        return Fail(error.Message());
+    if (!Load() || !TakeStreamInfo()) {
+        decoder_.reset();
+        return false;
     }
-    decoder_ = std::move(decoder);
-    if (!TakeStreamInfo()) {
+    if (!TakeChunks()) {
         decoder_.reset();
         return false;
     }
     // Palette streams carry their palette with the first packet only: the
     // decoder must have seen it before any seek.
-    held_ = decoder_->Decode() ? HeldFrame() : -1;
+    DecodeOnTo(0);
+    return true;
+}
+
+bool TQkAviReader::Load()
+{
+    auto decoder = std::make_unique<TFFDecoder>(nullptr);
+    try {
+        if (!decoder->LoadFile(fileName_, "avi")) {
+            lastError_ = decoder->LastErrorText();
+            return false;
+        }
+    } catch (const Exception& error) {
+        lastError_ = error.Message();
+        return false;
+    }
+    decoder_ = std::move(decoder);
+    countFromPosition_ = -1;
+    nextChunk_ = 0;
+    heldChunk_ = -1;
     return true;
 }
 
 bool TQkAviReader::TakeStreamInfo()
 {
     const int32_t index = decoder_->FirstVideoStreamIndex();
-    if (index < 0)
-        return Fail("no video stream");
+    if (index < 0) {
+        lastError_ = "no video stream";
+        return false;
+    }
     const AVStream* stream = decoder_->FormatContext()->streams[index];
     const AVCodecParameters* codec = stream->codecpar;
-    if (codec->width <= 0 || codec->height <= 0)
-        return Fail("the video stream has no picture size");
-    if (!WithinDecodeLimit(codec->width, codec->height))
-        return Fail("the frames are larger than the decode limit");
+    if (codec->width <= 0 || codec->height <= 0) {
+        lastError_ = "the video stream has no picture size";
+        return false;
+    }
+    if (!WithinDecodeLimit(codec->width, codec->height)) {
+        lastError_ = "the frames are larger than the decode limit";
+        return false;
+    }
     // The header's rate over scale is the inverse of the stream's time base.
     info_.Rate = stream->time_base.den > 0 ? static_cast<uint32_t>(stream->time_base.den) : 0;
     info_.Scale = stream->time_base.num > 0 ? static_cast<uint32_t>(stream->time_base.num) : 0;
@@ -106,56 +135,151 @@ bool TQkAviReader::TakeStreamInfo()
     return true;
 }
 
-int64_t TQkAviReader::HeldFrame() const
+// The demuxer's index of a video stream holds the chunks with data, stamped
+// with their place among all the stream's chunks, empty ones included.
+void TQkAviReader::TakeIndex()
 {
-    if (!decoder_->PictureReady() || decoder_->CurrentPTS() == AV_NOPTS_VALUE || info_.Scale == 0)
-        return -1;
-    return Round(static_cast<long double>(decoder_->CurrentPTS()) * info_.Rate /
-                 (static_cast<long double>(info_.Scale) * MicrosecondsPerSecond));
+    chunks_.clear();
+    keyChunks_.clear();
+    AVStream* stream = decoder_->FormatContext()->streams[decoder_->FirstVideoStreamIndex()];
+    const int count = av::avformat_index_get_entries_count(stream);
+    chunks_.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry* entry = av::avformat_index_get_entry(stream, i);
+        if (entry->flags & AVINDEX_KEYFRAME)
+            keyChunks_.push_back(static_cast<int64_t>(chunks_.size()));
+        chunks_.push_back({entry->pos, entry->timestamp});
+    }
 }
 
-bool TQkAviReader::ReadFrame(int64_t index, TBitmap& bitmap)
+// A file without an index gets one from the demuxer as it reads, which
+// takes every chunk for a key frame.
+bool TQkAviReader::IndexFromTheFile() const
+{
+    if (chunks_.empty() || chunks_.back().Frame < int64_t{info_.Length} - 1)
+        return false;
+    if (keyChunks_.size() < chunks_.size())
+        return true;
+    const AVStream* stream = decoder_->FormatContext()->streams[decoder_->FirstVideoStreamIndex()];
+    const AVCodecDescriptor* codec = av::avcodec_descriptor_get(stream->codecpar->codec_id);
+    return codec != nullptr && (codec->props & AV_CODEC_PROP_INTRA_ONLY);
+}
+
+bool TQkAviReader::TakeChunks()
+{
+    TakeIndex();
+    if (IndexFromTheFile())
+        return true;
+    // Reading every chunk makes the demuxer's index whole; decoding then
+    // goes only forward from the start of the file.
+    const TPacketPtr packet(av::av_packet_alloc());
+    if (!packet) {
+        lastError_ = "out of memory";
+        return false;
+    }
+    for (;;) {
+        // The decoder's read time-out counts for each read, as when it
+        // decodes.
+        decoder_->SetOpenTime(av::av_gettime());
+        if (av::av_read_frame(decoder_->FormatContext(), packet.get()) < 0)
+            break;
+        av::av_packet_unref(packet.get());
+    }
+    TakeIndex();
+    keyChunks_.clear();
+    return Load();
+}
+
+int64_t TQkAviReader::ChunkOfFrame(int64_t index) const
+{
+    const auto found = std::lower_bound(chunks_.begin(), chunks_.end(), index,
+                                        [](const TChunk& chunk, int64_t frame) { return chunk.Frame < frame; });
+    return found != chunks_.end() && found->Frame == index ? found - chunks_.begin() : -1;
+}
+
+int64_t TQkAviReader::KeyFrameAtOrBefore(int64_t chunk) const
+{
+    const auto after = std::upper_bound(keyChunks_.begin(), keyChunks_.end(), chunk);
+    return after == keyChunks_.begin() ? -1 : *(after - 1);
+}
+
+int64_t TQkAviReader::DecodeStartFor(int64_t chunk) const
+{
+    const int64_t keyFrame = KeyFrameAtOrBefore(chunk);
+    if (keyFrame < 0)
+        return -1;
+    const int64_t before = KeyFrameAtOrBefore(keyFrame - 1);
+    return before >= 0 ? before : keyFrame;
+}
+
+TQkAviFrameRead TQkAviReader::ReadFrame(int64_t index, TBitmap& bitmap)
 {
     if (!decoder_)
         return Fail("no AVI file is open");
     if (index < 0 || index >= info_.Length)
         return Fail("frame " + std::to_string(index) + " is out of range");
-    if (!DecodeAt(index))
+    if (chunks_.empty() || index > chunks_.back().Frame)
+        return Fail("frame " + std::to_string(index) + " is past the pictures the file holds");
+    const int64_t chunk = ChunkOfFrame(index);
+    if (chunk < 0)
+        return TQkAviFrameRead::Dropped;
+    if (!DecodeChunk(chunk))
         return Fail("frame " + std::to_string(index) + " cannot be decoded");
     if (!WithinDecodeLimit(decoder_->FrameWidth(), decoder_->FrameHeight()))
         return Fail("the frame is larger than the decode limit");
     decoder_->Converter().SetBitsPixel(24);
     if (!decoder_->CopyToBitmap(bitmap))
         return Fail(decoder_->LastErrorText());
+    return TQkAviFrameRead::Picture;
+}
+
+bool TQkAviReader::DecodeChunk(int64_t chunk)
+{
+    if (chunk == heldChunk_)
+        return true;
+    // Going on costs no more than starting again where it would start.
+    const bool goOn = heldChunk_ >= 0 && chunk > heldChunk_ && DecodeStartFor(chunk) <= heldChunk_;
+    return (goOn || StartDecodingFor(chunk)) && DecodeOnTo(chunk);
+}
+
+bool TQkAviReader::StartDecodingFor(int64_t chunk)
+{
+    const int64_t start = DecodeStartFor(chunk);
+    if (start < 0)
+        return StartAtFileStart();
+    heldChunk_ = -1;
+    const AVStream* stream = decoder_->FormatContext()->streams[decoder_->FirstVideoStreamIndex()];
+    if (!decoder_->Seek(sfBackward, TimeInStream(chunks_[size_t(start)].Frame, stream)))
+        return false;
+    // Every picture stored from the key frame on is decoded whole, and none
+    // is shown before a picture stored earlier.
+    const int64_t keyFrame = KeyFrameAtOrBefore(chunk);
+    countFromPosition_ = chunks_[size_t(keyFrame)].Position;
+    nextChunk_ = keyFrame;
     return true;
 }
 
-bool TQkAviReader::DecodeAt(int64_t index)
+// Without a key frame to start from, only decoding from the start of the
+// file tells which picture is which.
+bool TQkAviReader::StartAtFileStart()
 {
-    if (held_ >= 0 && index == held_)
-        return true;
-    if (held_ >= 0 && index == held_ + 1) {
-        held_ = decoder_->Decode() ? HeldFrame() : -1;
-        if (held_ == index)
-            return true;
+    if (!Load()) {
+        decoder_.reset();
+        return false;
     }
-    return SeekAndDecode(index);
+    return true;
 }
 
-bool TQkAviReader::SeekAndDecode(int64_t index)
+bool TQkAviReader::DecodeOnTo(int64_t chunk)
 {
-    held_ = -1;
-    if (info_.Rate == 0)
-        return false;
-    const int64_t time =
-        static_cast<int64_t>(static_cast<long double>(index) * info_.Scale * MicrosecondsPerSecond / info_.Rate);
-    if (!decoder_->Seek(sfBackward, time))
-        return false;
     while (decoder_->Decode()) {
-        held_ = HeldFrame();
-        if (held_ >= index)
-            return held_ == index;
+        const int64_t position = decoder_->PacketPos();
+        if (position >= 0 && position < countFromPosition_)
+            continue;
+        heldChunk_ = nextChunk_++;
+        if (heldChunk_ >= chunk)
+            return heldChunk_ == chunk;
     }
-    held_ = -1;
+    heldChunk_ = -1;
     return false;
 }

@@ -1,12 +1,18 @@
 #pragma once
 // Single frames of AVI files by index, through the engine's decoder: the
-// first video stream of a file read with the AVI demuxer, decoded in order
-// when the frames are asked in order, else from the key frame at or before
-// the frame asked for.
+// first video stream of a file read with the AVI demuxer.
+//
+// Frame k is the picture the stream's k-th chunk stands for. Codecs that
+// reorder pictures store them in decode order and hand them out late, so a
+// chunk's picture is found by counting the pictures the decoder gives, in
+// display order, from a key frame on: the n-th picture from the key frame's
+// chunk on belongs to the n-th chunk that holds data from there. An empty
+// chunk holds no picture (a dropped frame).
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TBitmap;
 class TFFDecoder;
@@ -29,6 +35,13 @@ int32_t AviFrameDelay(uint32_t rate, uint32_t scale);
 // count without an entry, which leaves them as they were.
 bool AviSampleLayout(int32_t bitCount, int32_t& bitsPerSample, int32_t& samplesPerPixel);
 
+enum class TQkAviFrameRead {
+    Picture,
+    // The frame's chunk is empty: the file holds no picture for it.
+    Dropped,
+    Failed,
+};
+
 class TQkAviReader {
 public:
     TQkAviReader();
@@ -40,21 +53,55 @@ public:
     // its frames are larger than the decode limit.
     bool Open(const std::string& fileName);
     const TQkAviStreamInfo& Info() const { return info_; }
-    // Frame `index` as a bottom-up 24-bit bitmap; false with LastError when
-    // the index is out of range or the frame cannot be decoded.
-    bool ReadFrame(int64_t index, TBitmap& bitmap);
+    // Frame `index` as a bottom-up 24-bit bitmap. Failed, with LastError,
+    // when the index is out of range or the frame cannot be decoded; the
+    // bitmap is untouched unless a picture was read.
+    TQkAviFrameRead ReadFrame(int64_t index, TBitmap& bitmap);
     const std::string& LastError() const { return lastError_; }
 
 private:
-    bool Fail(const std::string& text);
-    bool TakeStreamInfo();
-    // The frame number of the held picture, -1 without one.
-    int64_t HeldFrame() const;
-    bool DecodeAt(int64_t index);
-    bool SeekAndDecode(int64_t index);
+    // A chunk of the stream that holds data.
+    struct TChunk {
+        int64_t Position = 0;
+        int64_t Frame = 0;
+    };
 
+    TQkAviFrameRead Fail(const std::string& text);
+    bool Load();
+    bool TakeStreamInfo();
+    // Fills the chunk table, reading the whole file when it has no index.
+    bool TakeChunks();
+    void TakeIndex();
+    bool IndexFromTheFile() const;
+    // The place of frame `index` among the chunks that hold data; -1 for an
+    // empty chunk.
+    int64_t ChunkOfFrame(int64_t index) const;
+    // The last key frame chunk at or before `chunk`, -1 without one.
+    int64_t KeyFrameAtOrBefore(int64_t chunk) const;
+    // Where decoding starts for `chunk`: the key frame before the one it
+    // follows, so that the pictures shown before that key frame but stored
+    // after it have what they refer to; -1 for the start of the file.
+    int64_t DecodeStartFor(int64_t chunk) const;
+    // Leaves the decoder holding the picture of `chunk`.
+    bool DecodeChunk(int64_t chunk);
+    bool StartDecodingFor(int64_t chunk);
+    bool StartAtFileStart();
+    bool DecodeOnTo(int64_t chunk);
+
+    std::string fileName_;
     std::unique_ptr<TFFDecoder> decoder_;
     TQkAviStreamInfo info_;
-    int64_t held_ = -1;
+    // In decode order.
+    std::vector<TChunk> chunks_;
+    // The places in chunks_ of the key frames, ascending; none when the file
+    // has no index to tell them.
+    std::vector<int64_t> keyChunks_;
+    // Pictures stored before this file position are not counted: they belong
+    // to chunks before the one counting starts at.
+    int64_t countFromPosition_ = -1;
+    // The chunk the next picture counted belongs to.
+    int64_t nextChunk_ = 0;
+    // The chunk of the picture the decoder holds, -1 without one.
+    int64_t heldChunk_ = -1;
     std::string lastError_;
 };

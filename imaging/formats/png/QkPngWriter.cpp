@@ -10,6 +10,7 @@
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/colour/QkGrayRamp.h"
 #include "imaging/core/colour/QkQuantizer.h"
+#include "imaging/core/colour/QkTranslucentQuantizer.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkWriterBitmaps.h"
@@ -59,12 +60,15 @@ enum class TPaletteSource {
     Own,
     Quantized,
     // Quantized colours after one transparent entry 0, for every pixel
-    // hidden as a format of one transparent entry hides it: the image's
-    // colours and alphas did not fit.
+    // hidden as a format of one transparent entry hides it: the image's two
+    // colours and their alphas did not fit one bit a pixel.
     Masked,
     // Every colour that shows with its alpha, after one transparent entry
     // 0 when a pixel is hidden.
     Translucent,
+    // As Translucent, with the colours and their alphas quantized: they did
+    // not fit.
+    TranslucentQuantized,
 };
 
 // The file's layout and the source bitmap its samples come from.
@@ -79,6 +83,11 @@ private:
     void ChoosePalette(uint8_t depth);
     bool ChooseTranslucentPalette(uint8_t depth);
     void ChooseMaskedPalette(uint8_t depth);
+    void ChooseQuantizedTranslucentPalette(uint8_t depth);
+    // Entry 0 for the hidden pixels, when there are any.
+    void AddHiddenEntry(bool hidden);
+    // The depth asked for, or the next that holds the entries.
+    void HoldEntries(uint8_t depth);
     TQkBitmap& Converted(TQkPixelFormat format);
     std::vector<TPngRawChunk> ChunksBeforeData() const;
     TPngRawChunk Background() const;
@@ -99,6 +108,9 @@ private:
     std::vector<uint8_t> paletteAlpha_;
     TPaletteSource paletteSource_ = TPaletteSource::Own;
     std::unique_ptr<TQkQuantizer> FQuantizer;
+    std::unique_ptr<TQkTranslucentQuantizer> translucentQuantizer_;
+    // The palette index of the translucent quantizer's entry 0.
+    uint32_t firstQuantizedEntry_ = 0;
     std::unordered_map<uint32_t, uint32_t> translucentIndex_;
 };
 
@@ -117,8 +129,13 @@ void TPngFileWriter::ChoosePalette(uint8_t depth)
     const int32_t colours = 1 << depth;
     if (FAlpha) {
         Converted(qk24RGB);
-        if (!ChooseTranslucentPalette(depth))
+        if (ChooseTranslucentPalette(depth))
+            return;
+        // One bit a pixel keeps an image's two colours.
+        if (depth == 1)
             ChooseMaskedPalette(depth);
+        else
+            ChooseQuantizedTranslucentPalette(depth);
         return;
     }
     if (FSource->GetPixelFormat() == qk8p && FSource->GetPaletteLength() <= colours) {
@@ -144,21 +161,32 @@ bool TPngFileWriter::ChooseTranslucentPalette(uint8_t depth)
     if (!colours)
         return false;
     paletteSource_ = TPaletteSource::Translucent;
-    if (hidden) {
-        FPalette.push_back(FParams.PngBackground);
-        paletteAlpha_.push_back(0);
-    }
+    AddHiddenEntry(hidden);
     for (const TRGBAPixel& colour : *colours) {
         const TRGBPixel opaque{colour.b, colour.g, colour.r};
         translucentIndex_.emplace(TranslucentKey(opaque, colour.a), uint32_t(FPalette.size()));
         FPalette.push_back(opaque);
         paletteAlpha_.push_back(colour.a);
     }
-    FHeader.BitDepth = depth;
-    while (FPalette.size() > size_t(1) << FHeader.BitDepth)
-        FHeader.BitDepth = uint8_t(FHeader.BitDepth * 2);
-    FPalette.resize(size_t(1) << FHeader.BitDepth);
+    HoldEntries(depth);
     return true;
+}
+
+// Levels of alpha stay levels, as far as the entries go: an entry of the
+// palette is a colour with its alpha.
+void TPngFileWriter::ChooseQuantizedTranslucentPalette(uint8_t depth)
+{
+    const bool hidden = AnyPixelHidden(*FAlpha);
+    paletteSource_ = TPaletteSource::TranslucentQuantized;
+    AddHiddenEntry(hidden);
+    firstQuantizedEntry_ = uint32_t(FPalette.size());
+    const int32_t entries = std::min(1 << depth, 256 - int32_t(FPalette.size()));
+    translucentQuantizer_ = std::make_unique<TQkTranslucentQuantizer>(*FSource, *FAlpha, entries);
+    for (const TRGBAPixel& colour : translucentQuantizer_->Palette()) {
+        FPalette.push_back({colour.b, colour.g, colour.r});
+        paletteAlpha_.push_back(colour.a);
+    }
+    HoldEntries(depth);
 }
 
 void TPngFileWriter::ChooseMaskedPalette(uint8_t depth)
@@ -171,6 +199,22 @@ void TPngFileWriter::ChooseMaskedPalette(uint8_t depth)
     FPalette.insert(FPalette.end(), FQuantizer->Palette().begin(), FQuantizer->Palette().end());
     FPalette.resize(entries.size() + 1);
     paletteAlpha_ = {0};
+}
+
+void TPngFileWriter::AddHiddenEntry(bool hidden)
+{
+    if (!hidden)
+        return;
+    FPalette.push_back(FParams.PngBackground);
+    paletteAlpha_.push_back(0);
+}
+
+void TPngFileWriter::HoldEntries(uint8_t depth)
+{
+    FHeader.BitDepth = depth;
+    while (FPalette.size() > size_t(1) << FHeader.BitDepth)
+        FHeader.BitDepth = uint8_t(FHeader.BitDepth * 2);
+    FPalette.resize(size_t(1) << FHeader.BitDepth);
 }
 
 // One bit a pixel: black and white as gray, any other two colours as a
@@ -298,6 +342,8 @@ uint32_t TPngFileWriter::PixelSample(const uint8_t* row, const uint8_t* alpha, i
     case TPaletteSource::Masked:
         return ShowsWithoutBlending(alpha[x]) ? uint32_t(FQuantizer->GetValidPaletteIndex(colour)) + 1 : 0;
     case TPaletteSource::Translucent: return alpha[x] == 0 ? 0 : translucentIndex_.at(TranslucentKey(colour, alpha[x]));
+    case TPaletteSource::TranslucentQuantized:
+        return alpha[x] == 0 ? 0 : firstQuantizedEntry_ + uint32_t(translucentQuantizer_->IndexOf(colour, alpha[x]));
     default: return uint32_t(FQuantizer->GetValidPaletteIndex(colour));
     }
 }

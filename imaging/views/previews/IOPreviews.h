@@ -246,7 +246,6 @@ private:
     void ComputePreview(TQkPreviewPage page);
     void TakeSettings(TQkPreviewPage page, TIOParamsVals& src) const;
     void SaveSource(TStream& stream, int32_t fileType);
-    void SimulateResult(TQkPreviewPage page, const TIOParamsVals& src);
     void ShowCompressedSize(TQkPreviewPage page, int64_t size);
     bool CopySource();
 };

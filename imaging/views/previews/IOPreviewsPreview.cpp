@@ -1,18 +1,15 @@
-// UpdatePreview: the source saved with the working settings, measured, and
-// the result shown. JPEG, JPEG 2000 and GIF are decoded back from memory,
-// GIF's colour table with it for the pickers; the other formats are
-// measured in a counting stream and their result is the source reduced to
-// the colours the settings keep.
+// UpdatePreview: the source saved with the working settings into memory,
+// measured, and decoded back as the result, its palette with it for the
+// pickers. Only the file shows what a save keeps: a lossy format's detail,
+// the colours and the alpha a writer keeps at the layout asked for, and a
+// writer's own choice of layout for an image with alpha.
 
-#include "imaging/core/BrelvixProc.h"
 #include "imaging/core/bitmap/QkBitmap.h"
-#include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFormatErrors.h"
 #include "imaging/formats/QkFormatSteps.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/previews/IOPreviews.h"
-#include "imaging/views/previews/QkPreviewChoices.h"
 #include "imaging/views/previews/QkPreviewPages.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/core/Streams.h"
@@ -26,6 +23,8 @@ namespace {
 
 constexpr int64_t SizeUnknown = -1;
 
+const char* const ResultNotShown = "Result can not be shown but parameters may be entered";
+
 // The size a save wrote, or SizeUnknown when the format is not built.
 template <class Save>
 int64_t MeasuredSave(TStream& stream, Save save)
@@ -36,43 +35,6 @@ int64_t MeasuredSave(TStream& stream, Save save)
         return SizeUnknown;
     }
     return stream.Size();
-}
-
-// The colours of a layout that a palette holds, else 0. Colour with alpha
-// has 2^32, which a 32-bit count wraps to 0.
-int32_t PaletteColours(const TIOParamsVals& params)
-{
-    const int64_t depth = int64_t{params.BitsPerSample} * params.SamplesPerPixel;
-    return depth >= 1 && depth <= 8 ? 1 << depth : 0;
-}
-
-// The result keeps at most 256 colours in a palette of its own.
-void ReduceToPalette(TBrelvixView& result, const TIOParamsVals& source, bool threshold)
-{
-    TIOParamsVals& res = result.GetIO().Params();
-    res.Assign(source);
-    const int32_t colours = PaletteColours(res);
-    res.FreeColorMap();
-    if (colours == 0)
-        return;
-    res.ColorMap.assign(static_cast<size_t>(colours), TRGBPixel{});
-    res.ColorMapCount = colours;
-    result.GetProcessor().ConvertToPalette(colours, res.ColorMap, threshold);
-}
-
-// JPEG and JPEG 2000 lose detail, and GIF keeps colours (the two of a
-// two-colour picture, say), in ways a colour reduction of the source does
-// not show: their result is the saved image decoded back.
-bool ResultIsDecoded(TQkPreviewPage page)
-{
-    switch (page) {
-    case TQkPreviewPage::JpegFull:
-    case TQkPreviewPage::JpegSimple:
-    case TQkPreviewPage::GifFull:
-    case TQkPreviewPage::GifSimple:
-    case TQkPreviewPage::Jpeg2000: return true;
-    default: return false;
-    }
 }
 
 } // namespace
@@ -124,7 +86,7 @@ bool TfIOPreviews::CopySource()
         copied = false;
     }
     if (!copied)
-        SetCaption("Result can not be shown but parameters may be entered");
+        SetCaption(ResultNotShown);
     return copied;
 }
 
@@ -133,25 +95,24 @@ void TfIOPreviews::ComputePreview(TQkPreviewPage page)
     TBrelvixIO& io = Brelvix1->GetIO();
     TakeSettings(page, io.Params());
     const int32_t fileType = PreviewPageFileType(page);
-    const bool decoded = ResultIsDecoded(page);
-    ProgressDivisor = decoded ? 2 : 1;
+    ProgressDivisor = 2;
     TMemoryStream memory;
-    TNulStream counter;
-    TStream& target = decoded ? static_cast<TStream&>(memory) : counter;
-    const int64_t size = MeasuredSave(target, [this, fileType](TStream& s) { SaveSource(s, fileType); });
+    const int64_t size = MeasuredSave(memory, [this, fileType](TStream& s) { SaveSource(s, fileType); });
     ShowCompressedSize(page, size);
     if (size == SizeUnknown) {
         CopySource();
         return;
     }
-    if (!decoded) {
-        if (CopySource())
-            SimulateResult(page, io.Params());
-        return;
-    }
     memory.SetPosition(0);
     ProgressOffset = 50;
-    Brelvix2->GetIO().LoadFormatFromStream(memory, fileType);
+    // Read back as it was written, BMP's alpha bytes only when the save
+    // wrote them; a palette left from an earlier result is not the file's.
+    TBrelvixIO& result = Brelvix2->GetIO();
+    result.Params().FreeColorMap();
+    result.Params().BmpAlpha = io.Params().BmpAlpha;
+    result.LoadFormatFromStream(memory, fileType);
+    if (result.Aborting())
+        SetCaption(ResultNotShown);
 }
 
 // Saves the source with the preview's settings. A save that turns deeper
@@ -230,31 +191,5 @@ void TfIOPreviews::TakeSettings(TQkPreviewPage page, TIOParamsVals& src) const
         SetSampleLayout(src, w.Layout());
         src.TgaCompressed = w.TgaCompressed;
         break;
-    }
-}
-
-void TfIOPreviews::SimulateResult(TQkPreviewPage page, const TIOParamsVals& src)
-{
-    TIOParamsVals& res = Brelvix2->GetIO().Params();
-    switch (page) {
-    case TQkPreviewPage::TiffFull:
-    case TQkPreviewPage::TiffSimple:
-        res.Assign(src);
-        if (src.TiffPhotometric <= PhotometricBlackIsZero && src.BitsPerSample == 8 && src.SamplesPerPixel == 1) {
-            Brelvix2->GetProcessor().ConvertToGray();
-            res.FreeColorMap();
-        } else if (src.TiffPhotometric < PhotometricCmyk) {
-            ReduceToPalette(*Brelvix2, src, BWByThreshold);
-        }
-        break;
-    case TQkPreviewPage::Bmp:
-    case TQkPreviewPage::Pcx: {
-        res.Assign(src);
-        const int32_t colours = PaletteColours(res);
-        if (colours > 0)
-            Brelvix2->GetProcessor().ConvertTo(colours, BWByThreshold);
-        break;
-    }
-    default: ReduceToPalette(*Brelvix2, src, BWByThreshold); break;
     }
 }

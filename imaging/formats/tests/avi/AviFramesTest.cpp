@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -16,7 +18,9 @@
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/ui/Form.h"
 
-namespace {
+// Unity builds join test files: a named namespace keeps these helpers and
+// tests apart.
+namespace avi_frames {
 
 const TSuiteFolder AviFolder("avi-frames");
 
@@ -25,9 +29,11 @@ std::string Made(const std::string& name, const std::string& command)
     return command + " -f avi " + AviFolder.Path(name);
 }
 
-std::string MakeClip(const std::string& name, const std::string& rate, const std::string& codec)
+std::string MakeClip(const std::string& name, const std::string& rate, const std::string& codec, int frames = 14)
 {
-    return Made(name, "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=" + rate + " -frames:v 14 " + codec);
+    return Made(name,
+                "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=" + rate + " -frames:v " +
+                    std::to_string(frames) + " " + codec);
 }
 
 // Frame `index` as the ffmpeg tool decodes it: bgr24 rows, top first.
@@ -35,6 +41,30 @@ std::string ToolFrame(const std::string& name, int index)
 {
     return CommandOutput("ffmpeg -v error -i " + AviFolder.Path(name) + " -vf 'select=eq(n\\," + std::to_string(index) +
                          ")' -frames:v 1 -pix_fmt bgr24 -f rawvideo -");
+}
+
+// Every picture the ffmpeg tool decodes from a 64x48 file, in the order it
+// gives them, as ToolFrame gives one.
+std::vector<std::string> ToolPictures(const std::string& name)
+{
+    const std::string all = CommandOutput("ffmpeg -v error -i " + AviFolder.Path(name) +
+                                          " -fps_mode passthrough -pix_fmt bgr24 -f rawvideo -");
+    const size_t size = 64 * 48 * 3;
+    std::vector<std::string> pictures;
+    for (size_t at = 0; at + size <= all.size(); at += size)
+        pictures.push_back(all.substr(at, size));
+    return pictures;
+}
+
+// The frames whose chunks hold data, as ffprobe numbers the packets.
+std::vector<int> FramesWithData(const std::string& name)
+{
+    std::istringstream numbers(CommandOutput(
+        "ffprobe -v error -select_streams v:0 -show_entries packet=dts -of csv=p=0 " + AviFolder.Path(name)));
+    std::vector<int> frames;
+    for (int frame; numbers >> frame;)
+        frames.push_back(frame);
+    return frames;
 }
 
 // The image's bgr rows, top first.
@@ -46,7 +76,22 @@ std::string OurFrame(TQkBitmap& bitmap)
     return bytes;
 }
 
-} // namespace
+// A copy of the file without its index, as a capture that stopped before
+// writing it leaves it.
+std::string WithoutIndex(const std::string& name)
+{
+    const std::string whole = FileContent(AviFolder.Path(name));
+    const std::string copy = "noindex-" + name;
+    WriteFileContent(AviFolder.Path(copy), whole.substr(0, whole.rfind("idx1")));
+    return copy;
+}
+
+// A select filter that drops the tool's pictures `first` to `last`.
+std::string Dropping(int first, int last)
+{
+    return "-vf \"select='not(between(n," + std::to_string(first) + "," + std::to_string(last) +
+        "))'\" -fps_mode passthrough ";
+}
 
 class AviFrames : public FormatsTest {
 protected:
@@ -59,6 +104,12 @@ protected:
                    MakeClip("pal8.avi", "25", "-c:v rawvideo -pix_fmt pal8"),
                    MakeClip("mjpeg.avi", "30000/1001", "-c:v mjpeg -q:v 3"),
                    MakeClip("mpeg4.avi", "25", "-c:v mpeg4 -g 12 -q:v 4"),
+                   MakeClip("mpeg4-b.avi", "25", "-c:v mpeg4 -g 12 -bf 2 -q:v 4", 30),
+                   MakeClip("h264.avi", "25", "-c:v libx264", 30),
+                   MakeClip("mpeg2.avi", "25", "-c:v mpeg2video -g 12 -bf 2 -q:v 4", 30),
+                   MakeClip("mpeg1.avi", "25", "-c:v mpeg1video -g 12 -bf 2 -q:v 4", 30),
+                   MakeClip("dropped.avi", "25", Dropping(3, 5) + "-c:v mpeg4 -g 12 -q:v 4", 20),
+                   MakeClip("dropped-b.avi", "25", Dropping(7, 8) + "-c:v mpeg4 -g 12 -bf 2 -q:v 4", 20),
                    Made("audio.avi", "ffmpeg -v error -y -f lavfi -i sine=duration=0.3"),
                    "ffmpeg -v error -y -f lavfi -i testsrc=size=16x8 -frames:v 1 -f image2 -c:v png " +
                        AviFolder.Path("picture.avi")});
@@ -79,8 +130,6 @@ protected:
     std::unique_ptr<TBrelvixIO> io = std::make_unique<TBrelvixIO>(nullptr);
     int finishes = 0;
 };
-
-namespace {
 
 TEST_F(AviFrames, OpenAnswersTheFrameCountAndDelay)
 {
@@ -157,6 +206,66 @@ TEST_F(AviFrames, FramesReadOutOfOrderEqualTheFramesReadInOrder)
     }
 }
 
+// Codecs that reorder pictures hand them out late: frame k is still the
+// k-th picture shown, from the first to the last, in order or not.
+TEST_F(AviFrames, ReorderingCodecsGiveThePicturesInTheOrderShown)
+{
+    for (const char* file : {"mpeg4-b.avi", "h264.avi", "mpeg2.avi", "mpeg1.avi"}) {
+        SCOPED_TRACE(file);
+        const std::vector<std::string> pictures = ToolPictures(file);
+        ASSERT_EQ(pictures.size(), 30u);
+        ASSERT_EQ(io->OpenAVIFile(AviFolder.Path(file)), 30);
+        for (int index = 0; index < 30; ++index) {
+            io->ReadAVIFrame(index);
+            ASSERT_FALSE(io->Aborting()) << index;
+            EXPECT_LE(LargestDifference(OurFrame(*io->Bitmap()), pictures[size_t(index)]), 2) << index;
+        }
+        // Back to the start, into the middle of a group of pictures, over
+        // one, and the pictures shown before the key frame they follow.
+        for (int index : {0, 29, 13, 5, 26, 11, 12, 24, 22}) {
+            io->ReadAVIFrame(index);
+            ASSERT_FALSE(io->Aborting()) << index;
+            EXPECT_LE(LargestDifference(OurFrame(*io->Bitmap()), pictures[size_t(index)]), 2) << index;
+        }
+        io->Params().ImageIndex = 0;
+        io->LoadFromFile(AviFolder.Path(file));
+        ASSERT_FALSE(io->Aborting());
+        EXPECT_LE(LargestDifference(OurFrame(*io->Bitmap()), pictures[0]), 2);
+    }
+}
+
+// An empty chunk stands for a frame the file dropped: reading it keeps the
+// picture before, as a player shows it, without a failure; the pictures
+// after the gap keep their frames, also in a file without an index.
+TEST_F(AviFrames, DroppedFramesLeaveTheImageAsItWas)
+{
+    for (const std::string& file :
+         {std::string("dropped.avi"), std::string("dropped-b.avi"), WithoutIndex("dropped-b.avi")}) {
+        SCOPED_TRACE(file);
+        const std::vector<std::string> pictures = ToolPictures(file);
+        const std::vector<int> withData = FramesWithData(file);
+        ASSERT_EQ(pictures.size(), withData.size());
+        const int32_t frames = io->OpenAVIFile(AviFolder.Path(file));
+        ASSERT_EQ(frames, withData.back() + 1);
+        ASSERT_LT(int32_t(withData.size()), frames) << "the file has empty chunks";
+        std::string shown;
+        // In order, then a dropped frame read after a picture far from it.
+        std::vector<int> order(static_cast<size_t>(frames));
+        std::iota(order.begin(), order.end(), 0);
+        order.insert(order.end(), {frames - 1, 0, 8, frames - 1});
+        for (int index : order) {
+            finishes = 0;
+            io->ReadAVIFrame(index);
+            ASSERT_FALSE(io->Aborting()) << index;
+            EXPECT_EQ(finishes, 1) << index;
+            const auto picture = std::find(withData.begin(), withData.end(), index);
+            if (picture != withData.end())
+                shown = pictures[size_t(picture - withData.begin())];
+            EXPECT_LE(LargestDifference(OurFrame(*io->Bitmap()), shown), 2) << index;
+        }
+    }
+}
+
 TEST_F(AviFrames, IndexesOutOfRangeAreRefused)
 {
     ASSERT_EQ(io->OpenAVIFile(AviFolder.Path("bgr24.avi")), 14);
@@ -211,30 +320,31 @@ TEST_F(AviFrames, LoadFromFileReadsTheIndexedFrame)
     EXPECT_TRUE(io->Aborting());
 }
 
+// A cut file has lost its index: its frames are counted from the start.
 TEST_F(AviFrames, CutFilesFailCleanly)
 {
-    const std::string whole = FileContent(AviFolder.Path("mjpeg.avi"));
-    for (size_t length : {size_t(0), size_t(11), size_t(200), size_t(2000), whole.size() / 2, whole.size() - 7}) {
-        SCOPED_TRACE(length);
-        const std::string cut = AviFolder.Path("cut-" + std::to_string(getpid()) + ".avi");
-        {
-            std::ofstream file(cut, std::ios::binary | std::ios::trunc);
-            file.write(whole.data(), std::streamsize(length));
-        }
-        const int32_t frames = io->OpenAVIFile(cut);
-        EXPECT_EQ(frames == 0, io->Aborting());
-        for (int32_t index : {0, frames / 2, frames - 1}) {
-            io->ReadAVIFrame(index);
-            if (!io->Aborting()) {
-                EXPECT_EQ(io->Bitmap()->GetWidth(), 64);
+    for (const char* file : {"mjpeg.avi", "h264.avi"}) {
+        const std::string whole = FileContent(AviFolder.Path(file));
+        for (size_t length : {size_t(0), size_t(11), size_t(200), size_t(2000), whole.size() / 2, whole.size() - 7}) {
+            SCOPED_TRACE(std::string(file) + " cut at " + std::to_string(length));
+            const std::string cut = AviFolder.Path("cut-" + std::to_string(getpid()) + ".avi");
+            {
+                std::ofstream stream(cut, std::ios::binary | std::ios::trunc);
+                stream.write(whole.data(), std::streamsize(length));
             }
+            const int32_t frames = io->OpenAVIFile(cut);
+            EXPECT_EQ(frames == 0, io->Aborting());
+            for (int32_t index : {0, frames / 2, frames - 1, 1}) {
+                io->ReadAVIFrame(index);
+                if (!io->Aborting()) {
+                    EXPECT_EQ(io->Bitmap()->GetWidth(), 64);
+                }
+            }
+            io->CloseAVIFile();
+            std::filesystem::remove(cut);
         }
-        io->CloseAVIFile();
-        std::filesystem::remove(cut);
     }
 }
-
-} // namespace
 
 // An asynchronous read handed to a worker ends before the file it reads is
 // closed.
@@ -261,8 +371,6 @@ protected:
     std::unique_ptr<TRecordingView> view = std::make_unique<TRecordingView>();
 };
 
-namespace {
-
 TEST_F(AsyncAviFrames, CloseWaitsForTheHandedOffRead)
 {
     ASSERT_EQ(io->OpenAVIFile(AviFolder.Path("bgr24.avi")), 14);
@@ -274,4 +382,4 @@ TEST_F(AsyncAviFrames, CloseWaitsForTheHandedOffRead)
     EXPECT_EQ(std::count(view->messages.begin(), view->messages.end(), TRecordedMessage{QKM_IOFINISHWORK, 0}), 1);
 }
 
-} // namespace
+} // namespace avi_frames

@@ -206,16 +206,20 @@ TEST_F(PngEdgeCases, WritesThePaletteWithATransparentBackgroundEntryForAMask)
     EXPECT_EQ(bitmap.GetPixelRGB(2, 0).r, 0x30);
 }
 
-// Colours with their alphas beyond what a palette holds are quantized, and
-// every pixel less than half opaque takes the transparent entry.
-TEST_F(PngEdgeCases, ColoursBeyondThePaletteKeepOneTransparentEntry)
+// Colours with their alphas beyond what a palette holds are quantized with
+// their alphas: translucent pixels stay translucent, after the transparent
+// entry of the hidden ones.
+TEST_F(PngEdgeCases, ColoursBeyondThePaletteKeepTheirLevelsOfAlpha)
 {
     bitmap.Allocate(300, 1, qk24RGB);
     TQkBitmap& alpha = *bitmap.GetAlphaChannel();
+    const auto opacity = [](int32_t x) { return uint8_t(x < 2 ? 0 : x < 100 ? 100 : x < 150 ? 180 : 255); };
     for (int32_t x = 0; x < 300; ++x) {
         bitmap.SetPixel24(x, 0, TRGBPixel{uint8_t(x), uint8_t(x / 256 * 100), 50});
-        alpha.SetPixel8(x, 0, x < 2 ? 0 : x == 2 ? 127 : x == 3 ? 128 : 255);
+        alpha.SetPixel8(x, 0, opacity(x));
     }
+    TQkBitmap source;
+    source.Assign(&bitmap);
     params.SamplesPerPixel = 1;
     params.BitsPerSample = 8;
     params.PngBackground = {7, 8, 9};
@@ -228,7 +232,11 @@ TEST_F(PngEdgeCases, ColoursBeyondThePaletteKeepOneTransparentEntry)
     EXPECT_EQ(params.ColorMap[0].r, 9);
     ASSERT_TRUE(request.AlphaMask);
     const uint8_t* read = request.AlphaMask->GetScanline(0);
-    EXPECT_EQ(std::vector<uint8_t>(read, read + 5), (std::vector<uint8_t>{0, 0, 0, 255, 255}));
+    for (int32_t x = 0; x < 300; ++x) {
+        EXPECT_EQ(read[x], opacity(x)) << x;
+        if (opacity(x) > 0)
+            EXPECT_LE(std::abs(bitmap.GetPixelRGB(x, 0).b - source.GetPixelRGB(x, 0).b), 2) << x;
+    }
 }
 
 } // namespace

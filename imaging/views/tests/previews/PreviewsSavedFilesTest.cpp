@@ -12,11 +12,13 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "imaging/core/bitmap/QkPixels.h"
 #include "imaging/core/dialogs/QkPaletteDialog.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/views/tests/previews/PreviewsTestSupport.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/Panel.h"
@@ -144,62 +146,77 @@ TEST_F(PreviewsSavedFilesTest, LayoutsWithoutAnEntryKeepTheirSamplesThroughOk)
     }
 }
 
-// The colours of the bitmap's pixels, as "rgb:" bytes.
-std::string ColourBytes(TQkBitmap& bitmap)
+// What shows of "rgba:" bytes: a hidden pixel's colour does not.
+std::string Shown(std::string rgba)
 {
-    std::string bytes;
-    for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
-        for (int32_t x = 0; x < bitmap.GetWidth(); ++x) {
-            const TRGBPixel pixel = bitmap.GetPixelRGB(x, y);
-            bytes += {char(pixel.r), char(pixel.g), char(pixel.b)};
-        }
-    return bytes;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        if (rgba[i + 3] == 0)
+            rgba.replace(i, 3, 3, '\0');
+    return rgba;
 }
 
-// "B/W" picked for an image with alpha saves the black and white the
-// preview shows, as it does for one without: one bit a pixel has no room
-// for alpha. Every page offers the entry first (the simplified TIFF page
-// calls it "2").
-TEST_F(PreviewsSavedFilesTest, BlackAndWhitePickedForAnImageWithAlphaSavesBlackAndWhite)
+// Every entry of every page's colour list, picked for an image with alpha:
+// the preview shows the file the save writes, its alpha as far as the file
+// keeps it. "B/W" (the simplified TIFF page's "2") saves black and white: one
+// bit a pixel has no room for alpha.
+TEST_F(PreviewsSavedFilesTest, EveryColourEntryPreviewsTheFileItSaves)
 {
-    struct TBlackAndWhiteCase {
+    struct TColourListCase {
         const char* Name;
         int32_t FileType;
         bool Simplified;
         TComboBox* TfIOPreviews::*List;
+        std::vector<int32_t> Entries;
     };
-    const TBlackAndWhiteCase cases[] = {
-        {"tiff", ioTIFF, false, &TfIOPreviews::ComboBox4}, {"tiff simplified", ioTIFF, true, &TfIOPreviews::ComboBox17},
-        {"gif", ioGIF, false, &TfIOPreviews::ComboBox5},   {"gif simplified", ioGIF, true, &TfIOPreviews::ComboBox18},
-        {"bmp", ioBMP, false, &TfIOPreviews::ComboBox7},   {"pcx", ioPCX, false, &TfIOPreviews::ComboBox9},
-        {"png", ioPNG, false, &TfIOPreviews::ComboBox10},  {"tga", ioTGA, false, &TfIOPreviews::ComboBox14},
+    const TColourListCase cases[] = {
+        {"tiff", ioTIFF, false, &TfIOPreviews::ComboBox4, {0, 1, 2, 3, 4}},
+        {"tiff simplified", ioTIFF, true, &TfIOPreviews::ComboBox17, {0, 1, 2, 3}},
+        {"gif", ioGIF, false, &TfIOPreviews::ComboBox5, {0, 3, 7}},
+        {"gif simplified", ioGIF, true, &TfIOPreviews::ComboBox18, {0, 7}},
+        {"bmp", ioBMP, false, &TfIOPreviews::ComboBox7, {0, 1, 2, 3, 4}},
+        {"pcx", ioPCX, false, &TfIOPreviews::ComboBox9, {0, 1, 2, 3}},
+        {"png", ioPNG, false, &TfIOPreviews::ComboBox10, {0, 1, 2}},
+        {"tga", ioTGA, false, &TfIOPreviews::ComboBox14, {0, 1, 2}},
     };
     const std::string made = folder + "/rgba.png";
     CommandOutput("convert -size 40x30 gradient:red-blue -alpha set -channel A -fx i/w +channel PNG32:" + made);
-    for (const TBlackAndWhiteCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const std::string saved = SavedName(folder, c.FileType);
-        TQkBitmap image;
-        TBrelvixIO io(nullptr);
-        io.SetAttachedQkBitmap(&image);
-        io.LoadFromFile(made);
-        ASSERT_TRUE(image.HasAlphaChannel());
-        io.Params().FileType = c.FileType;
-        OpenOn(io.Params(), image, PageOfTheFileType, c.Simplified);
-        Check(*dialog->chkLockPreview);
-        Choose(*((*dialog).*c.List), 0);
-        const std::string preview = ColourBytes(*dialog->Brelvix2->GetImageBitmap());
-        dialog->Button1->Click();
-        dialog.reset();
-        io.SaveToFile(saved);
-        ASSERT_FALSE(io.Aborting());
-        // ImageMagick shows a one-bit PCX file's black as white and its
-        // white as black; netpbm agrees with the file.
-        const std::string read = c.FileType == ioPCX ? "pcxtoppm " + saved + " | convert - " : "convert " + saved + " ";
-        const std::string colours = CommandOutput(read + "-unique-colors -depth 8 rgba:- | xxd -p -c 4");
-        EXPECT_TRUE(colours == "000000ff\nffffffff\n" || colours == "ffffffff\n000000ff\n") << colours;
-        EXPECT_TRUE(CommandOutput(read + "-depth 8 rgb:-") == preview);
-    }
+    for (const TColourListCase& c : cases)
+        for (int32_t entry : c.Entries) {
+            SCOPED_TRACE(std::string(c.Name) + " entry " + std::to_string(entry));
+            const std::string saved = SavedName(folder, c.FileType);
+            TQkBitmap image;
+            TBrelvixIO io(nullptr);
+            io.SetAttachedQkBitmap(&image);
+            io.LoadFromFile(made);
+            ASSERT_TRUE(image.HasAlphaChannel());
+            io.Params().FileType = c.FileType;
+            OpenOn(io.Params(), image, PageOfTheFileType, c.Simplified);
+            Check(*dialog->chkLockPreview);
+            Choose(*((*dialog).*c.List), entry);
+            const std::string preview = RgbBytes(*dialog->Brelvix2->GetImageBitmap(), true);
+            dialog->Button1->Click();
+            dialog.reset();
+            io.SaveToFile(saved);
+            ASSERT_FALSE(io.Aborting());
+            // ImageMagick shows a one-bit PCX file's black as white and its
+            // white as black; netpbm agrees with the file.
+            const std::string read =
+                c.FileType == ioPCX ? "pcxtoppm " + saved + " | convert - " : "convert " + saved + " ";
+            // 16-bit gray is narrowed to 8 bits a level apart.
+            EXPECT_LE(LargestDifference(Shown(preview), Shown(CommandOutput(read + "-depth 8 rgba:-"))), 1);
+            if (c.FileType == ioPNG && entry == 1) {
+                // The palette keeps the levels of alpha, as far as 256
+                // entries go.
+                EXPECT_EQ(CommandOutput("identify -format %[type] " + saved), "PaletteAlpha");
+                const std::string error =
+                    CommandOutput("compare -metric RMSE " + made + " " + saved + " null: 2>&1 || true");
+                EXPECT_LT(std::stod(error.substr(error.find('(') + 1)), 0.02) << error;
+            }
+            if (entry == 0) {
+                const std::string colours = CommandOutput(read + "-unique-colors -depth 8 rgba:- | xxd -p -c 4");
+                EXPECT_TRUE(colours == "000000ff\nffffffff\n" || colours == "ffffffff\n000000ff\n") << colours;
+            }
+        }
 }
 
 // 256 colours become 2 without a preview: the transparent colour is picked
