@@ -13,6 +13,7 @@
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatDetection.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
+#include "imaging/formats/tests/psd/PsdBuilder.h"
 #include "imaging/views/BrelvixViewStartup.h"
 #include "imaging/views/layers/QkLayersStream.h"
 #include "imaging/views/tests/ViewTestSupport.h"
@@ -97,6 +98,14 @@ std::string FlattenedRgb(TBrelvixView& view)
     return RgbBytes(flat);
 }
 
+// The merged image of a document as pillow reads it.
+std::string PillowRgb(const std::string& path)
+{
+    return CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
+                         "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGB\").tobytes())' '" +
+                         path + "'");
+}
+
 // A white background and a red layer at (5, 3) whose alpha runs from 236
 // down to 0 across it: the layer's transparent parts show the white below,
 // in the flattened layers, the view's picture, the merged image of the
@@ -127,12 +136,7 @@ TEST_F(LayeredFilesTest, ALayersAlphaShowsTheLayerBelowItsTransparentParts)
     io->SaveToFile(resaved);
     ASSERT_FALSE(io->Aborting());
     EXPECT_LE(LargestDifference(MagickRgb("'" + resaved + "[0]'"), reference), 1);
-    EXPECT_LE(LargestDifference(CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
-                                              "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGB\")"
-                                              ".tobytes())' '" +
-                                              resaved + "'"),
-                                reference),
-              1);
+    EXPECT_LE(LargestDifference(PillowRgb(resaved), reference), 1);
 
     TMemoryStream stream;
     view->SaveLayersToStream(stream, LayersImageZlibRaw);
@@ -143,6 +147,37 @@ TEST_F(LayeredFilesTest, ALayersAlphaShowsTheLayerBelowItsTransparentParts)
     ASSERT_FALSE(io->Aborting());
     ASSERT_EQ(view->GetLayerCount(), 2);
     EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), 1);
+}
+
+// A document as image editors write it: a group, a hidden group, a new
+// empty layer, a mask that hides one pixel and shows the rest by its
+// default colour, and a layer whose opacity and alpha multiply. The
+// flattened layers, the view's picture and the merged image of the document
+// saved again all equal the composite the file carries, as ImageMagick and
+// pillow read it.
+TEST_F(LayeredFilesTest, AnEditorsDocumentShowsTheCompositeItCarries)
+{
+    const std::string path = (Folder / "editor.psd").string();
+    std::ofstream(path, std::ios::binary) << psd_builder::GroupsAndMasksDocument();
+    const std::string reference = MagickRgb("'" + path + "[0]'");
+    ASSERT_EQ(reference.size(), 8u * 4 * 3);
+    io->Params().PsdLoadLayers = true;
+    io->Params().PsdReplaceLayers = true;
+    io->LoadFromFile(path);
+    ASSERT_FALSE(io->Aborting());
+    ASSERT_EQ(view->GetLayerCount(), 6);
+    EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), 1);
+
+    Show();
+    TQkBitmap shown(8, 4, qk24RGB);
+    view->BackBuffer().CopyRectTo(shown, view->BitmapToScreenX(0), view->BitmapToScreenY(0), 0, 0, 8, 4);
+    EXPECT_LE(LargestDifference(RgbBytes(shown), reference), 1);
+
+    const std::string resaved = (Folder / "editor-again.psd").string();
+    io->SaveToFile(resaved);
+    ASSERT_FALSE(io->Aborting());
+    EXPECT_LE(LargestDifference(MagickRgb("'" + resaved + "[0]'"), reference), 1);
+    EXPECT_LE(LargestDifference(PillowRgb(resaved), reference), 1);
 }
 
 TEST_F(LayeredFilesTest, LayersFilesLoadIntoTheViewByExtensionAndByContent)
