@@ -149,35 +149,46 @@ TEST_F(LayeredFilesTest, ALayersAlphaShowsTheLayerBelowItsTransparentParts)
     EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), 1);
 }
 
-// A document as image editors write it: a group, a hidden group, a new
-// empty layer, a mask that hides one pixel and shows the rest by its
-// default colour, and a layer whose opacity and alpha multiply. The
-// flattened layers, the view's picture and the merged image of the document
-// saved again all equal the composite the file carries, as ImageMagick and
-// pillow read it.
-TEST_F(LayeredFilesTest, AnEditorsDocumentShowsTheCompositeItCarries)
+// Documents as image editors write them: a group, a hidden group, a new
+// empty layer, a mask that hides a spot (its rectangle) and shows the rest
+// (its default colour 255), and a layer whose opacity and alpha multiply.
+// One is built here with the composite worked out by hand; the other was
+// written by the npm package ag-psd, its merged image composed from its
+// layers by psd-tools. The flattened layers, the view's picture and the
+// merged image of the document saved again all equal the composite the file
+// carries, as ImageMagick and pillow read it.
+TEST_F(LayeredFilesTest, EditorsDocumentsShowTheCompositeTheyCarry)
 {
-    const std::string path = (Folder / "editor.psd").string();
-    std::ofstream(path, std::ios::binary) << psd_builder::GroupsAndMasksDocument();
-    const std::string reference = MagickRgb("'" + path + "[0]'");
-    ASSERT_EQ(reference.size(), 8u * 4 * 3);
-    io->Params().PsdLoadLayers = true;
-    io->Params().PsdReplaceLayers = true;
-    io->LoadFromFile(path);
-    ASSERT_FALSE(io->Aborting());
-    ASSERT_EQ(view->GetLayerCount(), 6);
-    EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), 1);
+    // Drawing moves a pixel by weight/256, rounding down: within 2 levels
+    // of an exact compositor, where the smaller of opacity and alpha was
+    // dozens off.
+    constexpr int tolerance = 2;
+    const std::string built = (Folder / "editor.psd").string();
+    std::ofstream(built, std::ios::binary) << psd_builder::GroupsAndMasksDocument();
+    for (const std::string& path : {built, std::string(TEST_SOURCE_DIR "/layers/fixtures/editor-groups-masks.psd")}) {
+        SCOPED_TRACE(path);
+        const std::string reference = MagickRgb("'" + path + "[0]'");
+        io->Params().PsdLoadLayers = true;
+        io->Params().PsdReplaceLayers = true;
+        io->LoadFromFile(path);
+        ASSERT_FALSE(io->Aborting());
+        ASSERT_EQ(view->GetLayerCount(), 6);
+        const int32_t width = view->Layer(0).Bitmap()->GetWidth();
+        const int32_t height = view->Layer(0).Bitmap()->GetHeight();
+        ASSERT_EQ(reference.size(), size_t(width) * size_t(height) * 3);
+        EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), tolerance);
 
-    Show();
-    TQkBitmap shown(8, 4, qk24RGB);
-    view->BackBuffer().CopyRectTo(shown, view->BitmapToScreenX(0), view->BitmapToScreenY(0), 0, 0, 8, 4);
-    EXPECT_LE(LargestDifference(RgbBytes(shown), reference), 1);
+        Show();
+        TQkBitmap shown(width, height, qk24RGB);
+        view->BackBuffer().CopyRectTo(shown, view->BitmapToScreenX(0), view->BitmapToScreenY(0), 0, 0, width, height);
+        EXPECT_LE(LargestDifference(RgbBytes(shown), reference), tolerance);
 
-    const std::string resaved = (Folder / "editor-again.psd").string();
-    io->SaveToFile(resaved);
-    ASSERT_FALSE(io->Aborting());
-    EXPECT_LE(LargestDifference(MagickRgb("'" + resaved + "[0]'"), reference), 1);
-    EXPECT_LE(LargestDifference(PillowRgb(resaved), reference), 1);
+        const std::string resaved = (Folder / "editor-again.psd").string();
+        io->SaveToFile(resaved);
+        ASSERT_FALSE(io->Aborting());
+        EXPECT_LE(LargestDifference(MagickRgb("'" + resaved + "[0]'"), reference), tolerance);
+        EXPECT_LE(LargestDifference(PillowRgb(resaved), reference), tolerance);
+    }
 }
 
 TEST_F(LayeredFilesTest, LayersFilesLoadIntoTheViewByExtensionAndByContent)
