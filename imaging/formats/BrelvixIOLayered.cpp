@@ -8,6 +8,7 @@
 #include "imaging/core/support/QkFileStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/psd/QkPsd.h"
 #include "platform/core/Threads.h"
 
@@ -87,8 +88,19 @@ void TBrelvixIO::WritePsd(TQkWriteRequest& request)
     }
     TQkBitmap merged;
     merged.SetLocation(qkMemory);
-    // Flattening draws through the view, which the main thread paints.
-    TThread::Synchronize(nullptr, [&] { view->FlattenLayersTo(merged); });
+    // Flattening draws through the view, which the main thread paints; a
+    // view on its way out (its component waits for this save) is not drawn.
+    bool drawn = false;
+    TThread::Synchronize(nullptr, [&] {
+        if (AttachedImageView() != view)
+            return;
+        view->FlattenLayersTo(merged);
+        drawn = true;
+    });
+    if (!drawn) {
+        ::SetAborting(request.Progress);
+        return;
+    }
     merged.ConvertToPixelFormat(view->GetLayer(0)->Bitmap()->GetPixelFormat());
     TQkLayerRefs layers;
     for (int32_t i = 0; i < view->GetLayerCount(); ++i)
