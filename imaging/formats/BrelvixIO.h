@@ -97,12 +97,13 @@ public:
     // recently it was handed off: an operation waiting for its turn is
     // skipped, the running one stops at its next unit, and a save so
     // stopped keeps the old file and says "cancelled"; Aborting is set even
-    // when nothing was left to stop. The destructor waits without
-    // cancelling. Calls that run on the caller's thread (parameters-only
-    // reads, refusals, a component that is not asynchronous) wait the same
-    // way before they begin, so that they never stop or clear an operation
-    // on a worker. A load on a worker shows its picture only when it
-    // succeeded: a cancelled or failed one leaves the picture as it was.
+    // when nothing was left to stop. The destructor, and the attached
+    // view's, cancel the loads that way but let the saves end. Calls that
+    // run on the caller's thread (parameters-only reads, refusals, a
+    // component that is not asynchronous) wait without cancelling before
+    // they begin, so that they never stop or clear an operation on a
+    // worker. A load on a worker shows its picture only when it succeeded: a
+    // cancelled or failed one leaves the picture as it was.
     void WaitWorkerThreads(bool abort) { workers_->Wait(abort); }
 
     TQkView* AttachedBrelvix() const { return attachment_.View(); }

@@ -232,8 +232,7 @@ TEST(RenderSources, TransparencyAndAlphaChannel)
     alpha.SetPixel8(1, 0, 200);
     alpha.SetFull(false);
     ExpectPixels(Drawn(layered), {MakeRGBPixel(64, 65, 66), MakeRGBPixel(199, 199, 199)}, "alpha");
-    ExpectPixels(Drawn(layered, 100), {MakeRGBPixel(25, 26, 27), MakeRGBPixel(78, 79, 79)},
-                 "alpha and transparency");
+    ExpectPixels(Drawn(layered, 100), {MakeRGBPixel(25, 26, 27), MakeRGBPixel(78, 79, 79)}, "alpha and transparency");
     ExpectPixels(Drawn(layered, 255, false), {MakeGrayRGBPixel(255), MakeGrayRGBPixel(255)}, "alpha not used");
     // A channel marked wholly opaque is not read.
     alpha.SetFull(true);
