@@ -92,9 +92,10 @@ void TBrelvixIO::WritePsd(TQkWriteRequest& request)
     // view on its way out (its component waits for this save) is not drawn.
     bool drawn = false;
     TThread::Synchronize(nullptr, [&] {
-        if (AttachedImageView() != view)
+        IBrelvixView* current = AttachedImageView();
+        if (current == nullptr || current != view)
             return;
-        view->FlattenLayersTo(merged);
+        current->FlattenLayersTo(merged);
         drawn = true;
     });
     if (!drawn) {
