@@ -48,10 +48,12 @@ void TBrelvixIO::ClosePdfFile()
 
 TBrelvixIO::~TBrelvixIO()
 {
-    // Workers use everything below until they leave. A scan leaves at
-    // once: its scanner may not answer for a long time.
+    // Workers use everything below until they leave. Nobody wants the
+    // loads any more: they stop at their next unit and the queued ones never
+    // start, while the saves run to their end. A scan leaves at once: its
+    // scanner may not answer for a long time.
     closing_ = true;
-    WaitWorkerThreads(false);
+    workers_->CancelLoadsAndWait();
     CloseAVIFile();
     FreeCaptureDirectShow();
     // A destructor cannot report a failed write; the document stays cut.
@@ -180,10 +182,19 @@ void TBrelvixIO::AdjustDpi()
 
 // ---- The image source ----
 
+TQkBitmap* TBrelvixIO::Bitmap()
+{
+    TQkBitmap* decoded = workers_->DecodedImage();
+    return decoded != nullptr ? decoded : attachment_.Bitmap();
+}
+
 bool TBrelvixIO::PrepareBitmap()
 {
-    if (Bitmap() == nullptr)
+    if (attachment_.Bitmap() == nullptr)
         return false;
+    // Stored where the image can take the pixels over without a copy.
+    if (workers_->DecodedImage() == nullptr)
+        workers_->NewDecodedImage(attachment_.Bitmap()->TakeOverLocation());
     attachment_.Rewrap(false);
     return true;
 }
@@ -210,9 +221,10 @@ void TBrelvixIO::SetAttachedQkBitmap(TQkBitmap* bitmap) { attachment_.AttachBitm
 void TBrelvixIO::ViewBitmapChanged(bool destroying)
 {
     if (destroying) {
-        // A load still writing into the view's image ends before the image
-        // goes; what it posts or synchronises meanwhile finds no view.
-        WaitWorkerThreads(true);
+        // The view's picture is no longer wanted, and a save still reading
+        // the view's image ends before the image goes; what they post or
+        // synchronise meanwhile finds no view.
+        workers_->CancelLoadsAndWait();
         return;
     }
     params_->SetDpiX(attachment_.View()->DpiX());

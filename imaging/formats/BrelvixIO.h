@@ -67,8 +67,10 @@ public:
     void ClosePdfFile();
 
     TIOParamsVals& Params() { return *params_; }
-    // Nil only after SetAttachedQkBitmap(nullptr) with nothing attached.
-    TQkBitmap* Bitmap() { return attachment_.Bitmap(); }
+    // Nil only after SetAttachedQkBitmap(nullptr) with nothing attached. On
+    // the worker of a load, the picture the load decodes, which the main
+    // thread takes over, leaving it empty, when the load succeeded.
+    TQkBitmap* Bitmap();
     bool OwnsBitmap() const { return attachment_.OwnsBitmap(); }
     TBitmap* AttachedTBitmap() { return attachment_.LegacyBitmap(); }
 
@@ -96,11 +98,13 @@ public:
     // recently it was handed off: an operation waiting for its turn is
     // skipped, the running one stops at its next unit, and a save so
     // stopped keeps the old file and says "cancelled"; Aborting is set even
-    // when nothing was left to stop. The destructor waits without
-    // cancelling. Calls that run on the caller's thread (parameters-only
-    // reads, refusals, a component that is not asynchronous) wait the same
-    // way before they begin, so that they never stop or clear an operation
-    // on a worker.
+    // when nothing was left to stop. The destructor, and the attached
+    // view's, cancel the loads that way but let the saves end. Calls that
+    // run on the caller's thread (parameters-only reads, refusals, a
+    // component that is not asynchronous) wait without cancelling before
+    // they begin, so that they never stop or clear an operation on a
+    // worker. A load on a worker shows its picture only when it succeeded: a
+    // cancelled or failed one leaves the picture as it was.
     void WaitWorkerThreads(bool abort) { workers_->Wait(abort); }
 
     TQkView* AttachedBrelvix() const { return attachment_.View(); }
@@ -283,7 +287,8 @@ public:
     void AdjustDpi();
     // A resolution below 2 becomes the library default.
     void FixDefaultDpi();
-    // False without an image; re-wraps an attached TBitmap.
+    // False without an image; re-wraps an attached TBitmap. On the worker
+    // of a load, gives the load a new picture of its own unless it has one.
     bool PrepareBitmap();
 
     // Opens an AVI file's first video stream for ReadAVIFrame and answers
@@ -359,15 +364,17 @@ protected:
     // already one of its workers; false when the caller runs it itself,
     // after the operations handed off before it. `skipped` runs in the
     // operation's place when a wait cancels it before it began.
-    bool HandedToWorker(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped = nullptr);
+    bool HandedToWorker(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped = nullptr,
+                        TQkIOWork work = TQkIOWork::Load);
     // The same for a save, which says "cancelled" when a wait skips it.
     bool SaveHandedToWorker(TQkIOCallKind kind, std::function<void()> operation);
     // Clears Aborting as an operation begins. On the caller's thread it
     // first waits for the operations handed to workers, whose flags these
     // are until they end; on a worker, a cancel already asked of it stays.
     void BeginOperation();
-    // Tells the attached view that its image changed; on a worker the view
-    // is reached in the main thread.
+    // Tells the attached view that its image changed; on a worker the
+    // main thread first takes over the load's picture, unless the load
+    // failed or was cancelled meanwhile.
     virtual void RefreshAttachedImage();
     // Makes the attached view create its window; runs in the main thread.
     void AllocateViewHandle();
@@ -404,6 +411,7 @@ private:
     // Photoshop documents with an attached image view: the layers go into
     // the view, and a save writes the view's layers over their flattening.
     void ReadPsd(TQkReadRequest& request);
+    bool ViewTakesPsdLayers();
     void WritePsd(TQkWriteRequest& request);
 
     // Loads.
@@ -455,6 +463,9 @@ private:
     // parent, its handle made first when needed; false without such a view.
     bool PostToView(uint32_t message, WPARAM wParam);
     void ShowNewImage(bool repaintView);
+    // The image takes the picture's pixels over, or a
+    // copy of them where its storage cannot take them.
+    void TakeOverPicture(TQkBitmap& picture);
 
     std::unique_ptr<TIOParamsVals> params_;
     TColor backgroundColor_ = 0;

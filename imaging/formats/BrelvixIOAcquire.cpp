@@ -13,11 +13,8 @@ void TBrelvixIO::DoAcquireBitmap(TQkBitmap& bitmap, const TQkAcquiredParams& acq
         OnAcquireBitmap(this, bitmap, handled);
     if (handled)
         return;
-    // A page's pixels are taken, not copied. An empty bitmap would keep a
-    // page under its memory threshold in memory all the same.
-    if (Bitmap()->IsEmpty() && Bitmap()->Location() == qkFile)
-        Bitmap()->SetLocation(qkMemory);
-    Bitmap()->TakeOver(bitmap);
+    // A page's pixels are taken, not copied.
+    TakeOverPicture(bitmap);
     params_->Width = params_->StoredWidth = Bitmap()->GetWidth();
     params_->Height = params_->StoredHeight = Bitmap()->GetHeight();
     SetBitmapSampleLayout(*params_, *Bitmap());

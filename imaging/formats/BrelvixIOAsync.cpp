@@ -2,13 +2,14 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/WindowSystem.h"
 
-bool TBrelvixIO::HandedToWorker(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped)
+bool TBrelvixIO::HandedToWorker(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped,
+                                TQkIOWork work)
 {
     if (OwnsBitmap() || !asynchronous_ || InWorkerThread()) {
         WaitWorkerThreads(false);
         return false;
     }
-    workers_->HandOff(kind, std::move(operation), std::move(skipped));
+    workers_->HandOff(kind, work, std::move(operation), std::move(skipped));
     return true;
 }
 
@@ -20,10 +21,13 @@ void TBrelvixIO::BeginOperation()
 
 bool TBrelvixIO::SaveHandedToWorker(TQkIOCallKind kind, std::function<void()> operation)
 {
-    return HandedToWorker(kind, std::move(operation), [this] {
-        saveLastError_.clear();
-        NoteCancel();
-    });
+    return HandedToWorker(
+        kind, std::move(operation),
+        [this] {
+            saveLastError_.clear();
+            NoteCancel();
+        },
+        TQkIOWork::Save);
 }
 
 void TBrelvixIO::AllocateViewHandle()
@@ -81,10 +85,32 @@ void TBrelvixIO::RefreshAttachedImage()
         ShowNewImage(true);
         return;
     }
-    PostToView(QKM_IOREFRESH, 0);
-    // The window system and the view belong to the main thread; the worker
-    // waits meanwhile, so the image does not change under the view.
-    TThread::Synchronize(nullptr, [this] { ShowNewImage(false); });
+    // The window system and the view belong to the main thread, which takes
+    // the picture over between two paints, leaving the load's own empty for
+    // a load around this one. A cancel reaches the main thread first, so the
+    // flag read there is the last word.
+    TQkBitmap* picture = workers_->DecodedImage();
+    bool shown = false;
+    TThread::Synchronize(nullptr, [&] {
+        if (aborting_)
+            return;
+        // A picture that went into the view's layers leaves the load none.
+        if (picture != nullptr && !picture->IsEmpty() && Bitmap() != nullptr)
+            TakeOverPicture(*picture);
+        ShowNewImage(false);
+        shown = true;
+    });
+    if (shown)
+        PostToView(QKM_IOREFRESH, 0);
+}
+
+void TBrelvixIO::TakeOverPicture(TQkBitmap& picture)
+{
+    TQkBitmap& image = *Bitmap();
+    // An empty image still at the file location would copy the pixels.
+    if (image.IsEmpty() && image.Location() == qkFile)
+        image.SetLocation(qkMemory);
+    image.TakeOver(picture);
 }
 
 // Reads the attached view afresh: one freed since the load began is gone.

@@ -8,7 +8,9 @@
 #include "imaging/core/support/QkFileStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/psd/QkPsd.h"
+#include "platform/core/Threads.h"
 
 namespace {
 
@@ -25,6 +27,23 @@ void MakeBackgroundLayer(IQkLayer& layer, int32_t width, int32_t height)
     bitmap.GetAlphaChannel()->Fill(0);
 }
 
+// The layers read go into the view, after its own or in their place.
+void PlaceLayers(IBrelvixView& view, TQkLayerList& layers, const TIOParamsVals& params)
+{
+    int32_t target = 0;
+    if (params.PsdReplaceLayers)
+        view.RemoveAllLayers();
+    else
+        target = view.AddLayer(nullptr);
+    if (layers.front()->PosX() != 0 || layers.front()->PosY() != 0) {
+        MakeBackgroundLayer(*view.GetLayer(target), params.Width, params.Height);
+        target = view.AddLayer(nullptr);
+    }
+    view.GetLayer(target)->Assign(*layers.front());
+    for (size_t i = 1; i < layers.size(); ++i)
+        view.GetLayer(view.AddLayer(nullptr))->Assign(*layers[i]);
+}
+
 } // namespace
 
 IBrelvixView* TBrelvixIO::AttachedImageView() const
@@ -32,30 +51,30 @@ IBrelvixView* TBrelvixIO::AttachedImageView() const
     return AttachedBrelvix() != nullptr ? AttachedBrelvix()->AsBrelvixView() : nullptr;
 }
 
+bool TBrelvixIO::ViewTakesPsdLayers()
+{
+    std::lock_guard<std::mutex> lock(viewLock_);
+    return AttachedImageView() != nullptr;
+}
+
 void TBrelvixIO::ReadPsd(TQkReadRequest& request)
 {
-    IBrelvixView* view = AttachedImageView();
-    if (view == nullptr || !params_->PsdLoadLayers || request.ParamsOnly) {
+    if (!params_->PsdLoadLayers || request.ParamsOnly || !ViewTakesPsdLayers()) {
         ReadPsdFile(request);
         return;
     }
     TQkLayerList layers;
     ReadPsdImage(request, true, &layers);
-    // The view changes only once the document was read.
-    if (*request.Progress.Aborting || layers.empty())
+    if (layers.empty())
         return;
-    int32_t target = 0;
-    if (params_->PsdReplaceLayers)
-        view->RemoveAllLayers();
-    else
-        target = view->AddLayer(nullptr);
-    if (layers.front()->PosX() != 0 || layers.front()->PosY() != 0) {
-        MakeBackgroundLayer(*view->GetLayer(target), params_->Width, params_->Height);
-        target = view->AddLayer(nullptr);
-    }
-    view->GetLayer(target)->Assign(*layers.front());
-    for (size_t i = 1; i < layers.size(); ++i)
-        view->GetLayer(view->AddLayer(nullptr))->Assign(*layers[i]);
+    // The view changes only once the document was read, and in the main
+    // thread, between two paints; a load cancelled or failed by then leaves
+    // it as it was.
+    TThread::Synchronize(nullptr, [&] {
+        IBrelvixView* view = AttachedImageView();
+        if (view != nullptr && !*request.Progress.Aborting)
+            PlaceLayers(*view, layers, *params_);
+    });
 }
 
 // The document's merged image is the view's layers flattened, in the pixel
@@ -69,7 +88,20 @@ void TBrelvixIO::WritePsd(TQkWriteRequest& request)
     }
     TQkBitmap merged;
     merged.SetLocation(qkMemory);
-    view->FlattenLayersTo(merged);
+    // Flattening draws through the view, which the main thread paints; a
+    // view on its way out (its component waits for this save) is not drawn.
+    bool drawn = false;
+    TThread::Synchronize(nullptr, [&] {
+        IBrelvixView* current = AttachedImageView();
+        if (current == nullptr || current != view)
+            return;
+        current->FlattenLayersTo(merged);
+        drawn = true;
+    });
+    if (!drawn) {
+        ::SetAborting(request.Progress);
+        return;
+    }
     merged.ConvertToPixelFormat(view->GetLayer(0)->Bitmap()->GetPixelFormat());
     TQkLayerRefs layers;
     for (int32_t i = 0; i < view->GetLayerCount(); ++i)
@@ -154,9 +186,14 @@ void TBrelvixIO::FlattenTemporaryView(TQkView& view, int32_t fileType)
 }
 
 // Only an attached view of the right kind takes a stream; anything else
-// loads nothing and says so.
+// loads nothing and says so. A download's worker has the view loaded in the
+// main thread, which paints it.
 void TBrelvixIO::LoadLayeredFromStream(TStream& stream, int32_t fileType)
 {
+    if (InWorkerThread()) {
+        TThread::Synchronize(nullptr, [&] { LoadLayeredFromStream(stream, fileType); });
+        return;
+    }
     TQkView* view = LayeredFileView(fileType);
     if (view == nullptr)
         aborting_ = true;

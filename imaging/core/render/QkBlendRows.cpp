@@ -125,6 +125,21 @@ __attribute__((target("ssse3"))) int32_t BlendRgbPixelsShuffled(uint8_t* destina
     return i;
 }
 
+// Both an alpha row and a transparency: the row is weighted first, a piece
+// at a time, and blended as alpha alone.
+void BlendRgbPixelsUnderTransparency(uint8_t* destination, const uint8_t* source, const uint8_t* alpha, uint8_t limit,
+                                     int32_t count)
+{
+    constexpr int32_t piece = 256;
+    uint8_t weights[piece];
+    for (int32_t start = 0; start < count; start += piece) {
+        const int32_t length = std::min(piece, count - start);
+        for (int32_t i = 0; i < length; ++i)
+            weights[i] = WeightUnderTransparency(alpha[start + i], limit);
+        BlendRgbPixels(destination + 3 * start, source + 3 * start, weights, 255, length);
+    }
+}
+
 } // namespace
 
 void BlendRgbPixels(uint8_t* destination, const uint8_t* source, const uint8_t* alpha, uint8_t limit, int32_t count)
@@ -133,6 +148,12 @@ void BlendRgbPixels(uint8_t* destination, const uint8_t* source, const uint8_t* 
         BlendRgbPixelsFully(destination, source, count);
         return;
     }
+    if (alpha && limit < 255) {
+        BlendRgbPixelsUnderTransparency(destination, source, alpha, limit, count);
+        return;
+    }
+    // One of the two is 255 from here on, so their smaller one is their
+    // product.
     const int32_t done =
         KernelsMayUse(TInstructionSet::Ssse3) ? BlendRgbPixelsShuffled(destination, source, alpha, limit, count) : 0;
     for (int32_t i = done; i < count; ++i) {

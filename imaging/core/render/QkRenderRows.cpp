@@ -145,7 +145,9 @@ void RenderRowsWith(TQkBitmap& source, const TQkRowRenderJob& job, TRowStyle sty
             }
             TRGBPixel result = *pixel;
             CombinePixel(colour, result, style.Operation, row);
-            const int32_t weight = alphaRow ? IntMin(job.Transparency, alphaRow[sourceColumn]) : job.Transparency;
+            const int32_t weight = alphaRow
+                ? WeightUnderTransparency(alphaRow[sourceColumn], uint8_t(IntClamp(job.Transparency, 0, 255)))
+                : job.Transparency;
             BlendPixel(*pixel, result, weight);
         }
         duplicates.Keep(target, sourceRow);

@@ -5,12 +5,25 @@
 
 #include "platform/core/MainThread.h"
 
-TQkIOThread::TQkIOThread(TQkIOWorkers& owner, TQkIOCallKind kind, std::function<void()> operation,
+namespace {
+
+// The worker whose body runs on this thread.
+thread_local TQkIOThread* runningWorker = nullptr;
+
+} // namespace
+
+TQkIOThread::TQkIOThread(TQkIOWorkers& owner, TQkIOCallKind kind, TQkIOWork work, std::function<void()> operation,
                          std::function<void()> skipped, uint64_t turn)
-    : owner_(owner), kind_(kind), operation_(std::move(operation)), skipped_(std::move(skipped)), turn_(turn)
+    : owner_(owner), kind_(kind), work_(work), operation_(std::move(operation)), skipped_(std::move(skipped)),
+      turn_(turn)
 {}
 
-void TQkIOThread::Execute() { owner_.RunWorker(*this); }
+void TQkIOThread::Execute()
+{
+    runningWorker = this;
+    owner_.RunWorker(*this);
+    runningWorker = nullptr;
+}
 
 TQkIOWorkers::TQkIOWorkers(std::atomic<bool>& aborting, std::atomic<bool>& cancelled)
     : aborting_(aborting), cancelledFlag_(cancelled)
@@ -29,11 +42,13 @@ std::vector<std::unique_ptr<TQkIOThread>> TQkIOWorkers::TakeEnded()
     return std::exchange(ended_, {});
 }
 
-void TQkIOWorkers::HandOff(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped)
+void TQkIOWorkers::HandOff(TQkIOCallKind kind, TQkIOWork work, std::function<void()> operation,
+                           std::function<void()> skipped)
 {
     std::vector<std::unique_ptr<TQkIOThread>> ended = TakeEnded();
     std::lock_guard<std::mutex> lock(lock_);
-    running_.push_back(std::make_unique<TQkIOThread>(*this, kind, std::move(operation), std::move(skipped), nextTurn_));
+    running_.push_back(
+        std::make_unique<TQkIOThread>(*this, kind, work, std::move(operation), std::move(skipped), nextTurn_));
     // The new thread's first step takes the lock, so starting it here lets
     // a failed start be undone before anyone saw its turn.
     try {
@@ -76,6 +91,8 @@ void TQkIOWorkers::RunWorker(TQkIOThread& worker)
             aborting_ = true;
         }
     }
+    // A failed or cancelled load's picture goes here; the one shown stays.
+    worker.decoded_.reset();
     {
         std::lock_guard<std::mutex> lock(lock_);
         ++turn_;
@@ -102,19 +119,41 @@ void TQkIOWorkers::BeginOperation()
     cancelledFlag_ = cancelled;
 }
 
-void TQkIOWorkers::Wait(bool abort)
+void TQkIOWorkers::Cancel(bool savesToo)
 {
-    if (abort) {
-        // Under the lock, so that an operation beginning meanwhile either
-        // clears the flags before they are set or finds its worker cancelled.
-        std::lock_guard<std::mutex> lock(lock_);
+    // Under the lock, so that an operation beginning meanwhile either clears
+    // the flags before they are set or finds its worker cancelled.
+    std::lock_guard<std::mutex> lock(lock_);
+    bool stopsRunning = savesToo;
+    for (const std::unique_ptr<TQkIOThread>& worker : running_) {
+        if (!savesToo && worker->work_ == TQkIOWork::Save)
+            continue;
+        worker->cancelled_ = worker->turn_ != turn_;
+        worker->stopAsked_ = true;
+        stopsRunning = stopsRunning || worker->turn_ == turn_;
+    }
+    // A save that runs on polls the same flag.
+    if (stopsRunning) {
         aborting_ = true;
         cancelledFlag_ = true;
-        for (const std::unique_ptr<TQkIOThread>& worker : running_) {
-            worker->cancelled_ = worker->turn_ != turn_;
-            worker->stopAsked_ = true;
-        }
     }
+}
+
+void TQkIOWorkers::Wait(bool abort)
+{
+    if (abort)
+        Cancel(true);
+    WaitForWorkers();
+}
+
+void TQkIOWorkers::CancelLoadsAndWait()
+{
+    Cancel(false);
+    WaitForWorkers();
+}
+
+void TQkIOWorkers::WaitForWorkers()
+{
     if (InWorkerThread())
         return;
     if (IsMainThread()) {
@@ -128,4 +167,24 @@ void TQkIOWorkers::Wait(bool abort)
         changed_.wait(lock, [this] { return running_.empty(); });
     }
     TakeEnded();
+}
+
+TQkIOThread* TQkIOWorkers::CallingWorker() const
+{
+    return runningWorker != nullptr && &runningWorker->owner_ == this ? runningWorker : nullptr;
+}
+
+TQkBitmap* TQkIOWorkers::DecodedImage() const
+{
+    const TQkIOThread* worker = CallingWorker();
+    return worker != nullptr ? worker->decoded_.get() : nullptr;
+}
+
+void TQkIOWorkers::NewDecodedImage(TQkLocation location)
+{
+    TQkIOThread* worker = CallingWorker();
+    if (worker == nullptr || worker->work_ != TQkIOWork::Load)
+        return;
+    worker->decoded_ = std::make_unique<TQkBitmap>();
+    worker->decoded_->SetLocation(location);
 }

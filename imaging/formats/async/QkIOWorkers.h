@@ -2,7 +2,9 @@
 // The component's worker threads: each runs one handed-off load or save.
 // Workers run their operations one at a time in hand-off order, so two
 // asynchronous operations never write the same image together; the hand-off
-// itself returns at once.
+// itself returns at once. A load decodes into a picture of its own, which
+// the main thread takes over when the load succeeded: the picture the main
+// thread shows and paints is never written by a worker.
 
 #include <atomic>
 #include <condition_variable>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "platform/core/Threads.h"
 #include "platform/ui/Messages.h"
 
@@ -38,6 +41,10 @@ enum class TQkIOCallKind : uint8_t {
     Acquisition = 11,
 };
 
+// A load (reads and scans too) is cancelled when its component goes; a save
+// is waited for, as it keeps the user's file whole either way.
+enum class TQkIOWork : uint8_t { Load, Save };
+
 class TQkIOWorkers;
 
 class TQkIOThread : public TThread {
@@ -46,8 +53,8 @@ public:
     // its arguments (a stream argument stays the caller's).
     // `skipped`, when given, runs in its place when a wait cancels the
     // operation before it began.
-    TQkIOThread(TQkIOWorkers& owner, TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped,
-                uint64_t turn);
+    TQkIOThread(TQkIOWorkers& owner, TQkIOCallKind kind, TQkIOWork work, std::function<void()> operation,
+                std::function<void()> skipped, uint64_t turn);
     // Its thread may still be leaving its body; never destroyed by itself.
     ~TQkIOThread() override { WaitFor(); }
 
@@ -61,6 +68,7 @@ private:
 
     TQkIOWorkers& owner_;
     const TQkIOCallKind kind_;
+    const TQkIOWork work_;
     const std::function<void()> operation_;
     const std::function<void()> skipped_;
     // The place in the component's hand-off order.
@@ -71,6 +79,9 @@ private:
     bool cancelled_ = false;
     // Keeps Aborting set however the operation begins.
     bool stopAsked_ = false;
+    // The picture a load decodes; only its own thread touches it, and the
+    // main thread while the worker waits for it to take the picture over.
+    std::unique_ptr<TQkBitmap> decoded_;
 };
 
 class TQkIOWorkers {
@@ -86,7 +97,7 @@ public:
 
     // Registers a worker for `operation` and starts it. Raises when no
     // thread can be started; nothing is registered then.
-    void HandOff(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped);
+    void HandOff(TQkIOCallKind kind, TQkIOWork work, std::function<void()> operation, std::function<void()> skipped);
     // Whether the calling thread is one of the registered workers.
     bool InWorkerThread() const;
     // Returns when no worker is left. With `abort`, every operation handed
@@ -96,14 +107,29 @@ public:
     // that workers synchronise are served meanwhile; on a worker it returns
     // at once, as a worker cannot wait for itself.
     void Wait(bool abort);
+    // Cancels the loads handed off so far as Wait(true) does, then waits for
+    // every worker: the saves run to their end.
+    void CancelLoadsAndWait();
     // Clears Aborting and the cancel as an operation begins on the calling
     // thread, unless a wait already cancelled the worker it runs on.
     void BeginOperation();
+
+    // The picture of the load running on the calling thread, kept until the
+    // worker ends; nullptr on any other thread and in a save.
+    TQkBitmap* DecodedImage() const;
+    // Gives the load running on the calling thread a new empty picture at
+    // `location`; nothing on any other thread and in a save.
+    void NewDecodedImage(TQkLocation location);
 
 private:
     friend class TQkIOThread;
 
     void RunWorker(TQkIOThread& worker);
+    // Marks the operations to stop: with `savesToo` false only the loads.
+    void Cancel(bool savesToo);
+    void WaitForWorkers();
+    // The worker of this component that runs on the calling thread.
+    TQkIOThread* CallingWorker() const;
     // Takes the ended workers out of the lock, to be joined by the caller.
     std::vector<std::unique_ptr<TQkIOThread>> TakeEnded();
 

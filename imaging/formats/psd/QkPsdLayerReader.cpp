@@ -25,7 +25,25 @@ struct TPsdRect {
 
     int64_t Width() const { return std::max<int64_t>(0, int64_t(Right) - Left); }
     int64_t Height() const { return std::max<int64_t>(0, int64_t(Bottom) - Top); }
+    bool Empty() const { return Width() == 0 || Height() == 0; }
+    friend bool operator==(const TPsdRect&, const TPsdRect&) = default;
 };
+
+// The smallest rectangle holding both.
+TPsdRect Union(const TPsdRect& one, const TPsdRect& other)
+{
+    if (one.Empty())
+        return other;
+    if (other.Empty())
+        return one;
+    return {std::min(one.Top, other.Top), std::min(one.Left, other.Left), std::max(one.Bottom, other.Bottom),
+            std::max(one.Right, other.Right)};
+}
+
+// What a record is in the layer groups that image editors write: a group
+// opens at its top record (open or closed folder) and ends at a bounding
+// divider record below its layers. Dividers hold no pixels.
+enum class TPsdSection : uint32_t { Layer = 0, OpenFolder = 1, ClosedFolder = 2, Divider = 3 };
 
 struct TPsdChannelEntry {
     int16_t Id = 0;
@@ -39,7 +57,15 @@ struct TPsdLayerRecord {
     uint8_t Clipping = 0;
     uint8_t Flags = 0;
     TPsdRect Mask;
+    // The mask's value outside its rectangle.
+    uint8_t MaskDefault = 0;
     std::string Name;
+    TPsdSection Section = TPsdSection::Layer;
+    // Inside a hidden group.
+    bool GroupHidden = false;
+
+    bool Hidden() const { return (Flags & 2) != 0; }
+    bool IsGroupRecord() const { return Section != TPsdSection::Layer; }
 };
 
 TPsdRect ReadRect(TPsdInput& input)
@@ -52,21 +78,70 @@ TPsdRect ReadRect(TPsdInput& input)
     return rect;
 }
 
-// Layer mask data, blending ranges and name; tagged blocks are skipped
-// with the rest of the extra data.
+// The tagged blocks after the name, up to `end`: of them only the section
+// divider setting is read. A block that does not start as one ends them.
+void ReadTaggedBlocks(TPsdInput& input, int64_t end, TPsdLayerRecord& record)
+{
+    constexpr int64_t blockHeaderSize = 12;
+    while (input.Position() + blockHeaderSize <= end) {
+        const std::vector<uint8_t> header = input.Bytes(8);
+        const std::string signature(header.begin(), header.begin() + 4);
+        const std::string key(header.begin() + 4, header.end());
+        if (signature != "8BIM" && signature != "8B64")
+            return;
+        const int64_t blockEnd = input.LengthEnd();
+        if (blockEnd > end)
+            return;
+        if ((key == "lsct" || key == "lsdk") && blockEnd - input.Position() >= 4) {
+            const uint32_t section = input.U32();
+            if (section <= uint32_t(TPsdSection::Divider))
+                record.Section = TPsdSection(section);
+        }
+        input.Seek(blockEnd);
+    }
+}
+
+// Layer mask data, blending ranges, name and tagged blocks.
 void ReadExtraData(TPsdInput& input, TPsdLayerRecord& record)
 {
     const int64_t end = input.LengthEnd();
     const uint32_t maskSize = input.U32();
     const int64_t maskEnd = input.Position() + maskSize;
-    if (maskSize >= ShortMaskDataSize)
+    if (maskSize >= ShortMaskDataSize) {
         record.Mask = ReadRect(input);
+        record.MaskDefault = input.U8();
+    }
     input.Seek(maskEnd);
     input.Skip(input.U32());
+    const int64_t nameStart = input.Position();
     const uint8_t nameLength = input.U8();
     const std::vector<uint8_t> name = input.Bytes(nameLength);
     record.Name.assign(name.begin(), name.end());
+    // The name is padded to a multiple of 4 bytes, length byte included.
+    const int64_t nameEnd = nameStart + (int64_t(nameLength) + 4) / 4 * 4;
+    if (nameEnd <= end) {
+        input.Seek(nameEnd);
+        ReadTaggedBlocks(input, end, record);
+    }
     input.Seek(end);
+}
+
+// Walks the records from the top, where a group's folder record stands
+// above its layers: a layer in a hidden group, however deep, is hidden.
+void MarkLayersOfHiddenGroups(std::vector<TPsdLayerRecord>& records)
+{
+    std::vector<bool> groupsHidden;
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        const bool inHidden = !groupsHidden.empty() && groupsHidden.back();
+        if (record->Section == TPsdSection::Divider) {
+            if (!groupsHidden.empty())
+                groupsHidden.pop_back();
+            continue;
+        }
+        record->GroupHidden = inHidden;
+        if (record->IsGroupRecord())
+            groupsHidden.push_back(inHidden || record->Hidden());
+    }
 }
 
 TPsdLayerRecord ReadRecord(TPsdInput& input, int64_t end)
@@ -105,16 +180,28 @@ std::unique_ptr<TQkLayerData> LayerOf(const TPsdLayerRecord& record)
     layer->SetPosY(record.Bounds.Top);
     layer->SetOpacity(record.Opacity);
     layer->SetName(record.Name);
-    layer->SetVisible((record.Flags & 2) == 0);
+    layer->SetVisible(!record.Hidden() && !record.GroupHidden);
     layer->SetPsdBaseClipping(record.Clipping == 0);
     return layer;
 }
 
-std::unique_ptr<TQkLayerData> MaskLayerOf(const TPsdLayerRecord& record)
+// Outside its rectangle a mask holds its default colour. Image editors keep
+// a mask that shows all but a painted-out spot as the spot's rectangle with
+// default 255: such a mask, and one without a rectangle, is made to cover
+// the layer, its default colour around what was stored, so that the mask's
+// rectangle alone tells what the layer shows.
+TPsdRect MaskArea(const TPsdLayerRecord& record)
+{
+    if (record.MaskDefault != 0 || record.Mask.Empty())
+        return Union(record.Mask, record.Bounds);
+    return record.Mask;
+}
+
+std::unique_ptr<TQkLayerData> MaskLayerOf(const TPsdRect& area)
 {
     auto mask = std::make_unique<TQkLayerData>();
-    mask->SetPosX(record.Mask.Left);
-    mask->SetPosY(record.Mask.Top);
+    mask->SetPosX(area.Left);
+    mask->SetPosY(area.Top);
     mask->SetIsMask(true);
     mask->SetVisible(false);
     return mask;
@@ -137,6 +224,7 @@ public:
             // The records read so far still have their channels.
         }
         bool complete = records.size() == size_t(count);
+        MarkLayersOfHiddenGroups(records);
         std::vector<std::unique_ptr<TQkLayerData>> read;
         for (size_t i = 0; i < records.size() && complete; ++i) {
             complete = ReadLayerChannels(records[i], end, read);
@@ -147,23 +235,23 @@ public:
     }
 
 private:
+    // A group's records and a layer without pixels are read as empty
+    // layers, which go at the end.
     bool ReadLayerChannels(const TPsdLayerRecord& record, int64_t end, std::vector<std::unique_ptr<TQkLayerData>>& read)
     {
         auto layer = LayerOf(record);
         std::unique_ptr<TQkLayerData> mask;
+        const bool empty = record.IsGroupRecord() || record.Bounds.Empty();
         const bool allocated =
-            DataCanFillLayer(record, end) && Allocate(*layer->Bitmap(), record.Bounds, DocumentFormat());
-        bool complete = allocated;
+            !empty && DataCanFillLayer(record, end) && Allocate(*layer->Bitmap(), record.Bounds, DocumentFormat());
+        bool complete = allocated || empty;
         for (const TPsdChannelEntry& entry : record.Channels) {
             const int64_t start = input_.Position();
             if (entry.Length > end - start)
                 return false;
-            if (entry.Id == PsdMaskId && !mask) {
-                mask = MaskLayerOf(record);
-                if (DataCanFillMask(record, entry, end) && Allocate(*mask->Bitmap(), record.Mask, qk8g))
-                    complete &= DecodeInto(*mask->Bitmap(), qk8g, 0, entry, record.Mask.Height());
-                else
-                    complete = false;
+            if (entry.Id == PsdMaskId && !mask && !empty) {
+                mask = MaskLayerOf(MaskArea(record));
+                complete &= ReadMask(record, entry, end, *mask->Bitmap());
             } else if (entry.Id != PsdMaskId && allocated) {
                 complete &= DecodeInto(*layer->Bitmap(), DocumentFormat(), entry.Id, entry, record.Bounds.Height());
             }
@@ -208,6 +296,28 @@ private:
         const int32_t depth = section_.Header.Depth;
         const bool colour = entry.Id >= 0 && entry.Id < PsdColourChannels(section_.Header.Mode);
         return colour ? PsdRowBytes(width, depth) : PsdPlaneRowBytes(width, depth);
+    }
+
+    // The mask's stored rectangle, placed in its area of default colour.
+    bool ReadMask(const TPsdLayerRecord& record, const TPsdChannelEntry& entry, int64_t end, TQkBitmap& mask)
+    {
+        TQkBitmap stored;
+        if (!record.Mask.Empty() &&
+            !(DataCanFillMask(record, entry, end) && Allocate(stored, record.Mask, qk8g) &&
+              DecodeInto(stored, qk8g, 0, entry, record.Mask.Height())))
+            return false;
+        const TPsdRect area = MaskArea(record);
+        if (area == record.Mask) {
+            mask.TakeOver(stored);
+            return true;
+        }
+        if (!Allocate(mask, area, qk8g))
+            return false;
+        mask.Fill(record.MaskDefault);
+        if (!stored.IsEmpty())
+            stored.CopyRectTo(mask, 0, 0, record.Mask.Left - area.Left, record.Mask.Top - area.Top, stored.GetWidth(),
+                              stored.GetHeight());
+        return true;
     }
 
     // The mask channel, at the stream's position, against the mask's own

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <memory>
 #include <string>
@@ -137,7 +138,42 @@ struct TPreparedLayer {
     std::unique_ptr<TQkBitmap> Mask;
     int32_t MaskX = 0;
     int32_t MaskY = 0;
+    uint8_t MaskDefault = 0;
 };
+
+// The value most of a mask's edge holds.
+uint8_t CommonEdgeValue(TQkBitmap& mask)
+{
+    const int32_t width = mask.GetWidth();
+    const int32_t height = mask.GetHeight();
+    std::array<int64_t, 256> counts{};
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = mask.GetScanline(y);
+        if (y == 0 || y == height - 1) {
+            for (int32_t x = 0; x < width; ++x)
+                ++counts[row[x]];
+        } else {
+            ++counts[row[0]];
+            ++counts[row[width - 1]];
+        }
+    }
+    return uint8_t(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+// Outside its rectangle a mask holds its default colour. The view hides
+// what lies outside, which 0 says; a mask that covers its layer may say
+// anything, and says the colour most of its edge has, as a mask read with
+// another default colour has around what was stored.
+uint8_t MaskDefault(TPreparedLayer& layer)
+{
+    TQkBitmap& mask = *layer.Mask;
+    const bool covers = layer.MaskX <= layer.Left && layer.MaskY <= layer.Top &&
+        int64_t(layer.MaskX) + mask.GetWidth() >= int64_t(layer.Left) + layer.Bitmap->GetWidth() &&
+        int64_t(layer.MaskY) + mask.GetHeight() >= int64_t(layer.Top) + layer.Bitmap->GetHeight();
+    if (!covers || mask.IsEmpty())
+        return 0;
+    return CommonEdgeValue(mask);
+}
 
 std::unique_ptr<TQkBitmap> PreparedBitmap(IQkLayer& layer, TQkPixelFormat format)
 {
@@ -181,6 +217,7 @@ std::vector<TPreparedLayer> PrepareLayers(const TQkLayerRefs& layers, TQkPixelFo
             entry.Mask->SetPixelFormat(qk8g);
             entry.MaskX = mask.PosX();
             entry.MaskY = mask.PosY();
+            entry.MaskDefault = MaskDefault(entry);
         }
         prepared.push_back(std::move(entry));
     }
@@ -388,7 +425,7 @@ private:
         if (prepared.Mask) {
             PutU32BE(extra, 20);
             PutRect(extra, prepared.MaskX, prepared.MaskY, prepared.Mask->GetWidth(), prepared.Mask->GetHeight());
-            extra.insert(extra.end(), 4, 0);
+            extra.insert(extra.end(), {prepared.MaskDefault, 0, 0, 0});
         } else {
             PutU32BE(extra, 0);
         }

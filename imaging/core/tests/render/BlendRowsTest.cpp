@@ -14,7 +14,8 @@ using BlendRowsPathTest = TKernelPathTest;
 // Every length from none to past three vector steps, so that both the
 // sixteen-pixel steps and the tail meet every weight, without an alpha row,
 // with a noisy one and with an opaque one holding a clear run (the inside
-// and corners of a turned layer), against the blend written out per channel.
+// and corners of a turned layer), against the blend written out per channel;
+// under a limit below 255 the alpha is scaled by it, rounded.
 TEST_P(BlendRowsPathTest, EveryPixelMovesByItsWeightRoundedDown)
 {
     std::mt19937 noise(11);
@@ -37,7 +38,7 @@ TEST_P(BlendRowsPathTest, EveryPixelMovesByItsWeightRoundedDown)
                 std::vector<uint8_t> destination = bytes(3 * size_t(count));
                 std::vector<uint8_t> expected = destination;
                 for (int32_t i = 0; i < 3 * count; ++i) {
-                    const int32_t weight = withAlpha ? std::min(alpha[size_t(i / 3)], limit) : limit;
+                    const int32_t weight = withAlpha ? (alpha[size_t(i / 3)] * limit + 127) / 255 : limit;
                     const int32_t d = expected[size_t(i)];
                     expected[size_t(i)] = static_cast<uint8_t>(d + (((source[size_t(i)] - d) * weight) >> 8));
                 }

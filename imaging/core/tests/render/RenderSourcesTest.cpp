@@ -223,7 +223,8 @@ TEST(RenderSources, TransparencyAndAlphaChannel)
     ASSERT_TRUE(RenderToTQkBitmap(overWhite, black, {0, 0, 1, 1}, {0, 0, 1, 1}, 128, rfNone, 0));
     EXPECT_EQ(black.GetPixel24(0, 0).g, 127);
 
-    // Alpha 64 and 200: the weight is the smaller of alpha and transparency.
+    // Alpha 64 and 200: the weight is alpha times transparency over 255,
+    // rounded: 25 and 78 under transparency 100.
     TQkBitmap layered(2, 1, qk24RGB);
     layered.Fill(0xFFFFFF);
     TQkBitmap& alpha = *layered.GetAlphaChannel();
@@ -231,8 +232,7 @@ TEST(RenderSources, TransparencyAndAlphaChannel)
     alpha.SetPixel8(1, 0, 200);
     alpha.SetFull(false);
     ExpectPixels(Drawn(layered), {MakeRGBPixel(64, 65, 66), MakeRGBPixel(199, 199, 199)}, "alpha");
-    ExpectPixels(Drawn(layered, 100), {MakeRGBPixel(64, 65, 66), MakeRGBPixel(100, 100, 101)},
-                 "alpha and transparency");
+    ExpectPixels(Drawn(layered, 100), {MakeRGBPixel(25, 26, 27), MakeRGBPixel(78, 79, 79)}, "alpha and transparency");
     ExpectPixels(Drawn(layered, 255, false), {MakeGrayRGBPixel(255), MakeGrayRGBPixel(255)}, "alpha not used");
     // A channel marked wholly opaque is not read.
     alpha.SetFull(true);

@@ -48,6 +48,7 @@ protected:
             number = ++reads;
             log.push_back("start " + std::to_string(number));
             readerThreads.push_back(std::this_thread::get_id());
+            readerBitmaps.push_back(&request.Bitmap);
         }
         request.Progress.OnProgress(request.Progress.Sender, 30);
         request.Progress.OnProgress(request.Progress.Sender, 60);
@@ -85,6 +86,7 @@ protected:
     int32_t reads = 0;
     std::vector<std::string> log;
     std::vector<std::thread::id> readerThreads;
+    std::vector<TQkBitmap*> readerBitmaps;
     std::vector<std::pair<std::string, std::thread::id>> directEvents;
 };
 
@@ -108,6 +110,9 @@ TEST_F(AsyncIO, ALoadReturnsAtOnceAndTheViewHearsOfItInOrder)
     ASSERT_FALSE(io->Aborting());
     ASSERT_EQ(readerThreads.size(), 1u);
     EXPECT_NE(readerThreads[0], std::this_thread::get_id());
+    // The worker decoded a picture of its own, which the view took over.
+    EXPECT_NE(readerBitmaps[0], &view->image);
+    EXPECT_EQ(view->image.GetWidth(), 5);
     // The view changed in the main thread, while the worker waited.
     EXPECT_EQ(view->imageChangeThreads, std::vector<std::thread::id>{std::this_thread::get_id()});
     EXPECT_TRUE(directEvents.empty());
@@ -166,7 +171,10 @@ TEST_F(AsyncIO, WaitingWithoutWorkersReturnsAtOnce)
     EXPECT_TRUE(io->Aborting());
 }
 
-TEST_F(AsyncIO, DestructionReturnsOnlyAfterTheWorkersLeft)
+// Nobody wants the loads of a component that goes: the running one is asked
+// to stop (this reader cannot, and is waited for) and the queued one never
+// starts.
+TEST_F(AsyncIO, DestructionCancelsTheLoadsAndWaitsForTheRunningOne)
 {
     Load();
     Load();
@@ -176,7 +184,7 @@ TEST_F(AsyncIO, DestructionReturnsOnlyAfterTheWorkersLeft)
     });
     io.reset();
     opener.join();
-    EXPECT_EQ(Log(), (std::vector<std::string>{"start 1", "end 1", "start 2", "end 2"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"start 1", "end 1"}));
 }
 
 // The worker asks the main thread for the view's window while the main
@@ -199,6 +207,7 @@ TEST_F(AsyncIO, ARaisingReaderLeavesAbortingAndNoWorker)
     Load();
     io->WaitWorkerThreads(false);
     EXPECT_TRUE(io->Aborting());
+    EXPECT_EQ(view->image.GetWidth(), 2);
     raise = false;
     Load();
     io->WaitWorkerThreads(false);
@@ -262,4 +271,6 @@ TEST_F(AsyncIO, AnAbortingWaitCancelsWaitingHandOffs)
     opener.join();
     EXPECT_EQ(Log(), (std::vector<std::string>{"start 1", "end 1"}));
     EXPECT_TRUE(io->Aborting());
+    // The running load decoded its picture, but the cancel came first.
+    EXPECT_EQ(view->image.GetWidth(), 2);
 }

@@ -167,3 +167,19 @@ TEST_F(AsyncIOSaves, AnAbortingWaitCancelsTheRunningSaveAndTheNextOne)
     EXPECT_EQ(FileContent(second), OldContent);
     EXPECT_EQ(FolderEntries(), (std::set<std::string>{"first.png", "second.tif"}));
 }
+
+// A component that goes cancels its loads but not its saves: the save
+// handed off last, behind a running one, still writes its whole file.
+TEST_F(AsyncIOSaves, DestructionLetsTheSavesEnd)
+{
+    const std::string first = OldFile("first.png");
+    const std::string second = OldFile("second.tif");
+    auto owner = std::make_unique<TBrelvixIO>(nullptr);
+    owner->SetAttachedQkBitmap(&image);
+    owner->SetAsynchronous(true);
+    owner->SaveToFile(first);
+    owner->SaveToFile(second);
+    owner.reset();
+    EXPECT_TRUE(HoldsTheImage(first));
+    EXPECT_TRUE(HoldsTheImage(second));
+}

@@ -13,6 +13,8 @@ Proxy-Authorization headers are appended to LOG. Paths choose behaviours:
                    302 to SCHEME://127.0.0.1:PORT/REST (another server's)
   /short/NAME      announces the whole length, sends half, closes
   /silent/NAME     sends the headers, then nothing
+  /trickle/NAME    announces the whole length, then sends a byte every
+                   quarter of a second, until the client goes
   /                the file named "index"
   /NAME            the file, with Content-Length
 Requests whose target is an absolute address are answered as a proxy would
@@ -77,6 +79,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         if kind == "silent":
             time.sleep(30)
+            return
+        if kind == "trickle":
+            try:
+                for byte in data:
+                    self.wfile.write(bytes([byte]))
+                    self.wfile.flush()
+                    time.sleep(0.25)
+            except OSError:
+                pass
             return
         if kind == "short":
             data = data[: len(data) // 2]

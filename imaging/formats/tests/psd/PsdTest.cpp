@@ -11,124 +11,9 @@
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
+#include "imaging/formats/tests/psd/PsdBuilder.h"
 
-namespace {
-
-void Put16(TBytes& out, uint32_t v) { out.insert(out.end(), {uint8_t(v >> 8), uint8_t(v)}); }
-void Put32(TBytes& out, uint32_t v)
-{
-    Put16(out, v >> 16);
-    Put16(out, v);
-}
-void PutText(TBytes& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
-void PutBlock(TBytes& out, const TBytes& block)
-{
-    Put32(out, uint32_t(block.size()));
-    out.insert(out.end(), block.begin(), block.end());
-}
-uint16_t Get16(const std::string& bytes, size_t at)
-{
-    return uint16_t(uint8_t(bytes[at]) << 8 | uint8_t(bytes[at + 1]));
-}
-uint32_t Get32(const std::string& bytes, size_t at) { return uint32_t(Get16(bytes, at)) << 16 | Get16(bytes, at + 2); }
-
-TBytes Resource(uint16_t id, const TBytes& data)
-{
-    TBytes out;
-    PutText(out, "8BIM");
-    Put16(out, id);
-    Put16(out, 0);
-    PutBlock(out, data);
-    if (out.size() % 2 != 0)
-        out.push_back(0);
-    return out;
-}
-
-// A document: header, colour data, resources, layer section, then the
-// merged image given as raw channels.
-struct TPsdBuilder {
-    uint16_t Mode = 3;
-    uint16_t Depth = 8;
-    uint16_t Channels = 3;
-    uint32_t Width = 4;
-    uint32_t Height = 2;
-    TBytes ColourData;
-    TBytes Resources;
-    TBytes LayerSection;
-    uint16_t Compression = 0;
-    TBytes Merged;
-
-    std::string Bytes() const
-    {
-        TBytes out;
-        PutText(out, "8BPS");
-        Put16(out, 1);
-        out.insert(out.end(), 6, 0);
-        Put16(out, Channels);
-        Put32(out, Height);
-        Put32(out, Width);
-        Put16(out, Depth);
-        Put16(out, Mode);
-        PutBlock(out, ColourData);
-        PutBlock(out, Resources);
-        PutBlock(out, LayerSection);
-        Put16(out, Compression);
-        out.insert(out.end(), Merged.begin(), Merged.end());
-        return {out.begin(), out.end()};
-    }
-};
-
-struct TLayerSpec {
-    int32_t Left = 0;
-    int32_t Top = 0;
-    int32_t Width = 2;
-    int32_t Height = 1;
-    // Channel id and its data (compression first).
-    std::vector<std::pair<int16_t, TBytes>> Channels;
-    TBytes MaskData;
-    std::string Name = "L";
-};
-
-TBytes LayerSection(const std::vector<TLayerSpec>& layers)
-{
-    TBytes info;
-    Put16(info, uint16_t(layers.size()));
-    for (const TLayerSpec& layer : layers) {
-        for (const int32_t v : {layer.Top, layer.Left, layer.Top + layer.Height, layer.Left + layer.Width})
-            Put32(info, uint32_t(v));
-        Put16(info, uint16_t(layer.Channels.size()));
-        for (const auto& [id, data] : layer.Channels) {
-            Put16(info, uint16_t(id));
-            Put32(info, uint32_t(data.size()));
-        }
-        PutText(info, "8BIMnorm");
-        info.insert(info.end(), {200, 0, 0, 0});
-        TBytes extra;
-        PutBlock(extra, layer.MaskData);
-        Put32(extra, 0);
-        extra.push_back(uint8_t(layer.Name.size()));
-        PutText(extra, layer.Name.c_str());
-        for (size_t namePart = layer.Name.size() + 1; namePart % 4 != 0; ++namePart)
-            extra.push_back(0);
-        PutBlock(info, extra);
-    }
-    for (const TLayerSpec& layer : layers)
-        for (const auto& channel : layer.Channels)
-            info.insert(info.end(), channel.second.begin(), channel.second.end());
-    TBytes section;
-    PutBlock(section, info);
-    Put32(section, 0);
-    return section;
-}
-
-TBytes RawChannel(const TBytes& samples)
-{
-    TBytes out{0, 0};
-    out.insert(out.end(), samples.begin(), samples.end());
-    return out;
-}
-
-} // namespace
+using namespace psd_builder;
 
 class PsdTest : public FilterTest {
 protected:
@@ -658,4 +543,43 @@ TEST_F(PsdTest, BitmapModeAlphaAndMasksAreHeldAndMeasuredAsBytes)
     const TLargestPixelBlock blocks;
     EXPECT_FALSE(Read(psd.Bytes(), true));
     EXPECT_LT(blocks.Largest(), size_t(1) << 20);
+}
+
+// Groups' records and a new empty layer hold no pixels: they are read and
+// dropped, the layers of a hidden group come hidden, and a mask of default
+// colour 255 shows its layer outside its rectangle. Written again, the mask
+// covers its layer and says 255 around the hidden pixel.
+TEST_F(PsdTest, GroupsEmptyLayersAndMaskDefaultColours)
+{
+    params.NativePixelFormat = true;
+    ASSERT_TRUE(Read(GroupsAndMasksDocument(), true));
+    std::vector<std::string> names;
+    for (const auto& layer : layers)
+        names.push_back(layer->IsMask() ? "mask" : layer->Name() + (layer->Visible() ? "" : " hidden"));
+    EXPECT_EQ(names, (std::vector<std::string>{"background", "red", "blue hidden", "masked", "mask", "faint"}));
+    IQkLayer& mask = *layers[4];
+    EXPECT_EQ(mask.PosX(), 4);
+    EXPECT_EQ(mask.PosY(), 0);
+    ASSERT_EQ(mask.Bitmap()->GetWidth(), 2);
+    ASSERT_EQ(mask.Bitmap()->GetHeight(), 4);
+    for (int32_t y = 0; y < 4; ++y)
+        EXPECT_EQ(Row(*mask.Bitmap(), y, 2), std::string(y == 1 ? "\x00\xff" : "\xff\xff", 2)) << y;
+
+    TQkLayerList written;
+    for (auto& layer : layers) {
+        auto copy = std::make_unique<TQkLayerData>();
+        copy->Assign(*layer);
+        written.push_back(std::move(copy));
+    }
+    bitmap.Allocate(8, 4, qk24RGB);
+    const std::string file = Write(written);
+    ASSERT_FALSE(aborting);
+    TBytes maskData;
+    for (const uint32_t v : {20u, 0u, 4u, 4u, 6u})
+        Put32(maskData, v);
+    maskData.push_back(255);
+    EXPECT_NE(file.find(std::string(maskData.begin(), maskData.end())), std::string::npos);
+    ASSERT_TRUE(Read(file, true));
+    ASSERT_EQ(layers.size(), 6u);
+    EXPECT_EQ(Row(*layers[4]->Bitmap(), 1, 2), std::string("\x00\xff", 2));
 }

@@ -433,3 +433,38 @@ TEST_F(UrlLoaderWorkers, AnAbortingWaitEndsAStalledTransfer)
     EXPECT_TRUE(io->Aborting());
     EXPECT_EQ(view->image.GetWidth(), 2);
 }
+
+// Nobody wants a download whose component or view goes: it ends at once,
+// whether the server trickles the image or sends nothing at all, and the
+// view keeps its picture.
+TEST_F(UrlLoaderWorkers, DestroyingTheComponentOrItsViewEndsItsDownload)
+{
+    UrlTestServer server(ServerScript, {root, log});
+    ASSERT_NE(server.Port(), 0);
+    for (const std::string path : {"/silent/img.bmp", "/trickle/img.bmp"}) {
+        for (const bool viewGoes : {false, true}) {
+            SCOPED_TRACE(path + (viewGoes ? ", view destroyed" : ", component destroyed"));
+            std::filesystem::remove(log);
+            view = std::make_unique<TRecordingView>();
+            view->SetParent(form.get());
+            io = std::make_unique<TBrelvixIO>(nullptr);
+            io->UrlStallTimeout = 600;
+            io->SetAttachedBrelvix(view.get());
+            io->SetAsynchronous(true);
+            io->LoadFromURL(Local(server.Port(), path));
+            // The transfer has begun once the server logged the request.
+            for (int i = 0; i < 500 && FileText(log).find(path) == std::string::npos; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const auto start = std::chrono::steady_clock::now();
+            if (viewGoes) {
+                view.reset();
+                EXPECT_TRUE(io->Aborting());
+            } else {
+                io.reset();
+                EXPECT_EQ(view->image.GetWidth(), 2);
+            }
+            // Only a guard against a hang: the transfers would take a minute.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        }
+    }
+}

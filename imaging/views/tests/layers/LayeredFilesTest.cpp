@@ -13,6 +13,7 @@
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatDetection.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
+#include "imaging/formats/tests/psd/PsdBuilder.h"
 #include "imaging/views/BrelvixViewStartup.h"
 #include "imaging/views/layers/QkLayersStream.h"
 #include "imaging/views/tests/ViewTestSupport.h"
@@ -97,6 +98,14 @@ std::string FlattenedRgb(TBrelvixView& view)
     return RgbBytes(flat);
 }
 
+// The merged image of a document as pillow reads it.
+std::string PillowRgb(const std::string& path)
+{
+    return CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
+                         "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGB\").tobytes())' '" +
+                         path + "'");
+}
+
 // A white background and a red layer at (5, 3) whose alpha runs from 236
 // down to 0 across it: the layer's transparent parts show the white below,
 // in the flattened layers, the view's picture, the merged image of the
@@ -127,12 +136,7 @@ TEST_F(LayeredFilesTest, ALayersAlphaShowsTheLayerBelowItsTransparentParts)
     io->SaveToFile(resaved);
     ASSERT_FALSE(io->Aborting());
     EXPECT_LE(LargestDifference(MagickRgb("'" + resaved + "[0]'"), reference), 1);
-    EXPECT_LE(LargestDifference(CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
-                                              "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGB\")"
-                                              ".tobytes())' '" +
-                                              resaved + "'"),
-                                reference),
-              1);
+    EXPECT_LE(LargestDifference(PillowRgb(resaved), reference), 1);
 
     TMemoryStream stream;
     view->SaveLayersToStream(stream, LayersImageZlibRaw);
@@ -143,6 +147,48 @@ TEST_F(LayeredFilesTest, ALayersAlphaShowsTheLayerBelowItsTransparentParts)
     ASSERT_FALSE(io->Aborting());
     ASSERT_EQ(view->GetLayerCount(), 2);
     EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), 1);
+}
+
+// Documents as image editors write them: a group, a hidden group, a new
+// empty layer, a mask that hides a spot (its rectangle) and shows the rest
+// (its default colour 255), and a layer whose opacity and alpha multiply.
+// One is built here with the composite worked out by hand; the other was
+// written by the npm package ag-psd, its merged image composed from its
+// layers by psd-tools. The flattened layers, the view's picture and the
+// merged image of the document saved again all equal the composite the file
+// carries, as ImageMagick and pillow read it.
+TEST_F(LayeredFilesTest, EditorsDocumentsShowTheCompositeTheyCarry)
+{
+    // Drawing moves a pixel by weight/256, rounding down: within 2 levels
+    // of an exact compositor, where the smaller of opacity and alpha was
+    // dozens off.
+    constexpr int tolerance = 2;
+    const std::string built = (Folder / "editor.psd").string();
+    std::ofstream(built, std::ios::binary) << psd_builder::GroupsAndMasksDocument();
+    for (const std::string& path : {built, std::string(TEST_SOURCE_DIR "/layers/fixtures/editor-groups-masks.psd")}) {
+        SCOPED_TRACE(path);
+        const std::string reference = MagickRgb("'" + path + "[0]'");
+        io->Params().PsdLoadLayers = true;
+        io->Params().PsdReplaceLayers = true;
+        io->LoadFromFile(path);
+        ASSERT_FALSE(io->Aborting());
+        ASSERT_EQ(view->GetLayerCount(), 6);
+        const int32_t width = view->Layer(0).Bitmap()->GetWidth();
+        const int32_t height = view->Layer(0).Bitmap()->GetHeight();
+        ASSERT_EQ(reference.size(), size_t(width) * size_t(height) * 3);
+        EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), tolerance);
+
+        Show();
+        TQkBitmap shown(width, height, qk24RGB);
+        view->BackBuffer().CopyRectTo(shown, view->BitmapToScreenX(0), view->BitmapToScreenY(0), 0, 0, width, height);
+        EXPECT_LE(LargestDifference(RgbBytes(shown), reference), tolerance);
+
+        const std::string resaved = (Folder / "editor-again.psd").string();
+        io->SaveToFile(resaved);
+        ASSERT_FALSE(io->Aborting());
+        EXPECT_LE(LargestDifference(MagickRgb("'" + resaved + "[0]'"), reference), tolerance);
+        EXPECT_LE(LargestDifference(PillowRgb(resaved), reference), tolerance);
+    }
 }
 
 TEST_F(LayeredFilesTest, LayersFilesLoadIntoTheViewByExtensionAndByContent)
