@@ -79,7 +79,7 @@ struct TPropertyValue {
     std::string Bytes;
     // The first 32-bit item.
     unsigned long Number = 0;
-    // Longer than asked for: the value is not taken.
+    // Longer than asked for: no bytes are kept.
     bool TooLong = false;
 };
 

@@ -536,7 +536,7 @@ TEST_F(DesktopDisplayTest, ALongCopyOfAnotherProgramPastesWhole)
     ASSERT_EQ(write(descriptor, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     close(descriptor);
     Clipboard()->SetAsText("ours");
-    // Two requests: the whole text, then one that stops at the first piece.
+    // Two requests: the whole text, then one for less, refused at the length xclip announces.
     ASSERT_EQ(RunTool({"sh", "-c",
                        std::string("xclip -quiet -selection clipboard -loops 2 < ") + file + " > /dev/null 2>&1 &"}),
               0);
