@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,10 @@ public:
     TRect ScreenRect() const override { return Rect(0, 0, screen_.cx, screen_.cy); }
     TRect WorkArea() const override { return Rect(0, 0, screen_.cx, screen_.cy - TaskbarHeight); }
     void Beep(TBeepKind kind) override { beeps_.push_back(kind); }
-    std::string ClipboardText() const override { return clipboard_; }
+    std::optional<std::string> ClipboardText(size_t maxBytes) const override
+    {
+        return clipboard_.size() <= maxBytes ? std::optional(clipboard_) : std::nullopt;
+    }
     void SetClipboardText(const std::string& text) override
     {
         clipboard_ = text;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/backend/X11ArgbWindow.h"
+#include "platform/backend/X11Clipboard.h"
 #include "platform/backend/X11Desktop.h"
 #include "platform/core/Exceptions.h"
 #include "platform/gfx/Bitmap.h"
@@ -711,11 +712,19 @@ void TSdlBackend::Beep(TBeepKind)
         x11_->Bell();
 }
 
-std::string TSdlBackend::ClipboardText() const
+// Another program's copy is asked for here, as SDL would take only a text short enough to come in
+// one piece; the program's own copy, or the old cut buffer where nobody holds the clipboard, are
+// SDL's to give. A copy this program made is answered by SDL's event handling, on this thread:
+// asked for here, it would never come.
+std::optional<std::string> TSdlBackend::ClipboardText(size_t maxBytes) const
 {
+    if (x11_ && !clipboardOwned_ && !TX11Desktop::DisplayLost() && X11ClipboardHeld(x11_->Display()))
+        return ReadX11ClipboardText(x11_->Display(), maxBytes);
     char* text = SDL_GetClipboardText();
     std::string result = text ? text : "";
     SDL_free(text);
+    if (result.size() > maxBytes)
+        return std::nullopt;
     return result;
 }
 

@@ -30,7 +30,7 @@ public:
     TRect ScreenRect() const override;
     TRect WorkArea() const override;
     void Beep(TBeepKind kind) override;
-    std::string ClipboardText() const override;
+    std::optional<std::string> ClipboardText(size_t maxBytes) const override;
     void SetClipboardText(const std::string& text) override;
     bool ClipboardOwned() const override { return clipboardOwned_; }
 

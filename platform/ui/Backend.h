@@ -137,7 +137,9 @@ public:
     virtual TRect ScreenRect() const = 0;
     virtual TRect WorkArea() const = 0;
     virtual void Beep(TBeepKind kind) = 0;
-    virtual std::string ClipboardText() const = 0;
+    // The desktop's clipboard text; nothing when it is longer than `maxBytes`, which is then not
+    // read whole.
+    virtual std::optional<std::string> ClipboardText(size_t maxBytes) const = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
     // Whether the desktop's clipboard still holds what this program put there last: false before
     // the program's first copy and from the moment another program copies.

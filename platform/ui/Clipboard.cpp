@@ -57,7 +57,12 @@ TClipboard* Clipboard()
     return &clipboard;
 }
 
-std::string TClipboard::AsText() const { return WindowSystem().Backend().ClipboardText(); }
+std::string TClipboard::AsText() const { return AsTextUpTo(SIZE_MAX).value_or(""); }
+
+std::optional<std::string> TClipboard::AsTextUpTo(size_t maxBytes) const
+{
+    return WindowSystem().Backend().ClipboardText(maxBytes);
+}
 
 void TClipboard::SetAsText(const std::string& text)
 {

@@ -7,7 +7,9 @@
 
 #include "platform/gfx/Graphic.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@ TClipFormat RegisterClipboardFormat(const std::string& name);
 class TClipboard {
 public:
     std::string AsText() const;
+    // The text when it holds no more than `maxBytes` bytes; nothing when it holds more, which is
+    // then not read whole.
+    std::optional<std::string> AsTextUpTo(size_t maxBytes) const;
     // Replaces the whole clipboard: the in-process formats are emptied too.
     void SetAsText(const std::string& text);
     bool HasText() const { return !AsText().empty(); }

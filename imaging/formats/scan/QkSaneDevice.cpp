@@ -488,10 +488,11 @@ public:
             }
             return;
         }
-        IQkScanDevice& device = *found->second;
+        TOpenDevice& open = found->second;
+        IQkScanDevice& device = *open.Device;
         // A block read ahead belongs to the frame the device was reading.
-        if (call == TScanCall::Close || call == TScanCall::Start || call == TScanCall::Cancel)
-            block_ = TBlock();
+        if (call == TScanCall::Start || call == TScanCall::Cancel)
+            open.Block = TBlock();
         switch (call) {
         case TScanCall::Close: devices_.erase(found); break;
         case TScanCall::SetOption: {
@@ -508,7 +509,10 @@ public:
                 reply.Int(field);
             break;
         }
-        case TScanCall::Read: ReadBlock(id, device, request.TakeInt(), reply); break;
+        case TScanCall::Read:
+            ReadBlock(open, request.TakeInt(), reply);
+            lastRead_ = id;
+            break;
         case TScanCall::Cancel: device.Cancel(); break;
         case TScanCall::Resolution: reply.Int(device.Resolution(request.TakeInt() != 0)); break;
         case TScanCall::StatusText: reply.Text(device.StatusText(TQkScanStatus(request.TakeInt()))); break;
@@ -518,22 +522,23 @@ public:
     }
 
     // After an answer is sent: the block after a read's block that left the
-    // frame going is read while the program takes that one.
+    // frame going is read while the program takes that one. Each device
+    // keeps its own, so that scans of several devices at once take turns.
     void ReadAhead()
     {
-        if (block_.Ahead)
+        const auto found = devices_.find(std::exchange(lastRead_, 0));
+        if (found == devices_.end())
             return;
-        const auto found = devices_.find(block_.Device);
-        if (found != devices_.end() && block_.Got > 0 && block_.Ending == ssGood) {
-            Gather(*found->second, block_.Wanted);
-            block_.Ahead = true;
+        TOpenDevice& open = found->second;
+        if (!open.Block.Ahead && open.Block.Got > 0 && open.Block.Ending == ssGood) {
+            Gather(open, open.Block.Wanted);
+            open.Block.Ahead = true;
         }
     }
 
 private:
     // A block of a device's data, read for an answer or ahead of its call.
     struct TBlock {
-        int32_t Device = 0;
         int32_t Wanted = 0;
         int32_t Got = 0;
         TQkScanStatus Ending = ssGood;
@@ -541,38 +546,44 @@ private:
         bool Ahead = false;
     };
 
+    struct TOpenDevice {
+        std::unique_ptr<TSaneDevice> Device;
+        TBlock Block;
+        // The block's data, kept from read to read.
+        std::vector<uint8_t> Data;
+    };
+
     // The answer: the status (good when data came), the status that ended
     // the block, the data's length and the data.
-    void ReadBlock(int32_t id, IQkScanDevice& device, int32_t most, TScanMessage& reply)
+    void ReadBlock(TOpenDevice& open, int32_t most, TScanMessage& reply)
     {
         const int32_t wanted = std::clamp<int32_t>(most, 0, ReadBlockLimit);
-        if (!block_.Ahead || block_.Device != id || block_.Wanted != wanted) {
-            block_.Device = id;
-            Gather(device, wanted);
-        }
-        block_.Ahead = false;
-        reply.Int(block_.Got > 0 ? ssGood : block_.Ending);
-        reply.Int(block_.Ending);
-        reply.Int(block_.Got);
-        reply.Tail = {readBuffer_.data(), size_t(block_.Got)};
+        if (!open.Block.Ahead || open.Block.Wanted != wanted)
+            Gather(open, wanted);
+        open.Block.Ahead = false;
+        reply.Int(open.Block.Got > 0 ? ssGood : open.Block.Ending);
+        reply.Int(open.Block.Ending);
+        reply.Int(open.Block.Got);
+        reply.Tail = {open.Data.data(), size_t(open.Block.Got)};
     }
 
     // Reads until the block is full, the device stops with a status, or a
     // moment has passed with data in hand: a device that answers in small
     // pieces costs the program one call, not one a piece, and progress and
     // cancels still come often.
-    void Gather(IQkScanDevice& device, int32_t wanted)
+    static void Gather(TOpenDevice& open, int32_t wanted)
     {
-        readBuffer_.resize(size_t(wanted));
-        block_.Wanted = wanted;
-        block_.Got = 0;
-        block_.Ending = ssGood;
+        TBlock& block = open.Block;
+        open.Data.resize(size_t(wanted));
+        block.Wanted = wanted;
+        block.Got = 0;
+        block.Ending = ssGood;
         const auto start = std::chrono::steady_clock::now();
-        while (block_.Got < wanted && block_.Ending == ssGood) {
+        while (block.Got < wanted && block.Ending == ssGood) {
             int32_t length = 0;
-            block_.Ending = device.Read(readBuffer_.data() + block_.Got, wanted - block_.Got, length);
-            block_.Got += std::clamp(length, 0, wanted - block_.Got);
-            if (block_.Got > 0 && std::chrono::steady_clock::now() - start >= ReadBlockTime)
+            block.Ending = open.Device->Read(open.Data.data() + block.Got, wanted - block.Got, length);
+            block.Got += std::clamp(length, 0, wanted - block.Got);
+            if (block.Got > 0 && std::chrono::steady_clock::now() - start >= ReadBlockTime)
                 break;
         }
     }
@@ -600,16 +611,15 @@ private:
             reply.Text(Text(library_.api.StrStatus(status)));
             return;
         }
-        devices_[nextId_] = std::make_unique<TSaneDevice>(library_.api, handle);
+        devices_[nextId_].Device = std::make_unique<TSaneDevice>(library_.api, handle);
         reply.Int(nextId_++);
     }
 
     const TSaneLibrary& library_;
-    std::map<int32_t, std::unique_ptr<TSaneDevice>> devices_;
+    std::map<int32_t, TOpenDevice> devices_;
     int32_t nextId_ = 1;
-    // The last block's data, kept from read to read.
-    std::vector<uint8_t> readBuffer_;
-    TBlock block_;
+    // The device whose block the last answer carried; 0 for none.
+    int32_t lastRead_ = 0;
 };
 
 // Answers calls until the program closes the channel; the devices close

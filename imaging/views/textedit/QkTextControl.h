@@ -60,7 +60,8 @@ void TextControlStaticFinal();
 void InstallTextControlStartup();
 
 // A private block longer than this is not pasted (the copy's text is), and
-// a text longer than this in CF_TEXT pastes nothing.
+// a paste of a longer text inserts nothing and raises an exception that
+// says why.
 constexpr size_t TextPasteLimit = 16u << 20;
 
 class TQkTextControl : public TCustomControl {
@@ -210,9 +211,9 @@ private:
     void InsertText(const std::u32string& text, const std::vector<TQkRunSpan>& spans);
     // Removes the characters from `start` up to `end`, clipped to the text.
     void DeleteRange(int32_t start, int32_t end);
-    // False, with nothing inserted, for a block longer than the paste limit
-    // or one the control could not have written.
-    bool PastePrivateBlock(const std::vector<uint8_t>& block);
+    // What a paste inserts; raises when the desktop's text is longer than
+    // the paste limit.
+    TQkTextMemo ClipboardContent() const;
 
     // Layout and drawing (QkTextLayout.cpp).
     TQkCharMetrics MeasureChar(int32_t index);

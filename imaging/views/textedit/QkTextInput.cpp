@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "imaging/views/textedit/QkTextControl.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Caret.h"
 #include "platform/ui/Clipboard.h"
@@ -115,10 +117,13 @@ bool TQkTextControl::HandleShortcut(uint16_t key, TShiftState shift)
         CopyToClipboard();
         DeleteSelection();
         break;
-    case tsPaste:
+    case tsPaste: {
+        // Taken before the selection goes: a paste that cannot be made leaves the text as it was.
+        const TQkTextMemo pasted = ClipboardContent();
         DeleteSelection();
-        PasteFromClipboard();
+        InsertText(pasted.Text, pasted.Spans);
         break;
+    }
     case tsFont: {
         TFont font;
         if (singleFormat_ || !OnChooseFont)
@@ -371,29 +376,26 @@ void TQkTextControl::CopyToClipboard()
         Clipboard()->SetFormatData(TextMemoClipboardFormat, std::move(block));
 }
 
-// The private block of the control's own copy, with its formats; else the
-// text, which the same copy put on the desktop's clipboard.
 void TQkTextControl::PasteFromClipboard()
 {
-    if (TextMemoClipboardFormat != 0 && Clipboard()->HasFormat(TextMemoClipboardFormat) &&
-        PastePrivateBlock(Clipboard()->FormatData(TextMemoClipboardFormat)))
-        return;
-    const std::string text = Clipboard()->AsText();
-    if (text.size() > TextPasteLimit)
-        return;
-    std::u32string chars = Utf8ToUtf32(text);
-    std::erase(chars, U'\r');
-    InsertText(chars, {});
+    const TQkTextMemo pasted = ClipboardContent();
+    InsertText(pasted.Text, pasted.Spans);
 }
 
-// The block is checked whole before anything is inserted.
-bool TQkTextControl::PastePrivateBlock(const std::vector<uint8_t>& block)
+// The private block of the control's own copy, with its formats, checked whole; else the text,
+// which the same copy put on the desktop's clipboard, in the current format.
+TQkTextMemo TQkTextControl::ClipboardContent() const
 {
-    if (block.size() > TextPasteLimit)
-        return false;
-    std::optional<TQkTextMemo> memo = ReadTextMemoBlock(block);
-    if (!memo)
-        return false;
-    InsertText(memo->Text, memo->Spans);
-    return true;
+    if (TextMemoClipboardFormat != 0 && Clipboard()->HasFormat(TextMemoClipboardFormat)) {
+        const std::vector<uint8_t> block = Clipboard()->FormatData(TextMemoClipboardFormat);
+        if (block.size() <= TextPasteLimit)
+            if (std::optional<TQkTextMemo> memo = ReadTextMemoBlock(block))
+                return std::move(*memo);
+    }
+    const std::optional<std::string> text = Clipboard()->AsTextUpTo(TextPasteLimit);
+    if (!text)
+        throw Exception(Format("Cannot paste the clipboard's text: it is longer than %zu MiB", TextPasteLimit >> 20));
+    TQkTextMemo pasted{Utf8ToUtf32(*text), {}};
+    std::erase(pasted.Text, U'\r');
+    return pasted;
 }

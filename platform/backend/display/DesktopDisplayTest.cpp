@@ -2,12 +2,15 @@
 // SDL2 and X11, checked on the screen.
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +19,7 @@
 
 #include "platform/backend/SdlBackend.h"
 #include "platform/backend/X11Desktop.h"
+#include "platform/core/Strings.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Clipboard.h"
@@ -508,6 +512,38 @@ TEST_F(DesktopDisplayTest, AnotherProgramsCopyReplacesTheProgramsOwn)
     EXPECT_FALSE(Clipboard()->HasFormat(format));
     EXPECT_EQ(Clipboard()->AsText(), "theirs");
     // Taking the clipboard back ends xclip, should the paste not have.
+    Clipboard()->SetAsText("");
+}
+
+// Another X client's copy longer than the server takes in one request comes in pieces: a paste
+// takes it whole, or, asked for less, nothing.
+TEST_F(DesktopDisplayTest, ALongCopyOfAnotherProgramPastesWhole)
+{
+    TForm form(nullptr);
+    ShowForm(form, bsNone, Bounds(50, 50, 60, 40));
+    // 2,000,000 characters, two of each line not ASCII.
+    std::u32string text;
+    for (size_t i = 0; text.size() < 2000000; ++i) {
+        const std::string line = std::to_string(i) + " ";
+        text.append(line.begin(), line.end());
+        text += U"\u00E9\u4E2D\n";
+    }
+    text.resize(2000000);
+    const std::string bytes = Utf32ToUtf8(text);
+    char file[] = "/tmp/long-copy-XXXXXX";
+    const int descriptor = mkstemp(file);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(write(descriptor, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    close(descriptor);
+    Clipboard()->SetAsText("ours");
+    // Two requests: the whole text, then one for less, refused at the length xclip announces.
+    ASSERT_EQ(RunTool({"sh", "-c",
+                       std::string("xclip -quiet -selection clipboard -loops 2 < ") + file + " > /dev/null 2>&1 &"}),
+              0);
+    EXPECT_TRUE(PumpUntil([&] { return !backend.ClipboardOwned(); }));
+    unlink(file);
+    EXPECT_TRUE(Clipboard()->AsText() == bytes);
+    EXPECT_EQ(Clipboard()->AsTextUpTo(bytes.size() - 1), std::nullopt);
     Clipboard()->SetAsText("");
 }
 

@@ -70,8 +70,10 @@ TEST_F(LoopTest, ReleaseFreesTheFormAfterItsPendingMessages)
 TEST_F(LoopTest, ClipboardTextGoesThroughTheDesktop)
 {
     Clipboard()->SetAsText("copied");
-    EXPECT_EQ(backend.ClipboardText(), "copied");
+    EXPECT_EQ(backend.ClipboardText(SIZE_MAX), "copied");
     EXPECT_EQ(Clipboard()->AsText(), "copied");
+    EXPECT_EQ(Clipboard()->AsTextUpTo(6), "copied");
+    EXPECT_EQ(Clipboard()->AsTextUpTo(5), std::nullopt);
 }
 
 // The program's own formats belong to its last copy, as one clipboard with the desktop's text: a

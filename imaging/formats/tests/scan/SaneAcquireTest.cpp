@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -179,9 +180,9 @@ protected:
         io->Acquire();
         return !io->Aborting();
     }
-    std::string Scanimage(const std::vector<std::string>& options)
+    std::string Scanimage(const std::vector<std::string>& options, const std::string& device = "test:0")
     {
-        return CommandOutput("SANE_CONFIG_DIR=" + ConfigFolder + " scanimage -d test:0 --format=pnm" +
+        return CommandOutput("SANE_CONFIG_DIR=" + ConfigFolder + " scanimage -d " + device + " --format=pnm" +
                              ScanimageArguments(options));
     }
 
@@ -444,6 +445,52 @@ TEST_F(SaneAcquire, ACancelKillOrDestructionEndsAHungScan)
     close(hanging[1]);
     SaneLibraryName = kept;
     ScanCallLimit = limit;
+}
+
+// Two components scan a page each from two devices at once, on their workers, through the one
+// scanner process: each gets its own device's page whole, as scanimage does. The second starts
+// once the first has data: now and then, two devices of the test backend that start at the same
+// moment in one process both write into the second one's pipe, in a program of libsane alone too.
+TEST_F(SaneAcquire, TwoScansAtOnceFromTwoDevicesGetTheirPages)
+{
+    struct TScan {
+        std::unique_ptr<TBrelvixIO> Io = std::make_unique<TBrelvixIO>(nullptr);
+        TQkBitmap Target;
+    };
+    const std::vector<std::string> options[] = {
+        {"mode=Color", "test-picture=Color pattern", "resolution=200"},
+        {"mode=Gray", "test-picture=Grid", "resolution=300"},
+    };
+    TScan scans[2];
+    for (int32_t i = 0; i < 2; ++i) {
+        TBrelvixIO& scanning = *scans[i].Io;
+        scanning.SetAttachedQkBitmap(&scans[i].Target);
+        scanning.SetAsynchronous(true);
+        TQkWia& scanner = *scanning.GetWia();
+        scanner.RefreshItems();
+        ASSERT_EQ(scanner.Items.size(), 2u);
+        scanner.ItemIndex = i;
+        for (const std::string& option : options[i])
+            scanner.ScanOptions.Add(option);
+    }
+    // Reported on the first scan's worker, after its first block and at its end.
+    std::atomic<bool> firstHasData{false};
+    scans[0].Io->OnProgress = [&](TObject*, int32_t) {
+        firstHasData = true;
+        firstHasData.notify_one();
+    };
+    scans[0].Io->Acquire();
+    firstHasData.wait(false);
+    scans[1].Io->Acquire();
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE("test:" + std::to_string(i));
+        scans[i].Io->WaitWorkerThreads(false);
+        ASSERT_FALSE(scans[i].Io->Aborting()) << scans[i].Io->GetWia()->LastError;
+        const TPnm pnm = ParsePnm(Scanimage(options[i], "test:" + std::to_string(i)));
+        EXPECT_EQ(scans[i].Target.GetWidth(), pnm.Width);
+        EXPECT_EQ(scans[i].Target.GetHeight(), pnm.Height);
+        EXPECT_TRUE(AsPnmPixels(scans[i].Target) == WithoutPadding(pnm));
+    }
 }
 
 TEST_F(SaneAcquire, OneWiaWhoseProgressStopsOnceAborting)

@@ -7,6 +7,7 @@
 #include "imaging/views/tests/StoredBytes.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/core/Strings.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Caret.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/Form.h"
@@ -183,6 +184,24 @@ TEST_F(TextControl, PasteAfterAnotherProgramsCopyGivesItsText)
     Press(VK_END, VK_CONTROL);
     Press('V', VK_CONTROL);
     EXPECT_EQ(control->Text(), "abfresh");
+}
+
+// A text longer than the paste limit pastes nothing, and the selection it would have replaced
+// stays; the paste says why.
+TEST_F(TextControl, ATextPastThePasteLimitPastesNothingAndSaysWhy)
+{
+    Type("keep");
+    control->SetSelection(1, 3);
+    std::vector<std::string> reported;
+    Application()->OnException = [&](TObject*, const std::exception& e) { reported.push_back(e.what()); };
+    desktop.Backend().CopyFromOtherProgram(std::string(TextPasteLimit + 1, 'x'));
+    Press('V', VK_CONTROL);
+    Application()->OnException = nullptr;
+    EXPECT_EQ(control->Text(), "keep");
+    EXPECT_EQ(control->SelStart(), 1);
+    EXPECT_EQ(control->SelEnd(), 3);
+    const std::string why = "Cannot paste the clipboard's text: it is longer than 16 MiB";
+    EXPECT_EQ(reported, std::vector<std::string>({why}));
 }
 
 // A block the control could not have written, or one past the paste limit,
