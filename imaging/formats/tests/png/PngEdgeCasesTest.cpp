@@ -234,8 +234,9 @@ TEST_F(PngEdgeCases, ColoursBeyondThePaletteKeepTheirLevelsOfAlpha)
     const uint8_t* read = request.AlphaMask->GetScanline(0);
     for (int32_t x = 0; x < 300; ++x) {
         EXPECT_EQ(read[x], opacity(x)) << x;
-        if (opacity(x) > 0)
+        if (opacity(x) > 0) {
             EXPECT_LE(std::abs(bitmap.GetPixelRGB(x, 0).b - source.GetPixelRGB(x, 0).b), 2) << x;
+        }
     }
 }
 
