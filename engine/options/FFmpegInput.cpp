@@ -131,6 +131,19 @@ int64_t WholePictureAim(const std::string& fileName, const std::string& formatNa
     return picture == AV_NOPTS_VALUE ? aim : std::min(aim, picture);
 }
 
+// Only H.264's decoder withholds pictures after a landing: for every other
+// stream the packets alone tell where a clip's decoding starts, and a second
+// reading of the file would find the same place.
+bool HasH264Pictures(const AVFormatContext* context)
+{
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_id == AV_CODEC_ID_H264 && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::string& Options,
@@ -221,7 +234,7 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
         // The file is read a second time: never a pipe's or a device's input,
         // which that reading would take away.
         const bool readAgain = ic->pb && (ic->pb->seekable & AVIO_SEEKABLE_NORMAL);
-        if (!Context->VideoDisable && readAgain)
+        if (!Context->VideoDisable && readAgain && HasH264Pictures(ic))
             aim = WholePictureAim(FileName, Context->Format ? *Context->Format : "", timestamp, aim);
         readFrom = SeekAndLand(ic, aim, seeker);
         if (readFrom == AV_NOPTS_VALUE) {

@@ -55,9 +55,15 @@ TQkAviReader::TQkAviReader() = default;
 
 TQkAviReader::~TQkAviReader() = default;
 
-TQkAviFrameRead TQkAviReader::Fail(const std::string& text)
+bool TQkAviReader::Fail(const std::string& text)
 {
     lastError_ = text;
+    return false;
+}
+
+TQkAviFrameRead TQkAviReader::FrameFailed(const std::string& text)
+{
+    Fail(text);
     return TQkAviFrameRead::Failed;
 }
 
@@ -70,10 +76,8 @@ bool TQkAviReader::Open(const std::string& fileName)
     fileName_ = fileName;
     if (!AviLibraryInitialized || !FFLoader.LibrariesLoaded(DecoderLibraries)) {
         AviLibraryInitialized = true;
-        if (!FFLoader.LoadLibraries(DecoderLibraries)) {
-            lastError_ = FFLoader.LastErrorText();
-            return false;
-        }
+        if (!FFLoader.LoadLibraries(DecoderLibraries))
+            return Fail(FFLoader.LastErrorText());
     }
     if (!Load() || !TakeStreamInfo()) {
         decoder_.reset();
@@ -93,13 +97,10 @@ bool TQkAviReader::Load()
 {
     auto decoder = std::make_unique<TFFDecoder>(nullptr);
     try {
-        if (!decoder->LoadFile(fileName_, "avi")) {
-            lastError_ = decoder->LastErrorText();
-            return false;
-        }
+        if (!decoder->LoadFile(fileName_, "avi"))
+            return Fail(decoder->LastErrorText());
     } catch (const Exception& error) {
-        lastError_ = error.Message();
-        return false;
+        return Fail(error.Message());
     }
     decoder_ = std::move(decoder);
     countFromPosition_ = -1;
@@ -111,20 +112,14 @@ bool TQkAviReader::Load()
 bool TQkAviReader::TakeStreamInfo()
 {
     const int32_t index = decoder_->FirstVideoStreamIndex();
-    if (index < 0) {
-        lastError_ = "no video stream";
-        return false;
-    }
+    if (index < 0)
+        return Fail("no video stream");
     const AVStream* stream = decoder_->FormatContext()->streams[index];
     const AVCodecParameters* codec = stream->codecpar;
-    if (codec->width <= 0 || codec->height <= 0) {
-        lastError_ = "the video stream has no picture size";
-        return false;
-    }
-    if (!WithinDecodeLimit(codec->width, codec->height)) {
-        lastError_ = "the frames are larger than the decode limit";
-        return false;
-    }
+    if (codec->width <= 0 || codec->height <= 0)
+        return Fail("the video stream has no picture size");
+    if (!WithinDecodeLimit(codec->width, codec->height))
+        return Fail("the frames are larger than the decode limit");
     // The header's rate over scale is the inverse of the stream's time base.
     info_.Rate = stream->time_base.den > 0 ? static_cast<uint32_t>(stream->time_base.den) : 0;
     info_.Scale = stream->time_base.num > 0 ? static_cast<uint32_t>(stream->time_base.num) : 0;
@@ -173,10 +168,8 @@ bool TQkAviReader::TakeChunks()
     // Reading every chunk makes the demuxer's index whole; decoding then
     // goes only forward from the start of the file.
     const TPacketPtr packet(av::av_packet_alloc());
-    if (!packet) {
-        lastError_ = "out of memory";
-        return false;
-    }
+    if (!packet)
+        return Fail("out of memory");
     for (;;) {
         // The decoder's read time-out counts for each read, as when it
         // decodes.
@@ -215,21 +208,21 @@ int64_t TQkAviReader::DecodeStartFor(int64_t chunk) const
 TQkAviFrameRead TQkAviReader::ReadFrame(int64_t index, TBitmap& bitmap)
 {
     if (!decoder_)
-        return Fail("no AVI file is open");
+        return FrameFailed("no AVI file is open");
     if (index < 0 || index >= info_.Length)
-        return Fail("frame " + std::to_string(index) + " is out of range");
+        return FrameFailed("frame " + std::to_string(index) + " is out of range");
     if (chunks_.empty() || index > chunks_.back().Frame)
-        return Fail("frame " + std::to_string(index) + " is past the pictures the file holds");
+        return FrameFailed("frame " + std::to_string(index) + " is past the pictures the file holds");
     const int64_t chunk = ChunkOfFrame(index);
     if (chunk < 0)
         return TQkAviFrameRead::Dropped;
     if (!DecodeChunk(chunk))
-        return Fail("frame " + std::to_string(index) + " cannot be decoded");
+        return FrameFailed("frame " + std::to_string(index) + " cannot be decoded");
     if (!WithinDecodeLimit(decoder_->FrameWidth(), decoder_->FrameHeight()))
-        return Fail("the frame is larger than the decode limit");
+        return FrameFailed("the frame is larger than the decode limit");
     decoder_->Converter().SetBitsPixel(24);
     if (!decoder_->CopyToBitmap(bitmap))
-        return Fail(decoder_->LastErrorText());
+        return FrameFailed(decoder_->LastErrorText());
     return TQkAviFrameRead::Picture;
 }
 

@@ -66,7 +66,8 @@ private:
         int64_t Frame = 0;
     };
 
-    TQkAviFrameRead Fail(const std::string& text);
+    bool Fail(const std::string& text);
+    TQkAviFrameRead FrameFailed(const std::string& text);
     bool Load();
     bool TakeStreamInfo();
     // Fills the chunk table, reading the whole file when it has no index.
