@@ -2,6 +2,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/CanvasState.h"
 #include "platform/gfx/Shapes.h"
+#include "platform/gfx/WidePen.h"
 
 #include <pixman.h>
 
@@ -80,14 +81,6 @@ void AddPoint(std::vector<TSpan>& spans, TPoint p)
 // Pens wider than this draw as this wide.
 constexpr int32_t MaxPenWidth = 4096;
 
-// The pixels a pen of `width` pixels covers around one point.
-void AddDisc(std::vector<TSpan>& spans, TPoint centre, int32_t width, TRowWindow window)
-{
-    const int32_t left = centre.X - width / 2, top = centre.Y - width / 2;
-    for (const TSpan& s : ShapeSpans(EllipseShape(left, top, left + width, top + width, window)))
-        spans.push_back(s);
-}
-
 TRowWindow RowsOf(const TRect& box) { return {box.Top, box.Bottom}; }
 
 void Normalize(int32_t& a, int32_t& b)
@@ -148,16 +141,7 @@ void TCanvas::StrokePolyline(const std::vector<TPoint>& devicePoints, bool close
         return;
     }
     // A wide pen covers each pixel once, round at the ends and joints.
-    const int32_t width = std::min(FPen.Width(), MaxPenWidth);
-    const TRect box = InflateRect(VisibleBox(), width, width);
-    const TRowWindow rows = RowsOf(VisibleBox());
-    std::vector<TSpan> spans;
-    for (size_t i = 0; i + 1 < points.size(); ++i)
-        for (const TPoint& p : LinePoints(points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, &box))
-            AddDisc(spans, p, width, rows);
-    AddDisc(spans, points.back(), width, rows);
-    NormalizeSpans(spans);
-    PaintPenSpans(spans);
+    PaintPenSpans(WidePenSpans(points, std::min(FPen.Width(), MaxPenWidth), VisibleBox()));
 }
 
 void TCanvas::MoveTo(int32_t x, int32_t y) { FPenPos = {x, y}; }
