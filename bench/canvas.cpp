@@ -4,7 +4,8 @@
 // the same work on 32-bit pixels, both timed in this run; lines of text
 // report "x_cairo", our time over Cairo's showing the same lines, and
 // wide-pen polylines our time over Cairo's stroking the same path with
-// round joins and caps, without antialiasing.
+// round joins and caps, without antialiasing (the same pen, not the same
+// pixels: Cairo's stroke is its own polygon).
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Bitmap.h"
@@ -246,15 +247,15 @@ void WrappedDrawText(benchmark::State& state)
 }
 BENCHMARK(WrappedDrawText);
 
-// A scribble of `count` points, each up to 40 pixels from the one before,
-// kept inside the window.
-std::vector<TPoint> Scribble(int64_t count)
+// A scribble of `count` points, each up to `reach` pixels from the one
+// before, kept inside the window.
+std::vector<TPoint> Scribble(int64_t count, int64_t reach)
 {
     std::vector<TPoint> points{{WindowWidth / 2, WindowHeight / 2}};
     uint32_t seed = 12345;
-    const auto step = [&seed] {
+    const auto step = [&] {
         seed = seed * 1664525u + 1013904223u;
-        return static_cast<int32_t>((seed >> 8) % 81) - 40;
+        return static_cast<int32_t>((seed >> 8) % uint32_t(2 * reach + 1) - reach);
     };
     while (static_cast<int64_t>(points.size()) < count) {
         const TPoint p = points.back();
@@ -265,7 +266,7 @@ std::vector<TPoint> Scribble(int64_t count)
 
 void WidePenPolyline(benchmark::State& state)
 {
-    const std::vector<TPoint> points = Scribble(state.range(0));
+    const std::vector<TPoint> points = Scribble(state.range(0), state.range(2));
     const auto width = static_cast<int32_t>(state.range(1));
     TBitmap target(WindowWidth, WindowHeight, pf32bit);
     TCanvas* canvas = target.Canvas();
@@ -289,7 +290,16 @@ void WidePenPolyline(benchmark::State& state)
                                     cairo_stroke(cairo.get());
                                 });
 }
-BENCHMARK(WidePenPolyline)->Args({1000, 20})->Args({10000, 20})->Args({10000, 5})->Unit(benchmark::kMillisecond);
+// Points, pen width, reach: scribbles of short strokes, and long strokes
+// across the window.
+BENCHMARK(WidePenPolyline)
+    ->Args({1000, 20, 40})
+    ->Args({10000, 20, 40})
+    ->Args({10000, 5, 40})
+    ->Args({1000, 20, 400})
+    ->Args({10000, 20, 400})
+    ->Args({1000, 64, 400})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -350,15 +350,46 @@ std::vector<TPoint> LinePoints(int32_t x0, int32_t y0, int32_t x1, int32_t y1, c
 std::vector<TSpan> LineRuns(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TRect* bounds)
 {
     std::vector<TSpan> runs;
-    WalkLine(x0, y0, x1, y1, StepsOf(x0, y0, x1, y1, bounds), [&](int32_t x, int32_t y) {
-        if (!runs.empty() && runs.back().Y == y) {
-            runs.back().X0 = std::min(runs.back().X0, x);
-            runs.back().X1 = std::max(runs.back().X1, x + 1);
+    const TLineSteps steps = StepsOf(x0, y0, x1, y1, bounds);
+    const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
+    const int64_t adx = std::llabs(dx), ady = std::llabs(dy);
+    if (adx < ady || ady == 0) {
+        WalkLine(x0, y0, x1, y1, steps, [&](int32_t x, int32_t y) {
+            if (!runs.empty() && runs.back().Y == y) {
+                runs.back().X0 = std::min(runs.back().X0, x);
+                runs.back().X1 = std::max(runs.back().X1, x + 1);
+            } else {
+                runs.push_back({y, x, x + 1});
+            }
+        });
+        return runs;
+    }
+    if (steps.Last <= steps.First)
+        return runs;
+    // A shallow line a row at a time: row r starts at the step
+    // ceil(((2r - 1) adx + 1) / (2 ady)), which follows from the one before
+    // by a quotient and a remainder.
+    const int64_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1, divisor = 2 * ady;
+    auto row = static_cast<int64_t>((Wide{2} * steps.First * ady + adx - 1) / (Wide{2} * adx));
+    const Wide next = (Wide{2} * row + 1) * adx + 1;
+    auto boundary = static_cast<int64_t>((next + divisor - 1) / divisor);
+    auto slack = static_cast<int64_t>(Wide{boundary} * divisor - next);
+    const int64_t quotient = 2 * adx / divisor, remainder = 2 * adx % divisor;
+    for (int64_t step = steps.First;;) {
+        const int64_t end = std::min(boundary, steps.Last);
+        const auto a = static_cast<int32_t>(x0 + sx * step), b = static_cast<int32_t>(x0 + sx * (end - 1));
+        runs.push_back({static_cast<int32_t>(y0 + sy * row), std::min(a, b), std::max(a, b) + 1});
+        if (end == steps.Last)
+            return runs;
+        step = boundary, ++row;
+        if (remainder > slack) {
+            boundary += quotient + 1;
+            slack = divisor - (remainder - slack);
         } else {
-            runs.push_back({y, x, x + 1});
+            boundary += quotient;
+            slack -= remainder;
         }
-    });
-    return runs;
+    }
 }
 
 void NormalizeSpans(std::vector<TSpan>& spans)
