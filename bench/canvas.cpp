@@ -272,7 +272,7 @@ void WidePenPolyline(benchmark::State& state)
     TCanvas* canvas = target.Canvas();
     canvas->Pen()->SetWidth(width);
     const auto draw = [&] { canvas->Polyline(points); };
-    for (auto _ : state)
+    while (state.KeepRunning())
         draw();
     state.counters["points"] = benchmark::Counter(double(points.size()), benchmark::Counter::kIsIterationInvariantRate);
 

@@ -34,20 +34,20 @@ TDisc MakeDisc(int32_t width)
 class TCoverage {
 public:
     explicit TCoverage(const TRect& box)
-        : FBox(box), FWords((static_cast<size_t>(box.Width()) + 63) / 64),
-          FBits(FWords * static_cast<size_t>(box.Height()))
+        : box_(box), words_((static_cast<size_t>(box.Width()) + 63) / 64),
+          bits_(words_ * static_cast<size_t>(box.Height()))
     {}
-    int32_t Top() const { return FBox.Top; }
-    int32_t Bottom() const { return FBox.Bottom; }
+    int32_t Top() const { return box_.Top; }
+    int32_t Bottom() const { return box_.Bottom; }
 
     // Pixels x0 .. x1-1 of row y, as far as they lie in the box.
     void Add(int64_t y, int64_t x0, int64_t x1)
     {
-        const int64_t from = std::max<int64_t>(x0, FBox.Left) - FBox.Left;
-        const int64_t to = std::min<int64_t>(x1, FBox.Right) - FBox.Left;
+        const int64_t from = std::max<int64_t>(x0, box_.Left) - box_.Left;
+        const int64_t to = std::min<int64_t>(x1, box_.Right) - box_.Left;
         if (from >= to)
             return;
-        uint64_t* row = &FBits[static_cast<size_t>(y - FBox.Top) * FWords];
+        uint64_t* row = &bits_[static_cast<size_t>(y - box_.Top) * words_];
         const auto first = static_cast<size_t>(from / 64), last = static_cast<size_t>((to - 1) / 64);
         const uint64_t head = ~uint64_t{0} << (from % 64);
         const uint64_t tail = ~uint64_t{0} >> (63 - (to - 1) % 64);
@@ -63,12 +63,12 @@ public:
     std::vector<TSpan> Spans() const
     {
         std::vector<TSpan> spans;
-        const int64_t end = static_cast<int64_t>(FWords) * 64;
-        for (int32_t y = FBox.Top; y < FBox.Bottom; ++y) {
-            const uint64_t* row = &FBits[static_cast<size_t>(y - FBox.Top) * FWords];
+        const int64_t end = static_cast<int64_t>(words_) * 64;
+        for (int32_t y = box_.Top; y < box_.Bottom; ++y) {
+            const uint64_t* row = &bits_[static_cast<size_t>(y - box_.Top) * words_];
             for (int64_t x = NextBit(row, 0, end, true); x < end;) {
                 const int64_t stop = NextBit(row, x, end, false);
-                spans.push_back({y, static_cast<int32_t>(FBox.Left + x), static_cast<int32_t>(FBox.Left + stop)});
+                spans.push_back({y, static_cast<int32_t>(box_.Left + x), static_cast<int32_t>(box_.Left + stop)});
                 x = NextBit(row, stop, end, true);
             }
         }
@@ -91,9 +91,9 @@ private:
         return static_cast<int64_t>(i) * 64 + std::countr_zero(word);
     }
 
-    TRect FBox;
-    size_t FWords;
-    std::vector<uint64_t> FBits;
+    TRect box_;
+    size_t words_;
+    std::vector<uint64_t> bits_;
 };
 
 // The disc row of a window with the least key, for windows that move down
@@ -104,38 +104,38 @@ class TSlidingLeast {
 public:
     TSlidingLeast(const TDisc& disc, const std::vector<int32_t>& edge, int64_t height, int64_t shift, bool greatest,
                   std::vector<int32_t>& queue)
-        : FDisc(disc), FEdge(edge), FHeight(height), FShift(shift), FSign(greatest ? -1 : 1), FNext(disc.Top),
-          FQueue(queue)
+        : disc_(disc), edge_(edge), height_(height), shift_(shift), sign_(greatest ? -1 : 1), next_(disc.Top),
+          queue_(queue)
     {
-        FQueue.clear();
+        queue_.clear();
     }
 
     // The window's row with the least key; false when the window is empty.
     bool In(int32_t first, int32_t last, int32_t& row)
     {
-        for (; FNext <= last; ++FNext) {
-            const int64_t key = Key(FNext);
-            while (FHead < FQueue.size() && Key(FQueue.back()) >= key)
-                FQueue.pop_back();
-            FQueue.push_back(FNext);
+        for (; next_ <= last; ++next_) {
+            const int64_t key = Key(next_);
+            while (head_ < queue_.size() && Key(queue_.back()) >= key)
+                queue_.pop_back();
+            queue_.push_back(next_);
         }
-        while (FHead < FQueue.size() && FQueue[FHead] < first)
-            ++FHead;
-        if (FHead == FQueue.size() || first > last)
+        while (head_ < queue_.size() && queue_[head_] < first)
+            ++head_;
+        if (head_ == queue_.size() || first > last)
             return false;
-        row = FQueue[FHead];
+        row = queue_[head_];
         return true;
     }
 
 private:
-    int64_t Key(int32_t a) const { return FSign * (FEdge[static_cast<size_t>(a - FDisc.Top)] * FHeight - FShift * a); }
+    int64_t Key(int32_t a) const { return sign_ * (edge_[static_cast<size_t>(a - disc_.Top)] * height_ - shift_ * a); }
 
-    const TDisc& FDisc;
-    const std::vector<int32_t>& FEdge;
-    int64_t FHeight, FShift, FSign;
-    int32_t FNext;
-    std::vector<int32_t>& FQueue;
-    size_t FHead = 0;
+    const TDisc& disc_;
+    const std::vector<int32_t>& edge_;
+    int64_t height_, shift_, sign_;
+    int32_t next_;
+    std::vector<int32_t>& queue_;
+    size_t head_ = 0;
 };
 
 // Queues kept from one line to the next.
