@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -541,8 +542,12 @@ void StoreChannel(uint8_t* row, int32_t n, uint32_t value, bool wide)
     const int32_t height = job.DestinationRows->Count();
     const bool reduced = !job.AlongX() && !job.AlongY();
     const TPixelPieces pieces = reduced ? PixelPieces(job) : TPixelPieces();
-    TWidenedRow widened(job);
-    TSampledRows rows(job, job.Samples);
+    std::optional<TWidenedRow> widened;
+    std::optional<TSampledRows> rows;
+    if (reduced)
+        widened.emplace(job);
+    else
+        rows.emplace(job, job.Samples);
     int32_t widenedRow = -1;
     std::vector<double> sums(static_cast<size_t>(job.Width) * job.Stride, 0.0);
     const double scale = 1 / (job.Gx * job.Gy);
@@ -552,15 +557,15 @@ void StoreChannel(uint8_t* row, int32_t n, uint32_t value, bool wide)
         const int32_t j = std::min(band.Source, job.SourceHeight - 1);
         if (reduced) {
             if (j != widenedRow)
-                widened.Load(j);
+                widened->Load(j);
             widenedRow = j;
-            AddPixelBand(pieces, job.Stride, widened.Values(), band.Length, sums);
+            AddPixelBand(pieces, job.Stride, widened->Values(), band.Length, sums);
         } else {
-            rows.MoveTo(j);
+            rows->MoveTo(j);
             if (job.Stride == 1)
-                AddBandSamples<double>(job, rows, band, sums);
+                AddBandSamples<double>(job, *rows, band, sums);
             else
-                AddBandSamples<TPixelLanes>(job, rows, band, sums);
+                AddBandSamples<TPixelLanes>(job, *rows, band, sums);
         }
         if (!band.EndsDestination)
             continue;

@@ -392,7 +392,7 @@ bool RotateByShearWeighted(TQkBitmap& bitmap, TQkBitmap& alpha, bool antialias, 
 {
     if (!IsRotatableAngle(angle))
         return false;
-    if (angle == 0 || bitmap.GetPixelFormat() != qk24RGB)
+    if (angle == 0 || bitmap.GetPixelFormat() != qk24RGB || bitmap.IsEmpty())
         return true;
     TQkBitmap pixels;
     if (!PackColourAndAlpha(bitmap, alpha, pixels))

@@ -32,8 +32,10 @@ bool ReadPeerPicture(const std::string& png, TQkBitmap& image)
 {
     const std::string colour = png + ".colour.ppm";
     const std::string alpha = png + ".alpha.ppm";
-    if (!RunTool("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + png + "').convert('RGBA'); im.convert('RGB')"
-                 ".save('" + colour + "'); im.split()[3].convert('RGB').save('" + alpha + "')\""))
+    if (!RunTool("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + png +
+                 "').convert('RGBA'); im.convert('RGB')"
+                 ".save('" +
+                 colour + "'); im.split()[3].convert('RGB').save('" + alpha + "')\""))
         return false;
     TQkBitmap opacity;
     if (!ReadPpm(colour, image) || !ReadPpm(alpha, opacity))
@@ -64,8 +66,8 @@ TEdgeCount CountEdge(TQkBitmap& image, const TRGBPixel& colour, int32_t toleranc
             const TRGBPixel pixel = image.GetPixel24(x, y);
             count.OffColour += std::abs(pixel.r - colour.r) > tolerance || std::abs(pixel.g - colour.g) > tolerance ||
                 std::abs(pixel.b - colour.b) > tolerance;
-            count.Dark += pixel.r < colour.r - tolerance || pixel.g < colour.g - tolerance ||
-                pixel.b < colour.b - tolerance;
+            count.Dark +=
+                pixel.r < colour.r - tolerance || pixel.g < colour.g - tolerance || pixel.b < colour.b - tolerance;
         }
     return count;
 }
@@ -82,10 +84,11 @@ TEST(AlphaWeightingTest, ResamplingKeepsTheEdgesOfADiscItsColour)
     // keeps it exactly, with every filter.
     const std::string disc = ScratchFile("disc.png");
     const std::string enlarged = ScratchFile("enlarged.png");
-    ASSERT_TRUE(RunTool(PythonPicture(disc, "im = Image.new('RGBA', (160, 120), (0, 0, 0, 0))\n"
-                                            "ImageDraw.Draw(im).ellipse((20, 10, 140, 110), fill=(48, 128, 192))")));
-    ASSERT_TRUE(RunTool(PythonPicture(
-        enlarged, "im = Image.open('" + disc + "').resize((400, 300), Image.Resampling.BILINEAR)")));
+    ASSERT_TRUE(RunTool(PythonPicture(disc,
+                                      "im = Image.new('RGBA', (160, 120), (0, 0, 0, 0))\n"
+                                      "ImageDraw.Draw(im).ellipse((20, 10, 140, 110), fill=(48, 128, 192))")));
+    ASSERT_TRUE(RunTool(
+        PythonPicture(enlarged, "im = Image.open('" + disc + "').resize((400, 300), Image.Resampling.BILINEAR)")));
     TQkBitmap original;
     TQkBitmap byPillow;
     ASSERT_TRUE(ReadPeerPicture(disc, original));
@@ -117,8 +120,8 @@ TEST(AlphaWeightingTest, EveryFormatKeepsTheEdgeOfADiscItsColour)
     for (const TQkPixelFormat format : {qk1g, qk8g, qk8p, qk16g, qkRGB48, qk32RGB, qkCMYK})
         for (const TResampleFilter filter : {rfLanczos3, rfFastLinear, rfBilinear, rfBicubic})
             for (const auto& [width, height] : {std::pair{83, 67}, std::pair{17, 13}}) {
-                SCOPED_TRACE(::testing::Message() << "format " << int(format) << ", filter " << filter << " to "
-                                                  << width << "x" << height);
+                SCOPED_TRACE(::testing::Message()
+                             << "format " << int(format) << ", filter " << filter << " to " << width << "x" << height);
                 TQkBitmap disc(37, 29, format);
                 if (format == qk8p)
                     disc.SetPaletteColor(0x9C, ShapeColour);
@@ -156,8 +159,8 @@ TEST(AlphaWeightingTest, RotationKeepsTheEdgesOfARectangleItsColour)
 {
     const std::string rectangle = ScratchFile("rectangle.png");
     const std::string turned = ScratchFile("turned.png");
-    ASSERT_TRUE(RunTool("convert -size 60x40 xc:none -fill 'rgb(48,128,192)' -draw 'rectangle 10,8 49,31' " +
-                        rectangle));
+    ASSERT_TRUE(
+        RunTool("convert -size 60x40 xc:none -fill 'rgb(48,128,192)' -draw 'rectangle 10,8 49,31' " + rectangle));
     ASSERT_TRUE(RunTool("convert " + rectangle + " -background none -rotate -17.5 " + turned));
     TQkBitmap original;
     TQkBitmap byMagick;
@@ -279,19 +282,20 @@ TEST(AlphaWeightingTest, WeightedPathsGiveThePlainBytesWhereEveryPixelIsOpaque)
     for (TQkBitmap* colour : {&source, &gray})
         for (int32_t filter = rfTriangle; filter <= rfFastLinear; ++filter)
             for (const auto& [width, height] : {std::pair{97, 71}, std::pair{29, 19}}) {
-                SCOPED_TRACE(::testing::Message() << "format " << int(colour->GetPixelFormat()) << ", filter "
-                                                  << filter << " to " << width << "x" << height);
+                SCOPED_TRACE(::testing::Message() << "format " << int(colour->GetPixelFormat()) << ", filter " << filter
+                                                  << " to " << width << "x" << height);
                 const TQkPixelFormat format = colour->GetPixelFormat();
                 TQkBitmap plain(width, height, format);
                 TQkBitmap weighted(width, height, format);
                 if (filter == rfFastLinear) {
                     (format == qk8g ? ResampleFastLinearGray : ResampleFastLinearRGB)(*colour, plain, nullptr,
-                                                                                     TQkProgressEvent());
+                                                                                      TQkProgressEvent());
                     ResampleFastLinearWeighted(*colour, alpha, weighted);
                 } else {
                     const auto kernel = static_cast<TResampleFilter>(filter);
-                    ASSERT_TRUE(format == qk8g ? ResampleKernelGray(*colour, plain, kernel)
-                                               : ResampleKernelRGB(*colour, plain, kernel, nullptr, TQkProgressEvent()));
+                    ASSERT_TRUE(format == qk8g
+                                    ? ResampleKernelGray(*colour, plain, kernel)
+                                    : ResampleKernelRGB(*colour, plain, kernel, nullptr, TQkProgressEvent()));
                     ASSERT_TRUE(ResampleKernelWeighted(*colour, alpha, weighted, kernel));
                 }
                 EXPECT_EQ(RowBytes(weighted), RowBytes(plain));
@@ -315,8 +319,8 @@ TEST(AlphaWeightingTest, WeightedPathsGiveThePlainBytesWhereEveryPixelIsOpaque)
             } else {
                 ASSERT_TRUE(RotateRGBInterpolated(plain, 0x996633, mode, nullptr, TQkProgressEvent(), angle));
                 ASSERT_TRUE(RotateGrayInterpolated(plainAlpha, 0, mode, angle));
-                ASSERT_TRUE(
-                    RotateInterpolatedWeighted(weighted, weightedAlpha, 0x996633, mode, nullptr, TQkProgressEvent(), angle));
+                ASSERT_TRUE(RotateInterpolatedWeighted(weighted, weightedAlpha, 0x996633, mode, nullptr,
+                                                       TQkProgressEvent(), angle));
             }
             EXPECT_EQ(RowBytes(weightedAlpha), RowBytes(plainAlpha));
             // The uncovered background is transparent: beside it the plain
@@ -326,8 +330,7 @@ TEST(AlphaWeightingTest, WeightedPathsGiveThePlainBytesWhereEveryPixelIsOpaque)
                 for (int32_t x = 0; x < plain.GetWidth(); ++x)
                     if (AmongOpaquePixels(plainAlpha, x, y)) {
                         ++compared;
-                        ASSERT_TRUE(SameRGBPixel(weighted.GetPixel24(x, y), plain.GetPixel24(x, y)))
-                            << x << "," << y;
+                        ASSERT_TRUE(SameRGBPixel(weighted.GetPixel24(x, y), plain.GetPixel24(x, y))) << x << "," << y;
                     }
             EXPECT_GT(compared, 61 * 43 / 2);
         }
