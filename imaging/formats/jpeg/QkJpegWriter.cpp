@@ -44,7 +44,7 @@ class TJpegWriter {
 public:
     TJpegWriter(TQkBitmap& source, TIOParamsVals& params, TQkFilterProgress& progress,
                 const TQkJpegWriteOptions& options)
-        : FSource(source), FParams(params), FProgress(progress), FOptions(options),
+        : FSource(source), FParams(params), FProgress(progress), options_(options),
           FDestination(std::make_unique<TJpegDestination>()), FColorSpace(JpegColorSpace(params.JpegColorSpace)),
           FInks(FColorSpace == JCS_CMYK || FColorSpace == JCS_YCCK)
     {
@@ -70,7 +70,7 @@ private:
     TQkBitmap& FSource;
     TIOParamsVals& FParams;
     TQkFilterProgress& FProgress;
-    const TQkJpegWriteOptions& FOptions;
+    const TQkJpegWriteOptions& options_;
     TJpegErrorManager FErrors;
     jpeg_compress_struct FInfo{};
     std::unique_ptr<TJpegDestination> FDestination;
@@ -123,8 +123,8 @@ void TJpegWriter::Configure()
     // for its resolution. TIFF's inks go as they are, in a stream of no
     // other format's.
     if (FColorSpace == JCS_CMYK) {
-        FInfo.write_JFIF_header = !FOptions.InkCmyk;
-        FInfo.write_Adobe_marker = !FOptions.InkCmyk;
+        FInfo.write_JFIF_header = !options_.InkCmyk;
+        FInfo.write_Adobe_marker = !options_.InkCmyk;
     }
     if (FParams.JpegProgressive)
         Step([](jpeg_compress_struct& compressor) { jpeg_simple_progression(&compressor); });
@@ -184,7 +184,7 @@ void TJpegWriter::InkRow(uint8_t* pixels, uint8_t* row)
         std::copy(pixels, pixels + bytes, row);
     else
         ConvertColorRow(pixels, ckBGR, row, &FParams, width, ckCMYK);
-    if (FOptions.InkCmyk)
+    if (options_.InkCmyk)
         for (size_t i = 0; i < bytes; ++i)
             row[i] = uint8_t(255 - row[i]);
 }
