@@ -10,6 +10,8 @@ class TTiffEntryWriter;
 
 constexpr uint16_t ExifIfdTag = 34665;
 constexpr uint16_t GpsIfdTag = 34853;
+// In the EXIF directory.
+constexpr uint16_t InteropIfdTag = 40965;
 
 // After the image's own tags: the image directory's EXIF fields, then those
 // of the EXIF and GPS directories it points to.
@@ -18,6 +20,10 @@ void ReadExifFields(const TTiffDirectory& directory, TIOParamsVals& params);
 // resolution) and writes the EXIF directory when it holds an entry and,
 // with a GPS version, the GPS directory.
 void WriteExifIfds(TTiffEntryWriter& entries, TIOParamsVals& params);
+
+// The resolution as the parameters' EXIF resolutions give it, of no unit:
+// the aspect ratio of a JFIF density, or a TIFF's resolution of unit 1.
+void AddUnitlessResolution(TTiffEntryWriter& entries, const TIOParamsVals& params);
 
 // What an image directory holds of the EXIF fields without an EXIF
 // directory, as a TIFF's does: an orientation other than 1, the make, model,
