@@ -192,18 +192,18 @@ void TJpegReader::ChooseOutput()
 // others are taken in dots per inch.
 void TJpegReader::TakeResolution()
 {
-    constexpr int32_t Inches = 2;
+    constexpr int32_t inches = 2;
     switch (FInfo.density_unit) {
     case 0:
     case 1:
         FParams.SetDpiX(FInfo.X_density);
         FParams.SetDpiY(FInfo.Y_density);
-        FParams.ExifResolutionUnit = FInfo.density_unit == 0 ? NoResolutionUnit : Inches;
+        FParams.ExifResolutionUnit = FInfo.density_unit == 0 ? NoResolutionUnit : inches;
         break;
     case 2:
         FParams.SetDpiX(int32_t(std::trunc(FInfo.X_density * 2.54)));
         FParams.SetDpiY(int32_t(std::trunc(FInfo.Y_density * 2.54)));
-        FParams.ExifResolutionUnit = Inches;
+        FParams.ExifResolutionUnit = inches;
         break;
     default: break;
     }

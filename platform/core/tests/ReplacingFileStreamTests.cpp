@@ -364,23 +364,23 @@ TEST_F(ReplacingFileStreamTest, AFileSharedWithAnotherUserKeepsItsOwner)
     ASSERT_EQ(::chown(folder_.c_str(), OrdinaryUser, team), 0);
     ASSERT_EQ(::chmod(folder_.c_str(), 02775), 0);
     const struct {
-        const char* name;
-        mode_t mode;
-        bool sharedThroughAcl;
+        const char* Name;
+        mode_t Mode;
+        bool SharedThroughAcl;
     } files[] = {{"team-0664.jpg", 0664, false}, {"team-0660.jpg", 0660, false}, {"acl-0640.jpg", 0640, true}};
     std::set<std::string> names;
     for (const auto& shared : files) {
-        SCOPED_TRACE(shared.name);
-        const std::string file = Path(shared.name);
+        SCOPED_TRACE(shared.Name);
+        const std::string file = Path(shared.Name);
         WriteFile(file, "the old contents");
         ASSERT_EQ(::chown(file.c_str(), OrdinaryUser, team), 0);
-        ASSERT_EQ(::chmod(file.c_str(), shared.mode), 0);
-        if (shared.sharedThroughAcl && !RunTool("setfacl -m u:" + std::to_string(NobodyUser) + ":rw '" + file + "'")) {
-            std::cout << "the temporary folder's file system keeps no ACL: " << shared.name << " is left out\n";
+        ASSERT_EQ(::chmod(file.c_str(), shared.Mode), 0);
+        if (shared.SharedThroughAcl && !RunTool("setfacl -m u:" + std::to_string(NobodyUser) + ":rw '" + file + "'")) {
+            std::cout << "the temporary folder's file system keeps no ACL: " << shared.Name << " is left out\n";
             ::unlink(file.c_str());
             continue;
         }
-        names.insert(shared.name);
+        names.insert(shared.Name);
         const struct stat before = StatOf(file);
         const std::string acl = AclOf(file);
         EXPECT_EQ(RunAsNobody({team}, [&] { return Save(file, "his"); }), 0);
