@@ -18,8 +18,10 @@ constexpr uint16_t InteropIfdTag = 40965;
 void ReadExifFields(const TTiffDirectory& directory, TIOParamsVals& params);
 // Adds the EXIF-related image tags (in place of the plain description and
 // resolution) and writes the EXIF directory when it holds an entry and,
-// with a GPS version, the GPS directory.
-void WriteExifIfds(TTiffEntryWriter& entries, TIOParamsVals& params);
+// with a GPS version, the GPS directory. An EXIF block (a JPEG's) holds the
+// Interop directory as well; a TIFF file does not, as libtiff knows none
+// there and warns of it.
+void WriteExifIfds(TTiffEntryWriter& entries, TIOParamsVals& params, bool exifBlock);
 
 // The resolution as the parameters' EXIF resolutions give it, of no unit:
 // the aspect ratio of a JFIF density, or a TIFF's resolution of unit 1.

@@ -150,7 +150,7 @@ uint32_t WriteInteropDirectory(TTiffEntryWriter& exif, const TIOParamsVals& para
 // The EXIF directory and its pointer, when it holds an entry: libtiff and
 // ImageMagick refuse a directory of none, which a block of only image tags
 // (a camera's make, an orientation) would otherwise carry.
-void AddExifDirectory(TTiffEntryWriter& image, TIOParamsVals& params)
+void AddExifDirectory(TTiffEntryWriter& image, TIOParamsVals& params, bool exifBlock)
 {
     TTiffEntryWriter exif(image.Stream(), image.Base(), image.Aborting());
     AddExifValues(exif, params);
@@ -161,7 +161,7 @@ void AddExifDirectory(TTiffEntryWriter& image, TIOParamsVals& params)
         AddVersion(exif, FlashPixVersionTag, params.ExifFlashPixVersion);
     AddUserComment(exif, params);
     AddMakerNote(exif, params);
-    if (!params.ExifInteropIndex.empty() || !params.ExifInteropVersion.empty())
+    if (exifBlock && (!params.ExifInteropIndex.empty() || !params.ExifInteropVersion.empty()))
         exif.AddLong(InteropIfdTag, WriteInteropDirectory(exif, params));
     if (!exif.Empty())
         image.AddLong(ExifIfdTag, exif.WriteDirectory(0));
@@ -231,10 +231,10 @@ void AddImageDirectoryFields(TTiffEntryWriter& entries, const TIOParamsVals& par
     AddImageTexts(entries, params);
 }
 
-void WriteExifIfds(TTiffEntryWriter& entries, TIOParamsVals& params)
+void WriteExifIfds(TTiffEntryWriter& entries, TIOParamsVals& params, bool exifBlock)
 {
     AddImageFields(entries, params);
-    AddExifDirectory(entries, params);
+    AddExifDirectory(entries, params, exifBlock);
     if (!params.ExifGPSVersionID.empty())
         entries.AddLong(GpsIfdTag, WriteGpsDirectory(entries, params));
 }

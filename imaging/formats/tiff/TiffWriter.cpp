@@ -242,7 +242,8 @@ void WritePixels(TTiffEntryWriter& entries, TQkBitmap& bitmap, TIOParamsVals& pa
 bool WritePage(TTiffEntryWriter& entries, TQkBitmap* bitmap, TIOParamsVals& params, TQkFilterProgress& progress)
 {
     if (params.ExifHasExifData) {
-        WriteExifIfds(entries, params);
+        // A directory of tags alone is an EXIF block.
+        WriteExifIfds(entries, params, bitmap == nullptr);
     } else {
         AddPlainResolution(entries, params);
         AddImageDirectoryFields(entries, params);

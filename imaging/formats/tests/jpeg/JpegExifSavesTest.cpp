@@ -347,7 +347,7 @@ TEST_F(JpegExifSaves, MakerNotesReadBackAsTheSourcesDid)
 
 // The Interop directory (an Adobe RGB photo says so only there), a JFIF density of no unit, the
 // IPTC records' version and order, and the thumbnail directory of a camera: exiftool reads back
-// what it read in the source, and finds nothing out of place.
+// what it read in the source, and finds nothing out of place; libtiff finds nothing unknown.
 TEST_F(JpegExifSaves, SmallPiecesOfMetadataReadBackAsTheSourcesHadThem)
 {
     using namespace jpeg_exif_saves;
@@ -369,7 +369,8 @@ TEST_F(JpegExifSaves, SmallPiecesOfMetadataReadBackAsTheSourcesHadThem)
                                "-InteropIndex -InteropVersion -ColorSpace -IPTC:ApplicationRecordVersion "
                                "-IPTC:CodedCharacterSet -Keywords ";
     // As exiftool reads them from the source and the JPEG saved, then from the TIFF saved, which
-    // holds the density in its image directory, and has no thumbnail directory.
+    // holds the density in its image directory, and has no thumbnail directory, nor an Interop
+    // directory, which libtiff does not know in a TIFF and warns of.
     const std::string none = "-\t-\t-\t-\t-\t-\t-\t-\n";
     const struct {
         std::string Path;
@@ -377,7 +378,7 @@ TEST_F(JpegExifSaves, SmallPiecesOfMetadataReadBackAsTheSourcesHadThem)
         std::string Tiff;
     } sources[] = {
         {camera, "0\t1\t1\t1\t1\t1\t2\t72\tR03\t0100\t65535\t4\t.%G\tlake\n",
-         "-\t-\t-\t1\t1\t1\t-\t-\tR03\t0100\t65535\t4\t.%G\tlake\n"},
+         "-\t-\t-\t1\t1\t1\t-\t-\t-\t-\t65535\t4\t.%G\tlake\n"},
         {plain, "0\t1\t1\t-\t-\t-\t" + none, "-\t-\t-\t1\t1\t1\t" + none},
         {tall, "0\t1\t2\t-\t-\t-\t" + none, "-\t-\t-\t1\t1\t2\t" + none},
     };
@@ -390,6 +391,7 @@ TEST_F(JpegExifSaves, SmallPiecesOfMetadataReadBackAsTheSourcesHadThem)
         io.SaveToFile(source.Path + ".tif");
         EXPECT_EQ(Exiftool(fields + source.Path + ".jpg"), source.Jpeg);
         EXPECT_EQ(Exiftool(fields + source.Path + ".tif"), source.Tiff);
+        EXPECT_EQ(ShellOutput("tiffinfo " + source.Path + ".tif 2>&1 >/dev/null"), "");
         for (const std::string extension : {".jpg", ".tif"}) {
             const std::string warnings = Exiftool("-validate -warning -a -s -s -s " + source.Path + extension);
             EXPECT_EQ(warnings.find("not allowed in JPEG"), std::string::npos) << warnings;
