@@ -43,9 +43,11 @@ bool MarkersFit(const TQkMarkerList& markers)
 
 class TJpegWriter {
 public:
-    TJpegWriter(TQkBitmap& source, TIOParamsVals& params, TQkFilterProgress& progress)
-        : FSource(source), FParams(params), FProgress(progress), FDestination(std::make_unique<TJpegDestination>()),
-          FColorSpace(JpegColorSpace(params.JpegColorSpace)), FInks(FColorSpace == JCS_CMYK || FColorSpace == JCS_YCCK)
+    TJpegWriter(TQkBitmap& source, TIOParamsVals& params, TQkFilterProgress& progress,
+                const TQkJpegWriteOptions& options)
+        : FSource(source), FParams(params), FProgress(progress), options_(options),
+          FDestination(std::make_unique<TJpegDestination>()), FColorSpace(JpegColorSpace(params.JpegColorSpace)),
+          FInks(FColorSpace == JCS_CMYK || FColorSpace == JCS_YCCK)
     {
         InitJpegErrors(FErrors, progress.Aborting);
         FInfo.err = &FErrors.Pub;
@@ -64,11 +66,13 @@ private:
     void SetSampling();
     void WriteMarkers();
     void WriteRows();
+    void InkRow(uint8_t* pixels, uint8_t* row);
     bool Failed() const { return IsAborting(FProgress); }
 
     TQkBitmap& FSource;
     TIOParamsVals& FParams;
     TQkFilterProgress& FProgress;
+    const TQkJpegWriteOptions& options_;
     TJpegErrorManager FErrors;
     jpeg_compress_struct FInfo{};
     std::unique_ptr<TJpegDestination> FDestination;
@@ -131,9 +135,12 @@ void TJpegWriter::Configure()
         throw EQkJpegException(JpegErrorText(FErrors));
     SetSampling();
     // Adobe CMYK files carry no JFIF header unless asked for; readers look
-    // for its resolution.
-    if (FColorSpace == JCS_CMYK)
-        FInfo.write_JFIF_header = TRUE;
+    // for its resolution. TIFF's inks go as they are, in a stream of no
+    // other format's.
+    if (FColorSpace == JCS_CMYK) {
+        FInfo.write_JFIF_header = !options_.InkCmyk;
+        FInfo.write_Adobe_marker = !options_.InkCmyk;
+    }
     if (FParams.JpegProgressive)
         Step([](jpeg_compress_struct& compressor) { jpeg_simple_progression(&compressor); });
 }
@@ -169,7 +176,7 @@ void TJpegWriter::WriteRows()
             rows[size_t(i)] = buffer.data() + size_t(i) * rowBytes;
             uint8_t* pixels = FSource.GetScanline(first + i);
             if (FInks)
-                ConvertColorRow(pixels, ckBGR, rows[size_t(i)], &FParams, width, ckCMYK);
+                InkRow(pixels, rows[size_t(i)]);
             else
                 std::copy(pixels, pixels + rowBytes, rows[size_t(i)]);
         }
@@ -180,6 +187,21 @@ void TJpegWriter::WriteRows()
             throw EQkJpegException(JpegErrorText(FErrors));
         progress.Report(int32_t(FInfo.next_scanline));
     }
+}
+
+// The library's CMYK is stored complemented (255 = no ink), as Adobe's
+// files hold it.
+void TJpegWriter::InkRow(uint8_t* pixels, uint8_t* row)
+{
+    const int32_t width = FSource.GetWidth();
+    const size_t bytes = size_t(width) * 4;
+    if (FSource.GetPixelFormat() == qkCMYK)
+        std::copy(pixels, pixels + bytes, row);
+    else
+        ConvertColorRow(pixels, ckBGR, row, &FParams, width, ckCMYK);
+    if (options_.InkCmyk)
+        for (size_t i = 0; i < bytes; ++i)
+            row[i] = uint8_t(255 - row[i]);
 }
 
 void TJpegWriter::Write(TStream& stream)
@@ -196,14 +218,18 @@ void TJpegWriter::Write(TStream& stream)
 
 } // namespace
 
-void WriteJpegImage(TStream& destination, TQkBitmap& bitmap, TIOParamsVals& params, TQkFilterProgress& progress)
+void WriteJpegImage(TStream& destination, TQkBitmap& bitmap, TIOParamsVals& params, TQkFilterProgress& progress,
+                    const TQkJpegWriteOptions& options)
 {
     if (RefuseLargerThan(progress, "A JPEG file", bitmap.GetWidth(), bitmap.GetHeight(), LargestJpegSide,
                          LargestJpegSide))
         return;
     TQkBitmap converted;
     TQkBitmap* source = &bitmap;
-    if (bitmap.GetPixelFormat() != qk24RGB) {
+    const J_COLOR_SPACE space = JpegColorSpace(params.JpegColorSpace);
+    const bool ownInks =
+        options.InkCmyk && bitmap.GetPixelFormat() == qkCMYK && (space == JCS_CMYK || space == JCS_YCCK);
+    if (bitmap.GetPixelFormat() != qk24RGB && !ownInks) {
         converted.Assign(&bitmap);
         converted.SetPixelFormat(qk24RGB);
         source = &converted;
@@ -218,7 +244,7 @@ void WriteJpegImage(TStream& destination, TQkBitmap& bitmap, TIOParamsVals& para
         SetAborting(progress);
         throw EQkJpegException(JpegMessageText(BogusMarkerLength));
     }
-    TJpegWriter writer(*source, params, progress);
+    TJpegWriter writer(*source, params, progress, options);
     writer.Write(destination);
 }
 

@@ -295,9 +295,13 @@ bool WriteJpegStream(TStream& stream, TQkBitmap& bitmap, const TTiffWriteOptions
     jpegParams.JpegColorSpace = options.JpegColorSpace;
     // libtiff assumes 2 x 2 chroma unless told otherwise.
     jpegParams.JpegChromaSubsampling = 1;
+    // TIFF's CMYK is ink amounts whatever codes it; old-style pages keep
+    // the stream a JPEG file would be.
+    TQkJpegWriteOptions jpegOptions;
+    jpegOptions.InkCmyk = options.Compression == tcJpeg;
     std::unique_ptr<TQkBitmap> copy;
     try {
-        WriteJpegImage(stream, JpegSource(bitmap, copy), jpegParams, progress);
+        WriteJpegImage(stream, JpegSource(bitmap, copy), jpegParams, progress, jpegOptions);
     } catch (const EQkJpegException&) {
         SetAborting(progress);
     }

@@ -6,6 +6,7 @@
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/QkSavedProfile.h"
 #include "imaging/formats/tiff/QkTiffWriter.h"
 #include "imaging/formats/tiff/TiffEntryWriter.h"
 #include "imaging/formats/tiff/TiffExif.h"
@@ -216,14 +217,26 @@ void AddBlocks(TTiffEntryWriter& entries, TIOParamsVals& params)
         if (!annot.empty())
             entries.AddBytes(ImagingAnnotTag, ttByte, annot);
     }
-    if (params.InputICCProfile && params.InputICCProfile->IsValid() && !params.InputICCProfile->Applied())
-        entries.AddBytes(IccProfileTag, ttUndefined, params.InputICCProfile->RawData());
+}
+
+TQkColorSpace WrittenSpace(uint16_t photometric)
+{
+    switch (photometric) {
+    case tpWhiteIsZero:
+    case tpBlackIsZero: return TQkColorSpace::Gray;
+    case tpSeparated: return TQkColorSpace::Cmyk;
+    case tpCieLab: return TQkColorSpace::Lab;
+    default: return TQkColorSpace::Rgb;
+    }
 }
 
 void WritePixels(TTiffEntryWriter& entries, TQkBitmap& bitmap, TIOParamsVals& params, TQkFilterProgress& progress)
 {
     TTiffLayout layout;
     ChooseTiffLayout(bitmap, params, layout);
+    // Asked before the rows are written, whose conversions may use the
+    // parameters' profiles.
+    const std::vector<uint8_t> profile = SavedProfile(params, WrittenSpace(PhotometricTagValue(layout)));
     AddImageTags(entries, layout, params);
     if (layout.Options.Compression == tcOldJpeg)
         WriteOldStyleJpeg(entries, *layout.Working, layout.Options, progress);
@@ -232,6 +245,8 @@ void WritePixels(TTiffEntryWriter& entries, TQkBitmap& bitmap, TIOParamsVals& pa
     if (IsAborting(progress))
         return;
     AddSampleTags(entries, layout, params);
+    if (!profile.empty())
+        entries.AddBytes(IccProfileTag, ttUndefined, profile);
     params.BitsPerSample = layout.Working->GetPixelFormat() == qk1g ? 1 : layout.Options.Bits;
     params.SamplesPerPixel = layout.Samples;
     params.TiffPhotometric = uint8_t(PhotometricTagValue(layout) == tpCieLab ? 7 : PhotometricTagValue(layout));
