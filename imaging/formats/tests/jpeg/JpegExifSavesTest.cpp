@@ -119,7 +119,7 @@ std::string AppleNote()
 std::string OlympusNote(bool bigEndian)
 {
     const std::string equipment = Directory({{0, 7, 4, "0100"},
-                                             {0x100, 2, 12, std::string("E-M5MarkII", 12)},
+                                             {0x100, 2, 12, std::string("E-M5MarkII\0", 12)},
                                              {0x101, 2, 10, std::string("BHP201234", 10)}},
                                             42, bigEndian);
     return std::string("OLYMPUS\0", 8) + (bigEndian ? "MM" : "II") + std::string("\3\0", 2) +
@@ -296,10 +296,10 @@ TEST_F(JpegExifSaves, MakerNotesReadBackAsTheSourcesDid)
         {"nikon", nikon, "NIKON CORPORATION", "Little", false, 4},
         {"sony",
          std::string("SONY DSC \0\0\0", 12) +
-             Directory({{0x102, 4, 1, Number(3, 4, false)}, {0xB020, 2, 10, std::string("Standard", 10)}}, 12, false),
+             Directory({{0x102, 4, 1, Number(3, 4, false)}, {0xB020, 2, 10, std::string("Standard\0", 10)}}, 12, false),
          "SONY", "Little", true, 2},
         {"canon",
-         Directory({{6, 2, 16, std::string("Canon EOS TEST", 16)},
+         Directory({{6, 2, 16, std::string("Canon EOS TEST\0", 16)},
                     {7, 2, 12, "Firmware 1.0"},
                     {0xC, 4, 1, Number(123456, 4, false)}},
                    0, false),
