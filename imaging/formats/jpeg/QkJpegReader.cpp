@@ -187,17 +187,23 @@ void TJpegReader::ChooseOutput()
     }
 }
 
+// Densities of no unit are the pixels' aspect ratio, 1:1 for most: the
+// resolution unit says so, for a save to write them as they came. The
+// others are taken in dots per inch.
 void TJpegReader::TakeResolution()
 {
+    constexpr int32_t inches = 2;
     switch (FInfo.density_unit) {
     case 0:
     case 1:
         FParams.SetDpiX(FInfo.X_density);
         FParams.SetDpiY(FInfo.Y_density);
+        FParams.ExifResolutionUnit = FInfo.density_unit == 0 ? NoResolutionUnit : inches;
         break;
     case 2:
         FParams.SetDpiX(int32_t(std::trunc(FInfo.X_density * 2.54)));
         FParams.SetDpiY(int32_t(std::trunc(FInfo.Y_density * 2.54)));
+        FParams.ExifResolutionUnit = inches;
         break;
     default: break;
     }
@@ -388,10 +394,13 @@ void TJpegReader::TakeWarnings()
     FParams.JpegLastWarningCode = FErrors.Pub.msg_code;
 }
 
-// A file without a JFIF resolution (aspect ratio 1:1) takes the EXIF one.
+// A file without a JFIF resolution (aspect ratio 1:1) takes the EXIF one;
+// an EXIF block without one leaves the JFIF header's.
 void TJpegReader::TakeExifResolution()
 {
-    if (FParams.DpiX == 1 && FParams.DpiY == 1) {
+    if (FParams.ExifXResolution <= 0 || FParams.ExifYResolution <= 0) {
+        TakeResolution();
+    } else if (FParams.DpiX == 1 && FParams.DpiY == 1) {
         const double factor = FParams.ExifResolutionUnit == 3 ? 2.54 : 1;
         FParams.SetDpiX(int32_t(std::trunc(FParams.ExifXResolution * factor)));
         FParams.SetDpiY(int32_t(std::trunc(FParams.ExifYResolution * factor)));

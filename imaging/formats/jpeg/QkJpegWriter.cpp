@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,7 @@ public:
 private:
     // Runs one library step; a library error raises.
     void Step(void (*step)(jpeg_compress_struct&));
+    void SetDensity();
     void Configure();
     void SetSampling();
     void WriteMarkers();
@@ -98,6 +100,21 @@ void TJpegWriter::SetSampling()
         FInfo.comp_info[i].h_samp_factor = FInfo.comp_info[i].v_samp_factor = 1;
 }
 
+// A resolution of no unit goes back as the aspect ratio it came as.
+void TJpegWriter::SetDensity()
+{
+    const auto density = [](double value) { return uint16_t(std::clamp(std::lround(value), 1L, 65535L)); };
+    if (ResolutionIsAspectRatio(FParams)) {
+        FInfo.density_unit = 0;
+        FInfo.X_density = density(FParams.ExifXResolution);
+        FInfo.Y_density = density(FParams.ExifYResolution);
+        return;
+    }
+    FInfo.density_unit = 1;
+    FInfo.X_density = uint16_t(FParams.DpiX != 0 ? FParams.DpiX : DefaultDpiX);
+    FInfo.Y_density = uint16_t(FParams.DpiY != 0 ? FParams.DpiY : DefaultDpiY);
+}
+
 void TJpegWriter::Configure()
 {
     FInfo.image_width = JDIMENSION(FSource.GetWidth());
@@ -109,9 +126,7 @@ void TJpegWriter::Configure()
     const J_COLOR_SPACE space = FColorSpace;
     if (!JpegGuarded(FErrors, [&info, space] { jpeg_set_colorspace(&info, space); }))
         throw EQkJpegException(JpegErrorText(FErrors));
-    FInfo.density_unit = 1;
-    FInfo.X_density = uint16_t(FParams.DpiX != 0 ? FParams.DpiX : DefaultDpiX);
-    FInfo.Y_density = uint16_t(FParams.DpiY != 0 ? FParams.DpiY : DefaultDpiY);
+    SetDensity();
     SetJpegDctMethod(FInfo.dct_method, FParams.JpegDCTMethod);
     FInfo.optimize_coding = FParams.JpegOptimalHuffman;
     FInfo.smoothing_factor = std::clamp(FParams.JpegSmooth, 0, 100);

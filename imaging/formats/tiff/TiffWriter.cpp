@@ -1,3 +1,4 @@
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "imaging/formats/tiff/TiffExif.h"
 #include "imaging/formats/tiff/TiffLayout.h"
 #include "imaging/formats/tiff/TiffPage.h"
+#include "imaging/formats/tiff/TiffStripWriter.h"
 #include "imaging/formats/tiff/TiffTags.h"
 #include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
@@ -35,6 +37,8 @@ constexpr uint16_t UnassociatedAlpha = 2;
 constexpr uint32_t HeaderSize = 8;
 
 constexpr uint16_t ClassicVersion = 42;
+constexpr int32_t ExifThumbnailPage = 1;
+constexpr double ExifDefaultDpi = 72;
 constexpr int64_t EntrySize = 12;
 
 // Where the new page's directory offset goes and what it replaces.
@@ -96,9 +100,22 @@ void AddPlainResolution(TTiffEntryWriter& entries, const TIOParamsVals& params)
 {
     if (!params.TiffImageDescription.empty())
         entries.AddAscii(ImageDescriptionTag, params.TiffImageDescription);
+    if (ResolutionIsAspectRatio(params)) {
+        AddUnitlessResolution(entries, params);
+        return;
+    }
     entries.AddRational(XResolutionTag, params.DpiX);
     entries.AddRational(YResolutionTag, params.DpiY);
     entries.AddShort(ResolutionUnitTag, 2);
+}
+
+// The resolution the thumbnail came with, or EXIF's default of 72 dpi.
+void AddThumbnailResolution(TTiffEntryWriter& entries, const TIOParamsVals& image)
+{
+    const bool known = image.ExifThumbnailXResolution > 0 && image.ExifThumbnailYResolution > 0;
+    entries.AddRational(XResolutionTag, known ? image.ExifThumbnailXResolution : ExifDefaultDpi);
+    entries.AddRational(YResolutionTag, known ? image.ExifThumbnailYResolution : ExifDefaultDpi);
+    entries.AddShort(ResolutionUnitTag, uint16_t(known ? image.ExifThumbnailResolutionUnit : 2));
 }
 
 void AddBitsPerSample(TTiffEntryWriter& entries, const TTiffLayout& layout)
@@ -240,7 +257,8 @@ void WritePixels(TTiffEntryWriter& entries, TQkBitmap& bitmap, TIOParamsVals& pa
 bool WritePage(TTiffEntryWriter& entries, TQkBitmap* bitmap, TIOParamsVals& params, TQkFilterProgress& progress)
 {
     if (params.ExifHasExifData) {
-        WriteExifIfds(entries, params);
+        // A directory of tags alone is an EXIF block.
+        WriteExifIfds(entries, params, bitmap == nullptr);
     } else {
         AddPlainResolution(entries, params);
         AddImageDirectoryFields(entries, params);
@@ -269,11 +287,14 @@ void PatchLong(TStream& stream, int64_t position, uint32_t value, std::atomic<bo
     SafeStreamWrite(stream, aborting, bytes, 4);
 }
 
+// A page's values and data into the entries; false when aborted.
+using TPageWriter = std::function<bool(TTiffEntryWriter& entries)>;
+
 // Appends the page to the file's chain; a failure leaves the file as it was.
-int32_t AppendPage(TStream& stream, TQkBitmap* bitmap, TQkFilterProgress& progress, TIOParamsVals& params)
+int32_t AppendPage(TStream& stream, int32_t index, TQkFilterProgress& progress, const TPageWriter& writePage)
 {
     std::string refusal;
-    const std::optional<TTiffLink> link = FindLink(stream, params.TiffImageIndex, refusal);
+    const std::optional<TTiffLink> link = FindLink(stream, index, refusal);
     if (!link) {
         Refuse(progress, refusal);
         return 0;
@@ -281,7 +302,7 @@ int32_t AppendPage(TStream& stream, TQkBitmap* bitmap, TQkFilterProgress& progre
     const int64_t size = stream.Size();
     stream.SetPosition(size);
     TTiffEntryWriter entries(stream, 0, *progress.Aborting);
-    if (WritePage(entries, bitmap, params, progress)) {
+    if (writePage(entries)) {
         const uint32_t directory = entries.WriteDirectory(link->OldValue);
         // The chain changes only once the whole page is in the file.
         if (!IsAborting(progress))
@@ -319,7 +340,26 @@ int32_t WriteTiffImage(TStream& stream, bool append, TQkBitmap* bitmap, TQkFilte
     TQkFilterProgress progress = callerProgress;
     if (!progress.Aborting)
         progress.Aborting = &localAborting;
-    return append ? AppendPage(stream, bitmap, progress, params) : WriteNewFile(stream, bitmap, progress, params);
+    if (!append)
+        return WriteNewFile(stream, bitmap, progress, params);
+    return AppendPage(stream, params.TiffImageIndex, progress,
+                      [&](TTiffEntryWriter& entries) { return WritePage(entries, bitmap, params, progress); });
+}
+
+int32_t AppendExifThumbnail(TStream& stream, TQkBitmap& thumbnail, const TIOParamsVals& image)
+{
+    std::atomic<bool> aborting = false;
+    TQkFilterProgress progress;
+    progress.Aborting = &aborting;
+    // YCbCr at the default quality, as other pages of old-style JPEG.
+    TTiffWriteOptions jpeg;
+    jpeg.Compression = tcOldJpeg;
+    return AppendPage(stream, ExifThumbnailPage, progress, [&](TTiffEntryWriter& entries) {
+        entries.AddShort(CompressionTag, tcOldJpeg);
+        AddThumbnailResolution(entries, image);
+        WriteJpegInterchange(entries, thumbnail, jpeg, progress);
+        return !IsAborting(progress);
+    });
 }
 
 void WriteTiffFile(TQkWriteRequest& request)
