@@ -31,8 +31,9 @@ const std::vector<uint8_t>& ProgressiveNoise()
 {
     static const std::vector<uint8_t> jpeg = [] {
         const std::string ppm = JpegFolder() + "/noise.ppm";
-        WriteFileContent(ppm, "P6\n" + std::to_string(Width) + " " + std::to_string(Height) + "\n255\n" +
-                           NoiseBytes(size_t(Width) * Height * 3));
+        WriteFileContent(ppm,
+                         "P6\n" + std::to_string(Width) + " " + std::to_string(Height) + "\n255\n" +
+                             NoiseBytes(size_t(Width) * Height * 3));
         std::vector<uint8_t> coded = Cjpeg("-progressive -quality 95", ppm);
         std::filesystem::remove(ppm);
         return coded;
@@ -54,17 +55,17 @@ public:
     {
         if (!stalled_ && Position() >= stallAt_) {
             stalled_ = true;
-            reached.Open();
+            Reached.Open();
             TThread::Synchronize(nullptr, [] {});
         }
         const int64_t got = TQkMemStream::Read(buffer, count);
         if (stalled_)
-            readAfterCancel += got;
+            ReadAfterCancel += got;
         return got;
     }
 
-    TGate reached;
-    std::atomic<int64_t> readAfterCancel{0};
+    TGate Reached;
+    std::atomic<int64_t> ReadAfterCancel{0};
 
 private:
     const int64_t stallAt_;
@@ -117,14 +118,14 @@ TEST_F(AsyncJpegCancel, ACancelOrADestroyStopsTheReadingOfTheScans)
         SCOPED_TRACE(destroy ? "destroy" : "cancel");
         TStallingStream source(jpeg, stallAt);
         io->LoadFromStream(source);
-        source.reached.Wait();
+        source.Reached.Wait();
         if (destroy) {
             io.reset();
         } else {
             io->WaitWorkerThreads(true);
             EXPECT_TRUE(io->Aborting());
         }
-        EXPECT_LE(source.readAfterCancel.load(), mostAfterCancel);
+        EXPECT_LE(source.ReadAfterCancel.load(), mostAfterCancel);
         EXPECT_EQ(view->image.GetWidth(), 2);
     }
 }
