@@ -113,10 +113,11 @@ bool IsRestartMarker(int marker) { return marker >= JPEG_RST0 && marker <= JPEG_
 // out), so its data gives out only where the file ends. Past the first scan
 // every part of the image has had data; within the first the rows must be a
 // fair share, or the decoding fails rather than make up the rest. A file
-// past the scan limit fails.
+// past the scan limit fails, and a cancel stops the decoding where it is.
 void WatchDataGivingOut(j_common_ptr common)
 {
     RefuseScansPastLimit(common);
+    StopWhenAborting(common);
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
     const int marker = info->unread_marker;
     const bool gaveOut = marker != 0 && !IsRestartMarker(marker) &&
