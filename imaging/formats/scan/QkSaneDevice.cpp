@@ -807,11 +807,11 @@ int WaitForChild(pid_t child, std::chrono::milliseconds limit)
 // working until they close. Every call waits at most ScanCallLimit for its
 // answer: a backend that hangs or crashes ends the process, and with it
 // the calls of every device, which then report why; a manager then starts
-// a new process for its next listing or opening, as it does once a process
-// in which a scan stopped in the middle of a frame has closed its devices
-// (see Retire). A cancelled scan ends only its own calls: while other devices are open, a call that does not answer
-// within the cancel's grace is left to answer later, its answer passed over
-// by the next call, and a device closed meanwhile is closed by that call.
+// a new process for its next listing or opening, as it does after a scan
+// stopped in the middle of a frame (see Retire). A cancelled scan ends only its own calls: while other
+// devices are open, a call that does not answer within the cancel's grace
+// is left to answer later, its answer passed over by the next call, and a
+// device closed meanwhile is closed by that call.
 class TSaneService {
 public:
     static std::shared_ptr<TSaneService> Acquire()
@@ -836,7 +836,13 @@ public:
                 service->Exit();
         }
     }
-    ~TSaneService() { Exit(); }
+    ~TSaneService()
+    {
+        if (retired_)
+            Kill();
+        else
+            Exit();
+    }
     TSaneService(const TSaneService&) = delete;
     TSaneService& operator=(const TSaneService&) = delete;
 
@@ -844,9 +850,11 @@ public:
     bool Running() const { return started_ && !shutDown_; }
     // A later Acquire starts a new service once this one has ended, never
     // before: a new scanner process while devices are open in this one
-    // would reset the backends under them. Asked without a turn, which a
-    // call of another device may hold until its scanner answers.
-    bool Ended() const { return !started_ || (shutDown_ && openDevices_ == 0); }
+    // would reset the backends under them. A retired one is the exception:
+    // a frame started in it may never start, while its devices open go on
+    // to their ends. Asked without a turn, which a call of another device
+    // may hold until its scanner answers.
+    bool Ended() const { return !started_ || retired_ || (shutDown_ && openDevices_ == 0); }
     // In its turn.
     void DeviceOpened() { ++openDevices_; }
     void DeviceClosed()
@@ -861,9 +869,9 @@ public:
     // A scan was stopped in the middle of a frame. Backends stop the thread
     // that feeds a frame wherever it is, which can leave the process's
     // loader waiting for a lock nobody will free, and the next frame started
-    // in it, or the library's unloading, waiting for good: the process is
-    // ended once its devices are closed, and the next listing or opening
-    // starts a new one.
+    // in it, or the library's unloading, waiting for good: the next listing
+    // or opening starts a new process, and this one is ended once its
+    // devices are closed.
     void Retire() { retired_ = true; }
     // A device whose closing could not wait for its turn: the next call
     // closes it.
@@ -908,20 +916,24 @@ public:
         failure_ = "the scanner " + End(child, receipt).Describe();
         return false;
     }
-    // Whether the process failed, a call of it or ended by itself since the
-    // last call (killed from outside); not when the library was shut down.
-    // A call under way finds out itself, and is not waited for.
-    bool Failed()
+    // Whether a manager's next listing or opening goes to a new process:
+    // this one failed, a call of it or ended by itself since the last call
+    // (killed from outside), or is retired; not after the library was shut
+    // down. A call under way finds out itself, and is not waited for.
+    bool GivesWay()
     {
         const TScannerTurn turn(Turns, TScannerTurn::NotWaiting);
-        if (!turn.Held())
-            return false;
-        int status = 0;
-        if (started_ && waitpid(child_, &status, WNOHANG) == child_) {
-            Close();
-            failure_ = "the scanner " + Outcome(status).Describe();
+        if (turn.Held()) {
+            // Its last device may have closed without a turn.
+            if (retired_ && openDevices_ == 0)
+                Kill();
+            int status = 0;
+            if (started_ && waitpid(child_, &status, WNOHANG) == child_) {
+                Close();
+                failure_ = "the scanner " + Outcome(status).Describe();
+            }
         }
-        return !started_ && !shutDown_;
+        return !shutDown_ && (retired_ || !started_);
     }
     // In its turn: why the last call failed.
     const std::string& Failure() const { return failure_; }
@@ -1281,10 +1293,11 @@ public:
 
 private:
     // A scanner process that crashed, hung or was killed leaves its place
-    // to a new one; its open devices keep reporting why they failed.
+    // to a new one, and so does a retired one; the open devices of the first
+    // keep reporting why they failed, those of the second finish in it.
     void RenewFailedService()
     {
-        if (!service_->Failed())
+        if (!service_->GivesWay())
             return;
         if (std::shared_ptr<TSaneService> fresh = TSaneService::Acquire())
             service_ = std::move(fresh);

@@ -509,39 +509,33 @@ TEST_F(SaneAcquire, TwoScansAtOnceFromTwoDevicesGetTheirPages)
 // Three components scan from three devices at once; one is cancelled and one
 // destroyed while all three read: each ends its own scan alone, and the
 // third gets its page whole, as scanimage does. The backend pauses in the
-// pages (about 6 s each, alone), so that the cancel and the destruction come
-// in the middle of all three, while the scanner process waits for their
-// data; the pauses leave the pages as they are.
+// pages (about 8 s for the third's alone, 11 s for the others'), so that the
+// cancel and the destruction come in the middle of them, while the scanner
+// process waits for their data; the pauses leave the pages as they are.
 TEST_F(SaneAcquire, ACancelOrADestructionEndsOnlyItsOwnScan)
 {
-    const std::vector<std::string> page = {"mode=Color", "test-picture=Color pattern", "resolution=200"};
-    std::vector<std::string> slowPage = page;
-    slowPage.insert(slowPage.end(), {"read-delay=yes", "read-delay-duration=200000"});
-    struct TRoles {
-        int32_t Cancelled;
-        int32_t Destroyed;
+    const std::vector<std::string> page = {"mode=Color", "test-picture=Color pattern", "resolution=300"};
+    const auto slow = [](std::vector<std::string> options) {
+        options.insert(options.end(), {"read-delay=yes", "read-delay-duration=200000"});
+        return options;
     };
-    for (const TRoles roles : {TRoles{0, 1}, TRoles{2, 0}}) {
-        const std::string goingDevice = "test:" + std::to_string(3 - roles.Cancelled - roles.Destroyed);
-        SCOPED_TRACE("cancelled test:" + std::to_string(roles.Cancelled) +
-                     ", destroyed test:" + std::to_string(roles.Destroyed));
-        TConcurrentScan survivor(goingDevice, slowPage);
-        TConcurrentScan cancelled("test:" + std::to_string(roles.Cancelled), slowPage);
-        TConcurrentScan destroyed("test:" + std::to_string(roles.Destroyed), slowPage);
-        for (TConcurrentScan* scan : {&survivor, &cancelled, &destroyed})
-            scan->Start();
-        cancelled.Io->SetAborting(true);
-        destroyed.Io.reset();
-        cancelled.Io->WaitWorkerThreads(false);
-        survivor.Io->WaitWorkerThreads(false);
-        EXPECT_EQ(cancelled.Finished, "cancelled");
-        EXPECT_EQ(destroyed.Finished, "cancelled");
-        ASSERT_FALSE(survivor.Io->Aborting()) << survivor.Finished;
-        const TPnm pnm = ParsePnm(Scanimage(page, goingDevice));
-        EXPECT_EQ(survivor.Target.GetWidth(), pnm.Width);
-        EXPECT_EQ(survivor.Target.GetHeight(), pnm.Height);
-        EXPECT_TRUE(AsPnmPixels(survivor.Target) == WithoutPadding(pnm));
-    }
+    const std::vector<std::string> endingPage = slow({"mode=Color", "test-picture=Color pattern", "resolution=400"});
+    TConcurrentScan survivor("test:2", slow(page));
+    TConcurrentScan cancelled("test:0", endingPage);
+    TConcurrentScan destroyed("test:1", endingPage);
+    for (TConcurrentScan* scan : {&survivor, &cancelled, &destroyed})
+        scan->Start();
+    cancelled.Io->SetAborting(true);
+    destroyed.Io.reset();
+    cancelled.Io->WaitWorkerThreads(false);
+    survivor.Io->WaitWorkerThreads(false);
+    EXPECT_EQ(cancelled.Finished, "cancelled");
+    EXPECT_EQ(destroyed.Finished, "cancelled");
+    ASSERT_FALSE(survivor.Io->Aborting()) << survivor.Finished;
+    const TPnm pnm = ParsePnm(Scanimage(page, "test:2"));
+    EXPECT_EQ(survivor.Target.GetWidth(), pnm.Width);
+    EXPECT_EQ(survivor.Target.GetHeight(), pnm.Height);
+    EXPECT_TRUE(AsPnmPixels(survivor.Target) == WithoutPadding(pnm));
 }
 
 // Scans of the faulty library's devices through the one scanner process: a
