@@ -295,13 +295,17 @@ public:
     // its frame count; 0 with Aborting set when that fails, nothing open
     // then. A file already open is closed first.
     int32_t OpenAVIFile(const std::string& fileName);
-    // Decodes frame `index` of the open file into the image. Without a file,
-    // for an index out of range or a frame that cannot be decoded, the image
-    // stays as it was and Aborting is set. A dropped frame (an empty chunk)
-    // leaves the image as it was, without Aborting.
+    // Decodes frame `index` of the open file into the image. A dropped frame
+    // (an empty chunk) shows the picture of the last frame before it that
+    // has one, as a player does. Without a file, for an index out of range,
+    // a frame with no picture up to it or one that cannot be decoded, the
+    // image stays as it was and Aborting is set.
     void ReadAVIFrame(int32_t index);
     // Waits for a handed-off ReadAVIFrame first.
     void CloseAVIFile();
+    // Why the last OpenAVIFile, ReadAVIFrame or AVI load failed; empty after
+    // one that succeeded.
+    const std::string& AviLastError() const { return aviLastError_; }
     TIOPrintPreviewParams& PrintPreviewParams() { return printPreviewParams_; }
 
     // Acquisition. One acquired image: unless OnAcquireBitmap handles it,
@@ -380,6 +384,8 @@ protected:
     void AllocateViewHandle();
     // Frame `frameIndex` of the file, which is then closed again.
     virtual void LoadAviFrame(const std::string& fileName, int32_t frameIndex);
+    // False with AviLastError set when no picture was read.
+    bool ReadAviFrameInto(int32_t index, TBitmap& frame);
     void TakeAviFrame(TBitmap& frame, const TQkAviStreamInfo& info);
 
     // A multi-page PostScript document still open, with the stream it goes
@@ -491,6 +497,7 @@ private:
     std::unique_ptr<TQkIOWorkers> workers_ = std::make_unique<TQkIOWorkers>(aborting_, cancelled_);
     std::string urlLastError_;
     std::string saveLastError_;
+    std::string aviLastError_;
     std::unique_ptr<TQkAviReader> aviReader_;
     std::unique_ptr<TQkTWainParams> twainParams_;
     std::unique_ptr<TQkWia> wia_;

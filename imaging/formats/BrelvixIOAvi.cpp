@@ -10,8 +10,10 @@ int32_t TBrelvixIO::OpenAVIFile(const std::string& fileName)
     params_->AviFrameCount = 0;
     params_->FileName = fileName;
     params_->FileType = 0;
+    aviLastError_.clear();
     auto reader = std::make_unique<TQkAviReader>();
     if (!reader->Open(fileName)) {
+        aviLastError_ = reader->LastError();
         aborting_ = true;
         return 0;
     }
@@ -35,20 +37,29 @@ void TBrelvixIO::ReadAVIFrame(int32_t index)
         return;
     BeginOperation();
     TBitmap frame;
-    const TQkAviFrameRead read =
-        PrepareBitmap() && aviReader_ ? aviReader_->ReadFrame(index, frame) : TQkAviFrameRead::Failed;
-    if (read == TQkAviFrameRead::Failed) {
+    if (!ReadAviFrameInto(index, frame)) {
         Fail();
         return;
     }
     const TQkAviStreamInfo& info = aviReader_->Info();
     params_->AviFrameCount = static_cast<int32_t>(info.Length);
     params_->AviFrameDelayTime = AviFrameDelay(info.Rate, info.Scale);
-    // A dropped frame leaves the image as it was, as a player keeps showing
-    // the picture before it.
-    if (read == TQkAviFrameRead::Picture)
-        TakeAviFrame(frame, info);
+    TakeAviFrame(frame, info);
     DoFinishWork();
+}
+
+bool TBrelvixIO::ReadAviFrameInto(int32_t index, TBitmap& frame)
+{
+    aviLastError_.clear();
+    if (!PrepareBitmap())
+        aviLastError_ = "there is no image to read into";
+    else if (!aviReader_)
+        aviLastError_ = "no AVI file is open";
+    else if (aviReader_->ReadFrame(index, frame))
+        return true;
+    else
+        aviLastError_ = aviReader_->LastError();
+    return false;
 }
 
 void TBrelvixIO::TakeAviFrame(TBitmap& frame, const TQkAviStreamInfo& info)

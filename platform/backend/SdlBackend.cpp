@@ -715,7 +715,7 @@ void TSdlBackend::Beep(TBeepKind)
 // Another program's copy is asked for here, as SDL would take only a text short enough to come in
 // one piece; the program's own copy, or the old cut buffer where nobody holds the clipboard, are
 // SDL's to give. A copy this program made is answered by SDL's event handling, on this thread:
-// asked for here, it would never come.
+// asked for here, it would never come. A copy whose owner fails to hand it over raises the reason.
 std::optional<std::string> TSdlBackend::ClipboardText(size_t maxBytes) const
 {
     if (x11_ && !clipboardOwned_ && !TX11Desktop::DisplayLost() && X11ClipboardHeld(x11_->Display()))

@@ -11,46 +11,60 @@
 
 #include "platform/backend/X11Desktop.h"
 #include "platform/backend/X11Display.h"
+#include "platform/core/Exceptions.h"
 
 namespace {
 
 constexpr std::chrono::milliseconds AnswerLimit{5000};
 
+// How a wait for the clipboard's owner ended.
+enum class TOwnerStep { Came, Ended, Silent, DisplayLost };
+
 // A window of its own for each reading, which the owner writes the text into. Once it is gone, an
-// owner still sending pieces of a reading that stopped early has nowhere left to write them.
+// owner still sending pieces of a reading that stopped early has nowhere left to write them. The
+// owner's window is watched meanwhile: a program that ends takes its windows with it.
 class TRequestorWindow {
 public:
-    explicit TRequestorWindow(::Display* display) : display_(display)
+    TRequestorWindow(::Display* display, Window owner) : display_(display), owner_(owner)
     {
         XSetWindowAttributes attributes{};
         attributes.event_mask = PropertyChangeMask;
         window_ = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent,
                                 CWEventMask, &attributes);
+        // An owner already gone leaves an error the error handler passes over, and no event.
+        XSelectInput(display, owner_, StructureNotifyMask);
     }
-    // The window's events still queued go with it.
+    // The windows' events still queued go with it.
     ~TRequestorWindow()
     {
+        XSelectInput(display_, owner_, NoEventMask);
         XDestroyWindow(display_, window_);
         XSync(display_, False);
         XEvent event;
-        while (XCheckIfEvent(display_, &event, OfWindow, reinterpret_cast<XPointer>(&window_))) {}
+        while (XCheckIfEvent(display_, &event, OfWindows, reinterpret_cast<XPointer>(this))) {}
     }
     TRequestorWindow(const TRequestorWindow&) = delete;
     TRequestorWindow& operator=(const TRequestorWindow&) = delete;
 
     Window Id() const { return window_; }
 
-    // Waits for the window's next event of `type`; false when none came within the answer limit.
-    bool NextEvent(int type, XEvent& event) const
+    // Waits for the window's next event of `type`, or the owner's end, whichever comes first: the
+    // owner may have sent its last piece before it ended. One look at the queue for both: a look
+    // for one reads in whatever the server has sent, which a wait on the connection would then
+    // no longer see.
+    TOwnerStep NextEvent(int type, XEvent& event) const
     {
         const auto deadline = std::chrono::steady_clock::now() + AnswerLimit;
+        TWanted wanted{this, type};
         for (;;) {
-            if (XCheckTypedWindowEvent(display_, window_, type, &event))
-                return true;
+            if (XCheckIfEvent(display_, &event, Wanted, reinterpret_cast<XPointer>(&wanted)))
+                return event.type == type ? TOwnerStep::Came : TOwnerStep::Ended;
+            if (TX11Desktop::DisplayLost())
+                return TOwnerStep::DisplayLost;
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || TX11Desktop::DisplayLost())
-                return false;
+            if (left.count() <= 0)
+                return TOwnerStep::Silent;
             pollfd readable{ConnectionNumber(display_), POLLIN, 0};
             poll(&readable, 1, static_cast<int>(left.count()));
         }
@@ -63,14 +77,36 @@ public:
     }
 
 private:
-    static Bool OfWindow(::Display*, XEvent* event, XPointer window)
+    struct TWanted {
+        const TRequestorWindow* Requestor;
+        int Type;
+    };
+
+    static Bool Wanted(::Display*, XEvent* event, XPointer wanted)
     {
-        return event->xany.window == *reinterpret_cast<Window*>(window) ? True : False;
+        const auto* looking = reinterpret_cast<const TWanted*>(wanted);
+        const bool ours = event->xany.window == looking->Requestor->window_ && event->type == looking->Type;
+        const bool ownerEnded = event->xany.window == looking->Requestor->owner_ && event->type == DestroyNotify;
+        return ours || ownerEnded ? True : False;
+    }
+    static Bool OfWindows(::Display*, XEvent* event, XPointer requestor)
+    {
+        const auto* self = reinterpret_cast<const TRequestorWindow*>(requestor);
+        return event->xany.window == self->window_ || event->xany.window == self->owner_ ? True : False;
     }
 
     ::Display* display_;
+    Window owner_;
     Window window_;
 };
+
+// Why a reading that the owner began gave no text: a paste of nothing says so.
+[[noreturn]] void OwnerFailed(TOwnerStep step, bool piecesBegun)
+{
+    const char* reason = step == TOwnerStep::Ended ? (piecesBegun ? "ended before sending all of it" : "has ended")
+                                                   : (piecesBegun ? "stopped sending it" : "does not answer");
+    throw Exception(std::string("Cannot paste the clipboard's text: the program that copied it ") + reason);
+}
 
 // A property's value, taken off the window.
 struct TPropertyValue {
@@ -118,8 +154,11 @@ std::optional<std::string> TakePieces(::Display* display, const TRequestorWindow
     for (;;) {
         XEvent event;
         do {
-            if (!requestor.NextEvent(PropertyNotify, event))
+            const TOwnerStep step = requestor.NextEvent(PropertyNotify, event);
+            if (step == TOwnerStep::DisplayLost)
                 return std::string();
+            if (step != TOwnerStep::Came)
+                OwnerFailed(step, true);
         } while (event.xproperty.atom != property || event.xproperty.state != PropertyNewValue);
         const TPropertyValue piece = TakeProperty(display, requestor.Id(), property, maxBytes - text.size());
         if (piece.TooLong)
@@ -143,12 +182,21 @@ bool X11ClipboardHeld(void* display)
 std::optional<std::string> ReadX11ClipboardText(void* display, size_t maxBytes)
 {
     ::Display* dpy = Dpy(display);
+    const Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False);
     const Atom textType = XInternAtom(dpy, "UTF8_STRING", False);
     const Atom property = XInternAtom(dpy, "PASTED_TEXT", False);
-    const TRequestorWindow requestor(dpy);
-    XConvertSelection(dpy, XInternAtom(dpy, "CLIPBOARD", False), textType, property, requestor.Id(), CurrentTime);
+    const Window owner = XGetSelectionOwner(dpy, clipboard);
+    if (owner == None)
+        return std::string();
+    const TRequestorWindow requestor(dpy, owner);
+    XConvertSelection(dpy, clipboard, textType, property, requestor.Id(), CurrentTime);
     XEvent answer;
-    if (!requestor.NextEvent(SelectionNotify, answer) || answer.xselection.property == None)
+    const TOwnerStep step = requestor.NextEvent(SelectionNotify, answer);
+    if (step == TOwnerStep::DisplayLost)
+        return std::string();
+    if (step != TOwnerStep::Came)
+        OwnerFailed(step, false);
+    if (answer.xselection.property == None)
         return std::string();
     // The property's changes so far are the owner's answer, taken here: what counts from now on
     // are the pieces that follow.

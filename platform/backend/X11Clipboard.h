@@ -13,6 +13,7 @@ bool X11ClipboardHeld(void* display);
 
 // The clipboard's text as UTF-8, asked for through `display` (not the connection of the client
 // that holds the clipboard: this waits for that client's answers); empty when no client holds
-// the clipboard, or its owner has no UTF-8 text or leaves an answer waiting for five seconds.
-// Nothing when the text is longer than `maxBytes`: the transfer stops there.
+// the clipboard or its owner has no UTF-8 text. Nothing when the text is longer than `maxBytes`:
+// the transfer stops there. Raises Exception, with the reason, when the owner ends before its
+// text is whole or leaves an answer or a piece waiting for five seconds.
 std::optional<std::string> ReadX11ClipboardText(void* display, size_t maxBytes);

@@ -77,12 +77,6 @@ bool TQkAviReader::Fail(const std::string& text)
     return false;
 }
 
-TQkAviFrameRead TQkAviReader::FrameFailed(const std::string& text)
-{
-    Fail(text);
-    return TQkAviFrameRead::Failed;
-}
-
 bool TQkAviReader::Open(const std::string& fileName)
 {
     decoder_.reset();
@@ -196,11 +190,11 @@ bool TQkAviReader::TakeChunks()
     return Load();
 }
 
-int64_t TQkAviReader::ChunkOfFrame(int64_t index) const
+int64_t TQkAviReader::ChunkShowing(int64_t index) const
 {
-    const auto found = std::lower_bound(chunks_.begin(), chunks_.end(), index,
-                                        [](const TChunk& chunk, int64_t frame) { return chunk.Frame < frame; });
-    return found != chunks_.end() && found->Frame == index ? found - chunks_.begin() : -1;
+    const auto after = std::upper_bound(chunks_.begin(), chunks_.end(), index,
+                                        [](int64_t frame, const TChunk& chunk) { return frame < chunk.Frame; });
+    return (after - chunks_.begin()) - 1;
 }
 
 int64_t TQkAviReader::KeyFrameAtOrBefore(int64_t chunk) const
@@ -218,25 +212,26 @@ int64_t TQkAviReader::DecodeStartFor(int64_t chunk) const
     return before >= 0 ? before : keyFrame;
 }
 
-TQkAviFrameRead TQkAviReader::ReadFrame(int64_t index, TBitmap& bitmap)
+bool TQkAviReader::ReadFrame(int64_t index, TBitmap& bitmap)
 {
+    const std::string frame = "frame " + std::to_string(index);
     if (!decoder_)
-        return FrameFailed("no AVI file is open");
+        return Fail("no AVI file is open");
     if (index < 0 || index >= info_.Length)
-        return FrameFailed("frame " + std::to_string(index) + " is out of range");
+        return Fail(frame + " is out of range");
     if (chunks_.empty() || index > chunks_.back().Frame)
-        return FrameFailed("frame " + std::to_string(index) + " is past the pictures the file holds");
-    const int64_t chunk = ChunkOfFrame(index);
+        return Fail(frame + " is past the pictures the file holds");
+    const int64_t chunk = ChunkShowing(index);
     if (chunk < 0)
-        return TQkAviFrameRead::Dropped;
+        return Fail(frame + " has no picture: the file dropped every frame up to it");
     if (!DecodeChunk(chunk))
-        return FrameFailed("frame " + std::to_string(index) + " cannot be decoded");
+        return Fail(frame + " cannot be decoded");
     if (!WithinDecodeLimit(decoder_->FrameWidth(), decoder_->FrameHeight()))
-        return FrameFailed("the frame is larger than the decode limit");
+        return Fail("the frame is larger than the decode limit");
     decoder_->Converter().SetBitsPixel(24);
     if (!decoder_->CopyToBitmap(bitmap))
-        return FrameFailed(decoder_->LastErrorText());
-    return TQkAviFrameRead::Picture;
+        return Fail(frame + " cannot be converted: " + decoder_->LastErrorText());
+    return true;
 }
 
 bool TQkAviReader::DecodeChunk(int64_t chunk)

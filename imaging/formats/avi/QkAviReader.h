@@ -7,7 +7,8 @@
 // chunk's picture is found by counting the pictures the decoder gives, in
 // display order, from a key frame on: the n-th picture from the key frame's
 // chunk on belongs to the n-th chunk that holds data from there. An empty
-// chunk holds no picture (a dropped frame).
+// chunk holds no picture (a dropped frame): a player goes on showing the
+// picture of the chunk with data before it.
 
 #include <cstdint>
 #include <memory>
@@ -35,13 +36,6 @@ int32_t AviFrameDelay(uint32_t rate, uint32_t scale);
 // count without an entry, which leaves them as they were.
 bool AviSampleLayout(int32_t bitCount, int32_t& bitsPerSample, int32_t& samplesPerPixel);
 
-enum class TQkAviFrameRead {
-    Picture,
-    // The frame's chunk is empty: the file holds no picture for it.
-    Dropped,
-    Failed,
-};
-
 class TQkAviReader {
 public:
     TQkAviReader();
@@ -53,10 +47,12 @@ public:
     // its frames are larger than the decode limit.
     bool Open(const std::string& fileName);
     const TQkAviStreamInfo& Info() const { return info_; }
-    // Frame `index` as a bottom-up 24-bit bitmap. Failed, with LastError,
-    // when the index is out of range or the frame cannot be decoded; the
-    // bitmap is untouched unless a picture was read.
-    TQkAviFrameRead ReadFrame(int64_t index, TBitmap& bitmap);
+    // Frame `index` as a bottom-up 24-bit bitmap; a dropped frame gives the
+    // picture of the last frame before it that has one, whichever frame was
+    // read last. False, with LastError and the bitmap untouched, when the
+    // index is out of range, no frame up to it has a picture, or the picture
+    // cannot be decoded.
+    bool ReadFrame(int64_t index, TBitmap& bitmap);
     const std::string& LastError() const { return lastError_; }
 
 private:
@@ -67,16 +63,15 @@ private:
     };
 
     bool Fail(const std::string& text);
-    TQkAviFrameRead FrameFailed(const std::string& text);
     bool Load();
     bool TakeStreamInfo();
     // Fills the chunk table, reading the whole file when it has no index.
     bool TakeChunks();
     void TakeIndex();
     bool IndexFromTheFile() const;
-    // The place of frame `index` among the chunks that hold data; -1 for an
-    // empty chunk.
-    int64_t ChunkOfFrame(int64_t index) const;
+    // The place among the chunks that hold data of the last one at or
+    // before frame `index`; -1 when every frame up to it was dropped.
+    int64_t ChunkShowing(int64_t index) const;
     // The last key frame chunk at or before `chunk`, -1 without one.
     int64_t KeyFrameAtOrBefore(int64_t chunk) const;
     // Where decoding starts for `chunk`: the key frame before the one it

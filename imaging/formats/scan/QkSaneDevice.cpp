@@ -1,14 +1,18 @@
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 #include <utility>
@@ -357,39 +361,64 @@ bool SendMessage(int channel, const TScanMessage& message)
 
 enum class TReceipt { Received, Closed, TimedOut, Cancelled };
 
+// How long a cancelled scan still waits for the scanner, and how often a
+// wait looks whether the scan is cancelled.
+constexpr std::chrono::milliseconds CancelGrace{250};
+constexpr std::chrono::milliseconds CancelLook{20};
+// How long a scanner process whose channel the program closed may take to
+// end.
+constexpr std::chrono::milliseconds ExitGrace{2000};
+
 // How long the program waits for an answer: at most the call limit, and
 // once the scan is cancelled a short grace more, in which a scanner that
-// works still answers and after which one that hangs is given up.
+// works still answers and after which one that hangs is given up. An answer
+// that has begun is taken whole, within the call limit, cancel or not: the
+// channel then stays in step for the calls after it.
 class TAnswerWait {
 public:
     // `cancelled` may be empty or nullptr: nothing cancels.
     TAnswerWait(std::chrono::milliseconds limit, const TQkScanCancel* cancelled)
-        : deadline_(std::chrono::steady_clock::now() + limit),
+        : limit_(std::chrono::steady_clock::now() + limit), deadline_(limit_),
           cancelled_(cancelled != nullptr && *cancelled ? cancelled : nullptr)
     {}
 
+    // The next answer is awaited: a cancel seen cuts the wait short again.
+    void AwaitAnswer()
+    {
+        answering_ = false;
+        if (cancelSeen_)
+            deadline_ = std::min(limit_, graceEnd_);
+    }
+    // The answer's first bytes came.
+    void Answering()
+    {
+        answering_ = true;
+        deadline_ = limit_;
+    }
     // Milliseconds the next poll may wait; 0 once the wait is over.
     int NextPoll()
     {
         const auto now = std::chrono::steady_clock::now();
         if (!cancelSeen_ && cancelled_ != nullptr && (*cancelled_)()) {
             cancelSeen_ = true;
-            deadline_ = std::min(deadline_, now + CancelGrace);
+            graceEnd_ = now + CancelGrace;
+            if (!answering_)
+                deadline_ = std::min(deadline_, graceEnd_);
         }
         const int64_t left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now).count();
         if (left <= 0)
             return 0;
         return int(std::min<int64_t>(left, cancelled_ != nullptr ? CancelLook.count() : INT_MAX));
     }
-    TReceipt Outcome() const { return cancelSeen_ ? TReceipt::Cancelled : TReceipt::TimedOut; }
+    TReceipt Outcome() const { return cancelSeen_ && !answering_ ? TReceipt::Cancelled : TReceipt::TimedOut; }
 
 private:
-    static constexpr std::chrono::milliseconds CancelGrace{250};
-    static constexpr std::chrono::milliseconds CancelLook{20};
-
+    std::chrono::steady_clock::time_point limit_;
     std::chrono::steady_clock::time_point deadline_;
+    std::chrono::steady_clock::time_point graceEnd_;
     const TQkScanCancel* cancelled_;
     bool cancelSeen_ = false;
+    bool answering_ = false;
 };
 
 // No message comes near this: the longest is a read's data.
@@ -420,6 +449,8 @@ TReceipt ReceiveBytes(int channel, uint8_t* bytes, size_t count, TAnswerWait* wa
             continue;
         if (got <= 0)
             return TReceipt::Closed;
+        if (wait != nullptr)
+            wait->Answering();
         received += size_t(got);
     }
     return TReceipt::Received;
@@ -428,6 +459,8 @@ TReceipt ReceiveBytes(int channel, uint8_t* bytes, size_t count, TAnswerWait* wa
 // A size past MessageLimit counts as a broken channel.
 TReceipt ReceiveMessage(int channel, TScanMessage& message, TAnswerWait* wait)
 {
+    if (wait != nullptr)
+        wait->AwaitAnswer();
     uint8_t header[sizeof(uint32_t)];
     const TReceipt receipt = ReceiveBytes(channel, header, sizeof header, wait);
     if (receipt != TReceipt::Received)
@@ -452,6 +485,8 @@ struct TReadAnswer {
 
 TReceipt ReceiveRead(int channel, TReadAnswer& answer, TAnswerWait* wait)
 {
+    if (wait != nullptr)
+        wait->AwaitAnswer();
     int32_t header[4] = {};
     TReceipt receipt = ReceiveBytes(channel, reinterpret_cast<uint8_t*>(header), sizeof header, wait);
     if (receipt != TReceipt::Received)
@@ -662,7 +697,91 @@ void WatchProgram(int channel)
     }
 }
 
+// Backends hand a scan's data from a thread of their own through a pipe,
+// which a cancel closes under it: the write that follows must end that
+// scan, not the process and every other device's scan with it. Ignoring the
+// signal would not last: libsane sets the default action back whenever one
+// of its threads ends, whatever it was before, while another device's thread
+// may be writing. Blocked in the thread that starts them all, it is blocked
+// in every thread they start, and such a write fails with EPIPE instead.
+void BlockBrokenPipeSignal()
+{
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
+}
+
 // ---- The program's side ----
+
+// One call at a time goes to the scanner process. A call of a scan that is
+// cancelled waits for its turn only the cancel's grace, as another device's
+// call may hold the turn until its scanner answers.
+class TScannerTurns {
+public:
+    // Without `cancelled`, waits as long as it takes; false without the turn.
+    bool Take(const TQkScanCancel* cancelled)
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        std::optional<std::chrono::steady_clock::time_point> graceEnd;
+        while (taken_) {
+            if (cancelled == nullptr || !*cancelled) {
+                freed_.wait(guard);
+                continue;
+            }
+            freed_.wait_for(guard, CancelLook);
+            const auto now = std::chrono::steady_clock::now();
+            if (!graceEnd && (*cancelled)())
+                graceEnd = now + CancelGrace;
+            if (graceEnd && now >= *graceEnd && taken_)
+                return false;
+        }
+        taken_ = true;
+        return true;
+    }
+    bool TryTake()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        return !std::exchange(taken_, true);
+    }
+    void Give()
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            taken_ = false;
+        }
+        freed_.notify_all();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable freed_;
+    bool taken_ = false;
+};
+
+// A turn held for a scope.
+class TScannerTurn {
+public:
+    enum TWait { Waiting, NotWaiting };
+
+    explicit TScannerTurn(TScannerTurns& turns, TWait wait = Waiting)
+        : turns_(turns), held_(wait == Waiting ? turns.Take(nullptr) : turns.TryTake())
+    {}
+    TScannerTurn(TScannerTurns& turns, const TQkScanCancel& cancelled) : turns_(turns), held_(turns.Take(&cancelled)) {}
+    ~TScannerTurn()
+    {
+        if (held_)
+            turns_.Give();
+    }
+    TScannerTurn(const TScannerTurn&) = delete;
+    TScannerTurn& operator=(const TScannerTurn&) = delete;
+
+    bool Held() const { return held_; }
+
+private:
+    TScannerTurns& turns_;
+    bool held_;
+};
 
 int WaitForChild(pid_t child, std::chrono::milliseconds limit)
 {
@@ -688,7 +807,11 @@ int WaitForChild(pid_t child, std::chrono::milliseconds limit)
 // working until they close. Every call waits at most ScanCallLimit for its
 // answer: a backend that hangs or crashes ends the process, and with it
 // the calls of every device, which then report why; a manager then starts
-// a new process for its next listing or opening.
+// a new process for its next listing or opening, as it does after a scan
+// stopped in the middle of a frame (see Retire). A cancelled scan ends only its own calls: while other
+// devices are open, a call that does not answer within the cancel's grace
+// is left to answer later, its answer passed over by the next call, and a
+// device closed meanwhile is closed by that call.
 class TSaneService {
 public:
     static std::shared_ptr<TSaneService> Acquire()
@@ -707,73 +830,115 @@ public:
     {
         std::lock_guard<std::mutex> guard(CreationLock());
         if (auto service = Current().lock()) {
-            std::lock_guard<std::mutex> serviceGuard(service->lock);
+            const TScannerTurn turn(service->Turns);
             service->shutDown_ = true;
             if (service->openDevices_ == 0)
                 service->Exit();
         }
     }
-    ~TSaneService() { Exit(); }
+    ~TSaneService()
+    {
+        if (retired_)
+            Kill();
+        else
+            Exit();
+    }
     TSaneService(const TSaneService&) = delete;
     TSaneService& operator=(const TSaneService&) = delete;
 
-    // Under the lock: whether devices may be listed and opened.
+    // In its turn: whether devices may be listed and opened.
     bool Running() const { return started_ && !shutDown_; }
     // A later Acquire starts a new service once this one has ended, never
     // before: a new scanner process while devices are open in this one
-    // would reset the backends under them.
-    bool Ended()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return !started_ || (shutDown_ && openDevices_ == 0);
-    }
-    // Under the lock.
+    // would reset the backends under them. A retired one is the exception:
+    // a frame started in it may never start, while its devices open go on
+    // to their ends. Asked without a turn, which a call of another device
+    // may hold until its scanner answers.
+    bool Ended() const { return !started_ || retired_ || (shutDown_ && openDevices_ == 0); }
+    // In its turn.
     void DeviceOpened() { ++openDevices_; }
     void DeviceClosed()
     {
-        if (--openDevices_ == 0 && shutDown_)
+        if (--openDevices_ != 0)
+            return;
+        if (retired_)
+            Kill();
+        else if (shutDown_)
             Exit();
     }
-    // Under the lock: sends the request and takes the answer; false, with
-    // the process ended, when it fails. A cancel that comes while the call
-    // waits ends the process unless it answers at once.
-    bool Call(const TScanMessage& request, TScanMessage& reply, const TQkScanCancel& cancelled = {})
+    // A scan was stopped in the middle of a frame. Backends stop the thread
+    // that feeds a frame wherever it is, which can leave the process's
+    // loader waiting for a lock nobody will free, and the next frame started
+    // in it, or the library's unloading, waiting for good: the next listing
+    // or opening starts a new process, and this one is ended once its
+    // devices are closed.
+    void Retire() { retired_ = true; }
+    // A device whose closing could not wait for its turn: the next call
+    // closes it.
+    void CloseLater(int32_t id)
+    {
+        std::lock_guard<std::mutex> guard(laterLock_);
+        closeLater_.push_back(id);
+        --openDevices_;
+    }
+
+    // In its turn: sends the request and takes the answer; false when it
+    // fails, with the process ended unless the call was cancelled while
+    // other devices are open. `opening` tells a device's opening, whose late
+    // answer closes the device it opened.
+    bool Call(const TScanMessage& request, TScanMessage& reply, const TQkScanCancel& cancelled = {},
+              bool opening = false)
     {
         return Call(
             request, [&reply](int channel, TAnswerWait& wait) { return ReceiveMessage(channel, reply, &wait); },
-            cancelled);
+            cancelled, opening);
     }
     // The same with the answer taken by `receive`.
     bool Call(const TScanMessage& request, const std::function<TReceipt(int, TAnswerWait&)>& receive,
-              const TQkScanCancel& cancelled)
+              const TQkScanCancel& cancelled, bool opening = false)
     {
         if (!started_)
             return false;
         TAnswerWait wait(ScanCallLimit, &cancelled);
-        const TReceipt receipt = SendMessage(channel_, request) ? receive(channel_, wait) : TReceipt::Closed;
+        TReceipt receipt = SettleEarlierCalls(wait);
+        const bool sent = receipt == TReceipt::Received;
+        if (sent)
+            receipt = SendMessage(channel_, request) ? receive(channel_, wait) : TReceipt::Closed;
         if (receipt == TReceipt::Received)
             return true;
+        if (receipt == TReceipt::Cancelled && openDevices_ > (opening ? 0 : 1)) {
+            if (sent)
+                owed_.push_back(opening ? TOwed::CloseOpened : TOwed::Skip);
+            return false;
+        }
         const pid_t child = child_;
         Close();
         failure_ = "the scanner " + End(child, receipt).Describe();
         return false;
     }
-    // Whether the process failed, a call of it or ended by itself since the
-    // last call (killed from outside); not when the library was shut down.
-    bool Failed()
+    // Whether a manager's next listing or opening goes to a new process:
+    // this one failed, a call of it or ended by itself since the last call
+    // (killed from outside), or is retired; not after the library was shut
+    // down. A call under way finds out itself, and is not waited for.
+    bool GivesWay()
     {
-        std::lock_guard<std::mutex> guard(lock);
-        int status = 0;
-        if (started_ && waitpid(child_, &status, WNOHANG) == child_) {
-            Close();
-            failure_ = "the scanner " + Outcome(status).Describe();
+        const TScannerTurn turn(Turns, TScannerTurn::NotWaiting);
+        if (turn.Held()) {
+            // Its last device may have closed without a turn.
+            if (retired_ && openDevices_ == 0)
+                Kill();
+            int status = 0;
+            if (started_ && waitpid(child_, &status, WNOHANG) == child_) {
+                Close();
+                failure_ = "the scanner " + Outcome(status).Describe();
+            }
         }
-        return !started_ && !shutDown_;
+        return !shutDown_ && (retired_ || !started_);
     }
-    // Under the lock: why the last call failed.
+    // In its turn: why the last call failed.
     const std::string& Failure() const { return failure_; }
 
-    std::mutex lock;
+    TScannerTurns Turns;
 
 private:
     TSaneService()
@@ -790,6 +955,7 @@ private:
         if (child_ == 0) {
             close(channels[0]);
             TakeChildCrashActions();
+            BlockBrokenPipeSignal();
             // The program's free memory is shared with this process until
             // either writes to it: given up here, the program's next image
             // takes it back without copying it page by page.
@@ -845,9 +1011,52 @@ private:
         channel_ = -1;
         child_ = -1;
         started_ = false;
+        owed_.clear();
+    }
+    // Closes the devices left to close, then takes the answers of the calls
+    // that stopped waiting for them, in the order they were asked.
+    TReceipt SettleEarlierCalls(TAnswerWait& wait)
+    {
+        {
+            std::lock_guard<std::mutex> guard(laterLock_);
+            for (const int32_t id : std::exchange(closeLater_, {}))
+                if (!SendClose(id))
+                    return TReceipt::Closed;
+        }
+        while (!owed_.empty()) {
+            TScanMessage answer;
+            const TReceipt receipt = ReceiveMessage(channel_, answer, &wait);
+            if (receipt != TReceipt::Received)
+                return receipt;
+            const TOwed owed = owed_.front();
+            owed_.pop_front();
+            if (const int32_t opened = answer.TakeInt();
+                owed == TOwed::CloseOpened && opened != 0 && !SendClose(opened))
+                return TReceipt::Closed;
+        }
+        return TReceipt::Received;
+    }
+    bool SendClose(int32_t id)
+    {
+        TScanMessage request;
+        request.Int(int32_t(TScanCall::Close));
+        request.Int(id);
+        owed_.push_back(TOwed::Skip);
+        return SendMessage(channel_, request);
+    }
+    void Kill()
+    {
+        const pid_t child = child_;
+        Close();
+        if (child > 0) {
+            kill(child, SIGKILL);
+            WaitForChild(child, ScanCallLimit);
+        }
     }
     // The closed channel ends the process, which closes its devices and
-    // ends the library first.
+    // ends the library first, in a moment. Not always: a backend thread that
+    // a cancel stopped can leave the library's unloading waiting for a lock
+    // nobody will free, and the process is then ended without it.
     void Exit()
     {
         if (!started_ && channel_ < 0)
@@ -855,21 +1064,31 @@ private:
         const pid_t child = child_;
         Close();
         if (child > 0)
-            WaitForChild(child, ScanCallLimit);
+            WaitForChild(child, ExitGrace);
     }
+
+    // What the answer of a call that stopped waiting asks for.
+    enum class TOwed { Skip, CloseOpened };
 
     int channel_ = -1;
     pid_t child_ = -1;
-    bool started_ = false;
-    bool shutDown_ = false;
-    int32_t openDevices_ = 0;
+    // Written in a turn.
+    std::atomic<bool> started_{false};
+    std::atomic<bool> shutDown_{false};
+    std::atomic<bool> retired_{false};
+    std::atomic<int32_t> openDevices_{0};
     std::string failure_;
+    // In a turn: the answers still to come of calls that stopped
+    // waiting, in order.
+    std::deque<TOwed> owed_;
+    std::mutex laterLock_;
+    std::vector<int32_t> closeLater_;
 };
 
 // A device open in the scanner process.
 class TSaneDeviceProxy : public IQkScanDevice {
 public:
-    // Under the service's lock.
+    // In the service's turn.
     TSaneDeviceProxy(std::shared_ptr<TSaneService> service, int32_t id, TQkScanCancel cancelled)
         : service_(std::move(service)), id_(id), cancelled_(std::move(cancelled))
     {
@@ -877,7 +1096,13 @@ public:
     }
     ~TSaneDeviceProxy() override
     {
-        std::lock_guard<std::mutex> guard(service_->lock);
+        if (framing_)
+            service_->Retire();
+        const TScannerTurn turn(service_->Turns, cancelled_);
+        if (!turn.Held()) {
+            service_->CloseLater(id_);
+            return;
+        }
         TScanMessage reply;
         service_->Call(Request(TScanCall::Close), reply, cancelled_);
         service_->DeviceClosed();
@@ -891,21 +1116,22 @@ public:
         request.Text(name);
         request.Text(value);
         TScanMessage reply;
-        std::lock_guard<std::mutex> guard(service_->lock);
-        return service_->Call(request, reply, cancelled_) ? reply.TakeText() : service_->Failure();
+        std::string failure;
+        return Ask(request, reply, &failure) ? reply.TakeText() : failure;
     }
 
     TQkScanStatus Start() override
     {
         pending_ = ssGood;
-        return StatusOf(Request(TScanCall::Start));
+        const TQkScanStatus status = StatusOf(Request(TScanCall::Start));
+        framing_ = status == ssGood;
+        return status;
     }
 
     TQkScanStatus GetParameters(TQkScanFrameParams& params) override
     {
         TScanMessage reply;
-        std::lock_guard<std::mutex> guard(service_->lock);
-        if (!service_->Call(Request(TScanCall::GetParameters), reply, cancelled_))
+        if (!Ask(Request(TScanCall::GetParameters), reply))
             return ssIOError;
         const auto status = TQkScanStatus(reply.TakeInt());
         params.Format = reply.TakeInt();
@@ -926,22 +1152,23 @@ public:
         TScanMessage request = Request(TScanCall::Read);
         request.Int(maxLength);
         TReadAnswer answer{buffer, maxLength};
-        std::lock_guard<std::mutex> guard(service_->lock);
         const auto receive = [&answer](int channel, TAnswerWait& wait) { return ReceiveRead(channel, answer, &wait); };
-        if (!service_->Call(request, receive, cancelled_))
+        if (!Ask(request, receive))
             return ssIOError;
         length = answer.Length;
         if (answer.Status == ssGood)
             pending_ = TQkScanStatus(answer.Ending);
+        framing_ = answer.Status == ssGood && answer.Ending == ssGood;
         return TQkScanStatus(answer.Status);
     }
 
     void Cancel() override
     {
+        if (std::exchange(framing_, false))
+            service_->Retire();
         pending_ = ssGood;
         TScanMessage reply;
-        std::lock_guard<std::mutex> guard(service_->lock);
-        service_->Call(Request(TScanCall::Cancel), reply, cancelled_);
+        Ask(Request(TScanCall::Cancel), reply);
     }
 
     int32_t Resolution(bool vertical) override
@@ -949,8 +1176,7 @@ public:
         TScanMessage request = Request(TScanCall::Resolution);
         request.Int(vertical);
         TScanMessage reply;
-        std::lock_guard<std::mutex> guard(service_->lock);
-        return service_->Call(request, reply, cancelled_) ? reply.TakeInt() : 0;
+        return Ask(request, reply) ? reply.TakeInt() : 0;
     }
 
     // Once the scanner process has failed, every status reads as why.
@@ -959,15 +1185,14 @@ public:
         TScanMessage request = Request(TScanCall::StatusText);
         request.Int(status);
         TScanMessage reply;
-        std::lock_guard<std::mutex> guard(service_->lock);
-        return service_->Call(request, reply, cancelled_) ? reply.TakeText() : service_->Failure();
+        std::string failure;
+        return Ask(request, reply, &failure) ? reply.TakeText() : failure;
     }
 
     bool FeederSelected() override
     {
         TScanMessage reply;
-        std::lock_guard<std::mutex> guard(service_->lock);
-        return service_->Call(Request(TScanCall::FeederSelected), reply, cancelled_) && reply.TakeInt() != 0;
+        return Ask(Request(TScanCall::FeederSelected), reply) && reply.TakeInt() != 0;
     }
 
 private:
@@ -979,11 +1204,30 @@ private:
         return request;
     }
 
+    // The call in the service's turn; false when it failed, with
+    // `failure` (when given) set to why: the scanner process's failure, or
+    // "cancelled" for a cancelled scan that stopped waiting.
+    bool Ask(const TScanMessage& request, const std::function<TReceipt(int, TAnswerWait&)>& receive,
+             std::string* failure = nullptr)
+    {
+        const TScannerTurn turn(service_->Turns, cancelled_);
+        if (turn.Held() && service_->Call(request, receive, cancelled_))
+            return true;
+        if (failure != nullptr)
+            *failure = turn.Held() && !service_->Failure().empty() ? service_->Failure() : "cancelled";
+        return false;
+    }
+    bool Ask(const TScanMessage& request, TScanMessage& reply, std::string* failure = nullptr)
+    {
+        return Ask(
+            request, [&reply](int channel, TAnswerWait& wait) { return ReceiveMessage(channel, reply, &wait); },
+            failure);
+    }
+
     TQkScanStatus StatusOf(const TScanMessage& request)
     {
         TScanMessage reply;
-        std::lock_guard<std::mutex> guard(service_->lock);
-        return service_->Call(request, reply, cancelled_) ? TQkScanStatus(reply.TakeInt()) : ssIOError;
+        return Ask(request, reply) ? TQkScanStatus(reply.TakeInt()) : ssIOError;
     }
 
     std::shared_ptr<TSaneService> service_;
@@ -991,6 +1235,8 @@ private:
     TQkScanCancel cancelled_;
     // The status that ended the last block, for the next read.
     TQkScanStatus pending_ = ssGood;
+    // A frame is under way, as far as the scanner has said.
+    bool framing_ = false;
 };
 
 class TSaneDeviceManager : public IQkScanDeviceManager {
@@ -1004,7 +1250,7 @@ public:
         TScanMessage reply;
         std::vector<TQkScanDeviceInfo> devices;
         RenewFailedService();
-        std::lock_guard<std::mutex> guard(service_->lock);
+        const TScannerTurn turn(service_->Turns);
         if (!service_->Running() || !service_->Call(request, reply))
             return devices;
         for (int32_t count = reply.TakeInt(); count > 0; --count) {
@@ -1024,13 +1270,17 @@ public:
         request.Text(name);
         TScanMessage reply;
         RenewFailedService();
-        std::lock_guard<std::mutex> guard(service_->lock);
+        const TScannerTurn turn(service_->Turns, cancelled);
+        if (!turn.Held()) {
+            error = "cancelled";
+            return nullptr;
+        }
         if (!service_->Running()) {
             error = service_->Failure().empty() ? "the scanner service has ended" : service_->Failure();
             return nullptr;
         }
-        if (!service_->Call(request, reply, cancelled)) {
-            error = service_->Failure();
+        if (!service_->Call(request, reply, cancelled, true)) {
+            error = service_->Failure().empty() ? "cancelled" : service_->Failure();
             return nullptr;
         }
         const int32_t id = reply.TakeInt();
@@ -1043,10 +1293,11 @@ public:
 
 private:
     // A scanner process that crashed, hung or was killed leaves its place
-    // to a new one; its open devices keep reporting why they failed.
+    // to a new one, and so does a retired one; the open devices of the first
+    // keep reporting why they failed, those of the second finish in it.
     void RenewFailedService()
     {
-        if (!service_->Failed())
+        if (!service_->GivesWay())
             return;
         if (std::shared_ptr<TSaneService> fresh = TSaneService::Acquire())
             service_ = std::move(fresh);

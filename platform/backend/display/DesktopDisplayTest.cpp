@@ -19,6 +19,7 @@
 
 #include "platform/backend/SdlBackend.h"
 #include "platform/backend/X11Desktop.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Application.h"
@@ -544,6 +545,42 @@ TEST_F(DesktopDisplayTest, ALongCopyOfAnotherProgramPastesWhole)
     unlink(file);
     EXPECT_TRUE(Clipboard()->AsText() == bytes);
     EXPECT_EQ(Clipboard()->AsTextUpTo(bytes.size() - 1), std::nullopt);
+    Clipboard()->SetAsText("");
+}
+
+// Another X client that hands its copy out in pieces of its own size: a paste takes them all; one
+// that ends in the middle of them leaves a paste of nothing that says why.
+TEST_F(DesktopDisplayTest, APasteOfACopyInPiecesTakesThemAllOrSaysWhyNot)
+{
+    TForm form(nullptr);
+    ShowForm(form, bsNone, Bounds(50, 50, 60, 40));
+    std::string text;
+    for (size_t i = 0; text.size() < 100000; ++i)
+        text += std::to_string(i) + " \u00E9\u4E2D\n";
+    char file[] = "/tmp/pieces-copy-XXXXXX";
+    const int descriptor = mkstemp(file);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(write(descriptor, text.data(), text.size()), ssize_t(text.size()));
+    close(descriptor);
+    const auto copyInPieces = [&](const std::string& piecesBeforeEnding) {
+        Clipboard()->SetAsText("ours");
+        ASSERT_EQ(RunTool({"sh", "-c",
+                           std::string(INCR_CLIPBOARD_OWNER) + " " + file + " 4096 " + piecesBeforeEnding +
+                               " > /dev/null 2>&1 &"}),
+                  0);
+        ASSERT_TRUE(PumpUntil([&] { return !backend.ClipboardOwned(); }));
+    };
+    copyInPieces("");
+    EXPECT_TRUE(Clipboard()->AsText() == text);
+    copyInPieces("3");
+    try {
+        Clipboard()->AsText();
+        ADD_FAILURE() << "a paste of nothing without a reason";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(),
+                  "Cannot paste the clipboard's text: the program that copied it ended before sending all of it");
+    }
+    unlink(file);
     Clipboard()->SetAsText("");
 }
 

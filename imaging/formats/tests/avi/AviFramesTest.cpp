@@ -86,11 +86,53 @@ std::string WithoutIndex(const std::string& name)
     return copy;
 }
 
-// A select filter that drops the tool's pictures `first` to `last`.
-std::string Dropping(int first, int last)
+// A copy of the file whose first chunk is empty, its picture's bytes left
+// as padding: every file the ffmpeg tool writes starts with a picture.
+std::string WithEmptyFirstChunk(const std::string& name)
 {
-    return "-vf \"select='not(between(n," + std::to_string(first) + "," + std::to_string(last) +
-        "))'\" -fps_mode passthrough ";
+    std::string bytes = FileContent(AviFolder.Path(name));
+    const auto word = [&bytes](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
+        return value;
+    };
+    const auto setWord = [&bytes](size_t at, uint32_t value) {
+        for (size_t i = 0; i < 4; ++i)
+            bytes[at + i] = char(value >> (8 * i));
+    };
+    const size_t chunk = bytes.find("00dc", bytes.find("movi"));
+    const uint32_t size = word(chunk + 4);
+    setWord(chunk + 4, 0);
+    bytes.replace(chunk + 8, 4, "JUNK");
+    setWord(chunk + 12, size - 8 + (size & 1));
+    // The index's entry of that chunk: id, flags, offset, size.
+    setWord(bytes.find("00dc", bytes.rfind("idx1")) + 12, 0);
+    const std::string copy = "empty-first-" + name;
+    WriteFileContent(AviFolder.Path(copy), bytes);
+    return copy;
+}
+
+// A select filter that drops the tool's pictures `frames`, leaving their
+// chunks empty.
+std::string Dropping(const std::vector<int>& frames)
+{
+    std::string dropped;
+    for (int frame : frames)
+        dropped += (dropped.empty() ? "eq(n," : "+eq(n,") + std::to_string(frame) + ")";
+    return "-vf \"select='not(" + dropped + ")'\" -fps_mode passthrough ";
+}
+
+// The picture the tool shows for each frame of a file with dropped frames:
+// the last one that has a picture, none before the first.
+std::vector<std::string> ToolFramesShown(const std::string& name)
+{
+    const std::vector<std::string> pictures = ToolPictures(name);
+    const std::vector<int> withData = FramesWithData(name);
+    std::vector<std::string> shown(withData.empty() ? 0 : size_t(withData.back()) + 1);
+    for (size_t i = 0; i < withData.size() && i < pictures.size(); ++i)
+        std::fill(shown.begin() + withData[i], shown.end(), pictures[i]);
+    return shown;
 }
 
 class AviFrames : public FormatsTest {
@@ -108,8 +150,9 @@ protected:
                    MakeClip("h264.avi", "25", "-c:v libx264", 30),
                    MakeClip("mpeg2.avi", "25", "-c:v mpeg2video -g 12 -bf 2 -q:v 4", 30),
                    MakeClip("mpeg1.avi", "25", "-c:v mpeg1video -g 12 -bf 2 -q:v 4", 30),
-                   MakeClip("dropped.avi", "25", Dropping(3, 5) + "-c:v mpeg4 -g 12 -q:v 4", 20),
-                   MakeClip("dropped-b.avi", "25", Dropping(7, 8) + "-c:v mpeg4 -g 12 -bf 2 -q:v 4", 20),
+                   MakeClip("dropped.avi", "25", Dropping({3, 4, 5}) + "-c:v mpeg4 -g 12 -q:v 4", 20),
+                   MakeClip("dropped-b.avi", "25", Dropping({7, 8}) + "-c:v mpeg4 -g 12 -bf 2 -q:v 4", 20),
+                   MakeClip("dropped-mjpeg.avi", "25", Dropping({3, 4, 20}) + "-c:v mjpeg -q:v 3", 24),
                    Made("audio.avi", "ffmpeg -v error -y -f lavfi -i sine=duration=0.3"),
                    "ffmpeg -v error -y -f lavfi -i testsrc=size=16x8 -frames:v 1 -f image2 -c:v png " +
                        AviFolder.Path("picture.avi")});
@@ -119,15 +162,22 @@ protected:
     void SetUp() override
     {
         FormatsTest::SetUp();
-        io->OnFinishWork = [this](TObject*) { ++finishes; };
+        Renew();
     }
     void TearDown() override
     {
         io.reset();
         FormatsTest::TearDown();
     }
+    // A new component, as a program loading one file has.
+    void Renew()
+    {
+        io = std::make_unique<TBrelvixIO>(nullptr);
+        io->OnFinishWork = [this](TObject*) { ++finishes; };
+        finishes = 0;
+    }
 
-    std::unique_ptr<TBrelvixIO> io = std::make_unique<TBrelvixIO>(nullptr);
+    std::unique_ptr<TBrelvixIO> io;
     int finishes = 0;
 };
 
@@ -234,34 +284,33 @@ TEST_F(AviFrames, ReorderingCodecsGiveThePicturesInTheOrderShown)
     }
 }
 
-// An empty chunk stands for a frame the file dropped: reading it keeps the
-// picture before, as a player shows it, without a failure; the pictures
-// after the gap keep their frames, also in a file without an index.
-TEST_F(AviFrames, DroppedFramesLeaveTheImageAsItWas)
+// An empty chunk stands for a frame the file dropped: reading it shows the
+// picture of the frame before, as a player does, whichever frame was read
+// last; the pictures after the gap keep their frames, also in a file
+// without an index.
+TEST_F(AviFrames, DroppedFramesShowThePictureBeforeThem)
 {
-    for (const std::string& file :
-         {std::string("dropped.avi"), std::string("dropped-b.avi"), WithoutIndex("dropped-b.avi")}) {
+    for (const std::string& file : {std::string("dropped.avi"), std::string("dropped-b.avi"),
+                                    WithoutIndex("dropped-b.avi"), std::string("dropped-mjpeg.avi")}) {
         SCOPED_TRACE(file);
-        const std::vector<std::string> pictures = ToolPictures(file);
+        const std::vector<std::string> shown = ToolFramesShown(file);
         const std::vector<int> withData = FramesWithData(file);
-        ASSERT_EQ(pictures.size(), withData.size());
         const int32_t frames = io->OpenAVIFile(AviFolder.Path(file));
-        ASSERT_EQ(frames, withData.back() + 1);
+        ASSERT_EQ(frames, int32_t(shown.size()));
         ASSERT_LT(int32_t(withData.size()), frames) << "the file has empty chunks";
-        std::string shown;
-        // In order, then a dropped frame read after a picture far from it.
+        // In order, then each dropped frame after the last frame and after
+        // the first.
         std::vector<int> order(static_cast<size_t>(frames));
         std::iota(order.begin(), order.end(), 0);
-        order.insert(order.end(), {frames - 1, 0, 8, frames - 1});
+        for (int index = 0; index < frames; ++index)
+            if (std::find(withData.begin(), withData.end(), index) == withData.end())
+                order.insert(order.end(), {frames - 1, index, 0, index});
         for (int index : order) {
             finishes = 0;
             io->ReadAVIFrame(index);
-            ASSERT_FALSE(io->Aborting()) << index;
+            ASSERT_FALSE(io->Aborting()) << index << ": " << io->AviLastError();
             EXPECT_EQ(finishes, 1) << index;
-            const auto picture = std::find(withData.begin(), withData.end(), index);
-            if (picture != withData.end())
-                shown = pictures[size_t(picture - withData.begin())];
-            EXPECT_LE(LargestDifference(OurFrame(*io->Bitmap()), shown), 2) << index;
+            EXPECT_LE(LargestDifference(OurFrame(*io->Bitmap()), shown[size_t(index)]), 2) << index;
         }
     }
 }
@@ -307,17 +356,55 @@ TEST_F(AviFrames, DelayOfAZeroRateOrScaleIsZero)
     EXPECT_EQ(AviFrameDelay(25, 0), 0);
 }
 
+// A load reads the one frame, a dropped one as the picture before it.
 TEST_F(AviFrames, LoadFromFileReadsTheIndexedFrame)
 {
-    io->Params().ImageIndex = 3;
-    io->LoadFromFile(AviFolder.Path("bgr24.avi"));
-    ASSERT_FALSE(io->Aborting());
-    EXPECT_EQ(io->Params().FileType, ioAVI);
-    EXPECT_EQ(finishes, 1);
-    EXPECT_TRUE(OurFrame(*io->Bitmap()) == ToolFrame("bgr24.avi", 3));
-    // The file was closed again.
+    struct Case {
+        const char* File;
+        int32_t Index;
+    };
+    for (const Case& c : {Case{"bgr24.avi", 3}, Case{"dropped-mjpeg.avi", 3}, Case{"dropped-mjpeg.avi", 4},
+                          Case{"dropped-mjpeg.avi", 20}}) {
+        SCOPED_TRACE(std::string(c.File) + " frame " + std::to_string(c.Index));
+        Renew();
+        io->Params().ImageIndex = c.Index;
+        io->LoadFromFile(AviFolder.Path(c.File));
+        ASSERT_FALSE(io->Aborting()) << io->AviLastError();
+        EXPECT_EQ(io->Params().FileType, ioAVI);
+        EXPECT_EQ(finishes, 1);
+        EXPECT_LE(LargestDifference(OurFrame(*io->Bitmap()), ToolFramesShown(c.File)[size_t(c.Index)]), 2);
+        // The file was closed again.
+        io->ReadAVIFrame(0);
+        EXPECT_TRUE(io->Aborting());
+        EXPECT_EQ(io->AviLastError(), "no AVI file is open");
+    }
+}
+
+// Frames dropped before the first picture have none to show: a read or a
+// load of one fails with the reason and leaves the image as it was.
+TEST_F(AviFrames, FramesBeforeTheFirstPictureFail)
+{
+    const std::string file = WithEmptyFirstChunk("mjpeg.avi");
+    const std::string reason = "frame 0 has no picture: the file dropped every frame up to it";
+    ASSERT_EQ(io->OpenAVIFile(AviFolder.Path(file)), 14);
+    io->ReadAVIFrame(1);
+    ASSERT_FALSE(io->Aborting()) << io->AviLastError();
+    EXPECT_LE(LargestDifference(OurFrame(*io->Bitmap()), ToolFrame("mjpeg.avi", 1)), 2);
+    const std::string before = OurFrame(*io->Bitmap());
+    finishes = 0;
     io->ReadAVIFrame(0);
     EXPECT_TRUE(io->Aborting());
+    EXPECT_EQ(io->AviLastError(), reason);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_TRUE(OurFrame(*io->Bitmap()) == before);
+
+    Renew();
+    io->Params().ImageIndex = 0;
+    io->LoadFromFile(AviFolder.Path(file));
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_EQ(io->AviLastError(), reason);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_TRUE(io->Bitmap()->IsEmpty());
 }
 
 // A cut file has lost its index: its frames are counted from the start.

@@ -26,7 +26,9 @@
 
 namespace {
 
-// A SANE configuration that offers only the test backend.
+// A SANE configuration that offers only the test backend, with this many
+// devices.
+constexpr size_t TestDevices = 3;
 const std::string ConfigFolder = std::string(TEST_BINARY_DIR) + "/sane-config-" + std::to_string(getpid());
 
 struct TPnm {
@@ -147,7 +149,7 @@ protected:
     {
         std::filesystem::create_directories(ConfigFolder);
         std::ofstream(ConfigFolder + "/dll.conf") << "test\n";
-        std::ofstream(ConfigFolder + "/test.conf") << "number_of_devices 2\n";
+        std::ofstream(ConfigFolder + "/test.conf") << "number_of_devices " << TestDevices << "\n";
         setenv("SANE_CONFIG_DIR", ConfigFolder.c_str(), 1);
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(ConfigFolder); }
@@ -200,7 +202,7 @@ TEST_F(SaneAcquire, ItemsAreTheDevicesScanimageLists)
         ours +=
             item->Device.Name + " " + item->Device.Vendor + " " + item->Device.Model + " " + item->Device.Type + "\n";
     EXPECT_EQ(ours, listed);
-    EXPECT_EQ(wia->Items.size(), 2u);
+    EXPECT_EQ(wia->Items.size(), TestDevices);
     EXPECT_EQ(wia->LastEvent, weTreeUpdated);
     int events = 0;
     wia->OnDeviceEvent = [&](TObject*) { ++events; };
@@ -326,7 +328,7 @@ TEST_F(SaneAcquire, ShutDownEndsTheServiceOnceNoDeviceIsOpen)
     EXPECT_FALSE(Scan({"resolution=50"}));
     EXPECT_EQ(wia->LastError, "test:0: the scanner service has ended");
     Renew();
-    EXPECT_EQ(wia->Items.size(), 2u);
+    EXPECT_EQ(wia->Items.size(), TestDevices);
     ASSERT_TRUE(Scan({"resolution=50"})) << wia->LastError;
 
     std::string error;
@@ -346,7 +348,7 @@ TEST_F(SaneAcquire, ShutDownEndsTheServiceOnceNoDeviceIsOpen)
     EXPECT_GT(length, 0);
     device.reset();
     Renew();
-    EXPECT_EQ(wia->Items.size(), 2u);
+    EXPECT_EQ(wia->Items.size(), TestDevices);
     EXPECT_TRUE(Scan({"resolution=50"})) << wia->LastError;
 }
 
@@ -368,7 +370,7 @@ TEST_F(SaneAcquire, HangingOrCrashingBackendsFailTheScan)
     for (const auto& [item, error] : cases) {
         SCOPED_TRACE(error);
         Renew();
-        ASSERT_EQ(wia->Items.size(), 2u);
+        ASSERT_EQ(wia->Items.size(), 3u);
         wia->ItemIndex = item;
         int delivered = 0;
         io->OnAcquireBitmap = [&](TObject*, TQkBitmap&, bool&) { ++delivered; };
@@ -387,7 +389,7 @@ TEST_F(SaneAcquire, AScanAfterTheScannerProcessWasKilledSucceeds)
     ASSERT_TRUE(Scan({"resolution=50"})) << wia->LastError;
     KillScanner();
     wia->RefreshItems();
-    EXPECT_EQ(wia->Items.size(), 2u);
+    EXPECT_EQ(wia->Items.size(), TestDevices);
     ASSERT_TRUE(Scan({"resolution=50"})) << wia->LastError;
     EXPECT_EQ(io->Bitmap()->GetWidth(), 157);
     KillScanner();
@@ -447,50 +449,147 @@ TEST_F(SaneAcquire, ACancelKillOrDestructionEndsAHungScan)
     ScanCallLimit = limit;
 }
 
-// Two components scan a page each from two devices at once, on their workers, through the one
-// scanner process: each gets its own device's page whole, as scanimage does. The second starts
-// once the first has data: now and then, two devices of the test backend that start at the same
-// moment in one process both write into the second one's pipe, in a program of libsane alone too.
+// A component that scans a device on its worker into a bitmap of its own.
+struct TConcurrentScan {
+    TConcurrentScan(const std::string& device, const std::vector<std::string>& options)
+    {
+        Io->SetAttachedQkBitmap(&Target);
+        Io->SetAsynchronous(true);
+        TQkWia& scanner = *Io->GetWia();
+        scanner.Items.push_back(std::make_unique<TQkWiaItem>());
+        scanner.Items.back()->Device.Name = device;
+        for (const std::string& option : options)
+            scanner.ScanOptions.Add(option);
+        // Both on the worker, which the caller's wait or the destruction
+        // joins before reading them.
+        Io->OnProgress = [this](TObject*, int32_t) {
+            HasData = true;
+            HasData.notify_one();
+        };
+        Io->OnFinishWork = [this, &scanner](TObject*) { Finished = scanner.LastError; };
+    }
+    // Returns once the scan has data, or has ended: two devices of the test
+    // backend that start at the same moment in one process now and then both
+    // write into the second one's pipe, in a program of libsane alone too.
+    void Start()
+    {
+        Io->Acquire();
+        HasData.wait(false);
+    }
+
+    std::unique_ptr<TBrelvixIO> Io = std::make_unique<TBrelvixIO>(nullptr);
+    TQkBitmap Target;
+    std::atomic<bool> HasData{false};
+    std::string Finished = "not finished";
+};
+
+// Two components scan a page each from two devices at once, on their
+// workers, through the one scanner process: each gets its own device's page
+// whole, as scanimage does.
 TEST_F(SaneAcquire, TwoScansAtOnceFromTwoDevicesGetTheirPages)
 {
-    struct TScan {
-        std::unique_ptr<TBrelvixIO> Io = std::make_unique<TBrelvixIO>(nullptr);
-        TQkBitmap Target;
-    };
     const std::vector<std::string> options[] = {
         {"mode=Color", "test-picture=Color pattern", "resolution=200"},
         {"mode=Gray", "test-picture=Grid", "resolution=300"},
     };
-    TScan scans[2];
-    for (int32_t i = 0; i < 2; ++i) {
-        TBrelvixIO& scanning = *scans[i].Io;
-        scanning.SetAttachedQkBitmap(&scans[i].Target);
-        scanning.SetAsynchronous(true);
-        TQkWia& scanner = *scanning.GetWia();
-        scanner.RefreshItems();
-        ASSERT_EQ(scanner.Items.size(), 2u);
-        scanner.ItemIndex = i;
-        for (const std::string& option : options[i])
-            scanner.ScanOptions.Add(option);
-    }
-    // Reported on the first scan's worker, after its first block and at its end.
-    std::atomic<bool> firstHasData{false};
-    scans[0].Io->OnProgress = [&](TObject*, int32_t) {
-        firstHasData = true;
-        firstHasData.notify_one();
-    };
-    scans[0].Io->Acquire();
-    firstHasData.wait(false);
-    scans[1].Io->Acquire();
+    TConcurrentScan scans[] = {{"test:0", options[0]}, {"test:1", options[1]}};
+    for (TConcurrentScan& scan : scans)
+        scan.Start();
     for (int32_t i = 0; i < 2; ++i) {
         SCOPED_TRACE("test:" + std::to_string(i));
         scans[i].Io->WaitWorkerThreads(false);
-        ASSERT_FALSE(scans[i].Io->Aborting()) << scans[i].Io->GetWia()->LastError;
+        ASSERT_FALSE(scans[i].Io->Aborting()) << scans[i].Finished;
         const TPnm pnm = ParsePnm(Scanimage(options[i], "test:" + std::to_string(i)));
         EXPECT_EQ(scans[i].Target.GetWidth(), pnm.Width);
         EXPECT_EQ(scans[i].Target.GetHeight(), pnm.Height);
         EXPECT_TRUE(AsPnmPixels(scans[i].Target) == WithoutPadding(pnm));
     }
+}
+
+// Three components scan from three devices at once; one is cancelled and one
+// destroyed while all three read: each ends its own scan alone, and the
+// third gets its page whole, as scanimage does. The backend pauses in the
+// pages (about 8 s for the third's alone, 11 s for the others'), so that the
+// cancel and the destruction come in the middle of them, while the scanner
+// process waits for their data; the pauses leave the pages as they are.
+TEST_F(SaneAcquire, ACancelOrADestructionEndsOnlyItsOwnScan)
+{
+    const std::vector<std::string> page = {"mode=Color", "test-picture=Color pattern", "resolution=300"};
+    const auto slow = [](std::vector<std::string> options) {
+        options.insert(options.end(), {"read-delay=yes", "read-delay-duration=200000"});
+        return options;
+    };
+    const std::vector<std::string> endingPage = slow({"mode=Color", "test-picture=Color pattern", "resolution=400"});
+    TConcurrentScan survivor("test:2", slow(page));
+    TConcurrentScan cancelled("test:0", endingPage);
+    TConcurrentScan destroyed("test:1", endingPage);
+    for (TConcurrentScan* scan : {&survivor, &cancelled, &destroyed})
+        scan->Start();
+    cancelled.Io->SetAborting(true);
+    destroyed.Io.reset();
+    cancelled.Io->WaitWorkerThreads(false);
+    survivor.Io->WaitWorkerThreads(false);
+    EXPECT_EQ(cancelled.Finished, "cancelled");
+    EXPECT_EQ(destroyed.Finished, "cancelled");
+    ASSERT_FALSE(survivor.Io->Aborting()) << survivor.Finished;
+    const TPnm pnm = ParsePnm(Scanimage(page, "test:2"));
+    EXPECT_EQ(survivor.Target.GetWidth(), pnm.Width);
+    EXPECT_EQ(survivor.Target.GetHeight(), pnm.Height);
+    EXPECT_TRUE(AsPnmPixels(survivor.Target) == WithoutPadding(pnm));
+}
+
+// Scans of the faulty library's devices through the one scanner process: a
+// scan cancelled while the process works for another device's scan ends at
+// once, alone. The other's slow page still comes whole; another's hanging
+// read is still hanging.
+TEST_F(SaneAcquire, ACancelEndsItsScanWhileTheScannerWorksForAnother)
+{
+    int hanging[2];
+    ASSERT_EQ(pipe2(hanging, O_CLOEXEC), 0);
+    setenv("FAULTY_SANE_HANGING", std::to_string(hanging[1]).c_str(), 1);
+    io.reset();
+    const std::string kept = SaneLibraryName;
+    const std::chrono::milliseconds limit = ScanCallLimit;
+    SaneLibraryName = FAULTY_SANE_MODULE;
+    ScanCallLimit = std::chrono::milliseconds(20000);
+    // Cancelled at once: it waits for its turn at the scanner, or for an
+    // answer the scanner gives after the other's next line.
+    const auto cancelledScan = [] {
+        TConcurrentScan cancelled("slow", {});
+        cancelled.Io->Acquire();
+        cancelled.Io->WaitWorkerThreads(true);
+        return cancelled.Finished;
+    };
+    {
+        TConcurrentScan going("slow", {});
+        going.Start();
+        EXPECT_EQ(cancelledScan(), "cancelled");
+        going.Io->WaitWorkerThreads(false);
+        ASSERT_FALSE(going.Io->Aborting()) << going.Finished;
+        ASSERT_EQ(going.Target.GetWidth(), 8);
+        ASSERT_EQ(going.Target.GetHeight(), 4);
+        for (int32_t y = 0; y < 4; ++y)
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(going.Target.GetScanline(y)), 8),
+                      std::string(8, char(32 * y)))
+                << y;
+    }
+    {
+        TConcurrentScan hung("hang", {});
+        hung.Io->Acquire();
+        pollfd readable{hanging[0], POLLIN, 0};
+        char byte = 0;
+        ASSERT_TRUE(poll(&readable, 1, 20000) == 1 && read(hanging[0], &byte, 1) == 1);
+        EXPECT_EQ(cancelledScan(), "cancelled");
+        EXPECT_EQ(hung.Finished, "not finished");
+        hung.Io->SetAborting(true);
+        hung.Io->WaitWorkerThreads(false);
+        EXPECT_EQ(hung.Finished, "cancelled");
+    }
+    unsetenv("FAULTY_SANE_HANGING");
+    close(hanging[0]);
+    close(hanging[1]);
+    SaneLibraryName = kept;
+    ScanCallLimit = limit;
 }
 
 TEST_F(SaneAcquire, OneWiaWhoseProgressStopsOnceAborting)
