@@ -2,7 +2,10 @@
 // blits, stretches and text, each reported in megapixels per second. The
 // operations pixman also has report "x_pixman": our time over pixman's for
 // the same work on 32-bit pixels, both timed in this run; lines of text
-// report "x_cairo", our time over Cairo's showing the same lines.
+// report "x_cairo", our time over Cairo's showing the same lines, and
+// wide-pen polylines our time over Cairo's stroking the same path with
+// round joins and caps, without antialiasing (the same pen, not the same
+// pixels: Cairo's stroke is its own polygon).
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Bitmap.h"
@@ -14,10 +17,12 @@
 #include <cairo.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -241,6 +246,60 @@ void WrappedDrawText(benchmark::State& state)
     ReportPixels(state, WindowPixels);
 }
 BENCHMARK(WrappedDrawText);
+
+// A scribble of `count` points, each up to `reach` pixels from the one
+// before, kept inside the window.
+std::vector<TPoint> Scribble(int64_t count, int64_t reach)
+{
+    std::vector<TPoint> points{{WindowWidth / 2, WindowHeight / 2}};
+    uint32_t seed = 12345;
+    const auto step = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int32_t>((seed >> 8) % uint32_t(2 * reach + 1) - reach);
+    };
+    while (static_cast<int64_t>(points.size()) < count) {
+        const TPoint p = points.back();
+        points.push_back({std::clamp(p.X + step(), 0, WindowWidth - 1), std::clamp(p.Y + step(), 0, WindowHeight - 1)});
+    }
+    return points;
+}
+
+void WidePenPolyline(benchmark::State& state)
+{
+    const std::vector<TPoint> points = Scribble(state.range(0), state.range(2));
+    const auto width = static_cast<int32_t>(state.range(1));
+    TBitmap target(WindowWidth, WindowHeight, pf32bit);
+    TCanvas* canvas = target.Canvas();
+    canvas->Pen()->SetWidth(width);
+    const auto draw = [&] { canvas->Polyline(points); };
+    while (state.KeepRunning())
+        draw();
+    state.counters["points"] = benchmark::Counter(double(points.size()), benchmark::Counter::kIsIterationInvariantRate);
+
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, WindowWidth, WindowHeight), cairo_surface_destroy);
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cairo(cairo_create(surface.get()), cairo_destroy);
+    cairo_set_antialias(cairo.get(), CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_width(cairo.get(), width);
+    cairo_set_line_cap(cairo.get(), CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cairo.get(), CAIRO_LINE_JOIN_ROUND);
+    state.counters["x_cairo"] = SecondsPerCall(draw) / SecondsPerCall([&] {
+                                    cairo_move_to(cairo.get(), points[0].X + 0.5, points[0].Y + 0.5);
+                                    for (const TPoint& p : points)
+                                        cairo_line_to(cairo.get(), p.X + 0.5, p.Y + 0.5);
+                                    cairo_stroke(cairo.get());
+                                });
+}
+// Points, pen width, reach: scribbles of short strokes, and long strokes
+// across the window.
+BENCHMARK(WidePenPolyline)
+    ->Args({1000, 20, 40})
+    ->Args({10000, 20, 40})
+    ->Args({10000, 5, 40})
+    ->Args({1000, 20, 400})
+    ->Args({10000, 20, 400})
+    ->Args({1000, 64, 400})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,7 +3,9 @@
 // as a PPM beside the bench) at 24 megapixels (6000 x 4000) and at 1080p, on
 // 1, 2 and all cores, against libvips and pillow on the same pixels:
 //   resampling to 0.32 of the size with rfLanczos3, rfMitchell, the area
-//   resamplers rfBicubic and rfBilinear, and rfNone (point sampling);
+//   resamplers rfBicubic and rfBilinear, and rfNone (point sampling), and
+//   to 1.5 times the size with rfBicubic (vips resize --kernel cubic) and
+//   rfLanczos3;
 //   rotation by 17.5 degrees in the processing component's three modes
 //   (antialiased shears, bilinear, bicubic; vips and pillow interpolate
 //   bilinearly for the shears);
@@ -51,7 +53,8 @@
 namespace {
 
 constexpr int32_t Runs = 5;
-constexpr double Scale = 0.32;
+constexpr double Reduction = 0.32;
+constexpr double Enlargement = 1.5;
 constexpr double Angle = 17.5;
 
 struct TImageSize {
@@ -133,18 +136,22 @@ struct TImagingOperation {
     std::string Pillow; // an expression on `im`, `w` and `h`
 };
 
-int32_t Scaled(int32_t length) { return static_cast<int32_t>(length * Scale + 0.5); }
+int32_t Scaled(int32_t length, double scale) { return static_cast<int32_t>(length * scale + 0.5); }
 
 TImagingOperation Resampling(const std::string& name, TResampleFilter filter, VipsKernel kernel,
-                             const std::string& pillow)
+                             const std::string& pillow, double scale = Reduction)
 {
+    const std::string factor = std::to_string(scale);
     return {name, false,
-            [filter](TQkBitmap& source, const TImageSize& size) {
-                TQkBitmap destination(Scaled(size.Width), Scaled(size.Height), qk24RGB);
+            [filter, scale](TQkBitmap& source, const TImageSize& size) {
+                TQkBitmap destination(Scaled(size.Width, scale), Scaled(size.Height, scale), qk24RGB);
                 ResampleBitmap(source, destination, filter, nullptr, TQkProgressEvent());
             },
-            [kernel](VipsImage* in, VipsImage** out) { return vips_resize(in, out, Scale, "kernel", kernel, nullptr); },
-            pillow.empty() ? "" : "im.resize((round(w * 0.32), round(h * 0.32)), Image." + pillow + ")"};
+            [kernel, scale](VipsImage* in, VipsImage** out) {
+                return vips_resize(in, out, scale, "kernel", kernel, nullptr);
+            },
+            pillow.empty() ? ""
+                           : "im.resize((round(w * " + factor + "), round(h * " + factor + ")), Image." + pillow + ")"};
 }
 
 TImagingOperation Rotation(uint8_t mode, const char* interpolation, const std::string& pillow)
@@ -192,6 +199,8 @@ std::vector<TImagingOperation> Operations()
         Resampling("bicubic", rfBicubic, VIPS_KERNEL_CUBIC, "BICUBIC"),
         Resampling("bilinear", rfBilinear, VIPS_KERNEL_LINEAR, "BILINEAR"),
         Resampling("point", rfNone, VIPS_KERNEL_NEAREST, "NEAREST"),
+        Resampling("bicubic x1.5", rfBicubic, VIPS_KERNEL_CUBIC, "BICUBIC", Enlargement),
+        Resampling("lanczos3 x1.5", rfLanczos3, VIPS_KERNEL_LANCZOS3, "LANCZOS", Enlargement),
         Rotation(0, "bilinear", "BILINEAR"),
         Rotation(1, "bilinear", "BILINEAR"),
         Rotation(2, "bicubic", "BICUBIC"),

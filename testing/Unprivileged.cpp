@@ -10,14 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-int RunAsNobody(const std::vector<gid_t>& groups, const std::function<int()>& work)
+int RunAsUser(uid_t user, gid_t group, const std::vector<gid_t>& groups, const std::function<int()>& work)
 {
     const pid_t child = ::fork();
     if (child < 0)
         return -1;
     if (child == 0) {
         const bool dropped =
-            ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(NobodyGroup) == 0 && ::setuid(NobodyUser) == 0;
+            ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(group) == 0 && ::setuid(user) == 0;
         ::unsetenv("TMPDIR");
         // _exit: the parent's buffers and handlers are not the child's to flush or run.
         ::_exit(dropped ? work() : 126);
@@ -26,6 +26,11 @@ int RunAsNobody(const std::vector<gid_t>& groups, const std::function<int()>& wo
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 125)
         return -1;
     return WEXITSTATUS(status);
+}
+
+int RunAsNobody(const std::vector<gid_t>& groups, const std::function<int()>& work)
+{
+    return RunAsUser(NobodyUser, NobodyGroup, groups, work);
 }
 
 bool CanActAsNobody()

@@ -256,9 +256,10 @@ bool RotatedSizeWithinLimit(int32_t width, int32_t height, double angle, int64_t
     return WithinBitmapLimit(rotatedWidth, rotatedHeight);
 }
 
-// Turns `image` and its alpha channel apart from it (when there is one) by
-// the path the format, antialiasing and mode choose; false when either
-// could not be turned.
+// Turns `image` and its alpha channel (when there is one) by the path the
+// format, antialiasing and mode choose: together where colours blend and
+// some pixel is not opaque, else apart; false when either could not be
+// turned.
 bool RotateImage(TQkBitmap& image, TQkBitmap* alpha, bool antialias, uint8_t mode, TColor background, TObject* sender,
                  const TQkProgressEvent& onProgress, double angle)
 {
@@ -266,7 +267,14 @@ bool RotateImage(TQkBitmap& image, TQkBitmap* alpha, bool antialias, uint8_t mod
     if (!antialias || (format != qk24RGB && format != qk1g))
         return (!alpha || RotateBitmap(*alpha, 0, nullptr, TQkProgressEvent(), angle)) &&
             RotateBitmap(image, background, sender, onProgress, angle);
-    if ((mode == 1 || mode == 2) && !IsMultipleOf90(angle) && format == qk24RGB)
+    const bool interpolated = (mode == 1 || mode == 2) && !IsMultipleOf90(angle);
+    // Where transparent pixels border visible ones their colour must not
+    // blend in: colour and alpha turn together, the colours weighted.
+    if (alpha && format == qk24RGB && !IsOpaqueAlpha(*alpha))
+        return interpolated ? RotateInterpolatedWeighted(image, *alpha, background, mode, sender, onProgress, angle)
+                            : RotateByShearWeighted(image, *alpha, antialias, sender, onProgress,
+                                                    RGBPixelToPacked(ColorToRGBPixel(background)), angle);
+    if (interpolated && format == qk24RGB)
         return (!alpha || RotateGrayInterpolated(*alpha, 0, mode, angle)) &&
             RotateRGBInterpolated(image, background, mode, sender, onProgress, angle);
     // Modes beyond 2 name no interpolation: they take the shears of mode 0.

@@ -12,7 +12,7 @@ uint8_t DialogsBackgroundStyle = 0;
 
 uint8_t WindowsVersionCode = 9;
 bool UnicodeFileNames = true;
-int32_t ProcessorCoreCountCache = -1;
+std::atomic<int32_t> ProcessorCoreCountCache = -1;
 int64_t MemoryThresholdOverride = -1;
 bool FileFallbackOnMemoryFailure = true;
 bool RowBlocksAllowed = true;

@@ -71,8 +71,9 @@ extern uint8_t DialogsBackgroundStyle;
 // Foundation settings.
 extern uint8_t WindowsVersionCode;
 extern bool UnicodeFileNames;
-// -1 until GetProcessorCoreCount has counted.
-extern int32_t ProcessorCoreCountCache;
+// -1 until GetProcessorCoreCount has counted; the loads and saves of
+// several threads may count at once.
+extern std::atomic<int32_t> ProcessorCoreCountCache;
 // When not -1, every new bitmap takes it as its memory threshold.
 extern int64_t MemoryThresholdOverride;
 extern bool FileFallbackOnMemoryFailure;

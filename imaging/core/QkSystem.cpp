@@ -38,9 +38,12 @@ int32_t CgroupProcessorLimit()
 
 int32_t GetProcessorCoreCount()
 {
-    if (ProcessorCoreCountCache < 1)
-        ProcessorCoreCountCache = std::max(1, std::min(AffinityProcessorCount(), CgroupProcessorLimit()));
-    return ProcessorCoreCountCache;
+    int32_t count = ProcessorCoreCountCache;
+    if (count < 1) {
+        count = std::max(1, std::min(AffinityProcessorCount(), CgroupProcessorLimit()));
+        ProcessorCoreCountCache = count;
+    }
+    return count;
 }
 
 bool IsRemoteSession() { return false; }

@@ -123,12 +123,20 @@ void TBrelvixIO::ApplyDpiToView(int32_t dpiX, int32_t dpiY)
         AttachedBrelvix()->SetDpi(dpiX, dpiY);
 }
 
+// A resolution of no unit is shown at the default DPI, and keeps its aspect
+// ratio for a save.
 void TBrelvixIO::FixDefaultDpi()
 {
+    const double aspectX = params_->ExifXResolution;
+    const double aspectY = params_->ExifYResolution;
     if (params_->DpiX < 2)
         params_->SetDpiX(DefaultDpiX);
     if (params_->DpiY < 2)
         params_->SetDpiY(DefaultDpiY);
+    if (params_->ExifResolutionUnit == NoResolutionUnit) {
+        params_->ExifXResolution = aspectX;
+        params_->ExifYResolution = aspectY;
+    }
 }
 
 void TBrelvixIO::AdjustDpi()

@@ -1,5 +1,8 @@
 #include "imaging/formats/QkIOSupport.h"
 
+#include <atomic>
+#include <mutex>
+
 #include "imaging/formats/QkFileFormats.h"
 #include "platform/core/Files.h"
 #include "platform/core/Streams.h"
@@ -12,7 +15,12 @@ std::vector<TQkIOPlugin> IOPlugins;
 
 namespace {
 
-bool cmykProfileFailed = false;
+enum class TCmykProfileState { NotTried, Ready, Failed };
+
+// The first CMYK conversions of several loads may come at once: the
+// profiles are made under the lock, and the state published after them.
+std::mutex cmykProfileLock;
+std::atomic<TCmykProfileState> cmykProfileState{TCmykProfileState::NotTried};
 
 std::string ReadProfileBytes()
 {
@@ -47,24 +55,27 @@ bool OpenCmykProfiles()
 
 bool LoadCmykProfile()
 {
-    if (CmykProfile && CmykRgbProfile)
-        return true;
-    if (cmykProfileFailed)
-        return false;
-    if (CmykProfileFileName.empty() || !OpenCmykProfiles()) {
-        cmykProfileFailed = true;
-        CmykProfile.reset();
-        CmykRgbProfile.reset();
-        return false;
+    const TCmykProfileState state = cmykProfileState.load(std::memory_order_acquire);
+    if (state != TCmykProfileState::NotTried)
+        return state == TCmykProfileState::Ready;
+    const std::lock_guard<std::mutex> guard(cmykProfileLock);
+    if (cmykProfileState.load(std::memory_order_relaxed) == TCmykProfileState::NotTried) {
+        const bool ready = !CmykProfileFileName.empty() && OpenCmykProfiles();
+        if (!ready) {
+            CmykProfile.reset();
+            CmykRgbProfile.reset();
+        }
+        cmykProfileState.store(ready ? TCmykProfileState::Ready : TCmykProfileState::Failed, std::memory_order_release);
     }
-    return true;
+    return cmykProfileState.load(std::memory_order_relaxed) == TCmykProfileState::Ready;
 }
 
 void FreeCmykProfiles()
 {
+    const std::lock_guard<std::mutex> guard(cmykProfileLock);
+    cmykProfileState.store(TCmykProfileState::NotTried, std::memory_order_relaxed);
     CmykProfile.reset();
     CmykRgbProfile.reset();
-    cmykProfileFailed = false;
 }
 
 TQkCmykProfiles CurrentCmykProfiles()

@@ -20,10 +20,12 @@ extern std::unique_ptr<TQkICC> CmykProfile;
 extern std::unique_ptr<TQkICC> CmykRgbProfile;
 
 // True when the CMYK profile and its sRGB partner are ready, with both
-// transforms built. A failed attempt is not repeated until the profiles are
-// freed.
+// transforms built. The first call makes them once for all threads; a
+// failed attempt is not repeated until the profiles are freed. Once ready
+// they only read, so conversions on several threads share them.
 bool LoadCmykProfile();
-// Frees both profiles and forgets a failed attempt.
+// Frees both profiles and forgets a failed attempt; no conversion may be
+// running (the library's shut-down, a test).
 void FreeCmykProfiles();
 // The pair the core's CMYK conversions use: empty unless conversion through
 // the profile is on and the profile loads.

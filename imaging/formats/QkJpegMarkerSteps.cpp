@@ -8,6 +8,7 @@
 #include "imaging/core/metadata/QkExifParams.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/metadata/QkMarkerList.h"
+#include "imaging/formats/QkSavedProfile.h"
 #include "imaging/formats/tiff/TiffExif.h"
 #include "platform/core/ByteReader.h"
 
@@ -16,6 +17,10 @@ namespace {
 constexpr uint8_t resolutionResourceTag[] = {'8', 'B', 'I', 'M', 0x03, 0xED};
 constexpr size_t resolutionInfoSize = 16;
 constexpr size_t markerPayloadLimit = std::numeric_limits<uint16_t>::max() - 2;
+// "ICC_PROFILE", its zero, the chunk's number and the count of chunks.
+constexpr uint8_t profileChunkName[] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+constexpr size_t profileChunkHeader = sizeof profileChunkName + 2;
+constexpr size_t profileChunkLimit = 255;
 
 void WriteBigEndian32(uint8_t* bytes, uint32_t value)
 {
@@ -126,6 +131,45 @@ void RebuildXmp(TIOParamsVals& params)
         AppendMarker(markers, JpegApp1, block);
 }
 
+bool HoldsProfileChunk(const uint8_t* data, int64_t length)
+{
+    return length >= int64_t(profileChunkHeader) &&
+        std::equal(std::begin(profileChunkName), std::end(profileChunkName), data);
+}
+
+// The colour space of the samples the writer codes for its setting.
+TQkColorSpace WrittenSpace(uint8_t jpegColorSpace)
+{
+    switch (jpegColorSpace) {
+    case 1: return TQkColorSpace::Gray;
+    case 3:
+    case 4: return TQkColorSpace::Cmyk;
+    default: return TQkColorSpace::Rgb;
+    }
+}
+
+void RebuildIcc(TIOParamsVals& params)
+{
+    TQkMarkerList& markers = params.JpegMarkerList;
+    for (int32_t i = markers.GetCount() - 1; i >= 0; --i)
+        if (markers.GetMarkerType(i) == JpegApp2 &&
+            HoldsProfileChunk(markers.GetMarkerData(i), markers.GetMarkerLength(i)))
+            markers.DeleteMarker(i);
+    const std::vector<uint8_t> profile = SavedProfile(params, WrittenSpace(params.JpegColorSpace));
+    const size_t perChunk = markerPayloadLimit - profileChunkHeader;
+    const size_t chunks = (profile.size() + perChunk - 1) / perChunk;
+    if (chunks == 0 || chunks > profileChunkLimit)
+        return;
+    for (size_t i = 0; i < chunks; ++i) {
+        std::vector<uint8_t> block(std::begin(profileChunkName), std::end(profileChunkName));
+        block.push_back(uint8_t(i + 1));
+        block.push_back(uint8_t(chunks));
+        const auto from = profile.begin() + ptrdiff_t(i * perChunk);
+        block.insert(block.end(), from, from + ptrdiff_t(std::min(perChunk, profile.size() - i * perChunk)));
+        AppendMarker(markers, JpegApp2, block);
+    }
+}
+
 } // namespace
 
 void UpdateJpegResolution(TQkMarkerList& markers, int32_t dpiX, int32_t dpiY)
@@ -148,6 +192,7 @@ void RebuildJpegMarkers(TIOParamsVals& params, const TQkExifBlockBuilder& buildE
     RebuildIptc(params);
     RebuildExif(params, buildExif);
     RebuildXmp(params);
+    RebuildIcc(params);
 }
 
 void RebuildJpegMarkers(TIOParamsVals& params)

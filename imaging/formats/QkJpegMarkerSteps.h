@@ -12,6 +12,7 @@ class TIOParamsVals;
 class TQkMarkerList;
 
 constexpr uint8_t JpegApp1 = 0xE1;
+constexpr uint8_t JpegApp2 = 0xE2;
 constexpr uint8_t JpegApp13 = 0xED;
 
 // Writes the resolutions (16.16 fixed point, unit inches) into the
@@ -24,8 +25,10 @@ void UpdateJpegResolution(TQkMarkerList& markers, int32_t dpiX, int32_t dpiY);
 using TQkExifBlockBuilder = std::function<bool(TIOParamsVals& params, std::vector<uint8_t>& block)>;
 
 // The resolution, then IPTC (replacing, adding or deleting the first APP13),
-// EXIF (replacing the first EXIF APP1) and XMP (replacing the first XMP
-// APP1). An EXIF block too long for one marker leaves out pieces until it
-// fits; an IPTC or XMP block too long is not written.
+// EXIF (replacing the first EXIF APP1), XMP (replacing the first XMP APP1)
+// and the colour profile (the APP2 chunks of the profile that describes the
+// colour space written, in place of the loaded ones). An EXIF block too long
+// for one marker leaves out pieces until it fits; an IPTC or XMP block too
+// long is not written.
 void RebuildJpegMarkers(TIOParamsVals& params, const TQkExifBlockBuilder& buildExif);
 void RebuildJpegMarkers(TIOParamsVals& params);

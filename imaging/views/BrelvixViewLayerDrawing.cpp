@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/render/QkBlendRows.h"
 #include "imaging/core/render/QkGeometry.h"
 #include "imaging/core/render/QkRenderGeometry.h"
 #include "imaging/core/transform/QkResample.h"
@@ -84,7 +85,9 @@ std::unique_ptr<TQkBitmap> TBrelvixView::MaskedAlpha(TQkLayer& layer, TQkLayer& 
             }
             if (fade && (ix < 0 || ix > w0 || iy < 0 || iy > h0))
                 value = outside;
-            row[x] = std::min(ownAlpha, value);
+            // The mask weighs the layer's alpha as its opacity does: a soft
+            // edge under a soft mask fades by both.
+            row[x] = AlphaProduct(ownAlpha, value);
         }
     }
     return alpha;

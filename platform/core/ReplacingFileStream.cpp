@@ -142,15 +142,16 @@ bool KeepAttributes(int fd, const std::string& target)
     return true;
 }
 
-// Gives the new file what the old one is beyond its bytes: its owner where the user may set it,
-// its group, ACL and extended attributes, and its permissions, last, since a change of owner
-// clears some and the ACL's mask stands in the group's bits. False when the new file cannot take
-// one of them but the owner.
+// Gives the new file what the old one is beyond its bytes: its owner and group, ACL and extended
+// attributes, and its permissions, last, since a change of owner clears some and the ACL's mask
+// stands in the group's bits. False when the new file cannot take one of them. The owner counts
+// as much as the rest: a file that another user may write, handed to that user, would leave its
+// owner the rights the ACL or the group bits give, perhaps only to read it, and no way to take
+// it back.
 bool KeepWhatTheFileIs(int fd, const std::string& target, const struct stat& existing)
 {
-    const bool grouped = ::fchown(fd, existing.st_uid, existing.st_gid) == 0 ||
-        ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid) == 0;
-    return grouped && KeepAttributes(fd, target) && ::fchmod(fd, existing.st_mode & 07777) == 0;
+    return ::fchown(fd, existing.st_uid, existing.st_gid) == 0 && KeepAttributes(fd, target) &&
+        ::fchmod(fd, existing.st_mode & 07777) == 0;
 }
 
 // A file in the temporary folder whose name goes at once: it is gone with its last descriptor.
@@ -199,7 +200,8 @@ TReplacingFileStream::TReplacingFileStream(const std::string& fileName) : THandl
         return;
     }
     OpenBeside();
-    // A new file that cannot be what the old one was would change who may read or write it.
+    // A new file that cannot be what the old one was would change who owns it, or who may read or
+    // write it.
     if (exists && !KeepWhatTheFileIs(fd_, target_, existing)) {
         Discard();
         OpenInPlace();

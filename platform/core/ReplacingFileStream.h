@@ -4,10 +4,10 @@
 // write that fails part-way (a full disk, a refused image, an exception) therefore leaves an existing
 // target byte-identical and creates nothing where there was nothing.
 //
-// The new file keeps what the old one is beyond its bytes: its owner where the user may set it, its
-// group, permissions, ACL and extended attributes. Where a new file cannot stand for the target (a
-// hard link, which would be split from its other names; a folder the user cannot write; another
-// user's file in a sticky folder; a group, ACL or attribute the new file cannot take), the bytes gather
+// The new file keeps what the old one is beyond its bytes: its owner, group, permissions, ACL and
+// extended attributes. Where a new file cannot stand for the target (a hard link, which would be
+// split from its other names; a folder the user cannot write; another user's file, whose owner only
+// root could give the new one; a group, ACL or attribute the new file cannot take), the bytes gather
 // in a nameless file of the temporary folder (TMPDIR, else /tmp) and Commit() copies them into the
 // target in place, as other programs write it: writing into the target directly would lose its old
 // contents to a writer that refuses the image half-way, while this way what fails before the commit

@@ -2,6 +2,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/CanvasState.h"
 #include "platform/gfx/Shapes.h"
+#include "platform/gfx/WidePen.h"
 
 #include <pixman.h>
 
@@ -80,14 +81,6 @@ void AddPoint(std::vector<TSpan>& spans, TPoint p)
 // Pens wider than this draw as this wide.
 constexpr int32_t MaxPenWidth = 4096;
 
-// The pixels a pen of `width` pixels covers around one point.
-void AddDisc(std::vector<TSpan>& spans, TPoint centre, int32_t width, TRowWindow window)
-{
-    const int32_t left = centre.X - width / 2, top = centre.Y - width / 2;
-    for (const TSpan& s : ShapeSpans(EllipseShape(left, top, left + width, top + width, window)))
-        spans.push_back(s);
-}
-
 TRowWindow RowsOf(const TRect& box) { return {box.Top, box.Bottom}; }
 
 void Normalize(int32_t& a, int32_t& b)
@@ -148,16 +141,7 @@ void TCanvas::StrokePolyline(const std::vector<TPoint>& devicePoints, bool close
         return;
     }
     // A wide pen covers each pixel once, round at the ends and joints.
-    const int32_t width = std::min(FPen.Width(), MaxPenWidth);
-    const TRect box = InflateRect(VisibleBox(), width, width);
-    const TRowWindow rows = RowsOf(VisibleBox());
-    std::vector<TSpan> spans;
-    for (size_t i = 0; i + 1 < points.size(); ++i)
-        for (const TPoint& p : LinePoints(points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, &box))
-            AddDisc(spans, p, width, rows);
-    AddDisc(spans, points.back(), width, rows);
-    NormalizeSpans(spans);
-    PaintPenSpans(spans);
+    PaintPenSpans(WidePenSpans(points, std::min(FPen.Width(), MaxPenWidth), VisibleBox()));
 }
 
 void TCanvas::MoveTo(int32_t x, int32_t y) { FPenPos = {x, y}; }
@@ -421,7 +405,25 @@ struct TArcGeometry {
                 static_cast<int32_t>(std::clamp(y, Top, Bottom - 1))};
     }
     TPoint CentrePixel() const { return {static_cast<int32_t>(std::floor(Cx)), static_cast<int32_t>(std::floor(Cy))}; }
+    bool Whole() const { return Sweep >= 2 * std::numbers::pi - 1e-12; }
     double Left, Top, Right, Bottom;
+};
+
+// The side of the chord between the arc's exact ends that holds the arc's
+// middle. Rounded to pixels, the ends and the middle of a shallow arc can
+// put the middle on the chord or beyond it, which filled the whole ellipse
+// or its larger part.
+struct TChordSide {
+    double X0, Y0, Dx, Dy, MiddleSide;
+
+    explicit TChordSide(const TArcGeometry& g)
+        : X0(g.Cx + g.Ra * std::cos(g.Start)), Y0(g.Cy - g.Rb * std::sin(g.Start)),
+          Dx(g.Cx + g.Ra * std::cos(g.Start + g.Sweep) - X0), Dy(g.Cy - g.Rb * std::sin(g.Start + g.Sweep) - Y0),
+          MiddleSide(Side(g.Cx + g.Ra * std::cos(g.Start + g.Sweep / 2), g.Cy - g.Rb * std::sin(g.Start + g.Sweep / 2)))
+    {}
+    double Side(double x, double y) const { return Dx * (y - Y0) - Dy * (x - X0); }
+    // Of the pixel's centre.
+    bool Holds(int32_t x, int32_t y) const { return Side(x + 0.5, y + 0.5) * MiddleSide >= 0; }
 };
 
 TArcGeometry MakeArc(int32_t left, int32_t top, int32_t right, int32_t bottom, TPoint p3, TPoint p4)
@@ -474,14 +476,9 @@ void TCanvas::DrawArcShape(int kind, int32_t left, int32_t top, int32_t right, i
     const TRowWindow rows = RowsOf(box);
     const TRowShape shape = EllipseShape(left, top, right - shrink, bottom - shrink, rows);
     if (kind != akArc) {
-        const double chordX = last.X - first.X, chordY = last.Y - first.Y;
-        const TPoint mid = g.PointAt(g.Start + g.Sweep / 2);
-        const double midSide = chordX * (mid.Y - first.Y) - chordY * (mid.X - first.X);
+        const TChordSide chord(g);
         auto inside = [&](int32_t x, int32_t y) {
-            if (kind == akPie)
-                return g.Sweep >= 2 * std::numbers::pi - 1e-12 || g.PixelInSweep(x, y);
-            const double side = chordX * (y - first.Y) - chordY * (x - first.X);
-            return side * midSide >= 0;
+            return g.Whole() || (kind == akPie ? g.PixelInSweep(x, y) : chord.Holds(x, y));
         };
         PaintPatternSpans(FilterPixels(clearPen ? ShapeSpans(shape) : InteriorSpans(shape), box, inside),
                           MakeBrushPattern(), PenModeToRop2(FPen.Mode()));

@@ -277,42 +277,119 @@ int64_t LineLength(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     return std::max(std::llabs(static_cast<int64_t>(x1) - x0), std::llabs(static_cast<int64_t>(y1) - y0));
 }
 
-std::vector<TPoint> LinePoints(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TRect* bounds, int64_t* firstStep)
+namespace {
+
+// The steps of a one-pixel line that are drawn: first .. last-1.
+struct TLineSteps {
+    int64_t First = 0, Last = 0;
+};
+
+TLineSteps StepsOf(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TRect* bounds)
 {
-    std::vector<TPoint> points;
+    const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    TLineSteps steps{0, LineLength(x0, y0, x1, y1)};
+    if (bounds) {
+        // Steps whose major coordinate lies inside the bounds.
+        const int64_t start = xMajor ? x0 : y0, step = (xMajor ? dx : dy) < 0 ? -1 : 1;
+        const int64_t lo = xMajor ? bounds->Left : bounds->Top, hi = xMajor ? bounds->Right : bounds->Bottom;
+        if (step > 0) {
+            steps.First = std::max(steps.First, lo - start);
+            steps.Last = std::min(steps.Last, hi - start);
+        } else {
+            steps.First = std::max(steps.First, start - (hi - 1));
+            steps.Last = std::min(steps.Last, start - lo + 1);
+        }
+    }
+    return steps;
+}
+
+// Calls visit(x, y) for each drawn step. The minor coordinate is the exact
+// one rounded, halves toward the start: floor((2 i minor + major - 1) /
+// (2 major)) at step i, carried from step to step as a quotient and a
+// remainder.
+template <typename Visit>
+void WalkLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, TLineSteps steps, Visit&& visit)
+{
+    if (steps.Last <= steps.First)
+        return;
     const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
     const int64_t adx = std::llabs(dx), ady = std::llabs(dy);
     const bool xMajor = adx >= ady;
-    const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-    int64_t first = 0, last = std::max(adx, ady);
-    if (bounds) {
-        // Steps whose major coordinate lies inside the bounds.
-        const int64_t start = xMajor ? x0 : y0, step = xMajor ? sx : sy;
-        const int64_t lo = xMajor ? bounds->Left : bounds->Top, hi = xMajor ? bounds->Right : bounds->Bottom;
-        if (step > 0) {
-            first = std::max(first, lo - start);
-            last = std::min(last, hi - start);
-        } else {
-            first = std::max(first, start - (hi - 1));
-            last = std::min(last, start - lo + 1);
+    const int64_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    const int64_t major = xMajor ? adx : ady, minorExtent = xMajor ? ady : adx;
+    const Wide numerator = Wide{2} * steps.First * minorExtent + major - 1;
+    auto minor = static_cast<int64_t>(numerator / (Wide{2} * major));
+    auto remainder = static_cast<int64_t>(numerator - Wide{2} * minor * major);
+    for (int64_t i = steps.First; i < steps.Last; ++i) {
+        if (xMajor)
+            visit(static_cast<int32_t>(x0 + sx * i), static_cast<int32_t>(y0 + sy * minor));
+        else
+            visit(static_cast<int32_t>(x0 + sx * minor), static_cast<int32_t>(y0 + sy * i));
+        remainder += 2 * minorExtent;
+        if (remainder >= 2 * major) {
+            remainder -= 2 * major;
+            ++minor;
         }
     }
+}
+
+} // namespace
+
+std::vector<TPoint> LinePoints(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TRect* bounds, int64_t* firstStep)
+{
+    const TLineSteps steps = StepsOf(x0, y0, x1, y1, bounds);
     if (firstStep)
-        *firstStep = first;
-    if (last <= first)
-        return points;
-    points.reserve(static_cast<size_t>(last - first));
-    for (int64_t i = first; i < last; ++i) {
-        // The minor coordinate is the exact one rounded, halves toward the start.
-        if (xMajor) {
-            const auto minor = static_cast<int64_t>((Wide{2} * i * ady + adx - 1) / (Wide{2} * adx));
-            points.push_back({static_cast<int32_t>(x0 + sx * i), static_cast<int32_t>(y0 + sy * minor)});
+        *firstStep = steps.First;
+    std::vector<TPoint> points;
+    points.reserve(static_cast<size_t>(std::max<int64_t>(0, steps.Last - steps.First)));
+    WalkLine(x0, y0, x1, y1, steps, [&](int32_t x, int32_t y) { points.push_back({x, y}); });
+    return points;
+}
+
+std::vector<TSpan> LineRuns(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TRect* bounds)
+{
+    std::vector<TSpan> runs;
+    const TLineSteps steps = StepsOf(x0, y0, x1, y1, bounds);
+    const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
+    const int64_t adx = std::llabs(dx), ady = std::llabs(dy);
+    if (adx < ady || ady == 0) {
+        WalkLine(x0, y0, x1, y1, steps, [&](int32_t x, int32_t y) {
+            if (!runs.empty() && runs.back().Y == y) {
+                runs.back().X0 = std::min(runs.back().X0, x);
+                runs.back().X1 = std::max(runs.back().X1, x + 1);
+            } else {
+                runs.push_back({y, x, x + 1});
+            }
+        });
+        return runs;
+    }
+    if (steps.Last <= steps.First)
+        return runs;
+    // A shallow line a row at a time: row r starts at the step
+    // ceil(((2r - 1) adx + 1) / (2 ady)), which follows from the one before
+    // by a quotient and a remainder.
+    const int64_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1, divisor = 2 * ady;
+    auto row = static_cast<int64_t>((Wide{2} * steps.First * ady + adx - 1) / (Wide{2} * adx));
+    const Wide next = (Wide{2} * row + 1) * adx + 1;
+    auto boundary = static_cast<int64_t>((next + divisor - 1) / divisor);
+    auto slack = static_cast<int64_t>(Wide{boundary} * divisor - next);
+    const int64_t quotient = 2 * adx / divisor, remainder = 2 * adx % divisor;
+    for (int64_t step = steps.First;;) {
+        const int64_t end = std::min(boundary, steps.Last);
+        const auto a = static_cast<int32_t>(x0 + sx * step), b = static_cast<int32_t>(x0 + sx * (end - 1));
+        runs.push_back({static_cast<int32_t>(y0 + sy * row), std::min(a, b), std::max(a, b) + 1});
+        if (end == steps.Last)
+            return runs;
+        step = boundary, ++row;
+        if (remainder > slack) {
+            boundary += quotient + 1;
+            slack = divisor - (remainder - slack);
         } else {
-            const auto minor = static_cast<int64_t>((Wide{2} * i * adx + ady - 1) / (Wide{2} * ady));
-            points.push_back({static_cast<int32_t>(x0 + sx * minor), static_cast<int32_t>(y0 + sy * i)});
+            boundary += quotient;
+            slack -= remainder;
         }
     }
-    return points;
 }
 
 void NormalizeSpans(std::vector<TSpan>& spans)

@@ -73,6 +73,9 @@ int64_t LineLength(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // lies inside them; `firstStep` receives the step number of the first point.
 std::vector<TPoint> LinePoints(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TRect* bounds = nullptr,
                                int64_t* firstStep = nullptr);
+// The same pixels as runs along rows: one span per row, rows in the order
+// the line is drawn.
+std::vector<TSpan> LineRuns(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const TRect* bounds = nullptr);
 
 // Sorts by row and merges overlapping or touching spans.
 void NormalizeSpans(std::vector<TSpan>& spans);

@@ -377,10 +377,16 @@ void ReorderChannels(TQkBitmap& bitmap, const std::string& order, TObject* sende
     }
 }
 
+std::array<double, 4> CubicInterpolationWeights(double t)
+{
+    return {CubicNear(std::fabs(t)), CubicNear(std::fabs(t - 1)), CubicFar(std::fabs(t - 2)),
+            CubicFar(std::fabs(t + 1))};
+}
+
 double CubicInterpolate4(double previous, double s0, double s1, double s2, double t, double low, double high)
 {
-    const double result = s0 * CubicNear(std::fabs(t)) + s1 * CubicNear(std::fabs(t - 1)) +
-        s2 * CubicFar(std::fabs(t - 2)) + previous * CubicFar(std::fabs(t + 1));
+    const std::array<double, 4> weights = CubicInterpolationWeights(t);
+    const double result = s0 * weights[0] + s1 * weights[1] + s2 * weights[2] + previous * weights[3];
     if (result < low)
         return low;
     return result > high ? high : result;

@@ -51,6 +51,10 @@ void ReorderChannels(TQkBitmap& bitmap, const std::string& order, TObject* sende
 
 // Cubic convolution (a = -1) of four samples at fraction t, limited to low..high.
 double CubicInterpolate4(double previous, double s0, double s1, double s2, double t, double low, double high);
+// The weights CubicInterpolate4 gives s0, s1, s2 and previous at fraction t,
+// in that order: a sum of the four products in that order is its result
+// before the limits, to the last bit.
+std::array<double, 4> CubicInterpolationWeights(double t);
 
 // Entry b: eight 3-byte pixels, all 255 for the set bits of b (top bit first).
 using TBitExpansionTable = std::array<std::array<uint8_t, 24>, 256>;

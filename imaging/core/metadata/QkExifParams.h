@@ -34,10 +34,13 @@ struct TQkExifTiffCodec {
     // pixel is decoded. False when the page or, with a bitmap, its pixels
     // cannot be read.
     std::function<bool(TStream& stream, int32_t index, TIOParamsVals& params, TQkBitmap* bitmap)> ReadPage;
-    // The parameters' tags (and `bitmap` when given) as a new TIFF at the
-    // stream's position or, appending, as page TiffImageIndex of the TIFF
-    // the stream holds from position 0. False on failure.
-    std::function<bool(TStream& stream, bool append, TQkBitmap* bitmap, TIOParamsVals& params)> WritePage;
+    // The parameters' tags as a new TIFF of no image at the stream's
+    // position. False on failure.
+    std::function<bool(TStream& stream, TIOParamsVals& params)> WriteFields;
+    // `thumbnail` as the second page of the TIFF the stream holds from
+    // position 0, as an EXIF block's: a JPEG stream, and the thumbnail
+    // resolution `image` holds. False on failure.
+    std::function<bool(TStream& stream, TQkBitmap& thumbnail, const TIOParamsVals& image)> AppendThumbnail;
 };
 extern TQkExifTiffCodec ExifTiffCodec;
 

@@ -16,8 +16,6 @@ TQkExifTiffCodec ExifTiffCodec;
 namespace {
 
 constexpr int64_t ExifHeaderSize = 6;
-// The parameters' TiffCompression for old-style JPEG.
-constexpr uint8_t OldStyleJpegSetting = 6;
 
 TQkBitmap& EmptyThumbnail(TIOParamsVals& params)
 {
@@ -51,13 +49,27 @@ bool LoadFirstPageFields(TStream& stream, TIOParamsVals& params)
     return true;
 }
 
-bool ReadPageImage(TStream& stream, int32_t index, TQkBitmap& bitmap)
+bool ReadPageImage(TStream& stream, int32_t index, TQkBitmap& bitmap, TIOParamsVals& pageParams)
 {
-    TIOParamsVals pageParams(nullptr);
     const bool read = ExifTiffCodec.ReadPage(stream, index, pageParams, &bitmap);
     if (!read)
         bitmap.FreeImage(true);
     return read;
+}
+
+bool ReadPageImage(TStream& stream, int32_t index, TQkBitmap& bitmap)
+{
+    TIOParamsVals pageParams(nullptr);
+    return ReadPageImage(stream, index, bitmap, pageParams);
+}
+
+// The reader gives the resolution in dots per inch, or as it stands where
+// it has no unit.
+void TakeThumbnailResolution(const TIOParamsVals& page, TIOParamsVals& params)
+{
+    params.ExifThumbnailXResolution = page.ExifXResolution;
+    params.ExifThumbnailYResolution = page.ExifYResolution;
+    params.ExifThumbnailResolutionUnit = page.ExifResolutionUnit == NoResolutionUnit ? NoResolutionUnit : 2;
 }
 
 // The EXIF fields alone: IPTC records, an XMP packet and a colour profile go in blocks of their
@@ -82,13 +94,9 @@ void StoredThumbnail(TQkBitmap& upright, int32_t orientation, TQkBitmap& stored)
 bool WriteExifBlock(TIOParamsVals& fields, TQkBitmap& thumbnail, TMemoryStream& tiff)
 {
     tiff.Clear();
-    bool written = ExifTiffCodec.WritePage(tiff, false, nullptr, fields);
-    if (written && !thumbnail.IsEmpty()) {
-        TIOParamsVals page(nullptr);
-        page.TiffImageIndex = 1;
-        page.TiffCompression = OldStyleJpegSetting;
-        written = ExifTiffCodec.WritePage(tiff, true, &thumbnail, page);
-    }
+    bool written = ExifTiffCodec.WriteFields(tiff, fields);
+    if (written && !thumbnail.IsEmpty())
+        written = ExifTiffCodec.AppendThumbnail(tiff, thumbnail, fields);
     return written;
 }
 
@@ -127,7 +135,7 @@ constexpr TLeaveOut LeftOutPieces[] = {
 
 bool SaveExifToBuffer(TIOParamsVals& params, std::vector<uint8_t>& buffer, bool withHeader, size_t largest)
 {
-    if (!ExifTiffCodec.WritePage)
+    if (!ExifTiffCodec.WriteFields)
         return false;
     TIOParamsVals fields(nullptr);
     TakeExifFields(params, fields);
@@ -161,8 +169,11 @@ bool LoadExifFromBuffer(const uint8_t* data, int64_t length, TIOParamsVals& para
     TQkBitmap& thumbnail = EmptyThumbnail(params);
     if (!LoadFirstPageFields(stream, params))
         return false;
-    if (ReadPageImage(stream, 1, thumbnail))
+    TIOParamsVals page(nullptr);
+    if (ReadPageImage(stream, 1, thumbnail, page)) {
         ApplyEXIFOrientation(thumbnail, params.TiffOrientation);
+        TakeThumbnailResolution(page, params);
+    }
     return true;
 }
 

@@ -166,6 +166,7 @@ void TQkICC::Clear()
     CloseProfile();
     raw_.clear();
     applied_ = false;
+    convertedTo_.clear();
 }
 
 void TQkICC::LoadFromBuffer(const void* data, int32_t length)
@@ -186,11 +187,13 @@ void TQkICC::Assign(const TQkICC& other)
     // again, or every copied parameter set would lose its output profile.
     if (other.IsValid() && other.raw_.empty()) {
         LoadStandardSRGB();
-        return;
+    } else {
+        Clear();
+        raw_ = other.raw_;
+        OpenProfile();
     }
-    Clear();
-    raw_ = other.raw_;
-    OpenProfile();
+    applied_ = other.ConvertedPixels();
+    convertedTo_ = other.convertedTo_;
 }
 
 void TQkICC::SaveToStream(TStream& stream, bool rawOnly) const
@@ -202,6 +205,33 @@ void TQkICC::SaveToStream(TStream& stream, bool rawOnly) const
     }
     if (!raw_.empty())
         stream.WriteBuffer(raw_.data(), static_cast<int64_t>(raw_.size()));
+}
+
+std::vector<uint8_t> TQkICC::ProfileBytes() const
+{
+    if (!raw_.empty() || !IsValid())
+        return raw_;
+    cmsUInt32Number size = 0;
+    if (!cmsSaveProfileToMem(profile_.get(), nullptr, &size) || size == 0)
+        return {};
+    std::vector<uint8_t> bytes(size);
+    if (!cmsSaveProfileToMem(profile_.get(), bytes.data(), &size))
+        return {};
+    bytes.resize(size);
+    return bytes;
+}
+
+TQkColorSpace TQkICC::ColorSpace() const
+{
+    if (!IsValid())
+        return TQkColorSpace::None;
+    switch (cmsGetColorSpace(profile_.get())) {
+    case cmsSigGrayData: return TQkColorSpace::Gray;
+    case cmsSigRgbData: return TQkColorSpace::Rgb;
+    case cmsSigCmykData: return TQkColorSpace::Cmyk;
+    case cmsSigLabData: return TQkColorSpace::Lab;
+    default: return TQkColorSpace::Other;
+    }
 }
 
 void TQkICC::LoadStandardSRGB()
@@ -280,9 +310,11 @@ bool TQkICC::BuildTransform(TQkICC& target, const TTransformKey& key)
     cmsHPROFILE profiles[2] = {profile_.get(), target.profile_.get()};
     transform_.reset(
         cmsCreateMultiprofileTransform(profiles, 2, inputFormat, outputFormat, TransformIntent, TransformFlags));
-    if (transform_ != nullptr)
-        key_ = key;
-    return transform_ != nullptr;
+    if (transform_ == nullptr)
+        return false;
+    key_ = key;
+    convertedTo_ = target.ProfileBytes();
+    return true;
 }
 
 bool TQkICC::TransformPixels(TQkICC& target, int32_t inputCode, int32_t outputCode, int32_t intent, int32_t flags,

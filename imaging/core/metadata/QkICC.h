@@ -28,6 +28,9 @@ enum TQkICCPixelCode : int32_t {
     icThreeChannel = 8, // 3 bytes of any three-channel space; not written
 };
 
+// The colour space of a profile's data, or of the pixels a writer writes.
+enum class TQkColorSpace { None, Gray, Rgb, Cmyk, Lab, Other };
+
 // LittleCMS handles, closed by their owners.
 struct TQkICCProfileCloser {
     void operator()(void* profile) const;
@@ -47,6 +50,8 @@ public:
     // Keeps a copy of the bytes and opens them; the bytes stay even when
     // they are no profile.
     void LoadFromBuffer(const void* data, int32_t length);
+    // A copy of a profile already applied to its pixels stays applied:
+    // the copied parameters describe the same pixels.
     void Assign(const TQkICC& other);
     // The 32-bit length (unless rawOnly), then the raw bytes.
     void SaveToStream(TStream& stream, bool rawOnly) const;
@@ -58,7 +63,18 @@ public:
     void FreeTransform();
     // Set whenever a transform is freed, cleared with the profile.
     bool Applied() const { return applied_; }
+    // Pixels went through a transform of this profile: one is built, or
+    // was and is freed.
+    bool ConvertedPixels() const { return applied_ || transform_ != nullptr; }
+    // The bytes of the profile the last transform converted to; empty
+    // before any.
+    const std::vector<uint8_t>& ConvertedTo() const { return convertedTo_; }
     const std::vector<uint8_t>& RawData() const { return raw_; }
+    // The raw data, or the open profile written out when there are none
+    // (the built-in sRGB); empty for no profile.
+    std::vector<uint8_t> ProfileBytes() const;
+    // The data colour space of the open profile; None when none is open.
+    TQkColorSpace ColorSpace() const;
     const std::string& RightsText() const { return rightsText_; }
     const std::string& Description() const { return description_; }
 
@@ -94,6 +110,7 @@ private:
     std::unique_ptr<void, TQkICCTransformDeleter> transform_;
     TTransformKey key_;
     bool applied_ = false;
+    std::vector<uint8_t> convertedTo_;
     std::string rightsText_;
     std::string description_;
 };

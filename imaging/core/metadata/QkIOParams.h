@@ -23,6 +23,9 @@
 
 class IBrelvixIO;
 
+// The ExifResolutionUnit of a resolution without a unit.
+constexpr int32_t NoResolutionUnit = 1;
+
 // The EXIF and GPS fields, reset together. An optional EXIF value holds its
 // absent value (see the setters) when the file did not carry it.
 struct TExifFields {
@@ -37,6 +40,10 @@ struct TExifFields {
     std::string ExifModel;
     double ExifXResolution = 0;
     double ExifYResolution = 0;
+    // As TIFF has it: 2 inches, 3 centimetres, and NoResolutionUnit for a
+    // resolution that is only the pixels' aspect ratio (a JFIF density of no
+    // unit), whose values the Exif resolutions keep while DpiX and DpiY
+    // take the default for showing; 0 when the file said nothing.
     int32_t ExifResolutionUnit = 0;
     std::string ExifSoftware;
     std::string ExifArtist;
@@ -99,6 +106,18 @@ struct TExifFields {
     int32_t ExifSharpness = -1;
     int32_t ExifSubjectDistanceRange = -1;
     std::string ExifImageUniqueID;
+    // The interoperability directory: the rules the file follows ("R98" for
+    // sRGB, "R03" for Adobe RGB, "THM" for a thumbnail file) and their
+    // version ("0100"). A photo whose colour space tag says uncalibrated is
+    // Adobe RGB to its readers only through "R03".
+    std::string ExifInteropIndex;
+    std::string ExifInteropVersion;
+    // The resolution the thumbnail's own directory gives (cameras write 72
+    // dpi there whatever the photo's): in dots per inch, or of
+    // NoResolutionUnit; 0 for a thumbnail that came without one.
+    double ExifThumbnailXResolution = 0;
+    double ExifThumbnailYResolution = 0;
+    int32_t ExifThumbnailResolutionUnit = 0;
 
     // GPS.
     std::string ExifGPSVersionID;
@@ -146,6 +165,13 @@ struct TExifFields {
     // lists the tag of a 0 it means.
     std::vector<int32_t> ExifGPSTags;
 };
+
+// True when the resolution is no more than the pixels' aspect ratio, which
+// the Exif resolutions hold.
+inline bool ResolutionIsAspectRatio(const TExifFields& fields)
+{
+    return fields.ExifResolutionUnit == NoResolutionUnit && fields.ExifXResolution > 0 && fields.ExifYResolution > 0;
+}
 
 // The fields copied as plain values.
 struct TIOParamsFields : TExifFields,

@@ -44,6 +44,19 @@ size_t DatasetsStart(const uint8_t* buffer, size_t length)
 
 } // namespace
 
+void TQkIPTCInfoList::PutDataset(std::vector<uint8_t>& out, const TItem& item)
+{
+    out.insert(out.end(), {datasetTag, uint8_t(item.Record), uint8_t(item.Dataset)});
+    const auto length = static_cast<uint32_t>(item.Data.size());
+    if (length < extendedLengthThreshold) {
+        PutBigEndian(out, length, 2);
+    } else {
+        PutBigEndian(out, extendedLengthFlag | maxLengthBytes, 2);
+        PutBigEndian(out, length, maxLengthBytes);
+    }
+    out.insert(out.end(), item.Data.begin(), item.Data.end());
+}
+
 const TQkIPTCInfoList::TItem& TQkIPTCInfoList::At(int32_t index) const
 {
     if (index < 0 || index >= GetCount())
@@ -91,23 +104,33 @@ std::vector<uint8_t> TQkIPTCInfoList::SaveToBuffer(bool withPhotoshopHeader) con
     std::vector<uint8_t> out;
     if (withPhotoshopHeader)
         out.assign(std::begin(photoshopHeader), std::end(photoshopHeader));
-    else
-        out.assign(std::begin(recordVersionDataset), std::end(recordVersionDataset));
     const size_t datasetsStart = out.size();
+    // Readers take the records in ascending order, the application record
+    // opening with its version: the one the list holds, else, in a bare
+    // block, version 2.
+    std::vector<const TItem*> ordered;
+    const TItem* version = nullptr;
     for (const TItem& item : items_) {
-        const bool recordVersion = item.Record == 2 && item.Dataset == 0;
-        if (recordVersion || item.Data.empty())
+        const bool isVersion = item.Record == 2 && item.Dataset == 0;
+        if (item.Data.empty() || (isVersion && version != nullptr))
             continue;
-        out.insert(out.end(), {datasetTag, uint8_t(item.Record), uint8_t(item.Dataset)});
-        const auto length = static_cast<uint32_t>(item.Data.size());
-        if (length < extendedLengthThreshold) {
-            PutBigEndian(out, length, 2);
-        } else {
-            PutBigEndian(out, extendedLengthFlag | maxLengthBytes, 2);
-            PutBigEndian(out, length, maxLengthBytes);
-        }
-        out.insert(out.end(), item.Data.begin(), item.Data.end());
+        if (isVersion)
+            version = &item;
+        else
+            ordered.push_back(&item);
     }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TItem* a, const TItem* b) { return a->Record < b->Record; });
+    const auto application =
+        std::find_if(ordered.begin(), ordered.end(), [](const TItem* item) { return item->Record >= 2; });
+    for (auto item = ordered.begin(); item != application; ++item)
+        PutDataset(out, **item);
+    if (version != nullptr)
+        PutDataset(out, *version);
+    else if (!withPhotoshopHeader)
+        out.insert(out.end(), std::begin(recordVersionDataset), std::end(recordVersionDataset));
+    for (auto item = application; item != ordered.end(); ++item)
+        PutDataset(out, **item);
     const auto datasetsSize = static_cast<uint32_t>(out.size() - datasetsStart);
     if (out.size() % 2 != 0)
         out.push_back(0);

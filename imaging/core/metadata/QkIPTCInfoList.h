@@ -24,9 +24,10 @@ public:
     // Set by every change the caller makes, cleared by a load.
     bool UserChanged() const { return userChanged_; }
 
-    // The block of the entries (an empty list gives an empty block),
-    // behind a Photoshop resource header when asked for, else behind a
-    // record-version dataset.
+    // The block of the entries (an empty list gives an empty block), by
+    // ascending record, behind a Photoshop resource header when asked for.
+    // The application record opens with the list's record version, or in a
+    // block without the header with version 2 where the list holds none.
     std::vector<uint8_t> SaveToBuffer(bool withPhotoshopHeader) const;
     // Replaces the entries by the datasets of the block, bare or in a
     // Photoshop resource; a malformed or cut dataset ends the block, keeping
@@ -41,6 +42,7 @@ private:
     };
 
     const TItem& At(int32_t index) const;
+    static void PutDataset(std::vector<uint8_t>& out, const TItem& item);
 
     std::vector<TItem> items_;
     bool userChanged_ = false;

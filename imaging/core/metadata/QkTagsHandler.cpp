@@ -10,6 +10,8 @@ constexpr int64_t EntrySize = 12;
 constexpr uint16_t MaxEntries = 256;
 constexpr int64_t MaxNoteSize = 65001;
 constexpr int64_t EmbeddedHeaderSize = 8;
+// The version and byte order that follow the header of kind 3.
+constexpr int64_t VersionAndOrderSize = 4;
 
 struct TKnownMaker {
     const char* Header;
@@ -17,13 +19,17 @@ struct TKnownMaker {
     uint8_t OffsetBase;
     uint8_t HeaderKind;
     uint8_t ByteOrder;
+    uint8_t OrderMarkAt = 0;
 };
 
-// Tried in this order; the first whose header matches wins.
+// Tried in this order; the first whose header matches wins. Apple's header
+// goes on with a 16-bit version and "MM", Olympus's with the byte order
+// and a 16-bit version.
 constexpr TKnownMaker KnownMakers[] = {
     {"SONY CAM \0\0\0", 12, 0, 0, 0}, {"SONY DSC \0\0\0", 12, 0, 0, 0}, {"Nikon\0\x02\x10\0\0", 10, 1, 1, 1},
     {"QVC\0\0\0", 6, 0, 0, 3},        {"EPSON\0\x01\0", 8, 0, 0, 0},    {"Nikon\0\x01\0", 8, 0, 0, 0},
-    {"Panasonic\0\0\0", 12, 0, 0, 0}, {"FUJIFILM", 8, 1, 2, 2},
+    {"Panasonic\0\0\0", 12, 0, 0, 0}, {"FUJIFILM", 8, 1, 2, 2},         {"Apple iOS\0", 10, 1, 3, 1, 2},
+    {"OLYMPUS\0", 8, 1, 3, 1, 0},
 };
 
 // Bytes per value of types 0..12; other types count 1.
@@ -58,7 +64,11 @@ TByteOrder NoteOrder(const TQkEXIFMakerNoteDeviceInfo& device, bool fileLittleEn
 {
     constexpr TByteOrder little = TByteOrder::LittleEndian, big = TByteOrder::BigEndian;
     switch (device.ByteOrder) {
-    case 1: return device.EmbeddedHeader.compare(0, 2, "II") == 0 ? little : big;
+    case 1:
+        return device.EmbeddedHeader.size() >= device.OrderMarkAt + 2u &&
+                device.EmbeddedHeader.compare(device.OrderMarkAt, 2, "II") == 0
+            ? little
+            : big;
     case 2: return little;
     case 3: return big;
     default: return fileLittleEndian ? little : big;
@@ -99,7 +109,8 @@ TQkEXIFMakerNoteDeviceInfo FindMakerNoteDevice(const uint8_t* note, int64_t size
                     maker.OffsetBase,
                     maker.HeaderKind,
                     {},
-                    maker.ByteOrder};
+                    maker.ByteOrder,
+                    maker.OrderMarkAt};
     }
     return {};
 }
@@ -130,12 +141,18 @@ void TQkTagsHandler::ReadFromStream(TStream& stream, int32_t size, bool littleEn
     if (size <= 1)
         return;
     raw_.resize(size_t(size));
-    if (stream.Read(raw_.data(), size) != size || !ReadNote(littleEndian, notePosition)) {
+    if (stream.Read(raw_.data(), size) != size) {
         Clear();
         return;
     }
-    ReadDirectory();
+    // A note that is no directory the handler reads is kept as its bytes.
+    if (ReadNote(littleEndian, notePosition))
+        ReadDirectory();
+    else
+        directory_.Clear();
 }
+
+bool TQkTagsHandler::WrittenAsRead() const { return !raw_.empty() && (entries_.empty() || device_.HeaderKind == 3); }
 
 // Converts the raw note's directory into the directory stream; false when
 // the directory does not lie inside the note.
@@ -154,6 +171,9 @@ bool TQkTagsHandler::ReadNote(bool littleEndian, int64_t notePosition)
         if (directory < 0)
             return false;
         note.Seek(static_cast<size_t>(directory));
+    } else if (device_.HeaderKind == 3) {
+        if (const uint8_t* versionAndOrder = note.Take(VersionAndOrderSize))
+            device_.EmbeddedHeader.assign(versionAndOrder, versionAndOrder + VersionAndOrderSize);
     }
     note.SetOrder(NoteOrder(device_, littleEndian));
     const uint16_t count = note.U16();
@@ -188,6 +208,13 @@ void TQkTagsHandler::ReadDirectory() { entries_ = DirectoryEntries(directory_); 
 int32_t TQkTagsHandler::WriteToStream(TStream& stream, bool littleEndian)
 {
     const int64_t start = stream.Position();
+    if (WrittenAsRead()) {
+        const auto size = static_cast<int64_t>(raw_.size());
+        if (size >= MaxNoteSize)
+            return 0;
+        stream.WriteBuffer(raw_.data(), size);
+        return static_cast<int32_t>(size);
+    }
     const auto headerLength = static_cast<int64_t>(device_.Header.size());
     stream.WriteBuffer(device_.Header.data(), headerLength);
     const TByteOrder order = NoteOrder(device_, littleEndian);
@@ -202,6 +229,10 @@ int32_t TQkTagsHandler::WriteToStream(TStream& stream, bool littleEndian)
         uint8_t offset[4];
         StoreLe32(offset, 4 + 8);
         stream.WriteBuffer(offset, 4);
+    } else if (device_.HeaderKind == 3) {
+        std::string versionAndOrder = device_.EmbeddedHeader;
+        versionAndOrder.resize(VersionAndOrderSize);
+        stream.WriteBuffer(versionAndOrder.data(), VersionAndOrderSize);
     }
 
     const std::vector<TQkTagsEntry> entries = DirectoryEntries(directory_);

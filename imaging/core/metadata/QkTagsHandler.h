@@ -5,6 +5,14 @@
 // with offsets from the maker's origin) becomes a self-contained
 // little-endian directory in a memory stream, whose out-of-line values
 // follow the entries and are addressed from the stream's start.
+//
+// Two kinds of note are written back byte for byte instead, as they were
+// read: a note that is not a directory the handler can read (an unknown
+// maker's header, a count past the note), which would otherwise be lost,
+// and a note whose header holds its own byte order and whose offsets all
+// count from its own start (Apple's, Olympus's of the newer kind), which
+// is then whole wherever it lands, the sub-directories a flat directory
+// cannot hold included.
 
 #include <cstdint>
 #include <string>
@@ -20,12 +28,17 @@ struct TQkEXIFMakerNoteDeviceInfo {
     // maker's own origin.
     uint8_t OffsetBase = 0;
     // 0: the directory follows the header; 1: an 8-byte TIFF header follows
-    // it; 2: a 32-bit directory offset follows it.
+    // it; 2: a 32-bit directory offset follows it; 3: four bytes of version
+    // and byte order ("II" or "MM") follow it, then the directory, whose
+    // offsets count from the note's start.
     uint8_t HeaderKind = 0;
+    // The TIFF header of kind 1, the version and byte order of kind 3.
     std::string EmbeddedHeader;
     // 0: as the enclosing file; 1: from the embedded header; 2: little-endian;
     // 3: big-endian.
     uint8_t ByteOrder = 0;
+    // Where the embedded header holds "II" or "MM".
+    uint8_t OrderMarkAt = 0;
 
     bool operator==(const TQkEXIFMakerNoteDeviceInfo&) const = default;
 };
@@ -51,12 +64,16 @@ public:
 
     // Reads a maker note of `size` bytes at the stream's position;
     // `littleEndian` is the enclosing file's byte order. Every read stays
-    // inside the note; a note that cannot be read leaves the handler empty.
+    // inside the note; a note whose directory cannot be read is kept as its
+    // bytes alone, and one of at most a byte, or cut short by the stream,
+    // leaves the handler empty.
     void ReadFromStream(TStream& stream, int32_t size, bool littleEndian);
     // Writes the note at the stream's position in the form ReadFromStream
     // reads, with `littleEndian` the enclosing file's byte order. The bytes
     // written, or 0 for a note of 65001 bytes or more.
     int32_t WriteToStream(TStream& stream, bool littleEndian = true);
+    // True when WriteToStream writes the note byte for byte as it was read.
+    bool WrittenAsRead() const;
     // Reloads the entry table from the directory stream.
     void ReadDirectory();
     void SetRawData(std::vector<uint8_t> block) { raw_ = std::move(block); }

@@ -135,7 +135,7 @@ void BlendRgbPixelsUnderTransparency(uint8_t* destination, const uint8_t* source
     for (int32_t start = 0; start < count; start += piece) {
         const int32_t length = std::min(piece, count - start);
         for (int32_t i = 0; i < length; ++i)
-            weights[i] = WeightUnderTransparency(alpha[start + i], limit);
+            weights[i] = AlphaProduct(alpha[start + i], limit);
         BlendRgbPixels(destination + 3 * start, source + 3 * start, weights, 255, length);
     }
 }

@@ -6,16 +6,17 @@
 
 #include <cstdint>
 
-// A pixel's alpha under a whole picture's transparency (a layer's opacity):
-// their product, as every compositor takes it, rounded to the nearest
-// level. Either one at 255 leaves the other as it is.
-inline uint8_t WeightUnderTransparency(uint8_t alpha, uint8_t transparency)
+// Two levels of coverage that both weigh a pixel (its alpha and a whole
+// picture's transparency, a layer's opacity, or a mask's level): their
+// product, as every compositor takes it, rounded to the nearest level.
+// Either one at 255 leaves the other as it is.
+inline uint8_t AlphaProduct(uint8_t alpha, uint8_t coverage)
 {
-    const int32_t product = int32_t(alpha) * transparency + 128;
+    const int32_t product = int32_t(alpha) * coverage + 128;
     return static_cast<uint8_t>((product + (product >> 8)) >> 8);
 }
 
-// Pixel i's weight is WeightUnderTransparency(alpha[i], limit), or `limit`
+// Pixel i's weight is AlphaProduct(alpha[i], limit), or `limit`
 // for every pixel without an alpha row; `limit` lies in 0..255.
 void BlendRgbPixels(uint8_t* destination, const uint8_t* source, const uint8_t* alpha, uint8_t limit, int32_t count);
 

@@ -146,7 +146,7 @@ void RenderRowsWith(TQkBitmap& source, const TQkRowRenderJob& job, TRowStyle sty
             TRGBPixel result = *pixel;
             CombinePixel(colour, result, style.Operation, row);
             const int32_t weight = alphaRow
-                ? WeightUnderTransparency(alphaRow[sourceColumn], uint8_t(IntClamp(job.Transparency, 0, 255)))
+                ? AlphaProduct(alphaRow[sourceColumn], uint8_t(IntClamp(job.Transparency, 0, 255)))
                 : job.Transparency;
             BlendPixel(*pixel, result, weight);
         }

@@ -28,6 +28,17 @@ inline std::vector<uint8_t> RowBytes(TQkBitmap& bitmap)
     return bytes;
 }
 
+// FNV-1a of the rows' bytes: pins an image in a test's table.
+inline uint64_t BytesHash(TQkBitmap& bitmap)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const uint8_t byte : RowBytes(bitmap)) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 // Peak signal-to-noise ratio of two images of one size and format, in dB;
 // 99 for equal images.
 inline double Psnr(TQkBitmap& a, TQkBitmap& b)

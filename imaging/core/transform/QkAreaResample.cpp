@@ -4,6 +4,11 @@
 // destination pixel boundaries; each segment adds its size times the
 // sample taken at its end. The destination rows are spread over the
 // workers, each summing its own rows in the one order.
+//
+// Sampling is separable up to the rounding between its two steps: the step
+// along x depends on a source row and a horizontal segment alone, so each
+// source row is sampled along x once, for every horizontal segment, and
+// each vertical segment only interpolates four (or two) such rows.
 
 #include "imaging/core/bitmap/QkBitmapRoutines.h"
 #include "imaging/core/bitmap/QkRowTable.h"
@@ -17,6 +22,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -94,16 +101,15 @@ std::vector<TSegment> Segments(int32_t sourceLength, int32_t length)
     return segments;
 }
 
-// Values per source pixel in a widened row and per destination pixel in
-// the sums: a colour pixel takes four, its three channels and a fourth
-// that stays 0, so that each pixel is one vector of lanes.
-int32_t ValueStride(int32_t channels) { return channels == 3 ? 4 : 1; }
-
 using TPixelLanes = double __attribute__((vector_size(4 * sizeof(double))));
 // A pixel's channels, 8 or 16 bits each, and one more.
 using TByteChannels = uint8_t __attribute__((vector_size(4)));
 using TWordChannels = uint16_t __attribute__((vector_size(4 * sizeof(uint16_t))));
 using TWholeLanes = int32_t __attribute__((vector_size(4 * sizeof(int32_t))));
+
+// Where an alpha channel weights the colours, lane 3 of a pixel holds its
+// alpha and the others its channels times that alpha.
+constexpr int32_t AlphaLane = 3;
 
 // A pixel's channels stored as doubles, through whole numbers: GCC
 // converts small integers to doubles one lane at a time.
@@ -114,65 +120,89 @@ template <class TChannelLanes>
     std::memcpy(values, &lanes, sizeof lanes);
 }
 
-// Source rows around the current one, widened to doubles; rows outside
-// the image repeat the edge. The interpolating samplers read rows j - 1 ..
-// j + 2, the reduction only row j.
-class TRowWindow {
+// How a horizontal segment samples a source row: the widened values of
+// its pixel and its neighbours (columns x - 1 .. x + 2, the edge
+// repeated) and the weights of its position along x.
+struct TAlongX {
+    std::array<int32_t, 4> Offsets; // of columns x, x + 1, x + 2, x - 1
+    std::array<double, 4> Weights;
+};
+
+// What the workers share; each writes its own destination rows.
+struct TAreaJob {
+    uint8_t Mode = 0;
+    int32_t Channels = 3;
+    bool Wide = false;
+    // Values per source pixel in a widened row and per destination pixel
+    // in the sums: a colour pixel, or any pixel weighted by its alpha,
+    // takes four, so that each pixel is one vector of lanes.
+    int32_t Stride = 4;
+    int32_t SourceWidth = 0;
+    int32_t Width = 0;
+    double Gx = 1;
+    double Gy = 1;
+    std::vector<TSegment> Across;
+    int32_t SourceHeight = 0;
+    const TQkRowTable* SourceRows = nullptr;
+    // The source's alpha channel when it weights the colours.
+    const TQkRowTable* AlphaRows = nullptr;
+    const TQkRowTable* DestinationRows = nullptr;
+    // The largest value of a channel; of each lane of a sample.
+    double Maximum = 255;
+    TPixelLanes LaneMaximum = {};
+
+    // How each horizontal segment samples along x, where a row is
+    // interpolated (SamplesAlongX).
+    std::vector<TAlongX> Samples;
+
+    bool Weighted() const { return AlphaRows != nullptr; }
+    bool AlongX() const { return Gx < 1; }
+    bool AlongY() const { return Gy < 1; }
+};
+
+// Source row y widened to doubles, Stride values a pixel.
+class TWidenedRow {
 public:
-    TRowWindow(const TQkRowTable& source, int32_t width, int32_t channels, bool wide, bool neighbours)
-        : source_(source), channels_(channels), stride_(ValueStride(channels)), wide_(wide), neighbours_(neighbours),
-          width_(width), height_(source.Count())
-    {
-        for (int32_t n = 0; n < 4; ++n)
-            if (neighbours || n == 1)
-                rows_[n].resize(static_cast<size_t>(width_) * stride_);
-    }
+    explicit TWidenedRow(const TAreaJob& job) : job_(job), values_(static_cast<size_t>(job.SourceWidth) * job.Stride) {}
 
-    // Rows j - 1 .. j + 2 of the image, or j alone; each source row is
-    // read once.
-    [[gnu::always_inline]] void MoveTo(int32_t j)
+    const double* Values() const { return values_.data(); }
+
+    [[gnu::always_inline]] void Load(int32_t y)
     {
-        if (j == current_)
-            return;
-        if (!neighbours_) {
-            Load(1, j);
-        } else if (j == current_ + 1) {
-            std::rotate(rows_.begin(), rows_.begin() + 1, rows_.end());
-            Load(3, j + 2);
+        const uint8_t* data = (*job_.SourceRows)[y];
+        double* values = values_.data();
+        const int32_t width = job_.SourceWidth;
+        if (job_.Weighted()) {
+            LoadWeighted(data, (*job_.AlphaRows)[y], values);
+        } else if (job_.Channels == 1) {
+            if (job_.Wide)
+                for (int32_t x = 0; x < width; ++x)
+                    values[x] = data[2 * x] | (data[2 * x + 1] << 8);
+            else
+                for (int32_t x = 0; x < width; ++x)
+                    values[x] = data[x];
+        } else if (job_.Wide) {
+            WidenPixels<TWordChannels>(data, values);
         } else {
-            for (int32_t n = 0; n < 4; ++n)
-                Load(n, j - 1 + n);
+            WidenPixels<TByteChannels>(data, values);
         }
-        current_ = j;
-    }
-
-    // Row j's values.
-    const double* Current() const { return rows_[1].data(); }
-
-    double At(int32_t x, int32_t rowOffset, int32_t channel) const
-    {
-        const int32_t column = std::clamp(x, 0, width_ - 1);
-        return rows_[rowOffset + 1][static_cast<size_t>(column) * stride_ + channel];
     }
 
 private:
-    [[gnu::always_inline]] void Load(int32_t slot, int32_t row)
+    double Channel(const uint8_t* data, int32_t n) const
     {
-        const uint8_t* data = source_[std::clamp(row, 0, height_ - 1)];
-        double* values = rows_[slot].data();
-        if (channels_ == 1) {
-            if (wide_)
-                for (int32_t x = 0; x < width_; ++x)
-                    values[x] = data[2 * x] | (data[2 * x + 1] << 8);
-            else
-                for (int32_t x = 0; x < width_; ++x)
-                    values[x] = data[x];
-            return;
+        return job_.Wide ? data[2 * n] | (data[2 * n + 1] << 8) : data[n];
+    }
+
+    void LoadWeighted(const uint8_t* data, const uint8_t* alpha, double* values) const
+    {
+        for (int32_t x = 0; x < job_.SourceWidth; ++x) {
+            double* pixel = values + 4 * x;
+            const double weight = alpha[x];
+            for (int32_t c = 0; c < AlphaLane; ++c)
+                pixel[c] = c < job_.Channels ? Channel(data, x * job_.Channels + c) * weight : 0.0;
+            pixel[AlphaLane] = weight;
         }
-        if (wide_)
-            WidenPixels<TWordChannels>(data, values);
-        else
-            WidenPixels<TByteChannels>(data, values);
     }
 
     // Each pixel's channels and the first channel of the next, read as
@@ -183,102 +213,211 @@ private:
     {
         const TChannelLanes keep = TChannelLanes{0, 0, 0, 1} - 1;
         constexpr size_t channelBytes = sizeof(TChannelLanes) / 4;
-        for (int32_t x = 0; x + 1 < width_; ++x) {
+        const int32_t width = job_.SourceWidth;
+        for (int32_t x = 0; x + 1 < width; ++x) {
             TChannelLanes channels;
             std::memcpy(&channels, data + 3 * channelBytes * x, sizeof channels);
             StoreWidened(channels & keep, values + 4 * x);
         }
         TChannelLanes last = {};
-        std::memcpy(&last, data + 3 * channelBytes * (width_ - 1), 3 * channelBytes);
-        StoreWidened(last, values + 4 * (width_ - 1));
+        std::memcpy(&last, data + 3 * channelBytes * (width - 1), 3 * channelBytes);
+        StoreWidened(last, values + 4 * (width - 1));
     }
 
-    const TQkRowTable& source_;
-    int32_t channels_;
-    int32_t stride_;
-    bool wide_;
-    bool neighbours_;
-    int32_t width_;
-    int32_t height_;
+    const TAreaJob& job_;
+    std::vector<double> values_;
+};
+
+// A pixel's values: one double, or the lanes of a vector.
+template <class TValue>
+[[gnu::always_inline]] inline TValue LoadValue(const double* at)
+{
+    TValue value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template <class TValue>
+[[gnu::always_inline]] inline void StoreValue(double* at, TValue value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+// Limited to 0 .. maximum, as CubicInterpolate4 limits.
+template <class TValue>
+[[gnu::always_inline]] inline TValue Limited(TValue value, TValue maximum)
+{
+    const TValue zero{};
+    value = value < zero ? zero : value;
+    return value > maximum ? maximum : value;
+}
+
+// Rounded half to even, for values within 0 .. 2^52: adding 2^52 leaves
+// the nearest whole number, ties to even, in the double itself.
+template <class TValue>
+[[gnu::always_inline]] inline TValue Rounded(TValue value)
+{
+    constexpr double whole = 0x1p52;
+    return (value + whole) - whole;
+}
+
+// A cubic sample limited (and, along x, rounded) as the plain samplers
+// limit theirs. A weighted sample's alpha lane takes the plain alpha's
+// limits, which the colour lanes, its channels times that alpha, follow in
+// proportion: a flat colour keeps its quotient, and a sum that cancels
+// out to a hair keeps no more than that hair's weight.
+template <class TValue>
+[[gnu::always_inline]] inline TValue LimitedSample(const TAreaJob& job, TValue sum, TValue maximum, bool rounded)
+{
+    if constexpr (sizeof(TValue) != sizeof(double)) {
+        if (job.Weighted()) {
+            const double share = sum[AlphaLane];
+            double alpha = std::min(std::max(share, 0.0), 255.0);
+            alpha = rounded ? Rounded(alpha) : alpha;
+            TValue limited = sum * (share > 0 ? alpha / share : 0.0);
+            limited[AlphaLane] = alpha;
+            return limited;
+        }
+    }
+    return rounded ? Rounded(Limited(sum, maximum)) : Limited(sum, maximum);
+}
+
+std::vector<TAlongX> SamplesAlongX(const TAreaJob& job)
+{
+    std::vector<TAlongX> samples;
+    samples.reserve(job.Across.size());
+    const int32_t last = job.SourceWidth - 1;
+    for (const TSegment& piece : job.Across) {
+        const int32_t x = std::min(piece.Source, last);
+        TAlongX sample;
+        const int32_t columns[4] = {x, std::min(x + 1, last), std::min(x + 2, last), std::max(x - 1, 0)};
+        for (int32_t n = 0; n < 4; ++n)
+            sample.Offsets[n] = columns[n] * job.Stride;
+        const double u = piece.Position;
+        sample.Weights = job.Mode == 0 ? std::array<double, 4>{1 - u, u, 0, 0} : CubicInterpolationWeights(u);
+        samples.push_back(sample);
+    }
+    return samples;
+}
+
+// A source row sampled along x at the end of every horizontal segment:
+// bilinearly, (1 - u) * P(x) + u * P(x + 1); by the cubic, limited and
+// rounded; or P(x) where x is not interpolated.
+template <class TValue>
+[[gnu::always_inline]] inline void SampleRowAlongX(const TAreaJob& job, const std::vector<TAlongX>& samples,
+                                                   const double* row, double* out)
+{
+    const int32_t stride = job.Stride;
+    TValue maximum;
+    if constexpr (sizeof(TValue) == sizeof(double))
+        maximum = job.Maximum;
+    else
+        maximum = job.LaneMaximum;
+    const bool along = job.AlongX();
+    for (const TAlongX& sample : samples) {
+        const TValue here = LoadValue<TValue>(row + sample.Offsets[0]);
+        if (!along) {
+            StoreValue(out, here);
+        } else if (job.Mode == 0) {
+            StoreValue(out, sample.Weights[0] * here + sample.Weights[1] * LoadValue<TValue>(row + sample.Offsets[1]));
+        } else {
+            const TValue sum = here * sample.Weights[0] +
+                LoadValue<TValue>(row + sample.Offsets[1]) * sample.Weights[1] +
+                LoadValue<TValue>(row + sample.Offsets[2]) * sample.Weights[2] +
+                LoadValue<TValue>(row + sample.Offsets[3]) * sample.Weights[3];
+            StoreValue(out, LimitedSample(job, sum, maximum, true));
+        }
+        out += stride;
+    }
+}
+
+// The rows j - 1 .. j + 2 around the current source row j, sampled along
+// x; rows outside the image repeat the edge. Each source row is sampled
+// once while the rows move down.
+class TSampledRows {
+public:
+    TSampledRows(const TAreaJob& job, const std::vector<TAlongX>& samples) : job_(job), samples_(samples), widened_(job)
+    {
+        for (std::vector<double>& row : rows_)
+            row.resize(samples.size() * job.Stride);
+    }
+
+    // Rows j - 1 .. j + 2 of the image.
+    [[gnu::always_inline]] void MoveTo(int32_t j)
+    {
+        if (j == current_)
+            return;
+        const int32_t needed = job_.AlongY() ? 4 : 1;
+        if (j == current_ + 1 && needed == 4) {
+            std::rotate(rows_.begin(), rows_.begin() + 1, rows_.end());
+            Load(3, j + 2);
+        } else {
+            for (int32_t n = 0; n < 4; ++n)
+                if (needed == 4 || n == 1)
+                    Load(n, j - 1 + n);
+        }
+        current_ = j;
+    }
+
+    // Row j + offset, offset -1 .. 2.
+    const double* Row(int32_t offset) const { return rows_[offset + 1].data(); }
+
+private:
+    [[gnu::always_inline]] void Load(int32_t slot, int32_t row)
+    {
+        widened_.Load(std::clamp(row, 0, job_.SourceHeight - 1));
+        if (job_.Stride == 1)
+            SampleRowAlongX<double>(job_, samples_, widened_.Values(), rows_[slot].data());
+        else
+            SampleRowAlongX<TPixelLanes>(job_, samples_, widened_.Values(), rows_[slot].data());
+    }
+
+    const TAreaJob& job_;
+    const std::vector<TAlongX>& samples_;
+    TWidenedRow widened_;
     int32_t current_ = -2;
     std::array<std::vector<double>, 4> rows_;
 };
 
-struct TAreaSampler {
-    const TRowWindow& Rows;
-    uint8_t Mode;
-    bool AlongX;
-    bool AlongY;
-    double Maximum;
-
-    double Linear(int32_t x, int32_t rowOffset, int32_t c, double u) const
-    {
-        const double here = Rows.At(x, rowOffset, c);
-        return AlongX ? (1 - u) * here + u * Rows.At(x + 1, rowOffset, c) : here;
-    }
-
-    double Cubic(int32_t x, int32_t rowOffset, int32_t c, double u) const
-    {
-        if (!AlongX)
-            return Rows.At(x, rowOffset, c);
-        return static_cast<double>(
-            Round(CubicInterpolate4(Rows.At(x - 1, rowOffset, c), Rows.At(x, rowOffset, c),
-                                    Rows.At(x + 1, rowOffset, c), Rows.At(x + 2, rowOffset, c), u, 0, Maximum)));
-    }
-
-    double Sample(int32_t x, int32_t c, double u, double v) const
-    {
-        if (Mode == 0) {
-            const double top = Linear(x, 0, c, u);
-            return AlongY ? (1 - v) * top + v * Linear(x, 1, c, u) : top;
-        }
-        if (!AlongY)
-            return Cubic(x, 0, c, u);
-        return CubicInterpolate4(Cubic(x, -1, c, u), Cubic(x, 0, c, u), Cubic(x, 1, c, u), Cubic(x, 2, c, u), v, 0,
-                                 Maximum);
-    }
-};
-
-// The sums of a destination row, scaled, rounded half to even and limited
-// to 0 .. maximum. Limiting first rounds the same, as both limits are
-// whole, and keeps the value where adding 2^52 leaves the nearest whole
-// number, ties to even, in the double itself: the shared Round works on
-// long doubles and took a third of a reduction's time.
-[[gnu::always_inline]] inline void StoreRow(uint8_t* row, const std::vector<double>& sums, int32_t channels,
-                                            double scale, bool wide, double maximum)
+// A vertical segment: each horizontal segment's sample, interpolated
+// along y from the rows sampled along x at position v, adds its area
+// times that sample to its destination pixel, in the segments' order.
+template <class TValue>
+[[gnu::always_inline]] inline void AddBandSamples(const TAreaJob& job, const TSampledRows& rows, const TSegment& band,
+                                                  std::vector<double>& sums)
 {
-    constexpr double whole = 0x1p52;
-    const int32_t stride = ValueStride(channels);
-    const int32_t width = static_cast<int32_t>(sums.size()) / stride;
-    const double* values = sums.data();
-    for (int32_t x = 0; x < width; ++x)
-        for (int32_t c = 0; c < channels; ++c) {
-            const double limited = std::min(std::max(values[x * stride + c] * scale, 0.0), maximum);
-            const auto value = static_cast<uint32_t>((limited + whole) - whole);
-            const int32_t n = x * channels + c;
-            if (wide) {
-                row[2 * n] = static_cast<uint8_t>(value & 0xFF);
-                row[2 * n + 1] = static_cast<uint8_t>(value >> 8);
-            } else {
-                row[n] = static_cast<uint8_t>(value);
-            }
+    const int32_t stride = job.Stride;
+    TValue maximum;
+    if constexpr (sizeof(TValue) == sizeof(double))
+        maximum = job.Maximum;
+    else
+        maximum = job.LaneMaximum;
+    const double v = band.Position;
+    const std::array<double, 4> cubic = CubicInterpolationWeights(v);
+    const double* above = rows.Row(-1);
+    const double* here = rows.Row(0);
+    const double* below = rows.Row(1);
+    const double* further = rows.Row(2);
+    const bool along = job.AlongY();
+    for (const TSegment& piece : job.Across) {
+        const double area = piece.Length * band.Length;
+        TValue sample = LoadValue<TValue>(here);
+        if (along && job.Mode == 0) {
+            sample = (1 - v) * sample + v * LoadValue<TValue>(below);
+        } else if (along) {
+            sample = LimitedSample(job,
+                                   sample * cubic[0] + LoadValue<TValue>(below) * cubic[1] +
+                                       LoadValue<TValue>(further) * cubic[2] + LoadValue<TValue>(above) * cubic[3],
+                                   maximum, false);
         }
+        double* sum = sums.data() + static_cast<size_t>(piece.Destination) * stride;
+        StoreValue(sum, LoadValue<TValue>(sum) + area * sample);
+        above += stride;
+        here += stride;
+        below += stride;
+        further += stride;
+    }
 }
-
-// What the workers share; each writes its own destination rows.
-struct TAreaJob {
-    uint8_t Mode = 0;
-    int32_t Channels = 3;
-    bool Wide = false;
-    int32_t SourceWidth = 0;
-    int32_t Width = 0;
-    double Gx = 1;
-    double Gy = 1;
-    std::vector<TSegment> Across;
-    int32_t SourceHeight = 0;
-    const TQkRowTable* SourceRows = nullptr;
-    const TQkRowTable* DestinationRows = nullptr;
-};
 
 // The pieces of a reduced row, PerPixel for each destination pixel in
 // order. With both axes reduced every sample is the source pixel a piece
@@ -306,21 +445,21 @@ TPixelPieces PixelPieces(const TAreaJob& job)
     for (const TSegment& piece : job.Across) {
         const size_t slot = static_cast<size_t>(piece.Destination) * pieces.PerPixel + counts[piece.Destination]++;
         pieces.Lengths[slot] = piece.Length;
-        pieces.Sources[slot] = std::min(piece.Source, job.SourceWidth - 1) * ValueStride(job.Channels);
+        pieces.Sources[slot] = std::min(piece.Source, job.SourceWidth - 1) * job.Stride;
     }
     return pieces;
 }
 
 // Each destination pixel's sums stay in registers over its pieces, a
-// colour pixel's channels in the lanes of one vector; the additions keep
-// their order. `row` holds the source row's values.
-[[gnu::always_inline]] inline void AddPixelBand(const TPixelPieces& pieces, int32_t channels, const double* row,
+// pixel's lanes in one vector; the additions keep their order. `row`
+// holds the source row's values.
+[[gnu::always_inline]] inline void AddPixelBand(const TPixelPieces& pieces, int32_t stride, const double* row,
                                                 double bandLength, std::vector<double>& sums)
 {
     const int32_t per = pieces.PerPixel;
     const double* lengths = pieces.Lengths.data();
     const int32_t* sources = pieces.Sources.data();
-    if (channels == 1) {
+    if (stride == 1) {
         for (double& sum : sums) {
             double value = sum;
             for (int32_t k = 0; k < per; ++k)
@@ -347,6 +486,51 @@ TPixelPieces PixelPieces(const TAreaJob& job)
     }
 }
 
+void StoreChannel(uint8_t* row, int32_t n, uint32_t value, bool wide)
+{
+    if (wide) {
+        row[2 * n] = static_cast<uint8_t>(value & 0xFF);
+        row[2 * n + 1] = static_cast<uint8_t>(value >> 8);
+    } else {
+        row[n] = static_cast<uint8_t>(value);
+    }
+}
+
+// The sums of a destination row, scaled, rounded half to even and limited
+// to 0 .. maximum. Limiting first rounds the same, as both limits are
+// whole, and keeps the value where Rounded holds: the shared Round works
+// on long doubles and took a third of a reduction's time.
+[[gnu::always_inline]] inline void StoreRow(const TAreaJob& job, uint8_t* row, const std::vector<double>& sums,
+                                            double scale)
+{
+    const int32_t stride = job.Stride;
+    const int32_t width = static_cast<int32_t>(sums.size()) / stride;
+    const double* values = sums.data();
+    for (int32_t x = 0; x < width; ++x)
+        for (int32_t c = 0; c < job.Channels; ++c) {
+            const double limited = std::min(std::max(values[x * stride + c] * scale, 0.0), job.Maximum);
+            StoreChannel(row, x * job.Channels + c, static_cast<uint32_t>(Rounded(limited)), job.Wide);
+        }
+}
+
+// The colours of a row weighted by alpha: each channel's sum over the
+// alpha's. A pixel whose samples are all transparent keeps the colour
+// the plain resampling gave it.
+[[gnu::always_inline]] inline void StoreWeightedRow(const TAreaJob& job, uint8_t* row, const std::vector<double>& sums)
+{
+    const int32_t width = static_cast<int32_t>(sums.size()) / 4;
+    const double* values = sums.data();
+    for (int32_t x = 0; x < width; ++x) {
+        const double alpha = values[4 * x + AlphaLane];
+        if (!(alpha > 0))
+            continue;
+        for (int32_t c = 0; c < job.Channels; ++c) {
+            const double limited = std::min(std::max(values[4 * x + c] / alpha, 0.0), job.Maximum);
+            StoreChannel(row, x * job.Channels + c, static_cast<uint32_t>(Rounded(limited)), job.Wide);
+        }
+    }
+}
+
 // The destination rows of one worker: the bands that lie in them, in
 // order; worker 0 raises the progress as if its share were everyone's.
 // Built twice, for AVX2 and for the x86-64 baseline, as the kernel
@@ -356,32 +540,40 @@ TPixelPieces PixelPieces(const TAreaJob& job)
                                                         TQkProgressReporter* progress, int32_t workers)
 {
     const int32_t height = job.DestinationRows->Count();
-    const double maximum = job.Wide ? 65535 : 255;
-    const bool reduced = job.Gx >= 1 && job.Gy >= 1;
-    const int32_t stride = ValueStride(job.Channels);
-    TRowWindow rows(*job.SourceRows, job.SourceWidth, job.Channels, job.Wide, !reduced);
-    const TAreaSampler sampler{rows, job.Mode, job.Gx < 1, job.Gy < 1, maximum};
+    const bool reduced = !job.AlongX() && !job.AlongY();
     const TPixelPieces pieces = reduced ? PixelPieces(job) : TPixelPieces();
-    std::vector<double> sums(static_cast<size_t>(job.Width) * stride, 0.0);
+    std::optional<TWidenedRow> widened;
+    std::optional<TSampledRows> rows;
+    if (reduced)
+        widened.emplace(job);
+    else
+        rows.emplace(job, job.Samples);
+    int32_t widenedRow = -1;
+    std::vector<double> sums(static_cast<size_t>(job.Width) * job.Stride, 0.0);
     const double scale = 1 / (job.Gx * job.Gy);
     for (TSegmentWalk down(job.SourceHeight, height, span.First);
          !down.Done() && down.Destination() < span.First + span.Count;) {
         const TSegment band = down.Next();
-        rows.MoveTo(std::min(band.Source, job.SourceHeight - 1));
+        const int32_t j = std::min(band.Source, job.SourceHeight - 1);
         if (reduced) {
-            AddPixelBand(pieces, job.Channels, rows.Current(), band.Length, sums);
+            if (j != widenedRow)
+                widened->Load(j);
+            widenedRow = j;
+            AddPixelBand(pieces, job.Stride, widened->Values(), band.Length, sums);
         } else {
-            for (const TSegment& piece : job.Across) {
-                const double area = piece.Length * band.Length;
-                const int32_t x = std::min(piece.Source, job.SourceWidth - 1);
-                for (int32_t c = 0; c < job.Channels; ++c)
-                    sums[static_cast<size_t>(piece.Destination) * stride + c] +=
-                        area * sampler.Sample(x, c, piece.Position, band.Position);
-            }
+            rows->MoveTo(j);
+            if (job.Stride == 1)
+                AddBandSamples<double>(job, *rows, band, sums);
+            else
+                AddBandSamples<TPixelLanes>(job, *rows, band, sums);
         }
         if (!band.EndsDestination)
             continue;
-        StoreRow((*job.DestinationRows)[band.Destination], sums, job.Channels, scale, job.Wide, maximum);
+        uint8_t* row = (*job.DestinationRows)[band.Destination];
+        if (job.Weighted())
+            StoreWeightedRow(job, row, sums);
+        else
+            StoreRow(job, row, sums, scale);
         std::fill(sums.begin(), sums.end(), 0.0);
         if (progress)
             progress->Report((static_cast<double>(band.Destination - span.First) * workers + 1) / height * 100);
@@ -407,36 +599,53 @@ void ResampleAreaRows(const TAreaJob& job, const TRowSpan& span, TQkProgressRepo
         ResampleAreaRowsBaseline(job, span, progress, workers);
 }
 
-void ResampleArea(TQkBitmap& source, TQkBitmap& destination, uint8_t mode, int32_t channels, bool wide, TObject* sender,
-                  const TQkProgressEvent& onProgress)
+// `alpha`, when given, weights the colours, which are then written only
+// where some alpha reaches them.
+void ResampleArea(TQkBitmap& source, TQkBitmap* alpha, TQkBitmap& destination, uint8_t mode, int32_t channels,
+                  bool wide, TObject* sender, const TQkProgressEvent& onProgress)
 {
     const int32_t sourceWidth = source.GetWidth();
     const int32_t sourceHeight = source.GetHeight();
     const int32_t width = destination.GetWidth();
     const int32_t height = destination.GetHeight();
     if (sourceWidth == 0 || sourceHeight == 0 || width == 0 || height == 0 ||
-        destination.GetPixelFormat() != source.GetPixelFormat())
+        destination.GetPixelFormat() != source.GetPixelFormat() ||
+        (alpha && (alpha->GetWidth() != sourceWidth || alpha->GetHeight() != sourceHeight)))
         return;
     const TQkRowTable sourceRows(source, qkaRead);
-    const TQkRowTable destinationRows(destination, qkaWrite);
+    const TQkRowTable destinationRows(destination, alpha ? qkaRead | qkaWrite : qkaWrite);
+    std::unique_ptr<TQkRowTable> alphaRows = alpha ? std::make_unique<TQkRowTable>(*alpha, qkaRead) : nullptr;
     TAreaJob job;
     job.Mode = mode;
     job.Channels = channels;
     job.Wide = wide;
+    job.Stride = channels == 3 || alpha ? 4 : 1;
     job.SourceWidth = sourceWidth;
     job.Width = width;
     job.Gx = static_cast<double>(sourceWidth) / width;
     job.Gy = static_cast<double>(sourceHeight) / height;
     job.Across = Segments(sourceWidth, width);
+    if (job.AlongX() || job.AlongY())
+        job.Samples = SamplesAlongX(job);
     job.SourceHeight = sourceHeight;
     job.SourceRows = &sourceRows;
+    job.AlphaRows = alphaRows.get();
     job.DestinationRows = &destinationRows;
+    job.Maximum = wide ? 65535 : 255;
+    job.LaneMaximum = TPixelLanes{job.Maximum, job.Maximum, job.Maximum, job.Maximum};
     const int32_t workers = std::min(ResampleWorkers(source, destination), height);
     TQkProgressReporter progress(sender, &onProgress);
     RunOnRowSpans(height, workers, [&](const TRowSpan& span, int32_t index) {
         ResampleAreaRows(job, span, index == 0 ? &progress : nullptr, workers);
     });
     progress.Report(100);
+}
+
+int32_t AreaChannels(TQkPixelFormat format) { return format == qk24RGB || format == qkRGB48 ? 3 : 1; }
+
+bool IsAreaFormat(TQkPixelFormat format)
+{
+    return format == qk24RGB || format == qk8g || format == qkRGB48 || format == qk16g;
 }
 
 } // namespace
@@ -446,7 +655,7 @@ void ResampleAreaRGB(TQkBitmap& source, TQkBitmap& destination, uint8_t mode, TO
 {
     const TQkPixelFormat format = source.GetPixelFormat();
     if (format == qk24RGB || format == qk8g)
-        ResampleArea(source, destination, mode, format == qk24RGB ? 3 : 1, false, sender, onProgress);
+        ResampleArea(source, nullptr, destination, mode, AreaChannels(format), false, sender, onProgress);
 }
 
 void ResampleArea16(TQkBitmap& source, TQkBitmap& destination, uint8_t mode, TObject* sender,
@@ -454,5 +663,13 @@ void ResampleArea16(TQkBitmap& source, TQkBitmap& destination, uint8_t mode, TOb
 {
     const TQkPixelFormat format = source.GetPixelFormat();
     if (format == qkRGB48 || format == qk16g)
-        ResampleArea(source, destination, mode, format == qkRGB48 ? 3 : 1, true, sender, onProgress);
+        ResampleArea(source, nullptr, destination, mode, AreaChannels(format), true, sender, onProgress);
+}
+
+void ResampleAreaWeighted(TQkBitmap& source, TQkBitmap& alpha, TQkBitmap& destination, uint8_t mode)
+{
+    const TQkPixelFormat format = source.GetPixelFormat();
+    if (IsAreaFormat(format) && alpha.GetPixelFormat() == qk8g)
+        ResampleArea(source, &alpha, destination, mode, AreaChannels(format), format == qkRGB48 || format == qk16g,
+                     nullptr, TQkProgressEvent());
 }

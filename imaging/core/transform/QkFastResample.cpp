@@ -283,6 +283,88 @@ void ResampleFastLinear(TQkBitmap& source, TQkBitmap& destination, int32_t chann
     }
 }
 
+// ---- Fast linear resampling with colours weighted by alpha ----
+
+// A pixel's channels weighted by its alpha and summed over two
+// interpolated pixels (weights 2^17 - fraction and fraction) or a box of
+// them, and the alpha's sum under the same weights.
+struct TWeightedSums {
+    int64_t Alpha = 0;
+    std::array<int64_t, 3> Channels = {};
+
+    void Add(const uint8_t* colour, int32_t alpha, int64_t weight, int32_t channels)
+    {
+        const int64_t weighted = weight * alpha;
+        Alpha += weighted;
+        for (int32_t c = 0; c < channels; ++c)
+            Channels[c] += weighted * colour[c];
+    }
+
+    // Each channel's sum over the alpha's, rounded down (as the plain
+    // interpolation's shift rounds and its box average divides); nothing
+    // where no alpha reaches.
+    bool Store(uint8_t* to, int32_t channels) const
+    {
+        if (Alpha <= 0)
+            return false;
+        for (int32_t c = 0; c < channels; ++c)
+            to[c] = static_cast<uint8_t>(std::clamp<int64_t>(Channels[c] / Alpha, 0, 255));
+        return true;
+    }
+};
+
+// One source row resampled along x: each destination pixel's weighted
+// colour, then its alpha as the plain filter makes it.
+void WeightRowAlongX(const uint8_t* colour, const uint8_t* alpha, uint8_t* to, const TAxisTable& columns,
+                     int32_t channels, int32_t sourceWidth)
+{
+    const int32_t width = static_cast<int32_t>(columns.Left.size());
+    for (int32_t i = 0; i < width; ++i, to += channels + 1) {
+        TWeightedSums sums;
+        const int32_t left = columns.Left[i];
+        if (columns.Enlarging) {
+            const int32_t right = std::min(left + 1, sourceWidth - 1);
+            const int32_t fraction = columns.Fraction[i];
+            sums.Add(colour + left * channels, alpha[left], (1 << FractionBits) - fraction, channels);
+            sums.Add(colour + right * channels, alpha[right], fraction, channels);
+            to[channels] = static_cast<uint8_t>(Interpolate(alpha[left], alpha[right], fraction));
+        } else {
+            uint32_t alphaSum = 0;
+            for (int32_t x = left; x <= columns.Right[i]; ++x) {
+                sums.Add(colour + x * channels, alpha[x], 1, channels);
+                alphaSum += alpha[x];
+            }
+            to[channels] = static_cast<uint8_t>(columns.Divide[i](alphaSum));
+        }
+        if (!sums.Store(to, channels))
+            std::memset(to, 0, channels);
+    }
+}
+
+// Destination row k from the rows resampled along x: interpolated between
+// two of them or averaged over a box, colours written where alpha reaches.
+void WeightRowAlongY(const TQkWorkBitmap& work, const TAxisStep& step, bool enlarging, int32_t channels, uint8_t* to)
+{
+    const int32_t bytes = channels + 1;
+    const int32_t width = work.Width();
+    const int32_t sourceHeight = work.Height();
+    std::vector<TWeightedSums> sums(width);
+    const auto add = [&](int32_t y, int64_t weight) {
+        const uint8_t* row = work.GetScanline(y);
+        for (int32_t i = 0; i < width; ++i)
+            sums[i].Add(row + i * bytes, row[i * bytes + channels], weight, channels);
+    };
+    if (enlarging) {
+        add(step.Left, (1 << FractionBits) - step.Fraction);
+        add(step.Left + 1 == sourceHeight ? step.Left : step.Left + 1, step.Fraction);
+    } else {
+        for (int32_t y = step.Left; y <= step.Right; ++y)
+            add(y, 1);
+    }
+    for (int32_t i = 0; i < width; ++i)
+        sums[i].Store(to + i * channels, channels);
+}
+
 // The per-source-column "counts" test of a projection: a 24-bit pixel
 // counts when all its channels lie beyond 128 on the winning side, a bit
 // when it has the winning value.
@@ -473,4 +555,36 @@ void ProjectMonoToMono(TQkBitmap& source, TQkBitmap& destination, bool whiteWins
 {
     if (source.GetPixelFormat() == qk1g)
         Project(source, destination, true, whiteWins, sender, onProgress);
+}
+
+void ResampleFastLinearWeighted(TQkBitmap& source, TQkBitmap& alpha, TQkBitmap& destination)
+{
+    const TQkPixelFormat format = source.GetPixelFormat();
+    const int32_t sourceWidth = source.GetWidth();
+    const int32_t sourceHeight = source.GetHeight();
+    const int32_t width = destination.GetWidth();
+    const int32_t height = destination.GetHeight();
+    if ((format != qk24RGB && source.GetBitCount() != 8) || destination.GetPixelFormat() != format ||
+        alpha.GetBitCount() != 8 || alpha.GetWidth() != sourceWidth || alpha.GetHeight() != sourceHeight ||
+        sourceWidth == 0 || sourceHeight == 0 || width == 0 || height == 0 ||
+        (sourceWidth == width && sourceHeight == height))
+        return;
+    const int32_t channels = format == qk24RGB ? 3 : 1;
+    const TAxisTable columns = ColumnTable(sourceWidth, width);
+    // Every source row resampled along x, colour and alpha; the plain
+    // filter keeps a reduction's rows no longer than it needs them, but a
+    // weighted resample is the rarer one.
+    TQkWorkBitmap work(width, (channels + 1) * 8, sourceHeight);
+    if (!work.Block())
+        return;
+    TQkAccessGuard reading(source, qkaRead);
+    TQkAccessGuard readingAlpha(alpha, qkaRead);
+    for (int32_t y = 0; y < sourceHeight; ++y)
+        WeightRowAlongX(source.GetScanline(y), alpha.GetScanline(y), work.GetScanline(y), columns, channels,
+                        sourceWidth);
+    const bool enlarging = height > sourceHeight;
+    TQkAccessGuard writing(destination, qkaRead | qkaWrite);
+    for (int32_t k = 0; k < height; ++k)
+        WeightRowAlongY(work, AxisStep(k, sourceHeight, height, RowBoundSlack), enlarging, channels,
+                        destination.GetScanline(k));
 }

@@ -24,9 +24,19 @@ void ProjectRGBToMono(TQkBitmap& source, TQkBitmap& destination, bool whiteWins,
                       const TQkProgressEvent& onProgress);
 void ProjectMonoToMono(TQkBitmap& source, TQkBitmap& destination, bool whiteWins, TObject* sender,
                        const TQkProgressEvent& onProgress);
+// rfFastLinear with colours weighted by the source's 8-bit alpha channel
+// (qk24RGB or 8-bit into the same format), written only where some alpha
+// reaches a destination pixel: the others keep what they hold. The alpha
+// itself comes out of ResampleFastLinearGray.
+void ResampleFastLinearWeighted(TQkBitmap& source, TQkBitmap& alpha, TQkBitmap& destination);
 // Mode 0 bilinear, 1 bicubic sampling, area weighted. qk24RGB or qk8g.
 void ResampleAreaRGB(TQkBitmap& source, TQkBitmap& destination, uint8_t mode, TObject* sender,
                      const TQkProgressEvent& onProgress);
 // qkRGB48 or qk16g.
 void ResampleArea16(TQkBitmap& source, TQkBitmap& destination, uint8_t mode, TObject* sender,
                     const TQkProgressEvent& onProgress);
+// The colours of a qk24RGB, qk8g, qkRGB48 or qk16g source weighted by its
+// 8-bit alpha channel, into the destination pixels some alpha reaches;
+// the others keep what they hold. Each pixel's channels are sampled times
+// its alpha, and the alpha alike; the colour is their quotient.
+void ResampleAreaWeighted(TQkBitmap& source, TQkBitmap& alpha, TQkBitmap& destination, uint8_t mode);

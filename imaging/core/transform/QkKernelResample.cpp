@@ -370,6 +370,132 @@ bool ResampleTwoPass(TQkBitmap& source, TQkBitmap& destination, TResampleFilter 
     return true;
 }
 
+// ---- Colours weighted by alpha ----
+
+// What the workers of a weighted resample share. Both passes weight each
+// pixel's channels by its alpha and divide by the alpha's weighted sum, so
+// that the colour transparent pixels hold never reaches a visible one; the
+// rows between the passes hold each pixel's colour and alpha, as the plain
+// passes hold the colour. Where every alpha a pass reads is 255 the sums
+// are 255 times the plain ones and the quotients the same.
+struct TWeightedJob {
+    int32_t Channels = 3;
+    int32_t SourceWidth = 0;
+    int32_t SourceHeight = 0;
+    int32_t DestinationWidth = 0;
+    const TContributors* Columns = nullptr;
+    const TResampleKernel* Kernel = nullptr;
+    std::vector<int32_t> PaddedColumns;
+    const TQkRowTable* SourceRows = nullptr;
+    const TQkRowTable* AlphaRows = nullptr;
+    const TQkRowTable* DestinationRows = nullptr;
+    // Bytes per pixel between the passes: the channels, then the alpha.
+    int32_t Bytes() const { return Channels + 1; }
+};
+
+// Sums of alpha-weighted channels into a pixel: the alpha's quotient as
+// the plain passes make it, and each channel's over the alpha's sum (0
+// where that is not positive: nothing visible reads it).
+[[gnu::always_inline]] inline void StoreWeightedPixel(int32_t alphaSum, const int32_t* sums, int32_t channels,
+                                                      int32_t total, uint8_t* out)
+{
+    for (int32_t c = 0; c < channels; ++c)
+        out[c] = alphaSum > 0 ? ByteClamp(sums[c] / alphaSum) : 0;
+    out[channels] = ByteClamp(alphaSum / total);
+}
+
+// The source rows one worker has resampled to the destination's width,
+// colour and alpha, kept in slots as TResampledRows keeps the plain ones.
+class TWeightedRows {
+public:
+    TWeightedRows(const TWeightedJob& job, int32_t slots)
+        : job_(job), rows_(job.DestinationWidth, 8 * job.Bytes(), slots), held_(slots, -1),
+          alpha_(job.PaddedColumns.size()), weighted_(job.PaddedColumns.size() * job.Channels)
+    {}
+
+    bool Allocated() const { return rows_.Block() != nullptr; }
+
+    const uint8_t* Row(int32_t y)
+    {
+        const int32_t slot = y % rows_.Height();
+        uint8_t* row = rows_.GetScanline(slot);
+        if (held_[slot] != y) {
+            Resample(y, row);
+            held_[slot] = y;
+        }
+        return row;
+    }
+
+private:
+    void Resample(int32_t y, uint8_t* out)
+    {
+        const uint8_t* colour = (*job_.SourceRows)[y];
+        const uint8_t* alpha = (*job_.AlphaRows)[y];
+        const int32_t channels = job_.Channels;
+        const auto length = static_cast<int32_t>(job_.PaddedColumns.size());
+        for (int32_t p = 0; p < length; ++p) {
+            const int32_t x = job_.PaddedColumns[p];
+            alpha_[p] = alpha[x];
+            for (int32_t c = 0; c < channels; ++c)
+                weighted_[c * length + p] = alpha[x] * colour[x * channels + c];
+        }
+        const TContributors& columns = *job_.Columns;
+        for (int32_t i = 0; i < job_.DestinationWidth; ++i) {
+            const TContributor& item = columns.Items[i];
+            const int16_t* weights = columns.Weights.data() + item.Offset;
+            const int32_t first = item.First + columns.PadBefore;
+            int32_t alphaSum = 0;
+            int32_t sums[3] = {};
+            for (int32_t k = 0; k < item.Count; ++k) {
+                const int32_t weight = weights[k];
+                alphaSum += weight * alpha_[first + k];
+                for (int32_t c = 0; c < channels; ++c)
+                    sums[c] += weight * weighted_[c * length + first + k];
+            }
+            StoreWeightedPixel(alphaSum, sums, channels, item.Total, out + i * job_.Bytes());
+        }
+    }
+
+    const TWeightedJob& job_;
+    TQkWorkBitmap rows_;
+    std::vector<int32_t> held_;
+    std::vector<int32_t> alpha_;
+    std::vector<int32_t> weighted_;
+};
+
+// Destination row k: the colours of the pixels some alpha reaches.
+void ResampleWeightedRow(const TWeightedJob& job, int32_t k, TContributorMaker& maker, TWeightedRows& rows,
+                         std::vector<int32_t>& sums, std::vector<int16_t>& weights)
+{
+    weights.clear();
+    const TContributor item = maker.Make(k, weights);
+    const int32_t channels = job.Channels;
+    const int32_t bytes = job.Bytes();
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int32_t m = 0; m < item.Count; ++m) {
+        const int32_t weight = weights[m];
+        if (weight == 0)
+            continue;
+        const uint8_t* from = rows.Row(MirrorSourceIndex(item.First + m, job.SourceHeight));
+        for (int32_t x = 0; x < job.DestinationWidth; ++x) {
+            const uint8_t* pixel = from + x * bytes;
+            const int32_t alpha = weight * pixel[channels];
+            int32_t* sum = sums.data() + x * bytes;
+            for (int32_t c = 0; c < channels; ++c)
+                sum[c] += alpha * pixel[c];
+            sum[channels] += alpha;
+        }
+    }
+    uint8_t* out = (*job.DestinationRows)[k];
+    for (int32_t x = 0; x < job.DestinationWidth; ++x) {
+        const int32_t* sum = sums.data() + x * bytes;
+        if (sum[channels] <= 0)
+            continue;
+        for (int32_t c = 0; c < channels; ++c)
+            out[x * channels + c] = ByteClamp(sum[c] / sum[channels]);
+    }
+}
+
 } // namespace
 
 int32_t ResampleWorkerCount(const TQkBitmap& source)
@@ -404,4 +530,49 @@ bool ResampleKernelMono(TQkBitmap& source, TQkBitmap& destination, TResampleFilt
     if (source.GetPixelFormat() != qk1g || destination.GetPixelFormat() != qk24RGB)
         return true;
     return ResampleTwoPass(source, destination, filter, TSourceKind::Mono, nullptr, nullptr);
+}
+
+bool ResampleKernelWeighted(TQkBitmap& source, TQkBitmap& alpha, TQkBitmap& destination, TResampleFilter filter)
+{
+    const TQkPixelFormat format = source.GetPixelFormat();
+    const int32_t sourceWidth = source.GetWidth();
+    const int32_t sourceHeight = source.GetHeight();
+    const int32_t width = destination.GetWidth();
+    const int32_t height = destination.GetHeight();
+    if ((format != qk24RGB && QkBytesPerPixel(format) != 1) || destination.GetPixelFormat() != format ||
+        QkBytesPerPixel(alpha.GetPixelFormat()) != 1 || alpha.GetWidth() != sourceWidth ||
+        alpha.GetHeight() != sourceHeight || sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0)
+        return true;
+    const int32_t workers = std::min(ResampleWorkers(source, destination), height);
+    const TResampleKernel& kernel = ResampleKernelOf(filter);
+    const TContributors columns = BuildContributors(sourceWidth, width, kernel);
+    const TQkRowTable sourceRows(source, qkaRead);
+    const TQkRowTable alphaRows(alpha, qkaRead);
+    const TQkRowTable destinationRows(destination, qkaRead | qkaWrite);
+    TWeightedJob job;
+    job.Channels = format == qk24RGB ? 3 : 1;
+    job.SourceWidth = sourceWidth;
+    job.SourceHeight = sourceHeight;
+    job.DestinationWidth = width;
+    job.Columns = &columns;
+    job.Kernel = &kernel;
+    job.PaddedColumns = PaddedColumnsOf(columns, sourceWidth);
+    job.SourceRows = &sourceRows;
+    job.AlphaRows = &alphaRows;
+    job.DestinationRows = &destinationRows;
+    const int32_t slots = std::min(TContributorMaker(sourceHeight, height, kernel).LongestSpan(), sourceHeight);
+    std::vector<std::unique_ptr<TWeightedRows>> resampled;
+    for (int32_t index = 0; index < workers; ++index) {
+        resampled.push_back(std::make_unique<TWeightedRows>(job, slots));
+        if (!resampled.back()->Allocated())
+            return false;
+    }
+    RunOnRowSpans(height, workers, [&](const TRowSpan& span, int32_t index) {
+        TContributorMaker maker(sourceHeight, height, kernel);
+        std::vector<int32_t> sums(static_cast<size_t>(width) * job.Bytes());
+        std::vector<int16_t> weights;
+        for (int32_t k = span.First; k < span.First + span.Count; ++k)
+            ResampleWeightedRow(job, k, maker, *resampled[index], sums, weights);
+    });
+    return true;
 }

@@ -27,3 +27,9 @@ bool ResampleKernelRGB(TQkBitmap& source, TQkBitmap& destination, TResampleFilte
 bool ResampleKernelGray(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter);
 // qk1g (a set bit reads 255) into a qk24RGB gray image, no progress.
 bool ResampleKernelMono(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter);
+// Colours weighted by the 8-bit alpha channel `alpha` of the source (a
+// qk24RGB or 8-bit source into the same format), written only where some
+// alpha reaches a destination pixel: the others keep what they hold, the
+// plain resample's colour. The weights, the passes and the truncating
+// division are the plain resampler's; an opaque source gives its bytes.
+bool ResampleKernelWeighted(TQkBitmap& source, TQkBitmap& alpha, TQkBitmap& destination, TResampleFilter filter);

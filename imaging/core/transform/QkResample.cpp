@@ -1,5 +1,6 @@
 #include "imaging/core/transform/QkResample.h"
 
+#include "imaging/core/bitmap/QkRowTable.h"
 #include "imaging/core/support/QkProgressReporter.h"
 #include "imaging/core/transform/QkFastResample.h"
 #include "imaging/core/transform/QkKernelResample.h"
@@ -62,6 +63,22 @@ void SampleRow(const uint8_t* from, uint8_t* to, const std::vector<int32_t>& col
 }
 
 bool IsSinglePixel(TQkBitmap& bitmap) { return bitmap.GetWidth() == 1 && bitmap.GetHeight() == 1; }
+
+} // namespace
+
+bool IsOpaqueAlpha(TQkBitmap& alpha)
+{
+    const TQkRowTable rows(alpha, qkaRead);
+    const int32_t width = alpha.GetWidth();
+    for (int32_t y = 0; y < alpha.GetHeight(); ++y) {
+        const uint8_t* row = rows[y];
+        if (std::any_of(row, row + width, [](uint8_t value) { return value != 255; }))
+            return false;
+    }
+    return true;
+}
+
+namespace {
 
 bool IsAreaFilter(TResampleFilter filter) { return filter == rfBilinear || filter == rfBicubic; }
 
@@ -157,7 +174,39 @@ bool ResampleBitmap(TQkBitmap& source, TQkBitmap& destination, TResampleFilter f
     else if (!ResampleAlphaAlongside(source, sourceAlpha, *destinationAlpha, filter))
         return false;
     destinationAlpha->SetFull(sourceAlpha.Full());
-    return true;
+    return WeightColoursByAlpha(source, sourceAlpha, destination, filter);
+}
+
+bool WeightColoursByAlpha(TQkBitmap& source, TQkBitmap& alpha, TQkBitmap& destination, TResampleFilter filter)
+{
+    if (filter == rfNone || filter == rfProjectBW || filter == rfProjectWB || IsSinglePixel(source) ||
+        source.IsEmpty() || IsOpaqueAlpha(alpha))
+        return true;
+    if (AveragesAreas(source, filter)) {
+        ResampleAreaWeighted(source, alpha, destination, AreaMode(filter));
+        return true;
+    }
+    // The colour as the plain filters read it: other formats than qk24RGB
+    // and qk8g went through qk24RGB, 1-bit images too.
+    const TQkPixelFormat format = source.GetPixelFormat();
+    TQkBitmap converted;
+    TQkBitmap* colour = &source;
+    if (format != qk24RGB && format != qk8g) {
+        converted.AssignImage(source);
+        if (!converted.SetPixelFormat(qk24RGB))
+            return false;
+        colour = &converted;
+    }
+    // Colour and alpha are sampled alike: a 1-bit image's alpha takes the
+    // fast linear filter for the area filters, as ResampleAlphaAlongside
+    // gives it, and so do its colours here.
+    if (IsAreaFilter(filter))
+        filter = format == qk1g ? rfFastLinear : rfTriangle;
+    if (filter == rfFastLinear) {
+        ResampleFastLinearWeighted(*colour, alpha, destination);
+        return true;
+    }
+    return ResampleKernelWeighted(*colour, alpha, destination, filter);
 }
 
 bool ResampleAlphaAlongside(TQkBitmap& colour, TQkBitmap& sourceAlpha, TQkBitmap& destinationAlpha,

@@ -15,8 +15,9 @@ bool ResampleTargetSize(int32_t width, int32_t height, int32_t newWidth, int32_t
 
 // Resamples into a destination that already has the wanted size and format
 // (a qk1g source sets the destination's format here), the alpha channel
-// too. Progress goes to `onProgress` with `sender` when one is given. False
-// when the destination or a buffer the filter needs could not be had: the
+// too, with the colours weighted by it (WeightColoursByAlpha). Progress
+// goes to `onProgress` with `sender` when one is given. False when the
+// destination or a buffer the filter needs could not be had: the
 // destination then holds no complete image.
 bool ResampleBitmap(TQkBitmap& source, TQkBitmap& destination, TResampleFilter filter, TObject* sender,
                     const TQkProgressEvent& onProgress);
@@ -24,6 +25,17 @@ bool ResampleBitmap(TQkBitmap& source, TQkBitmap& destination, TResampleFilter f
 // takes for `filter` (the area resamplers, or the filter they fall back to).
 bool ResampleAlphaAlongside(TQkBitmap& colour, TQkBitmap& sourceAlpha, TQkBitmap& destinationAlpha,
                             TResampleFilter filter);
+// The colours of a resample of `source` into `destination` (the plain
+// filters' result, of the format they give), made anew where several
+// source pixels make one: each weighted by its alpha in `alpha`, so that
+// the colour transparent pixels hold does not darken the edges of what is
+// visible. Pixels that only transparent ones reach keep the plain colour;
+// an alpha channel all 255 changes nothing. The weighted colour is
+// sampled as the alpha is. False when a converted copy cannot be had.
+bool WeightColoursByAlpha(TQkBitmap& source, TQkBitmap& alpha, TQkBitmap& destination, TResampleFilter filter);
+// True for an 8-bit alpha channel all 255: its image resamples and turns
+// as without it, bit for bit.
+bool IsOpaqueAlpha(TQkBitmap& alpha);
 // Point sampling, every pixel format.
 void ResampleUnfiltered(TQkBitmap& source, TQkBitmap& destination, TObject* sender, const TQkProgressEvent& onProgress);
 // Every filter but rfNone, for sources other than qk1g. The filtered

@@ -358,3 +358,45 @@ bool RotateBitmapInto(TQkBitmap& source, TQkBitmap& destination, TColor backgrou
     destination.Assign(&source);
     return !destination.IsEmpty();
 }
+
+bool PackColourAndAlpha(TQkBitmap& colour, TQkBitmap& alpha, TQkBitmap& pixels)
+{
+    const int32_t width = colour.GetWidth();
+    const int32_t height = colour.GetHeight();
+    if (colour.GetPixelFormat() != qk24RGB || QkBytesPerPixel(alpha.GetPixelFormat()) != 1 ||
+        alpha.GetWidth() != width || alpha.GetHeight() != height || !pixels.Allocate(width, height, qk32RGB))
+        return false;
+    const TQkRowTable from(colour, qkaRead);
+    const TQkRowTable opacity(alpha, qkaRead);
+    const TQkRowTable to(pixels, qkaWrite);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            std::memcpy(to[y] + 4 * x, from[y] + 3 * x, 3);
+            to[y][4 * x + 3] = opacity[y][x];
+        }
+    return true;
+}
+
+bool UnpackColourAndAlpha(TQkBitmap& pixels, TQkBitmap& colour, TQkBitmap& alpha)
+{
+    const int32_t width = pixels.GetWidth();
+    const int32_t height = pixels.GetHeight();
+    TQkBitmap turnedColour;
+    TQkBitmap turnedAlpha;
+    turnedColour.SetLocation(colour.TakeOverLocation());
+    if (!turnedColour.Allocate(width, height, qk24RGB) || !turnedAlpha.Allocate(width, height, qk8g))
+        return false;
+    {
+        const TQkRowTable from(pixels, qkaRead);
+        const TQkRowTable to(turnedColour, qkaWrite);
+        const TQkRowTable opacity(turnedAlpha, qkaWrite);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                std::memcpy(to[y] + 3 * x, from[y] + 4 * x, 3);
+                opacity[y][x] = from[y][4 * x + 3];
+            }
+    }
+    colour.TakeOverImage(turnedColour);
+    alpha.TakeOverImage(turnedAlpha);
+    return true;
+}

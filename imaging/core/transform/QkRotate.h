@@ -41,8 +41,9 @@ bool RotateByShear(TQkBitmap& bitmap, bool antialias, TObject* sender, const TQk
 // In place, qk8g and qk8p.
 bool RotateGrayByShear(TQkBitmap& bitmap, bool antialias, uint8_t background, TObject* sender,
                        const TQkProgressEvent& onProgress, double angle);
-// Nearest pixel, in place: exact turns by 90, -90, 270 and +-180 (not
-// -270), an inverse mapping with four-decimal sines and cosines otherwise;
+// Nearest pixel, in place, by what is left of the angle after its whole
+// turns: exact quarter and half turns however written (-270 and 450 as
+// 90), an inverse mapping with four-decimal sines and cosines otherwise;
 // an angle whose four-decimal sine is 0 near a whole turn leaves the image
 // as it is.
 bool RotateMono(TQkBitmap& bitmap, bool backgroundBit, const TQkFilterProgress& progress, double angle);
@@ -54,6 +55,22 @@ bool RotateGrayNearest(TQkBitmap& bitmap, uint8_t background, double angle);
 bool RotateRGBInterpolated(TQkBitmap& bitmap, TColor background, uint8_t mode, TObject* sender,
                            const TQkProgressEvent& onProgress, double angle);
 bool RotateGrayInterpolated(TQkBitmap& bitmap, uint8_t background, uint8_t mode, double angle);
+// qk24RGB turned with its alpha channel `alpha` (8-bit, of its size), in
+// place, the colours weighted by alpha wherever neighbours are blended or
+// interpolated: the colour transparent pixels hold does not reach the
+// visible ones. The alpha comes out as RotateGrayByShear and
+// RotateGrayInterpolated turn it alone (background 0); the colour of an
+// opaque neighbourhood as RotateByShear and RotateRGBInterpolated give
+// it, and so does the colour of a pixel only transparent ones reach.
+bool RotateByShearWeighted(TQkBitmap& bitmap, TQkBitmap& alpha, bool antialias, TObject* sender,
+                           const TQkProgressEvent& onProgress, uint32_t background, double angle);
+bool RotateInterpolatedWeighted(TQkBitmap& bitmap, TQkBitmap& alpha, TColor background, uint8_t mode, TObject* sender,
+                                const TQkProgressEvent& onProgress, double angle);
+// The weighted rotations' pixels: a qk24RGB image and its 8-bit alpha as
+// one qk32RGB image of blue, green, red and alpha, and back (the colour
+// and alpha take the new size). False when a bitmap cannot be had.
+bool PackColourAndAlpha(TQkBitmap& colour, TQkBitmap& alpha, TQkBitmap& pixels);
+bool UnpackColourAndAlpha(TQkBitmap& pixels, TQkBitmap& colour, TQkBitmap& alpha);
 // Any format, in place through a temporary bitmap; the corners take the
 // background as TQkBitmap::ColorFillValue paints it (on a palette image the
 // nearest entry).

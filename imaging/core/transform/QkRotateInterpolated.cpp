@@ -139,6 +139,74 @@ void SampleBicubic(const TPaddedSource<Bytes>& source, double sx, double sy, uin
         out[c] = static_cast<uint8_t>(std::clamp(std::nearbyint(sums[c]), 0.0, 255.0));
 }
 
+// ---- Colours weighted by alpha: blue, green, red and alpha pixels ----
+
+// The taps' alphas are all one: weighting by them changes nothing, and
+// the colours interpolate as without alpha, to the last bit.
+template <size_t Taps>
+bool SameAlpha(const std::array<const uint8_t*, Taps>& taps)
+{
+    return std::all_of(taps.begin(), taps.end(), [&](const uint8_t* tap) { return tap[3] == taps[0][3]; });
+}
+
+// As SampleBilinear, each tap's colour weighted by its alpha; the alpha
+// comes out as SampleBilinear gives it. The weighted quotient is rounded,
+// not cut: a flat colour's quotient may fall a hair short of it. A pixel
+// only transparent taps reach interpolates its colours plainly.
+void SampleBilinearWeighted(const TPaddedSource<4>& source, double sx, double sy, uint8_t* out)
+{
+    const int32_t x0 = FloorInRange(sx);
+    const int32_t y0 = FloorInRange(sy);
+    const double fx = sx - x0;
+    const double fy = sy - y0;
+    const std::array<const uint8_t*, 4> taps = {source.Pixel(x0, y0), source.Pixel(x0 + 1, y0),
+                                                source.Pixel(x0, y0 + 1), source.Pixel(x0 + 1, y0 + 1)};
+    const auto lerp = [&](double p00, double p10, double p01, double p11) {
+        const double top = p00 + (p10 - p00) * fx;
+        const double bottom = p01 + (p11 - p01) * fx;
+        return top + (bottom - top) * fy;
+    };
+    const double alpha = lerp(taps[0][3], taps[1][3], taps[2][3], taps[3][3]);
+    const bool plain = SameAlpha(taps) || !(alpha > 0);
+    for (int c = 0; c < 3; ++c) {
+        const auto weighted = [&](int32_t n) { return double(taps[n][3]) * taps[n][c]; };
+        out[c] = plain ? static_cast<uint8_t>(TruncInRange(lerp(taps[0][c], taps[1][c], taps[2][c], taps[3][c])))
+                       : static_cast<uint8_t>(std::nearbyint(
+                             std::clamp(lerp(weighted(0), weighted(1), weighted(2), weighted(3)) / alpha, 0.0, 255.0)));
+    }
+    out[3] = static_cast<uint8_t>(TruncInRange(alpha));
+}
+
+// As SampleBicubic, weighted alike.
+void SampleBicubicWeighted(const TPaddedSource<4>& source, double sx, double sy, uint8_t* out)
+{
+    const int32_t x0 = TruncInRange(sx);
+    const int32_t y0 = TruncInRange(sy);
+    const std::array<double, 4> wx = CubicWeights(sx - x0);
+    const std::array<double, 4> wy = CubicWeights(sy - y0);
+    std::array<const uint8_t*, 16> taps;
+    for (int32_t j = 0; j < 4; ++j)
+        for (int32_t i = 0; i < 4; ++i)
+            taps[4 * j + i] = source.Pixel(x0 - 1 + i, y0 - 1 + j);
+    std::array<double, 4> sums{};
+    std::array<double, 3> weighted{};
+    for (int32_t j = 0; j < 4; ++j)
+        for (int32_t i = 0; i < 4; ++i) {
+            const uint8_t* pixel = taps[4 * j + i];
+            const double weight = wx[i] * wy[j];
+            for (int c = 0; c < 4; ++c)
+                sums[c] += weight * pixel[c];
+            for (int c = 0; c < 3; ++c)
+                weighted[c] += weight * pixel[3] * pixel[c];
+        }
+    const double alpha = sums[3];
+    const bool plain = SameAlpha(taps) || !(alpha > 0);
+    for (int c = 0; c < 4; ++c) {
+        const double value = c < 3 && !plain ? weighted[c] / alpha : sums[c];
+        out[c] = static_cast<uint8_t>(std::clamp(std::nearbyint(value), 0.0, 255.0));
+    }
+}
+
 // Four neighbouring pixels of a row sampled side by side, a lane each: every
 // lane computes what SampleBilinear or SampleBicubic computes for its pixel,
 // operation for operation (no fused multiply-add), so the bytes stay the
@@ -517,6 +585,27 @@ template <int Bytes, int Mode, class Set>
     }
 }
 
+// Destination row y of blue, green, red and alpha pixels, weighted, one
+// pixel at a time.
+template <int Mode>
+void InterpolateWeightedRow(const TPaddedSource<4>& source, const TInverseRotation& r, int32_t y, int32_t width,
+                            uint8_t* row)
+{
+    const double dy = y + BackgroundBorder - r.TurnedCentreY;
+    const TColumns columns = CoveredColumns(r, dy, width, source.Width(), source.Height());
+    source.FillBackground(row, columns.First);
+    source.FillBackground(row + static_cast<ptrdiff_t>(columns.Last) * 4, width - columns.Last);
+    for (int32_t x = columns.First; x < columns.Last; ++x) {
+        const double dx = x + BackgroundBorder - r.TurnedCentreX;
+        const double sx = dx * r.Cosine - dy * r.Sine + r.CentreX;
+        const double sy = dx * r.Sine + dy * r.Cosine + r.CentreY;
+        if constexpr (Mode == 1)
+            SampleBilinearWeighted(source, sx, sy, row + static_cast<ptrdiff_t>(x) * 4);
+        else
+            SampleBicubicWeighted(source, sx, sy, row + static_cast<ptrdiff_t>(x) * 4);
+    }
+}
+
 template <int Bytes, int Mode>
 void InterpolateRowBaseline(const TPaddedSource<Bytes>& source, const TInverseRotation& r, int32_t y, int32_t width,
                             uint8_t* row)
@@ -537,14 +626,19 @@ template <int Bytes>
 using TInterpolateRow = void (*)(const TPaddedSource<Bytes>& source, const TInverseRotation& r, int32_t y,
                                  int32_t width, uint8_t* row);
 
-// The row sampler of a mode, for the widest set the kernels may take.
+// The row sampler of a mode, for the widest set the kernels may take; the
+// weighted pixels' one.
 template <int Bytes>
 TInterpolateRow<Bytes> RowSampler(uint8_t mode)
 {
-    const bool avx2 = KernelsMayUse(TInstructionSet::Avx2);
-    if (mode == 1)
-        return avx2 ? InterpolateRowAvx2<Bytes, 1> : InterpolateRowBaseline<Bytes, 1>;
-    return avx2 ? InterpolateRowAvx2<Bytes, 2> : InterpolateRowBaseline<Bytes, 2>;
+    if constexpr (Bytes == 4) {
+        return mode == 1 ? InterpolateWeightedRow<1> : InterpolateWeightedRow<2>;
+    } else {
+        const bool avx2 = KernelsMayUse(TInstructionSet::Avx2);
+        if (mode == 1)
+            return avx2 ? InterpolateRowAvx2<Bytes, 1> : InterpolateRowBaseline<Bytes, 1>;
+        return avx2 ? InterpolateRowAvx2<Bytes, 2> : InterpolateRowBaseline<Bytes, 2>;
+    }
 }
 
 // A side of the turned padded image, from the side it starts along and the
@@ -643,4 +737,19 @@ bool RotateGrayInterpolated(TQkBitmap& bitmap, uint8_t background, uint8_t mode,
     if (QkBytesPerPixel(bitmap.GetPixelFormat()) != 1)
         return true;
     return RotateInterpolated<1>(bitmap, &background, mode, nullptr, nullptr, angle);
+}
+
+bool RotateInterpolatedWeighted(TQkBitmap& bitmap, TQkBitmap& alpha, TColor background, uint8_t mode, TObject* sender,
+                                const TQkProgressEvent& onProgress, double angle)
+{
+    if (!IsRotatableAngle(angle))
+        return false;
+    if (bitmap.GetPixelFormat() != qk24RGB || (mode != 1 && mode != 2) || bitmap.IsEmpty())
+        return true;
+    TQkBitmap pixels;
+    const TRGBPixel pixel = ColorToRGBPixel(background);
+    const uint8_t bytes[4] = {pixel.b, pixel.g, pixel.r, 0};
+    return PackColourAndAlpha(bitmap, alpha, pixels) &&
+        RotateInterpolated<4>(pixels, bytes, mode, sender, &onProgress, angle) &&
+        UnpackColourAndAlpha(pixels, bitmap, alpha);
 }

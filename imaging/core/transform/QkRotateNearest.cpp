@@ -11,9 +11,13 @@
 
 namespace {
 
-// The whole turns the nearest rotations take exactly; -270 is not among
-// them and goes the general way.
-bool IsExactTurn(double angle) { return angle == 90 || angle == -90 || angle == 270 || angle == 180 || angle == -180; }
+// What is left of an angle after its whole turns, so that a turn written
+// as -270, 450 or 810 degrees is the quarter turn it stands for and any
+// other angle maps as its remainder does. fmod is exact.
+double WithinOneTurn(double angle) { return std::fmod(angle, 360.0); }
+
+// The quarter and half turns, taken exactly, of an angle within one turn.
+bool IsExactTurn(double angle) { return angle != 0 && IsMultipleOf90(angle); }
 
 struct TNearestGeometry {
     double Cos;
@@ -90,6 +94,7 @@ bool RotateMono(TQkBitmap& bitmap, bool backgroundBit, const TQkFilterProgress& 
 {
     if (!IsRotatableAngle(angle))
         return false;
+    angle = WithinOneTurn(angle);
     if (bitmap.GetPixelFormat() != qk1g || bitmap.IsEmpty() || TurnsByNothing(angle))
         return true;
     if (IsExactTurn(angle))
@@ -121,6 +126,7 @@ bool RotateGrayNearest(TQkBitmap& bitmap, uint8_t background, double angle)
 {
     if (!IsRotatableAngle(angle))
         return false;
+    angle = WithinOneTurn(angle);
     const TQkPixelFormat format = bitmap.GetPixelFormat();
     if ((format != qk8g && format != qk8p) || bitmap.IsEmpty() || TurnsByNothing(angle))
         return true;

@@ -27,6 +27,44 @@ inline uint8_t BlendShearByte(int32_t previous, int32_t current, int32_t weight)
     return ByteClamp((previous * weight + current * (4096 - weight) + 2048) >> 12);
 }
 
+// numerator / denominator rounded half up, for a positive denominator.
+inline int64_t RoundedQuotient(int64_t numerator, int64_t denominator)
+{
+    const int64_t twice = 2 * numerator + denominator;
+    const int64_t quotient = twice / (2 * denominator);
+    return quotient * 2 * denominator > twice ? quotient - 1 : quotient;
+}
+
+// A blue, green, red and alpha pixel blended as BlendShearByte blends
+// bytes, the colours weighted by alpha: with both alphas 255 the quotient
+// is the plain blend's; where the weighted alphas add up to nothing the
+// colours blend plainly (the pixel is then transparent).
+inline void BlendWeightedPixel(const uint8_t* previous, const uint8_t* current, int32_t weight, uint8_t* out)
+{
+    const int64_t before = int64_t(previous[3]) * weight;
+    const int64_t after = int64_t(current[3]) * (4096 - weight);
+    const int64_t alpha = before + after;
+    for (int32_t c = 0; c < 3; ++c)
+        out[c] = alpha > 0 ? ByteClamp(static_cast<int32_t>(std::clamp<int64_t>(
+                                 RoundedQuotient(before * previous[c] + after * current[c], alpha), -1, 256)))
+                           : BlendShearByte(previous[c], current[c], weight);
+    out[3] = BlendShearByte(previous[3], current[3], weight);
+}
+
+// How a shear blends neighbours: each byte alone, or (Weighted) four-byte
+// pixels whose fourth byte is the alpha that weights the other three.
+template <size_t Bytes, bool Weighted>
+inline void BlendShearPixels(const uint8_t* previous, const uint8_t* current, int32_t weight, uint8_t* out)
+{
+    if constexpr (Weighted) {
+        static_assert(Bytes == 4);
+        BlendWeightedPixel(previous, current, weight, out);
+    } else {
+        for (size_t c = 0; c < Bytes; ++c)
+            out[c] = BlendShearByte(previous[c], current[c], weight);
+    }
+}
+
 // The size and offsets of the three shears, for an image of W x H turned by
 // at most 45 degrees.
 struct TShearGeometry {
@@ -69,7 +107,7 @@ void FillPixels(uint8_t* to, int32_t count, const TPixel<Bytes>& background)
 // antialiasing each pixel blends with the one before it (the background
 // before the first one that lands), and one more pixel blends the last one
 // into the background. Both lines are contiguous and apart.
-template <size_t Bytes>
+template <size_t Bytes, bool Weighted>
 void ShearLine(const uint8_t* __restrict from, int32_t count, uint8_t* __restrict to, int32_t length, int32_t shift,
                int32_t weight, bool antialias, const TPixel<Bytes>& background)
 {
@@ -90,14 +128,17 @@ void ShearLine(const uint8_t* __restrict from, int32_t count, uint8_t* __restric
     if (!antialias) {
         std::memcpy(target, source, bytes);
     } else {
-        for (size_t c = 0; c < Bytes; ++c)
-            target[c] = BlendShearByte(background[c], source[c], weight);
-        for (ptrdiff_t i = Bytes; i < bytes; ++i)
-            target[i] = BlendShearByte(source[i - Bytes], source[i], weight);
+        BlendShearPixels<Bytes, Weighted>(background.data(), source, weight, target);
+        if constexpr (Weighted) {
+            for (ptrdiff_t i = Bytes; i < bytes; i += Bytes)
+                BlendShearPixels<Bytes, Weighted>(source + i - Bytes, source + i, weight, target + i);
+        } else {
+            for (ptrdiff_t i = Bytes; i < bytes; ++i)
+                target[i] = BlendShearByte(source[i - Bytes], source[i], weight);
+        }
         if (weight > 0 && last == count && end < length) {
             const uint8_t* lastPixel = from + static_cast<ptrdiff_t>(count - 1) * Bytes;
-            for (size_t c = 0; c < Bytes; ++c)
-                target[bytes + c] = BlendShearByte(lastPixel[c], background[c], weight);
+            BlendShearPixels<Bytes, Weighted>(lastPixel, background.data(), weight, target + bytes);
             ++end;
         }
     }
@@ -108,7 +149,7 @@ void ShearLine(const uint8_t* __restrict from, int32_t count, uint8_t* __restric
 // time, so that each row of the image is read and written in one piece.
 constexpr int32_t ShearStripColumns = 64;
 
-template <size_t Bytes>
+template <size_t Bytes, bool Weighted>
 class TShearRotation {
 public:
     TShearRotation(TQkBitmap& source, bool antialias, const TPixel<Bytes>& background, TObject* sender,
@@ -179,7 +220,7 @@ private:
             const long double shift = (Positive() ? y : FHeight - y) * FGeometry.Tan;
             const auto i = static_cast<int32_t>(Round(shift));
             const auto weight = static_cast<int32_t>(Trunc((shift - i) * 4096));
-            ShearLine(from[y], FWidth, work[y], FGeometry.Width1, i, weight, FAntialias, FBackground);
+            ShearLine<Bytes, Weighted>(from[y], FWidth, work[y], FGeometry.Width1, i, weight, FAntialias, FBackground);
         });
     }
 
@@ -206,9 +247,9 @@ private:
                     const long double shift = (Positive() ? width1 - x : x) * FGeometry.Sin;
                     const auto i = static_cast<int32_t>(Round(shift));
                     const auto weight = static_cast<int32_t>(Round((shift - i) * 4096));
-                    ShearLine(&columns[static_cast<size_t>(c) * FHeight * Bytes], FHeight,
-                              &sheared[static_cast<size_t>(c) * height2 * Bytes], height2, i - FGeometry.OffsetY,
-                              weight, FAntialias, FBackground);
+                    ShearLine<Bytes, Weighted>(&columns[static_cast<size_t>(c) * FHeight * Bytes], FHeight,
+                                               &sheared[static_cast<size_t>(c) * height2 * Bytes], height2,
+                                               i - FGeometry.OffsetY, weight, FAntialias, FBackground);
                 }
                 for (int32_t y = 0; y < height2; ++y)
                     for (int32_t c = 0; c < count; ++c)
@@ -234,8 +275,8 @@ private:
             const long double shift = (Positive() ? y : height2 - y) * FGeometry.Tan;
             const auto i = static_cast<int32_t>(Round(shift));
             const auto weight = static_cast<int32_t>(Round((shift - i) * 4096));
-            ShearLine(copy.data(), width1, to[y], FGeometry.Width3, i - FGeometry.OffsetX, weight, FAntialias,
-                      FBackground);
+            ShearLine<Bytes, Weighted>(copy.data(), width1, to[y], FGeometry.Width3, i - FGeometry.OffsetX, weight,
+                                       FAntialias, FBackground);
         });
     }
 
@@ -285,7 +326,7 @@ TQkBitmap* TurnByQuarters(TQkBitmap& bitmap, TQkBitmap& turned, double& angle, C
 }
 
 // `takeBack` moves a turned image into the bitmap.
-template <size_t Bytes, class CounterClockwise, class Clockwise, class TakeBack>
+template <size_t Bytes, bool Weighted = false, class CounterClockwise, class Clockwise, class TakeBack>
 bool RotateByShears(TQkBitmap& bitmap, bool antialias, const TPixel<Bytes>& background, TObject* sender,
                     const TQkProgressEvent& onProgress, double angle, CounterClockwise turnLeft, Clockwise turnRight,
                     TakeBack takeBack)
@@ -305,7 +346,7 @@ bool RotateByShears(TQkBitmap& bitmap, bool antialias, const TPixel<Bytes>& back
     }
     TQkBitmap sheared;
     sheared.SetLocation(bitmap.TakeOverLocation());
-    if (!TShearRotation<Bytes>(*source, antialias, background, sender, onProgress, rest).Run(sheared))
+    if (!TShearRotation<Bytes, Weighted>(*source, antialias, background, sender, onProgress, rest).Run(sheared))
         return false;
     bitmap.TakeOver(sheared);
     return true;
@@ -344,4 +385,26 @@ bool RotateGrayByShear(TQkBitmap& bitmap, bool antialias, uint8_t background, TO
         return true;
     return RotateByShears<1>(bitmap, antialias, {background}, sender, onProgress, angle, RotateGray90CCW,
                              RotateGray90CW, [](TQkBitmap& to, TQkBitmap& from) { to.TakeOver(from); });
+}
+
+bool RotateByShearWeighted(TQkBitmap& bitmap, TQkBitmap& alpha, bool antialias, TObject* sender,
+                           const TQkProgressEvent& onProgress, uint32_t background, double angle)
+{
+    if (!IsRotatableAngle(angle))
+        return false;
+    if (angle == 0 || bitmap.GetPixelFormat() != qk24RGB || bitmap.IsEmpty())
+        return true;
+    TQkBitmap pixels;
+    if (!PackColourAndAlpha(bitmap, alpha, pixels))
+        return false;
+    const TPixel<4> pixel = {static_cast<uint8_t>(background), static_cast<uint8_t>(background >> 8),
+                             static_cast<uint8_t>(background >> 16), 0};
+    const auto turn = [](double quarter) {
+        return [quarter](TQkBitmap& from, TQkBitmap& to) {
+            return RotateBitmapInto(from, to, 0, nullptr, TQkProgressEvent(), quarter);
+        };
+    };
+    return RotateByShears<4, true>(pixels, antialias, pixel, sender, onProgress, angle, turn(90), turn(-90),
+                                   [](TQkBitmap& to, TQkBitmap& from) { to.TakeOver(from); }) &&
+        UnpackColourAndAlpha(pixels, bitmap, alpha);
 }

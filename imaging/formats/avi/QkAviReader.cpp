@@ -1,6 +1,8 @@
 #include "imaging/formats/avi/QkAviReader.h"
 
 #include <algorithm>
+#include <mutex>
+#include <string>
 
 #include "engine/FFHandles.h"
 #include "engine/binding/AVCodecStubs.h"
@@ -16,8 +18,22 @@
 namespace {
 
 // Asked once a process: the engine shares the libraries, so nothing here
-// unloads them.
+// unloads them. Loads on several threads may be the first at once: the
+// libraries are loaded under the lock.
+std::mutex aviLibraryLock;
 bool AviLibraryInitialized = false;
+
+bool LoadDecoderLibraries(std::string& error)
+{
+    const std::lock_guard<std::mutex> guard(aviLibraryLock);
+    if (AviLibraryInitialized && FFLoader.LibrariesLoaded(DecoderLibraries))
+        return true;
+    AviLibraryInitialized = true;
+    if (FFLoader.LoadLibraries(DecoderLibraries))
+        return true;
+    error = FFLoader.LastErrorText();
+    return false;
+}
 
 } // namespace
 
@@ -74,11 +90,8 @@ bool TQkAviReader::Open(const std::string& fileName)
     chunks_.clear();
     keyChunks_.clear();
     fileName_ = fileName;
-    if (!AviLibraryInitialized || !FFLoader.LibrariesLoaded(DecoderLibraries)) {
-        AviLibraryInitialized = true;
-        if (!FFLoader.LoadLibraries(DecoderLibraries))
-            return Fail(FFLoader.LastErrorText());
-    }
+    if (std::string error; !LoadDecoderLibraries(error))
+        return Fail(error);
     if (!Load() || !TakeStreamInfo()) {
         decoder_.reset();
         return false;

@@ -70,8 +70,16 @@ int32_t ReadJpegImage(TStream& source, TQkBitmap& bitmap, TIOParamsVals& params,
 // The input/output component's form.
 void ReadJpegFile(TQkReadRequest& request);
 
+struct TQkJpegWriteOptions {
+    // CMYK as TIFF stores it: ink amounts (0 = no ink), without the Adobe
+    // marker that would tell readers the samples are complemented, and a
+    // qkCMYK bitmap gives its own inks rather than go through colour.
+    bool InkCmyk = false;
+};
+
 // Raises EQkJpegException on a library error (a marker too long for its
 // segment included, before anything is written); a short write to the
 // stream sets the aborting flag and leaves the JPEG unfinished.
-void WriteJpegImage(TStream& destination, TQkBitmap& bitmap, TIOParamsVals& params, TQkFilterProgress& progress);
+void WriteJpegImage(TStream& destination, TQkBitmap& bitmap, TIOParamsVals& params, TQkFilterProgress& progress,
+                    const TQkJpegWriteOptions& options = {});
 void WriteJpegFile(TQkWriteRequest& request);

@@ -143,6 +143,13 @@ void RefuseScansPastLimit(j_common_ptr info)
         ERREXIT1(info, JERR_BAD_SCAN_SCRIPT, scans);
 }
 
+void StopWhenAborting(j_common_ptr info)
+{
+    const std::atomic<bool>* aborting = reinterpret_cast<TJpegErrorManager*>(info->err)->Aborting;
+    if (aborting && aborting->load())
+        info->err->error_exit(info);
+}
+
 std::string JpegErrorText(const TJpegErrorManager& errors) { return JpegMessageText(errors.Pub.msg_code); }
 
 void SetJpegSource(jpeg_decompress_struct& info, TJpegSource& source, TStream& stream, std::atomic<bool>* aborting)

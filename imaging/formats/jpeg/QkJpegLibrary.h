@@ -51,6 +51,11 @@ constexpr int JpegScanLimit = 500;
 // For a progress monitor: fails the decoding once the scans read pass the
 // limit.
 void RefuseScansPastLimit(j_common_ptr info);
+// For a progress monitor: ends the decoding, as an error does, once the
+// caller's aborting flag is set. The library reads every scan of a
+// progressive file before it gives its first row, and only its monitor runs
+// meanwhile.
+void StopWhenAborting(j_common_ptr info);
 
 // Sets the DCT method of a setting: 0 slow integer, 1 fast integer, 2
 // floating point; other values keep the library's default.

@@ -113,10 +113,11 @@ bool IsRestartMarker(int marker) { return marker >= JPEG_RST0 && marker <= JPEG_
 // out), so its data gives out only where the file ends. Past the first scan
 // every part of the image has had data; within the first the rows must be a
 // fair share, or the decoding fails rather than make up the rest. A file
-// past the scan limit fails.
+// past the scan limit fails, and a cancel stops the decoding where it is.
 void WatchDataGivingOut(j_common_ptr common)
 {
     RefuseScansPastLimit(common);
+    StopWhenAborting(common);
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
     const int marker = info->unread_marker;
     const bool gaveOut = marker != 0 && !IsRestartMarker(marker) &&
@@ -187,17 +188,23 @@ void TJpegReader::ChooseOutput()
     }
 }
 
+// Densities of no unit are the pixels' aspect ratio, 1:1 for most: the
+// resolution unit says so, for a save to write them as they came. The
+// others are taken in dots per inch.
 void TJpegReader::TakeResolution()
 {
+    constexpr int32_t inches = 2;
     switch (FInfo.density_unit) {
     case 0:
     case 1:
         FParams.SetDpiX(FInfo.X_density);
         FParams.SetDpiY(FInfo.Y_density);
+        FParams.ExifResolutionUnit = FInfo.density_unit == 0 ? NoResolutionUnit : inches;
         break;
     case 2:
         FParams.SetDpiX(int32_t(std::trunc(FInfo.X_density * 2.54)));
         FParams.SetDpiY(int32_t(std::trunc(FInfo.Y_density * 2.54)));
+        FParams.ExifResolutionUnit = inches;
         break;
     default: break;
     }
@@ -388,10 +395,13 @@ void TJpegReader::TakeWarnings()
     FParams.JpegLastWarningCode = FErrors.Pub.msg_code;
 }
 
-// A file without a JFIF resolution (aspect ratio 1:1) takes the EXIF one.
+// A file without a JFIF resolution (aspect ratio 1:1) takes the EXIF one;
+// an EXIF block without one leaves the JFIF header's.
 void TJpegReader::TakeExifResolution()
 {
-    if (FParams.DpiX == 1 && FParams.DpiY == 1) {
+    if (FParams.ExifXResolution <= 0 || FParams.ExifYResolution <= 0) {
+        TakeResolution();
+    } else if (FParams.DpiX == 1 && FParams.DpiY == 1) {
         const double factor = FParams.ExifResolutionUnit == 3 ? 2.54 : 1;
         FParams.SetDpiX(int32_t(std::trunc(FParams.ExifXResolution * factor)));
         FParams.SetDpiY(int32_t(std::trunc(FParams.ExifYResolution * factor)));

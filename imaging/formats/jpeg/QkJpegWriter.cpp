@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -42,9 +43,11 @@ bool MarkersFit(const TQkMarkerList& markers)
 
 class TJpegWriter {
 public:
-    TJpegWriter(TQkBitmap& source, TIOParamsVals& params, TQkFilterProgress& progress)
-        : FSource(source), FParams(params), FProgress(progress), FDestination(std::make_unique<TJpegDestination>()),
-          FColorSpace(JpegColorSpace(params.JpegColorSpace)), FInks(FColorSpace == JCS_CMYK || FColorSpace == JCS_YCCK)
+    TJpegWriter(TQkBitmap& source, TIOParamsVals& params, TQkFilterProgress& progress,
+                const TQkJpegWriteOptions& options)
+        : FSource(source), FParams(params), FProgress(progress), options_(options),
+          FDestination(std::make_unique<TJpegDestination>()), FColorSpace(JpegColorSpace(params.JpegColorSpace)),
+          FInks(FColorSpace == JCS_CMYK || FColorSpace == JCS_YCCK)
     {
         InitJpegErrors(FErrors, progress.Aborting);
         FInfo.err = &FErrors.Pub;
@@ -58,15 +61,18 @@ public:
 private:
     // Runs one library step; a library error raises.
     void Step(void (*step)(jpeg_compress_struct&));
+    void SetDensity();
     void Configure();
     void SetSampling();
     void WriteMarkers();
     void WriteRows();
+    void InkRow(uint8_t* pixels, uint8_t* row);
     bool Failed() const { return IsAborting(FProgress); }
 
     TQkBitmap& FSource;
     TIOParamsVals& FParams;
     TQkFilterProgress& FProgress;
+    const TQkJpegWriteOptions& options_;
     TJpegErrorManager FErrors;
     jpeg_compress_struct FInfo{};
     std::unique_ptr<TJpegDestination> FDestination;
@@ -94,6 +100,21 @@ void TJpegWriter::SetSampling()
         FInfo.comp_info[i].h_samp_factor = FInfo.comp_info[i].v_samp_factor = 1;
 }
 
+// A resolution of no unit goes back as the aspect ratio it came as.
+void TJpegWriter::SetDensity()
+{
+    const auto density = [](double value) { return uint16_t(std::clamp(std::lround(value), 1L, 65535L)); };
+    if (ResolutionIsAspectRatio(FParams)) {
+        FInfo.density_unit = 0;
+        FInfo.X_density = density(FParams.ExifXResolution);
+        FInfo.Y_density = density(FParams.ExifYResolution);
+        return;
+    }
+    FInfo.density_unit = 1;
+    FInfo.X_density = uint16_t(FParams.DpiX != 0 ? FParams.DpiX : DefaultDpiX);
+    FInfo.Y_density = uint16_t(FParams.DpiY != 0 ? FParams.DpiY : DefaultDpiY);
+}
+
 void TJpegWriter::Configure()
 {
     FInfo.image_width = JDIMENSION(FSource.GetWidth());
@@ -105,9 +126,7 @@ void TJpegWriter::Configure()
     const J_COLOR_SPACE space = FColorSpace;
     if (!JpegGuarded(FErrors, [&info, space] { jpeg_set_colorspace(&info, space); }))
         throw EQkJpegException(JpegErrorText(FErrors));
-    FInfo.density_unit = 1;
-    FInfo.X_density = uint16_t(FParams.DpiX != 0 ? FParams.DpiX : DefaultDpiX);
-    FInfo.Y_density = uint16_t(FParams.DpiY != 0 ? FParams.DpiY : DefaultDpiY);
+    SetDensity();
     SetJpegDctMethod(FInfo.dct_method, FParams.JpegDCTMethod);
     FInfo.optimize_coding = FParams.JpegOptimalHuffman;
     FInfo.smoothing_factor = std::clamp(FParams.JpegSmooth, 0, 100);
@@ -116,9 +135,12 @@ void TJpegWriter::Configure()
         throw EQkJpegException(JpegErrorText(FErrors));
     SetSampling();
     // Adobe CMYK files carry no JFIF header unless asked for; readers look
-    // for its resolution.
-    if (FColorSpace == JCS_CMYK)
-        FInfo.write_JFIF_header = TRUE;
+    // for its resolution. TIFF's inks go as they are, in a stream of no
+    // other format's.
+    if (FColorSpace == JCS_CMYK) {
+        FInfo.write_JFIF_header = !options_.InkCmyk;
+        FInfo.write_Adobe_marker = !options_.InkCmyk;
+    }
     if (FParams.JpegProgressive)
         Step([](jpeg_compress_struct& compressor) { jpeg_simple_progression(&compressor); });
 }
@@ -154,7 +176,7 @@ void TJpegWriter::WriteRows()
             rows[size_t(i)] = buffer.data() + size_t(i) * rowBytes;
             uint8_t* pixels = FSource.GetScanline(first + i);
             if (FInks)
-                ConvertColorRow(pixels, ckBGR, rows[size_t(i)], &FParams, width, ckCMYK);
+                InkRow(pixels, rows[size_t(i)]);
             else
                 std::copy(pixels, pixels + rowBytes, rows[size_t(i)]);
         }
@@ -165,6 +187,21 @@ void TJpegWriter::WriteRows()
             throw EQkJpegException(JpegErrorText(FErrors));
         progress.Report(int32_t(FInfo.next_scanline));
     }
+}
+
+// The library's CMYK is stored complemented (255 = no ink), as Adobe's
+// files hold it.
+void TJpegWriter::InkRow(uint8_t* pixels, uint8_t* row)
+{
+    const int32_t width = FSource.GetWidth();
+    const size_t bytes = size_t(width) * 4;
+    if (FSource.GetPixelFormat() == qkCMYK)
+        std::copy(pixels, pixels + bytes, row);
+    else
+        ConvertColorRow(pixels, ckBGR, row, &FParams, width, ckCMYK);
+    if (options_.InkCmyk)
+        for (size_t i = 0; i < bytes; ++i)
+            row[i] = uint8_t(255 - row[i]);
 }
 
 void TJpegWriter::Write(TStream& stream)
@@ -181,14 +218,18 @@ void TJpegWriter::Write(TStream& stream)
 
 } // namespace
 
-void WriteJpegImage(TStream& destination, TQkBitmap& bitmap, TIOParamsVals& params, TQkFilterProgress& progress)
+void WriteJpegImage(TStream& destination, TQkBitmap& bitmap, TIOParamsVals& params, TQkFilterProgress& progress,
+                    const TQkJpegWriteOptions& options)
 {
     if (RefuseLargerThan(progress, "A JPEG file", bitmap.GetWidth(), bitmap.GetHeight(), LargestJpegSide,
                          LargestJpegSide))
         return;
     TQkBitmap converted;
     TQkBitmap* source = &bitmap;
-    if (bitmap.GetPixelFormat() != qk24RGB) {
+    const J_COLOR_SPACE space = JpegColorSpace(params.JpegColorSpace);
+    const bool ownInks =
+        options.InkCmyk && bitmap.GetPixelFormat() == qkCMYK && (space == JCS_CMYK || space == JCS_YCCK);
+    if (bitmap.GetPixelFormat() != qk24RGB && !ownInks) {
         converted.Assign(&bitmap);
         converted.SetPixelFormat(qk24RGB);
         source = &converted;
@@ -203,7 +244,7 @@ void WriteJpegImage(TStream& destination, TQkBitmap& bitmap, TIOParamsVals& para
         SetAborting(progress);
         throw EQkJpegException(JpegMessageText(BogusMarkerLength));
     }
-    TJpegWriter writer(*source, params, progress);
+    TJpegWriter writer(*source, params, progress, options);
     writer.Write(destination);
 }
 

@@ -25,6 +25,12 @@ void WritePngImage(TQkWriteRequest& request);
 // The text chunks (tEXt, zTXt, iTXt) appended to the parameters' lists, in
 // UTF-8; other chunks and undecodable texts are passed over.
 void ReadPngText(const TPngRawChunk& chunk, TIOParamsVals& params);
+// The colour profile of an iCCP chunk into the parameters' input profile;
+// other chunks, and profiles that do not inflate, are passed over.
+void ReadPngProfile(const TPngRawChunk& chunk, TIOParamsVals& params);
+// The iCCP chunk of a profile.
+TPngRawChunk PngProfileChunk(const std::vector<uint8_t>& profile);
+
 // A tEXt chunk for each pair that Latin-1 holds, an iTXt chunk otherwise;
 // pairs with an empty key are left out.
 std::vector<TPngRawChunk> PngTextChunks(const TIOParamsVals& params);

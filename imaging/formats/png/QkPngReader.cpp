@@ -151,6 +151,8 @@ void TPngFileReader::TakeChunk(const TPngRawChunk& chunk)
         FParams.SetDpiY(DpiOfMetres(LoadBe32(&data[4]), DefaultDpiY));
     } else if (chunk.Name == "bKGD") {
         TakeBackground(data);
+    } else if (chunk.Name == "iCCP") {
+        ReadPngProfile(chunk, FParams);
     } else {
         ReadPngText(chunk, FParams);
     }

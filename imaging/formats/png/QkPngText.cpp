@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codecs/png/PngErrors.h"
 #include "codecs/png/PngRowLayout.h"
+#include "codecs/png/Zlib.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/png/QkPng.h"
 #include "imaging/formats/zstreams/QkZStreams.h"
@@ -10,6 +12,10 @@ namespace {
 
 // A zlib-compressed text may not unpack to more than this.
 constexpr size_t MaxTextSize = size_t(1) << 24;
+// Nor a profile: the largest real ones hold a few megabytes of tables.
+constexpr size_t MaxProfileSize = MaxTextSize;
+// The name pillow and Photoshop give the profile; PNG asks for one.
+constexpr char ProfileName[] = "ICC Profile";
 
 std::string Latin1ToUtf8(const uint8_t* text, size_t length)
 {
@@ -136,6 +142,38 @@ void ReadPngText(const TPngRawChunk& chunk, TIOParamsVals& params)
     }
     params.PngTextKeys.Add(key);
     params.PngTextValues.Add(value);
+}
+
+void ReadPngProfile(const TPngRawChunk& chunk, TIOParamsVals& params)
+{
+    if (chunk.Name != "iCCP")
+        return;
+    TTextFields fields{chunk.Data};
+    std::string name;
+    uint8_t method = 0;
+    if (!fields.Field(name) || !fields.Byte(method) || method != 0)
+        return;
+    std::vector<uint8_t> profile;
+    try {
+        profile = InflateBlock(chunk.Data.data() + fields.At, chunk.Data.size() - fields.At, 0, MaxProfileSize);
+    } catch (const Exception&) {
+        return;
+    }
+    if (!profile.empty() && profile.size() <= INT32_MAX)
+        params.GetInputICCProfile().LoadFromBuffer(profile.data(), int32_t(profile.size()));
+}
+
+TPngRawChunk PngProfileChunk(const std::vector<uint8_t>& profile)
+{
+    // The name with its zero, then compression method 0 (deflate).
+    TPngRawChunk chunk{"iCCP", {std::begin(ProfileName), std::end(ProfileName)}, true};
+    chunk.Data.push_back(0);
+    std::vector<uint8_t> deflated;
+    std::string error;
+    if (!DeflateBuffer(profile.data(), profile.size(), 9, deflated, error))
+        throw EPNGZLIBError(error);
+    chunk.Data.insert(chunk.Data.end(), deflated.begin(), deflated.end());
+    return chunk;
 }
 
 std::vector<TPngRawChunk> PngTextChunks(const TIOParamsVals& params)

@@ -13,6 +13,7 @@
 #include "imaging/core/colour/QkTranslucentQuantizer.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/QkSavedProfile.h"
 #include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/png/QkPng.h"
 #include "platform/core/ByteReader.h"
@@ -291,6 +292,11 @@ TPngRawChunk TPngFileWriter::Background() const
 std::vector<TPngRawChunk> TPngFileWriter::ChunksBeforeData() const
 {
     std::vector<TPngRawChunk> chunks;
+    // The profile comes before the palette.
+    const bool gray = FHeader.ColorType == PngGrayType || FHeader.ColorType == PngGrayAlphaType;
+    const std::vector<uint8_t> profile = SavedProfile(FParams, gray ? TQkColorSpace::Gray : TQkColorSpace::Rgb);
+    if (!profile.empty())
+        chunks.push_back(PngProfileChunk(profile));
     if (FHeader.ColorType == PngPaletteType) {
         TPngRawChunk palette{"PLTE", {}, true};
         for (const TRGBPixel& entry : FPalette)

@@ -12,6 +12,7 @@
 #include "imaging/core/transform/QkResample.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkPackBits.h"
+#include "imaging/formats/QkSavedProfile.h"
 #include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/psd/QkPsd.h"
@@ -283,6 +284,19 @@ public:
 
 private:
     int32_t ColourChannels() const { return PsdColourChannels(format_.Mode); }
+
+    // A bitmap-mode document's bits have no colour space a profile names.
+    TQkColorSpace WrittenSpace() const
+    {
+        switch (format_.Mode) {
+        case pmGray: return TQkColorSpace::Gray;
+        case pmIndexed:
+        case pmRGB: return TQkColorSpace::Rgb;
+        case pmCMYK: return TQkColorSpace::Cmyk;
+        case pmLab: return TQkColorSpace::Lab;
+        default: return TQkColorSpace::None;
+        }
+    }
     // The merged image's alpha channel follows its colour channels.
     int32_t MergedChannels() const { return ColourChannels() + (alpha_ ? 1 : 0); }
 
@@ -341,8 +355,9 @@ private:
         WriteResource(1005, resolution);
         if (params_.IptcInfo.GetCount() > 0)
             WriteResource(1028, params_.IptcInfo.SaveToBuffer(false));
-        if (params_.InputICCProfile && !params_.InputICCProfile->RawData().empty())
-            WriteResource(1039, params_.InputICCProfile->RawData());
+        const std::vector<uint8_t> profile = SavedProfile(params_, WrittenSpace());
+        if (!profile.empty())
+            WriteResource(1039, profile);
         if (params_.ExifThumbnail && !params_.ExifThumbnail->IsEmpty())
             WriteThumbnail(*params_.ExifThumbnail);
         if (!params_.XmpInfo.empty())

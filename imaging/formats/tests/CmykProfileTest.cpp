@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <latch>
 #include <sstream>
+#include <thread>
 
 #include "FormatsTestSupport.h"
 #include "imaging/core/colour/QkColorRoutines.h"
+#include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkIOSupport.h"
+#include "imaging/formats/tests/OracleTestSupport.h"
 #include "testing/Commands.h"
 
 namespace {
@@ -24,6 +28,14 @@ std::vector<int> Transicc(const std::string& arguments, const std::string& value
     for (double value = 0; numbers >> value;)
         result.push_back(std::clamp(int(std::lround(value)), 0, 255));
     return result;
+}
+
+// The colours of a CMYK JPEG as a load gives them.
+std::string LoadedColours(const std::string& jpeg)
+{
+    TBrelvixIO io(nullptr);
+    io.LoadFromBuffer(jpeg.data(), int64_t(jpeg.size()), ioJPEG);
+    return io.Aborting() ? std::string() : RgbBytes(*io.Bitmap());
 }
 
 TRGBPixel CmykToRgbOf(std::array<uint8_t, 4> stored)
@@ -82,4 +94,30 @@ TEST_F(CmykProfileConversions, FormulasWhenTheProfileIsMissingOrOff)
         }
         EXPECT_FALSE(CmykProfile);
     }
+}
+
+// Two loads that make the process's first CMYK conversion at the same
+// moment share one printer profile, made once.
+TEST_F(CmykProfileConversions, TwoThreadsMakingTheFirstConversionAtOnceShareTheProfile)
+{
+    const std::string jpeg = CommandOutput("convert -size 64x48 gradient:orange-navy -colorspace cmyk jpg:-");
+    CmykProfileConversion = false;
+    const std::string formula = LoadedColours(jpeg);
+    CmykProfileConversion = true;
+    FreeCmykProfiles();
+    std::array<std::string, 2> loaded;
+    std::latch start(int(loaded.size()));
+    std::vector<std::thread> threads;
+    for (std::string& colours : loaded)
+        threads.emplace_back([&start, &colours, &jpeg] {
+            start.arrive_and_wait();
+            colours = LoadedColours(jpeg);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const std::string expected = LoadedColours(jpeg);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_NE(expected, formula);
+    for (const std::string& colours : loaded)
+        EXPECT_EQ(Difference(colours, expected), "");
 }

@@ -21,5 +21,11 @@ struct TQkFilterProgress;
 // written.
 int32_t WriteTiffImage(TStream& stream, bool append, TQkBitmap* bitmap, TQkFilterProgress& progress,
                        TIOParamsVals& params);
+// `thumbnail` as the second page of the EXIF block the stream holds from
+// position 0, as cameras write it: a JPEG stream with its interchange-format
+// tags, and the thumbnail resolution `image` holds; no strips or sample
+// layout, which an EXIF reader takes from the JPEG stream. Returns the
+// pages, or 0 on failure with the stream's bytes as they were.
+int32_t AppendExifThumbnail(TStream& stream, TQkBitmap& thumbnail, const TIOParamsVals& image);
 // The input/output component's form: a new file.
 void WriteTiffFile(TQkWriteRequest& request);

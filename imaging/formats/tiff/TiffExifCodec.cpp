@@ -44,19 +44,27 @@ bool ReadExifCodecPage(TStream& stream, int32_t index, TIOParamsVals& params, TQ
     return read;
 }
 
-bool WriteExifCodecPage(TStream& stream, bool append, TQkBitmap* bitmap, TIOParamsVals& params)
+bool WriteExifCodecFields(TStream& stream, TIOParamsVals& params)
 {
     const int64_t start = stream.Position();
     std::atomic<bool> aborting = false;
     TQkFilterProgress progress;
     progress.Aborting = &aborting;
-    const bool written = WriteTiffImage(stream, append, bitmap, progress, params) > 0;
+    const bool written = WriteTiffImage(stream, false, nullptr, progress, params) > 0;
+    stream.SetPosition(start);
+    return written;
+}
+
+bool AppendExifCodecThumbnail(TStream& stream, TQkBitmap& thumbnail, const TIOParamsVals& image)
+{
+    const int64_t start = stream.Position();
+    const bool written = AppendExifThumbnail(stream, thumbnail, image) > 0;
     stream.SetPosition(start);
     return written;
 }
 
 } // namespace
 
-void InstallExifTiffCodec() { ExifTiffCodec = {ReadExifCodecPage, WriteExifCodecPage}; }
+void InstallExifTiffCodec() { ExifTiffCodec = {ReadExifCodecPage, WriteExifCodecFields, AppendExifCodecThumbnail}; }
 
 void RemoveExifTiffCodec() { ExifTiffCodec = {}; }

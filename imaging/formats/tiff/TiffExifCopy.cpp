@@ -7,6 +7,7 @@
 #include "imaging/core/metadata/QkTIFFHandler.h"
 #include "imaging/core/support/QkStreams.h"
 #include "imaging/formats/tiff/QkTiff.h"
+#include "imaging/formats/tiff/TiffExif.h"
 #include "platform/core/Streams.h"
 
 namespace {
@@ -15,6 +16,17 @@ namespace {
 // pointers (with their directories) included.
 constexpr uint16_t CopiedTags[] = {271, 272, 306,   274,   282,   283,   296,   305,   315,   318,   531,  319,
                                    529, 532, 33432, 18246, 40091, 40092, 40093, 40094, 40095, 34665, 34853};
+
+// The block's Interop directory stays out of a TIFF-structured file, as
+// the TIFF writer leaves it out: libtiff knows none there, and warns of it.
+void DropInteropDirectory(TQkTIFFTagList& page)
+{
+    const int exif = TQkTIFFHandler::FindTag(page, ExifIfdTag);
+    if (exif < 0 || !page[size_t(exif)].IsSubDirectory)
+        return;
+    TQkTIFFTagList& directory = page[size_t(exif)].SubDirectory;
+    TQkTIFFHandler::DeleteTag(directory, TQkTIFFHandler::FindTag(directory, InteropIfdTag));
+}
 
 std::unique_ptr<TQkTIFFHandler> OpenTarget(TStream* input, const std::string& inputFileName)
 {
@@ -55,6 +67,7 @@ bool CopyExifIntoTiffPage(TStream* input, TStream* output, const std::string& in
             if (index >= 0)
                 target->CopyTag(0, index, pageIndex, *source);
         }
+        DropInteropDirectory(target->Page(pageIndex));
         if (output && output == input)
             output->SetPosition(start);
         WriteTarget(*target, output, outputFileName);

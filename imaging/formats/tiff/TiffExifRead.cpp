@@ -86,6 +86,22 @@ void ReadImageFields(const TTiffDirectory& directory, TIOParamsVals& params)
     params.ExifYCbCrPositioning = int32_t(directory.Integer(YCbCrPositioningTag, -1));
 }
 
+// A sub-directory through its pointer tag; empty when absent or unreadable.
+TTiffDirectory SubDirectory(const TTiffDirectory& directory, uint16_t tag)
+{
+    TTiffDirectory sub = directory;
+    const int64_t offset = directory.Integer(tag, 0);
+    if (offset <= 0 || offset > UINT32_MAX || !sub.Load(uint32_t(offset)))
+        sub.Clear();
+    return sub;
+}
+
+void ReadInteropDirectory(const TTiffDirectory& interop, TIOParamsVals& params)
+{
+    params.ExifInteropIndex = interop.Text(InteropIndexTag);
+    params.ExifInteropVersion = interop.Text(InteropVersionTag);
+}
+
 void ReadExifDirectory(const TTiffDirectory& exif, TIOParamsVals& params)
 {
     // A value the file holds stays, even one that reads as absent: the shutter speed of a
@@ -108,6 +124,7 @@ void ReadExifDirectory(const TTiffDirectory& exif, TIOParamsVals& params)
     params.ExifDigitalZoomRatio = exif.Rational(DigitalZoomRatioTag, -1);
     ReadUserComment(exif, params);
     ReadMakerNote(exif, params);
+    ReadInteropDirectory(SubDirectory(exif, InteropIfdTag), params);
 }
 
 std::string GpsVersion(const TTiffDirectory& gps)
@@ -142,16 +159,6 @@ void ReadGpsDirectory(const TTiffDirectory& gps, TIOParamsVals& params)
     }
     const TTiffEntry* altitudeRef = gps.Find(GpsAltitudeRefTag);
     params.ExifGPSAltitudeRef = altitudeRef ? std::to_string(gps.Integer(GpsAltitudeRefTag, 0)) : std::string();
-}
-
-// A sub-directory through its pointer tag; empty when absent or unreadable.
-TTiffDirectory SubDirectory(const TTiffDirectory& directory, uint16_t tag)
-{
-    TTiffDirectory sub = directory;
-    const int64_t offset = directory.Integer(tag, 0);
-    if (offset <= 0 || offset > UINT32_MAX || !sub.Load(uint32_t(offset)))
-        sub.Clear();
-    return sub;
 }
 
 } // namespace

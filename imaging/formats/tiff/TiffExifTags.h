@@ -68,6 +68,8 @@ constexpr uint16_t YCbCrCoefficientsTag = 529;
 constexpr uint16_t YCbCrPositioningTag = 531;
 constexpr uint16_t ReferenceBlackWhiteTag = 532;
 constexpr uint16_t OrientationTag = 274;
+constexpr uint16_t InteropIndexTag = 1;
+constexpr uint16_t InteropVersionTag = 2;
 constexpr uint16_t GpsVersionTag = 0;
 constexpr uint16_t GpsAltitudeRefTag = 5;
 

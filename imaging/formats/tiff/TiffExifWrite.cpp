@@ -39,12 +39,16 @@ void AddImageFields(TTiffEntryWriter& entries, const TIOParamsVals& params)
 {
     if (!params.ExifImageDescription.empty())
         entries.AddAscii(ImageDescriptionTag, params.ExifImageDescription);
-    if (params.ExifXResolution != 0)
-        entries.AddRational(XResolutionTag, params.ExifXResolution);
-    if (params.ExifYResolution != 0)
-        entries.AddRational(YResolutionTag, params.ExifYResolution);
+    if (ResolutionIsAspectRatio(params)) {
+        AddUnitlessResolution(entries, params);
+    } else {
+        if (params.ExifXResolution != 0)
+            entries.AddRational(XResolutionTag, params.ExifXResolution);
+        if (params.ExifYResolution != 0)
+            entries.AddRational(YResolutionTag, params.ExifYResolution);
+        entries.AddShort(ResolutionUnitTag, 2);
+    }
     entries.AddShort(OrientationTag, uint16_t(params.TiffOrientation));
-    entries.AddShort(ResolutionUnitTag, 2);
     AddImageTexts(entries, params);
     if (params.ExifXPRating >= 0)
         entries.AddShort(RatingTag, uint16_t(params.ExifXPRating));
@@ -89,7 +93,7 @@ void AddUserComment(TTiffEntryWriter& entries, const TIOParamsVals& params)
 
 void AddMakerNote(TTiffEntryWriter& entries, TIOParamsVals& params)
 {
-    if (params.ExifMakerNote.DirectoryStream().Size() < SmallestMakerNote)
+    if (params.ExifMakerNote.DirectoryStream().Size() < SmallestMakerNote && !params.ExifMakerNote.WrittenAsRead())
         return;
     const uint32_t offset = entries.Align();
     const int32_t size = params.ExifMakerNote.WriteToStream(entries.Stream());
@@ -132,10 +136,21 @@ void AddExifValues(TTiffEntryWriter& entries, const TIOParamsVals& params)
             entries.AddAscii(text.Tag, params.*text.Field);
 }
 
+// Only the tags the block holds, as the GPS directory's.
+uint32_t WriteInteropDirectory(TTiffEntryWriter& exif, const TIOParamsVals& params)
+{
+    TTiffEntryWriter interop(exif.Stream(), exif.Base(), exif.Aborting());
+    if (!params.ExifInteropIndex.empty())
+        interop.AddAscii(InteropIndexTag, params.ExifInteropIndex);
+    if (!params.ExifInteropVersion.empty())
+        AddVersion(interop, InteropVersionTag, params.ExifInteropVersion);
+    return interop.WriteDirectory(0);
+}
+
 // The EXIF directory and its pointer, when it holds an entry: libtiff and
 // ImageMagick refuse a directory of none, which a block of only image tags
 // (a camera's make, an orientation) would otherwise carry.
-void AddExifDirectory(TTiffEntryWriter& image, TIOParamsVals& params)
+void AddExifDirectory(TTiffEntryWriter& image, TIOParamsVals& params, bool exifBlock)
 {
     TTiffEntryWriter exif(image.Stream(), image.Base(), image.Aborting());
     AddExifValues(exif, params);
@@ -146,6 +161,8 @@ void AddExifDirectory(TTiffEntryWriter& image, TIOParamsVals& params)
         AddVersion(exif, FlashPixVersionTag, params.ExifFlashPixVersion);
     AddUserComment(exif, params);
     AddMakerNote(exif, params);
+    if (exifBlock && (!params.ExifInteropIndex.empty() || !params.ExifInteropVersion.empty()))
+        exif.AddLong(InteropIfdTag, WriteInteropDirectory(exif, params));
     if (!exif.Empty())
         image.AddLong(ExifIfdTag, exif.WriteDirectory(0));
 }
@@ -193,6 +210,13 @@ uint32_t WriteGpsDirectory(TTiffEntryWriter& image, const TIOParamsVals& params)
 
 } // namespace
 
+void AddUnitlessResolution(TTiffEntryWriter& entries, const TIOParamsVals& params)
+{
+    entries.AddRational(XResolutionTag, params.ExifXResolution);
+    entries.AddRational(YResolutionTag, params.ExifYResolution);
+    entries.AddShort(ResolutionUnitTag, NoResolutionUnit);
+}
+
 bool HasImageDirectoryFields(const TIOParamsVals& params)
 {
     return params.TiffOrientation != 1 ||
@@ -207,10 +231,10 @@ void AddImageDirectoryFields(TTiffEntryWriter& entries, const TIOParamsVals& par
     AddImageTexts(entries, params);
 }
 
-void WriteExifIfds(TTiffEntryWriter& entries, TIOParamsVals& params)
+void WriteExifIfds(TTiffEntryWriter& entries, TIOParamsVals& params, bool exifBlock)
 {
     AddImageFields(entries, params);
-    AddExifDirectory(entries, params);
+    AddExifDirectory(entries, params, exifBlock);
     if (!params.ExifGPSVersionID.empty())
         entries.AddLong(GpsIfdTag, WriteGpsDirectory(entries, params));
 }

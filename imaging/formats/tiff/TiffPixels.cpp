@@ -236,6 +236,8 @@ bool TPageDecoder::DecodeJpegStream(int64_t blockIndex, int64_t rows, TQkBitmap&
     options.StoredRgb = !page_.JpegTables.empty() && page_.Photometric == tpRgb;
     options.Metadata = false;
     options.StoredSamples = JpegKeepsSamplesApart();
+    // TIFF stores CMYK as ink amounts (0 = no ink), in JPEG data too.
+    options.InvertCmyk = page_.Photometric == tpSeparated;
     // Each block that announced a far larger picture would cost its time
     // and memory.
     options.BlockWidth = grid_.Width;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -294,13 +295,44 @@ bool WriteJpegStream(TStream& stream, TQkBitmap& bitmap, const TTiffWriteOptions
     jpegParams.JpegColorSpace = options.JpegColorSpace;
     // libtiff assumes 2 x 2 chroma unless told otherwise.
     jpegParams.JpegChromaSubsampling = 1;
+    // TIFF's CMYK is ink amounts whatever codes it; old-style pages keep
+    // the stream a JPEG file would be.
+    TQkJpegWriteOptions jpegOptions;
+    jpegOptions.InkCmyk = options.Compression == tcJpeg;
     std::unique_ptr<TQkBitmap> copy;
     try {
-        WriteJpegImage(stream, JpegSource(bitmap, copy), jpegParams, progress);
+        WriteJpegImage(stream, JpegSource(bitmap, copy), jpegParams, progress, jpegOptions);
     } catch (const EQkJpegException&) {
         SetAborting(progress);
     }
     return !IsAborting(progress);
+}
+
+// Where a JPEG stream went, and where in it the scan starts.
+struct TJpegInterchange {
+    uint32_t Start;
+    uint32_t Size;
+    uint32_t Scan;
+};
+
+// The bitmap as one JPEG stream with its interchange-format tags; none when
+// aborted.
+std::optional<TJpegInterchange> AddJpegInterchange(TTiffEntryWriter& entries, TQkBitmap& bitmap,
+                                                   const TTiffWriteOptions& options, TQkFilterProgress& progress)
+{
+    TMemoryStream jpeg;
+    if (!WriteJpegStream(jpeg, bitmap, options, progress))
+        return std::nullopt;
+    const auto* bytes = static_cast<const uint8_t*>(jpeg.Memory());
+    const auto size = uint32_t(jpeg.Size());
+    uint32_t scan = 0;
+    while (scan + 1 < size && !(bytes[scan] == 0xFF && bytes[scan + 1] == 0xDA))
+        ++scan;
+    const uint32_t start = entries.Align();
+    SafeStreamWrite(entries.Stream(), *progress.Aborting, bytes, size);
+    entries.AddLong(JpegInterchangeFormatTag, start);
+    entries.AddLong(JpegInterchangeFormatLengthTag, size);
+    return TJpegInterchange{start, size, scan};
 }
 
 void WriteJpegStrip(TTiffEntryWriter& entries, TQkBitmap& bitmap, const TTiffWriteOptions& options,
@@ -354,20 +386,17 @@ void WriteTiffStrips(TTiffEntryWriter& entries, TQkBitmap& bitmap, TTiffWriteOpt
 void WriteOldStyleJpeg(TTiffEntryWriter& entries, TQkBitmap& bitmap, const TTiffWriteOptions& options,
                        TQkFilterProgress& progress)
 {
-    TMemoryStream jpeg;
-    if (!WriteJpegStream(jpeg, bitmap, options, progress))
+    const std::optional<TJpegInterchange> jpeg = AddJpegInterchange(entries, bitmap, options, progress);
+    if (!jpeg)
         return;
-    const auto* bytes = static_cast<const uint8_t*>(jpeg.Memory());
-    const auto size = uint32_t(jpeg.Size());
-    uint32_t scan = 0;
-    while (scan + 1 < size && !(bytes[scan] == 0xFF && bytes[scan + 1] == 0xDA))
-        ++scan;
-    const uint32_t start = entries.Align();
-    SafeStreamWrite(entries.Stream(), *progress.Aborting, bytes, size);
-    entries.AddLong(JpegInterchangeFormatTag, start);
-    entries.AddLong(JpegInterchangeFormatLengthTag, size);
-    AddStripTags(entries, uint32_t(bitmap.GetHeight()), {start + scan}, {size - scan});
+    AddStripTags(entries, uint32_t(bitmap.GetHeight()), {jpeg->Start + jpeg->Scan}, {jpeg->Size - jpeg->Scan});
     entries.AddShort(JpegProcTag, 1);
     const uint16_t subsampling[] = {2, 2};
     entries.AddShorts(YCbCrSubSamplingTag, subsampling);
+}
+
+void WriteJpegInterchange(TTiffEntryWriter& entries, TQkBitmap& bitmap, const TTiffWriteOptions& options,
+                          TQkFilterProgress& progress)
+{
+    AddJpegInterchange(entries, bitmap, options, progress);
 }

@@ -38,5 +38,9 @@ void WriteTiffStrips(TTiffEntryWriter& entries, TQkBitmap& bitmap, TTiffWriteOpt
 // Compression 6: one JPEG stream with its interchange-format tags.
 void WriteOldStyleJpeg(TTiffEntryWriter& entries, TQkBitmap& bitmap, const TTiffWriteOptions& options,
                        TQkFilterProgress& progress);
+// Compression 6 as an EXIF block's thumbnail has it: the JPEG stream and
+// its interchange-format tags alone.
+void WriteJpegInterchange(TTiffEntryWriter& entries, TQkBitmap& bitmap, const TTiffWriteOptions& options,
+                          TQkFilterProgress& progress);
 // The strip rows: about 512 KB of bitmap rows, at least one row.
 int32_t TiffRowsPerStrip(int32_t height, int64_t rowLength);

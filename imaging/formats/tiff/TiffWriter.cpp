@@ -1,3 +1,4 @@
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -5,11 +6,13 @@
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/QkSavedProfile.h"
 #include "imaging/formats/tiff/QkTiffWriter.h"
 #include "imaging/formats/tiff/TiffEntryWriter.h"
 #include "imaging/formats/tiff/TiffExif.h"
 #include "imaging/formats/tiff/TiffLayout.h"
 #include "imaging/formats/tiff/TiffPage.h"
+#include "imaging/formats/tiff/TiffStripWriter.h"
 #include "imaging/formats/tiff/TiffTags.h"
 #include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
@@ -34,6 +37,8 @@ constexpr uint16_t UnassociatedAlpha = 2;
 constexpr uint32_t HeaderSize = 8;
 
 constexpr uint16_t ClassicVersion = 42;
+constexpr int32_t ExifThumbnailPage = 1;
+constexpr double ExifDefaultDpi = 72;
 constexpr int64_t EntrySize = 12;
 
 // Where the new page's directory offset goes and what it replaces.
@@ -95,9 +100,22 @@ void AddPlainResolution(TTiffEntryWriter& entries, const TIOParamsVals& params)
 {
     if (!params.TiffImageDescription.empty())
         entries.AddAscii(ImageDescriptionTag, params.TiffImageDescription);
+    if (ResolutionIsAspectRatio(params)) {
+        AddUnitlessResolution(entries, params);
+        return;
+    }
     entries.AddRational(XResolutionTag, params.DpiX);
     entries.AddRational(YResolutionTag, params.DpiY);
     entries.AddShort(ResolutionUnitTag, 2);
+}
+
+// The resolution the thumbnail came with, or EXIF's default of 72 dpi.
+void AddThumbnailResolution(TTiffEntryWriter& entries, const TIOParamsVals& image)
+{
+    const bool known = image.ExifThumbnailXResolution > 0 && image.ExifThumbnailYResolution > 0;
+    entries.AddRational(XResolutionTag, known ? image.ExifThumbnailXResolution : ExifDefaultDpi);
+    entries.AddRational(YResolutionTag, known ? image.ExifThumbnailYResolution : ExifDefaultDpi);
+    entries.AddShort(ResolutionUnitTag, uint16_t(known ? image.ExifThumbnailResolutionUnit : 2));
 }
 
 void AddBitsPerSample(TTiffEntryWriter& entries, const TTiffLayout& layout)
@@ -199,14 +217,26 @@ void AddBlocks(TTiffEntryWriter& entries, TIOParamsVals& params)
         if (!annot.empty())
             entries.AddBytes(ImagingAnnotTag, ttByte, annot);
     }
-    if (params.InputICCProfile && params.InputICCProfile->IsValid() && !params.InputICCProfile->Applied())
-        entries.AddBytes(IccProfileTag, ttUndefined, params.InputICCProfile->RawData());
+}
+
+TQkColorSpace WrittenSpace(uint16_t photometric)
+{
+    switch (photometric) {
+    case tpWhiteIsZero:
+    case tpBlackIsZero: return TQkColorSpace::Gray;
+    case tpSeparated: return TQkColorSpace::Cmyk;
+    case tpCieLab: return TQkColorSpace::Lab;
+    default: return TQkColorSpace::Rgb;
+    }
 }
 
 void WritePixels(TTiffEntryWriter& entries, TQkBitmap& bitmap, TIOParamsVals& params, TQkFilterProgress& progress)
 {
     TTiffLayout layout;
     ChooseTiffLayout(bitmap, params, layout);
+    // Asked before the rows are written, whose conversions may use the
+    // parameters' profiles.
+    const std::vector<uint8_t> profile = SavedProfile(params, WrittenSpace(PhotometricTagValue(layout)));
     AddImageTags(entries, layout, params);
     if (layout.Options.Compression == tcOldJpeg)
         WriteOldStyleJpeg(entries, *layout.Working, layout.Options, progress);
@@ -215,6 +245,8 @@ void WritePixels(TTiffEntryWriter& entries, TQkBitmap& bitmap, TIOParamsVals& pa
     if (IsAborting(progress))
         return;
     AddSampleTags(entries, layout, params);
+    if (!profile.empty())
+        entries.AddBytes(IccProfileTag, ttUndefined, profile);
     params.BitsPerSample = layout.Working->GetPixelFormat() == qk1g ? 1 : layout.Options.Bits;
     params.SamplesPerPixel = layout.Samples;
     params.TiffPhotometric = uint8_t(PhotometricTagValue(layout) == tpCieLab ? 7 : PhotometricTagValue(layout));
@@ -225,7 +257,8 @@ void WritePixels(TTiffEntryWriter& entries, TQkBitmap& bitmap, TIOParamsVals& pa
 bool WritePage(TTiffEntryWriter& entries, TQkBitmap* bitmap, TIOParamsVals& params, TQkFilterProgress& progress)
 {
     if (params.ExifHasExifData) {
-        WriteExifIfds(entries, params);
+        // A directory of tags alone is an EXIF block.
+        WriteExifIfds(entries, params, bitmap == nullptr);
     } else {
         AddPlainResolution(entries, params);
         AddImageDirectoryFields(entries, params);
@@ -254,11 +287,14 @@ void PatchLong(TStream& stream, int64_t position, uint32_t value, std::atomic<bo
     SafeStreamWrite(stream, aborting, bytes, 4);
 }
 
+// A page's values and data into the entries; false when aborted.
+using TPageWriter = std::function<bool(TTiffEntryWriter& entries)>;
+
 // Appends the page to the file's chain; a failure leaves the file as it was.
-int32_t AppendPage(TStream& stream, TQkBitmap* bitmap, TQkFilterProgress& progress, TIOParamsVals& params)
+int32_t AppendPage(TStream& stream, int32_t index, TQkFilterProgress& progress, const TPageWriter& writePage)
 {
     std::string refusal;
-    const std::optional<TTiffLink> link = FindLink(stream, params.TiffImageIndex, refusal);
+    const std::optional<TTiffLink> link = FindLink(stream, index, refusal);
     if (!link) {
         Refuse(progress, refusal);
         return 0;
@@ -266,7 +302,7 @@ int32_t AppendPage(TStream& stream, TQkBitmap* bitmap, TQkFilterProgress& progre
     const int64_t size = stream.Size();
     stream.SetPosition(size);
     TTiffEntryWriter entries(stream, 0, *progress.Aborting);
-    if (WritePage(entries, bitmap, params, progress)) {
+    if (writePage(entries)) {
         const uint32_t directory = entries.WriteDirectory(link->OldValue);
         // The chain changes only once the whole page is in the file.
         if (!IsAborting(progress))
@@ -304,7 +340,26 @@ int32_t WriteTiffImage(TStream& stream, bool append, TQkBitmap* bitmap, TQkFilte
     TQkFilterProgress progress = callerProgress;
     if (!progress.Aborting)
         progress.Aborting = &localAborting;
-    return append ? AppendPage(stream, bitmap, progress, params) : WriteNewFile(stream, bitmap, progress, params);
+    if (!append)
+        return WriteNewFile(stream, bitmap, progress, params);
+    return AppendPage(stream, params.TiffImageIndex, progress,
+                      [&](TTiffEntryWriter& entries) { return WritePage(entries, bitmap, params, progress); });
+}
+
+int32_t AppendExifThumbnail(TStream& stream, TQkBitmap& thumbnail, const TIOParamsVals& image)
+{
+    std::atomic<bool> aborting = false;
+    TQkFilterProgress progress;
+    progress.Aborting = &aborting;
+    // YCbCr at the default quality, as other pages of old-style JPEG.
+    TTiffWriteOptions jpeg;
+    jpeg.Compression = tcOldJpeg;
+    return AppendPage(stream, ExifThumbnailPage, progress, [&](TTiffEntryWriter& entries) {
+        entries.AddShort(CompressionTag, tcOldJpeg);
+        AddThumbnailResolution(entries, image);
+        WriteJpegInterchange(entries, thumbnail, jpeg, progress);
+        return !IsAborting(progress);
+    });
 }
 
 void WriteTiffFile(TQkWriteRequest& request)

@@ -16,7 +16,7 @@ enum TAxisMode : uint8_t {
     axGrowStart, // the whole image squeezed into P at the start
     axGrowEnd, // ... at the end
     axGrowCentre, // ... centred
-    axGrowHalves, // each half squeezed into P div 2 at its own edge
+    axGrowHalves, // each half squeezed into a strip at its own edge
     axRevealStart, // the first P pixels in place
     axRevealEnd, // the last P pixels in place
     axRevealCentre, // the middle P pixels in place
@@ -58,7 +58,10 @@ TSpans SpansOf(TAxisMode mode, int32_t t, int32_t p)
     case axGrowStart: return {{{0, p, 0, t}}};
     case axGrowEnd: return {{{t - p, p, 0, t}}};
     case axGrowCentre: return {{{centre, p, 0, t}}};
-    case axGrowHalves: return {{{0, half, 0, middle}, {t - half, half, middle, middle}}, 2};
+    // The halves meet at the middle of the image: on an odd size the second
+    // half holds the middle pixel, and the two strips together are P wide,
+    // so that at the end the image stands whole and in place.
+    case axGrowHalves: return {{{0, half, 0, middle}, {t - (p - half), p - half, middle, t - middle}}, 2};
     case axRevealStart: return {{{0, p, 0, p}}};
     case axRevealEnd: return {{{t - p, p, t - p, p}}};
     case axRevealCentre: return {{{centre, p, centre, p}}};

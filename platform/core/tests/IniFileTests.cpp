@@ -206,9 +206,10 @@ TEST_F(IniFileTest, AWriteOnAFullDiskLeavesTheFileAsItWas)
     DeleteFile(link);
 }
 
-// A settings file with a second name stays one file, and one the user may write in a folder the
-// user cannot change is written all the same.
-TEST_F(IniFileTest, AHardLinkedOrLockedInFileIsWrittenInPlace)
+// A settings file with a second name stays one file, one the user may write in a folder the user
+// cannot change is written all the same, and another user's file shared through the group stays
+// hers.
+TEST_F(IniFileTest, AHardLinkedLockedInOrSharedFileIsWrittenInPlace)
 {
     WriteText("[S]\nK=1\n");
     const std::string link = folder_ + "second-name.ini";
@@ -233,6 +234,27 @@ TEST_F(IniFileTest, AHardLinkedOrLockedInFileIsWrittenInPlace)
     TStringStream written;
     written.LoadFromFile(locked + "Options.ini");
     EXPECT_EQ(written.DataString(), "[S]\nK=3\n");
+
+    constexpr gid_t team = 4321;
+    const std::string shared = nobodys.Path() + "/shared/";
+    ForceDirectories(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    TStringStream("[S]\nK=1\n").SaveToFile(shared + "Options.ini");
+    ASSERT_EQ(::chown((shared + "Options.ini").c_str(), OrdinaryUser, team), 0);
+    ASSERT_EQ(::chmod((shared + "Options.ini").c_str(), 0664), 0);
+    EXPECT_EQ(RunAsNobody({team},
+                          [&] {
+                              TIniFile(shared + "Options.ini").WriteString("S", "K", "4");
+                              return 0;
+                          }),
+              0);
+    written.LoadFromFile(shared + "Options.ini");
+    EXPECT_EQ(written.DataString(), "[S]\nK=4\n");
+    struct stat info;
+    ASSERT_EQ(::stat((shared + "Options.ini").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, OrdinaryUser);
+    EXPECT_EQ(info.st_gid, team);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <set>
 
@@ -261,25 +262,6 @@ TEST_F(ReplacingFileStreamTest, AWritableFileInAFolderTheUserCannotChangeIsWritt
     }
 }
 
-// A group member replacing a shared file keeps it the group's, with its permissions; the owner
-// only root could keep.
-TEST_F(ReplacingFileStreamTest, AGroupSharedFileKeepsItsGroupAndMode)
-{
-    if (!CanActAsNobody())
-        GTEST_SKIP() << "needs root to act as another user";
-    MoveToNobodysFolder();
-    constexpr gid_t shared = 4321;
-    ASSERT_EQ(::chmod(folder_.c_str(), 0777), 0);
-    WriteFile(Path("shared.txt"), "the old contents");
-    ASSERT_EQ(::chown(Path("shared.txt").c_str(), 0, shared), 0);
-    ASSERT_EQ(::chmod(Path("shared.txt").c_str(), 0660), 0);
-    EXPECT_EQ(RunAsNobody({shared}, [&] { return Save(Path("shared.txt"), "new"); }), 0);
-    EXPECT_EQ(Contents(Path("shared.txt")), "new");
-    EXPECT_EQ(StatOf(Path("shared.txt")).st_gid, shared);
-    EXPECT_EQ(StatOf(Path("shared.txt")).st_mode & 07777, 0660u);
-    EXPECT_EQ(Entries(), std::set<std::string>{"shared.txt"});
-}
-
 namespace replacing_stream_attributes {
 
 // The ACL as getfacl lists it, without the header that names the file.
@@ -366,4 +348,59 @@ TEST_F(ReplacingFileStreamTest, AFileTheNewOneCannotStandForIsWrittenInPlace)
     }
     EXPECT_EQ(AclOf(Path("acl.txt")), acl);
     EXPECT_EQ(Entries(), (std::set<std::string>{"group.txt", "acl.txt"}));
+}
+
+// A picture of one user that another may write, through an ACL entry or through the group bits of
+// a team's setgid folder, stays hers when he saves it: owner, group, permissions and ACL, so that
+// she can still write it and set its permissions. The new file could not be given her as owner: it
+// is written in place.
+TEST_F(ReplacingFileStreamTest, AFileSharedWithAnotherUserKeepsItsOwner)
+{
+    using namespace replacing_stream_attributes;
+    if (!CanActAsNobody())
+        GTEST_SKIP() << "needs root to act as other users";
+    MoveToNobodysFolder();
+    constexpr gid_t team = 4321;
+    ASSERT_EQ(::chown(folder_.c_str(), OrdinaryUser, team), 0);
+    ASSERT_EQ(::chmod(folder_.c_str(), 02775), 0);
+    const struct {
+        const char* Name;
+        mode_t Mode;
+        bool SharedThroughAcl;
+    } files[] = {{"team-0664.jpg", 0664, false}, {"team-0660.jpg", 0660, false}, {"acl-0640.jpg", 0640, true}};
+    std::set<std::string> names;
+    for (const auto& shared : files) {
+        SCOPED_TRACE(shared.Name);
+        const std::string file = Path(shared.Name);
+        WriteFile(file, "the old contents");
+        ASSERT_EQ(::chown(file.c_str(), OrdinaryUser, team), 0);
+        ASSERT_EQ(::chmod(file.c_str(), shared.Mode), 0);
+        if (shared.SharedThroughAcl && !RunTool("setfacl -m u:" + std::to_string(NobodyUser) + ":rw '" + file + "'")) {
+            std::cout << "the temporary folder's file system keeps no ACL: " << shared.Name << " is left out\n";
+            ::unlink(file.c_str());
+            continue;
+        }
+        names.insert(shared.Name);
+        const struct stat before = StatOf(file);
+        const std::string acl = AclOf(file);
+        EXPECT_EQ(RunAsNobody({team}, [&] { return Save(file, "his"); }), 0);
+        EXPECT_EQ(Contents(file), "his");
+        const struct stat after = StatOf(file);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, OrdinaryUser);
+        EXPECT_EQ(after.st_gid, team);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(AclOf(file), acl);
+        EXPECT_EQ(RunAsUser(OrdinaryUser, OrdinaryGroup, {team},
+                            [&] {
+                                return Save(file, "hers") == 0 && ::chmod(file.c_str(), before.st_mode & 07777) == 0
+                                    ? 0
+                                    : 1;
+                            }),
+                  0);
+        EXPECT_EQ(Contents(file), "hers");
+        EXPECT_EQ(StatOf(file).st_uid, OrdinaryUser);
+        EXPECT_EQ(AclOf(file), acl);
+    }
+    EXPECT_EQ(Entries(), names);
 }

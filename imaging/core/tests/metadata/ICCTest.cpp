@@ -401,6 +401,43 @@ TEST(ICC, AssignCopiesRawDataOrTheBuiltInProfile)
     EXPECT_FALSE(copy.IsValid());
 }
 
+// What a save asks of a profile: its colour space, its bytes (the built-in
+// sRGB's written out), and whether pixels went through it, to which profile;
+// a copy says the same.
+TEST(ICC, TellsItsColourSpaceBytesAndWhatItConvertedTo)
+{
+    TQkICC gray, adobe, srgb, none;
+    LoadFile(gray, std::string(IccFolder) + "Gray.icc");
+    LoadFile(adobe, std::string(IccFolder) + "compatibleWithAdobeRGB1998.icc");
+    srgb.LoadStandardSRGB();
+    EXPECT_EQ(gray.ColorSpace(), TQkColorSpace::Gray);
+    EXPECT_EQ(adobe.ColorSpace(), TQkColorSpace::Rgb);
+    EXPECT_EQ(none.ColorSpace(), TQkColorSpace::None);
+    EXPECT_EQ(adobe.ProfileBytes(), adobe.RawData());
+    const std::vector<uint8_t> written = srgb.ProfileBytes();
+    TQkICC reopened;
+    reopened.LoadFromBuffer(written.data(), int32_t(written.size()));
+    EXPECT_EQ(reopened.ColorSpace(), TQkColorSpace::Rgb);
+
+    EXPECT_FALSE(adobe.ConvertedPixels());
+    const TRGBPixel in = MakeRGBPixel(10, 200, 30);
+    TRGBPixel out;
+    ASSERT_TRUE(adobe.TransformPixels(srgb, icBGR, icBGR, 0, 0, &in, &out, 1));
+    EXPECT_TRUE(adobe.ConvertedPixels());
+    TQkICC target;
+    target.LoadFromBuffer(adobe.ConvertedTo().data(), int32_t(adobe.ConvertedTo().size()));
+    EXPECT_EQ(target.ColorSpace(), TQkColorSpace::Rgb);
+    adobe.FreeTransform();
+    EXPECT_TRUE(adobe.ConvertedPixels());
+    TQkICC copy;
+    copy.Assign(adobe);
+    EXPECT_TRUE(copy.ConvertedPixels());
+    EXPECT_EQ(copy.ConvertedTo(), adobe.ConvertedTo());
+    adobe.LoadFromBuffer(copy.RawData().data(), int32_t(copy.RawData().size()));
+    EXPECT_FALSE(adobe.ConvertedPixels());
+    EXPECT_TRUE(adobe.ConvertedTo().empty());
+}
+
 namespace {
 
 // A profile header of zeros, then a tag table.

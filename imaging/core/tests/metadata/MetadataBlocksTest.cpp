@@ -119,6 +119,32 @@ TEST(IPTCInfoList, SavesACaptionBareAndBehindAPhotoshopHeader)
     }
 }
 
+// A camera's records as other programs read them: the envelope record
+// first, then the application record, opening with the version the source
+// gave, in either form of the block.
+TEST(IPTCInfoList, RecordsGoInOrderBehindTheirOwnVersion)
+{
+    TQkIPTCInfoList list;
+    AddItem(list, 25, "lake");
+    list.AddItem(1, 90, 3, reinterpret_cast<const uint8_t*>("\x1B%G"));
+    AddItem(list, 0, std::string("\0\4", 2));
+    AddItem(list, 120, "cap");
+    const std::vector<uint8_t> datasets{0x1C, 1,  90, 0, 3,   0x1B, '%', 'G', 0x1C, 2, 0,   0, 2, 0,   4,   0x1C,
+                                        2,    25, 0,  4, 'l', 'a',  'k', 'e', 0x1C, 2, 120, 0, 3, 'c', 'a', 'p'};
+    EXPECT_EQ(list.SaveToBuffer(false), datasets);
+    const std::vector<uint8_t> wrapped = list.SaveToBuffer(true);
+    EXPECT_EQ(std::vector<uint8_t>(wrapped.begin() + 26, wrapped.end()), datasets);
+
+    // Without a version of its own, a bare block gives version 2, after the
+    // envelope.
+    TQkIPTCInfoList unversioned;
+    unversioned.AddItem(1, 90, 3, reinterpret_cast<const uint8_t*>("\x1B%G"));
+    AddItem(unversioned, 25, "lake");
+    const std::vector<uint8_t> bare = unversioned.SaveToBuffer(false);
+    EXPECT_EQ(std::vector<uint8_t>(bare.begin() + 8, bare.begin() + 15),
+              (std::vector<uint8_t>{0x1C, 2, 0, 0, 2, 0, 2}));
+}
+
 TEST(IPTCInfoList, LongEntriesTakeTheExtendedLength)
 {
     TQkIPTCInfoList list;

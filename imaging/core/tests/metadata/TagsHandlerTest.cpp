@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,15 +27,19 @@ struct TNoteForm {
 
 // A note at stream position `position` with two entries: tag 1, a SHORT
 // of 7 inline, and tag 2, the ASCII text "Hello" (6 bytes) out of line.
-TBytes BuildNote(const TNoteForm& form, int64_t position, const std::string& embeddedOrder = "II")
+// `embedded` is the byte order of the TIFF header of kind 1, the version
+// and byte order of kind 3.
+TBytes BuildNote(const TNoteForm& form, int64_t position, const std::string& embedded = "II")
 {
     TBytes note(form.Header.begin(), form.Header.end());
     const int64_t origin = form.HeaderKind == 1 ? int64_t(form.Header.size()) : 0;
     if (form.HeaderKind == 1) {
-        note.insert(note.end(), embeddedOrder.begin(), embeddedOrder.end());
+        note.insert(note.end(), embedded.begin(), embedded.end());
         note.resize(note.size() + 6);
         Put(note, note.size() - 6, 42, 2, form.Little);
         Put(note, note.size() - 4, 8, 4, form.Little);
+    } else if (form.HeaderKind == 3) {
+        note.insert(note.end(), embedded.begin(), embedded.end());
     } else if (form.HeaderKind == 2) {
         note.resize(note.size() + 4);
         Put(note, note.size() - 4, 12, 4, true);
@@ -94,16 +99,27 @@ TEST(TagsHandler, EveryMakerRoundTrips)
     const std::string sonyCam("SONY CAM \0\0\0", 12), sonyDsc("SONY DSC \0\0\0", 12);
     const std::string nikon3("Nikon\0\x02\x10\0\0", 10), qvc("QVC\0\0\0", 6), epson("EPSON\0\x01\0", 8);
     const std::string nikon1("Nikon\0\x01\0", 8), panasonic("Panasonic\0\0\0", 12);
+    const std::string apple("Apple iOS\0", 10), appleTail("\0\x01MM", 4), olympus("OLYMPUS\0", 8);
     struct TCase {
         TNoteForm Form;
         bool FileLittleEndian;
         std::string EmbeddedOrder;
     };
     const TCase cases[] = {
-        {{sonyCam, 0, 0, true}, true, ""},   {{sonyDsc, 0, 0, false}, false, ""}, {{nikon3, 1, 1, false}, true, "MM"},
-        {{nikon3, 1, 1, true}, false, "II"}, {{qvc, 0, 0, false}, true, ""},      {{epson, 0, 0, true}, true, ""},
-        {{nikon1, 0, 0, false}, false, ""},  {{panasonic, 0, 0, true}, true, ""}, {{"FUJIFILM", 2, 1, true}, false, ""},
+        {{sonyCam, 0, 0, true}, true, ""},
+        {{sonyDsc, 0, 0, false}, false, ""},
+        {{nikon3, 1, 1, false}, true, "MM"},
+        {{nikon3, 1, 1, true}, false, "II"},
+        {{qvc, 0, 0, false}, true, ""},
+        {{epson, 0, 0, true}, true, ""},
+        {{nikon1, 0, 0, false}, false, ""},
+        {{panasonic, 0, 0, true}, true, ""},
+        {{"FUJIFILM", 2, 1, true}, false, ""},
         {{"", 0, 0, false}, false, ""},
+        {{apple, 3, 1, false}, true, appleTail},
+        {{apple, 3, 1, false}, false, appleTail},
+        {{olympus, 3, 1, true}, false, std::string("II\x03\0", 4)},
+        {{olympus, 3, 1, false}, true, std::string("MM\x03\0", 4)},
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.Form.Header.c_str() + std::string(test.FileLittleEndian ? " in II" : " in MM"));
@@ -167,7 +183,8 @@ TEST(TagsHandler, MakersAreTellApart)
     EXPECT_EQ(handler.DeviceInfo().ByteOrder, 3);
 }
 
-// Notes whose directory or values leave the note.
+// Notes whose directory or values leave the note. A directory that cannot
+// be read leaves the note its bytes, written back as they were.
 TEST(TagsHandler, UntrustedSizes)
 {
     const TNoteForm sony{std::string("SONY DSC \0\0\0", 12), 0, 0, true};
@@ -175,19 +192,17 @@ TEST(TagsHandler, UntrustedSizes)
 
     TBytes tooMany = BuildNote(sony, 0);
     Put(tooMany, 12, 257, 2, true);
-    ReadNote(handler, tooMany, 0, true);
-    EXPECT_TRUE(handler.Entries().empty());
-    EXPECT_TRUE(handler.RawData().empty());
-
     TBytes pastEnd = BuildNote(sony, 0);
     Put(pastEnd, 12, 200, 2, true); // 200 entries do not fit the note
-    ReadNote(handler, pastEnd, 0, true);
-    EXPECT_TRUE(handler.Entries().empty());
-
     TBytes fuji = BuildNote({"FUJIFILM", 2, 1, true}, 0);
     Put(fuji, 8, 0xFFFFFFF0u, 4, true); // directory offset far outside
-    ReadNote(handler, fuji, 0, true);
-    EXPECT_TRUE(handler.Entries().empty());
+    for (const TBytes& note : {tooMany, pastEnd, fuji}) {
+        ReadNote(handler, note, 0, true);
+        EXPECT_TRUE(handler.Entries().empty());
+        EXPECT_EQ(handler.RawData(), note);
+        EXPECT_TRUE(handler.WrittenAsRead());
+        EXPECT_EQ(WriteNote(handler, 40, false), note);
+    }
 
     // The text starts inside the note and runs past its end: count 0.
     TBytes runsOver = BuildNote(sony, 0);
@@ -205,9 +220,51 @@ TEST(TagsHandler, UntrustedSizes)
     const TBytes tiny{'S'};
     ReadNote(handler, tiny, 0, true);
     EXPECT_TRUE(handler.RawData().empty());
+    EXPECT_FALSE(handler.WrittenAsRead());
     const TBytes cutHeader{'S', 'O', 'N'};
     ReadNote(handler, cutHeader, 0, true);
     EXPECT_TRUE(handler.Entries().empty());
+    EXPECT_EQ(handler.RawData(), cutHeader);
+}
+
+// A note of a maker the handler does not know, whose header reads as no
+// directory, is carried byte for byte; so is a note whose offsets count from
+// its own start, with what only it holds: the sub-directory an Olympus note
+// points to from an entry.
+TEST(TagsHandler, NotesOnlyTheirBytesKeepAreWrittenAsRead)
+{
+    TBytes olympus = {'O', 'L', 'Y', 'M', 'P', 'U', 'S', 0, 'I', 'I', 3, 0};
+    olympus.resize(48);
+    Put(olympus, 12, 1, 2, true);
+    Put(olympus, 14, 0x2010, 2, true); // the equipment directory: type IFD, at 30
+    Put(olympus, 16, 13, 2, true);
+    Put(olympus, 18, 1, 4, true);
+    Put(olympus, 22, 30, 4, true);
+    Put(olympus, 30, 1, 2, true);
+    Put(olympus, 32, 0x100, 2, true); // its camera type, "E-1"
+    Put(olympus, 34, 2, 2, true);
+    Put(olympus, 36, 4, 4, true);
+    std::copy_n("E-1", 4, olympus.begin() + 40);
+    TBytes unknown = {'A', 'O', 'C', 0, 'M', 'M'};
+    unknown.resize(6 + 2 + 12 + 4);
+    Put(unknown, 6, 1, 2, false);
+    Put(unknown, 8, 0x200, 2, false);
+    Put(unknown, 10, 3, 2, false);
+    Put(unknown, 12, 1, 4, false);
+    for (const TBytes& note : {olympus, unknown}) {
+        TQkTagsHandler handler;
+        ReadNote(handler, note, 30, true);
+        EXPECT_EQ(handler.RawData(), note);
+        EXPECT_TRUE(handler.WrittenAsRead());
+        int32_t length = 0;
+        EXPECT_EQ(WriteNote(handler, 100, false, &length), note);
+        EXPECT_EQ(length, int32_t(note.size()));
+    }
+    TQkTagsHandler handler;
+    ReadNote(handler, olympus, 30, false);
+    ASSERT_EQ(handler.Entries().size(), 1u);
+    EXPECT_EQ(handler.Entries()[0], (TQkTagsEntry{0x2010, 13, 1, 30}));
+    EXPECT_EQ(handler.DeviceInfo().EmbeddedHeader, std::string("II\x03\0", 4));
 }
 
 TEST(TagsHandler, LargeNotesReportNothingWritten)
@@ -225,6 +282,13 @@ TEST(TagsHandler, LargeNotesReportNothingWritten)
     handler.ReadDirectory();
     ASSERT_EQ(handler.Entries().size(), 1u);
     TMemoryStream output;
+    EXPECT_EQ(handler.WriteToStream(output), 0);
+    EXPECT_EQ(output.Position(), 0);
+
+    TBytes unknown(70000, 0);
+    std::copy_n("AOC", 4, unknown.begin());
+    ReadNote(handler, unknown, 0, true);
+    ASSERT_TRUE(handler.WrittenAsRead());
     EXPECT_EQ(handler.WriteToStream(output), 0);
     EXPECT_EQ(output.Position(), 0);
 }

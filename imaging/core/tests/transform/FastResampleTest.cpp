@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include "imaging/core/tests/QkBitmapTestSupport.h"
@@ -218,6 +219,46 @@ TEST_P(AreaResamplePathTest, AreaResamplersTreatEachChannelAsAGrayImage)
                                 << "channel " << channel << " at " << x << "," << y;
                 }
             }
+}
+
+// The bytes the area resamplers gave when every piece of a destination
+// pixel interpolated its four (or sixteen) source pixels afresh: enlarging
+// both ways, along x or y alone, and along y with the width kept, each
+// format on each path the processor has.
+TEST_P(AreaResamplePathTest, InterpolatingAreaResamplesKeepTheirBytes)
+{
+    struct TCase {
+        int32_t NewWidth;
+        int32_t NewHeight;
+        TResampleFilter Filter;
+        uint64_t Hash;
+    };
+    const TCase cases[] = {
+        {91, 57, rfBicubic, 16359835291167181319ull}, {91, 57, rfBilinear, 9545293480860831162ull},
+        {80, 11, rfBicubic, 15025342119215816481ull}, {80, 11, rfBilinear, 7871711244763353340ull},
+        {20, 50, rfBicubic, 5669069393779848366ull},  {20, 50, rfBilinear, 17930381051434953603ull},
+        {37, 40, rfBicubic, 14785550478813421635ull}, {37, 40, rfBilinear, 16021826910868702986ull},
+    };
+    std::vector<std::unique_ptr<TQkBitmap>> sources;
+    for (const TQkPixelFormat format : {qk24RGB, qk8g, qkRGB48, qk16g}) {
+        sources.push_back(std::make_unique<TQkBitmap>(37, 23, format));
+        TQkBitmap& source = *sources.back();
+        std::mt19937 random(static_cast<uint32_t>(format));
+        const int64_t bytes = CalcRowLength(37, source.GetBitCount(), 8);
+        for (int32_t y = 0; y < 23; ++y)
+            for (int64_t n = 0; n < bytes; ++n)
+                source.GetScanline(y)[n] = static_cast<uint8_t>(n % 5 == 0 ? random() : 40 + n + y * 9);
+    }
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Filter << " to " << c.NewWidth << "x" << c.NewHeight);
+        uint64_t hash = 0;
+        for (const std::unique_ptr<TQkBitmap>& source : sources) {
+            TQkBitmap destination(c.NewWidth, c.NewHeight, source->GetPixelFormat());
+            ResampleBitmap(*source, destination, c.Filter, nullptr, TQkProgressEvent());
+            hash = hash * 31 + BytesHash(destination);
+        }
+        EXPECT_EQ(hash, c.Hash);
+    }
 }
 
 TEST(FastResampleTest, EightAndSixteenBitAreaResamplersAgree)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "imaging/core/BrelvixProc.h"
 #include "imaging/core/bitmap/QkBitmapRoutines.h"
@@ -79,17 +80,6 @@ TEST(FreeRotateTest, ThirtyDegreesGrowsTheImageAndMatchesThePeers)
         EXPECT_GE(CentrePsnr(bitmap, byMagick, 50, 30), 30);
         EXPECT_GE(CentrePsnr(bitmap, byVips, 50, 30), 30);
     }
-}
-
-// FNV-1a of the rows' bytes.
-uint64_t BytesHash(TQkBitmap& bitmap)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (const uint8_t byte : RowBytes(bitmap)) {
-        hash ^= byte;
-        hash *= 1099511628211ull;
-    }
-    return hash;
 }
 
 using FreeRotatePathTest = TKernelPathTest;
@@ -363,29 +353,56 @@ TEST(FreeRotateTest, MonoTakesTheNearestPathWithTheNearerBackgroundBit)
     }
 }
 
-TEST(FreeRotateTest, MonoMinus270IsNotAQuarterTurn)
+// A quarter or half turn is exact however it is written: past a whole turn
+// or the other way round, the 1-bit nearest mapping and the alpha channels
+// that go through it turn as the plain turn does, pixel for pixel.
+TEST(FreeRotateTest, QuarterTurnsWrittenEveryWayAreExact)
 {
-    TQkBitmap original(3, 4, qk1g);
-    for (int32_t y = 0; y < 4; ++y)
-        original.GetScanline(y)[0] = static_cast<uint8_t>(0x20 << (y % 2)) | static_cast<uint8_t>(y == 3 ? 0x80 : 0);
-    const auto turned = [&](double angle) {
-        auto bitmap = std::make_unique<TQkBitmap>();
-        bitmap->Assign(&original);
-        RotateMono(*bitmap, false, TQkFilterProgress(), angle);
-        return bitmap;
+    const std::vector<std::vector<double>> spellings = {{90, -270, 450, 810, -630},
+                                                        {-90, 270, 630, -450, -810},
+                                                        {180, -180, 540, -540, 900}};
+    TQkBitmap mono(13, 7, qk1g);
+    TQkBitmap gray(13, 7, qk8g);
+    TQkBitmap palette(13, 7, qk8p);
+    for (int32_t y = 0; y < 7; ++y)
+        for (int32_t x = 0; x < 13; ++x) {
+            const auto value = static_cast<uint8_t>(x * 19 + y * 7);
+            SetBit(mono.GetScanline(y), x, (x * x + y) % 3 == 0);
+            gray.SetPixel8(x, y, value);
+            palette.SetPixel8(x, y, value);
+            for (TQkBitmap* bitmap : {&mono, &gray, &palette})
+                bitmap->SetAlpha(x, y, static_cast<uint8_t>(value + 1));
+        }
+    const auto bytes = [](TQkBitmap& bitmap) {
+        std::vector<uint8_t> all = RowBytes(bitmap);
+        const std::vector<uint8_t> alpha = RowBytes(*bitmap.GetAlphaChannel());
+        all.insert(all.end(), alpha.begin(), alpha.end());
+        all.push_back(static_cast<uint8_t>(bitmap.GetWidth()));
+        return all;
     };
-    const std::unique_ptr<TQkBitmap> byQuarter = turned(90);
-    const std::unique_ptr<TQkBitmap> byGeneral = turned(-270);
-    TQkBitmap& quarter = *byQuarter;
-    TQkBitmap& general = *byGeneral;
-    EXPECT_EQ(general.GetWidth(), 4);
-    EXPECT_EQ(general.GetHeight(), 3);
-    EXPECT_FALSE(SameBitmaps(general, quarter));
-    EXPECT_TRUE(SameBitmaps(*turned(-90), *turned(270)));
-    // The exact turn: (x, y) -> (y, W - 1 - x).
-    for (int32_t y = 0; y < 4; ++y)
-        for (int32_t x = 0; x < 3; ++x)
-            EXPECT_EQ(GetBit(quarter.GetScanline(2 - x), y), GetBit(original.GetScanline(y), x));
+    for (TQkBitmap* original : {&mono, &gray, &palette})
+        for (const std::vector<double>& angles : spellings) {
+            TQkBitmap expected;
+            ASSERT_TRUE(RotateBitmapInto(*original, expected, clBlack, nullptr, TQkProgressEvent(), angles[0]));
+            TQkBitmap expectedAlpha;
+            ASSERT_TRUE(RotateBitmapInto(*original->GetAlphaChannel(), expectedAlpha, clBlack, nullptr,
+                                         TQkProgressEvent(), angles[0]));
+            expected.GetAlphaChannel()->Assign(&expectedAlpha);
+            for (const double angle : angles) {
+                SCOPED_TRACE(::testing::Message() << "format " << int(original->GetPixelFormat()) << ", " << angle);
+                EXPECT_EQ(bytes(*Rotated(*original, angle, true, 0, clBlack)), bytes(expected));
+                if (original != &mono)
+                    continue;
+                TQkBitmap bits;
+                bits.Assign(original);
+                ASSERT_TRUE(RotateMono(bits, false, TQkFilterProgress(), angle));
+                EXPECT_EQ(RowBytes(bits), RowBytes(expected));
+                TQkBitmap alpha;
+                alpha.Assign(original->GetAlphaChannel());
+                ASSERT_TRUE(RotateGrayNearest(alpha, 0, angle));
+                EXPECT_EQ(RowBytes(alpha), RowBytes(expectedAlpha));
+            }
+        }
 }
 
 TEST(FreeRotateTest, GrayAndPaletteImagesRotateWithTheirPalette)

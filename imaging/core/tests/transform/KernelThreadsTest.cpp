@@ -88,11 +88,13 @@ struct TKernelCase {
     std::function<void(TQkBitmap& source, TQkBitmap& result)> Run;
 };
 
-TKernelCase Resampling(TResampleFilter filter, TQkPixelFormat format, int32_t width, int32_t height)
+// With alpha the colours are weighted by it.
+TKernelCase Resampling(TResampleFilter filter, TQkPixelFormat format, int32_t width, int32_t height,
+                       bool withAlpha = false)
 {
     return {"resample filter " + std::to_string(filter) + " to " + std::to_string(width) + "x" +
-                std::to_string(height) + FormatName(format),
-            format, false, [=](TQkBitmap& source, TQkBitmap& result) {
+                std::to_string(height) + FormatName(format) + (withAlpha ? " with alpha" : ""),
+            format, withAlpha, [=](TQkBitmap& source, TQkBitmap& result) {
                 result.Allocate(width, height, format);
                 ResampleBitmap(source, result, filter, nullptr, TQkProgressEvent());
             }};
@@ -137,6 +139,11 @@ std::vector<TKernelCase> ResamplingKernels()
         kernels.push_back(Resampling(filter, qk8g, 263, 151));
     for (const TResampleFilter filter : {rfBilinear, rfBicubic})
         kernels.push_back(Resampling(filter, qkRGB48, 263, 151));
+    for (const TResampleFilter filter : {rfLanczos3, rfFastLinear, rfBilinear, rfBicubic}) {
+        kernels.push_back(Resampling(filter, qk24RGB, 757, 491, true));
+        kernels.push_back(Resampling(filter, qk8g, 263, 151, true));
+    }
+    kernels.push_back(Resampling(rfBicubic, qkRGB48, 263, 151, true));
     return kernels;
 }
 

@@ -118,9 +118,10 @@ TEST(ResampleTest, PointSamplingKeepsPaletteAlphaAndBits)
     EXPECT_EQ(narrow.GetScanline(0)[0], 0xF3); // the even columns
 }
 
-// A mask's own colour and its alpha channel go through one geometry: with
-// the alpha a copy of the red channel, they stay equal, whether the colour
-// takes the area resamplers (24-bit) or falls back to rfTriangle (palette).
+// The alpha channel goes through the geometry its colour takes, whether
+// that is the area resamplers' (24-bit) or rfTriangle's (palette): resampled
+// with an image, it equals the same values resampled as the colour of an
+// opaque one.
 TEST(ResampleTest, TheAlphaChannelKeepsInRegisterWithTheColour)
 {
     for (const TQkPixelFormat format : {qk24RGB, qk8p})
@@ -129,27 +130,31 @@ TEST(ResampleTest, TheAlphaChannelKeepsInRegisterWithTheColour)
                 SCOPED_TRACE(::testing::Message()
                              << int(format) << " " << int(filter) << " " << width << "x" << height);
                 TQkBitmap mask(48, 36, format);
+                TQkBitmap values(48, 36, format);
                 if (format == qk8p)
                     for (int32_t i = 0; i < 256; ++i)
-                        mask.SetPaletteColor(i, MakeRGBPixel(uint8_t(i), uint8_t(i), uint8_t(i)));
+                        for (TQkBitmap* bitmap : {&mask, &values})
+                            bitmap->SetPaletteColor(i, MakeRGBPixel(uint8_t(i), uint8_t(i), uint8_t(i)));
                 for (int32_t y = 0; y < 36; ++y)
                     for (int32_t x = 0; x < 48; ++x) {
                         const bool inside = (x - 20) * (x - 20) + (y - 15) * (y - 15) < 150;
                         const uint8_t value = inside ? 255 : static_cast<uint8_t>(x * 3);
                         if (format == qk8p)
-                            mask.SetPixel8(x, y, value);
+                            values.SetPixel8(x, y, value);
                         else
-                            mask.SetPixel24(x, y, MakeRGBPixel(value, value, value));
+                            values.SetPixel24(x, y, MakeRGBPixel(value, value, value));
                         mask.SetAlpha(x, y, value);
                     }
-                TBrelvixProc proc(nullptr);
-                proc.AttachBitmap(&mask);
-                ASSERT_TRUE(proc.Resample(width, height, filter));
+                for (TQkBitmap* bitmap : {&mask, &values}) {
+                    TBrelvixProc proc(nullptr);
+                    proc.AttachBitmap(bitmap);
+                    ASSERT_TRUE(proc.Resample(width, height, filter));
+                }
                 ASSERT_EQ(mask.GetAlphaChannel()->GetWidth(), width);
                 int32_t apart = 0;
                 for (int32_t y = 0; y < height; ++y)
                     for (int32_t x = 0; x < width; ++x)
-                        apart += mask.GetPixel24(x, y).r != mask.GetAlpha(x, y);
+                        apart += values.GetPixel24(x, y).r != mask.GetAlpha(x, y);
                 EXPECT_EQ(apart, 0);
             }
 }

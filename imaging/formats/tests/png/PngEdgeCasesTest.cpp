@@ -135,6 +135,26 @@ TEST_F(PngEdgeCases, TakesResolutionAndSkipsAnAncillaryChunkWithABadCrc)
     EXPECT_EQ(params.DpiX, DefaultDpiX);
 }
 
+// A damaged profile chunk loads the image without a profile.
+TEST_F(PngEdgeCases, TakesTheColourProfileAndPassesOverDamagedOnes)
+{
+    const std::vector<uint8_t> profile = FileBytes("/usr/share/color/icc/Gray.icc");
+    const TPngRawChunk good = PngProfileChunk(profile);
+    ASSERT_TRUE(Read(MakePng(Header(1, 1, 8, 0), {good}, {0})));
+    ASSERT_TRUE(params.InputICCProfile);
+    EXPECT_EQ(params.InputICCProfile->RawData(), profile);
+
+    std::vector<uint8_t> method = good.Data;
+    method[std::string("ICC Profile").size() + 1] = 1;
+    std::vector<uint8_t> cut(good.Data.begin(), good.Data.end() - 6);
+    const std::vector<std::vector<uint8_t>> damaged = {method, cut, {'n', 'o', ' ', 'e', 'n', 'd'}, {'x', 0, 0, 1, 2}};
+    for (size_t i = 0; i < damaged.size(); ++i) {
+        params.InputICCProfile.reset();
+        EXPECT_TRUE(Read(MakePng(Header(1, 1, 8, 0), {Chunk("iCCP", damaged[i])}, {0}))) << i;
+        EXPECT_FALSE(params.InputICCProfile && params.InputICCProfile->IsValid()) << i;
+    }
+}
+
 TEST_F(PngEdgeCases, MissingRowsStayZeroAndDamageAfterTheRowsLoads)
 {
     const std::vector<uint8_t> full = MakePng(Header(4, 40, 8, 0), {}, {9, 9, 9, 9}, {Chunk("tEXt", {'a', 0, 'b'})});

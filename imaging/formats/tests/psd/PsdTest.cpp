@@ -432,9 +432,9 @@ TEST_F(PsdTest, TransparentImagesKeepTheirAlpha)
     }
 }
 
-// An embedded profile comes back in the parameters, converts the CMYK
-// document to RGB and is written again.
-TEST_F(PsdTest, EmbeddedProfileConvertsAndRoundTrips)
+// An embedded profile comes back in the parameters and is written again
+// with the inks it describes; colours converted from them go without it.
+TEST_F(PsdTest, EmbeddedProfileRoundTripsWithTheInksItDescribes)
 {
     const std::vector<uint8_t> profile = FileBytes(std::string(TEST_BINARY_DIR) + "/CmykProfile.icc");
     ASSERT_FALSE(profile.empty());
@@ -451,12 +451,18 @@ TEST_F(PsdTest, EmbeddedProfileConvertsAndRoundTrips)
     EXPECT_EQ(params.InputICCProfile->RawData(), profile);
     EXPECT_EQ(bitmap.GetPixelFormat(), qk24RGB);
 
-    const std::string written = Write({});
-    ASSERT_FALSE(aborting);
-    params.InputICCProfile.reset();
-    ASSERT_TRUE(Read(written));
-    ASSERT_TRUE(params.InputICCProfile);
-    EXPECT_EQ(params.InputICCProfile->RawData(), profile);
+    for (const bool native : {false, true}) {
+        params.NativePixelFormat = native;
+        params.InputICCProfile.reset();
+        ASSERT_TRUE(Read(psd.Bytes()));
+        EXPECT_EQ(bitmap.GetPixelFormat(), native ? qkCMYK : qk24RGB);
+        const std::string written = Write({});
+        ASSERT_FALSE(aborting);
+        params.InputICCProfile.reset();
+        ASSERT_TRUE(Read(written));
+        EXPECT_EQ(params.InputICCProfile ? params.InputICCProfile->RawData() : TBytes(), native ? profile : TBytes())
+            << native;
+    }
 }
 
 // A layer is read only when its channels' data, each channel's at the most

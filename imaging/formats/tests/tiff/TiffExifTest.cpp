@@ -64,6 +64,8 @@ void FillExif(TIOParamsVals& params)
     params.ExifDateTimeOriginal = "2024:05:06 07:08:09";
     params.ExifSubsecTime = "25";
     params.ExifImageUniqueID = "0123456789abcdef";
+    params.ExifInteropIndex = "R98";
+    params.ExifInteropVersion = "0100";
     params.ExifWhiteBalance = 1;
     params.ExifDigitalZoomRatio = 1.5;
     params.ExifUserComment = u"Hello \u263a";
@@ -112,6 +114,8 @@ void ExpectFilled(const TIOParamsVals& params)
     EXPECT_EQ(params.ExifDateTimeOriginal, "2024:05:06 07:08:09");
     EXPECT_EQ(params.ExifSubsecTime, "25");
     EXPECT_EQ(params.ExifImageUniqueID, "0123456789abcdef");
+    EXPECT_EQ(params.ExifInteropIndex, "R98");
+    EXPECT_EQ(params.ExifInteropVersion, "0100");
     EXPECT_EQ(params.ExifWhiteBalance, 1);
     EXPECT_DOUBLE_EQ(params.ExifDigitalZoomRatio, 1.5);
     EXPECT_EQ(params.ExifUserComment, u"Hello \u263a");
@@ -559,6 +563,8 @@ TEST_F(TiffExif, CopiesTheFieldsIntoOnePageOfAFile)
         const std::string copied = ExifFolder.Path(sameStream ? "same.tif" : "separate.tif");
         static_cast<TMemoryStream*>(output)->SaveToFile(copied);
         EXPECT_EQ(CommandOutput("tiffinfo " + copied + " 2>&1 | grep -c 'Image Width'"), "2\n");
+        // The block's Interop directory, which libtiff knows in no TIFF, stays out.
+        EXPECT_EQ(ShellOutput("tiffinfo " + copied + " 2>&1 >/dev/null").find("0xa005"), std::string::npos);
         EXPECT_EQ(Exiftool("-s -s -s -IFD1:Make -IFD0:Make -GPSLatitudeRef -UserComment " + copied),
                   "Brelvix\nNorth\nHello \xe2\x98\xba\n");
         EXPECT_EQ(CommandOutput("convert " + copied + "[1] -depth 8 rgb:- | head -c 3 | od -An -tu1"),

@@ -2,6 +2,7 @@
 // layers made by ImageMagick, and layers files found by extension and by
 // content.
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,76 @@
 #include "imaging/views/BrelvixViewStartup.h"
 #include "imaging/views/layers/QkLayersStream.h"
 #include "imaging/views/tests/ViewTestSupport.h"
+
+namespace layered_files_soft_mask {
+
+constexpr int32_t DocumentWidth = 20;
+constexpr int32_t DocumentHeight = 18;
+constexpr int32_t LayerLeft = 2;
+constexpr int32_t LayerTop = 1;
+constexpr int32_t LayerSide = 16;
+constexpr uint8_t LayerOpacity = 200;
+
+// The ramps cross: every pair of sixteen alpha and sixteen mask levels.
+uint8_t AlphaAt(int32_t x) { return uint8_t(17 * x); }
+uint8_t MaskAt(int32_t y) { return uint8_t(17 * y); }
+
+// White, with the red layer laid over it by an exact compositor: opacity,
+// alpha and mask weigh the red as their product.
+std::string Composite()
+{
+    std::string rgb;
+    for (int32_t y = 0; y < DocumentHeight; ++y)
+        for (int32_t x = 0; x < DocumentWidth; ++x) {
+            const int32_t lx = x - LayerLeft;
+            const int32_t ly = y - LayerTop;
+            double weight = 0;
+            if (lx >= 0 && lx < LayerSide && ly >= 0 && ly < LayerSide)
+                weight = LayerOpacity / 255.0 * AlphaAt(lx) / 255.0 * MaskAt(ly) / 255.0;
+            const auto rest = char(uint8_t(std::lround(255 * (1 - weight))));
+            rgb += {char(255), rest, rest};
+        }
+    return rgb;
+}
+
+// A white background and, at opacity 200, a red layer whose alpha rises
+// across it under a mask, covering it, that rises down it; the merged
+// image is `composite`.
+std::string SoftMaskDocument(const std::string& composite)
+{
+    using namespace psd_builder;
+    const auto plane = [](uint8_t value) { return RawChannel(TBytes(size_t(LayerSide) * LayerSide, value)); };
+    TBytes alpha, mask;
+    for (int32_t y = 0; y < LayerSide; ++y)
+        for (int32_t x = 0; x < LayerSide; ++x) {
+            alpha.push_back(AlphaAt(x));
+            mask.push_back(MaskAt(y));
+        }
+    const TBytes white = RawChannel(TBytes(size_t(DocumentWidth) * DocumentHeight, 255));
+    TLayerSpec background{0,  0, DocumentWidth, DocumentHeight, {{0, white}, {1, white}, {2, white}}, {}, "background",
+                          255};
+    TLayerSpec red{LayerLeft,
+                   LayerTop,
+                   LayerSide,
+                   LayerSide,
+                   {{-1, RawChannel(alpha)}, {0, plane(255)}, {1, plane(0)}, {2, plane(0)}, {-2, RawChannel(mask)}},
+                   {},
+                   "red",
+                   LayerOpacity};
+    for (const int32_t v : {LayerTop, LayerLeft, LayerTop + LayerSide, LayerLeft + LayerSide})
+        Put32(red.MaskData, uint32_t(v));
+    red.MaskData.insert(red.MaskData.end(), {0, 0, 0, 0});
+    TPsdBuilder psd;
+    psd.Width = DocumentWidth;
+    psd.Height = DocumentHeight;
+    psd.LayerSection = LayerSection({background, red});
+    for (size_t channel = 0; channel < 3; ++channel)
+        for (size_t at = channel; at < composite.size(); at += 3)
+            psd.Merged.push_back(uint8_t(composite[at]));
+    return psd.Bytes();
+}
+
+} // namespace layered_files_soft_mask
 
 namespace {
 
@@ -189,6 +260,53 @@ TEST_F(LayeredFilesTest, EditorsDocumentsShowTheCompositeTheyCarry)
         EXPECT_LE(LargestDifference(MagickRgb("'" + resaved + "[0]'"), reference), tolerance);
         EXPECT_LE(LargestDifference(PillowRgb(resaved), reference), tolerance);
     }
+}
+
+// Where a layer's soft alpha meets its soft mask, the two multiply, with its
+// opacity, as ImageMagick and every editor compose them: the smaller of
+// alpha and mask left a pixel of alpha and mask 136 at opacity 200 about 50
+// levels too red. The flattened layers, the view's picture, the merged image
+// of the document saved again (as peers read it), its layers as ImageMagick
+// composes them and the layers file all show the product.
+TEST_F(LayeredFilesTest, ASoftMaskOverSoftAlphaWeighsTheLayerByTheirProduct)
+{
+    using namespace layered_files_soft_mask;
+    constexpr int tolerance = 2;
+    const std::string reference = Composite();
+    const std::string path = (Folder / "soft-mask.psd").string();
+    std::ofstream(path, std::ios::binary) << SoftMaskDocument(reference);
+    io->Params().PsdLoadLayers = true;
+    io->Params().PsdReplaceLayers = true;
+    io->LoadFromFile(path);
+    ASSERT_FALSE(io->Aborting());
+    ASSERT_EQ(view->GetLayerCount(), 3);
+    ASSERT_TRUE(view->Layer(2).MaskOfPrevious);
+    EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), tolerance);
+
+    Show();
+    TQkBitmap shown(DocumentWidth, DocumentHeight, qk24RGB);
+    view->BackBuffer().CopyRectTo(shown, view->BitmapToScreenX(0), view->BitmapToScreenY(0), 0, 0, DocumentWidth,
+                                  DocumentHeight);
+    EXPECT_LE(LargestDifference(RgbBytes(shown), reference), tolerance);
+
+    const std::string resaved = (Folder / "soft-mask-again.psd").string();
+    io->SaveToFile(resaved);
+    ASSERT_FALSE(io->Aborting());
+    EXPECT_LE(LargestDifference(MagickRgb("'" + resaved + "[0]'"), reference), tolerance);
+    EXPECT_LE(LargestDifference(PillowRgb(resaved), reference), tolerance);
+    // The layer and its mask as written, composed by ImageMagick.
+    EXPECT_LE(LargestDifference(CommandOutput("convert '" + resaved + "[1-2]' -flatten -depth 8 rgb:-"), reference),
+              tolerance);
+
+    TMemoryStream stream;
+    view->SaveLayersToStream(stream, LayersImageZlibRaw);
+    const std::string layers = (Folder / "soft-mask.lyr").string();
+    stream.SaveToFile(layers);
+    view->RemoveAllLayers();
+    io->LoadFromFile(layers);
+    ASSERT_FALSE(io->Aborting());
+    ASSERT_EQ(view->GetLayerCount(), 3);
+    EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), tolerance);
 }
 
 TEST_F(LayeredFilesTest, LayersFilesLoadIntoTheViewByExtensionAndByContent)

@@ -32,8 +32,8 @@ TEST_F(TransitionTableTest, MovesAndStretchesCoverTheirBlocks)
         TPaintedFrame frame(400, 300);
         EXPECT_EQ(frame.Paint(c.Effect, c.Progress).BlueRegion(), TRegion(c.Blue)) << c.Effect;
     }
-    // Both halves are W div 2 wide: an odd width keeps the middle column.
-    for (const int32_t effect : {45, 55, 74, 75}) {
+    // The wipes' halves are W div 2 wide: an odd width keeps the middle column.
+    for (const int32_t effect : {55, 74}) {
         TPaintedFrame frame(399, 301);
         frame.Paint(effect, 100);
         EXPECT_FALSE(frame.Blue(199, 10)) << effect;
@@ -47,6 +47,19 @@ TEST_F(TransitionTableTest, MovesEndOnTheNewImage)
         TPaintedFrame frame(400, 300);
         frame.Paint(effect, 100);
         EXPECT_TRUE(SamePixels(frame.Canvas, frame.Next)) << effect;
+    }
+    // On odd sizes too, every row and column of the new image in its place,
+    // except the middle ones that the wipes in halves and quarters leave.
+    TPaintedFrame odd(71, 47);
+    for (int32_t y = 0; y < 47; ++y)
+        for (int32_t x = 0; x < 71; ++x)
+            odd.Next.Canvas()->SetPixel(x, y, RGB(uint8_t(3 * x), uint8_t(5 * y), 128));
+    for (int32_t effect = 31; effect <= 76; ++effect) {
+        if (effect == 53 || effect == 55 || effect == 74 || effect == 76)
+            continue;
+        Fill(odd.Canvas, 71, 47, clRed);
+        odd.Paint(effect, 100);
+        EXPECT_TRUE(SamePixels(odd.Canvas, odd.Next)) << effect;
     }
 }
 
