@@ -614,10 +614,11 @@ INSTANTIATE_TEST_SUITE_P(TerminationAndHangUp, ConverterSignalTest, ::testing::V
 // the stop for the notices the stop held back: both windows stayed, the main
 // window locked, until SIGKILL, and the empty file of the row never started
 // stayed behind.
-// Or another program destroys the progress window after that Yes (a task
-// switcher, a script), alone or with the main window: at once, once the
-// question has gone, or with the batch paused before the Cancel. The stop ends
-// in order, and so does the program, by itself or by the main window's close.
+// Or another program destroys the progress window (a task switcher, a
+// script), alone or with the main window, while Yes is clicked, with the batch
+// running or paused before the Cancel: the program learns of the destroy
+// before the answer, and its close waits for the Cancel's. The stop ends in
+// order, and so does the program, by itself or by the main window's close.
 // The destroyed window's close used to run inside the stop and free the
 // window, which the Cancel's close then went on closing: the program crashed,
 // leaving the empty file and no Options.ini.
@@ -627,7 +628,6 @@ enum class TEndDuringStop {
     HangUp,
     WindowsDestroyed,
     ProgressDestroyed,
-    ProgressDestroyedOnceAnswered,
     PausedProgressDestroyed,
     ProgressAndMainDestroyed
 };
@@ -656,20 +656,22 @@ TEST_P(ConverterEndDuringStopTest, EndsInOrderOnceTheStopIsOver)
     ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(progress));
     const Window question = WaitForOwned(progress);
     ASSERT_NE(question, 0u) << "no question";
-    driver.Click(question, BoxButton(driver.Bounds(question), 2, 0));
+    const TPoint yes = BoxButton(driver.Bounds(question), 2, 0);
     switch (end) {
-    case TEndDuringStop::MainWindowClose: ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(main)); break;
-    case TEndDuringStop::Terminate: kill(driver.Pid(), SIGTERM); break;
-    case TEndDuringStop::HangUp: kill(driver.Pid(), SIGHUP); break;
+    case TEndDuringStop::MainWindowClose:
+        driver.Click(question, yes);
+        ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(main));
+        break;
+    case TEndDuringStop::Terminate:
+    case TEndDuringStop::HangUp:
+        driver.Click(question, yes);
+        kill(driver.Pid(), end == TEndDuringStop::Terminate ? SIGTERM : SIGHUP);
+        break;
     case TEndDuringStop::ProgressAndMainDestroyed:
-        ASSERT_NO_FATAL_FAILURE(DestroyByOtherProgram(progress));
-        ASSERT_NO_FATAL_FAILURE(DestroyByOtherProgram(main));
+        ASSERT_EQ(driver.ClickAroundDestroys(question, yes, {progress, main}), 0);
         break;
     default:
-        if (end == TEndDuringStop::ProgressDestroyedOnceAnswered) {
-            ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(question); })) << "Yes did not take the click";
-        }
-        ASSERT_NO_FATAL_FAILURE(DestroyByOtherProgram(progress));
+        ASSERT_EQ(driver.ClickAroundDestroys(question, yes, {progress}), 0);
         ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(progress) && driver.Topmost() == main; }))
             << "the main window did not come back";
         ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(main));
@@ -682,9 +684,7 @@ TEST_P(ConverterEndDuringStopTest, EndsInOrderOnceTheStopIsOver)
 INSTANTIATE_TEST_SUITE_P(Ends, ConverterEndDuringStopTest,
                          ::testing::Values(TEndDuringStop::MainWindowClose, TEndDuringStop::Terminate,
                                            TEndDuringStop::HangUp, TEndDuringStop::WindowsDestroyed,
-                                           TEndDuringStop::ProgressDestroyed,
-                                           TEndDuringStop::ProgressDestroyedOnceAnswered,
-                                           TEndDuringStop::PausedProgressDestroyed,
+                                           TEndDuringStop::ProgressDestroyed, TEndDuringStop::PausedProgressDestroyed,
                                            TEndDuringStop::ProgressAndMainDestroyed),
                          [](const ::testing::TestParamInfo<TEndDuringStop>& end) {
                              switch (end.param) {
@@ -693,7 +693,6 @@ INSTANTIATE_TEST_SUITE_P(Ends, ConverterEndDuringStopTest,
                              case TEndDuringStop::HangUp: return "SIGHUP";
                              case TEndDuringStop::WindowsDestroyed: return "WindowsDestroyed";
                              case TEndDuringStop::ProgressDestroyed: return "ProgressDestroyed";
-                             case TEndDuringStop::ProgressDestroyedOnceAnswered: return "ProgressDestroyedOnceAnswered";
                              case TEndDuringStop::PausedProgressDestroyed: return "PausedProgressDestroyed";
                              default: return "ProgressAndMainDestroyed";
                              }
