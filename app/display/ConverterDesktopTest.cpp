@@ -614,7 +614,23 @@ INSTANTIATE_TEST_SUITE_P(TerminationAndHangUp, ConverterSignalTest, ::testing::V
 // the stop for the notices the stop held back: both windows stayed, the main
 // window locked, until SIGKILL, and the empty file of the row never started
 // stayed behind.
-enum class TEndDuringStop { MainWindowClose, Terminate, HangUp, WindowsDestroyed };
+// Or another program destroys the progress window (a task switcher, a
+// script), alone or with the main window, while Yes is clicked, with the batch
+// running or paused before the Cancel: the program learns of the destroy
+// before the answer, and its close waits for the Cancel's. The stop ends in
+// order, and so does the program, by itself or by the main window's close.
+// The destroyed window's close used to run inside the stop and free the
+// window, which the Cancel's close then went on closing: the program crashed,
+// leaving the empty file and no Options.ini.
+enum class TEndDuringStop {
+    MainWindowClose,
+    Terminate,
+    HangUp,
+    WindowsDestroyed,
+    ProgressDestroyed,
+    PausedProgressDestroyed,
+    ProgressAndMainDestroyed
+};
 
 class ConverterEndDuringStopTest : public ConverterDesktopTest, public ::testing::WithParamInterface<TEndDuringStop> {};
 
@@ -627,18 +643,39 @@ TEST_P(ConverterEndDuringStopTest, EndsInOrderOnceTheStopIsOver)
     const Window progress = StartBatch();
     ASSERT_NE(progress, 0u) << "no progress window";
     ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
-    if (GetParam() == TEndDuringStop::WindowsDestroyed) {
+    const TEndDuringStop end = GetParam();
+    if (end == TEndDuringStop::WindowsDestroyed) {
         ASSERT_NO_FATAL_FAILURE(DestroyByOtherProgram(progress));
         ASSERT_NO_FATAL_FAILURE(DestroyByOtherProgram(main));
-    } else {
-        ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(progress));
-        const Window question = WaitForOwned(progress);
-        ASSERT_NE(question, 0u) << "no question";
-        driver.Click(question, BoxButton(driver.Bounds(question), 2, 0));
-        if (GetParam() == TEndDuringStop::MainWindowClose)
-            ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(main));
-        else
-            kill(driver.Pid(), GetParam() == TEndDuringStop::Terminate ? SIGTERM : SIGHUP);
+        ExpectEndedInOrder();
+        ExpectStoppedBatchOutputs();
+        return;
+    }
+    if (end == TEndDuringStop::PausedProgressDestroyed)
+        driver.Click(progress, PauseButton);
+    ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(progress));
+    const Window question = WaitForOwned(progress);
+    ASSERT_NE(question, 0u) << "no question";
+    const TPoint yes = BoxButton(driver.Bounds(question), 2, 0);
+    switch (end) {
+    case TEndDuringStop::MainWindowClose:
+        driver.Click(question, yes);
+        ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(main));
+        break;
+    case TEndDuringStop::Terminate:
+    case TEndDuringStop::HangUp:
+        driver.Click(question, yes);
+        kill(driver.Pid(), end == TEndDuringStop::Terminate ? SIGTERM : SIGHUP);
+        break;
+    case TEndDuringStop::ProgressAndMainDestroyed:
+        ASSERT_EQ(driver.ClickAroundDestroys(question, yes, {progress, main}), 0);
+        break;
+    default:
+        ASSERT_EQ(driver.ClickAroundDestroys(question, yes, {progress}), 0);
+        ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(progress) && driver.Topmost() == main; }))
+            << "the main window did not come back";
+        ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(main));
+        break;
     }
     ExpectEndedInOrder();
     ExpectStoppedBatchOutputs();
@@ -646,13 +683,18 @@ TEST_P(ConverterEndDuringStopTest, EndsInOrderOnceTheStopIsOver)
 
 INSTANTIATE_TEST_SUITE_P(Ends, ConverterEndDuringStopTest,
                          ::testing::Values(TEndDuringStop::MainWindowClose, TEndDuringStop::Terminate,
-                                           TEndDuringStop::HangUp, TEndDuringStop::WindowsDestroyed),
+                                           TEndDuringStop::HangUp, TEndDuringStop::WindowsDestroyed,
+                                           TEndDuringStop::ProgressDestroyed, TEndDuringStop::PausedProgressDestroyed,
+                                           TEndDuringStop::ProgressAndMainDestroyed),
                          [](const ::testing::TestParamInfo<TEndDuringStop>& end) {
                              switch (end.param) {
                              case TEndDuringStop::MainWindowClose: return "MainWindowClose";
                              case TEndDuringStop::Terminate: return "SIGTERM";
                              case TEndDuringStop::HangUp: return "SIGHUP";
-                             default: return "WindowsDestroyed";
+                             case TEndDuringStop::WindowsDestroyed: return "WindowsDestroyed";
+                             case TEndDuringStop::ProgressDestroyed: return "ProgressDestroyed";
+                             case TEndDuringStop::PausedProgressDestroyed: return "PausedProgressDestroyed";
+                             default: return "ProgressAndMainDestroyed";
                              }
                          });
 

@@ -204,6 +204,21 @@ public:
         RunTool({"xdotool", "mousemove", std::to_string(bounds.Left + client.X), std::to_string(bounds.Top + client.Y),
                  "click", "1"});
     }
+    // A click during which another program destroys `destroyed`: the press,
+    // the destroys and the release reach the server in that order, so the
+    // program learns of the destroys before it acts on the click. The tool's
+    // exit status.
+    int ClickAroundDestroys(Window window, TPoint client, const std::vector<Window>& destroyed) const
+    {
+        const TRect bounds = Bounds(window);
+        std::vector<std::string> command = {
+            "xdotool",   "mousemove", std::to_string(bounds.Left + client.X), std::to_string(bounds.Top + client.Y),
+            "mousedown", "1"};
+        for (const Window gone : destroyed)
+            command.insert(command.end(), {"windowclose", std::to_string(gone)});
+        command.insert(command.end(), {"mouseup", "1"});
+        return RunTool(command);
+    }
     void Type(const std::string& text) const { RunTool({"xdotool", "type", "--delay", "20", text}); }
     void Key(const std::string& key) const { RunTool({"xdotool", "key", key}); }
 

@@ -39,7 +39,11 @@ public:
     void SetRowProgress(int32_t row, const std::string& text) override { Rows.at(row).Progress = text; }
     void SaveSelectedRow() override { ++Saves; }
     void LockMainWindow() override { Locked = true; }
-    void UnlockMainWindow() override { Locked = false; }
+    void UnlockMainWindow() override
+    {
+        Locked = false;
+        ++Unlocks;
+    }
     void CloseMainWindow() override
     {
         if (OnCloseMainWindow)
@@ -50,6 +54,7 @@ public:
     std::function<void()> OnCloseMainWindow;
     int32_t Saves = 0;
     bool Locked = false;
+    int32_t Unlocks = 0;
 };
 
 struct TBox {
@@ -517,6 +522,32 @@ TEST_F(ConversionRunTest, ACloseWhileCancelStopsIsCarriedOutOnceTheStopIsOver)
     EXPECT_EQ(closesDuringStop, std::vector<bool>{false});
     EXPECT_EQ(closes, 1);
     ASSERT_EQ(boxes.size(), 1u) << "the close asked again";
+    EXPECT_FALSE(encoder.Working());
+    EXPECT_GT(FormatSeconds(folder + "long_new001.mp4"), 0.0);
+}
+
+// Another program destroying the progress window while Cancel's stop waits for the task (a task
+// switcher, a script; the task's last report comes in that wait): the Cancel's close carries on
+// and the window goes once, with nothing asked again. The destroy's close used to run inside the
+// stop and free the window, which the Cancel's close then went on closing.
+TEST_F(ConversionRunTest, AWindowDestroyedWhileCancelStopsGoesOnce)
+{
+    StartLongRun();
+    while (host.Rows[0].Progress.empty())
+        CheckSynchronize(20);
+    int32_t destroys = 0;
+    encoder.OnProgress = [&](TObject* sender, PProgressInfo info) {
+        run.Progress(sender, info);
+        if (info->SegmentIndex != -1 || !FrmPress || !FrmPress->NativeWindow())
+            return;
+        ++destroys;
+        backend.DestroyByOtherProgram(FrmPress->NativeWindow());
+    };
+
+    PauseAndCancel();
+    EXPECT_EQ(destroys, 1);
+    EXPECT_EQ(host.Unlocks, 1);
+    EXPECT_EQ(boxes.size(), 1u) << "the destroyed window asked";
     EXPECT_FALSE(encoder.Working());
     EXPECT_GT(FormatSeconds(folder + "long_new001.mp4"), 0.0);
 }

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <utility>
 
 #include "ClipRow.h"
 #include "ConversionTestSupport.h"
@@ -13,6 +17,9 @@
 #include "app/FormatTable.h"
 #include "app/FrameFilters.h"
 #include "app/SourceProbe.h"
+#include "engine/binding/AVCodecStubs.h"
+#include "engine/binding/AVFormatStubs.h"
+#include "engine/binding/AVUtilStubs.h"
 #include "engine/decode/FFDecode.h"
 #include "platform/core/Strings.h"
 
@@ -60,6 +67,9 @@ struct TProfileTask {
     const char* Choice;
     TTerminateInfo End;
     std::string Output;
+    // The options the builder wrote, the input's and the output's.
+    std::string InputOptions;
+    std::string OutputOptions;
 };
 
 // Converts `settings` with every profile as it comes, then with each of
@@ -70,14 +80,15 @@ std::vector<TProfileTask> ConvertWithEveryProfile(TCusOutputOptions settings, st
 {
     std::vector<TProfileTask> tasks;
     for (int32_t row = 0; row < FormatTableRows; ++row)
-        tasks.push_back({row, "", {}, ""});
+        tasks.push_back({row, "", {}, "", "", ""});
     for (const auto& [row, chosen] : choices)
-        tasks.push_back({row, chosen, {}, ""});
+        tasks.push_back({row, chosen, {}, "", "", ""});
     VIDArarozo encoder(nullptr);
     const TJobEnvironment environment = MachineJobEnvironment(encoder);
-    for (const TProfileTask& task : tasks) {
+    for (TProfileTask& task : tasks) {
         settings.FormatIndex = task.Row;
         settings.*choice = task.Choice;
+        task.InputOptions = BuildInputOptions(settings).Options;
         EXPECT_EQ(AddConversionTask(encoder, settings, environment), "") << task.Row << " " << task.Choice;
     }
     if (encoder.GetTaskCount() != static_cast<int32_t>(tasks.size()))
@@ -91,6 +102,7 @@ std::vector<TProfileTask> ConvertWithEveryProfile(TCusOutputOptions settings, st
         TOutputOptions output;
         encoder.GetOutputOptions(static_cast<int32_t>(task), 0, output);
         tasks[task].Output = output.FileName;
+        tasks[task].OutputOptions = output.Options;
     }
     return tasks;
 }
@@ -313,6 +325,131 @@ TEST_P(DeepSourceTest, EveryProfileButMatroskaWritesEightBit420)
 
 INSTANTIATE_TEST_SUITE_P(Sources, DeepSourceTest, ::testing::ValuesIn(DeepSources),
                          [](const ::testing::TestParamInfo<TDeepSource>& source) {
+                             return SourceTestName(source.param.Name);
+                         });
+
+// Sources in HDR, as phones record them by default: 10-bit HEVC in PQ (HDR10) and in HLG, and one
+// in full range, which keeps it only where no scaler converts its pictures. Every profile's output
+// has the colour description the ffmpeg tool writes with the same options (primaries, transfer,
+// matrix, range and chroma siting), in the stream's own header as in the container, wherever they
+// hold one. Without it players took the pictures for BT.709 ones and showed them flat and grey.
+struct THdrSource {
+    const char* Name;
+    const char* Transfer;
+    const char* Range;
+};
+
+const THdrSource HdrSources[] = {{"hevc-pq.mp4", "smpte2084", "tv"},
+                                 {"hevc-hlg.mp4", "arib-std-b67", "tv"},
+                                 {"hevc-pq-full-range.mkv", "smpte2084", "pc"}};
+
+// The codec and colour description of a file's first video stream, as ffprobe names them: read
+// through libavformat in this process, as an ffprobe per file cost more than the conversions.
+std::map<std::string, std::string> ColourDescription(const std::string& file)
+{
+    AVFormatContext* opened = nullptr;
+    if (av::avformat_open_input(&opened, file.c_str(), nullptr, nullptr) < 0)
+        return {};
+    const std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> context(
+        opened, [](AVFormatContext* c) { av::avformat_close_input(&c); });
+    if (av::avformat_find_stream_info(context.get(), nullptr) < 0)
+        return {};
+    for (unsigned s = 0; s < context->nb_streams; ++s) {
+        const AVCodecParameters* stream = context->streams[s]->codecpar;
+        if (stream->codec_type == AVMEDIA_TYPE_VIDEO)
+            return {{"codec_name", av::avcodec_get_name(stream->codec_id)},
+                    {"color_range", av::av_color_range_name(stream->color_range)},
+                    {"color_space", av::av_color_space_name(stream->color_space)},
+                    {"color_transfer", av::av_color_transfer_name(stream->color_trc)},
+                    {"color_primaries", av::av_color_primaries_name(stream->color_primaries)},
+                    {"chroma_location", av::av_chroma_location_name(stream->chroma_location)}};
+    }
+    return {};
+}
+
+// The ffmpeg tool's conversions of `source` with the options of each task that writes pictures, all
+// in one run, into "tool/" beside the outputs, under the same names.
+std::vector<std::string> ToolConversions(const std::string& source, const std::vector<TProfileTask>& tasks)
+{
+    std::vector<std::string> files;
+    std::string outputs;
+    for (const TProfileTask& task : tasks) {
+        const std::filesystem::path output(task.Output);
+        files.push_back(Expected[task.Row].Video ? (output.parent_path() / "tool" / output.filename()).string() : "");
+        if (!files.back().empty())
+            outputs += task.OutputOptions + " \"" + files.back() + "\"";
+    }
+    std::filesystem::create_directories(std::filesystem::path(tasks.front().Output).parent_path() / "tool");
+    // The rows with pictures share their input options.
+    const std::string command =
+        "ffmpeg -nostdin -v error -y" + tasks.front().InputOptions + " -i \"" + source + "\"" + outputs;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return files;
+}
+
+// The colour description in the elementary stream's own header, as ffprobe reads it without the
+// container: the first video streams of `ours` and `theirs` copied into raw streams of `muxer`.
+std::pair<std::map<std::string, std::string>, std::map<std::string, std::string>>
+StreamHeaderColours(const std::string& ours, const std::string& theirs, const std::string& muxer)
+{
+    const std::string command = "ffmpeg -nostdin -v error -y -i \"" + ours + "\" -i \"" + theirs +
+        "\" -map 0:v:0 -c copy -f " + muxer + " \"" + ours + ".raw\" -map 1:v:0 -c copy -f " + muxer + " \"" + theirs +
+        ".raw\"";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const auto probe = [](const std::string& file) {
+        return media_oracle::ProbeValues(file,
+                                         "-show_entries stream=color_range,color_space,color_transfer,"
+                                         "color_primaries -of default=nw=1");
+    };
+    return {probe(ours + ".raw"), probe(theirs + ".raw")};
+}
+
+class HdrSourceTest : public ProfileConversionTest, public ::testing::WithParamInterface<THdrSource> {};
+
+TEST_P(HdrSourceTest, EveryProfileKeepsTheColourDescriptionAsTheToolDoes)
+{
+    const THdrSource& kind = GetParam();
+    const std::string source = MediaFolder + kind.Name;
+    Generate(source,
+             "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.5 -f lavfi -i "
+             "sine=frequency=440:sample_rate=48000:duration=0.5 -c:a aac -pix_fmt yuv420p10le -c:v libx265 "
+             "-x265-params log-level=error -color_primaries bt2020 -colorspace bt2020nc -color_trc " +
+                 std::string(kind.Transfer) + " -color_range " + kind.Range);
+    const TCusOutputOptions settings = ProbedRow(source, FreshMediaFolder(std::string("hdr-") + kind.Name));
+    // Every profile as it comes, then the choices of other encoders: H.264 in 3GP and AVI, MPEG-2
+    // in MPG.
+    const std::vector<TProfileTask> tasks = ConvertWithEveryProfile(settings, &TCusOutputOptions::VideoEncoder,
+                                                                    {{0, "H.264"}, {1, "H.264"}, {12, "MPEG-2 video"}});
+    ASSERT_FALSE(tasks.empty());
+    const std::vector<std::string> tool = ToolConversions(source, tasks);
+    // Each codec's stream header is read once: the container does not change it.
+    std::map<std::string, std::string> rawMuxers{{"h264", "h264"}, {"mpeg2video", "mpeg2video"}, {"mpeg4", "m4v"}};
+    for (size_t index = 0; index < tasks.size(); ++index) {
+        const TProfileTask& task = tasks[index];
+        SCOPED_TRACE(FormatTableEntry(task.Row, ftDisplay) + " " + task.Choice);
+        EXPECT_TRUE(task.End.Finished && !task.End.Exception) << task.End.ExceptionMessage;
+        if (tool[index].empty())
+            continue;
+        const std::map<std::string, std::string> ours = ColourDescription(task.Output);
+        EXPECT_EQ(ours, ColourDescription(tool[index]));
+        const std::string codec = ours.count("codec_name") ? ours.at("codec_name") : "";
+        if (codec == "h264" || codec == "mpeg2video") {
+            EXPECT_EQ(ours.count("color_transfer") ? ours.at("color_transfer") : "", kind.Transfer);
+            // Matroska's H.264 takes the source's pictures as they are; the others are scaled to
+            // 8-bit, in limited range.
+            const bool matroska = FormatTableEntry(task.Row, ftExtension) == "mkv";
+            EXPECT_EQ(ours.count("color_range") ? ours.at("color_range") : "", matroska ? kind.Range : "tv");
+        }
+        if (const auto muxer = rawMuxers.find(codec); muxer != rawMuxers.end()) {
+            const auto [oursRaw, theirsRaw] = StreamHeaderColours(task.Output, tool[index], muxer->second);
+            EXPECT_EQ(oursRaw, theirsRaw) << "in the stream";
+            rawMuxers.erase(muxer);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, HdrSourceTest, ::testing::ValuesIn(HdrSources),
+                         [](const ::testing::TestParamInfo<THdrSource>& source) {
                              return SourceTestName(source.param.Name);
                          });
 

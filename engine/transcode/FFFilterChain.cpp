@@ -72,7 +72,57 @@ std::string RotationArgument(const std::string& token)
     return equals == std::string::npos ? std::string() : Trimmed(token.substr(equals + 1));
 }
 
+bool IsRgb(int format)
+{
+    const AVPixFmtDescriptor* descriptor = av::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
+}
+
+// The range a scaler gives the pictures it converts to `format`.
+AVColorRange ScaledRange(int format)
+{
+    const AVPixFmtDescriptor* descriptor = av::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    if (!descriptor)
+        return AVCOL_RANGE_UNSPECIFIED;
+    const bool full = (descriptor->flags & AV_PIX_FMT_FLAG_RGB) || descriptor->nb_components <= 2 ||
+        std::string(descriptor->name).starts_with("yuvj");
+    return full ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+}
+
+// Whether a scaler's pictures leave it as they came: same size, same format.
+bool PassesThrough(const AVFilterContext* scaler)
+{
+    const AVFilterLink* in = scaler->inputs[0];
+    const AVFilterLink* out = scaler->outputs[0];
+    return in->w == out->w && in->h == out->h && in->format == out->format;
+}
+
 } // namespace
+
+std::vector<const AVFilterContext*> ConvertingScalers(const AVFilterContext*& filter)
+{
+    std::vector<const AVFilterContext*> scalers;
+    while (filter->nb_inputs > 0 && filter->inputs[0]) {
+        filter = filter->inputs[0]->src;
+        if (std::string(filter->filter->name) == "scale" && filter->nb_outputs > 0 && !PassesThrough(filter))
+            scalers.push_back(filter);
+    }
+    return scalers;
+}
+
+TColourDescription ScaledColours(const AVFilterContext* scaler, TColourDescription colours)
+{
+    const int in = scaler->inputs[0]->format;
+    const int out = scaler->outputs[0]->format;
+    int64_t range = AVCOL_RANGE_UNSPECIFIED;
+    av::av_opt_get_int(const_cast<AVFilterContext*>(scaler), "out_range", AV_OPT_SEARCH_CHILDREN, &range);
+    colours.Range = range != AVCOL_RANGE_UNSPECIFIED ? static_cast<AVColorRange>(range) : ScaledRange(out);
+    if (IsRgb(out))
+        colours.Matrix = AVCOL_SPC_RGB;
+    else if (IsRgb(in))
+        colours.Matrix = AVCOL_SPC_UNSPECIFIED;
+    return colours;
+}
 
 int32_t SetPixelFormatList(AVFilterContext* Sink, const AVPixelFormat* Formats)
 {
@@ -239,6 +289,18 @@ int32_t TFilterChain::Build(const std::string& Description, const std::string& S
             return result;
     }
     return 0;
+}
+
+std::vector<const AVFilterContext*> TFilterChain::ConvertingScalers(const AVFilterContext*& filter) const
+{
+    std::vector<const AVFilterContext*> scalers;
+    for (size_t stage = graphs_.size(); stage-- > 0;) {
+        const std::vector<const AVFilterContext*> found = ::ConvertingScalers(filter);
+        scalers.insert(scalers.end(), found.begin(), found.end());
+        if (stage > 0)
+            filter = graphs_[stage - 1].RotationSink;
+    }
+    return scalers;
 }
 
 int32_t TFilterChain::MoveFrames(TStage& From, TStage& To, AVFrame* Frame, AVFrame* Rotated)

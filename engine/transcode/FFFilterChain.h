@@ -32,6 +32,24 @@ inline constexpr const char* RotateFilterName = "nativerotate";
 // argument is not a whole number.
 int32_t SplitRotateChain(const std::string& Description, std::vector<TChainPart>& Parts, std::string& Error);
 
+// The colour description of pictures.
+struct TColourDescription {
+    AVColorRange Range = AVCOL_RANGE_UNSPECIFIED;
+    AVColorPrimaries Primaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic Transfer = AVCOL_TRC_UNSPECIFIED;
+    AVColorSpace Matrix = AVCOL_SPC_UNSPECIFIED;
+    AVChromaLocation ChromaLocation = AVCHROMA_LOC_UNSPECIFIED;
+};
+
+// The scalers that convert pictures (to another size or format) on the way back from `filter` along
+// first inputs to its graph's source, nearest first; the walk leaves the source in `filter`.
+std::vector<const AVFilterContext*> ConvertingScalers(const AVFilterContext*& filter);
+
+// What a scaler that converts pictures of `colours` marks the frames it makes with: full range for
+// the JPEG, grey and RGB formats and limited for the others, unless its "out_range" names one; RGB's
+// matrix for RGB pictures, and none for pictures it makes of RGB ones.
+TColourDescription ScaledColours(const AVFilterContext* scaler, TColourDescription colours);
+
 // Restricts a "buffersink" to Formats (ending with AV_PIX_FMT_NONE).
 int32_t SetPixelFormatList(AVFilterContext* Sink, const AVPixelFormat* Formats);
 
@@ -60,6 +78,9 @@ public:
     // The first graph; its source is what LinkSource created.
     AVFilterGraph* FirstGraph() const { return graphs_.empty() ? nullptr : graphs_.front().Graph; }
     bool Split() const { return graphs_.size() > 1; }
+    // ConvertingScalers across the chain's graphs, from the last graph's sink to the first
+    // graph's source; a rotation keeps the colour description.
+    std::vector<const AVFilterContext*> ConvertingScalers(const AVFilterContext*& filter) const;
     // Moves every frame waiting between graphs through its rotation, and an
     // end of stream along with them. 0 or a negative FFmpeg code.
     int32_t Pump();

@@ -309,7 +309,34 @@ int32_t TTranscoder::InitVideoEncoder(TOutputStream* Ost, AVFilterContext* Sink)
     if (!ist || enc->width != ist->DecCtx->width || enc->height != ist->DecCtx->height ||
         enc->pix_fmt != ist->DecCtx->pix_fmt)
         enc->bits_per_raw_sample = job_.FrameBitsPerRawSample;
+    TakeColourDescription(Ost, Sink);
     return Ost->ForcedKeyFrames ? ParseForcedKeyFrames(Ost) : 0;
+}
+
+// Without it a player takes the pictures for BT.709 ones: an HDR source (PQ, HLG) shows flat and
+// grey. The encoder writes it into the stream's header and the muxer into the container, where
+// they hold one; options given for the encoder still win, as they apply when it opens.
+void TTranscoder::TakeColourDescription(TOutputStream* ost, const AVFilterContext* sink)
+{
+    const AVFilterContext* source = sink;
+    const TFilterChain* chain = ChainOf(ost->Filter->Graph);
+    const std::vector<const AVFilterContext*> scalers =
+        chain ? chain->ConvertingScalers(source) : ConvertingScalers(source);
+    TColourDescription colours;
+    for (const auto& input : ost->Filter->Graph->Inputs)
+        if (input->Filter == source) {
+            const AVCodecContext* dec = input->Ist->DecCtx.get();
+            colours = {dec->color_range, dec->color_primaries, dec->color_trc, dec->colorspace,
+                       dec->chroma_sample_location};
+        }
+    for (auto scaler = scalers.rbegin(); scaler != scalers.rend(); ++scaler)
+        colours = ScaledColours(*scaler, colours);
+    AVCodecContext* enc = ost->EncCtx;
+    enc->color_range = colours.Range;
+    enc->color_primaries = colours.Primaries;
+    enc->color_trc = colours.Transfer;
+    enc->colorspace = colours.Matrix;
+    enc->chroma_sample_location = colours.ChromaLocation;
 }
 
 int32_t TTranscoder::ParseForcedKeyFrames(TOutputStream* Ost)

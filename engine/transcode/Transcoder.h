@@ -84,6 +84,8 @@ private:
     int32_t InitStreamCopy(TOutputStream* Ost);
     int32_t InitEncoding(TOutputStream* Ost, std::string& Error);
     int32_t InitVideoEncoder(TOutputStream* Ost, AVFilterContext* Sink);
+    // The source's colour description, as the pictures reach the encoder through the filters.
+    void TakeColourDescription(TOutputStream* ost, const AVFilterContext* sink);
     int32_t OpenEncoders(std::string& Error);
     // Opens Ost's encoder; an audio encoder's frame size goes to Feeder's sink.
     int32_t OpenEncoder(TOutputStream* Ost, TOutputStream* Feeder, std::string& Error);

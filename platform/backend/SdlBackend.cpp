@@ -65,8 +65,11 @@ SDL_SystemCursor SystemCursorOf(TCursorId cursor)
 
 class TSdlWindow : public INativeWindow {
 public:
+    // Once the display is gone a window is made for its form's sake only: it never reaches SDL.
     TSdlWindow(const TNativeWindowParams& params, TX11Desktop* x11) : params_(params), x11_(x11)
     {
+        if (TX11Desktop::DisplayLost())
+            return;
         uint32_t flags = SDL_WINDOW_HIDDEN;
         if (!params.Decorated)
             flags |= SDL_WINDOW_BORDERLESS;
@@ -99,7 +102,8 @@ public:
     // that the window was unmapped, and wait forever.
     ~TSdlWindow() override
     {
-        SDL_SetWindowData(window_, "native", nullptr);
+        if (window_)
+            SDL_SetWindowData(window_, "native", nullptr);
         ByXWindow().erase(xWindow_);
         if (TX11Desktop::DisplayLost())
             return;
@@ -141,6 +145,8 @@ public:
 
     void SetIcon(const TBitmap& icon) override
     {
+        if (TX11Desktop::DisplayLost())
+            return;
         if (SDL_Surface* surface = StraightAlphaSurface(icon)) {
             SDL_SetWindowIcon(window_, surface);
             SDL_FreeSurface(surface);
@@ -149,6 +155,8 @@ public:
 
     void SetBounds(const TRect& r) override
     {
+        if (TX11Desktop::DisplayLost())
+            return;
         SDL_SetWindowPosition(window_, r.Left, r.Top);
         SDL_SetWindowSize(window_, std::max(r.Width(), 1), std::max(r.Height(), 1));
     }
@@ -174,6 +182,8 @@ public:
     // the modal window that belongs to it does.
     void Clicked()
     {
+        if (TX11Desktop::DisplayLost())
+            return;
         void* display = XDisplay();
         if (!display || !TakesFocus() || TX11Desktop::WindowManagerRunning(display))
             return;
@@ -195,22 +205,30 @@ public:
         }
     }
 
-    void SetTopMost(bool topMost) override { SDL_SetWindowAlwaysOnTop(window_, topMost ? SDL_TRUE : SDL_FALSE); }
-    void SetCaption(const std::string& caption) override { SetTitle(caption); }
+    void SetTopMost(bool topMost) override
+    {
+        if (!TX11Desktop::DisplayLost())
+            SDL_SetWindowAlwaysOnTop(window_, topMost ? SDL_TRUE : SDL_FALSE);
+    }
+    void SetCaption(const std::string& caption) override
+    {
+        if (!TX11Desktop::DisplayLost())
+            SetTitle(caption);
+    }
 
     void BringToFront(bool activate) override
     {
-        if (activate)
+        if (activate && !TX11Desktop::DisplayLost())
             SDL_RaiseWindow(window_);
     }
 
     void PlaceBelow(INativeWindow& sibling) override
     {
-        if (x11_)
+        if (x11_ && !TX11Desktop::DisplayLost())
             TX11Desktop::PlaceBelow(x11_->Display(), XWindow(), TX11Desktop::XWindowOf(sibling));
     }
 
-    uint32_t SdlId() const { return SDL_GetWindowID(window_); }
+    uint32_t SdlId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
 
     unsigned long XWindow() const { return X11Info().window; }
     // SDL's own connection to the X server, nullptr off X11.
@@ -235,17 +253,23 @@ public:
         SDL_UnlockSurface(surface);
         SDL_Rect rect{area.Left, area.Top, area.Width(), area.Height()};
         SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+        if (TX11Desktop::DisplayLost())
+            return;
         ApplyOpacityAndShape(image);
         // Whoever looks at the screen next (a screenshot) sees this image.
-        if (void* display = XDisplay())
+        if (void* display = XDisplay(); display && !TX11Desktop::DisplayLost())
             TX11Desktop::Sync(display);
     }
 
-    void SetMouseCapture(bool captured) override { SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE); }
+    void SetMouseCapture(bool captured) override
+    {
+        if (!TX11Desktop::DisplayLost())
+            SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
+    }
 
     void SetCursor(TCursorId cursor) override
     {
-        if (cursor == cursorId_)
+        if (cursor == cursorId_ || TX11Desktop::DisplayLost())
             return;
         cursorId_ = cursor;
         SDL_ShowCursor(cursor == crNone ? SDL_DISABLE : SDL_ENABLE);
@@ -258,7 +282,7 @@ public:
 
     void SetCursorImage(const TCursorImage& image) override
     {
-        if (!image.Image || image.Image->Width() <= 0 || image.Image->Height() <= 0)
+        if (!image.Image || image.Image->Width() <= 0 || image.Image->Height() <= 0 || TX11Desktop::DisplayLost())
             return;
         SDL_Surface* surface = StraightAlphaSurface(*image.Image);
         if (!surface)
@@ -356,7 +380,7 @@ private:
     {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+        if (window_ && SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
             return info.info.x11;
         return {};
     }
@@ -501,7 +525,8 @@ TSdlBackend::TSdlBackend()
 
 TSdlBackend::~TSdlBackend()
 {
-    SDL_StopTextInput();
+    if (!TX11Desktop::DisplayLost())
+        SDL_StopTextInput();
     x11_.reset();
 }
 
@@ -509,12 +534,12 @@ std::unique_ptr<INativeWindow> TSdlBackend::CreateNativeWindow(const TNativeWind
 {
     // Per-pixel alpha needs a compositing manager; without one such a window
     // is an SDL window that never shows.
-    if (params.PerPixelAlpha && x11_ && x11_->CompositorRunning())
+    if (params.PerPixelAlpha && x11_ && !TX11Desktop::DisplayLost() && x11_->CompositorRunning())
         if (auto window = TX11ArgbWindow::Create(x11_->Display(), params))
             return window;
     auto window = std::make_unique<TSdlWindow>(params, x11_.get());
     // SDL's connection is reached through a window only.
-    if (x11_ && !sdlDisplay_) {
+    if (x11_ && !sdlDisplay_ && !TX11Desktop::DisplayLost()) {
         sdlDisplay_ = window->XDisplay();
         if (sdlDisplay_)
             TX11Desktop::SurviveLoss(sdlDisplay_);
@@ -553,7 +578,7 @@ bool TSdlBackend::NextEvent(SDL_Event& event)
     }
     // Once the display is gone SDL is not asked again: its pumping would work on what the
     // broken connection left.
-    if (!TX11Desktop::DisplayLost() && SDL_PollEvent(&event))
+    if (PumpEvents() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         return true;
     if (!LossUnreported())
         return false;
@@ -563,6 +588,11 @@ bool TSdlBackend::NextEvent(SDL_Event& event)
     event = SDL_Event{};
     event.type = SDL_QUIT;
     return true;
+}
+
+bool TSdlBackend::PumpEvents()
+{
+    return TX11Desktop::LeaveOnBreak([] { SDL_PumpEvents(); });
 }
 
 bool TSdlBackend::LossUnreported() const { return TX11Desktop::DisplayLost() && !lossReported_; }
@@ -578,11 +608,8 @@ bool TSdlBackend::Wait(std::optional<int64_t> timeoutMs)
             pending_.push_back(event);
         return true;
     }
-    if (!TX11Desktop::DisplayLost()) {
-        SDL_PumpEvents();
-        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
-            return true;
-    }
+    if (PumpEvents() && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+        return true;
     if (!LossUnreported())
         eventWait_.Wait(sdlDisplay_, timeoutMs);
     return true;
@@ -698,17 +725,18 @@ TRect TSdlBackend::ScreenRect() const
     return Bounds(r.x, r.y, r.w, r.h);
 }
 
+// SDL asks the server for the work area, and knows the screen's bounds by itself.
 TRect TSdlBackend::WorkArea() const
 {
     SDL_Rect r{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &r) != 0)
+    if (TX11Desktop::DisplayLost() || SDL_GetDisplayUsableBounds(0, &r) != 0)
         return ScreenRect();
     return Bounds(r.x, r.y, r.w, r.h);
 }
 
 void TSdlBackend::Beep(TBeepKind)
 {
-    if (x11_)
+    if (x11_ && !TX11Desktop::DisplayLost())
         x11_->Bell();
 }
 

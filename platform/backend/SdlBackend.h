@@ -43,6 +43,8 @@ public:
 private:
     // The next event ready, or the quit that a lost display brings; false for none.
     bool NextEvent(SDL_Event& event);
+    // SDL's event pump, left at once should the display go inside it; false once it is gone.
+    static bool PumpEvents();
     void Translate(const SDL_Event& event);
     INativeWindow* WindowOf(uint32_t windowId) const;
     // The X server went away and the program has not been told yet.

@@ -5,7 +5,6 @@
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/backend/X11Desktop.h"
@@ -39,8 +38,11 @@ TX11ArgbWindow::TX11ArgbWindow(void* display, unsigned long window, void* visual
     : display_(display), window_(window), visual_(visual), colormap_(colormap)
 {}
 
+// Once the display is gone nothing calls Xlib on it again.
 TX11ArgbWindow::~TX11ArgbWindow()
 {
+    if (TX11Desktop::DisplayLost())
+        return;
     XDestroyWindow(Dpy(display_), window_);
     XFreeColormap(Dpy(display_), colormap_);
     XFlush(Dpy(display_));
@@ -48,6 +50,8 @@ TX11ArgbWindow::~TX11ArgbWindow()
 
 void TX11ArgbWindow::SetBounds(const TRect& r)
 {
+    if (TX11Desktop::DisplayLost())
+        return;
     XMoveResizeWindow(Dpy(display_), window_, r.Left, r.Top, static_cast<unsigned>(std::max(r.Width(), 1)),
                       static_cast<unsigned>(std::max(r.Height(), 1)));
     XFlush(Dpy(display_));
@@ -58,6 +62,8 @@ void TX11ArgbWindow::SetVisible(bool visible, bool)
     if (visible == visible_)
         return;
     visible_ = visible;
+    if (TX11Desktop::DisplayLost())
+        return;
     if (visible)
         XMapRaised(Dpy(display_), window_);
     else
@@ -72,26 +78,29 @@ void TX11ArgbWindow::SetState(TNativeWindowState state)
 
 void TX11ArgbWindow::BringToFront(bool)
 {
+    if (TX11Desktop::DisplayLost())
+        return;
     XRaiseWindow(Dpy(display_), window_);
     XFlush(Dpy(display_));
 }
 
 void TX11ArgbWindow::PlaceBelow(INativeWindow& sibling)
 {
-    TX11Desktop::PlaceBelow(display_, window_, TX11Desktop::XWindowOf(sibling));
+    if (!TX11Desktop::DisplayLost())
+        TX11Desktop::PlaceBelow(display_, window_, TX11Desktop::XWindowOf(sibling));
 }
 
 // The compositor expects premultiplied ARGB.
 void TX11ArgbWindow::Present(const TBitmap& image, const TRect&)
 {
+    if (TX11Desktop::DisplayLost())
+        return;
     int32_t width = image.Width();
     int32_t height = image.Height();
-    auto* pixels = static_cast<char*>(std::malloc(static_cast<size_t>(width) * height * 4));
-    if (!pixels)
-        return;
+    std::vector<char> pixels(static_cast<size_t>(width) * height * 4);
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* src = image.ScanLine(y);
-        auto* dst = reinterpret_cast<uint8_t*>(pixels) + static_cast<size_t>(y) * width * 4;
+        auto* dst = reinterpret_cast<uint8_t*>(pixels.data()) + static_cast<size_t>(y) * width * 4;
         for (int32_t x = 0; x < width; ++x) {
             uint32_t a = src[4 * x + 3];
             for (int c = 0; c < 3; ++c)
@@ -100,15 +109,15 @@ void TX11ArgbWindow::Present(const TBitmap& image, const TRect&)
         }
     }
     ::Display* dpy = Dpy(display_);
-    XImage* ximage = XCreateImage(dpy, static_cast<Visual*>(visual_), 32, ZPixmap, 0, pixels,
+    XImage* ximage = XCreateImage(dpy, static_cast<Visual*>(visual_), 32, ZPixmap, 0, pixels.data(),
                                   static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
-    if (!ximage) {
-        std::free(pixels);
+    if (!ximage)
         return;
-    }
     GC gc = XCreateGC(dpy, window_, 0, nullptr);
     XPutImage(dpy, window_, gc, ximage, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFreeGC(dpy, gc);
-    XDestroyImage(ximage); // frees `pixels`
+    // The pixels are the vector's: the image lets them go unfreed.
+    ximage->data = nullptr;
+    XDestroyImage(ximage);
     XSync(dpy, False);
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,13 +39,17 @@ int HandleXError(::Display* display, XErrorEvent* error)
 std::atomic<bool> displayLost{false};
 // How many TAwaitingServer this thread holds.
 thread_local int32_t awaitingServer = 0;
+// Where a break found inside the call LeaveOnBreak runs on this thread goes back to.
+thread_local std::jmp_buf* breakExit = nullptr;
 
 // Xlib's own handlers would end the process from inside whatever call noticed, with the
 // program's windows and threads still running; these report the loss and let the call return.
 // The events still queued are dropped: SDL would go on dispatching them, and for a property
 // change on a window it does not know it asks the server for the property's name, which a
 // broken connection answers with none. A call that waits for the server's word on a window
-// would not return at all: the process ends here.
+// would not return at all: the process ends here. Inside SDL's event pump the handler does not
+// return into SDL either: it goes back to where the pump was called, past SDL's and Xlib's own
+// frames, which hold nothing the program needs once nobody calls them again.
 int ReportBrokenConnection(::Display* display)
 {
     if (!displayLost.exchange(true))
@@ -52,6 +57,8 @@ int ReportBrokenConnection(::Display* display)
     if (awaitingServer > 0)
         std::_Exit(1);
     DropQueuedEvents(display);
+    if (breakExit)
+        std::longjmp(*breakExit, 1);
     return 0;
 }
 
@@ -143,6 +150,22 @@ void TX11Desktop::SurviveLoss(void* display)
 }
 
 bool TX11Desktop::DisplayLost() { return displayLost; }
+
+bool TX11Desktop::LeaveOnBreak(void (*call)())
+{
+    if (displayLost)
+        return false;
+    std::jmp_buf* const outer = breakExit;
+    std::jmp_buf exit;
+    if (setjmp(exit) != 0) {
+        breakExit = outer;
+        return false;
+    }
+    breakExit = &exit;
+    call();
+    breakExit = outer;
+    return !displayLost;
+}
 
 TX11Desktop::TAwaitingServer::TAwaitingServer() { ++awaitingServer; }
 

@@ -7,8 +7,9 @@
 // on the standard error. Nor does a connection given to SurviveLoss end it
 // when it breaks (the user logged out, the server was stopped): the loss is
 // reported once, DisplayLost() tells it, and every later call on that
-// connection returns at once; only a break found while a window is shown,
-// hidden or destroyed (TAwaitingServer) ends the program there.
+// connection returns at once; a break found inside SDL's event pump leaves the
+// pump (LeaveOnBreak), and only a break found while a window is shown, hidden
+// or destroyed (TAwaitingServer) ends the program there.
 
 #include <cstdint>
 #include <memory>
@@ -51,8 +52,13 @@ public:
     // Keeps Xlib from ending the process, as it does by default, when
     // `display`'s connection breaks.
     static void SurviveLoss(void* display);
-    // Whether a connection to the X server broke.
+    // Whether a connection to the X server broke. From then on nothing calls into SDL or Xlib.
     static bool DisplayLost();
+    // Runs `call` (SDL's event pump) so that a break of the connection found inside it leaves it at
+    // once, back here, rather than return into SDL: SDL would go on with what the failed request
+    // gave, as when it read the keyboard's modifier map for a window that took the focus, got none,
+    // and crashed. False when the connection broke, then or before.
+    static bool LeaveOnBreak(void (*call)());
 
     // Held while a thread shows, hides or destroys a window: SDL then waits for the server's event
     // that the window was mapped or unmapped, and on a broken connection it would wait forever,

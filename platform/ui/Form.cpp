@@ -1,6 +1,8 @@
 #include "platform/ui/Form.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/ScopeExit.h"
@@ -473,12 +475,33 @@ void TCustomForm::Close()
         modalResult_ = mrCancel;
         return;
     }
-    if (!CloseQuery())
+    if (closing_) {
+        closeKept_ = true;
         return;
+    }
+    bool closed = false;
+    {
+        closing_ = true;
+        const TScopeExit endClosing([this] { closing_ = false; });
+        // The close query may wait, delivering messages meanwhile: a release among them frees
+        // the form only once this close is over.
+        std::optional<TWindowSystem::THandlerScope> handling;
+        if (HandleAllocated())
+            handling.emplace(WindowSystem(), handle_);
+        closed = CloseNow();
+    }
+    if (std::exchange(closeKept_, false) && !closed)
+        Close();
+}
+
+bool TCustomForm::CloseNow()
+{
+    if (!CloseQuery())
+        return false;
     TCloseAction action = caHide;
     DoClose(action);
     if (action == caNone)
-        return;
+        return false;
     if (Application()->MainForm() == this)
         Application()->Terminate();
     else if (action == caHide)
@@ -487,6 +510,7 @@ void TCustomForm::Close()
         SetWindowState(wsMinimized);
     else
         Release();
+    return true;
 }
 
 void TCustomForm::Release() { PostMessage(Handle(), CM_RELEASE); }
@@ -521,6 +545,8 @@ TModalResult TCustomForm::ShowModal()
             Hide();
         });
         Show();
+        // Nothing the modal loop delivers frees the form under it.
+        const TWindowSystem::THandlerScope handling(WindowSystem(), Handle());
         modalResult_ = mrNone;
         do {
             if (!Application()->HandleMessage())

@@ -96,6 +96,8 @@ public:
 
     // ---- Showing and closing ----
     void Show();
+    // A close asked for while the form's own close runs (inside a wait of its close query) is
+    // kept, and made once that close is over, should it have left the form open.
     void Close();
     // Frees the form once the messages already queued for it are handled.
     void Release();
@@ -158,6 +160,8 @@ private:
     void SetWindowFocus();
     void ApplyPosition();
     void CloseModal();
+    // False when the close query or OnClose kept the form open.
+    bool CloseNow();
     void BeginDragMove(TPoint screenPos);
     bool DragMoveMessage(TMessage& message);
     void ApplyWindowState(TWindowState value, bool fromDesktop);
@@ -182,6 +186,8 @@ private:
     TModalResult modalResult_ = mrNone;
     bool modal_ = false;
     bool windowDestroyed_ = false;
+    bool closing_ = false;
+    bool closeKept_ = false;
     // The window that was active when ShowModal showed the form.
     HWND modalOwner_ = 0;
     bool dragMoving_ = false;

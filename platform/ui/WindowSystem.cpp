@@ -134,8 +134,14 @@ LRESULT TWindowSystem::SendMessage(HWND window, uint32_t msg, WPARAM wParam, LPA
     if (!target)
         return 0;
     TMessage message{msg, wParam, lParam, 0};
-    target->ReceiveMessage(message);
+    Deliver(*target, window, message);
     return message.Result;
+}
+
+void TWindowSystem::Deliver(TWndTarget& target, HWND window, TMessage& message)
+{
+    const THandlerScope handling(*this, window);
+    target.ReceiveMessage(message);
 }
 
 void TWindowSystem::PostMessage(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam)
@@ -189,12 +195,51 @@ void TWindowSystem::DispatchMessage(TQueuedMessage& queued)
         cursorPos_ = queued.ScreenPos;
         cursorOverWindows_ = true;
     }
+    if (message.Msg == CM_RELEASE && Handling(queued.Window)) {
+        heldReleases_.push_back(queued);
+        return;
+    }
     if (message.Msg == WM_LBUTTONDOWN || message.Msg == WM_RBUTTONDOWN || message.Msg == WM_MBUTTONDOWN)
         NotifyParentsOfPress(queued);
     if (TWndTarget* target = Target(queued.Window))
-        target->ReceiveMessage(message);
+        Deliver(*target, queued.Window, message);
     if (message.Msg == WM_MOUSEMOVE || message.Msg == WM_NCMOUSEMOVE)
         UpdateMouseControl();
+}
+
+// ---- Handlers running ----------------------------------------------------------------
+
+bool TWindowSystem::Handling(HWND window) const
+{
+    const TWinControl* control = FindControl(window);
+    return std::any_of(handling_.begin(), handling_.end(), [&](HWND running) {
+        return running == window || (control && control->ContainsControl(FindControl(running)));
+    });
+}
+
+TWindowSystem::THandlerScope::THandlerScope(TWindowSystem& system, HWND window) : system_(system)
+{
+    system_.handling_.push_back(window);
+}
+
+TWindowSystem::THandlerScope::~THandlerScope()
+{
+    system_.handling_.pop_back();
+    if (!system_.heldReleases_.empty())
+        system_.RequeueReleases();
+}
+
+void TWindowSystem::RequeueReleases()
+{
+    std::vector<TQueuedMessage> held = std::exchange(heldReleases_, {});
+    for (TQueuedMessage& release : held) {
+        if (Handling(release.Window)) {
+            heldReleases_.push_back(release);
+            continue;
+        }
+        std::lock_guard<std::mutex> guard(queueLock_);
+        queue_.push_back(release);
+    }
 }
 
 // A press on a child window is announced to every window above it first.

@@ -79,11 +79,30 @@ public:
     // Takes the next posted message (timers due are queued first); false
     // when none is waiting.
     bool PeekMessage(TQueuedMessage& out);
+    // A CM_RELEASE frees what it is posted to: it is held back while a handler of its window, or
+    // of a window inside it, runs, and comes once the last of them has returned.
     void DispatchMessage(TQueuedMessage& queued);
     // Waits for input, a posted message, a timer or a wake-up. False when
     // nothing can ever arrive.
     bool WaitMessage();
     void Wake() { backend_.Wake(); }
+
+    // ---- Handlers running ----
+    // True while a message handler of the window, or of a window inside it, runs further up the
+    // call stack, or a THandlerScope of it lives.
+    bool Handling(HWND window) const;
+    // Counts as a handler of the window while it lives: code that runs nested loops on a window's
+    // behalf outside its messages (a close, a modal loop) keeps it from being freed meanwhile.
+    class THandlerScope {
+    public:
+        THandlerScope(TWindowSystem& system, HWND window);
+        ~THandlerScope();
+        THandlerScope(const THandlerScope&) = delete;
+        THandlerScope& operator=(const THandlerScope&) = delete;
+
+    private:
+        TWindowSystem& system_;
+    };
 
     // ---- Timers (delivered as WM_TIMER, at most one pending per timer) ----
     void SetTimer(HWND window, uintptr_t id, uint32_t intervalMs);
@@ -142,6 +161,9 @@ private:
 
     // Queues a WM_TIMER for each timer due; false when none is.
     bool QueueDueTimers();
+    void Deliver(TWndTarget& target, HWND window, TMessage& message);
+    // Queues again the releases whose windows no handler holds any more.
+    void RequeueReleases();
     void NotifyParentsOfPress(const TQueuedMessage& queued);
     void OnInput(const TInputEvent& event);
     void RouteMouse(const TInputEvent& event);
@@ -160,6 +182,9 @@ private:
     std::deque<TQueuedMessage> queue_;
 
     std::map<std::pair<HWND, uintptr_t>, TTimerEntry> timers_;
+    // The windows whose handlers run, innermost last, and the releases held back for them.
+    std::vector<HWND> handling_;
+    std::vector<TQueuedMessage> heldReleases_;
 
     HWND capture_ = 0;
     HWND focus_ = 0;

@@ -290,6 +290,59 @@ TEST_F(DesktopDisplayTest, AConnectionThatBreaksAsAWindowGoesEndsTheProgram)
         testing::ExitedWithCode(1), "X connection to .* broken: the program ends");
 }
 
+// The connection breaks while SDL's event pump gives a window the focus, before SDL asks the
+// server for the keyboard's state. SDL used to go on with what the failed requests left: keys
+// pressed from uninitialised memory, and a null modifier map read, which crashed the program now
+// and then as a display went while a dialog came up. The pump is left at once, nothing more comes
+// from SDL, and the program's loop ends in order as the loss is reported. (The break is for good:
+// the test runs in a process of its own.)
+TEST_F(DesktopDisplayTest, AConnectionThatBreaksInsideSdlsEventPumpEndsTheLoopInOrder)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TForm first(nullptr);
+            ShowForm(first, bsNone, Rect(50, 50, 110, 90));
+            TForm second(nullptr);
+            ShowForm(second, bsNone, Rect(150, 50, 210, 90));
+            SDL_Window* window = SDL_GetWindowFromID(TSdlBackend::SdlWindowId(first.NativeWindow()));
+            if (!PumpUntil([&] { return SDL_GetKeyboardFocus() && SDL_GetKeyboardFocus() != window; }))
+                std::_Exit(3);
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            SDL_GetWindowWMInfo(window, &info);
+            // SDL announces the focus, then asks the server: the connection breaks in between.
+            struct TBreak {
+                Display* Connection;
+                bool Broken = false;
+                int32_t EventsAfter = 0;
+            } state{info.info.x11.display};
+            SDL_AddEventWatch(
+                [](void* data, SDL_Event* event) {
+                    auto* broken = static_cast<TBreak*>(data);
+                    if (broken->Broken) {
+                        ++broken->EventsAfter;
+                    } else if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                        shutdown(ConnectionNumber(broken->Connection), SHUT_RDWR);
+                        broken->Broken = true;
+                    }
+                    return 0;
+                },
+                &state);
+            XEvent focus{};
+            focus.xfocus.type = FocusIn;
+            focus.xfocus.display = info.info.x11.display;
+            focus.xfocus.window = info.info.x11.window;
+            focus.xfocus.mode = NotifyNormal;
+            focus.xfocus.detail = NotifyNonlinear;
+            XPutBackEvent(info.info.x11.display, &focus);
+            if (!PumpUntil([] { return Application()->Terminated() && Application()->Ending(); }))
+                std::_Exit(4);
+            std::_Exit(state.Broken && state.EventsAfter == 0 ? 0 : 5);
+        },
+        testing::ExitedWithCode(0), "X connection to .* broken: the program ends");
+}
+
 // Forms are the window manager's to manage, menus and lists are not; owned
 // forms say whose they are, modal ones that they are modal.
 TEST_F(DesktopDisplayTest, WindowKindsReachTheWindowManager)

@@ -493,3 +493,38 @@ TEST_F(FormTest, AWindowAnotherProgramDestroysCountsAsClosed)
     Application()->ResetTerminated();
     Application()->SetMainForm(nullptr);
 }
+
+// A close that comes while the form's own close waits (its close query delivering messages, as a
+// stop does), here another program destroying the window, is kept: made once the first close is
+// over when that one left the form open, dropped when it closed it. A form freed as it closes used
+// to be freed by the second close inside the first one's wait, which then went on in the freed
+// form.
+TEST_F(FormTest, ACloseDuringTheFormsOwnCloseIsKeptUntilThatOneIsOver)
+{
+    for (const bool firstRefuses : {false, true}) {
+        SCOPED_TRACE(firstRefuses ? "the first close refuses" : "the first close closes");
+        auto* form = MakeForm().release();
+        form->Show();
+        std::vector<std::string> events;
+        form->OnCloseQuery = [&](TObject*, bool& canClose) {
+            events.push_back("query");
+            if (events.size() > 1)
+                return;
+            backend.DestroyByOtherProgram(form->NativeWindow());
+            Pump();
+            canClose = !firstRefuses;
+        };
+        form->OnClose = [&](TObject*, TCloseAction& action) {
+            events.push_back("close");
+            action = caFree;
+        };
+        form->OnDestroy = [&](TObject*) { events.push_back("freed"); };
+        form->Close();
+        events.push_back("returned");
+        Pump();
+        const std::vector<std::string> expected = firstRefuses
+            ? std::vector<std::string>{"query", "query", "close", "returned", "freed"}
+            : std::vector<std::string>{"query", "close", "returned", "freed"};
+        EXPECT_EQ(events, expected);
+    }
+}

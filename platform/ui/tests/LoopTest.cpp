@@ -67,6 +67,27 @@ TEST_F(LoopTest, ReleaseFreesTheFormAfterItsPendingMessages)
     EXPECT_TRUE(destroyed);
 }
 
+// A handler that releases its form and then runs a loop of its own (a wait that delivers
+// messages) goes on in a whole form: the form is freed once the handler has returned. The release
+// used to free it inside that loop, under the handler.
+TEST_F(LoopTest, ReleaseWaitsForTheHandlersOfTheFormAndItsControls)
+{
+    auto* form = MakeForm().release();
+    auto* button = new TRecordingControl(form);
+    button->SetParent(form);
+    button->SetBounds(10, 10, 50, 20);
+    form->Show();
+    std::vector<std::string> events;
+    form->OnDestroy = [&](TObject*) { events.push_back("freed"); };
+    button->OnClick = [&](TObject*) {
+        form->Release();
+        Pump();
+        events.push_back(button->Parent() == form ? "handler over, form whole" : "handler over");
+    };
+    ClickAt(*button, 5, 5);
+    EXPECT_EQ(events, (std::vector<std::string>{"handler over, form whole", "freed"}));
+}
+
 TEST_F(LoopTest, ClipboardTextGoesThroughTheDesktop)
 {
     Clipboard()->SetAsText("copied");
