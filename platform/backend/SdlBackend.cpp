@@ -105,6 +105,7 @@ public:
         if (window_)
             SDL_SetWindowData(window_, "native", nullptr);
         ByXWindow().erase(xWindow_);
+        const TX11Desktop::TAwaitingServer awaiting;
         if (TX11Desktop::DisplayLost())
             return;
         if (cursor_)
@@ -117,7 +118,6 @@ public:
             SDL_DestroyWindow(window_);
             return;
         }
-        const TX11Desktop::TAwaitingServer awaiting;
         const unsigned long heir = FocusHeir();
         void* display = XDisplay();
         SDL_DestroyWindow(window_);
@@ -163,9 +163,9 @@ public:
 
     void SetVisible(bool visible, bool activate) override
     {
+        const TX11Desktop::TAwaitingServer awaiting;
         if (TX11Desktop::DisplayLost())
             return;
-        const TX11Desktop::TAwaitingServer awaiting;
         if (visible && shown_) {
             if (!Shown())
                 Map();
@@ -194,10 +194,10 @@ public:
 
     void SetState(TNativeWindowState state) override
     {
-        if (TX11Desktop::DisplayLost())
-            return;
         // Restoring a minimised window maps it again.
         const TX11Desktop::TAwaitingServer awaiting;
+        if (TX11Desktop::DisplayLost())
+            return;
         switch (state) {
         case TNativeWindowState::Minimized: SDL_MinimizeWindow(window_); break;
         case TNativeWindowState::Maximized: SDL_MaximizeWindow(window_); break;

@@ -63,8 +63,9 @@ public:
     // Held while a thread shows, hides or destroys a window: SDL then waits for the server's event
     // that the window was mapped or unmapped, and on a broken connection it would wait forever,
     // spinning. A break found by that thread meanwhile is reported and ends the process at once,
-    // with status 1. Check DisplayLost() first: a window of a connection already broken is left
-    // as it is.
+    // with status 1. Check DisplayLost() once it is held, and leave a window of a connection
+    // already broken as it is: a break found before, by any call, is not found again, as Xlib's
+    // calls on a broken connection return at once, and SDL's wait would spin for good.
     class TAwaitingServer {
     public:
         TAwaitingServer();
