@@ -155,6 +155,16 @@ struct TAreaJob {
     // interpolated (SamplesAlongX).
     std::vector<TAlongX> Samples;
 
+    // The largest value of a channel, as a value of the sampling's width.
+    template <class TValue>
+    TValue MaximumAs() const
+    {
+        if constexpr (sizeof(TValue) == sizeof(double))
+            return Maximum;
+        else
+            return LaneMaximum;
+    }
+
     bool Weighted() const { return AlphaRows != nullptr; }
     bool AlongX() const { return Gx < 1; }
     bool AlongY() const { return Gy < 1; }
@@ -308,11 +318,7 @@ template <class TValue>
                                                    const double* row, double* out)
 {
     const int32_t stride = job.Stride;
-    TValue maximum;
-    if constexpr (sizeof(TValue) == sizeof(double))
-        maximum = job.Maximum;
-    else
-        maximum = job.LaneMaximum;
+    const TValue maximum = job.MaximumAs<TValue>();
     const bool along = job.AlongX();
     for (const TAlongX& sample : samples) {
         const TValue here = LoadValue<TValue>(row + sample.Offsets[0]);
@@ -387,11 +393,7 @@ template <class TValue>
                                                   std::vector<double>& sums)
 {
     const int32_t stride = job.Stride;
-    TValue maximum;
-    if constexpr (sizeof(TValue) == sizeof(double))
-        maximum = job.Maximum;
-    else
-        maximum = job.LaneMaximum;
+    const TValue maximum = job.MaximumAs<TValue>();
     const double v = band.Position;
     const std::array<double, 4> cubic = CubicInterpolationWeights(v);
     const double* above = rows.Row(-1);
