@@ -141,6 +141,58 @@ std::string ScanimageArguments(const std::vector<std::string>& options)
     return arguments;
 }
 
+// The faulty library in place of the scanner library, with its own call
+// limit, for a scope.
+class TFaultyLibrary {
+public:
+    explicit TFaultyLibrary(std::chrono::milliseconds limit) : kept_(SaneLibraryName), limit_(ScanCallLimit)
+    {
+        SaneLibraryName = FAULTY_SANE_MODULE;
+        ScanCallLimit = limit;
+    }
+    ~TFaultyLibrary()
+    {
+        SaneLibraryName = kept_;
+        ScanCallLimit = limit_;
+    }
+    TFaultyLibrary(const TFaultyLibrary&) = delete;
+    TFaultyLibrary& operator=(const TFaultyLibrary&) = delete;
+
+private:
+    std::string kept_;
+    std::chrono::milliseconds limit_;
+};
+
+// The pipe the faulty library's hanging device writes a byte into once its
+// read hangs, for a scope.
+class THangNotice {
+public:
+    THangNotice()
+    {
+        EXPECT_EQ(pipe2(ends_, O_CLOEXEC), 0);
+        setenv("FAULTY_SANE_HANGING", std::to_string(ends_[1]).c_str(), 1);
+    }
+    ~THangNotice()
+    {
+        unsetenv("FAULTY_SANE_HANGING");
+        close(ends_[0]);
+        close(ends_[1]);
+    }
+    THangNotice(const THangNotice&) = delete;
+    THangNotice& operator=(const THangNotice&) = delete;
+
+    // Whether a read began hanging within 20 s.
+    bool Came() const
+    {
+        pollfd readable{ends_[0], POLLIN, 0};
+        char byte = 0;
+        return poll(&readable, 1, 20000) == 1 && read(ends_[0], &byte, 1) == 1;
+    }
+
+private:
+    int ends_[2] = {-1, -1};
+};
+
 } // namespace
 
 class SaneAcquire : public FormatsTest {
@@ -358,10 +410,7 @@ TEST_F(SaneAcquire, ShutDownEndsTheServiceOnceNoDeviceIsOpen)
 TEST_F(SaneAcquire, HangingOrCrashingBackendsFailTheScan)
 {
     io.reset();
-    const std::string kept = SaneLibraryName;
-    const std::chrono::milliseconds limit = ScanCallLimit;
-    SaneLibraryName = FAULTY_SANE_MODULE;
-    ScanCallLimit = std::chrono::milliseconds(1000);
+    const TFaultyLibrary faulty(std::chrono::milliseconds(1000));
     const std::pair<int32_t, const char*> cases[] = {
         {0, "the scanner took longer than 1000 ms"},
         {1, "the scanner crashed with signal 11 (Segmentation fault)"},
@@ -379,8 +428,6 @@ TEST_F(SaneAcquire, HangingOrCrashingBackendsFailTheScan)
         EXPECT_EQ(delivered, 0);
     }
     io.reset();
-    SaneLibraryName = kept;
-    ScanCallLimit = limit;
 }
 
 // A scanner process killed between scans gives way to a new one.
@@ -401,14 +448,9 @@ TEST_F(SaneAcquire, AScanAfterTheScannerProcessWasKilledSucceeds)
 // the wait long before the call limit, and the same component scans again.
 TEST_F(SaneAcquire, ACancelKillOrDestructionEndsAHungScan)
 {
-    int hanging[2];
-    ASSERT_EQ(pipe2(hanging, O_CLOEXEC), 0);
-    setenv("FAULTY_SANE_HANGING", std::to_string(hanging[1]).c_str(), 1);
+    const THangNotice hang;
     io.reset();
-    const std::string kept = SaneLibraryName;
-    const std::chrono::milliseconds limit = ScanCallLimit;
-    SaneLibraryName = FAULTY_SANE_MODULE;
-    ScanCallLimit = std::chrono::milliseconds(20000);
+    const TFaultyLibrary faulty(std::chrono::milliseconds(20000));
     Renew();
     TQkBitmap target;
     io->SetAttachedQkBitmap(&target);
@@ -417,9 +459,7 @@ TEST_F(SaneAcquire, ACancelKillOrDestructionEndsAHungScan)
     io->OnFinishWork = [&](TObject*) { finished = wia->LastError; };
     const auto hangs = [&] {
         io->Acquire();
-        pollfd readable{hanging[0], POLLIN, 0};
-        char byte = 0;
-        return poll(&readable, 1, 20000) == 1 && read(hanging[0], &byte, 1) == 1;
+        return hang.Came();
     };
     const struct {
         const char* Name;
@@ -442,11 +482,6 @@ TEST_F(SaneAcquire, ACancelKillOrDestructionEndsAHungScan)
     ASSERT_TRUE(hangs());
     io.reset();
     EXPECT_EQ(finished, "cancelled");
-    unsetenv("FAULTY_SANE_HANGING");
-    close(hanging[0]);
-    close(hanging[1]);
-    SaneLibraryName = kept;
-    ScanCallLimit = limit;
 }
 
 // A component that scans a device on its worker into a bitmap of its own.
@@ -544,14 +579,9 @@ TEST_F(SaneAcquire, ACancelOrADestructionEndsOnlyItsOwnScan)
 // read is still hanging.
 TEST_F(SaneAcquire, ACancelEndsItsScanWhileTheScannerWorksForAnother)
 {
-    int hanging[2];
-    ASSERT_EQ(pipe2(hanging, O_CLOEXEC), 0);
-    setenv("FAULTY_SANE_HANGING", std::to_string(hanging[1]).c_str(), 1);
+    const THangNotice hang;
     io.reset();
-    const std::string kept = SaneLibraryName;
-    const std::chrono::milliseconds limit = ScanCallLimit;
-    SaneLibraryName = FAULTY_SANE_MODULE;
-    ScanCallLimit = std::chrono::milliseconds(20000);
+    const TFaultyLibrary faulty(std::chrono::milliseconds(20000));
     // Cancelled at once: it waits for its turn at the scanner, or for an
     // answer the scanner gives after the other's next line.
     const auto cancelledScan = [] {
@@ -576,20 +606,13 @@ TEST_F(SaneAcquire, ACancelEndsItsScanWhileTheScannerWorksForAnother)
     {
         TConcurrentScan hung("hang", {});
         hung.Io->Acquire();
-        pollfd readable{hanging[0], POLLIN, 0};
-        char byte = 0;
-        ASSERT_TRUE(poll(&readable, 1, 20000) == 1 && read(hanging[0], &byte, 1) == 1);
+        ASSERT_TRUE(hang.Came());
         EXPECT_EQ(cancelledScan(), "cancelled");
         EXPECT_EQ(hung.Finished, "not finished");
         hung.Io->SetAborting(true);
         hung.Io->WaitWorkerThreads(false);
         EXPECT_EQ(hung.Finished, "cancelled");
     }
-    unsetenv("FAULTY_SANE_HANGING");
-    close(hanging[0]);
-    close(hanging[1]);
-    SaneLibraryName = kept;
-    ScanCallLimit = limit;
 }
 
 TEST_F(SaneAcquire, OneWiaWhoseProgressStopsOnceAborting)

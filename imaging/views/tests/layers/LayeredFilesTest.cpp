@@ -102,6 +102,21 @@ struct TStartups {
     }
 };
 
+std::string FlattenedRgb(TBrelvixView& view)
+{
+    TQkBitmap flat;
+    view.FlattenLayersTo(flat);
+    return RgbBytes(flat);
+}
+
+// The merged image of a document as pillow reads it.
+std::string PillowRgb(const std::string& path)
+{
+    return CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
+                         "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGB\").tobytes())' '" +
+                         path + "'");
+}
+
 class LayeredFilesTest : private TStartups, public ViewTest {
 protected:
     LayeredFilesTest()
@@ -127,6 +142,40 @@ protected:
         const std::string path = (Folder / name).string();
         stream.SaveToFile(path);
         return path;
+    }
+
+    // The flattened layers, the view's picture as shown, and the merged image of the document
+    // saved again as `resaved`, as ImageMagick and pillow read it: each within `tolerance` of
+    // `reference`, the RGB bytes of a `width` x `height` document.
+    void ExpectEveryPictureWithin(const std::string& reference, int32_t width, int32_t height,
+                                  const std::string& resaved, int tolerance)
+    {
+        EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), tolerance);
+
+        Show();
+        TQkBitmap shown(width, height, qk24RGB);
+        view->BackBuffer().CopyRectTo(shown, view->BitmapToScreenX(0), view->BitmapToScreenY(0), 0, 0, width, height);
+        EXPECT_LE(LargestDifference(RgbBytes(shown), reference), tolerance);
+
+        io->SaveToFile(resaved);
+        ASSERT_FALSE(io->Aborting());
+        EXPECT_LE(LargestDifference(MagickRgb("'" + resaved + "[0]'"), reference), tolerance);
+        EXPECT_LE(LargestDifference(PillowRgb(resaved), reference), tolerance);
+    }
+
+    // The view's layers through a layers file named `name`, loaded back: `count` layers whose
+    // flattening is within `tolerance` of `reference`.
+    void ExpectLayersFileKeepsThem(const std::string& name, int32_t count, const std::string& reference, int tolerance)
+    {
+        TMemoryStream stream;
+        view->SaveLayersToStream(stream, LayersImageZlibRaw);
+        const std::string layers = (Folder / name).string();
+        stream.SaveToFile(layers);
+        view->RemoveAllLayers();
+        io->LoadFromFile(layers);
+        ASSERT_FALSE(io->Aborting());
+        ASSERT_EQ(view->GetLayerCount(), count);
+        EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), tolerance);
     }
 
     std::unique_ptr<TBrelvixIO> io;
@@ -162,21 +211,6 @@ TEST_F(LayeredFilesTest, PhotoshopLayersFromImageMagickJoinTheView)
     EXPECT_EQ(last[2], 255);
 }
 
-std::string FlattenedRgb(TBrelvixView& view)
-{
-    TQkBitmap flat;
-    view.FlattenLayersTo(flat);
-    return RgbBytes(flat);
-}
-
-// The merged image of a document as pillow reads it.
-std::string PillowRgb(const std::string& path)
-{
-    return CommandOutput("/usr/bin/python3 -c 'import sys; from PIL import Image; "
-                         "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGB\").tobytes())' '" +
-                         path + "'");
-}
-
 // A white background and a red layer at (5, 3) whose alpha runs from 236
 // down to 0 across it: the layer's transparent parts show the white below,
 // in the flattened layers, the view's picture, the merged image of the
@@ -196,28 +230,9 @@ TEST_F(LayeredFilesTest, ALayersAlphaShowsTheLayerBelowItsTransparentParts)
     io->LoadFromFile(path);
     ASSERT_FALSE(io->Aborting());
     ASSERT_EQ(view->GetLayerCount(), 2);
-    EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), 1);
-
-    Show();
-    TQkBitmap shown(30, 20, qk24RGB);
-    view->BackBuffer().CopyRectTo(shown, view->BitmapToScreenX(0), view->BitmapToScreenY(0), 0, 0, 30, 20);
-    EXPECT_LE(LargestDifference(RgbBytes(shown), reference), 1);
-
-    const std::string resaved = (Folder / "gradient-alpha-again.psd").string();
-    io->SaveToFile(resaved);
-    ASSERT_FALSE(io->Aborting());
-    EXPECT_LE(LargestDifference(MagickRgb("'" + resaved + "[0]'"), reference), 1);
-    EXPECT_LE(LargestDifference(PillowRgb(resaved), reference), 1);
-
-    TMemoryStream stream;
-    view->SaveLayersToStream(stream, LayersImageZlibRaw);
-    const std::string layers = (Folder / "gradient-alpha.lyr").string();
-    stream.SaveToFile(layers);
-    view->RemoveAllLayers();
-    io->LoadFromFile(layers);
-    ASSERT_FALSE(io->Aborting());
-    ASSERT_EQ(view->GetLayerCount(), 2);
-    EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), 1);
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectEveryPictureWithin(reference, 30, 20, (Folder / "gradient-alpha-again.psd").string(), 1));
+    ExpectLayersFileKeepsThem("gradient-alpha.lyr", 2, reference, 1);
 }
 
 // Documents as image editors write them: a group, a hidden group, a new
@@ -247,18 +262,8 @@ TEST_F(LayeredFilesTest, EditorsDocumentsShowTheCompositeTheyCarry)
         const int32_t width = view->Layer(0).Bitmap()->GetWidth();
         const int32_t height = view->Layer(0).Bitmap()->GetHeight();
         ASSERT_EQ(reference.size(), size_t(width) * size_t(height) * 3);
-        EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), tolerance);
-
-        Show();
-        TQkBitmap shown(width, height, qk24RGB);
-        view->BackBuffer().CopyRectTo(shown, view->BitmapToScreenX(0), view->BitmapToScreenY(0), 0, 0, width, height);
-        EXPECT_LE(LargestDifference(RgbBytes(shown), reference), tolerance);
-
-        const std::string resaved = (Folder / "editor-again.psd").string();
-        io->SaveToFile(resaved);
-        ASSERT_FALSE(io->Aborting());
-        EXPECT_LE(LargestDifference(MagickRgb("'" + resaved + "[0]'"), reference), tolerance);
-        EXPECT_LE(LargestDifference(PillowRgb(resaved), reference), tolerance);
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectEveryPictureWithin(reference, width, height, (Folder / "editor-again.psd").string(), tolerance));
     }
 }
 
@@ -281,32 +286,13 @@ TEST_F(LayeredFilesTest, ASoftMaskOverSoftAlphaWeighsTheLayerByTheirProduct)
     ASSERT_FALSE(io->Aborting());
     ASSERT_EQ(view->GetLayerCount(), 3);
     ASSERT_TRUE(view->Layer(2).MaskOfPrevious);
-    EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), tolerance);
-
-    Show();
-    TQkBitmap shown(DocumentWidth, DocumentHeight, qk24RGB);
-    view->BackBuffer().CopyRectTo(shown, view->BitmapToScreenX(0), view->BitmapToScreenY(0), 0, 0, DocumentWidth,
-                                  DocumentHeight);
-    EXPECT_LE(LargestDifference(RgbBytes(shown), reference), tolerance);
-
     const std::string resaved = (Folder / "soft-mask-again.psd").string();
-    io->SaveToFile(resaved);
-    ASSERT_FALSE(io->Aborting());
-    EXPECT_LE(LargestDifference(MagickRgb("'" + resaved + "[0]'"), reference), tolerance);
-    EXPECT_LE(LargestDifference(PillowRgb(resaved), reference), tolerance);
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryPictureWithin(reference, DocumentWidth, DocumentHeight, resaved, tolerance));
     // The layer and its mask as written, composed by ImageMagick.
     EXPECT_LE(LargestDifference(CommandOutput("convert '" + resaved + "[1-2]' -flatten -depth 8 rgb:-"), reference),
               tolerance);
 
-    TMemoryStream stream;
-    view->SaveLayersToStream(stream, LayersImageZlibRaw);
-    const std::string layers = (Folder / "soft-mask.lyr").string();
-    stream.SaveToFile(layers);
-    view->RemoveAllLayers();
-    io->LoadFromFile(layers);
-    ASSERT_FALSE(io->Aborting());
-    ASSERT_EQ(view->GetLayerCount(), 3);
-    EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), tolerance);
+    ExpectLayersFileKeepsThem("soft-mask.lyr", 3, reference, tolerance);
 }
 
 TEST_F(LayeredFilesTest, LayersFilesLoadIntoTheViewByExtensionAndByContent)
