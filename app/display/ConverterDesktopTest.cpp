@@ -394,9 +394,9 @@ TEST_F(ConverterDesktopTest, AnotherProgramDestroyingTheProgressWindowClosesIt)
     ASSERT_NE(progress, 0u) << "no progress window";
     ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
     ASSERT_NO_FATAL_FAILURE(DestroyByOtherProgram(progress));
-    ExpectStoppedBatchOutputs();
     ASSERT_TRUE(WaitUntil([&] { return driver.Pixels(main, FirstRowProgress) != noProgress; }))
         << "the main window stayed locked";
+    ExpectStoppedBatchOutputs();
     EXPECT_EQ(driver.OwnedBy(main), 0u) << "a question came up for a destroyed window";
 
     Window again = 0;
