@@ -48,10 +48,7 @@ double HalfValue(uint16_t half)
     return (half & 0x8000) != 0 ? -magnitude : magnitude;
 }
 
-int32_t SampleBytes(TWideSample sample)
-{
-    return sample == Fixed16 || sample == Half16 ? 2 : 4;
-}
+int32_t SampleBytes(TWideSample sample) { return sample == Fixed16 || sample == Half16 ? 2 : 4; }
 
 double SampleValue(TWideSample sample, const uint8_t* at)
 {
@@ -112,7 +109,8 @@ TLevels PackedPixel(TWideSample sample, const uint8_t* at)
     switch (sample) {
     case Packed555: {
         const uint16_t word = LoadLe16(at);
-        return {GrayRampLevel((word >> 10) & 31, 32), GrayRampLevel((word >> 5) & 31, 32), GrayRampLevel(word & 31, 32)};
+        return {GrayRampLevel((word >> 10) & 31, 32), GrayRampLevel((word >> 5) & 31, 32),
+                GrayRampLevel(word & 31, 32)};
     }
     case Packed565: {
         const uint16_t word = LoadLe16(at);
