@@ -16,6 +16,10 @@ class TIOParamsVals;
 // Colour profiles travel in APP2 markers.
 constexpr uint8_t JpegIccMarker = 0xE2;
 
+// JpegColorSpace values.
+constexpr uint8_t JpegGrayscale = 1;
+constexpr uint8_t JpegYCbCr = 2;
+
 class EQkJpegException : public Exception {
 public:
     using Exception::Exception;

@@ -252,9 +252,7 @@ void WriteJpegImage(TStream& destination, TQkBitmap& bitmap, TIOParamsVals& para
 
 uint8_t SavedJpegColorSpace(const TIOParamsVals& params, TQkBitmap& bitmap)
 {
-    constexpr uint8_t YCbCr = 2;
-    constexpr uint8_t Gray = 1;
-    return params.JpegColorSpace == YCbCr && IsGrayPicture(bitmap, params) ? Gray : params.JpegColorSpace;
+    return params.JpegColorSpace == JpegYCbCr && IsGrayPicture(bitmap, params) ? JpegGrayscale : params.JpegColorSpace;
 }
 
 // The front end's save steps have already rebuilt the EXIF, IPTC and

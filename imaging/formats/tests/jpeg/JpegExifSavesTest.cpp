@@ -97,6 +97,30 @@ std::vector<std::string> ExiftoolSections(const std::string& arguments)
     return sections;
 }
 
+// What exiftool lists of the maker notes of each source, and of its saves
+// as JPEG and as TIFF beside it (".jpg" and ".tif" added to its name).
+struct TNoteListings {
+    std::vector<std::string> Before;
+    std::vector<std::string> AsJpeg;
+    std::vector<std::string> AsTiff;
+};
+
+TNoteListings SavedNoteListings(const std::vector<std::string>& sources)
+{
+    TBrelvixIO io(nullptr);
+    std::string before, jpegs, tiffs;
+    for (const std::string& source : sources) {
+        io.LoadFromFile(source);
+        io.SaveToFile(source + ".jpg");
+        io.SaveToFile(source + ".tif");
+        before += " " + source;
+        jpegs += " " + source + ".jpg";
+        tiffs += " " + source + ".tif";
+    }
+    const std::string listing = "-a -G1 -s -MakerNotes:all -Warning";
+    return {ExiftoolSections(listing + before), ExiftoolSections(listing + jpegs), ExiftoolSections(listing + tiffs)};
+}
+
 // An iPhone's note: a big-endian directory whose offsets count from the
 // note's start, behind "Apple iOS", a NUL, version 1 and "MM".
 std::string AppleNote()
@@ -305,8 +329,8 @@ TEST_F(JpegExifSaves, MakerNotesReadBackAsTheSourcesDid)
                    0, false),
          "Canon", "Little", true, 3},
     };
-    std::vector<std::string> make;
-    std::string sources, jpegs, tiffs;
+    std::vector<std::string> make, sources;
+    std::string tiffs;
     for (const auto& note : notes) {
         const std::string source = Folder.Path(std::string(note.Name) + ".jpg");
         const std::string bytes = Folder.Path(std::string(note.Name) + ".note");
@@ -314,31 +338,21 @@ TEST_F(JpegExifSaves, MakerNotesReadBackAsTheSourcesDid)
                        " && exiftool -q -overwrite_original -ExifByteOrder=" + note.Order +
                        "-endian '-Make=" + note.Make + "' '-MakerNotes<=" + bytes + "' " + source +
                        (note.FromTheBlock ? " && exiftool -q -q -overwrite_original -F -Software=fix " + source : ""));
-        sources += " " + source;
-        jpegs += " " + source + ".jpg";
+        sources.push_back(source);
         tiffs += " " + source + ".tif";
     }
     MakeFiles(Folder.Name, make);
-    TBrelvixIO io(nullptr);
-    for (const auto& note : notes) {
-        const std::string source = Folder.Path(std::string(note.Name) + ".jpg");
-        io.LoadFromFile(source);
-        io.SaveToFile(source + ".jpg");
-        io.SaveToFile(source + ".tif");
-    }
-    const std::string listing = "-a -G1 -s -MakerNotes:all -Warning";
-    const std::vector<std::string> before = ExiftoolSections(listing + sources);
-    const std::vector<std::string> asJpeg = ExiftoolSections(listing + jpegs);
-    const std::vector<std::string> asTiff = ExiftoolSections(listing + tiffs);
-    ASSERT_EQ(before.size(), std::size(notes));
-    ASSERT_EQ(asJpeg.size(), std::size(notes));
-    ASSERT_EQ(asTiff.size(), std::size(notes));
+    const TNoteListings listings = SavedNoteListings(sources);
+    ASSERT_EQ(listings.Before.size(), std::size(notes));
+    ASSERT_EQ(listings.AsJpeg.size(), std::size(notes));
+    ASSERT_EQ(listings.AsTiff.size(), std::size(notes));
     Exiftool("-q -b -MakerNotes -w! %d%f.%e.note" + tiffs);
     for (size_t i = 0; i < std::size(notes); ++i) {
         SCOPED_TRACE(notes[i].Name);
-        EXPECT_EQ(size_t(std::count(before[i].begin(), before[i].end(), '\n')), notes[i].Tags) << before[i];
-        EXPECT_EQ(asJpeg[i], before[i]);
-        EXPECT_EQ(asTiff[i], before[i]);
+        const std::string& before = listings.Before[i];
+        EXPECT_EQ(size_t(std::count(before.begin(), before.end(), '\n')), notes[i].Tags) << before;
+        EXPECT_EQ(listings.AsJpeg[i], before);
+        EXPECT_EQ(listings.AsTiff[i], before);
         if (!notes[i].FromTheBlock) {
             EXPECT_EQ(FileContent(Folder.Path(std::string(notes[i].Name) + ".jpg.tif.note")), notes[i].Note);
         }
@@ -386,8 +400,7 @@ TEST_F(JpegExifSaves, NotesInBigEndianBlocksReadBackAsTheSourcesDid)
           {0xB020, 2, 10, std::string("Standard\0", 10)}},
          "CreativeStyle                   : Standard"},
     };
-    std::string sources, jpegs, tiffs;
-    TBrelvixIO io(nullptr);
+    std::vector<std::string> sources;
     for (const auto& note : notes) {
         const std::string source = Folder.Path(std::string(note.Name) + ".jpg");
         const std::string bytes = Folder.Path(std::string(note.Name) + ".note");
@@ -404,25 +417,16 @@ TEST_F(JpegExifSaves, NotesInBigEndianBlocksReadBackAsTheSourcesDid)
         const size_t block = file.find(std::string("Exif\0\0", 6)) + 6;
         place(file.find(note.Header, block) - block);
         ASSERT_NE(Exiftool("-s -MakerNotes:all " + source).find(note.Shows), std::string::npos) << note.Name;
-        io.LoadFromFile(source);
-        io.SaveToFile(source + ".jpg");
-        io.SaveToFile(source + ".tif");
-        sources += " " + source;
-        jpegs += " " + source + ".jpg";
-        tiffs += " " + source + ".tif";
+        sources.push_back(source);
     }
-    const std::string listing = "-a -G1 -s -MakerNotes:all -Warning";
-    const std::vector<std::string> before = ExiftoolSections(listing + sources);
-    const std::vector<std::string> asJpeg = ExiftoolSections(listing + jpegs);
-    const std::vector<std::string> asTiff = ExiftoolSections(listing + tiffs);
-    ASSERT_EQ(before.size(), std::size(notes));
-    ASSERT_EQ(asJpeg.size(), std::size(notes));
-    ASSERT_EQ(asTiff.size(), std::size(notes));
+    const TNoteListings listings = SavedNoteListings(sources);
+    ASSERT_EQ(listings.Before.size(), std::size(notes));
     for (size_t i = 0; i < std::size(notes); ++i) {
         SCOPED_TRACE(notes[i].Name);
-        EXPECT_EQ(std::count(before[i].begin(), before[i].end(), '\n'), std::ssize(notes[i].Entries)) << before[i];
-        EXPECT_EQ(asJpeg[i], before[i]);
-        EXPECT_EQ(asTiff[i], before[i]);
+        const std::string& before = listings.Before[i];
+        EXPECT_EQ(std::count(before.begin(), before.end(), '\n'), std::ssize(notes[i].Entries)) << before;
+        EXPECT_EQ(listings.AsJpeg.at(i), before);
+        EXPECT_EQ(listings.AsTiff.at(i), before);
     }
 }
 
