@@ -448,6 +448,8 @@ void Convert(const TCommandLine& line)
     if (line.Index)
         io.Params().SetImageIndex(*line.Index);
     io.LoadFromFileAuto(input);
+    if (io.Aborting() && !io.LoadLastError().empty())
+        throw EHarnessError("cannot read " + input + ": " + io.LoadLastError());
     if (io.Aborting())
         throw EHarnessError("cannot read " + input + ": not a format the library reads, or damaged");
     RunSteps(io, line.Steps);

@@ -39,13 +39,35 @@ bool WithinPixelLimit(int64_t width, int64_t height, int64_t limit)
     return width >= 0 && height >= 0 && (height == 0 || width <= limit / height);
 }
 
+// Four samples a pixel count as one image, more as several.
+int64_t ImagesOfSamples(int64_t samples) { return std::max<int64_t>(1, samples / 4); }
+
+std::string PastLimitMessage(const std::string& image, int64_t limit)
+{
+    return image + " is larger than the library's limit of " + std::to_string(limit) + " pixels";
+}
+
+std::string ImageOfSize(int64_t width, int64_t height)
+{
+    return "An image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
 } // namespace
 
 bool WithinDecodeLimit(int64_t width, int64_t height) { return WithinPixelLimit(width, height, DecodePixelLimit); }
 
 bool WithinDecodeLimitForSamples(int64_t width, int64_t height, int64_t samples)
 {
-    return WithinDecodeLimit(width, height) && WithinDecodeLimit(width * std::max<int64_t>(1, samples / 4), height);
+    return WithinDecodeLimit(width, height) && WithinDecodeLimit(width * ImagesOfSamples(samples), height);
+}
+
+std::string DecodeLimitMessage(int64_t width, int64_t height, int64_t samples)
+{
+    std::string image = ImageOfSize(width, height);
+    if (const int64_t images = ImagesOfSamples(samples); images > 1)
+        image +=
+            " of " + std::to_string(samples) + " samples each, which count as " + std::to_string(images) + " images,";
+    return PastLimitMessage(image, DecodePixelLimit);
 }
 
 int64_t BitmapPixelLimit = DefaultBitmapPixelLimit;
@@ -54,8 +76,7 @@ bool WithinBitmapLimit(int64_t width, int64_t height) { return WithinPixelLimit(
 
 std::string BitmapLimitMessage(int64_t width, int64_t height)
 {
-    return "An image of " + std::to_string(width) + " x " + std::to_string(height) +
-        " pixels is larger than the library's limit of " + std::to_string(BitmapPixelLimit) + " pixels";
+    return PastLimitMessage(ImageOfSize(width, height), BitmapPixelLimit);
 }
 
 int32_t DefaultDpiX = 300;

@@ -108,6 +108,9 @@ bool WithinDecodeLimit(int64_t width, int64_t height);
 // The same for images whose samples are all decoded whole before they are
 // converted: more than four a pixel count as that many four-channel images.
 bool WithinDecodeLimitForSamples(int64_t width, int64_t height, int64_t samples);
+// What refuses an image past WithinDecodeLimitForSamples, as a sentence for
+// the user.
+std::string DecodeLimitMessage(int64_t width, int64_t height, int64_t samples = 1);
 
 // No bitmap the library makes holds more pixels than this: a bigger one is
 // refused before any memory or file is taken for it. Every image a reader

@@ -80,6 +80,7 @@ TQkFilterProgress TBrelvixIO::NewProgress(bool withCallback)
 void TBrelvixIO::Fail()
 {
     WaitWorkerThreads(false);
+    loadLastError_.clear();
     aborting_ = true;
     DoFinishWork();
 }

@@ -86,6 +86,10 @@ public:
     // the format cannot hold, a full disk; "cancelled" after a cancel. Empty
     // after a save that succeeded, or that failed without a reason.
     const std::string& SaveLastError() const { return saveLastError_; }
+    // Why the last load failed, when its reader said: an image past one of
+    // the library's limits names the limit and its size. Empty after a load
+    // that succeeded, or that failed without a reason.
+    const std::string& LoadLastError() const { return loadLastError_; }
 
     // With a view that provides its own bitmap attached, loads and saves
     // then run on worker threads and return at once (functions answer -1);
@@ -497,6 +501,7 @@ private:
     std::unique_ptr<TQkIOWorkers> workers_ = std::make_unique<TQkIOWorkers>(aborting_, cancelled_);
     std::string urlLastError_;
     std::string saveLastError_;
+    std::string loadLastError_;
     std::string aviLastError_;
     std::unique_ptr<TQkAviReader> aviReader_;
     std::unique_ptr<TQkTWainParams> twainParams_;

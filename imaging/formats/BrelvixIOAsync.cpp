@@ -16,6 +16,7 @@ bool TBrelvixIO::HandedToWorker(TQkIOCallKind kind, std::function<void()> operat
 void TBrelvixIO::BeginOperation()
 {
     WaitWorkerThreads(false);
+    loadLastError_.clear();
     workers_->BeginOperation();
 }
 

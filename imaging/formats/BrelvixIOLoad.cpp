@@ -70,6 +70,7 @@ int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBu
     if (BufferedRead(fileType))
         buffered = std::make_unique<TQkBufferedReadStream>(stream, true, LoadBufferSize);
     TQkFilterProgress progress = NewProgress(true);
+    progress.FailureReason = &loadLastError_;
     Bitmap()->RemoveAlphaChannel(false, clWhite);
     TQkReadRequest request(buffered ? *buffered : stream, *Bitmap(), *params_, progress);
     request.ByteBudget = byteBudget;

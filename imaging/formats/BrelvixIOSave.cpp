@@ -10,6 +10,7 @@
 #include "imaging/formats/QkFormatSteps.h"
 #include "imaging/formats/QkJpegMarkerSteps.h"
 #include "imaging/formats/QkStreamHeader.h"
+#include "imaging/formats/jpeg/QkJpeg.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Files.h"
 #include "platform/core/ReplacingFileStream.h"
@@ -58,7 +59,7 @@ bool TBrelvixIO::PrepareSave(int32_t fileType, bool convert)
 void TBrelvixIO::RunWriter(TStream& stream, int32_t fileType)
 {
     if (fileType == ioJPEG)
-        RebuildJpegMarkers(*params_);
+        RebuildJpegMarkers(*params_, SavedJpegColorSpace(*params_, *Bitmap()));
     TQkFilterProgress progress = SaveProgress();
     TQkBufferedWriteStream buffered(stream, WriterBufferSize);
     TQkWriteRequest request{buffered, *Bitmap(), *params_, progress};

@@ -148,14 +148,14 @@ TQkColorSpace WrittenSpace(uint8_t jpegColorSpace)
     }
 }
 
-void RebuildIcc(TIOParamsVals& params)
+void RebuildIcc(TIOParamsVals& params, uint8_t colorSpace)
 {
     TQkMarkerList& markers = params.JpegMarkerList;
     for (int32_t i = markers.GetCount() - 1; i >= 0; --i)
         if (markers.GetMarkerType(i) == JpegApp2 &&
             HoldsProfileChunk(markers.GetMarkerData(i), markers.GetMarkerLength(i)))
             markers.DeleteMarker(i);
-    const std::vector<uint8_t> profile = SavedProfile(params, WrittenSpace(params.JpegColorSpace));
+    const std::vector<uint8_t> profile = SavedProfile(params, WrittenSpace(colorSpace));
     const size_t perChunk = markerPayloadLimit - profileChunkHeader;
     const size_t chunks = (profile.size() + perChunk - 1) / perChunk;
     if (chunks == 0 || chunks > profileChunkLimit)
@@ -186,18 +186,18 @@ void UpdateJpegResolution(TQkMarkerList& markers, int32_t dpiX, int32_t dpiY)
     markers.SetMarker(app13, JpegApp13, static_cast<uint16_t>(data.size()), data.data());
 }
 
-void RebuildJpegMarkers(TIOParamsVals& params, const TQkExifBlockBuilder& buildExif)
+void RebuildJpegMarkers(TIOParamsVals& params, uint8_t colorSpace, const TQkExifBlockBuilder& buildExif)
 {
     UpdateJpegResolution(params.JpegMarkerList, params.DpiX, params.DpiY);
     RebuildIptc(params);
     RebuildExif(params, buildExif);
     RebuildXmp(params);
-    RebuildIcc(params);
+    RebuildIcc(params, colorSpace);
 }
 
-void RebuildJpegMarkers(TIOParamsVals& params)
+void RebuildJpegMarkers(TIOParamsVals& params, uint8_t colorSpace)
 {
-    RebuildJpegMarkers(params, [](TIOParamsVals& exifParams, std::vector<uint8_t>& block) {
+    RebuildJpegMarkers(params, colorSpace, [](TIOParamsVals& exifParams, std::vector<uint8_t>& block) {
         return SaveExifToBuffer(exifParams, block, true, markerPayloadLimit);
     });
 }

@@ -27,8 +27,9 @@ using TQkExifBlockBuilder = std::function<bool(TIOParamsVals& params, std::vecto
 // The resolution, then IPTC (replacing, adding or deleting the first APP13),
 // EXIF (replacing the first EXIF APP1), XMP (replacing the first XMP APP1)
 // and the colour profile (the APP2 chunks of the profile that describes the
-// colour space written, in place of the loaded ones). An EXIF block too long
-// for one marker leaves out pieces until it fits; an IPTC or XMP block too
-// long is not written.
-void RebuildJpegMarkers(TIOParamsVals& params, const TQkExifBlockBuilder& buildExif);
-void RebuildJpegMarkers(TIOParamsVals& params);
+// colour space written, in place of the loaded ones), for a JPEG coded in
+// `colorSpace` (a JpegColorSpace value). An EXIF block too long for one
+// marker leaves out pieces until it fits; an IPTC or XMP block too long is
+// not written.
+void RebuildJpegMarkers(TIOParamsVals& params, uint8_t colorSpace, const TQkExifBlockBuilder& buildExif);
+void RebuildJpegMarkers(TIOParamsVals& params, uint8_t colorSpace);

@@ -36,6 +36,11 @@ bool HasTransparency(TQkBitmap& bitmap)
     return AnyAlpha(bitmap, [](uint8_t alpha) { return alpha != 255; });
 }
 
+bool IsGrayPicture(TQkBitmap& bitmap, const TIOParamsVals& params)
+{
+    return params.SamplesPerPixel >= 1 && params.SamplesPerPixel <= 2 && bitmap.IsGrayScale();
+}
+
 bool HasHiddenPixels(TQkBitmap& bitmap)
 {
     return AnyAlpha(bitmap, [](uint8_t alpha) { return !ShowsWithoutBlending(alpha); });

@@ -12,6 +12,11 @@ class TIOParamsVals;
 // Some pixel of the bitmap is not fully opaque.
 bool HasTransparency(TQkBitmap& bitmap);
 
+// A gray picture whose file said gray: the parameters' layout is one
+// sample, or two with alpha, and every pixel is gray. A writer whose format
+// holds gray writes it as gray, where a gray profile can go with it.
+bool IsGrayPicture(TQkBitmap& bitmap, const TIOParamsVals& params);
+
 // A format whose transparency is one palette entry shows a pixel or hides
 // it: it shows the pixels at least half opaque, as a viewer would mostly
 // show them. Hiding every pixel not fully opaque made an image of soft

@@ -24,13 +24,6 @@ double LabInverse(double f)
     return cube > 0.008856 ? cube : (f - 16.0 / 116.0) / 7.787;
 }
 
-uint8_t GammaByte(double c)
-{
-    const double encoded = c > 0.0031308 ? 1.055 * std::pow(c, 1 / 2.4) - 0.055 : 12.92 * c;
-    const double scaled = encoded * 255;
-    return ByteClamp(scaled <= -1 ? -1 : scaled >= 256 ? 256 : static_cast<int32_t>(Round(scaled)));
-}
-
 uint8_t TruncatedByte(double value)
 {
     return ByteClamp(value <= -1 ? -1 : value >= 256 ? 256 : static_cast<int32_t>(value));
@@ -110,6 +103,13 @@ int32_t TargetBytes(uint8_t kind)
 
 } // namespace
 
+uint8_t LinearToSrgbByte(double c)
+{
+    const double encoded = c > 0.0031308 ? 1.055 * std::pow(c, 1 / 2.4) - 0.055 : 12.92 * c;
+    const double scaled = encoded * 255;
+    return ByteClamp(scaled <= -1 ? -1 : scaled >= 256 ? 256 : static_cast<int32_t>(Round(scaled)));
+}
+
 void RgbToCieLab(TCIELabPixel& lab, const TRGBPixel& color)
 {
     const double r = Linearised(color.r);
@@ -136,9 +136,9 @@ void CieLabToRgb(TRGBPixel& color, const TCIELabPixel& lab)
     const double x = LabInverse(fx) * 0.95047;
     const double y = LabInverse(fy);
     const double z = LabInverse(fz) * 1.08883;
-    color.r = GammaByte(3.2406 * x - 1.5372 * y - 0.4986 * z);
-    color.g = GammaByte(-0.9689 * x + 1.8758 * y + 0.0415 * z);
-    color.b = GammaByte(0.0557 * x - 0.204 * y + 1.057 * z);
+    color.r = LinearToSrgbByte(3.2406 * x - 1.5372 * y - 0.4986 * z);
+    color.g = LinearToSrgbByte(-0.9689 * x + 1.8758 * y + 0.0415 * z);
+    color.b = LinearToSrgbByte(0.0557 * x - 0.204 * y + 1.057 * z);
 }
 
 void YCbCrToRGB(TRGBPixel& pixel, uint8_t y, uint8_t cb, uint8_t cr)

@@ -8,6 +8,10 @@
 
 class TIOParamsVals;
 
+// A linear light level (1 = white) through the sRGB transfer, as the
+// nearest of 256 levels; levels outside 0..1 are clamped.
+uint8_t LinearToSrgbByte(double linear);
+
 void RgbToCieLab(TCIELabPixel& lab, const TRGBPixel& color);
 void CieLabToRgb(TRGBPixel& color, const TCIELabPixel& lab);
 // JFIF equations, each channel truncated and clamped to 0..255.

@@ -41,6 +41,42 @@ uint32_t TypeSize(uint16_t type)
 
 uint64_t ValueSize(const TQkTagsEntry& entry) { return uint64_t(entry.Count) * TypeSize(entry.Type); }
 
+// Bytes of each number a value of the type is made of, which the byte
+// order turns around: a rational is two numbers.
+uint32_t NumberSize(uint16_t type)
+{
+    switch (type) {
+    case 3:
+    case 8: return 2;
+    case 4:
+    case 5:
+    case 9:
+    case 10:
+    case 11: return 4;
+    case 12: return 8;
+    default: return 1;
+    }
+}
+
+// The numbers of `size` bytes of a value of the type, from one byte order
+// into the other, as the main directories read them.
+void TurnNumbers(uint8_t* bytes, uint64_t size, uint16_t type)
+{
+    const uint32_t number = NumberSize(type);
+    for (uint64_t at = 0; number > 1 && at + number <= size; at += number)
+        std::reverse(bytes + at, bytes + at + number);
+}
+
+// The directory stream holds every number little-endian: a note of the
+// other order turns them on the way in and out.
+void ToOrder(uint8_t* bytes, uint64_t size, uint16_t type, TByteOrder order)
+{
+    if (order == TByteOrder::BigEndian)
+        TurnNumbers(bytes, size, type);
+}
+
+// An entry of the directory stream, whose value field holds the value
+// itself (little-endian, as the stream holds it) or its offset.
 TQkTagsEntry ReadTagsEntry(TByteReader& reader)
 {
     TQkTagsEntry entry;
@@ -51,12 +87,37 @@ TQkTagsEntry ReadTagsEntry(TByteReader& reader)
     return entry;
 }
 
+// An entry in `order`: an offset as a number of that order, a value that
+// fits the field as its numbers in that order.
 void StoreTagsEntry(uint8_t* bytes, const TQkTagsEntry& entry, TByteOrder order)
 {
     Store16(bytes, entry.Tag, order);
     Store16(bytes + 2, entry.Type, order);
     Store32(bytes + 4, entry.Count, order);
-    Store32(bytes + 8, entry.Value, order);
+    if (ValueSize(entry) > 4) {
+        Store32(bytes + 8, entry.Value, order);
+        return;
+    }
+    StoreLe32(bytes + 8, entry.Value);
+    ToOrder(bytes + 8, ValueSize(entry), entry.Type, order);
+}
+
+// A directory at the reader's position in the order: at most MaxEntries
+// entries inside the note, the first of a type the format defines.
+bool DirectoryReads(TByteReader note, TByteOrder order)
+{
+    note.SetOrder(order);
+    const uint16_t count = note.U16();
+    if (note.Failed() || count == 0 || count > MaxEntries || !note.Fits(note.Position(), count, EntrySize))
+        return false;
+    note.Skip(2);
+    const uint16_t type = note.U16();
+    return type >= 1 && type <= 13;
+}
+
+TByteOrder OtherOrder(TByteOrder order)
+{
+    return order == TByteOrder::LittleEndian ? TByteOrder::BigEndian : TByteOrder::LittleEndian;
 }
 
 // The note's byte order: the maker's own, or the enclosing file's.
@@ -175,7 +236,12 @@ bool TQkTagsHandler::ReadNote(bool littleEndian, int64_t notePosition)
         if (const uint8_t* versionAndOrder = note.Take(VersionAndOrderSize))
             device_.EmbeddedHeader.assign(versionAndOrder, versionAndOrder + VersionAndOrderSize);
     }
-    note.SetOrder(NoteOrder(device_, littleEndian));
+    TByteOrder order = NoteOrder(device_, littleEndian);
+    // A note in the file's order may have kept its own where another
+    // program rewrote the EXIF block in the other.
+    if (device_.ByteOrder == 0 && !DirectoryReads(note, order) && DirectoryReads(note, OtherOrder(order)))
+        order = OtherOrder(order);
+    note.SetOrder(order);
     const uint16_t count = note.U16();
     if (note.Failed() || count > MaxEntries || !note.Fits(note.Position(), count, EntrySize))
         return false;
@@ -184,14 +250,23 @@ bool TQkTagsHandler::ReadNote(bool littleEndian, int64_t notePosition)
     StoreLe16(directory.data(), count);
     const int64_t origin = MakerOrigin(device_);
     for (int64_t k = 0; k < count; ++k) {
-        TQkTagsEntry entry = ReadTagsEntry(note);
+        TQkTagsEntry entry;
+        entry.Tag = note.U16();
+        entry.Type = note.U16();
+        entry.Count = note.U32();
+        uint8_t field[4];
+        note.Fetch(field, 4);
         const uint64_t bytes = ValueSize(entry);
-        if (bytes > 4) {
-            const int64_t at =
-                device_.OffsetBase == 0 ? int64_t(entry.Value) - notePosition : int64_t(entry.Value) + origin;
+        if (bytes <= 4) {
+            ToOrder(field, bytes, entry.Type, order);
+            entry.Value = LoadLe32(field);
+        } else {
+            const int64_t offset = Load32(field, order);
+            const int64_t at = device_.OffsetBase == 0 ? offset - notePosition : offset + origin;
             if (at >= 0 && note.Fits(static_cast<size_t>(at), bytes, 1)) {
                 entry.Value = static_cast<uint32_t>(directory.size());
                 directory.insert(directory.end(), raw_.begin() + at, raw_.begin() + at + int64_t(bytes));
+                ToOrder(&directory[entry.Value], bytes, entry.Type, order);
             } else {
                 entry.Count = 0;
                 entry.Value = 0;
@@ -250,8 +325,10 @@ int32_t TQkTagsHandler::WriteToStream(TStream& stream, bool littleEndian)
         TQkTagsEntry entry = entries[k];
         const uint64_t bytes = ValueSize(entry);
         if (bytes > 4 && uint64_t(entry.Value) + bytes <= uint64_t(directorySize)) {
+            std::vector<uint8_t> value(directory + entry.Value, directory + entry.Value + bytes);
+            ToOrder(value.data(), bytes, entry.Type, order);
             stream.SetPosition(data);
-            stream.WriteBuffer(directory + entry.Value, int64_t(bytes));
+            stream.WriteBuffer(value.data(), int64_t(bytes));
             if (bytes % 2 != 0)
                 WriteZeros(stream, 1);
             entry.Value = static_cast<uint32_t>(device_.OffsetBase == 0 ? data : data - start - origin);

@@ -54,7 +54,7 @@ bool DecodeJpeg2000Frame(TDicomContext& context, const std::vector<uint8_t>& fra
     TDicomCodecRead read(context, frame);
     read.Params.NativePixelFormat = true;
     TQkReadRequest request(read.Coded, read.Target, read.Params, read.Progress);
-    ReadJpeg2000Image(request);
+    ReadJpeg2000StoredGray(request);
     if (read.Aborting)
         return false;
     const std::optional<int32_t> signedPrecision = SignedPrecision(frame);

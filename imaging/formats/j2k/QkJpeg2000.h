@@ -22,11 +22,15 @@ constexpr int64_t J2kCodedExpansion = 2048;
 
 // Sets Aborting on data that is neither container, a failed decode, an
 // image past the decode limit or a colour space without a mapping to RGB
-// (CMYK, e-YCC). With NativePixelFormat one component becomes qk8g, or
-// qk16g with its samples as stored when deeper than 8 bits.
-// An opacity component (the one a JP2 channel definition names, else the
-// one after the gray or colour components) becomes the alpha channel.
+// (CMYK, e-YCC); an image past a limit is refused with the limit and its
+// size as the reason. With NativePixelFormat one component becomes qk8g,
+// or qk16g with its levels spread over the 16 bits when deeper than 8. An
+// opacity component (the one a JP2 channel definition names, else the one
+// after the gray or colour components) becomes the alpha channel.
 void ReadJpeg2000Image(TQkReadRequest& request);
+// The same, with a gray image deeper than 8 bits keeping its samples as
+// stored: a DICOM frame, whose display mapping takes the stored values.
+void ReadJpeg2000StoredGray(TQkReadRequest& request);
 
 enum class TJ2kContainer { Jp2, CodeStream };
 // Writes qk1g as one-bit gray, everything else as gray or RGB by

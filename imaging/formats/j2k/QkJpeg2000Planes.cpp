@@ -60,3 +60,8 @@ uint8_t TJ2kPlane::Byte(int32_t x, int32_t y) const
         return SpreadToByte(value, largest_);
     return uint8_t(value >> (precision_ - 8));
 }
+
+uint16_t TJ2kPlane::Word(int32_t x, int32_t y) const
+{
+    return uint16_t(uint64_t(Sample(x, y)) * 65535 / uint64_t(largest_));
+}

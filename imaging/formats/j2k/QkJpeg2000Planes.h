@@ -32,6 +32,8 @@ public:
     // Depths below 8 bits scaled to full range, deeper ones cut to their
     // top 8 bits.
     uint8_t Byte(int32_t x, int32_t y) const;
+    // Depths up to 16 bits scaled to the whole 16-bit range.
+    uint16_t Word(int32_t x, int32_t y) const;
 
 private:
     const OPJ_INT32* data_;

@@ -14,10 +14,15 @@
 #include "imaging/formats/j2k/QkOpenJpeg.h"
 #include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
+#include "platform/core/Strings.h"
 
 namespace {
 
 enum class TJ2kColour { Gray, Rgb, YCbCr };
+
+// What a gray image deeper than 8 bits holds in its 16-bit samples: its
+// levels spread over the whole range, or its samples as stored.
+enum class TJ2kGraySamples { Spread, AsStored };
 
 // Up to `count` bytes from the stream's position, which is left as it was.
 int64_t PeekBytes(TStream& stream, uint8_t* bytes, int64_t count)
@@ -44,7 +49,8 @@ std::optional<TJ2kColour> ColourOf(const opj_image_t& image)
 
 class TJ2kReader {
 public:
-    explicit TJ2kReader(TQkReadRequest& request) : request_(request), params_(request.Params) {}
+    TJ2kReader(TQkReadRequest& request, TJ2kGraySamples gray) : request_(request), params_(request.Params), gray_(gray)
+    {}
 
     void Read()
     {
@@ -61,7 +67,9 @@ public:
             return Abort();
         if (!TakeHeader() || request_.ParamsOnly)
             return;
-        if (!PlanesWithinLimits(data) || !Decode(input.get()))
+        if (const std::string past = PastLimits(data); !past.empty())
+            return Refuse(request_.Progress, "JPEG 2000: " + past);
+        if (!Decode(input.get()))
             return Abort();
         // A JP2 palette or channel definition changes the components, and
         // the colour space may only be known now.
@@ -126,12 +134,13 @@ private:
         return true;
     }
 
-    // OpenJPEG holds every component whole as 32-bit samples, which count
-    // as pixels against the decode limit, and may need no more of them
-    // than the code stream's bytes could fill. Nor may the bitmap's pixels:
-    // components subsampled unalike leave the grid whole while each holds
-    // few samples.
-    bool PlanesWithinLimits(int64_t data) const
+    // The decode limit counts the image's pixels, and its components'
+    // samples as other readers' do (OpenJPEG holds every component whole).
+    // Nor may the samples or the bitmap's pixels need more than the code
+    // stream's bytes could fill: components subsampled unalike leave the
+    // grid whole while each holds few samples. Empty when the image keeps
+    // within both, else which limit it passes.
+    std::string PastLimits(int64_t data) const
     {
         int64_t samples = 0;
         int64_t codedBytes = 0;
@@ -142,7 +151,13 @@ private:
             codedBytes += count * ((int64_t(component.prec) + 7) / 8);
         }
         const int64_t pixels = int64_t(grid_.Width) * grid_.Height;
-        return WithinDecodeLimit(samples, 1) && DataCanFill(data, std::max(codedBytes, pixels), J2kCodedExpansion);
+        const int64_t samplesAPixel = (samples + pixels - 1) / pixels;
+        if (!WithinDecodeLimitForSamples(grid_.Width, grid_.Height, samplesAPixel))
+            return DecodeLimitMessage(grid_.Width, grid_.Height, samplesAPixel);
+        if (!DataCanFill(data, std::max(codedBytes, pixels), J2kCodedExpansion))
+            return Format("%lld bytes of coded data cannot hold an image of %u x %u pixels in %u components",
+                          static_cast<long long>(data), grid_.Width, grid_.Height, image_->numcomps);
+        return {};
     }
 
     bool Decode(opj_stream_t* input)
@@ -233,10 +248,10 @@ private:
             row[x] = plane.Byte(x, y);
     }
 
-    static void GrayToWords(const TJ2kPlane& plane, int32_t y, int32_t width, uint8_t* row)
+    void GrayToWords(const TJ2kPlane& plane, int32_t y, int32_t width, uint8_t* row) const
     {
         for (int32_t x = 0; x < width; ++x) {
-            const uint16_t value = uint16_t(plane.Sample(x, y));
+            const uint16_t value = gray_ == TJ2kGraySamples::AsStored ? uint16_t(plane.Sample(x, y)) : plane.Word(x, y);
             std::memcpy(row + 2 * x, &value, 2);
         }
     }
@@ -258,6 +273,7 @@ private:
 
     TQkReadRequest& request_;
     TIOParamsVals& params_;
+    TJ2kGraySamples gray_;
     TOpjCodec codec_;
     TOpjImage image_;
     std::optional<TJ2kColour> colour_;
@@ -282,4 +298,6 @@ bool IsJ2kStream(TStream& stream)
     return PeekBytes(stream, bytes, 4) == 4 && std::memcmp(bytes, start, 4) == 0;
 }
 
-void ReadJpeg2000Image(TQkReadRequest& request) { TJ2kReader(request).Read(); }
+void ReadJpeg2000Image(TQkReadRequest& request) { TJ2kReader(request, TJ2kGraySamples::Spread).Read(); }
+
+void ReadJpeg2000StoredGray(TQkReadRequest& request) { TJ2kReader(request, TJ2kGraySamples::AsStored).Read(); }

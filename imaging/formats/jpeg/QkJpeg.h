@@ -3,6 +3,7 @@
 // JPEG stream that other formats embedding JPEG data need.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "imaging/formats/QkFormatRows.h"
@@ -14,6 +15,10 @@ class TIOParamsVals;
 
 // Colour profiles travel in APP2 markers.
 constexpr uint8_t JpegIccMarker = 0xE2;
+
+// JpegColorSpace values.
+constexpr uint8_t JpegGrayscale = 1;
+constexpr uint8_t JpegYCbCr = 2;
 
 class EQkJpegException : public Exception {
 public:
@@ -75,11 +80,19 @@ struct TQkJpegWriteOptions {
     // marker that would tell readers the samples are complemented, and a
     // qkCMYK bitmap gives its own inks rather than go through colour.
     bool InkCmyk = false;
+    // The JpegColorSpace value to code in, in place of the parameters'.
+    std::optional<uint8_t> ColorSpace;
 };
+
+// The JpegColorSpace value a save codes the bitmap in: the parameters',
+// except that a gray picture whose file said gray (IsGrayPicture) goes as
+// gray where they ask for YCbCr, the default.
+uint8_t SavedJpegColorSpace(const TIOParamsVals& params, TQkBitmap& bitmap);
 
 // Raises EQkJpegException on a library error (a marker too long for its
 // segment included, before anything is written); a short write to the
 // stream sets the aborting flag and leaves the JPEG unfinished.
 void WriteJpegImage(TStream& destination, TQkBitmap& bitmap, TIOParamsVals& params, TQkFilterProgress& progress,
                     const TQkJpegWriteOptions& options = {});
+// The input/output component's form: in SavedJpegColorSpace's colour space.
 void WriteJpegFile(TQkWriteRequest& request);

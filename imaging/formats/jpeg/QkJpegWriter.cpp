@@ -9,6 +9,7 @@
 #include "imaging/core/colour/QkColorRoutines.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/jpeg/QkJpegLibrary.h"
 
@@ -46,7 +47,8 @@ public:
     TJpegWriter(TQkBitmap& source, TIOParamsVals& params, TQkFilterProgress& progress,
                 const TQkJpegWriteOptions& options)
         : FSource(source), FParams(params), FProgress(progress), options_(options),
-          FDestination(std::make_unique<TJpegDestination>()), FColorSpace(JpegColorSpace(params.JpegColorSpace)),
+          FDestination(std::make_unique<TJpegDestination>()),
+          FColorSpace(JpegColorSpace(options.ColorSpace.value_or(params.JpegColorSpace))),
           FInks(FColorSpace == JCS_CMYK || FColorSpace == JCS_YCCK)
     {
         InitJpegErrors(FErrors, progress.Aborting);
@@ -226,7 +228,7 @@ void WriteJpegImage(TStream& destination, TQkBitmap& bitmap, TIOParamsVals& para
         return;
     TQkBitmap converted;
     TQkBitmap* source = &bitmap;
-    const J_COLOR_SPACE space = JpegColorSpace(params.JpegColorSpace);
+    const J_COLOR_SPACE space = JpegColorSpace(options.ColorSpace.value_or(params.JpegColorSpace));
     const bool ownInks =
         options.InkCmyk && bitmap.GetPixelFormat() == qkCMYK && (space == JCS_CMYK || space == JCS_YCCK);
     if (bitmap.GetPixelFormat() != qk24RGB && !ownInks) {
@@ -248,9 +250,17 @@ void WriteJpegImage(TStream& destination, TQkBitmap& bitmap, TIOParamsVals& para
     writer.Write(destination);
 }
 
+uint8_t SavedJpegColorSpace(const TIOParamsVals& params, TQkBitmap& bitmap)
+{
+    return params.JpegColorSpace == JpegYCbCr && IsGrayPicture(bitmap, params) ? JpegGrayscale : params.JpegColorSpace;
+}
+
 // The front end's save steps have already rebuilt the EXIF, IPTC and
-// profile markers into the marker list when this runs.
+// profile markers into the marker list when this runs, for the same colour
+// space.
 void WriteJpegFile(TQkWriteRequest& request)
 {
-    WriteJpegImage(request.Stream, request.Bitmap, request.Params, request.Progress);
+    TQkJpegWriteOptions options;
+    options.ColorSpace = SavedJpegColorSpace(request.Params, request.Bitmap);
+    WriteJpegImage(request.Stream, request.Bitmap, request.Params, request.Progress, options);
 }

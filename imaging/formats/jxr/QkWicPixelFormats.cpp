@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "imaging/formats/jxr/QkWicWideFormats.h"
 #include "platform/core/ByteReader.h"
 
 namespace {
@@ -67,7 +68,15 @@ std::optional<TQkPixelFormat> WholeBitmapFormat(const PKPixelFormatGUID& format)
 bool CarriesAlpha(const PKPixelFormatGUID& format)
 {
     const TNativeFormat* native = NativeFormatOf(format);
-    return native && native->Alpha;
+    const TWideFormat* wide = WideFormatOf(format);
+    return (native && native->Alpha) || (wide && wide->Alpha);
+}
+
+std::optional<TQkPixelFormat> DecodedBitmapFormat(const PKPixelFormatGUID& format)
+{
+    if (WideFormatOf(format))
+        return qk24RGB;
+    return WholeBitmapFormat(format);
 }
 
 std::optional<PKPixelFormatGUID> WicFormatOf(TQkPixelFormat format, bool alpha)
@@ -98,12 +107,6 @@ void ComplementBytes(uint8_t* bytes, size_t count)
         bytes[i] = uint8_t(~bytes[i]);
 }
 
-void SwapRedAndBlue(uint8_t* row, int32_t pixels)
-{
-    for (int32_t x = 0; x < pixels; ++x)
-        std::swap(row[4 * x], row[4 * x + 2]);
-}
-
 void InterleaveAlpha(TQkPixelFormat colour, const uint8_t* pixels, const uint8_t* alpha, int32_t width, uint8_t* out)
 {
     const TAlphaLayout layout = AlphaLayoutOf(colour);
@@ -120,15 +123,25 @@ void InterleaveAlpha(TQkPixelFormat colour, const uint8_t* pixels, const uint8_t
     }
 }
 
-void SplitAlpha(TQkPixelFormat colour, const uint8_t* in, int32_t width, uint8_t* pixels, uint8_t* alpha)
+void KeepDecodedRow(const PKPixelFormatGUID& decoded, TQkPixelFormat bitmap, const uint8_t* in, int32_t width,
+                    uint8_t* pixels, uint8_t* alpha)
 {
-    const TAlphaLayout layout = AlphaLayoutOf(colour);
+    if (const TWideFormat* wide = WideFormatOf(decoded))
+        return ConvertWideRow(*wide, in, width, int32_t(WicBitsPerPixel(decoded).value_or(0) / 8), pixels, alpha);
+    if (!CarriesAlpha(decoded)) {
+        const size_t bytes = WicRowBytes(decoded, width);
+        std::memcpy(pixels, in, bytes);
+        if (bitmap == qkCMYK)
+            ComplementBytes(pixels, bytes);
+        return;
+    }
+    const TAlphaLayout layout = AlphaLayoutOf(bitmap);
     for (int32_t x = 0; x < width; ++x) {
         std::memcpy(pixels, in, size_t(layout.ColourBytes));
-        if (colour == qkCMYK)
+        if (bitmap == qkCMYK)
             ComplementBytes(pixels, size_t(layout.ColourBytes));
-        else if (colour == qk24RGB)
-            std::swap(pixels[0], pixels[2]); // see SwapRedAndBlue
+        else if (bitmap == qk24RGB)
+            std::swap(pixels[0], pixels[2]); // jxrlib's decoder lays 32-bit BGRA out as red, green, blue, alpha
         alpha[x] = in[layout.ColourBytes + layout.AlphaBytes - 1];
         in += layout.ColourBytes + layout.AlphaBytes;
         pixels += layout.ColourBytes;

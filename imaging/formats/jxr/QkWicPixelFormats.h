@@ -24,6 +24,10 @@ std::optional<TQkPixelFormat> NativeBitmapFormat(const PKPixelFormatGUID& format
 std::optional<TQkPixelFormat> WholeBitmapFormat(const PKPixelFormatGUID& format);
 // The pixel format carries an alpha sample after its colour samples.
 bool CarriesAlpha(const PKPixelFormatGUID& format);
+// The bitmap format that a decoding of the pixel format is kept in: the
+// native one, 32-bit BGR's own, or 24-bit BGR for a wide format; nullopt
+// for the formats that go through jxrlib's conversion to 24-bit BGR.
+std::optional<TQkPixelFormat> DecodedBitmapFormat(const PKPixelFormatGUID& format);
 // The WIC format a bitmap is encoded from, with an alpha sample or without;
 // nullopt for the ones the writer converts first.
 std::optional<PKPixelFormatGUID> WicFormatOf(TQkPixelFormat format, bool alpha);
@@ -35,15 +39,13 @@ uint32_t WicRowBytes(const PKPixelFormatGUID& format, int32_t width);
 // The library's CMYK holds 255 minus each ink; jxrlib's holds the inks.
 void ComplementBytes(uint8_t* bytes, size_t count);
 
-// jxrlib's decoder lays its 32-bit BGR and BGRA out as red, green, blue,
-// fourth byte (its encoder takes BGRA as blue, green, red, alpha).
-void SwapRedAndBlue(uint8_t* row, int32_t pixels);
-
 // A row of a bitmap of `colour` (qk24RGB, qkRGB48 or qkCMYK) with its row
 // of alpha, in jxrlib's layout of the format WicFormatOf gives with alpha; a
 // 16-bit alpha stretches each level over the whole word.
 void InterleaveAlpha(TQkPixelFormat colour, const uint8_t* pixels, const uint8_t* alpha, int32_t width, uint8_t* out);
-// A decoded row of the format with alpha into the bitmap's row and its row
-// of alpha: a 16-bit alpha keeps its high byte, as the bitmap narrows its
-// wide samples.
-void SplitAlpha(TQkPixelFormat colour, const uint8_t* in, int32_t width, uint8_t* pixels, uint8_t* alpha);
+// A row of `width` pixels decoded in `decoded` into the packed row of a
+// bitmap of `bitmap` (DecodedBitmapFormat's) and, for a format that
+// carries alpha, a row of alpha: a 16-bit alpha keeps its high byte, as
+// the bitmap narrows its wide samples.
+void KeepDecodedRow(const PKPixelFormatGUID& decoded, TQkPixelFormat bitmap, const uint8_t* in, int32_t width,
+                    uint8_t* pixels, uint8_t* alpha);

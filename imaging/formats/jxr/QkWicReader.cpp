@@ -118,6 +118,12 @@ constexpr int64_t ReadsAheadPastEnd = 4;
 const char* const NoConversion = "HD Photo: jxrlib cannot convert the pixel format";
 const char* const ShortData = "HD Photo: the coded data does not carry the decoding through a sixteenth of the image";
 
+// A bitmap row's bytes without its padding.
+size_t PackedRowBytes(TQkPixelFormat format, int32_t width)
+{
+    return (size_t(QkBitCount(format)) * size_t(width) + 7) / 8;
+}
+
 void FlagAborting(std::atomic<bool>* aborting)
 {
     if (aborting)
@@ -191,9 +197,9 @@ bool TQkWICReader::CopyPixels(TQkBitmap& bitmap, bool native, std::atomic<bool>*
     const PKPixelFormatGUID& source = header_->PixelFormat;
     const TTarget target = TargetOf(source, native);
     // jxrlib's roads from 48-bit RGB and the formats with alpha to 24-bit
-    // BGR fail or lose the alpha: formats the bitmap holds whole decode as
-    // they are and the bitmap narrows them.
-    const std::optional<TQkPixelFormat> own = WholeBitmapFormat(source);
+    // BGR fail or lose the alpha, and it has none from the wide formats:
+    // those decode as they are, and the bitmap narrows them.
+    const std::optional<TQkPixelFormat> own = DecodedBitmapFormat(source);
     const TTarget decoded = own ? TTarget{source, *own} : target;
     return DecodeApart(decoded, bitmap, aborting) &&
         (decoded.Bitmap == target.Bitmap || bitmap.ConvertToPixelFormat(target.Bitmap));
@@ -205,18 +211,20 @@ bool TQkWICReader::DecodeApart(const TTarget& decoded, TQkBitmap& bitmap, std::a
     const int32_t height = GetFrameHeight();
     // The decoder fills the band in its own format before converting in place.
     const uint32_t stride = std::max(WicRowBytes(header_->PixelFormat, width), WicRowBytes(decoded.Wic, width));
-    // Bitmap rows may be padded; only the pixels' bytes are passed on.
-    const size_t rowBytes = WicRowBytes(decoded.Wic, width);
-    if (stride == 0 || rowBytes == 0) {
+    if (stride == 0 || WicRowBytes(decoded.Wic, width) == 0) {
         lastError_ = NoConversion;
         return false;
     }
     if (!DataCanFillImage(decoded, stride, aborting))
         return false;
-    // The rows, then one byte the child sets when jxrlib has no conversion.
-    TSharedBuffer rows(rowBytes * size_t(height) + 1);
+    // Bitmap rows may be padded; only the pixels' bytes are passed on.
+    const TKeptRows kept{PackedRowBytes(decoded.Bitmap, width), CarriesAlpha(decoded.Wic) ? size_t(width) : 0,
+                         size_t(height)};
+    // The rows, their alpha, then one byte the child sets when jxrlib has
+    // no conversion.
+    TSharedBuffer rows(kept.AlphaStart() + kept.AlphaBytes * kept.Height + 1);
     const TChildResult decoding = RunInChildProcess(
-        rows, [&](std::span<uint8_t> into) { return DecodeRows(decoded, stride, rowBytes, into); },
+        rows, [&](std::span<uint8_t> into) { return DecodeRows(decoded, stride, kept, into); },
         DecodeTimeLimit(width, height), aborting);
     // A file's position is shared with the child, which moved it.
     stream_->SetPosition(openedAt_);
@@ -231,19 +239,13 @@ bool TQkWICReader::DecodeApart(const TTarget& decoded, TQkBitmap& bitmap, std::a
         lastError_ = "HD Photo: no memory for the bitmap";
         return false;
     }
-    TQkBitmap* alpha = CarriesAlpha(decoded.Wic) ? bitmap.GetAlphaChannel() : nullptr;
+    TQkBitmap* alpha = kept.AlphaBytes != 0 ? bitmap.GetAlphaChannel() : nullptr;
+    const uint8_t* shared = rows.Bytes().data();
     for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = bitmap.GetScanline(y);
-        const uint8_t* decodedRow = rows.Bytes().data() + size_t(y) * rowBytes;
-        if (alpha) {
-            SplitAlpha(decoded.Bitmap, decodedRow, width, row, alpha->GetScanline(y));
-            continue;
-        }
-        std::memcpy(row, decodedRow, rowBytes);
-        if (decoded.Bitmap == qkCMYK)
-            ComplementBytes(row, rowBytes);
-        else if (decoded.Bitmap == qk32RGB)
-            SwapRedAndBlue(row, width);
+        std::memcpy(bitmap.GetScanline(y), shared + size_t(y) * kept.PixelBytes, kept.PixelBytes);
+        if (alpha)
+            std::memcpy(alpha->GetScanline(y), shared + kept.AlphaStart() + size_t(y) * kept.AlphaBytes,
+                        kept.AlphaBytes);
     }
     if (alpha)
         alpha->UpdateFullAlphaFlag();
@@ -286,14 +288,21 @@ bool TQkWICReader::DataCanFillImage(const TTarget& decoded, uint32_t stride, std
     return false;
 }
 
-// Runs in the child: jxrlib's bands, top to bottom, into packed rows. Rows
-// past the point where the data gave out stay zero.
-bool TQkWICReader::DecodeRows(const TTarget& decoded, uint32_t stride, size_t rowBytes, std::span<uint8_t> rows)
+// Runs in the child: jxrlib's bands, top to bottom, into the bitmap's
+// packed rows and their alpha. Rows past the point where the data gave out
+// stay zero.
+bool TQkWICReader::DecodeRows(const TTarget& decoded, uint32_t stride, const TKeptRows& kept, std::span<uint8_t> rows)
 {
+    const int32_t width = GetFrameWidth();
     const TBandsDecoded decoding = DecodeBands(
         decoded, stride, GetFrameHeight(), rows.back(), [&](const uint8_t* band, int32_t top, int32_t height) {
-            for (int32_t y = 0; y < height; ++y)
-                std::memcpy(rows.data() + size_t(top + y) * rowBytes, band + size_t(y) * stride, rowBytes);
+            for (int32_t y = 0; y < height; ++y) {
+                const size_t row = size_t(top + y);
+                uint8_t* alpha =
+                    kept.AlphaBytes != 0 ? rows.data() + kept.AlphaStart() + row * kept.AlphaBytes : nullptr;
+                KeepDecodedRow(decoded.Wic, decoded.Bitmap, band + size_t(y) * stride, width,
+                               rows.data() + row * kept.PixelBytes, alpha);
+            }
         });
     return decoding != TBandsDecoded::Failed;
 }

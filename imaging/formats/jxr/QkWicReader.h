@@ -26,6 +26,15 @@ struct TTarget {
     TQkPixelFormat Bitmap;
 };
 
+// How the decoded rows are kept for the bitmap: its packed rows, then a
+// row of alpha each (none for a format without alpha).
+struct TKeptRows {
+    size_t PixelBytes;
+    size_t AlphaBytes;
+    size_t Height;
+    size_t AlphaStart() const { return PixelBytes * Height; }
+};
+
 // What jxrlib's header gives.
 struct THdPhotoHeader {
     int32_t Width = 0;
@@ -62,7 +71,7 @@ private:
 
     bool DataCanFillImage(const TTarget& decoded, uint32_t stride, std::atomic<bool>* aborting);
     bool DecodeApart(const TTarget& decoded, TQkBitmap& bitmap, std::atomic<bool>* aborting);
-    bool DecodeRows(const TTarget& decoded, uint32_t stride, size_t rowBytes, std::span<uint8_t> rows);
+    bool DecodeRows(const TTarget& decoded, uint32_t stride, const TKeptRows& kept, std::span<uint8_t> rows);
     TBandsDecoded DecodeBands(const TTarget& decoded, uint32_t stride, int32_t rows, uint8_t& noConversion,
                               const TBandTaker& take);
     void FillParams(TQkBitmap& bitmap, TIOParamsVals& params, bool pixels);

@@ -45,10 +45,6 @@ struct TFaxDecodeParameter {
 };
 std::vector<TFaxDecodeParameter> FaxDecodeParameters(bool g4, int32_t width, int32_t height);
 
-// The JpegColorSpace values pages are coded in.
-constexpr uint8_t JpegGrayscale = 1;
-constexpr uint8_t JpegYCbCr = 2;
-
 // The image as a JPEG stream in `colorSpace` (a JpegColorSpace value), with
 // the other JPEG settings of `params`, which stay as they are.
 std::vector<uint8_t> JpegCodedImage(TQkBitmap& bitmap, const TIOParamsVals& params, uint8_t colorSpace,

@@ -9,6 +9,7 @@
 #include "imaging/core/support/QkEncoders.h"
 #include "imaging/core/support/QkMath.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/ps/QkPageImage.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Strings.h"

@@ -13,6 +13,7 @@
 #include "imaging/core/support/QkMath.h"
 #include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/ps/QkPageImage.h"
 #include "platform/core/Streams.h"
 

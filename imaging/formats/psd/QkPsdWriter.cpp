@@ -256,7 +256,7 @@ public:
         if (model->IsEmpty() && !layers_.empty() && layers_.front()->Bitmap())
             model = layers_.front()->Bitmap();
         alpha_ = !model->IsEmpty() && HasTransparency(*model) ? model->GetAlphaChannel() : nullptr;
-        if (model->IsEmpty() || !FormatOf(model->GetPixelFormat(), alpha_ != nullptr, format_)) {
+        if (model->IsEmpty() || !FormatOf(DocumentPixels(*model), alpha_ != nullptr, format_)) {
             SetAborting(request_.Progress);
             return;
         }
@@ -283,6 +283,19 @@ public:
     }
 
 private:
+    // A gray picture whose file said gray is a gray document, where every
+    // layer's pixels are gray too: its gray profile then goes with it.
+    TQkPixelFormat DocumentPixels(TQkBitmap& model) const
+    {
+        const TQkPixelFormat pixels = model.GetPixelFormat();
+        if (pixels == qk1g || pixels == qk8g || pixels == qk16g || !IsGrayPicture(model, params_))
+            return pixels;
+        for (IQkLayer* layer : layers_)
+            if (!layer->IsMask() && layer->Bitmap() && !layer->Bitmap()->IsGrayScale())
+                return pixels;
+        return pixels == qkRGB48 ? qk16g : qk8g;
+    }
+
     int32_t ColourChannels() const { return PsdColourChannels(format_.Mode); }
 
     // A bitmap-mode document's bits have no colour space a profile names.

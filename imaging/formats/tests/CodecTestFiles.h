@@ -32,6 +32,8 @@ struct TTiffStripFile {
     uint16_t Photometric = 1; // 0 for bilevel: 0 is white
     uint16_t FillOrder = 1;
     uint32_t T4Options = 0;
+    // 1 unsigned, 2 signed, 3 floating point.
+    uint16_t SampleFormat = 1;
     std::vector<uint8_t> Strip;
 };
 
@@ -64,6 +66,8 @@ inline std::vector<uint8_t> BuildTiff(const TTiffStripFile& file)
                                 {279, 4, static_cast<uint32_t>(file.Strip.size())}};
     if (file.Compression == 3)
         entries.push_back({292, 4, file.T4Options});
+    if (file.SampleFormat != 1)
+        entries.push_back({339, 3, file.SampleFormat});
     const uint32_t stripOffset = 8 + 2 + static_cast<uint32_t>(entries.size()) * 12 + 4;
     entries[6].Value = stripOffset;
     put16(static_cast<uint32_t>(entries.size()));

@@ -95,8 +95,8 @@ TEST_F(JpegMetadata, ExifIsReplacedNotDuplicated)
     params.ExifHasExifData = true;
     AddMarker(markers, JpegApp1, {'E', 'x', 'i', 'f', 0, 0, 0});
     AddMarker(markers, 0xE2, {9});
-    RebuildJpegMarkers(params, FakeExif(1));
-    RebuildJpegMarkers(params, FakeExif(2));
+    RebuildJpegMarkers(params, params.JpegColorSpace, FakeExif(1));
+    RebuildJpegMarkers(params, params.JpegColorSpace, FakeExif(2));
     ASSERT_EQ(markers.GetCount(), 2);
     EXPECT_EQ(markers.GetMarkerType(0), 0xE2);
     EXPECT_EQ(Marker(markers, 1), (TBytes{'E', 'x', 'i', 'f', 0, 0, 2}));
@@ -105,9 +105,9 @@ TEST_F(JpegMetadata, ExifIsReplacedNotDuplicated)
 TEST_F(JpegMetadata, ExifIsLeftAsItWasWithoutExifDataOrBlock)
 {
     AddMarker(markers, JpegApp1, {'E', 'x', 'i', 'f', 0, 0, 0});
-    RebuildJpegMarkers(params, FakeExif(1));
+    RebuildJpegMarkers(params, params.JpegColorSpace, FakeExif(1));
     params.ExifHasExifData = true;
-    RebuildJpegMarkers(params, [](TIOParamsVals&, TBytes&) { return false; });
+    RebuildJpegMarkers(params, params.JpegColorSpace, [](TIOParamsVals&, TBytes&) { return false; });
     ASSERT_EQ(markers.GetCount(), 1);
     EXPECT_EQ(Marker(markers, 0), (TBytes{'E', 'x', 'i', 'f', 0, 0, 0}));
 }
@@ -117,11 +117,11 @@ TEST_F(JpegMetadata, XmpIsReplacedAndDeletedWhenEmpty)
     params.XmpInfo = "<x:xmpmeta>old</x:xmpmeta>";
     AddMarker(markers, JpegApp1, BuildXMPSegment(params));
     params.XmpInfo = "<x:xmpmeta>new</x:xmpmeta>";
-    RebuildJpegMarkers(params, FakeExif(0));
+    RebuildJpegMarkers(params, params.JpegColorSpace, FakeExif(0));
     ASSERT_EQ(markers.GetCount(), 1);
     EXPECT_EQ(Marker(markers, 0), BuildXMPSegment(params));
     params.XmpInfo.clear();
-    RebuildJpegMarkers(params, FakeExif(0));
+    RebuildJpegMarkers(params, params.JpegColorSpace, FakeExif(0));
     EXPECT_EQ(markers.GetCount(), 0);
 }
 
@@ -129,19 +129,19 @@ TEST_F(JpegMetadata, IptcIsAppendedReplacesTheFirstApp13OrDeletesIt)
 {
     const uint8_t caption[] = {'h', 'i'};
     params.IptcInfo.AddItem(2, 120, 2, caption);
-    RebuildJpegMarkers(params, FakeExif(0));
+    RebuildJpegMarkers(params, params.JpegColorSpace, FakeExif(0));
     ASSERT_EQ(markers.GetCount(), 1);
     EXPECT_EQ(Marker(markers, 0), params.IptcInfo.SaveToBuffer(true));
 
     AddMarker(markers, JpegApp13, {7});
     params.IptcInfo.AddItem(2, 25, 2, caption);
-    RebuildJpegMarkers(params, FakeExif(0));
+    RebuildJpegMarkers(params, params.JpegColorSpace, FakeExif(0));
     ASSERT_EQ(markers.GetCount(), 2);
     EXPECT_EQ(Marker(markers, 0), params.IptcInfo.SaveToBuffer(true));
     EXPECT_EQ(Marker(markers, 1), TBytes{7});
 
     params.IptcInfo.Clear();
-    RebuildJpegMarkers(params, FakeExif(0));
+    RebuildJpegMarkers(params, params.JpegColorSpace, FakeExif(0));
     ASSERT_EQ(markers.GetCount(), 1);
     EXPECT_EQ(Marker(markers, 0), TBytes{7});
 }
@@ -151,7 +151,7 @@ TEST_F(JpegMetadata, LoadedIptcIsKeptUntilTheUserChangesIt)
     AddMarker(markers, JpegApp13, {7});
     const TBytes loaded = Concat({photoshopHeader, {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0, 0, 0, 0, 0}});
     params.IptcInfo.LoadFromBuffer(loaded.data(), int64_t(loaded.size()));
-    RebuildJpegMarkers(params, FakeExif(0));
+    RebuildJpegMarkers(params, params.JpegColorSpace, FakeExif(0));
     ASSERT_EQ(markers.GetCount(), 1);
     EXPECT_EQ(Marker(markers, 0), TBytes{7});
 }

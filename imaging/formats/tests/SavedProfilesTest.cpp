@@ -39,15 +39,15 @@ struct TProfileCase {
 };
 
 const TProfileCase Cases[] = {
-    // Colour converted from CMYK, and a gray picture as colour: no profile
-    // of theirs describes it.
+    // Colour converted from CMYK: no profile of theirs describes it.
     {"cmyk.jpg", "tif", TKept::None},
     {"cmyk.jpg", "psd", TKept::None},
     {"cmyk.psd", "tif", TKept::None},
     {"cmyk.psd", "psd", TKept::None},
     {"cmyk16.tif", "tif", TKept::None},
     {"cmyk16.tif", "psd", TKept::None},
-    {"gray.jpg", "psd", TKept::None},
+    // A gray picture asked for as colour.
+    {"gray.png", "jpg", TKept::None, false, 0},
     // Another colour space than the source's.
     {"rgb.jpg", "jpg", TKept::None, false, 1},
     {"rgb.jpg", "jpg", TKept::None, false, 3},
@@ -65,6 +65,13 @@ const TProfileCase Cases[] = {
     {"gray.jpg", "jpg", TKept::Source},
     {"gray.jpg", "tif", TKept::Source},
     {"gray.jpg", "png", TKept::Source},
+    {"gray.jpg", "psd", TKept::Source},
+    // A gray picture whose file said gray goes as gray where the format
+    // holds gray, from colour pixels too.
+    {"gray.png", "jpg", TKept::Source},
+    {"gray.png", "psd", TKept::Source},
+    {"gray.png", "jpg", TKept::Source, true},
+    {"gray.png", "psd", TKept::Source, true},
     {"rgb.png", "png", TKept::Source},
     {"rgb.png", "jpg", TKept::Source},
     {"rgb.png", "tif", TKept::Source},
@@ -117,6 +124,7 @@ protected:
                       base + "-profile " + AdobeRgb + " -compress lzw " + f + "rgb.tif",
                       base + "-profile " + AdobeRgb + " " + f + "rgb.png",
                       base + "-colorspace gray -profile " + GrayProfile + " " + f + "gray.jpg",
+                      base + "-colorspace gray -profile " + GrayProfile + " " + f + "gray.png",
                       base + "-colorspace cmyk -profile " + PrinterProfile() + " " + f + "cmyk.jpg",
                       base + "-colorspace cmyk -profile " + PrinterProfile() + " " + f + "cmyk.psd",
                       base + "-colorspace cmyk -depth 16 -profile " + PrinterProfile() + " " + f + "cmyk16.tif",
@@ -163,6 +171,37 @@ TEST_F(SavedProfiles, ASaveCarriesTheProfileThatDescribesItsPixels)
             break;
         }
     }
+}
+
+// A gray picture's profile of an L* curve, far from sRGB's: LittleCMS's
+// tools read the JPEG and the Photoshop document (which ImageMagick turns
+// into a TIFF with its profile) to the source's tones, the JPEG within its
+// coding's loss.
+TEST_F(SavedProfiles, GrayPicturesKeepTheirTonesThroughJpegAndPhotoshop)
+{
+    const std::string source = Folder.Path("gray-l.tif");
+    CommandOutput("convert -size 48x32 gradient:orange-navy -swirl 90 -depth 8 -colorspace gray -profile "
+                  "/usr/share/color/icc/Gray-CIE_L.icc " +
+                  source);
+    TBrelvixIO io(nullptr);
+    io.LoadFromFile(source);
+    ASSERT_FALSE(io.Aborting());
+    io.Params().JpegQuality = 100;
+    const std::string jpeg = Folder.Path("gray-l.jpg");
+    const std::string psd = Folder.Path("gray-l.psd");
+    io.SaveToFile(jpeg);
+    io.SaveToFile(psd);
+    ASSERT_FALSE(io.Aborting());
+    CommandOutput("convert " + psd + "[0] " + psd + ".tif");
+    // The tool's sRGB of the file, into `converted`.
+    const auto inSrgb = [](const std::string& tool, const std::string& path, const std::string& converted) {
+        CommandOutput(tool + " " + path + " " + converted + " >/dev/null 2>&1");
+        return MagickRgb(converted);
+    };
+    const std::string tones = inSrgb("tificc", source, Folder.Path("gray-l-srgb.tif"));
+    ASSERT_EQ(tones.size(), 48u * 32 * 3);
+    EXPECT_LE(LargestDifference(inSrgb("jpgicc -q 100", jpeg, Folder.Path("jpeg-srgb.jpg")), tones), 2);
+    EXPECT_EQ(Difference(inSrgb("tificc", psd + ".tif", Folder.Path("psd-srgb.tif")), tones), "");
 }
 
 // The printer profile is larger than a JPEG segment: it goes in several.

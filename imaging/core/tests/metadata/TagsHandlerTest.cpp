@@ -134,6 +134,7 @@ TEST(TagsHandler, EveryMakerRoundTrips)
         EXPECT_EQ(shortEntry.Tag, 1);
         EXPECT_EQ(shortEntry.Type, 3);
         EXPECT_EQ(shortEntry.Count, 1u);
+        EXPECT_EQ(shortEntry.Value, 7u);
         const TQkTagsEntry& text = handler.Entries()[1];
         EXPECT_EQ(text.Tag, 2);
         EXPECT_EQ(text.Count, 6u);
@@ -148,6 +149,52 @@ TEST(TagsHandler, EveryMakerRoundTrips)
         ReadNote(reread, written, position, test.FileLittleEndian);
         EXPECT_EQ(reread.Entries(), handler.Entries());
         EXPECT_EQ(reread.DeviceInfo(), handler.DeviceInfo());
+    }
+}
+
+// A note in a big-endian EXIF block written into a little-endian one turns
+// each number of each value by its type, in the entry and out of line, as
+// the main directories do; a little-endian note that another program left
+// in a big-endian block is read in its own order.
+TEST(TagsHandler, ValuesChangeByteOrderByTheirType)
+{
+    const std::string sony("SONY DSC \0\0\0", 12);
+    // SHORT 2, UNDEFINED "0121", SRATIONAL -7/10, DOUBLE 0.5, SSHORT pair
+    // -2 and 3.
+    const auto note = [&](bool little) {
+        TBytes bytes(sony.begin(), sony.end());
+        const size_t entries = bytes.size() + 2;
+        const size_t data = entries + 5 * 12 + 4;
+        bytes.resize(data + 16);
+        const auto entry = [&](size_t k, uint16_t tag, uint16_t type, uint32_t count) {
+            Put(bytes, entries + 12 * k, tag, 2, little);
+            Put(bytes, entries + 12 * k + 2, type, 2, little);
+            Put(bytes, entries + 12 * k + 4, count, 4, little);
+        };
+        Put(bytes, entries - 2, 5, 2, little);
+        entry(0, 0x102, 3, 1);
+        Put(bytes, entries + 8, 2, 2, little);
+        entry(1, 0x2, 7, 4);
+        std::copy_n("0121", 4, bytes.begin() + long(entries + 12 + 8));
+        entry(2, 0x104, 10, 1);
+        Put(bytes, entries + 24 + 8, uint32_t(data), 4, little);
+        Put(bytes, data, uint32_t(-7), 4, little);
+        Put(bytes, data + 4, 10, 4, little);
+        entry(3, 0x105, 12, 1);
+        Put(bytes, entries + 36 + 8, uint32_t(data + 8), 4, little);
+        Put(bytes, data + (little ? 12 : 8), 0x3FE00000, 4, little);
+        entry(4, 0x106, 8, 2);
+        Put(bytes, entries + 48 + 8, uint32_t(-2) & 0xFFFF, 2, little);
+        Put(bytes, entries + 48 + 10, 3, 2, little);
+        return bytes;
+    };
+    const TBytes little = note(true);
+    for (const auto& [source, fileLittleEndian] : {std::pair{note(false), false}, std::pair{little, false}}) {
+        TQkTagsHandler handler;
+        ReadNote(handler, source, 0, fileLittleEndian);
+        ASSERT_EQ(handler.Entries().size(), 5u);
+        EXPECT_EQ(handler.Entries()[0].Value, 2u);
+        EXPECT_EQ(WriteNote(handler, 0, true), little);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -57,7 +58,7 @@ std::string RawInput(const TJ2kRaw& raw, const std::string& name)
     WriteFileBytes(path, SampleBytes(raw));
     std::string format = std::to_string(raw.Width) + "," + std::to_string(raw.Height) + "," +
         std::to_string(raw.Planes.size()) + "," + std::to_string(raw.Depth) + "," + (raw.Signed ? "s" : "u");
-    if (raw.Steps.size() > 1) {
+    if (std::any_of(raw.Steps.begin(), raw.Steps.end(), [](int32_t step) { return step != 1; })) {
         format += "@";
         for (size_t c = 0; c < raw.Steps.size(); ++c)
             format += (c ? ":" : "") + std::to_string(raw.Steps[c]) + "x" + std::to_string(raw.Steps[c]);

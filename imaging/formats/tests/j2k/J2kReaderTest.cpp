@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "imaging/core/QkSettings.h"
+#include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/j2k/QkJpeg2000.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
@@ -109,18 +111,38 @@ TEST_F(J2kReader, GrayDepthsComeToEightBits)
     }
 }
 
-TEST_F(J2kReader, NativeGrayKeepsItsDepth)
+// Deep gray read natively spreads its levels over the 16 bits, as the 8-bit
+// load and the PGM reader do (each word's high byte is the 8-bit load's
+// byte); DICOM's reading keeps the samples as stored. Shallow gray is 8-bit.
+TEST_F(J2kReader, NativeGraySpansSixteenBits)
 {
-    params.NativePixelFormat = true;
-    const TJ2kRaw deep = PatternRaw(12, false, {1});
-    ASSERT_TRUE(Read(CompressRaw(deep, "native12.jp2")));
-    ASSERT_EQ(bitmap.GetPixelFormat(), qk16g);
-    for (int32_t y : {0, deep.Height - 1})
+    for (const int32_t depth : {10, 12, 16}) {
+        SCOPED_TRACE(depth);
+        const TJ2kRaw deep = PatternRaw(depth, false, {1});
+        const std::string path = CompressRaw(deep, "native" + std::to_string(depth) + ".jp2");
+        ASSERT_TRUE(Read(path));
+        const std::string eightBit = RgbBytes(bitmap);
+        params.NativePixelFormat = true;
+        ASSERT_TRUE(Read(path));
+        ASSERT_EQ(bitmap.GetPixelFormat(), qk16g);
+        const int64_t largest = (int64_t(1) << depth) - 1;
+        for (int32_t y = 0; y < deep.Height; ++y)
+            for (int32_t x = 0; x < deep.Width; ++x) {
+                uint16_t word = 0;
+                std::memcpy(&word, bitmap.GetScanline(y) + 2 * x, 2);
+                ASSERT_EQ(word, deep.At(0, x, y) * int64_t(65535) / largest) << x << "," << y;
+                ASSERT_EQ(char(word >> 8), eightBit[3 * size_t(y * deep.Width + x)]) << x << "," << y;
+            }
+        const std::vector<uint8_t> bytes = FileBytes(path);
+        ASSERT_TRUE(ReadWith(ReadJpeg2000StoredGray, std::string(bytes.begin(), bytes.end())));
         for (int32_t x : {0, 5, deep.Width - 1}) {
             uint16_t stored = 0;
-            std::memcpy(&stored, bitmap.GetScanline(y) + 2 * x, 2);
-            EXPECT_EQ(stored, deep.At(0, x, y)) << x << "," << y;
+            std::memcpy(&stored, bitmap.GetScanline(deep.Height - 1) + 2 * x, 2);
+            EXPECT_EQ(stored, deep.At(0, x, deep.Height - 1)) << x;
         }
+        params.NativePixelFormat = false;
+    }
+    params.NativePixelFormat = true;
     const TJ2kRaw shallow = PatternRaw(2, false, {1});
     ASSERT_TRUE(Read(CompressRaw(shallow, "native2.jp2")));
     ASSERT_EQ(bitmap.GetPixelFormat(), qk8g);
@@ -236,6 +258,46 @@ TEST_F(J2kReader, HeaderOnlyReadsAndTheDecodeLimitStopBeforeThePixels)
     EXPECT_FALSE(Read(path));
     EXPECT_EQ(params.Width, 13);
     EXPECT_EQ(bitmap.GetWidth(), 0);
+    DecodePixelLimit = limit;
+}
+
+// The decode limit counts pixels, as the bitmap's does: colour at the limit
+// loads, and so do seven components a pixel; a pixel past it is refused,
+// with the limit and the image's size as the reason.
+TEST_F(J2kReader, TheDecodeLimitCountsPixels)
+{
+    const std::string rgb = CompressRaw(PatternRaw(8, false, {1, 1, 1}), "limit-rgb.jp2");
+    // opj_compress makes up to seven components.
+    const std::string seven = CompressRaw(PatternRaw(8, false, std::vector<int32_t>(7, 1)), "limit-seven.j2k");
+    const struct {
+        std::string Path;
+        int64_t Limit;
+        const char* Reason;
+    } cases[] = {
+        {rgb, 13 * 9, ""},
+        {rgb, 13 * 9 - 1, "JPEG 2000: An image of 13 x 9 pixels is larger than the library's limit of 116 pixels"},
+        {seven, 13 * 9, ""},
+    };
+    const int64_t limit = DecodePixelLimit;
+    std::string reason;
+    progress.FailureReason = &reason;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Limit);
+        DecodePixelLimit = c.Limit;
+        reason.clear();
+        EXPECT_EQ(Read(c.Path), std::string(c.Reason).empty());
+        EXPECT_EQ(reason, c.Reason);
+        // The component's load says the same, and a later load's success
+        // clears it.
+        TBrelvixIO io(nullptr);
+        io.LoadFromFile(c.Path);
+        EXPECT_EQ(io.Aborting(), !std::string(c.Reason).empty());
+        EXPECT_EQ(io.LoadLastError(), c.Reason);
+        DecodePixelLimit = limit;
+        io.LoadFromFile(c.Path);
+        EXPECT_FALSE(io.Aborting());
+        EXPECT_EQ(io.LoadLastError(), "");
+    }
     DecodePixelLimit = limit;
 }
 

@@ -97,6 +97,30 @@ std::vector<std::string> ExiftoolSections(const std::string& arguments)
     return sections;
 }
 
+// What exiftool lists of the maker notes of each source, and of its saves
+// as JPEG and as TIFF beside it (".jpg" and ".tif" added to its name).
+struct TNoteListings {
+    std::vector<std::string> Before;
+    std::vector<std::string> AsJpeg;
+    std::vector<std::string> AsTiff;
+};
+
+TNoteListings SavedNoteListings(const std::vector<std::string>& sources)
+{
+    TBrelvixIO io(nullptr);
+    std::string before, jpegs, tiffs;
+    for (const std::string& source : sources) {
+        io.LoadFromFile(source);
+        io.SaveToFile(source + ".jpg");
+        io.SaveToFile(source + ".tif");
+        before += " " + source;
+        jpegs += " " + source + ".jpg";
+        tiffs += " " + source + ".tif";
+    }
+    const std::string listing = "-a -G1 -s -MakerNotes:all -Warning";
+    return {ExiftoolSections(listing + before), ExiftoolSections(listing + jpegs), ExiftoolSections(listing + tiffs)};
+}
+
 // An iPhone's note: a big-endian directory whose offsets count from the
 // note's start, behind "Apple iOS", a NUL, version 1 and "MM".
 std::string AppleNote()
@@ -305,8 +329,8 @@ TEST_F(JpegExifSaves, MakerNotesReadBackAsTheSourcesDid)
                    0, false),
          "Canon", "Little", true, 3},
     };
-    std::vector<std::string> make;
-    std::string sources, jpegs, tiffs;
+    std::vector<std::string> make, sources;
+    std::string tiffs;
     for (const auto& note : notes) {
         const std::string source = Folder.Path(std::string(note.Name) + ".jpg");
         const std::string bytes = Folder.Path(std::string(note.Name) + ".note");
@@ -314,34 +338,95 @@ TEST_F(JpegExifSaves, MakerNotesReadBackAsTheSourcesDid)
                        " && exiftool -q -overwrite_original -ExifByteOrder=" + note.Order +
                        "-endian '-Make=" + note.Make + "' '-MakerNotes<=" + bytes + "' " + source +
                        (note.FromTheBlock ? " && exiftool -q -q -overwrite_original -F -Software=fix " + source : ""));
-        sources += " " + source;
-        jpegs += " " + source + ".jpg";
+        sources.push_back(source);
         tiffs += " " + source + ".tif";
     }
     MakeFiles(Folder.Name, make);
-    TBrelvixIO io(nullptr);
-    for (const auto& note : notes) {
-        const std::string source = Folder.Path(std::string(note.Name) + ".jpg");
-        io.LoadFromFile(source);
-        io.SaveToFile(source + ".jpg");
-        io.SaveToFile(source + ".tif");
-    }
-    const std::string listing = "-a -G1 -s -MakerNotes:all -Warning";
-    const std::vector<std::string> before = ExiftoolSections(listing + sources);
-    const std::vector<std::string> asJpeg = ExiftoolSections(listing + jpegs);
-    const std::vector<std::string> asTiff = ExiftoolSections(listing + tiffs);
-    ASSERT_EQ(before.size(), std::size(notes));
-    ASSERT_EQ(asJpeg.size(), std::size(notes));
-    ASSERT_EQ(asTiff.size(), std::size(notes));
+    const TNoteListings listings = SavedNoteListings(sources);
+    ASSERT_EQ(listings.Before.size(), std::size(notes));
+    ASSERT_EQ(listings.AsJpeg.size(), std::size(notes));
+    ASSERT_EQ(listings.AsTiff.size(), std::size(notes));
     Exiftool("-q -b -MakerNotes -w! %d%f.%e.note" + tiffs);
     for (size_t i = 0; i < std::size(notes); ++i) {
         SCOPED_TRACE(notes[i].Name);
-        EXPECT_EQ(size_t(std::count(before[i].begin(), before[i].end(), '\n')), notes[i].Tags) << before[i];
-        EXPECT_EQ(asJpeg[i], before[i]);
-        EXPECT_EQ(asTiff[i], before[i]);
+        const std::string& before = listings.Before[i];
+        EXPECT_EQ(size_t(std::count(before.begin(), before.end(), '\n')), notes[i].Tags) << before;
+        EXPECT_EQ(listings.AsJpeg[i], before);
+        EXPECT_EQ(listings.AsTiff[i], before);
         if (!notes[i].FromTheBlock) {
             EXPECT_EQ(FileContent(Folder.Path(std::string(notes[i].Name) + ".jpg.tif.note")), notes[i].Note);
         }
+    }
+}
+
+// A big-endian camera's Sony and Panasonic notes, and a little-endian Sony
+// note in a block another program rewrote big-endian, with offsets from
+// the EXIF block as Sony's cameras write them: saved as JPEG and as TIFF,
+// exiftool reads back what it read in the source, each value by its type,
+// in the entries and out of line.
+TEST_F(JpegExifSaves, NotesInBigEndianBlocksReadBackAsTheSourcesDid)
+{
+    using namespace jpeg_exif_saves;
+    const std::string sony("SONY DSC \0\0\0", 12);
+    const std::string panasonic("Panasonic\0\0\0", 12);
+    const struct {
+        const char* Name;
+        const char* Make;
+        std::string Header;
+        bool BigEndian;
+        std::vector<TNoteEntry> Entries;
+        // A line exiftool shows of the source.
+        const char* Shows;
+    } notes[] = {
+        {"sony-mm",
+         "SONY",
+         sony,
+         true,
+         {{0x102, 4, 1, Number(3, 4, true)},
+          {0x104, 10, 1, Number(uint32_t(-7), 4, true) + Number(10, 4, true)},
+          {0xB020, 2, 10, std::string("Standard\0", 10)}},
+         "FlashExposureComp               : -0.7"},
+        {"panasonic-mm",
+         "Panasonic",
+         panasonic,
+         true,
+         {{1, 3, 1, Number(2, 2, true)}, {2, 7, 4, "0121"}, {0x24, 8, 1, Number(uint32_t(-3), 2, true)}},
+         "FirmwareVersion                 : 0121"},
+        {"sony-ii-in-mm",
+         "SONY",
+         sony,
+         false,
+         {{0x104, 10, 1, Number(uint32_t(-7), 4, false) + Number(10, 4, false)},
+          {0xB020, 2, 10, std::string("Standard\0", 10)}},
+         "CreativeStyle                   : Standard"},
+    };
+    std::vector<std::string> sources;
+    for (const auto& note : notes) {
+        const std::string source = Folder.Path(std::string(note.Name) + ".jpg");
+        const std::string bytes = Folder.Path(std::string(note.Name) + ".note");
+        // The note with its offsets counted from `at` in the block.
+        const auto place = [&](size_t at) {
+            CommandOutput(
+                WriteBytes(note.Header + Directory(note.Entries, at + note.Header.size(), note.BigEndian), bytes));
+            Exiftool("-q -overwrite_original -ExifByteOrder=Big-endian '-Make=" + std::string(note.Make) +
+                     "' '-MakerNotes<=" + bytes + "' " + source);
+        };
+        CommandOutput("convert -size 16x12 gradient:red-blue " + source);
+        place(0);
+        const std::string file = FileContent(source);
+        const size_t block = file.find(std::string("Exif\0\0", 6)) + 6;
+        place(file.find(note.Header, block) - block);
+        ASSERT_NE(Exiftool("-s -MakerNotes:all " + source).find(note.Shows), std::string::npos) << note.Name;
+        sources.push_back(source);
+    }
+    const TNoteListings listings = SavedNoteListings(sources);
+    ASSERT_EQ(listings.Before.size(), std::size(notes));
+    for (size_t i = 0; i < std::size(notes); ++i) {
+        SCOPED_TRACE(notes[i].Name);
+        const std::string& before = listings.Before[i];
+        EXPECT_EQ(std::count(before.begin(), before.end(), '\n'), std::ssize(notes[i].Entries)) << before;
+        EXPECT_EQ(listings.AsJpeg.at(i), before);
+        EXPECT_EQ(listings.AsTiff.at(i), before);
     }
 }
 

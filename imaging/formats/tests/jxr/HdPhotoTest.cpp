@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -13,6 +17,7 @@
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/formats/tiff/QkTiff.h"
+#include "platform/core/Types.h"
 
 namespace {
 
@@ -198,6 +203,246 @@ TEST_F(HdPhoto, DeepRgbNarrowsTo24Bit)
     // ImageMagick rounds where the bitmap keeps the high byte.
     for (size_t i = 0; i < ours.size(); ++i)
         ASSERT_LE(std::abs(int(uint8_t(ours[i])) - int(uint8_t(theirs[i]))), 1) << i;
+}
+
+// jxrlib lays 32-bit BGR out as the bitmap's 32-bit pixels are; only its
+// BGRA has red first. (JxrEncApp reads its 24-bit source as 32-bit pixels,
+// so the file holds other colours than the source's.)
+TEST_F(HdPhoto, ThirtyTwoBitBgrEqualsJxrDecAppsOutput)
+{
+    const std::string file = JxrEncAppFile(PatternPnm("bgr32.ppm", 3, false), "bgr32.wdp", 34);
+    for (const bool native : {true, false}) {
+        ASSERT_TRUE(Read(file, native));
+        EXPECT_EQ(bitmap.GetPixelFormat(), qk24RGB);
+        EXPECT_EQ(AgainstMagick(bitmap, Decode(file, "bgr32-ref.tif")), "") << native;
+    }
+}
+
+namespace hdp_wide {
+
+// How a source stores its linear levels.
+enum class TStored { Fixed16, Fixed32, Half, Float };
+
+int32_t StoredBytes(TStored stored) { return stored == TStored::Fixed16 || stored == TStored::Half ? 2 : 4; }
+
+// The pattern as linear light from -0.25 to 1.5, so that levels clamp at
+// both ends.
+double Level(int32_t x, int32_t y, int32_t channel) { return -0.25 + 1.75 * Sample(x, y, channel, 1) / 255.0; }
+
+uint16_t HalfBits(double value)
+{
+    const uint16_t sign = value < 0 ? 0x8000 : 0;
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);
+    if (exponent + 14 <= 0)
+        return uint16_t(sign | uint16_t(std::nearbyint(std::ldexp(std::fabs(value), 24))));
+    // A mantissa rounded up to 1024 carries into the exponent.
+    return uint16_t(sign | (((exponent + 14) << 10) + int(std::nearbyint((fraction * 2 - 1) * 1024))));
+}
+
+uint32_t StoredBits(TStored stored, double value)
+{
+    switch (stored) {
+    case TStored::Fixed16: return uint16_t(int16_t(std::lround(value * 8192)));
+    case TStored::Fixed32: return uint32_t(int32_t(std::lround(value * 16777216)));
+    case TStored::Half: return HalfBits(value);
+    default: return std::bit_cast<uint32_t>(float(value));
+    }
+}
+
+void PutLittleEndian(std::vector<uint8_t>& bytes, uint32_t value, int32_t size)
+{
+    for (int32_t i = 0; i < size; ++i)
+        bytes.push_back(uint8_t(value >> (8 * i)));
+}
+
+// A TIFF of the pattern's levels, as JxrEncApp takes them.
+std::string LinearSource(const std::string& name, TStored stored, int32_t samples)
+{
+    const int32_t size = StoredBytes(stored);
+    const bool real = stored == TStored::Half || stored == TStored::Float;
+    TTiffStripFile file{.Width = Width,
+                        .Height = Height,
+                        .SamplesPerPixel = uint16_t(samples),
+                        .BitsPerSample = uint16_t(8 * size),
+                        .Photometric = uint16_t(samples >= 3 ? 2 : 1),
+                        .SampleFormat = uint16_t(real ? 3 : 2),
+                        .Strip = {}};
+    for (int32_t y = 0; y < Height; ++y)
+        for (int32_t x = 0; x < Width; ++x)
+            for (int32_t c = 0; c < samples; ++c)
+                PutLittleEndian(file.Strip, StoredBits(stored, Level(x, y, c)), size);
+    const std::string path = HdpPath(name);
+    WriteFileBytes(path, BuildTiff(file));
+    return path;
+}
+
+double StoredLevel(TStored stored, const uint8_t* at)
+{
+    switch (stored) {
+    case TStored::Fixed16: return int16_t(at[0] | at[1] << 8) / 8192.0;
+    case TStored::Fixed32:
+        return int32_t(uint32_t(at[0] | at[1] << 8 | at[2] << 16) | uint32_t(at[3]) << 24) / 16777216.0;
+    case TStored::Half: {
+        const int32_t bits = at[0] | at[1] << 8;
+        const int32_t exponent = (bits >> 10) & 31;
+        const double magnitude =
+            exponent == 0 ? (bits & 1023) / 16777216.0 : std::pow(2.0, exponent - 15) * (1 + (bits & 1023) / 1024.0);
+        return (bits & 0x8000) != 0 ? -magnitude : magnitude;
+    }
+    default: {
+        float value = 0;
+        std::memcpy(&value, at, 4);
+        return value;
+    }
+    }
+}
+
+// What a viewer shows of a linear level: clamped, through the sRGB curve.
+char SrgbLevel(double linear)
+{
+    const double v = std::clamp(linear, 0.0, 1.0);
+    const double encoded = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+    return char(Round(encoded * 255));
+}
+
+char AlphaLevel(double alpha) { return char(Round(std::clamp(alpha, 0.0, 1.0) * 255)); }
+
+std::string JoinedStrips(const std::string& tiff)
+{
+    std::string bytes;
+    for (const std::vector<uint8_t>& strip : ReadTiffStrips(tiff).Strips)
+        bytes.append(strip.begin(), strip.end());
+    return bytes;
+}
+
+// JxrDecApp's decoding of the file in its own format, as RGBA by the rule.
+std::string ShownLinear(const std::string& tiff, TStored stored, bool alpha)
+{
+    const std::string bytes = JoinedStrips(tiff);
+    const size_t size = size_t(StoredBytes(stored));
+    const size_t samples = bytes.size() / size / (Width * Height);
+    std::string rgba;
+    for (size_t pixel = 0; pixel < size_t(Width * Height); ++pixel) {
+        const auto* at = reinterpret_cast<const uint8_t*>(bytes.data()) + pixel * samples * size;
+        for (size_t c = 0; c < 3; ++c)
+            rgba.push_back(SrgbLevel(StoredLevel(stored, at + (samples == 1 ? 0 : c * size))));
+        rgba.push_back(alpha ? AlphaLevel(StoredLevel(stored, at + 3 * size)) : char(255));
+    }
+    return rgba;
+}
+
+std::string ShownRgbe(const std::string& tiff)
+{
+    const std::string bytes = JoinedStrips(tiff);
+    std::string rgb;
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+        const int32_t exponent = uint8_t(bytes[at + 3]);
+        for (size_t c = 0; c < 3; ++c)
+            rgb.push_back(exponent == 0 ? char(0) : SrgbLevel(uint8_t(bytes[at + c]) * std::pow(2.0, exponent - 136)));
+    }
+    return rgb;
+}
+
+// A level of `bits` bits scaled to 8.
+char Scaled(uint32_t level, int32_t bits) { return char(Round(level * 255.0 / ((1 << bits) - 1))); }
+
+// JxrDecApp writes 10-bit pixels as the 32-bit words they are, red in the
+// highest bits, under a header that says three samples of 10 bits (its
+// conversion to 48-bit RGB garbles every row after the first).
+std::string ShownTenBit(const std::string& tiff)
+{
+    const std::string bytes = JoinedStrips(tiff);
+    std::string rgba;
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+        uint32_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 4);
+        for (const int32_t shift : {20, 10, 0})
+            rgba.push_back(Scaled((word >> shift) & 1023, 10));
+        rgba.push_back(char(255));
+    }
+    return rgba;
+}
+
+// JxrDecApp's BMP of 16-bit pixels, whose bit fields name each colour's bits.
+std::string ShownBitFields(const std::string& bmp)
+{
+    const std::vector<uint8_t> bytes = FileBytes(bmp);
+    const auto word = [&](size_t at) { return uint32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16); };
+    const uint32_t masks[3] = {word(54), word(58), word(62)};
+    const size_t stride = (size_t(Width) * 2 + 3) / 4 * 4;
+    std::string rgba;
+    for (int32_t y = 0; y < Height; ++y)
+        for (int32_t x = 0; x < Width; ++x) {
+            const uint32_t pixel = word(word(10) + size_t(Height - 1 - y) * stride + size_t(x) * 2) & 0xFFFF;
+            for (const uint32_t mask : masks)
+                rgba.push_back(Scaled((pixel & mask) >> std::countr_zero(mask), std::popcount(mask)));
+            rgba.push_back(char(255));
+        }
+    return rgba;
+}
+
+} // namespace hdp_wide
+
+// The linear scRGB formats, fixed point, half and float, and RGBE: a
+// viewer shows them clamped to 0..1 through the sRGB curve, alpha kept as
+// it is; natively too, as no bitmap format holds them.
+TEST_F(HdPhoto, LinearFormatsShowThroughTheSrgbCurve)
+{
+    using namespace hdp_wide;
+    const struct {
+        const char* Name;
+        int32_t Code;
+        TStored Stored;
+        int32_t Samples;
+        bool Alpha;
+    } cases[] = {
+        {"gray-fixed16", 4, TStored::Fixed16, 1, false}, {"gray-half", 5, TStored::Half, 1, false},
+        {"gray-fixed32", 7, TStored::Fixed32, 1, false}, {"gray-float", 8, TStored::Float, 1, false},
+        {"rgb-fixed16", 11, TStored::Fixed16, 3, false}, {"rgb-half", 12, TStored::Half, 3, false},
+        {"rgb-fixed32", 14, TStored::Fixed32, 3, false}, {"rgb-float", 15, TStored::Float, 3, false},
+        {"rgba-fixed16", 24, TStored::Fixed16, 4, true}, {"rgba-half", 25, TStored::Half, 4, true},
+        {"rgba-fixed32", 27, TStored::Fixed32, 4, true}, {"rgba-float", 28, TStored::Float, 4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string name = c.Name;
+        const std::string file = JxrEncAppFile(LinearSource(name + ".tif", c.Stored, c.Samples), name + ".wdp", c.Code);
+        const std::string shown = ShownLinear(Decode(file, name + "-ref.tif"), c.Stored, c.Alpha);
+        for (const bool native : {true, false}) {
+            ASSERT_TRUE(Read(file, native));
+            EXPECT_EQ(bitmap.GetPixelFormat(), qk24RGB);
+            EXPECT_EQ(bitmap.HasAlphaChannel(), c.Alpha);
+            EXPECT_EQ(params.BitsPerSample, 8);
+            EXPECT_EQ(Difference(RgbBytes(bitmap, true), shown), "") << native;
+        }
+    }
+    // JxrEncApp gives float samples a shared exponent itself.
+    const std::string rgbe = JxrEncAppFile(LinearSource("rgbe.tif", TStored::Float, 3), "rgbe.wdp", 16);
+    ASSERT_TRUE(Read(rgbe, false));
+    EXPECT_EQ(Difference(RgbBytes(bitmap), ShownRgbe(Decode(rgbe, "rgbe-ref.tif"))), "");
+}
+
+// 5-5-5, 5-6-5 and 10-10-10 bits a pixel: each level scaled to 8 bits.
+TEST_F(HdPhoto, PackedFormatsAreScaledToEightBits)
+{
+    using namespace hdp_wide;
+    const std::string shallow = PatternPnm("packed.ppm", 3, false);
+    const std::string deep = PatternPnm("packed16.ppm", 3, true);
+    const std::string bgr555 = JxrEncAppFile(shallow, "bgr555.wdp", 29);
+    const std::string bgr565 = JxrEncAppFile(shallow, "bgr565.wdp", 30);
+    const std::string bgr101010 = JxrEncAppFile(deep, "bgr101010.wdp", 31);
+    const std::pair<std::string, std::string> cases[] = {
+        {bgr555, ShownBitFields(Decode(bgr555, "bgr555-ref.bmp"))},
+        {bgr565, ShownBitFields(Decode(bgr565, "bgr565-ref.bmp"))},
+        {bgr101010, ShownTenBit(Decode(bgr101010, "bgr101010-ref.tif"))},
+    };
+    for (const auto& [file, shown] : cases) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(Read(file, true));
+        EXPECT_EQ(bitmap.GetPixelFormat(), qk24RGB);
+        EXPECT_EQ(Difference(RgbBytes(bitmap, true), shown), "");
+    }
 }
 
 TEST_F(HdPhoto, BlackAndWhiteStaysOneBitEitherWay)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <zlib.h>
 
 #include "imaging/core/metadata/QkIOParams.h"
@@ -348,6 +349,41 @@ TEST_F(PsdTest, WrittenLayersAndMasksReadBack)
     ASSERT_TRUE(Read(file, false));
     EXPECT_EQ(Row(bitmap, 2, 15), Row(merged, 2, 15));
     EXPECT_EQ(Row(*bitmap.GetAlphaChannel(), 2, 5), "MMMMM");
+}
+
+// A gray picture whose file said gray, in colour pixels, is a gray document
+// of its depth, unless a layer has colours that gray would lose.
+TEST_F(PsdTest, AGrayPictureIsAGrayDocumentUnlessALayerHasColour)
+{
+    const auto layerOf = [](uint32_t colour) {
+        auto layer = std::make_unique<TQkLayerData>();
+        layer->Bitmap()->Allocate(3, 2, qk24RGB);
+        layer->Bitmap()->Fill(colour);
+        return layer;
+    };
+    const struct {
+        TQkPixelFormat Format;
+        int32_t Samples;
+        std::optional<uint32_t> Layer;
+        uint16_t Mode;
+        uint16_t Depth;
+    } cases[] = {
+        {qk24RGB, 1, std::nullopt, 1, 8}, {qkRGB48, 1, std::nullopt, 1, 16}, {qk24RGB, 3, std::nullopt, 3, 8},
+        {qk24RGB, 1, 0x404040, 1, 8},     {qk24RGB, 1, 0x405060, 3, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(&c - cases));
+        bitmap.Allocate(5, 3, c.Format);
+        bitmap.Fill(0x808080);
+        params.SamplesPerPixel = c.Samples;
+        TQkLayerList written;
+        if (c.Layer)
+            written.push_back(layerOf(*c.Layer));
+        const std::string file = Write(written);
+        ASSERT_FALSE(aborting);
+        EXPECT_EQ(Get16(file, 22), c.Depth);
+        EXPECT_EQ(Get16(file, 24), c.Mode);
+    }
 }
 
 // Every pixel format the writer takes is read back as it was, 1-bit rows
