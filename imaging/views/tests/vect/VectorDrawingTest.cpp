@@ -290,6 +290,35 @@ TEST_F(VectorDrawing, MemosAreLaidOutByATextControlUnlessBeingEdited)
     EXPECT_FALSE(Record(memo).FontRuns.empty()) << "with the runs the control made of it";
 }
 
+// A memo draws upright whatever text was drawn before it, turned or laid
+// along a curve: the same pixels as the memo drawn alone.
+TEST_F(VectorDrawing, AMemoAfterATurnedTextIsDrawnAsAlone)
+{
+    const int32_t text = Add(qkvkText, 80, 0, 119, 49);
+    Record(text).Text = "Turned";
+    Record(text).Font = TLogFont{};
+    Record(text).Font->lfHeight = -12;
+    Record(text).Font->lfFaceName = "DejaVu Sans";
+    AddMemo();
+    const auto memoArea = [&](bool textShown) {
+        Record(text).Flags = textShown ? qkvfSelectable | qkvfVisible : qkvfSelectable;
+        auto destination = White(120, 50);
+        DrawAll(*destination);
+        std::vector<uint8_t> pixels;
+        for (int32_t y = 0; y < 34; ++y)
+            pixels.insert(pixels.end(), destination->ScanLine(y), destination->ScanLine(y) + 3 * 64);
+        return pixels;
+    };
+    const std::vector<uint8_t> alone = memoArea(false);
+    for (const int32_t escapement : {900, 450, -900}) {
+        Record(text).Font->lfEscapement = escapement;
+        EXPECT_EQ(memoArea(true), alone) << "after a text at " << escapement / 10 << " degrees";
+    }
+    Record(text).Font->lfEscapement = 0;
+    Record(text).CurvePoints = {{0.0, 1.0}, {0.5, 0.0}, {1.0, 0.7}};
+    EXPECT_EQ(memoArea(true), alone) << "after a text along a curve";
+}
+
 // A half-transparent memo shows its text half-way between the opaque text
 // and the page, whatever colour its text is.
 TEST_F(VectorDrawing, AHalfTransparentMemoShowsItsTextHalfCovered)
