@@ -5,10 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "imaging/core/QkSettings.h"
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
@@ -299,6 +301,63 @@ TEST_F(VectViewStream, LayeredFilesOpenThroughTheInputOutputComponent)
     attached.LoadLayeredFromStream(all, ioALL);
     ASSERT_FALSE(attached.Aborting());
     EXPECT_EQ(other->GetLayerCount(), 2);
+    std::filesystem::remove_all(folder);
+}
+
+// A file of objects whose extent the library cannot hold as an image (a box
+// dragged far off) is refused, saying why, and what was loaded before stays.
+TEST_F(VectViewStream, AnObjectsFilePastThePixelLimitIsRefusedWithTheReason)
+{
+    BuildScene();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vect-far-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const auto saved = [&folder](TBrelvixVect& from, const std::string& name) {
+        TMemoryStream stream;
+        from.SaveObjectsToStream(stream);
+        std::ofstream((folder / name).string(), std::ios::binary)
+            .write(static_cast<const char*>(stream.Memory()), std::streamsize(stream.Size()));
+        return (folder / name).string();
+    };
+    const std::string sceneFile = saved(*view, "scene.qkv");
+    TBrelvixIO alone(nullptr);
+    auto* attachedView = new TBrelvixVect(form.get());
+    TBrelvixIO attached(nullptr);
+    attached.SetAttachedBrelvix(attachedView);
+    constexpr int32_t largest = std::numeric_limits<int32_t>::max();
+    const struct {
+        TRect Box;
+        int32_t Width;
+        int32_t Height;
+    } cases[] = {{{20000, 20000, 20040, 20030}, 20041, 20031},
+                 {{16400, 16400, 16440, 16430}, 16441, 16431},
+                 {{0, 0, largest, 10}, largest, 11}};
+    for (const auto& c : cases) {
+        auto* far = new TBrelvixVect(form.get());
+        far->AddObjectRecord(
+            OfKind(qkvkBox, c.Box.Left, c.Box.Top, c.Box.Right, c.Box.Bottom, far->Objects().Template()));
+        const std::string farFile = saved(*far, "far.qkv");
+        delete far;
+        const std::string reason = BitmapLimitMessage(c.Width, c.Height);
+
+        alone.LoadFromFile(sceneFile);
+        ASSERT_FALSE(alone.Aborting());
+        alone.LoadFromFile(farFile);
+        EXPECT_TRUE(alone.Aborting()) << reason;
+        EXPECT_EQ(alone.LayeredLastError(), reason);
+        EXPECT_EQ(alone.Bitmap()->GetWidth(), 101) << "the picture loaded before stays";
+
+        attached.LoadFromFile(sceneFile);
+        ASSERT_FALSE(attached.Aborting());
+        EXPECT_EQ(attached.LayeredLastError(), "");
+        attached.LoadFromFile(farFile);
+        EXPECT_TRUE(attached.Aborting()) << reason;
+        EXPECT_EQ(attached.LayeredLastError(), reason);
+        EXPECT_EQ(attachedView->ObjectCount(), 3) << "the view keeps its objects";
+        EXPECT_EQ(attachedView->GetObjectRecord(0)->Name, "box");
+        EXPECT_EQ(attachedView->GetImageBitmap()->GetWidth(), 101) << "and its image";
+        EXPECT_EQ(attachedView->GetImageBitmap()->GetHeight(), 91);
+    }
     std::filesystem::remove_all(folder);
 }
 
