@@ -18,6 +18,8 @@
 #include "imaging/formats/zstreams/QkZStreams.h"
 #include "imaging/views/tests/StoredBytes.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
+#include "imaging/views/textedit/QkEdit.h"
+#include "imaging/views/textedit/QkTextControl.h"
 #include "imaging/views/vect/QkVStartup.h"
 #include "imaging/views/vect/QkVUserObject.h"
 #include "platform/core/Streams.h"
@@ -241,6 +243,58 @@ TEST_F(VectViewStream, CopiedObjectsPasteIntoAnotherViewAndDamagedOnesPasteNothi
     Clipboard()->SetFormatData(VectClipboardFormat, damaged);
     EXPECT_FALSE(other->PasteObjectsFromClipboard());
     EXPECT_EQ(other->ObjectCount(), 3);
+}
+
+// What is typed in place belongs to the document at once: a save, a copy or
+// an undo snapshot taken while a text or a memo is edited holds the text as
+// typed, and the edit goes on.
+TEST_F(VectViewStream, WhatIsSavedOrCopiedDuringAnEditHoldsTheTextAsTyped)
+{
+    TQkVObject text = Shaped(qkvkText, 10, 10, 150, 40);
+    text.Text = "text";
+    TQkVObject memo = Shaped(qkvkMemo, 10, 60, 200, 150);
+    memo.Text = "memo";
+    const int32_t handles[] = {view->AddObjectRecord(text), view->AddObjectRecord(memo)};
+    view->ObjAutoUndo = true;
+    const auto readBack = [&](TStream& stream, bool all, int32_t hobj) {
+        auto* other = new TBrelvixVect(form.get());
+        stream.SetPosition(0);
+        const bool loaded = all ? other->LoadAllFromStream(stream) : other->LoadObjectsFromStream(stream);
+        const std::string typed = loaded ? other->GetObjectRecord(hobj)->Text.value_or("none") : "not loaded";
+        delete other;
+        return typed;
+    };
+    for (const int32_t hobj : handles) {
+        const std::string before = *Record(hobj).Text;
+        view->StartTextEdit(hobj);
+        TWinControl& editor = Record(hobj).Kind == qkvkText ? static_cast<TWinControl&>(view->TextEditor())
+                                                            : static_cast<TWinControl&>(view->MemoEditor());
+        Focus(editor);
+        Type("new ");
+        const std::string typed = Record(hobj).Kind == qkvkText ? view->TextEditor().Text() : view->MemoEditor().Text();
+        ASSERT_NE(typed, before);
+        SCOPED_TRACE(typed);
+
+        TMemoryStream objects;
+        view->SaveObjectsToStream(objects);
+        EXPECT_EQ(readBack(objects, false, hobj), typed) << "saved objects";
+        TMemoryStream all;
+        view->SaveAllToStream(all, -1);
+        EXPECT_EQ(readBack(all, true, hobj), typed) << "saved layers and objects";
+        view->SaveObjUndo();
+        EXPECT_EQ(readBack(*view->LastObjUndo(), false, hobj), typed) << "an undo snapshot";
+        view->UnSelAllObjects();
+        ASSERT_TRUE(view->CopyObjectsToClipboard());
+        auto* pasted = new TBrelvixVect(form.get());
+        ASSERT_TRUE(pasted->PasteObjectsFromClipboard());
+        EXPECT_EQ(pasted->GetObjectRecord(hobj)->Text, typed) << "a copy";
+        delete pasted;
+
+        EXPECT_EQ(view->EditedObject(), hobj) << "the edit goes on";
+        EXPECT_TRUE(editor.Visible());
+        Press(VK_ESCAPE);
+        EXPECT_EQ(Record(hobj).Text, hobj == handles[0] ? before : typed) << "Escape restores only a text";
+    }
 }
 
 // Files of objects, and of layers with objects, open through the input and
