@@ -22,8 +22,13 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/gfx/FontLookup.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/ColorDialog.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/FontDialog.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -432,6 +437,48 @@ TEST_F(DesktopDisplayTest, TheKeyboardGoesToTheOwnerOfAClosedWindowAndToTheClick
     EXPECT_TRUE(PumpUntil(focusOn(modal))) << "the click took the keyboard past the modal window";
     XDestroyWindow(display, modal);
     XSync(display, False);
+}
+
+// The underlined letters of the colour and font dialogs' labels, typed on
+// the desktop's keyboard, give the keyboard to the control each label names
+// (the swatches and the family edit have it first).
+TEST_F(DesktopDisplayTest, EachLabelShortcutOfTheColourAndFontDialogsFocusesItsControl)
+{
+    Display* display = static_cast<Display*>(backend.X11()->Display());
+    TColorDialogForm colors(nullptr, RGB(1, 2, 3));
+    TFont initial;
+    initial.SetName("DejaVu Sans");
+    TFontDialogForm fonts(nullptr, initial, InstalledFontFamilies());
+    const struct {
+        TForm* Form;
+        const char* Keys;
+        TWinControl* Control;
+    } cases[] = {
+        {&colors, "alt+h", colors.Field(TColorDialogForm::fdHue)},
+        {&colors, "alt+l", colors.Field(TColorDialogForm::fdLum)},
+        {&colors, "alt+s", colors.Field(TColorDialogForm::fdSat)},
+        {&colors, "alt+r", colors.Field(TColorDialogForm::fdRed)},
+        {&colors, "alt+g", colors.Field(TColorDialogForm::fdGreen)},
+        {&colors, "alt+u", colors.Field(TColorDialogForm::fdBlue)},
+        {&colors, "alt+b", colors.Swatches()},
+        {&fonts, "alt+s", fonts.SizeBox()},
+        {&fonts, "alt+f", fonts.FamilyEdit()},
+    };
+    // A combo box types in an edit of its own.
+    const auto hasKeyboard = [](TForm& form, TWinControl* control) {
+        TWinControl* focused = form.ActiveControl();
+        return focused != nullptr && control->ContainsControl(focused);
+    };
+    for (const auto& c : cases) {
+        c.Form->Show();
+        const Window window = TX11Desktop::XWindowOf(*c.Form->NativeWindow());
+        ASSERT_TRUE(PumpUntil([&] { return FocusedWindow(display) == window; })) << c.Keys;
+        ASSERT_EQ(RunTool({"xdotool", "key", c.Keys}), 0);
+        EXPECT_TRUE(PumpUntil([&] { return hasKeyboard(*c.Form, c.Control); }))
+            << c.Control->Name() << " by " << c.Keys;
+        c.Form->Hide();
+        Application()->ProcessMessages();
+    }
 }
 
 // A window's title and the type of its text in a property of 8-bit items;

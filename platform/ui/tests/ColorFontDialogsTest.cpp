@@ -7,6 +7,7 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/FontDialog.h"
 #include "platform/ui/ListView.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace {
@@ -137,6 +138,76 @@ TEST_F(ColorFontDialogsTest, CancelChangesNothing)
     EXPECT_EQ(fonts.Font()->Name(), "DejaVu Sans");
     EXPECT_EQ(fonts.Font()->Size(), 11);
     EXPECT_TRUE(fonts.Font()->Style().Empty());
+}
+
+// Each underlined letter of the dialogs' labels gives the keyboard to the
+// control the label names (the swatches and the family edit have it first).
+TEST_F(ColorFontDialogsTest, EachLabelsShortcutFocusesItsControl)
+{
+    TColorDialogForm colors(nullptr, RGB(1, 2, 3));
+    TFont initial;
+    initial.SetName("DejaVu Sans");
+    TFontDialogForm fonts(nullptr, initial, InstalledFontFamilies());
+    const struct {
+        TForm* Form;
+        uint16_t Key;
+        TWinControl* Control;
+    } cases[] = {
+        {&colors, 'H', colors.Field(TColorDialogForm::fdHue)},
+        {&colors, 'L', colors.Field(TColorDialogForm::fdLum)},
+        {&colors, 'S', colors.Field(TColorDialogForm::fdSat)},
+        {&colors, 'R', colors.Field(TColorDialogForm::fdRed)},
+        {&colors, 'G', colors.Field(TColorDialogForm::fdGreen)},
+        {&colors, 'U', colors.Field(TColorDialogForm::fdBlue)},
+        {&colors, 'B', colors.Swatches()},
+        {&fonts, 'S', fonts.SizeBox()},
+        {&fonts, 'F', fonts.FamilyEdit()},
+    };
+    for (const auto& c : cases) {
+        c.Form->Show();
+        Pump();
+        Press(c.Key, {VK_MENU});
+        // A combo box types in an edit of its own.
+        TWinControl* focused = Screen()->ActiveControl();
+        EXPECT_TRUE(focused && c.Control->ContainsControl(focused)) << c.Control->Name() << " by Alt+" << char(c.Key);
+        c.Form->Hide();
+    }
+}
+
+// Alt+R, a number and Enter set the red of the colour; Alt+S, a size and
+// Enter the font's size.
+TEST_F(ColorFontDialogsTest, ALabelsShortcutThenTypingSetsTheValue)
+{
+    TColorDialog colors(nullptr);
+    colors.SetColor(RGB(200, 100, 50));
+    colors.OnShow = [&](TObject*) {
+        backend.KeyDown(VK_MENU);
+        backend.PressKey('R');
+        backend.KeyUp(VK_MENU);
+        backend.TypeText("10");
+        backend.PressKey(VK_RETURN);
+        // Should OK refuse, the dialog still ends.
+        backend.PressKey(VK_ESCAPE);
+    };
+    ASSERT_TRUE(colors.Execute());
+    Pump();
+    EXPECT_EQ(colors.Color(), RGB(10, 100, 50));
+
+    TFontDialog fonts(nullptr);
+    fonts.Font()->SetName("DejaVu Sans");
+    fonts.Font()->SetSize(11);
+    fonts.OnShow = [&](TObject*) {
+        backend.KeyDown(VK_MENU);
+        backend.PressKey('S');
+        backend.KeyUp(VK_MENU);
+        backend.TypeText("9");
+        backend.PressKey(VK_RETURN);
+        backend.PressKey(VK_ESCAPE);
+    };
+    ASSERT_TRUE(fonts.Execute());
+    EXPECT_EQ(fonts.Font()->Name(), "DejaVu Sans");
+    EXPECT_EQ(fonts.Font()->Size(), 9);
+    EXPECT_EQ(Beeps(), 0u);
 }
 
 TEST_F(ColorFontDialogsTest, FontDialogReturnsTheChosenFaceSizeAndStyle)
