@@ -399,6 +399,8 @@ private:
     void BeginTextEdit(int32_t hobj, bool hasSnapshot);
     // F2: a snapshot, then the edit.
     void StartEditGesture(int32_t hobj);
+    // Ends an edit under way; false when a handler destroyed the view.
+    bool EndEditSurvives();
     // The editor's text (and a memo's runs) into the record; the memo
     // editor gives its content up when the edit ends.
     void TakeEditorText(TQkVObject& record, bool ending);

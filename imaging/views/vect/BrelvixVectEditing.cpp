@@ -12,6 +12,15 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/LogFont.h"
 
+namespace {
+
+bool EditableInPlace(const TQkVObject* record)
+{
+    return record && record->TextEditable && (record->Kind == qkvkText || record->Kind == qkvkMemo);
+}
+
+} // namespace
+
 void TBrelvixVect::CreateTextEditors()
 {
     textEdit_ = new TQkEdit(this);
@@ -30,18 +39,21 @@ int32_t TBrelvixVect::EditedObject() const { return gesture_->Edited; }
 
 void TBrelvixVect::StartTextEdit(int32_t hobj) { BeginTextEdit(hobj, false); }
 
-void TBrelvixVect::StartEditGesture(int32_t hobj)
+bool TBrelvixVect::EndEditSurvives()
 {
-    const TQkVObject* record = GetObjectRecord(hobj);
-    if (!record || !record->TextEditable)
-        return;
-    // An edit under way ends first: its own snapshot is the newest until
-    // then.
     const std::weak_ptr<bool> alive = Lifetime();
     if (IsEditing())
         EndTextEdit();
-    if (alive.expired())
+    return !alive.expired();
+}
+
+void TBrelvixVect::StartEditGesture(int32_t hobj)
+{
+    // An edit under way ends first: its own snapshot is the newest until
+    // then.
+    if (!EditableInPlace(GetObjectRecord(hobj)) || !EndEditSurvives())
         return;
+    const std::weak_ptr<bool> alive = Lifetime();
     changed_ = false;
     SaveUndoAuto();
     if (!alive.expired())
@@ -50,16 +62,15 @@ void TBrelvixVect::StartEditGesture(int32_t hobj)
 
 void TBrelvixVect::BeginTextEdit(int32_t hobj, bool hasSnapshot)
 {
-    TQkVObject* record = GetObjectRecord(hobj);
-    if (!record || !record->TextEditable || (record->Kind != qkvkText && record->Kind != qkvkMemo))
-        return;
     // Ending the edit before, the focus change and the layout pass run
-    // handlers that may destroy the view.
-    const std::weak_ptr<bool> alive = Lifetime();
-    if (IsEditing())
-        EndTextEdit();
-    if (alive.expired())
+    // handlers that may destroy the view, or add objects, which moves the
+    // records.
+    if (!EditableInPlace(GetObjectRecord(hobj)) || !EndEditSurvives())
         return;
+    TQkVObject* record = GetObjectRecord(hobj);
+    if (!EditableInPlace(record))
+        return;
+    const std::weak_ptr<bool> alive = Lifetime();
     TVectGesture& g = *gesture_;
     g.Edited = hobj;
     g.TextBeforeEdit = record->Text.value_or(std::string());

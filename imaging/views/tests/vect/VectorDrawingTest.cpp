@@ -57,16 +57,18 @@ protected:
         return objects.AddObjectRecord(OfKind(kind, x1, y1, x2, y2));
     }
     TQkVObject& Record(int32_t handle) { return *objects.GetObjectRecord(handle); }
-    // Two lines of 12-pixel text in a 60 x 30 box.
-    int32_t AddMemo()
+    // An object of a kind that writes `text` in 12-pixel DejaVu Sans.
+    int32_t AddWriting(TQkVObjKind kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const std::string& text)
     {
-        const int32_t memo = Add(qkvkMemo, 2, 2, 61, 31);
-        Record(memo).Text = "Wide\nWWW";
-        Record(memo).Font = TLogFont{};
-        Record(memo).Font->lfHeight = -12;
-        Record(memo).Font->lfFaceName = "DejaVu Sans";
-        return memo;
+        const int32_t hobj = Add(kind, x1, y1, x2, y2);
+        Record(hobj).Text = text;
+        Record(hobj).Font = TLogFont{};
+        Record(hobj).Font->lfHeight = -12;
+        Record(hobj).Font->lfFaceName = "DejaVu Sans";
+        return hobj;
     }
+    // Two lines of text in a 60 x 30 box.
+    int32_t AddMemo() { return AddWriting(qkvkMemo, 2, 2, 61, 31, "Wide\nWWW"); }
     void DrawAll(TBitmap& destination)
     {
         painter.DrawObjects(qkvAllObjects, true, TQkVMapping(), nullptr, destination);
@@ -232,11 +234,7 @@ TEST_F(VectorDrawing, RulersLabelTheirLengthInTheirUnit)
 // inside the frame on every side, and the whole text's ink within.
 TEST_F(VectorDrawing, AFramedLabelHoldsItsWholeTextClearOfTheFrame)
 {
-    const int32_t line = Add(qkvkLabelLine, 90, 60, 140, 30);
-    Record(line).Text = "label";
-    Record(line).Font = TLogFont{};
-    Record(line).Font->lfHeight = -12;
-    Record(line).Font->lfFaceName = "DejaVu Sans";
+    const int32_t line = AddWriting(qkvkLabelLine, 90, 60, 140, 30, "label");
     auto destination = White(200, 120);
     DrawAll(*destination);
     const auto ink = [](TBitmap& bitmap, const TRect& area) {
@@ -294,11 +292,7 @@ TEST_F(VectorDrawing, MemosAreLaidOutByATextControlUnlessBeingEdited)
 // along a curve: the same pixels as the memo drawn alone.
 TEST_F(VectorDrawing, AMemoAfterATurnedTextIsDrawnAsAlone)
 {
-    const int32_t text = Add(qkvkText, 80, 0, 119, 49);
-    Record(text).Text = "Turned";
-    Record(text).Font = TLogFont{};
-    Record(text).Font->lfHeight = -12;
-    Record(text).Font->lfFaceName = "DejaVu Sans";
+    const int32_t text = AddWriting(qkvkText, 80, 0, 119, 49, "Turned");
     AddMemo();
     const auto memoArea = [&](bool textShown) {
         Record(text).Flags = textShown ? qkvfSelectable | qkvfVisible : qkvfSelectable;
