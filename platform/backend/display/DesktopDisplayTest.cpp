@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -22,7 +23,6 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
 #include "platform/gfx/Canvas.h"
-#include "platform/gfx/FontLookup.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ColorDialog.h"
@@ -31,6 +31,7 @@
 #include "platform/ui/FontDialog.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/tests/DialogLabelShortcuts.h"
 
 // Last: Xlib's macros clash with names above.
 #include <SDL2/SDL_syswm.h>
@@ -134,10 +135,9 @@ TEST_F(DesktopDisplayTest, ShapedFormLeavesItsCutCornersToTheDesktop)
     form.SetColor(clRed);
     form.SetWindowRgn(TRegion::RoundRect(0, 0, 60, 40, 15, 15));
     form.Show();
-    Application()->ProcessMessages();
-    auto screen = backend.X11()->CaptureScreen();
-    EXPECT_EQ(ScreenPixel(*screen, 80, 70), clRed);
-    EXPECT_EQ(ScreenPixel(*screen, 50, 50), clBlack); // the root window shows through
+    // A window manager maps the window once it has taken it in.
+    ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(*backend.X11()->CaptureScreen(), 80, 70) == clRed; }));
+    EXPECT_EQ(ScreenPixel(*backend.X11()->CaptureScreen(), 50, 50), clBlack); // the root window shows through
 }
 
 TEST_F(DesktopDisplayTest, PerPixelAlphaWindowStaysHiddenWithoutACompositor)
@@ -373,9 +373,15 @@ TEST_F(DesktopDisplayTest, WindowKindsReachTheWindowManager)
     EXPECT_FALSE(XGetTransientForHint(display, mainWindow, &transientFor));
     if (!TX11Desktop::WindowManagerRunning(display))
         return;
-    const std::vector<Window> clients = RootWindowList(display, "_NET_CLIENT_LIST");
-    EXPECT_NE(std::find(clients.begin(), clients.end(), mainWindow), clients.end());
-    EXPECT_NE(std::find(clients.begin(), clients.end(), ownedWindow), clients.end());
+    // The window manager lists a window once it has taken it in.
+    const auto listed = [&](Window window) {
+        return PumpUntil([&] {
+            const std::vector<Window> clients = RootWindowList(display, "_NET_CLIENT_LIST");
+            return std::find(clients.begin(), clients.end(), window) != clients.end();
+        });
+    };
+    EXPECT_TRUE(listed(mainWindow));
+    EXPECT_TRUE(listed(ownedWindow));
 }
 
 // Clicks at a point of a window's client area with real X input.
@@ -440,43 +446,19 @@ TEST_F(DesktopDisplayTest, TheKeyboardGoesToTheOwnerOfAClosedWindowAndToTheClick
 }
 
 // The underlined letters of the colour and font dialogs' labels, typed on
-// the desktop's keyboard, give the keyboard to the control each label names
-// (the swatches and the family edit have it first).
+// the desktop's keyboard, give the keyboard to the control each label names.
 TEST_F(DesktopDisplayTest, EachLabelShortcutOfTheColourAndFontDialogsFocusesItsControl)
 {
     Display* display = static_cast<Display*>(backend.X11()->Display());
-    TColorDialogForm colors(nullptr, RGB(1, 2, 3));
-    TFont initial;
-    initial.SetName("DejaVu Sans");
-    TFontDialogForm fonts(nullptr, initial, InstalledFontFamilies());
-    const struct {
-        TForm* Form;
-        const char* Keys;
-        TWinControl* Control;
-    } cases[] = {
-        {&colors, "alt+h", colors.Field(TColorDialogForm::fdHue)},
-        {&colors, "alt+l", colors.Field(TColorDialogForm::fdLum)},
-        {&colors, "alt+s", colors.Field(TColorDialogForm::fdSat)},
-        {&colors, "alt+r", colors.Field(TColorDialogForm::fdRed)},
-        {&colors, "alt+g", colors.Field(TColorDialogForm::fdGreen)},
-        {&colors, "alt+u", colors.Field(TColorDialogForm::fdBlue)},
-        {&colors, "alt+b", colors.Swatches()},
-        {&fonts, "alt+s", fonts.SizeBox()},
-        {&fonts, "alt+f", fonts.FamilyEdit()},
-    };
-    // A combo box types in an edit of its own.
-    const auto hasKeyboard = [](TForm& form, TWinControl* control) {
-        TWinControl* focused = form.ActiveControl();
-        return focused != nullptr && control->ContainsControl(focused);
-    };
-    for (const auto& c : cases) {
-        c.Form->Show();
-        const Window window = TX11Desktop::XWindowOf(*c.Form->NativeWindow());
-        ASSERT_TRUE(PumpUntil([&] { return FocusedWindow(display) == window; })) << c.Keys;
-        ASSERT_EQ(RunTool({"xdotool", "key", c.Keys}), 0);
-        EXPECT_TRUE(PumpUntil([&] { return hasKeyboard(*c.Form, c.Control); }))
-            << c.Control->Name() << " by " << c.Keys;
-        c.Form->Hide();
+    TShortcutDialogs dialogs;
+    for (const TLabelShortcut& shortcut : dialogs.Shortcuts()) {
+        const std::string keys = std::string("alt+") + char(std::tolower(shortcut.Letter));
+        shortcut.Form->Show();
+        const Window window = TX11Desktop::XWindowOf(*shortcut.Form->NativeWindow());
+        ASSERT_TRUE(PumpUntil([&] { return FocusedWindow(display) == window; })) << keys;
+        ASSERT_EQ(RunTool({"xdotool", "key", keys}), 0);
+        EXPECT_TRUE(PumpUntil([&] { return HasKeyboard(shortcut); })) << shortcut.Control->Name() << " by " << keys;
+        shortcut.Form->Hide();
         Application()->ProcessMessages();
     }
 }

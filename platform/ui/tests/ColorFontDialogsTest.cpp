@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include "DialogLabelShortcuts.h"
+
 #include "platform/gfx/FontLookup.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/ColorDialog.h"
@@ -7,7 +9,6 @@
 #include "platform/ui/Edit.h"
 #include "platform/ui/FontDialog.h"
 #include "platform/ui/ListView.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace {
@@ -141,36 +142,16 @@ TEST_F(ColorFontDialogsTest, CancelChangesNothing)
 }
 
 // Each underlined letter of the dialogs' labels gives the keyboard to the
-// control the label names (the swatches and the family edit have it first).
+// control the label names.
 TEST_F(ColorFontDialogsTest, EachLabelsShortcutFocusesItsControl)
 {
-    TColorDialogForm colors(nullptr, RGB(1, 2, 3));
-    TFont initial;
-    initial.SetName("DejaVu Sans");
-    TFontDialogForm fonts(nullptr, initial, InstalledFontFamilies());
-    const struct {
-        TForm* Form;
-        uint16_t Key;
-        TWinControl* Control;
-    } cases[] = {
-        {&colors, 'H', colors.Field(TColorDialogForm::fdHue)},
-        {&colors, 'L', colors.Field(TColorDialogForm::fdLum)},
-        {&colors, 'S', colors.Field(TColorDialogForm::fdSat)},
-        {&colors, 'R', colors.Field(TColorDialogForm::fdRed)},
-        {&colors, 'G', colors.Field(TColorDialogForm::fdGreen)},
-        {&colors, 'U', colors.Field(TColorDialogForm::fdBlue)},
-        {&colors, 'B', colors.Swatches()},
-        {&fonts, 'S', fonts.SizeBox()},
-        {&fonts, 'F', fonts.FamilyEdit()},
-    };
-    for (const auto& c : cases) {
-        c.Form->Show();
+    TShortcutDialogs dialogs;
+    for (const TLabelShortcut& shortcut : dialogs.Shortcuts()) {
+        shortcut.Form->Show();
         Pump();
-        Press(c.Key, {VK_MENU});
-        // A combo box types in an edit of its own.
-        TWinControl* focused = Screen()->ActiveControl();
-        EXPECT_TRUE(focused && c.Control->ContainsControl(focused)) << c.Control->Name() << " by Alt+" << char(c.Key);
-        c.Form->Hide();
+        Press(uint16_t(shortcut.Letter), {VK_MENU});
+        EXPECT_TRUE(HasKeyboard(shortcut)) << shortcut.Control->Name() << " by Alt+" << shortcut.Letter;
+        shortcut.Form->Hide();
     }
 }
 
