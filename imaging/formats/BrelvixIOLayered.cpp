@@ -47,6 +47,12 @@ void PlaceLayers(IBrelvixView& view, TQkLayerList& layers, const TIOParamsVals& 
         view.GetLayer(view.AddLayer(nullptr))->Assign(*layers[i]);
 }
 
+std::string NoMemoryForPage(int32_t width, int32_t height)
+{
+    return "There is not enough memory for the objects' image of " + std::to_string(width) + " x " +
+        std::to_string(height) + " pixels";
+}
+
 } // namespace
 
 IBrelvixView* TBrelvixIO::AttachedImageView() const
@@ -182,9 +188,7 @@ bool TBrelvixIO::LoadObjectsFileInto(TQkView& view, const std::string& fileName)
     page.SetLocation(image.TakeOverLocation());
     const bool withinLimit = WithinBitmapLimit(width, height);
     if (!withinLimit || !page.Allocate(width, height, qk24RGB)) {
-        layeredLastError_ = withinLimit ? "There is not enough memory for the objects' image of " +
-                std::to_string(width) + " x " + std::to_string(height) + " pixels"
-                                        : BitmapLimitMessage(width, height);
+        layeredLastError_ = withinLimit ? NoMemoryForPage(width, height) : BitmapLimitMessage(width, height);
         kept.SetPosition(0);
         objects.LoadObjectsFromStream(kept);
         return false;
