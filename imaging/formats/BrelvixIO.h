@@ -260,6 +260,10 @@ public:
     // Without an attached view of the type's class nothing loads and Aborting
     // is set.
     void LoadLayeredFromStream(TStream& stream, int32_t fileType);
+    // Why the last load of vector objects, layers or both failed, when it
+    // said: objects reaching past the library's pixel limit. Empty after one
+    // that succeeded, or that failed without a reason.
+    const std::string& LayeredLastError() const { return layeredLastError_; }
 
     // Parameters only: no pixels, no progress, never handed to a worker,
     // failures leave FileType 0.
@@ -417,6 +421,7 @@ private:
     IBrelvixView* AttachedImageView() const;
     TQkView* LayeredFileView(int32_t fileType) const;
     bool LoadLayeredFileInto(TQkView& view, const std::string& fileName, int32_t fileType);
+    bool LoadObjectsFileInto(TQkView& view, const std::string& fileName);
     void FlattenTemporaryView(TQkView& view, int32_t fileType);
     // Photoshop documents with an attached image view: the layers go into
     // the view, and a save writes the view's layers over their flattening.
@@ -503,6 +508,7 @@ private:
     std::string saveLastError_;
     std::string loadLastError_;
     std::string aviLastError_;
+    std::string layeredLastError_;
     std::unique_ptr<TQkAviReader> aviReader_;
     std::unique_ptr<TQkTWainParams> twainParams_;
     std::unique_ptr<TQkWia> wia_;

@@ -4,12 +4,15 @@
 // own loaders, or through a temporary view when none is attached.
 
 #include <algorithm>
+#include <string>
 
+#include "imaging/core/QkSettings.h"
 #include "imaging/core/support/QkFileStreams.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/psd/QkPsd.h"
+#include "platform/core/Streams.h"
 #include "platform/core/Threads.h"
 
 namespace {
@@ -42,6 +45,12 @@ void PlaceLayers(IBrelvixView& view, TQkLayerList& layers, const TIOParamsVals& 
     view.GetLayer(target)->Assign(*layers.front());
     for (size_t i = 1; i < layers.size(); ++i)
         view.GetLayer(view.AddLayer(nullptr))->Assign(*layers[i]);
+}
+
+std::string NoMemoryForPage(int32_t width, int32_t height)
+{
+    return "There is not enough memory for the objects' image of " + std::to_string(width) + " x " +
+        std::to_string(height) + " pixels";
 }
 
 } // namespace
@@ -126,6 +135,7 @@ TQkView* TBrelvixIO::LayeredFileView(int32_t fileType) const
 // error goes to the caller.
 void TBrelvixIO::LoadLayeredFromFile(const std::string& fileName, int32_t fileType)
 {
+    layeredLastError_.clear();
     TQkView* attached = LayeredFileView(fileType);
     const std::unique_ptr<TQkView> temporary = attached ? nullptr : CreateTemporaryView();
     TQkView* view = attached ? attached : temporary.get();
@@ -150,22 +160,42 @@ void TBrelvixIO::LoadLayeredFromFile(const std::string& fileName, int32_t fileTy
     DoFinishWork();
 }
 
-// Objects alone get an image of their extent, white and fully transparent,
-// so that only the objects show.
 bool TBrelvixIO::LoadLayeredFileInto(TQkView& view, const std::string& fileName, int32_t fileType)
 {
     if (fileType == ioLYR)
         return view.AsBrelvixView()->LoadLayersFromFile(fileName);
-    IBrelvixVect& objects = *view.AsBrelvixVect();
     if (fileType == ioALL)
-        return objects.LoadAllFromFile(fileName);
+        return view.AsBrelvixVect()->LoadAllFromFile(fileName);
+    return LoadObjectsFileInto(view, fileName);
+}
+
+// Objects alone get an image of their extent, white and fully transparent,
+// so that only the objects show. Objects may be dragged as far as the user
+// likes: a file whose extent the library cannot hold is refused, saying
+// why, and the view keeps the objects and the image it had.
+bool TBrelvixIO::LoadObjectsFileInto(TQkView& view, const std::string& fileName)
+{
+    IBrelvixVect& objects = *view.AsBrelvixVect();
+    TMemoryStream kept;
+    objects.SaveObjectsToStream(kept);
     if (!objects.LoadObjectsFromFile(fileName))
         return false;
     const TRect extent = objects.GetObjectsExtent();
+    const int32_t width = std::max(extent.Right, 1);
+    const int32_t height = std::max(extent.Bottom, 1);
     TQkBitmap& image = *view.GetImageBitmap();
-    image.Allocate(std::max(extent.Right, 1), std::max(extent.Bottom, 1), qk24RGB);
-    image.Fill(0xFFFFFF);
-    image.GetAlphaChannel()->Fill(0);
+    TQkBitmap page;
+    page.SetLocation(image.TakeOverLocation());
+    const bool withinLimit = WithinBitmapLimit(width, height);
+    if (!withinLimit || !page.Allocate(width, height, qk24RGB)) {
+        layeredLastError_ = withinLimit ? NoMemoryForPage(width, height) : BitmapLimitMessage(width, height);
+        kept.SetPosition(0);
+        objects.LoadObjectsFromStream(kept);
+        return false;
+    }
+    page.Fill(0xFFFFFF);
+    page.GetAlphaChannel()->Fill(0);
+    image.TakeOver(page);
     view.Update();
     return true;
 }
@@ -194,6 +224,7 @@ void TBrelvixIO::LoadLayeredFromStream(TStream& stream, int32_t fileType)
         TThread::Synchronize(nullptr, [&] { LoadLayeredFromStream(stream, fileType); });
         return;
     }
+    layeredLastError_.clear();
     TQkView* view = LayeredFileView(fileType);
     if (view == nullptr)
         aborting_ = true;

@@ -139,10 +139,10 @@ TColorDialogForm::TColorDialogForm(TComponent* owner, TColor initial) : TForm(ow
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
     SetClientSize(420, 242);
-    MakeChildLabel(this, "&Basic colors:", 8, 8);
     swatches_ = MakeChildControl<TColorSwatches>(this, "Swatches",
                                                  Bounds(8, 24, TColorSwatches::Columns * TColorSwatches::CellWidth,
                                                         TColorSwatches::Rows * TColorSwatches::CellHeight));
+    MakeChildLabel(this, "&Basic colors:", 8, 8, swatches_);
     swatches_->SelectionChanged = [this] {
         color_ = BasicColors()[swatches_->Selected()];
         ShowColor(0, FieldCount);
@@ -151,8 +151,8 @@ TColorDialogForm::TColorDialogForm(TComponent* owner, TColor initial) : TForm(ow
     static const char* const names[FieldCount] = {"HueEdit", "LumEdit", "SatEdit", "RedEdit", "GreenEdit", "BlueEdit"};
     for (int32_t i = 0; i < FieldCount; ++i) {
         const int32_t x = i < fdRed ? 232 : 324, y = 100 + (i % 3) * 30;
-        MakeChildLabel(this, captions[i], x, y + 3);
         fields_[i] = MakeChildControl<TEdit>(this, names[i], Bounds(x + 44, y, 40, 21));
+        MakeChildLabel(this, captions[i], x, y + 3, fields_[i]);
         fields_[i]->SetMaxLength(3);
         fields_[i]->OnChange = [this, i](TObject*) { FieldChanged(static_cast<TField>(i)); };
     }

@@ -32,8 +32,8 @@ TFontDialogForm::TFontDialogForm(TComponent* owner, const TFont& initial, std::v
     SetPosition(poScreenCenter);
     SetClientSize(430, 244);
 
-    MakeChildLabel(this, "&Font:", 8, 8);
     familyEdit_ = MakeChildControl<TEdit>(this, "FamilyEdit", Bounds(8, 24, 200, 21));
+    MakeChildLabel(this, "&Font:", 8, 8, familyEdit_);
     familyList_ = MakeChildControl<TListView>(this, "FamilyList", Bounds(8, 48, 200, 150));
     familyList_->SetViewStyle(vsReport);
     familyList_->SetShowColumnHeaders(false);
@@ -51,8 +51,8 @@ TFontDialogForm::TFontDialogForm(TComponent* owner, const TFont& initial, std::v
     };
     familyEdit_->OnChange = [this](TObject*) { FamilyTyped(); };
 
-    MakeChildLabel(this, "&Size:", 220, 8);
     sizeBox_ = MakeChildControl<TComboBox>(this, "SizeBox", Bounds(220, 24, 60, 21));
+    MakeChildLabel(this, "&Size:", 220, 8, sizeBox_);
     for (int32_t size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         sizeBox_->Items()->Add(std::to_string(size));
     sizeBox_->OnChange = [this](TObject*) { Invalidate(); };

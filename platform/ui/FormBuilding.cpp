@@ -6,13 +6,14 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/StdCtrls.h"
 
-TLabel* MakeChildLabel(TCustomForm* form, const std::string& caption, int32_t x, int32_t y)
+TLabel* MakeChildLabel(TCustomForm* form, const std::string& caption, int32_t x, int32_t y, TWinControl* focusControl)
 {
     auto* label = new TLabel(form);
     label->SetParent(form);
     label->SetCaption(caption);
     label->SetLeft(x);
     label->SetTop(y);
+    label->SetFocusControl(focusControl);
     return label;
 }
 

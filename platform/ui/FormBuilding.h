@@ -36,8 +36,10 @@ class TCanvas;
 // returns the inside.
 TRect DrawSunkenSample(TCanvas& canvas, TRect rect, TColor fill);
 
-// A caption at (x, y) that sizes itself to its text.
-TLabel* MakeChildLabel(TCustomForm* form, const std::string& caption, int32_t x, int32_t y);
+// A caption at (x, y) that sizes itself to its text; its accelerator gives
+// the keyboard to `focusControl`.
+TLabel* MakeChildLabel(TCustomForm* form, const std::string& caption, int32_t x, int32_t y,
+                       TWinControl* focusControl = nullptr);
 
 struct TDialogButtons {
     TButton* Ok = nullptr;

@@ -95,6 +95,12 @@ void TCustomLabel::Paint()
 
 void TCustomLabel::Dispatch(TMessage& message)
 {
+    if (message.Msg == CM_DIALOGCHAR && focusControl_ && Enabled() && showAccelChar_ &&
+        IsAccel(static_cast<char32_t>(message.WParam), Caption()) && focusControl_->CanFocus()) {
+        focusControl_->SetFocus();
+        message.Result = 1;
+        return;
+    }
     TGraphicControl::Dispatch(message);
     switch (message.Msg) {
     case CM_TEXTCHANGED:
@@ -106,4 +112,10 @@ void TCustomLabel::Dispatch(TMessage& message)
     case CM_COLORCHANGED: Invalidate(); break;
     default: break;
     }
+}
+
+void TCustomLabel::Notification(TComponent* component, TOperation operation)
+{
+    TGraphicControl::Notification(component, operation);
+    focusControl_.Forget(component, operation);
 }

@@ -20,6 +20,9 @@ public:
     // "&x" underlines x and "&&" shows "&"; off, the caption shows as it stands.
     bool ShowAccelChar() const { return showAccelChar_; }
     void SetShowAccelChar(bool value);
+    // The control that the caption's accelerator gives the keyboard to.
+    TWinControl* FocusControl() const { return focusControl_; }
+    void SetFocusControl(TWinControl* value) { focusControl_.Set(value); }
 
     // The size of the caption in the label's font, as AutoSize takes it.
     TSize TextExtent();
@@ -27,6 +30,7 @@ public:
 protected:
     void Paint() override;
     void Dispatch(TMessage& message) override;
+    void Notification(TComponent* component, TOperation operation) override;
     bool CanAutoSize(int32_t& newWidth, int32_t& newHeight) override;
 
 private:
@@ -36,6 +40,7 @@ private:
     TAlignment alignment_ = taLeftJustify;
     bool transparent_ = false;
     bool showAccelChar_ = true;
+    TComponentRef<TWinControl> focusControl_{this};
 };
 
 class TLabel : public TCustomLabel {

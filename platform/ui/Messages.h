@@ -178,6 +178,7 @@ constexpr uint16_t VK_APPS = 0x5D;
 constexpr uint16_t VK_ADD = 0x6B;
 constexpr uint16_t VK_SUBTRACT = 0x6D;
 constexpr uint16_t VK_F1 = 0x70;
+constexpr uint16_t VK_F2 = 0x71;
 constexpr uint16_t VK_F4 = 0x73;
 constexpr uint16_t VK_F10 = 0x79;
 // Letters and digits are their upper-case ASCII codes ('A'..'Z', '0'..'9').

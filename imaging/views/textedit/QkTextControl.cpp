@@ -133,6 +133,12 @@ TQkTextContent TQkTextControl::TakeContent()
     return content;
 }
 
+TQkTextContent TQkTextControl::Content()
+{
+    PackFontRuns();
+    return {Text(), runs_, charRuns_};
+}
+
 std::string TQkTextControl::Text() const { return Utf32ToUtf8(chars_); }
 
 void TQkTextControl::PackFontRuns()

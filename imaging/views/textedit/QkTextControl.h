@@ -76,6 +76,8 @@ public:
     void SetContent(TQkTextContent content);
     // Packs the runs and gives the content back; the control is then empty.
     TQkTextContent TakeContent();
+    // Packs the runs and gives a copy of the content; editing goes on.
+    TQkTextContent Content();
     std::string Text() const;
     int32_t TextLength() const { return static_cast<int32_t>(chars_.size()); }
     const std::vector<TQkFormatRun>& FontRuns() const { return runs_; }

@@ -44,17 +44,18 @@ TQkCharMetrics TQkTextControl::MeasureChar(int32_t index)
 void TQkTextControl::ApplyRun(TCanvas& canvas, const TQkFormatRun& given, bool selected) const
 {
     const TQkFormatRun run = singleFormat_ ? DefaultRun() : given;
-    const TColor fontColor = canvas.Font()->Color();
-    const TColor backColor = canvas.Brush()->Color();
-    RunToFont(run, *canvas.Font());
-    canvas.Font()->SetHeight(static_cast<int32_t>(Trunc(run.FontHeight * zoom_)));
+    // The glyphs go out in the font they were measured in, made afresh from
+    // the run: nothing the canvas kept from what was drawn before (a turned
+    // text's orientation, another quality or pitch) carries over.
+    TFont font;
+    RunToFont(run, font);
+    font.SetHeight(static_cast<int32_t>(Trunc(run.FontHeight * zoom_)));
     if (monochromeDraw_)
-        canvas.Font()->SetColor(fontColor);
-    else
+        font.SetColor(canvas.Font()->Color());
+    canvas.Font()->Assign(&font);
+    if (!monochromeDraw_)
         canvas.Brush()->SetColor(run.BackColor);
     canvas.Brush()->SetStyle(static_cast<TBrushStyle>(run.BackStyle));
-    if (monochromeDraw_)
-        canvas.Brush()->SetColor(backColor);
     if (selected) {
         canvas.Font()->SetColor(~canvas.Font()->Color() & 0xFFFFFF);
         canvas.Brush()->SetColor(~canvas.Brush()->Color() & 0xFFFFFF);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "imaging/core/support/QkTextRoutines.h"
@@ -129,13 +130,16 @@ void TBrelvixVect::SetObjUserDataLen(int32_t hobj, int32_t length)
 
 TRect TBrelvixVect::GetObjectsExtent()
 {
-    TRect extent{0, 0, 0, 0};
+    // An object at the largest coordinate has no pixel after it: the extent
+    // stops there.
+    int64_t right = 0, bottom = 0;
     for (const int32_t hobj : objects_.ZOrder()) {
         const TQkVObject& record = *GetObjectRecord(hobj);
-        extent.Right = std::max({extent.Right, record.X1 + 1, record.X2 + 1});
-        extent.Bottom = std::max({extent.Bottom, record.Y1 + 1, record.Y2 + 1});
+        right = std::max({right, int64_t{record.X1} + 1, int64_t{record.X2} + 1});
+        bottom = std::max({bottom, int64_t{record.Y1} + 1, int64_t{record.Y2} + 1});
     }
-    return extent;
+    constexpr int64_t largest = std::numeric_limits<int32_t>::max();
+    return {0, 0, int32_t(std::min(right, largest)), int32_t(std::min(bottom, largest))};
 }
 
 // ---- Selection ----

@@ -364,6 +364,7 @@ private:
     TQkVObject* SingleSelectedPolyline();
     // ---- Undo and copying ----
     void DropUselessSnapshot();
+    void DropSnapshot();
     int32_t AddCopyOf(const TQkVObject& record, TQkVObjectSet& from);
     // ---- Mouse ----
     int32_t CreationKindFor(TQkVectInteract interact) const;
@@ -393,6 +394,18 @@ private:
     void TrackUserObject(TShiftState shift, int32_t x, int32_t y);
     // ---- In-place editing ----
     void CreateTextEditors();
+    // `hasSnapshot`: the edit is a gesture of its own, whose undo snapshot
+    // was just taken.
+    void BeginTextEdit(int32_t hobj, bool hasSnapshot);
+    // F2: a snapshot, then the edit.
+    void StartEditGesture(int32_t hobj);
+    // Ends an edit under way; false when a handler destroyed the view.
+    bool EndEditSurvives();
+    // The editor's text (and a memo's runs) into the record; the memo
+    // editor gives its content up when the edit ends.
+    void TakeEditorText(TQkVObject& record, bool ending);
+    // A save, a copy or an undo snapshot during an edit holds what was typed.
+    void KeepTypedText();
     void TextEditChange();
     bool FireTextKeyDown(TWinControl& editor, uint16_t& key, TShiftState shift);
     void TextEditKeyDown(uint16_t& key, TShiftState shift);

@@ -12,6 +12,7 @@
 
 bool TBrelvixVect::CopyObjectsToClipboard()
 {
+    KeepTypedText();
     TQkVObjectSet copied;
     const std::vector<int32_t>& chosen = objects_.Selection().empty() ? objects_.ZOrder() : objects_.Selection();
     for (const int32_t hobj : chosen)

@@ -12,6 +12,15 @@
 #include "platform/gfx/Font.h"
 #include "platform/gfx/LogFont.h"
 
+namespace {
+
+bool EditableInPlace(const TQkVObject* record)
+{
+    return record && record->TextEditable && (record->Kind == qkvkText || record->Kind == qkvkMemo);
+}
+
+} // namespace
+
 void TBrelvixVect::CreateTextEditors()
 {
     textEdit_ = new TQkEdit(this);
@@ -28,21 +37,45 @@ bool TBrelvixVect::IsEditing() const { return gesture_->Edited >= 0; }
 
 int32_t TBrelvixVect::EditedObject() const { return gesture_->Edited; }
 
-void TBrelvixVect::StartTextEdit(int32_t hobj)
+void TBrelvixVect::StartTextEdit(int32_t hobj) { BeginTextEdit(hobj, false); }
+
+bool TBrelvixVect::EndEditSurvives()
 {
-    TQkVObject* record = GetObjectRecord(hobj);
-    if (!record || !record->TextEditable || (record->Kind != qkvkText && record->Kind != qkvkMemo))
-        return;
-    // Ending the edit before, the focus change and the layout pass run
-    // handlers that may destroy the view.
     const std::weak_ptr<bool> alive = Lifetime();
     if (IsEditing())
         EndTextEdit();
-    if (alive.expired())
+    return !alive.expired();
+}
+
+void TBrelvixVect::StartEditGesture(int32_t hobj)
+{
+    // An edit under way ends first: its own snapshot is the newest until
+    // then.
+    if (!EditableInPlace(GetObjectRecord(hobj)) || !EndEditSurvives())
         return;
+    const std::weak_ptr<bool> alive = Lifetime();
+    changed_ = false;
+    SaveUndoAuto();
+    if (!alive.expired())
+        BeginTextEdit(hobj, snapshotTaken_);
+}
+
+void TBrelvixVect::BeginTextEdit(int32_t hobj, bool hasSnapshot)
+{
+    // Ending the edit before, the focus change and the layout pass run
+    // handlers that may destroy the view, or add objects, which moves the
+    // records.
+    if (!EditableInPlace(GetObjectRecord(hobj)) || !EndEditSurvives())
+        return;
+    TQkVObject* record = GetObjectRecord(hobj);
+    if (!EditableInPlace(record))
+        return;
+    const std::weak_ptr<bool> alive = Lifetime();
     TVectGesture& g = *gesture_;
     g.Edited = hobj;
     g.TextBeforeEdit = record->Text.value_or(std::string());
+    g.EditHasSnapshot = hasSnapshot;
+    g.BeforeEdit = TEditedContent::Of(*record);
     painter_.EditedObject = hobj;
     if (record->Kind == qkvkText) {
         textEdit_->SetParent(this);
@@ -155,6 +188,25 @@ void TBrelvixVect::MemoEditKeyDown(uint16_t& key, TShiftState shift)
     }
 }
 
+void TBrelvixVect::TakeEditorText(TQkVObject& record, bool ending)
+{
+    if (record.Kind == qkvkText) {
+        record.Text = textEdit_->Text();
+        return;
+    }
+    TQkTextContent content = ending ? memoEdit_->TakeContent() : memoEdit_->Content();
+    record.Text = content.Text;
+    if (!record.CharRuns)
+        record.CharRuns.emplace();
+    GiveMemoContentBack(record, std::move(content));
+}
+
+void TBrelvixVect::KeepTypedText()
+{
+    if (TQkVObject* record = IsEditing() ? GetObjectRecord(gesture_->Edited) : nullptr)
+        TakeEditorText(*record, false);
+}
+
 void TBrelvixVect::EndTextEdit()
 {
     TVectGesture& g = *gesture_;
@@ -164,29 +216,29 @@ void TBrelvixVect::EndTextEdit()
     if (!record)
         return;
     const double zoomX = ZoomX() / 100, zoomY = ZoomY() / 100;
+    if (record->Kind == qkvkMemo && record->TextAutoSize && !destroying_)
+        record->Y2 = record->Y1 + int32_t(memoEdit_->ClientHeight() / zoomY);
+    TakeEditorText(*record, true);
     if (record->Kind == qkvkText) {
-        record->Text = textEdit_->Text();
         if (record->TextAutoSize && !destroying_) {
             Canvas()->Font()->Assign(textEdit_->Font());
             record->X2 = record->X1 + int32_t(Canvas()->TextWidth(*record->Text) / zoomX);
         }
         textEdit_->Hide();
     } else {
-        if (record->TextAutoSize && !destroying_)
-            record->Y2 = record->Y1 + int32_t(memoEdit_->ClientHeight() / zoomY);
-        TQkTextContent content = memoEdit_->TakeContent();
-        record->Text = content.Text;
-        if (!record->CharRuns)
-            record->CharRuns.emplace();
-        GiveMemoContentBack(*record, std::move(content));
         memoEdit_->Hide();
     }
+    // An edit that changed nothing takes back the snapshot it began with.
+    const bool useless = g.EditHasSnapshot && ObjAutoUndo && TEditedContent::Of(*record) == g.BeforeEdit;
+    g.EditHasSnapshot = false;
     // The handlers, the focus change's included, may destroy the view.
     const std::weak_ptr<bool> alive = Lifetime();
     if (OnDeactivateTextEdit)
         OnDeactivateTextEdit(this);
     if (alive.expired() || destroying_)
         return;
+    if (useless)
+        DropSnapshot();
     if (CanFocus())
         SetFocus();
     if (!alive.expired())

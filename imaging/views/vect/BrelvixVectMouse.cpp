@@ -16,7 +16,6 @@ constexpr TRect GrowingBox{1000000, 1000000, -1000000, -1000000};
 // Half the side of the square that picks a polyline point, screen pixels.
 constexpr int32_t PointPickHalfSide = 3;
 constexpr double SegmentPickDistance = 1.5;
-constexpr uint16_t KeyF2 = VK_F1 + 1;
 
 constexpr TCursor CursorCornerGrip = 1786;
 constexpr TCursor CursorTopBottomGrip = 1787;
@@ -361,8 +360,9 @@ void TBrelvixVect::SelectPress(TShiftState shift, int32_t x, int32_t y)
         SelectOnly(hobj);
         if (!alive.expired() && !wasSelected)
             DoUserSelectObject(hobj);
+        // The press took this gesture's snapshot, before the edit.
         if (!alive.expired())
-            StartTextEdit(hobj);
+            BeginTextEdit(hobj, snapshotTaken_);
         return;
     }
     int32_t grip = qkvgNone;
@@ -903,10 +903,10 @@ void TBrelvixVect::KeyDown(uint16_t& key, TShiftState shift)
         EndTextEdit();
         if (!alive.expired())
             Update();
-    } else if (key == KeyF2 && !objects_.Selection().empty()) {
+    } else if (key == VK_F2 && !objects_.Selection().empty()) {
         const int32_t first = objects_.Selection().front();
         if (IsTextKind(GetObjectRecord(first)->Kind))
-            StartTextEdit(first);
+            StartEditGesture(first);
     }
     if (!alive.expired() && objects_.Selection().size() == 1) {
         const TQkVObject& record = *GetObjectRecord(objects_.Selection().front());

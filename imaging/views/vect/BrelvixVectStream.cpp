@@ -33,7 +33,11 @@ void WriteOffset(TStream& stream, int64_t offset)
 
 void TBrelvixVect::SaveObjectsToStream(TMemoryStream& stream) { SaveObjectsToStream(static_cast<TStream&>(stream)); }
 
-void TBrelvixVect::SaveObjectsToStream(TStream& stream) { ::SaveObjectsToStream(objects_, stream); }
+void TBrelvixVect::SaveObjectsToStream(TStream& stream)
+{
+    KeepTypedText();
+    ::SaveObjectsToStream(objects_, stream);
+}
 
 bool TBrelvixVect::IsObjectsStream(TStream& stream) { return ::IsObjectsStream(stream); }
 

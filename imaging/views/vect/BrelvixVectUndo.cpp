@@ -47,8 +47,12 @@ void TBrelvixVect::ClearObjUndo() { undo_.clear(); }
 // A gesture that changed nothing takes back the snapshot its press made.
 void TBrelvixVect::DropUselessSnapshot()
 {
-    if (changed_ || !ObjAutoUndo || !snapshotTaken_)
-        return;
+    if (!changed_ && ObjAutoUndo && snapshotTaken_)
+        DropSnapshot();
+}
+
+void TBrelvixVect::DropSnapshot()
+{
     if (ObjUndoMode == qkumSeparated) {
         DropLastObjUndo();
         return;
@@ -101,6 +105,7 @@ void TBrelvixVect::Assign(const TPersistent* source)
 
 void TBrelvixVect::CopyObjectsTo(TBrelvixVect& destination)
 {
+    KeepTypedText();
     for (const int32_t hobj : objects_.ZOrder())
         destination.AddCopyOf(*GetObjectRecord(hobj), objects_);
     destination.Update();
@@ -108,6 +113,7 @@ void TBrelvixVect::CopyObjectsTo(TBrelvixVect& destination)
 
 int32_t TBrelvixVect::CopyObjectTo(int32_t hobj, TBrelvixVect& destination)
 {
+    KeepTypedText();
     const TQkVObject* record = GetObjectRecord(hobj);
     if (!record)
         return qkvNoObject;

@@ -159,16 +159,23 @@ void TQkVObjectPainter::DrawByKind(TObjectFrame& frame)
     switch (record.Kind) {
     case qkvkLine:
     case qkvkLabelLine: DrawLine(frame); break;
-    case qkvkBox:
+    case qkvkBox: {
         frame.UseRecordBrush();
         canvas.Pen().SetLineJoin(0);
-        if (record.AndFill)
-            FillRectAnd(frame.Destination, frame.X1, frame.Y1, frame.X2, frame.Y2,
-                        frame.AlphaPass ? record.PenColor : record.BrushColor);
-        else
+        const TRect box = frame.OrderedBox();
+        if (!record.AndFill)
             canvas.Rectangle(frame.X1, frame.Y1, frame.X2 + 1, frame.Y2 + 1);
-        frame.Include(frame.OrderedBox());
+        else if (frame.AlphaPass)
+            // The coverage is drawn on black in 24 bits, where ANDing would
+            // leave it black: the box covers its whole area, in the gray of
+            // its opacity.
+            frame.Destination.Canvas()->FillSolidRect(Rect(box.Left, box.Top, box.Right + 1, box.Bottom + 1),
+                                                      record.PenColor);
+        else
+            FillRectAnd(frame.Destination, frame.X1, frame.Y1, frame.X2, frame.Y2, record.BrushColor);
+        frame.Include(box);
         break;
+    }
     case qkvkEllipse:
         frame.UseRecordBrush();
         canvas.Ellipse(frame.X1, frame.Y1, frame.X2 + 1, frame.Y2 + 1);

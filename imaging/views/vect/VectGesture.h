@@ -4,9 +4,26 @@
 // are (screen), and the object being edited in place.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "imaging/views/vect/QkVObject.h"
+
+// What an in-place edit may change in its object: the text with its runs,
+// and the box that an auto-sized text or memo fits to it.
+struct TEditedContent {
+    std::optional<std::string> Text;
+    std::vector<TQkFormatRunRecord> FontRuns;
+    std::optional<std::vector<int32_t>> CharRuns;
+    TRect Box;
+
+    static TEditedContent Of(const TQkVObject& record)
+    {
+        return {record.Text, record.FontRuns, record.CharRuns, {record.X1, record.Y1, record.X2, record.Y2}};
+    }
+    friend bool operator==(const TEditedContent&, const TEditedContent&) = default;
+};
 
 struct TVectGesture {
     // The kind being created, 0 none.
@@ -27,6 +44,10 @@ struct TVectGesture {
     int32_t Edited = -1;
     // The text as it was when in-place editing started.
     std::string TextBeforeEdit;
+    // The edit started by F2 or a double click is a gesture of its own, with
+    // an undo snapshot that it takes back when it changes nothing.
+    bool EditHasSnapshot = false;
+    TEditedContent BeforeEdit;
     int32_t HoveredUser = -1;
     TPoint LastMouse{-1, -1};
     bool DoubleClick = false;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -24,8 +25,13 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/ColorDialog.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Edit.h"
+#include "platform/ui/FontDialog.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/tests/DialogLabelShortcuts.h"
 
 // Last: Xlib's macros clash with names above.
 #include <SDL2/SDL_syswm.h>
@@ -129,10 +135,9 @@ TEST_F(DesktopDisplayTest, ShapedFormLeavesItsCutCornersToTheDesktop)
     form.SetColor(clRed);
     form.SetWindowRgn(TRegion::RoundRect(0, 0, 60, 40, 15, 15));
     form.Show();
-    Application()->ProcessMessages();
-    auto screen = backend.X11()->CaptureScreen();
-    EXPECT_EQ(ScreenPixel(*screen, 80, 70), clRed);
-    EXPECT_EQ(ScreenPixel(*screen, 50, 50), clBlack); // the root window shows through
+    // A window manager maps the window once it has taken it in.
+    ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(*backend.X11()->CaptureScreen(), 80, 70) == clRed; }));
+    EXPECT_EQ(ScreenPixel(*backend.X11()->CaptureScreen(), 50, 50), clBlack); // the root window shows through
 }
 
 TEST_F(DesktopDisplayTest, PerPixelAlphaWindowStaysHiddenWithoutACompositor)
@@ -368,9 +373,15 @@ TEST_F(DesktopDisplayTest, WindowKindsReachTheWindowManager)
     EXPECT_FALSE(XGetTransientForHint(display, mainWindow, &transientFor));
     if (!TX11Desktop::WindowManagerRunning(display))
         return;
-    const std::vector<Window> clients = RootWindowList(display, "_NET_CLIENT_LIST");
-    EXPECT_NE(std::find(clients.begin(), clients.end(), mainWindow), clients.end());
-    EXPECT_NE(std::find(clients.begin(), clients.end(), ownedWindow), clients.end());
+    // The window manager lists a window once it has taken it in.
+    const auto listed = [&](Window window) {
+        return PumpUntil([&] {
+            const std::vector<Window> clients = RootWindowList(display, "_NET_CLIENT_LIST");
+            return std::find(clients.begin(), clients.end(), window) != clients.end();
+        });
+    };
+    EXPECT_TRUE(listed(mainWindow));
+    EXPECT_TRUE(listed(ownedWindow));
 }
 
 // Clicks at a point of a window's client area with real X input.
@@ -432,6 +443,24 @@ TEST_F(DesktopDisplayTest, TheKeyboardGoesToTheOwnerOfAClosedWindowAndToTheClick
     EXPECT_TRUE(PumpUntil(focusOn(modal))) << "the click took the keyboard past the modal window";
     XDestroyWindow(display, modal);
     XSync(display, False);
+}
+
+// The underlined letters of the colour and font dialogs' labels, typed on
+// the desktop's keyboard, give the keyboard to the control each label names.
+TEST_F(DesktopDisplayTest, EachLabelShortcutOfTheColourAndFontDialogsFocusesItsControl)
+{
+    Display* display = static_cast<Display*>(backend.X11()->Display());
+    TShortcutDialogs dialogs;
+    for (const TLabelShortcut& shortcut : dialogs.Shortcuts()) {
+        const std::string keys = std::string("alt+") + char(std::tolower(shortcut.Letter));
+        shortcut.Form->Show();
+        const Window window = TX11Desktop::XWindowOf(*shortcut.Form->NativeWindow());
+        ASSERT_TRUE(PumpUntil([&] { return FocusedWindow(display) == window; })) << keys;
+        ASSERT_EQ(RunTool({"xdotool", "key", keys}), 0);
+        EXPECT_TRUE(PumpUntil([&] { return HasKeyboard(shortcut); })) << shortcut.Control->Name() << " by " << keys;
+        shortcut.Form->Hide();
+        Application()->ProcessMessages();
+    }
 }
 
 // A window's title and the type of its text in a property of 8-bit items;

@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include "DialogLabelShortcuts.h"
+
 #include "platform/gfx/FontLookup.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/ColorDialog.h"
@@ -137,6 +139,56 @@ TEST_F(ColorFontDialogsTest, CancelChangesNothing)
     EXPECT_EQ(fonts.Font()->Name(), "DejaVu Sans");
     EXPECT_EQ(fonts.Font()->Size(), 11);
     EXPECT_TRUE(fonts.Font()->Style().Empty());
+}
+
+// Each underlined letter of the dialogs' labels gives the keyboard to the
+// control the label names.
+TEST_F(ColorFontDialogsTest, EachLabelsShortcutFocusesItsControl)
+{
+    TShortcutDialogs dialogs;
+    for (const TLabelShortcut& shortcut : dialogs.Shortcuts()) {
+        shortcut.Form->Show();
+        Pump();
+        Press(uint16_t(shortcut.Letter), {VK_MENU});
+        EXPECT_TRUE(HasKeyboard(shortcut)) << shortcut.Control->Name() << " by Alt+" << shortcut.Letter;
+        shortcut.Form->Hide();
+    }
+}
+
+// Alt+R, a number and Enter set the red of the colour; Alt+S, a size and
+// Enter the font's size.
+TEST_F(ColorFontDialogsTest, ALabelsShortcutThenTypingSetsTheValue)
+{
+    TColorDialog colors(nullptr);
+    colors.SetColor(RGB(200, 100, 50));
+    colors.OnShow = [&](TObject*) {
+        backend.KeyDown(VK_MENU);
+        backend.PressKey('R');
+        backend.KeyUp(VK_MENU);
+        backend.TypeText("10");
+        backend.PressKey(VK_RETURN);
+        // Should OK refuse, the dialog still ends.
+        backend.PressKey(VK_ESCAPE);
+    };
+    ASSERT_TRUE(colors.Execute());
+    Pump();
+    EXPECT_EQ(colors.Color(), RGB(10, 100, 50));
+
+    TFontDialog fonts(nullptr);
+    fonts.Font()->SetName("DejaVu Sans");
+    fonts.Font()->SetSize(11);
+    fonts.OnShow = [&](TObject*) {
+        backend.KeyDown(VK_MENU);
+        backend.PressKey('S');
+        backend.KeyUp(VK_MENU);
+        backend.TypeText("9");
+        backend.PressKey(VK_RETURN);
+        backend.PressKey(VK_ESCAPE);
+    };
+    ASSERT_TRUE(fonts.Execute());
+    EXPECT_EQ(fonts.Font()->Name(), "DejaVu Sans");
+    EXPECT_EQ(fonts.Font()->Size(), 9);
+    EXPECT_EQ(Beeps(), 0u);
 }
 
 TEST_F(ColorFontDialogsTest, FontDialogReturnsTheChosenFaceSizeAndStyle)

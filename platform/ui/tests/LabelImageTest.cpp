@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "UiTestSupport.h"
 #include "platform/core/Properties.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
+#include "platform/ui/Edit.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/XPManifest.h"
@@ -108,6 +111,46 @@ TEST_F(LabelImageTest, LabelShowsAmpersandsWhenAccelCharsAreOff)
     EXPECT_GT(label->Width(), withPrefix);
 }
 
+// A label's accelerator gives the keyboard to the control it names, unless
+// the label is disabled or shows its "&" as it stands; once that control is
+// freed the accelerator does nothing.
+TEST_F(LabelImageTest, ALabelsAcceleratorFocusesItsControl)
+{
+    auto* first = new TEdit(form.get());
+    first->SetParent(form.get());
+    auto* named = new TEdit(form.get());
+    named->SetParent(form.get());
+    named->SetTop(40);
+    auto* label = new TLabel(form.get());
+    label->SetParent(form.get());
+    label->SetCaption("&Name:");
+    label->SetFocusControl(named);
+    const struct {
+        const char* What;
+        std::function<void()> Set;
+        bool Focused;
+    } cases[] = {
+        {"the accelerator", [] {}, true},
+        {"a disabled label", [&] { label->SetEnabled(false); }, false},
+        {"the & shown as it stands", [&] { label->SetShowAccelChar(false); }, false},
+    };
+    for (const auto& c : cases) {
+        label->SetEnabled(true);
+        label->SetShowAccelChar(true);
+        Focus(*first);
+        c.Set();
+        Press('N', {VK_MENU});
+        EXPECT_EQ(named->Focused(), c.Focused) << c.What;
+    }
+    label->SetEnabled(true);
+    label->SetShowAccelChar(true);
+    Focus(*first);
+    delete named;
+    EXPECT_EQ(label->FocusControl(), nullptr);
+    Press('N', {VK_MENU});
+    EXPECT_TRUE(first->Focused()) << "a freed control is forgotten";
+}
+
 TEST_F(LabelImageTest, LabelRaisesClickAndMouseEvents)
 {
     auto* label = new TLabel(form.get());
@@ -203,6 +246,7 @@ TEST_F(LabelImageTest, ClassesAreRegisteredForResources)
     SetPropText(*label, "Transparent", "True");
     EXPECT_EQ(label->Alignment(), taCenter);
     EXPECT_TRUE(label->Transparent());
+    EXPECT_NE(GetPropInfo(*label, "FocusControl"), nullptr);
     auto* image = new TImage(form.get());
     SetPropText(*image, "Stretch", "True");
     EXPECT_TRUE(image->Stretch());

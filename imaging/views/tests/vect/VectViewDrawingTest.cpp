@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "imaging/core/bitmap/QkBitmap.h"
@@ -89,6 +90,66 @@ TEST_F(VectViewDrawing, DrawingIntoTheImageChangesOnlyThePixelsUnderObjects)
             ASSERT_EQ(p.g == 255 && p.b == 255, !inside) << x << "," << y;
         }
     EXPECT_EQ(image.GetPixel24(50, 50).r, 255);
+}
+
+// An AND-filled box shows each pixel under it ANDed with its brush colour,
+// whether the view draws it straight, through its off-screen buffer or
+// supersampled, and when it is drawn into the image.
+TEST_F(VectViewDrawing, AnAndFilledBoxAndsThePixelsUnderItWithItsBrush)
+{
+    const auto original = [](int32_t x, int32_t y) {
+        return TRGBPixel{uint8_t(x * 7 + y), uint8_t(x * 3 + y * 5), uint8_t(255 - x - y)};
+    };
+    const auto paint = [&](TQkBitmap& image) {
+        for (int32_t y = 0; y < image.GetHeight(); ++y)
+            for (int32_t x = 0; x < image.GetWidth(); ++x)
+                image.SetPixel24(x, y, original(x, y));
+    };
+    const TRect box{20, 30, 90, 70};
+    const TRGBPixel brush{0x0F, 0x3C, 0xF0};
+    const auto expected = [&](int32_t x, int32_t y) {
+        const TRGBPixel p = original(x, y);
+        const bool inside = x >= box.Left && x <= box.Right && y >= box.Top && y <= box.Bottom;
+        return inside ? TRGBPixel{uint8_t(p.b & brush.b), uint8_t(p.g & brush.g), uint8_t(p.r & brush.r)} : p;
+    };
+    const auto differences = [&](TQkBitmap& shown, int32_t left, int32_t top) {
+        int32_t count = 0;
+        for (int32_t y = 0; y < 200; ++y)
+            for (int32_t x = 0; x < 300; ++x) {
+                const TRGBPixel p = shown.GetPixel24(x + left, y + top), q = expected(x, y);
+                count += p.r != q.r || p.g != q.g || p.b != q.b;
+            }
+        return count;
+    };
+    paint(*view->GetImageBitmap());
+    const int32_t hobj = AddBox(box.Left, box.Top, box.Right, box.Bottom, RGBPixelToColor(brush));
+    view->GetObjectRecord(hobj)->AndFill = true;
+    const struct {
+        bool Antialias;
+        bool Offscreen;
+    } cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const auto& c : cases) {
+        view->SetObjAntialias(c.Antialias);
+        view->SetOffscreenObjectDrawing(c.Offscreen);
+        EXPECT_EQ(differences(Rendered(), ImageLeft, ImageTop), 0)
+            << "anti-aliasing " << c.Antialias << ", off-screen " << c.Offscreen;
+    }
+    for (const bool antialias : {true, false}) {
+        paint(*view->GetImageBitmap());
+        view->DrawObjectsIntoImage(antialias);
+        EXPECT_EQ(differences(*view->GetImageBitmap(), 0, 0), 0) << "drawn into the image, anti-aliasing " << antialias;
+    }
+
+    paint(*view->GetImageBitmap());
+    view->GetObjectRecord(hobj)->Transparency = 128;
+    TQkBitmap& half = Rendered();
+    for (int32_t y = box.Top; y <= box.Bottom; ++y)
+        for (int32_t x = box.Left; x <= box.Right; ++x) {
+            const TRGBPixel p = half.GetPixel24(x + ImageLeft, y + ImageTop);
+            const TRGBPixel under = original(x, y), anded = expected(x, y);
+            ASSERT_LE(std::abs(2 * p.g - under.g - anded.g), 2) << "half of each, at " << x << "," << y;
+            ASSERT_LE(std::abs(2 * p.r - under.r - anded.r), 2) << "half of each, at " << x << "," << y;
+        }
 }
 
 TEST_F(VectViewDrawing, SelectedObjectsShowGripsAtTheirCornersAndSides)

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "imaging/core/QkSettings.h"
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
@@ -16,6 +18,8 @@
 #include "imaging/formats/zstreams/QkZStreams.h"
 #include "imaging/views/tests/StoredBytes.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
+#include "imaging/views/textedit/QkEdit.h"
+#include "imaging/views/textedit/QkTextControl.h"
 #include "imaging/views/vect/QkVStartup.h"
 #include "imaging/views/vect/QkVUserObject.h"
 #include "platform/core/Streams.h"
@@ -241,6 +245,58 @@ TEST_F(VectViewStream, CopiedObjectsPasteIntoAnotherViewAndDamagedOnesPasteNothi
     EXPECT_EQ(other->ObjectCount(), 3);
 }
 
+// What is typed in place belongs to the document at once: a save, a copy or
+// an undo snapshot taken while a text or a memo is edited holds the text as
+// typed, and the edit goes on.
+TEST_F(VectViewStream, WhatIsSavedOrCopiedDuringAnEditHoldsTheTextAsTyped)
+{
+    TQkVObject text = Shaped(qkvkText, 10, 10, 150, 40);
+    text.Text = "text";
+    TQkVObject memo = Shaped(qkvkMemo, 10, 60, 200, 150);
+    memo.Text = "memo";
+    const int32_t handles[] = {view->AddObjectRecord(text), view->AddObjectRecord(memo)};
+    view->ObjAutoUndo = true;
+    const auto readBack = [&](TStream& stream, bool all, int32_t hobj) {
+        auto* other = new TBrelvixVect(form.get());
+        stream.SetPosition(0);
+        const bool loaded = all ? other->LoadAllFromStream(stream) : other->LoadObjectsFromStream(stream);
+        const std::string typed = loaded ? other->GetObjectRecord(hobj)->Text.value_or("none") : "not loaded";
+        delete other;
+        return typed;
+    };
+    for (const int32_t hobj : handles) {
+        const std::string before = *Record(hobj).Text;
+        view->StartTextEdit(hobj);
+        TWinControl& editor = Record(hobj).Kind == qkvkText ? static_cast<TWinControl&>(view->TextEditor())
+                                                            : static_cast<TWinControl&>(view->MemoEditor());
+        Focus(editor);
+        Type("new ");
+        const std::string typed = Record(hobj).Kind == qkvkText ? view->TextEditor().Text() : view->MemoEditor().Text();
+        ASSERT_NE(typed, before);
+        SCOPED_TRACE(typed);
+
+        TMemoryStream objects;
+        view->SaveObjectsToStream(objects);
+        EXPECT_EQ(readBack(objects, false, hobj), typed) << "saved objects";
+        TMemoryStream all;
+        view->SaveAllToStream(all, -1);
+        EXPECT_EQ(readBack(all, true, hobj), typed) << "saved layers and objects";
+        view->SaveObjUndo();
+        EXPECT_EQ(readBack(*view->LastObjUndo(), false, hobj), typed) << "an undo snapshot";
+        view->UnSelAllObjects();
+        ASSERT_TRUE(view->CopyObjectsToClipboard());
+        auto* pasted = new TBrelvixVect(form.get());
+        ASSERT_TRUE(pasted->PasteObjectsFromClipboard());
+        EXPECT_EQ(pasted->GetObjectRecord(hobj)->Text, typed) << "a copy";
+        delete pasted;
+
+        EXPECT_EQ(view->EditedObject(), hobj) << "the edit goes on";
+        EXPECT_TRUE(editor.Visible());
+        Press(VK_ESCAPE);
+        EXPECT_EQ(Record(hobj).Text, hobj == handles[0] ? before : typed) << "Escape restores only a text";
+    }
+}
+
 // Files of objects, and of layers with objects, open through the input and
 // output component: into an attached vector view, or through a temporary
 // one whose picture becomes the component's image.
@@ -299,6 +355,63 @@ TEST_F(VectViewStream, LayeredFilesOpenThroughTheInputOutputComponent)
     attached.LoadLayeredFromStream(all, ioALL);
     ASSERT_FALSE(attached.Aborting());
     EXPECT_EQ(other->GetLayerCount(), 2);
+    std::filesystem::remove_all(folder);
+}
+
+// A file of objects whose extent the library cannot hold as an image (a box
+// dragged far off) is refused, saying why, and what was loaded before stays.
+TEST_F(VectViewStream, AnObjectsFilePastThePixelLimitIsRefusedWithTheReason)
+{
+    BuildScene();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vect-far-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const auto saved = [&folder](TBrelvixVect& from, const std::string& name) {
+        TMemoryStream stream;
+        from.SaveObjectsToStream(stream);
+        std::ofstream((folder / name).string(), std::ios::binary)
+            .write(static_cast<const char*>(stream.Memory()), std::streamsize(stream.Size()));
+        return (folder / name).string();
+    };
+    const std::string sceneFile = saved(*view, "scene.qkv");
+    TBrelvixIO alone(nullptr);
+    auto* attachedView = new TBrelvixVect(form.get());
+    TBrelvixIO attached(nullptr);
+    attached.SetAttachedBrelvix(attachedView);
+    constexpr int32_t largest = std::numeric_limits<int32_t>::max();
+    const struct {
+        TRect Box;
+        int32_t Width;
+        int32_t Height;
+    } cases[] = {{{20000, 20000, 20040, 20030}, 20041, 20031},
+                 {{16400, 16400, 16440, 16430}, 16441, 16431},
+                 {{0, 0, largest, 10}, largest, 11}};
+    for (const auto& c : cases) {
+        auto* far = new TBrelvixVect(form.get());
+        far->AddObjectRecord(
+            OfKind(qkvkBox, c.Box.Left, c.Box.Top, c.Box.Right, c.Box.Bottom, far->Objects().Template()));
+        const std::string farFile = saved(*far, "far.qkv");
+        delete far;
+        const std::string reason = BitmapLimitMessage(c.Width, c.Height);
+
+        alone.LoadFromFile(sceneFile);
+        ASSERT_FALSE(alone.Aborting());
+        alone.LoadFromFile(farFile);
+        EXPECT_TRUE(alone.Aborting()) << reason;
+        EXPECT_EQ(alone.LayeredLastError(), reason);
+        EXPECT_EQ(alone.Bitmap()->GetWidth(), 101) << "the picture loaded before stays";
+
+        attached.LoadFromFile(sceneFile);
+        ASSERT_FALSE(attached.Aborting());
+        EXPECT_EQ(attached.LayeredLastError(), "");
+        attached.LoadFromFile(farFile);
+        EXPECT_TRUE(attached.Aborting()) << reason;
+        EXPECT_EQ(attached.LayeredLastError(), reason);
+        EXPECT_EQ(attachedView->ObjectCount(), 3) << "the view keeps its objects";
+        EXPECT_EQ(attachedView->GetObjectRecord(0)->Name, "box");
+        EXPECT_EQ(attachedView->GetImageBitmap()->GetWidth(), 101) << "and its image";
+        EXPECT_EQ(attachedView->GetImageBitmap()->GetHeight(), 91);
+    }
     std::filesystem::remove_all(folder);
 }
 

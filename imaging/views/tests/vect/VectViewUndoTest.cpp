@@ -5,6 +5,8 @@
 #include "imaging/core/BrelvixProc.h"
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
+#include "imaging/views/textedit/QkEdit.h"
+#include "platform/core/Streams.h"
 
 namespace {
 
@@ -16,6 +18,37 @@ protected:
         view->SetVectInteract({viSelectObjects});
         view->HitSettings().HitTolerance = 2;
         view->ObjAutoUndo = true;
+    }
+    // A text in the view's template, "before", in 100, 100 - 250, 130.
+    int32_t AddText()
+    {
+        TQkVObject text = Shaped(qkvkText, 100, 100, 250, 130);
+        text.Text = "before";
+        return view->AddObjectRecord(text);
+    }
+    // Takes back the newest snapshot: the processor's Undo, or the newest
+    // own snapshot streamed back in.
+    void Undo()
+    {
+        if (view->ObjUndoMode == qkumShared) {
+            view->GetProcessor().Undo(false);
+            return;
+        }
+        TMemoryStream* snapshot = view->LastObjUndo();
+        ASSERT_NE(snapshot, nullptr);
+        snapshot->SetPosition(0);
+        ASSERT_TRUE(view->LoadObjectsFromStream(*snapshot));
+    }
+    // Snapshots of this view's objects wherever the mode keeps them.
+    int32_t Snapshots()
+    {
+        if (view->ObjUndoMode == qkumSeparated)
+            return view->ObjUndoCount();
+        TBrelvixProc& processor = view->GetProcessor();
+        int32_t count = 0;
+        for (int32_t i = 0; i < processor.GetUndoCount(); ++i)
+            count += processor.GetUndoSource(i) == qkuObject;
+        return count;
     }
     int32_t box = -1;
 };
@@ -59,6 +92,50 @@ TEST_F(VectViewUndo, SharedSnapshotsGoToTheProcessorsStackAndUselessOnesLeaveIt)
     EXPECT_EQ(processor.GetUndoCount(), before + 1) << "the click's own entry is removed again";
     EXPECT_EQ(processor.GetUndoSource(0), qkuImage);
     EXPECT_EQ(view->ObjUndoCount(), 0);
+}
+
+// A text edited after F2 is a gesture of its own, as after a double click:
+// one Undo takes back the edit and leaves the move before it. An edit that
+// Escape cancels leaves no step.
+TEST_F(VectViewUndo, AnEditAfterF2IsUndoneAloneAndACancelledEditLeavesNoStep)
+{
+    for (const TQkVUndoMode mode : {qkumSeparated, qkumShared}) {
+        SCOPED_TRACE(testing::Message() << "undo mode " << int(mode));
+        view->RemoveAllObjects();
+        view->ObjUndoMode = mode;
+        view->ObjUndoLimit = 10;
+        view->GetProcessor().SetUndoLimit(10);
+        box = AddBox(20, 20, 60, 60, clRed);
+        const int32_t text = AddText();
+        Drag({40, 40}, {50, 40});
+        ASSERT_EQ(Record(box).X1, 30);
+        ClickImage(150, 115);
+        const int32_t steps = Snapshots();
+        Focus(*view);
+        Press(VK_F2);
+        ASSERT_TRUE(view->IsEditing());
+        EXPECT_EQ(Snapshots(), steps + 1) << "F2 takes a snapshot";
+        view->TextEditor().SetText("after");
+        Press(VK_RETURN);
+        ASSERT_EQ(Record(text).Text, "after");
+        Undo();
+        EXPECT_EQ(Record(text).Text, "before");
+        EXPECT_EQ(Record(box).X1, 30) << "the move stays";
+
+        const int32_t kept = Snapshots();
+        view->SelectObjectAndNotify(text);
+        Focus(*view);
+        Press(VK_F2);
+        view->TextEditor().SetText("cancelled");
+        Press(VK_ESCAPE);
+        EXPECT_EQ(Snapshots(), kept) << "Escape after F2";
+        DoubleClickImage(150, 115);
+        ASSERT_TRUE(view->IsEditing());
+        view->TextEditor().SetText("cancelled");
+        Press(VK_ESCAPE);
+        EXPECT_EQ(Record(text).Text, "before");
+        EXPECT_EQ(Snapshots(), kept) << "Escape after a double click";
+    }
 }
 
 TEST_F(VectViewUndo, AssignGivesEachCopiedBitmapObjectAnImageOfItsOwn)

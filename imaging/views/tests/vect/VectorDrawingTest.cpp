@@ -57,16 +57,18 @@ protected:
         return objects.AddObjectRecord(OfKind(kind, x1, y1, x2, y2));
     }
     TQkVObject& Record(int32_t handle) { return *objects.GetObjectRecord(handle); }
-    // Two lines of 12-pixel text in a 60 x 30 box.
-    int32_t AddMemo()
+    // An object of a kind that writes `text` in 12-pixel DejaVu Sans.
+    int32_t AddWriting(TQkVObjKind kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const std::string& text)
     {
-        const int32_t memo = Add(qkvkMemo, 2, 2, 61, 31);
-        Record(memo).Text = "Wide\nWWW";
-        Record(memo).Font = TLogFont{};
-        Record(memo).Font->lfHeight = -12;
-        Record(memo).Font->lfFaceName = "DejaVu Sans";
-        return memo;
+        const int32_t hobj = Add(kind, x1, y1, x2, y2);
+        Record(hobj).Text = text;
+        Record(hobj).Font = TLogFont{};
+        Record(hobj).Font->lfHeight = -12;
+        Record(hobj).Font->lfFaceName = "DejaVu Sans";
+        return hobj;
     }
+    // Two lines of text in a 60 x 30 box.
+    int32_t AddMemo() { return AddWriting(qkvkMemo, 2, 2, 61, 31, "Wide\nWWW"); }
     void DrawAll(TBitmap& destination)
     {
         painter.DrawObjects(qkvAllObjects, true, TQkVMapping(), nullptr, destination);
@@ -232,11 +234,7 @@ TEST_F(VectorDrawing, RulersLabelTheirLengthInTheirUnit)
 // inside the frame on every side, and the whole text's ink within.
 TEST_F(VectorDrawing, AFramedLabelHoldsItsWholeTextClearOfTheFrame)
 {
-    const int32_t line = Add(qkvkLabelLine, 90, 60, 140, 30);
-    Record(line).Text = "label";
-    Record(line).Font = TLogFont{};
-    Record(line).Font->lfHeight = -12;
-    Record(line).Font->lfFaceName = "DejaVu Sans";
+    const int32_t line = AddWriting(qkvkLabelLine, 90, 60, 140, 30, "label");
     auto destination = White(200, 120);
     DrawAll(*destination);
     const auto ink = [](TBitmap& bitmap, const TRect& area) {
@@ -288,6 +286,31 @@ TEST_F(VectorDrawing, MemosAreLaidOutByATextControlUnlessBeingEdited)
     EXPECT_EQ(Pixel(*destination, 2, 15)[0], 0) << "the frame";
     EXPECT_EQ(Record(memo).Text, "Wide\nWWW") << "the text is handed back";
     EXPECT_FALSE(Record(memo).FontRuns.empty()) << "with the runs the control made of it";
+}
+
+// A memo draws upright whatever text was drawn before it, turned or laid
+// along a curve: the same pixels as the memo drawn alone.
+TEST_F(VectorDrawing, AMemoAfterATurnedTextIsDrawnAsAlone)
+{
+    const int32_t text = AddWriting(qkvkText, 80, 0, 119, 49, "Turned");
+    AddMemo();
+    const auto memoArea = [&](bool textShown) {
+        Record(text).Flags = textShown ? qkvfSelectable | qkvfVisible : qkvfSelectable;
+        auto destination = White(120, 50);
+        DrawAll(*destination);
+        std::vector<uint8_t> pixels;
+        for (int32_t y = 0; y < 34; ++y)
+            pixels.insert(pixels.end(), destination->ScanLine(y), destination->ScanLine(y) + 3 * 64);
+        return pixels;
+    };
+    const std::vector<uint8_t> alone = memoArea(false);
+    for (const int32_t escapement : {900, 450, -900}) {
+        Record(text).Font->lfEscapement = escapement;
+        EXPECT_EQ(memoArea(true), alone) << "after a text at " << escapement / 10 << " degrees";
+    }
+    Record(text).Font->lfEscapement = 0;
+    Record(text).CurvePoints = {{0.0, 1.0}, {0.5, 0.0}, {1.0, 0.7}};
+    EXPECT_EQ(memoArea(true), alone) << "after a text along a curve";
 }
 
 // A half-transparent memo shows its text half-way between the opaque text
