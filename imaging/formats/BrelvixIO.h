@@ -87,8 +87,9 @@ public:
     // after a save that succeeded, or that failed without a reason.
     const std::string& SaveLastError() const { return saveLastError_; }
     // Why the last load failed, when its reader said: an image past one of
-    // the library's limits names the limit and its size. Empty after a load
-    // that succeeded, or that failed without a reason.
+    // the library's limits, or vector objects reaching past it, names the
+    // limit and its size. Empty after a load that succeeded, or that failed
+    // without a reason.
     const std::string& LoadLastError() const { return loadLastError_; }
 
     // With a view that provides its own bitmap attached, loads and saves
@@ -260,10 +261,6 @@ public:
     // Without an attached view of the type's class nothing loads and Aborting
     // is set.
     void LoadLayeredFromStream(TStream& stream, int32_t fileType);
-    // Why the last load of vector objects, layers or both failed, when it
-    // said: objects reaching past the library's pixel limit. Empty after one
-    // that succeeded, or that failed without a reason.
-    const std::string& LayeredLastError() const { return layeredLastError_; }
 
     // Parameters only: no pixels, no progress, never handed to a worker,
     // failures leave FileType 0.
@@ -508,7 +505,6 @@ private:
     std::string saveLastError_;
     std::string loadLastError_;
     std::string aviLastError_;
-    std::string layeredLastError_;
     std::unique_ptr<TQkAviReader> aviReader_;
     std::unique_ptr<TQkTWainParams> twainParams_;
     std::unique_ptr<TQkWia> wia_;

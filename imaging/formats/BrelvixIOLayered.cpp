@@ -135,7 +135,7 @@ TQkView* TBrelvixIO::LayeredFileView(int32_t fileType) const
 // error goes to the caller.
 void TBrelvixIO::LoadLayeredFromFile(const std::string& fileName, int32_t fileType)
 {
-    layeredLastError_.clear();
+    loadLastError_.clear();
     TQkView* attached = LayeredFileView(fileType);
     const std::unique_ptr<TQkView> temporary = attached ? nullptr : CreateTemporaryView();
     TQkView* view = attached ? attached : temporary.get();
@@ -188,7 +188,7 @@ bool TBrelvixIO::LoadObjectsFileInto(TQkView& view, const std::string& fileName)
     page.SetLocation(image.TakeOverLocation());
     const bool withinLimit = WithinBitmapLimit(width, height);
     if (!withinLimit || !page.Allocate(width, height, qk24RGB)) {
-        layeredLastError_ = withinLimit ? NoMemoryForPage(width, height) : BitmapLimitMessage(width, height);
+        loadLastError_ = withinLimit ? NoMemoryForPage(width, height) : BitmapLimitMessage(width, height);
         kept.SetPosition(0);
         objects.LoadObjectsFromStream(kept);
         return false;
@@ -224,7 +224,7 @@ void TBrelvixIO::LoadLayeredFromStream(TStream& stream, int32_t fileType)
         TThread::Synchronize(nullptr, [&] { LoadLayeredFromStream(stream, fileType); });
         return;
     }
-    layeredLastError_.clear();
+    loadLastError_.clear();
     TQkView* view = LayeredFileView(fileType);
     if (view == nullptr)
         aborting_ = true;

@@ -398,15 +398,15 @@ TEST_F(VectViewStream, AnObjectsFilePastThePixelLimitIsRefusedWithTheReason)
         ASSERT_FALSE(alone.Aborting());
         alone.LoadFromFile(farFile);
         EXPECT_TRUE(alone.Aborting()) << reason;
-        EXPECT_EQ(alone.LayeredLastError(), reason);
+        EXPECT_EQ(alone.LoadLastError(), reason);
         EXPECT_EQ(alone.Bitmap()->GetWidth(), 101) << "the picture loaded before stays";
 
         attached.LoadFromFile(sceneFile);
         ASSERT_FALSE(attached.Aborting());
-        EXPECT_EQ(attached.LayeredLastError(), "");
+        EXPECT_EQ(attached.LoadLastError(), "");
         attached.LoadFromFile(farFile);
         EXPECT_TRUE(attached.Aborting()) << reason;
-        EXPECT_EQ(attached.LayeredLastError(), reason);
+        EXPECT_EQ(attached.LoadLastError(), reason);
         EXPECT_EQ(attachedView->ObjectCount(), 3) << "the view keeps its objects";
         EXPECT_EQ(attachedView->GetObjectRecord(0)->Name, "box");
         EXPECT_EQ(attachedView->GetImageBitmap()->GetWidth(), 101) << "and its image";
