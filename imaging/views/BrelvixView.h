@@ -768,7 +768,6 @@ private:
         bool EllipseDrag = false;
         int32_t Grip = 0;
         int32_t MoveState = -1;
-        bool RectMoved = false;
         TResampleFilter SavedZoomFilter = rfNone;
         TQkSelectionBase SavedSelectionBase = qksbClientArea;
         bool AutoScrolling = false;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/core/BrelvixProc.h"
 #include "imaging/views/tests/ViewMouseTestSupport.h"
 #include "platform/core/Clock.h"
 #include "platform/gfx/Canvas.h"
@@ -256,3 +257,94 @@ TEST_F(SelectionTest, TheTimerDrawsTheGridOfARectangleOnTheViewsCanvas)
 }
 
 } // namespace
+
+namespace view_selection_edit_test {
+
+// The selected pixels, row by row.
+std::vector<TPoint> SelectedPixels(const TQkMask& mask)
+{
+    std::vector<TPoint> pixels;
+    for (int32_t y = 0; y < mask.Height(); ++y)
+        for (int32_t x = 0; x < mask.Width(); ++x)
+            if (mask.IsPointInside(x, y))
+                pixels.push_back({x, y});
+    return pixels;
+}
+
+std::vector<TPoint> Moved(std::vector<TPoint> pixels, int32_t dx, int32_t dy)
+{
+    for (TPoint& p : pixels)
+        p = {p.X + dx, p.Y + dy};
+    return pixels;
+}
+
+// A red L on the white image for the magic wand, 1800 pixels.
+class SelectionEditTest : public MouseViewTest {
+protected:
+    SelectionEditTest()
+    {
+        TCanvas& image = *view->GetLegacyBitmap()->Canvas();
+        image.FillSolidRect(Rect(120, 40, 160, 80), clRed);
+        image.FillSolidRect(Rect(160, 40, 180, 50), clRed);
+        view->Update();
+    }
+    void WandClick(TPoint at, int32_t mode, bool add)
+    {
+        view->WandMode = mode;
+        view->SetMouseInteract({miSelectMagicWand});
+        if (add)
+            backend.KeyDown(VK_SHIFT);
+        Click(at);
+        if (add)
+            backend.KeyUp(VK_SHIFT);
+    }
+    void RectangleDrag(bool add)
+    {
+        view->SetMouseInteract({miSelect});
+        Drag({10, 10}, {50, 40}, add ? std::vector<uint16_t>{VK_SHIFT} : std::vector<uint16_t>{});
+    }
+};
+
+} // namespace view_selection_edit_test
+
+using view_selection_edit_test::SelectionEditTest;
+
+// A rectangle and a magic-wand region selected together move as one: the
+// mask moves, not only the rectangle's corners.
+TEST_F(SelectionEditTest, ARectangleWithAWandRegionMovesWhole)
+{
+    using namespace view_selection_edit_test;
+    struct TCase {
+        const char* Name;
+        int32_t WandMode;
+        bool WandFirst;
+        TPoint Press;
+    };
+    const TCase cases[] = {
+        {"flood wand added, pressed in the rectangle", 1, false, {20, 20}},
+        {"flood wand added, pressed in the wand's region", 1, false, {130, 50}},
+        {"global wand added", 2, false, {20, 20}},
+        {"rectangle added to a flood wand's region", 1, true, {130, 50}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        view->Deselect();
+        if (c.WandFirst) {
+            WandClick({130, 50}, c.WandMode, false);
+            RectangleDrag(true);
+        } else {
+            RectangleDrag(false);
+            WandClick({130, 50}, c.WandMode, true);
+        }
+        const std::vector<TPoint> selected = SelectedPixels(view->SelectionMask());
+        ASSERT_EQ(selected.size(), 1200u + 1800u);
+        view->SetMouseInteract({miSelect});
+        Drag(c.Press, {c.Press.X + 10, c.Press.Y + 5});
+        EXPECT_EQ(SelectedPixels(view->SelectionMask()), Moved(selected, 10, 5));
+        EXPECT_EQ(Points().front(), (TPoint{20, 15}));
+        view->SelectionBase = qksbBitmap;
+        view->ShiftSelection(-10, -5);
+        view->SelectionBase = qksbClientArea;
+        EXPECT_EQ(SelectedPixels(view->SelectionMask()), selected);
+    }
+}
