@@ -639,7 +639,8 @@ private:
     void GrowLayersToLargest();
     void TakeClientSizes();
     void ApplyAutoZoom();
-    void FitSelectionMask();
+    // False when the mask held pixels and the image's new size holds none.
+    bool FitSelectionMask();
     void ClampOrigin();
     void UpdateScrollBars();
     void UpdateScrollBar(int32_t bar, int32_t maxOrigin, int32_t viewSize, int32_t origin, double& scale);

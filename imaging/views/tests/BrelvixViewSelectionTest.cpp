@@ -348,3 +348,31 @@ TEST_F(SelectionEditTest, ARectangleWithAWandRegionMovesWhole)
         EXPECT_EQ(SelectedPixels(view->SelectionMask()), selected);
     }
 }
+
+// A crop keeps what of the selection the smaller image holds, and a fill
+// then paints only that; a crop that leaves nothing of it deselects.
+TEST_F(SelectionEditTest, ACropKeepsTheSelectionItLeavesOrDeselects)
+{
+    using namespace view_selection_edit_test;
+    TBrelvixProc& processor = view->GetProcessor();
+    view->SelectionBase = qksbBitmap;
+    view->SelectRect(20, 60, 60, 90, false);
+    ASSERT_TRUE(processor.Crop(0, 0, 39, 79));
+    ASSERT_TRUE(view->Selected());
+    const TQkMask& mask = view->SelectionMask();
+    EXPECT_EQ(Rect(mask.Left(), mask.Top(), mask.Right(), mask.Bottom()), Rect(20, 60, 39, 79));
+    EXPECT_EQ(Points(), (std::vector<TPoint>{{20, 60}, {40, 60}, {40, 80}, {20, 80}}));
+    ASSERT_TRUE(processor.Fill(0xFF0000));
+    TQkBitmap& image = *view->GetImageBitmap();
+    for (const TPoint p : {TPoint{20, 60}, {39, 79}, {19, 60}, {20, 59}, {0, 0}}) {
+        const bool selected = p.X >= 20 && p.Y >= 60;
+        EXPECT_TRUE(
+            SameRGBPixel(image.GetPixel24(p.X, p.Y), selected ? MakeRGBPixel(255, 0, 0) : MakeRGBPixel(255, 255, 255)))
+            << p.X << "," << p.Y;
+    }
+
+    ASSERT_TRUE(processor.Crop(0, 0, 9, 49));
+    EXPECT_FALSE(view->Selected());
+    EXPECT_TRUE(view->SelectionMask().IsEmpty());
+    EXPECT_EQ(view->GetSelectionPolygonCount(), 0);
+}
