@@ -376,3 +376,30 @@ TEST_F(SelectionEditTest, ACropKeepsTheSelectionItLeavesOrDeselects)
     EXPECT_TRUE(view->SelectionMask().IsEmpty());
     EXPECT_EQ(view->GetSelectionPolygonCount(), 0);
 }
+
+// The view's own processor keeps undo: an operation on the selection of a
+// 16-bit gray image is undone to its words.
+TEST_F(SelectionEditTest, TheViewsProcessorUndoesToTheImagesOwnFormat)
+{
+    using namespace view_selection_edit_test;
+    TBrelvixProc& processor = view->GetProcessor();
+    EXPECT_EQ(processor.Owner(), view);
+    EXPECT_TRUE(processor.AutoUndo());
+    view->SetLegacyBitmap(false);
+    TQkBitmap& image = *view->GetImageBitmap();
+    ASSERT_TRUE(image.Allocate(60, 40, qk16g));
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 60; ++x)
+            image.SetPixel16(x, y, static_cast<uint16_t>(12887 + 257 * x + 3 * y));
+    view->Update();
+    view->SelectionBase = qksbBitmap;
+    view->SelectRect(10, 10, 30, 20, false);
+    ASSERT_TRUE(processor.ConvertToGray());
+    ASSERT_EQ(image.GetPixelFormat(), qk24RGB);
+    processor.Undo(false);
+    ASSERT_EQ(image.GetPixelFormat(), qk16g);
+    EXPECT_EQ(image.GetPixel16(0, 0), 12887);
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 60; ++x)
+            ASSERT_EQ(image.GetPixel16(x, y), 12887 + 257 * x + 3 * y) << x << "," << y;
+}
