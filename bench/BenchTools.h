@@ -1,13 +1,16 @@
 #pragma once
 // Timing helpers shared by the benchmarks: wall-clock milliseconds, a peer's
-// median time net of a baseline command, and processor or wall-clock seconds
-// per call.
+// median time net of a baseline command, processor or wall-clock seconds
+// per call, the process's resident memory and its peak, an operation's best
+// time with its peak memory, and the photo-like test image.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,4 +71,59 @@ inline double SecondsPerCall(const std::function<void()>& operation, double (*cl
         spent = clock() - start;
     }
     return spent / calls;
+}
+
+// Resident memory: the current figure ("VmRSS") and the peak since the last
+// ResetPeakMemory ("VmHWM"), in bytes.
+inline int64_t StatusBytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::atoll(line.c_str() + field.size() + 1) * 1024;
+    return 0;
+}
+
+inline void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct TTimeAndPeak {
+    double Milliseconds = 1e300;
+    // Resident memory above what the process held before the run.
+    double Megabytes = 0;
+};
+
+// `prepare` (not measured) makes what `work` uses; the best time and the
+// largest peak of the runs.
+inline TTimeAndPeak BestTimeAndPeak(const std::function<void()>& prepare, const std::function<void()>& work,
+                                    int32_t runs)
+{
+    TTimeAndPeak measure;
+    for (int32_t run = 0; run < runs; ++run) {
+        prepare();
+        ResetPeakMemory();
+        const int64_t before = StatusBytes("VmRSS");
+        const TBenchClock::time_point start = TBenchClock::now();
+        work();
+        measure.Milliseconds = std::min(measure.Milliseconds, Milliseconds(start));
+        measure.Megabytes = std::max(measure.Megabytes, (StatusBytes("VmHWM") - before) / 1e6);
+    }
+    return measure;
+}
+
+// A photo-like PPM made with ImageMagick's plasma and noise, once: a file
+// already there is kept. False when it cannot be made.
+inline bool MakePhotoPpm(const std::string& ppm, int32_t width, int32_t height)
+{
+    if (std::filesystem::exists(ppm))
+        return true;
+    std::printf("making the %dx%d test image once...\n", width, height);
+    std::fflush(stdout);
+    const std::string geometry = std::to_string(width) + "x" + std::to_string(height);
+    const auto shell = [](const std::string& command) {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    };
+    return shell("convert -limit memory 4GiB -limit map 4GiB -seed 42 -size " + geometry +
+                 " plasma:fractal -depth 8 -seed 7 -attenuate 0.6 +noise Gaussian ppm:" + ppm + ".part") &&
+        shell("mv " + ppm + ".part " + ppm);
 }

@@ -71,58 +71,11 @@ struct TOptions {
     std::string MemoryOf;
 };
 
-bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 // The test image of one size, made once.
 std::string MakeImage(const std::filesystem::path& folder, const TImageSize& size)
 {
     const std::string ppm = (folder / ("photo-" + size.Name + ".ppm")).string();
-    if (std::filesystem::exists(ppm))
-        return ppm;
-    std::printf("making the %dx%d test image once...\n", size.Width, size.Height);
-    std::fflush(stdout);
-    const std::string geometry = std::to_string(size.Width) + "x" + std::to_string(size.Height);
-    if (!Shell("convert -limit memory 4GiB -limit map 4GiB -seed 42 -size " + geometry +
-               " plasma:fractal -depth 8 -seed 7 -attenuate 0.6 +noise Gaussian ppm:" + ppm + ".part") ||
-        !Shell("mv " + ppm + ".part " + ppm))
-        return "";
-    return ppm;
-}
-
-// Resident memory: the current figure and the peak since the last reset, in
-// bytes.
-int64_t StatusBytes(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0)
-            return std::atoll(line.c_str() + field.size() + 1) * 1024;
-    return 0;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-struct TMeasure {
-    double Milliseconds = 1e300;
-    double Megabytes = 0;
-};
-
-// `prepare` (not measured) makes what `work` uses; the best time and the
-// largest peak of the runs.
-TMeasure Measure(const std::function<void()>& prepare, const std::function<void()>& work, int32_t runs)
-{
-    TMeasure measure;
-    for (int32_t run = 0; run < runs; ++run) {
-        prepare();
-        ResetPeak();
-        const int64_t before = StatusBytes("VmRSS");
-        const TBenchClock::time_point start = TBenchClock::now();
-        work();
-        measure.Milliseconds = std::min(measure.Milliseconds, Milliseconds(start));
-        measure.Megabytes = std::max(measure.Megabytes, (StatusBytes("VmHWM") - before) / 1e6);
-    }
-    return measure;
+    return MakePhotoPpm(ppm, size.Width, size.Height) ? ppm : "";
 }
 
 using TVipsCall = std::function<int(VipsImage* in, VipsImage** out)>;
@@ -212,7 +165,7 @@ std::vector<TImagingOperation> Operations()
     };
 }
 
-TMeasure MeasureOurs(const TImagingOperation& op, TQkBitmap& source, const TImageSize& size, int32_t runs)
+TTimeAndPeak MeasureOurs(const TImagingOperation& op, TQkBitmap& source, const TImageSize& size, int32_t runs)
 {
     TQkBitmap copy;
     TQkBitmap* image = &source;
@@ -222,29 +175,29 @@ TMeasure MeasureOurs(const TImagingOperation& op, TQkBitmap& source, const TImag
         copy.Assign(&source);
         image = &copy;
     };
-    return Measure(
+    return BestTimeAndPeak(
         prepare, [&] { op.Ours(*image, size); }, runs);
 }
 
-TMeasure MeasureVips(const TImagingOperation& op, VipsImage* source, int32_t runs)
+TTimeAndPeak MeasureVips(const TImagingOperation& op, VipsImage* source, int32_t runs)
 {
-    return Measure([] {},
-                   [&] {
-                       VipsImage* out = nullptr;
-                       if (op.Vips(source, &out) != 0) {
-                           std::fprintf(stderr, "vips: %s\n", vips_error_buffer());
-                           std::exit(1);
-                       }
-                       size_t length = 0;
-                       g_free(vips_image_write_to_memory(out, &length));
-                       g_object_unref(out);
-                   },
-                   runs);
+    return BestTimeAndPeak([] {},
+                           [&] {
+                               VipsImage* out = nullptr;
+                               if (op.Vips(source, &out) != 0) {
+                                   std::fprintf(stderr, "vips: %s\n", vips_error_buffer());
+                                   std::exit(1);
+                               }
+                               size_t length = 0;
+                               g_free(vips_image_write_to_memory(out, &length));
+                               g_object_unref(out);
+                           },
+                           runs);
 }
 
 // pillow's best time and largest peak of each operation, in memory.
-std::map<std::string, TMeasure> PillowMeasures(const std::vector<TImagingOperation>& operations, const std::string& ppm,
-                                               int32_t runs)
+std::map<std::string, TTimeAndPeak> PillowMeasures(const std::vector<TImagingOperation>& operations,
+                                                   const std::string& ppm, int32_t runs)
 {
     std::string script = "import time\nfrom PIL import Image\n"
                          "def status(field):\n"
@@ -266,7 +219,7 @@ std::map<std::string, TMeasure> PillowMeasures(const std::vector<TImagingOperati
     const std::string file = (std::filesystem::path(ppm).parent_path() / "pillow.py").string();
     std::ofstream(file) << script;
     const std::string output = ShellOutput("/usr/bin/python3 " + file + " 2>/dev/null");
-    std::map<std::string, TMeasure> measures;
+    std::map<std::string, TTimeAndPeak> measures;
     size_t at = 0;
     for (const TImagingOperation& op : operations) {
         if (op.Pillow.empty())
@@ -274,14 +227,14 @@ std::map<std::string, TMeasure> PillowMeasures(const std::vector<TImagingOperati
         const size_t end = output.find('\n', at);
         if (end == std::string::npos)
             break;
-        TMeasure& measure = measures[op.Name];
+        TTimeAndPeak& measure = measures[op.Name];
         std::sscanf(output.substr(at, end - at).c_str(), "%lf %lf", &measure.Milliseconds, &measure.Megabytes);
         at = end + 1;
     }
     return measures;
 }
 
-void PrintPeer(const char* peer, const TMeasure& ours, const TMeasure& theirs)
+void PrintPeer(const char* peer, const TTimeAndPeak& ours, const TTimeAndPeak& theirs)
 {
     std::printf("   %-6s %9.1f %7.0f  %5.2f", peer, theirs.Milliseconds, theirs.Megabytes,
                 ours.Milliseconds / theirs.Milliseconds);
@@ -337,7 +290,8 @@ void PrintMemory(const TImageSize& size, const std::string& ppm, const TImagingO
 {
     TSources sources(ppm);
     vips_concurrency_set(GetProcessorCoreCount());
-    const TMeasure measure = side == "vips" ? MeasureVips(op, sources.Vips, 1) : MeasureOurs(op, sources.Ours, size, 1);
+    const TTimeAndPeak measure =
+        side == "vips" ? MeasureVips(op, sources.Vips, 1) : MeasureOurs(op, sources.Ours, size, 1);
     std::printf("%.1f\n", measure.Megabytes);
 }
 
@@ -345,8 +299,8 @@ void BenchSize(const TImageSize& size, const std::string& ppm, const std::vector
                const TOptions& options)
 {
     TSources sources(ppm);
-    const std::map<std::string, TMeasure> pillow =
-        options.OursOnly ? std::map<std::string, TMeasure>() : PillowMeasures(operations, ppm, Runs);
+    const std::map<std::string, TTimeAndPeak> pillow =
+        options.OursOnly ? std::map<std::string, TTimeAndPeak>() : PillowMeasures(operations, ppm, Runs);
     std::printf("\n%s (%dx%d); best ms, and at all cores the peak MB above the start; ratio = ours / peer\n",
                 size.Name.c_str(), size.Width, size.Height);
     std::printf("%-18s %5s %9s %7s   %-6s %9s %7s  %5s   %-6s %9s %7s  %5s\n", "operation", "cores", "ours", "MB",
@@ -358,15 +312,15 @@ void BenchSize(const TImageSize& size, const std::string& ppm, const std::vector
         ProcessorCoreCountCache = cores;
         vips_concurrency_set(cores);
         for (const TImagingOperation& op : operations) {
-            TMeasure ours = MeasureOurs(op, sources.Ours, size, Runs);
+            TTimeAndPeak ours = MeasureOurs(op, sources.Ours, size, Runs);
             ours.Megabytes = cores == all ? MemoryOf("ours", op, size) : 0;
             std::printf("%-18s %5d %9.1f %7.0f", op.Name.c_str(), cores, ours.Milliseconds, ours.Megabytes);
             if (!options.OursOnly) {
-                TMeasure vips = MeasureVips(op, sources.Vips, Runs);
+                TTimeAndPeak vips = MeasureVips(op, sources.Vips, Runs);
                 vips.Megabytes = cores == all ? MemoryOf("vips", op, size) : 0;
                 PrintPeer("vips", ours, vips);
                 if (pillow.count(op.Name)) {
-                    TMeasure theirs = pillow.at(op.Name);
+                    TTimeAndPeak theirs = pillow.at(op.Name);
                     theirs.Megabytes = cores == all ? PillowMeasures({op}, ppm, 1).at(op.Name).Megabytes : 0;
                     PrintPeer("pillow", ours, theirs);
                 }

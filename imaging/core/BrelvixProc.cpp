@@ -109,20 +109,26 @@ constexpr std::array<TFormatPreferences, QkPixelFormatCount> FormatPreferences =
 
 } // namespace
 
-bool TBrelvixProc::PrepareFormat(TQkPixelFormatSet allowed)
+std::optional<TQkPixelFormat> TBrelvixProc::PreparedFormat(TQkPixelFormatSet allowed) const
 {
     const TQkPixelFormat current = Bitmap()->GetPixelFormat();
     if (allowed.Empty() || allowed.Contains(current))
-        return true;
+        return current;
     if (!FAutoConvertFormat)
-        return false;
+        return std::nullopt;
     for (TQkPixelFormat candidate : FormatPreferences[current])
         if (candidate != qkNone && allowed.Contains(candidate))
-            return Bitmap()->SetPixelFormat(candidate);
+            return candidate;
     for (int format = QkPixelFormatCount - 1; format >= 0; --format)
         if (allowed.Contains(static_cast<TQkPixelFormat>(format)))
-            return Bitmap()->SetPixelFormat(static_cast<TQkPixelFormat>(format));
-    return false;
+            return static_cast<TQkPixelFormat>(format);
+    return std::nullopt;
+}
+
+bool TBrelvixProc::PrepareFormat(TQkPixelFormatSet allowed)
+{
+    const std::optional<TQkPixelFormat> format = PreparedFormat(allowed);
+    return format && Bitmap()->SetPixelFormat(*format);
 }
 
 void TBrelvixProc::NotifyImageChanged()
@@ -171,13 +177,29 @@ bool TBrelvixProc::Fail(std::string message)
     return false;
 }
 
-bool TBrelvixProc::PrepareOperation(TQkPixelFormatSet allowed)
+bool TBrelvixProc::PrepareOperation()
 {
-    if (!Bitmap())
+    if (!PrepareBitmap({}))
         return Fail("There is no image to work on");
-    if (!PrepareBitmap(allowed))
-        return Fail("The image cannot be converted to a pixel format the operation takes");
     return true;
+}
+
+bool TBrelvixProc::ConvertedCopy(TQkPixelFormatSet allowed, std::unique_ptr<TQkBitmap>& converted)
+{
+    const std::optional<TQkPixelFormat> format = PreparedFormat(allowed);
+    if (!format)
+        return Fail("The image cannot be converted to a pixel format the operation takes");
+    if (*format == Bitmap()->GetPixelFormat())
+        return true;
+    auto copy = std::make_unique<TQkBitmap>();
+    copy->SetLocation(Bitmap()->TakeOverLocation());
+    const bool made = MakeResult([&] {
+        copy->Assign(Bitmap());
+        return copy->IsEmpty() == Bitmap()->IsEmpty() && copy->SetPixelFormat(*format);
+    });
+    if (made)
+        converted = std::move(copy);
+    return made;
 }
 
 bool TBrelvixProc::MakeResult(const std::function<bool()>& work)
@@ -193,7 +215,7 @@ bool TBrelvixProc::MakeResult(const std::function<bool()>& work)
 
 bool TBrelvixProc::Resample(int32_t newWidth, int32_t newHeight, TResampleFilter filter)
 {
-    if (!PrepareOperation({}))
+    if (!PrepareOperation())
         return false;
     const int32_t width = Bitmap()->GetWidth();
     const int32_t height = Bitmap()->GetHeight();
@@ -213,7 +235,7 @@ bool TBrelvixProc::Resample(int32_t newWidth, int32_t newHeight, TResampleFilter
 
 bool TBrelvixProc::ResampleTo(TQkBitmap& destination, int32_t newWidth, int32_t newHeight, TResampleFilter filter)
 {
-    if (!PrepareOperation({}))
+    if (!PrepareOperation())
         return false;
     TQkResampleSize size;
     if (!ResampleTargetSize(Bitmap()->GetWidth(), Bitmap()->GetHeight(), newWidth, newHeight, size))
@@ -296,7 +318,7 @@ bool TBrelvixProc::Rotate(double angle, bool antialias, uint8_t mode, TColor bac
                     AngleText(RotationAngleLimit) + " and " + AngleText(RotationAngleLimit) + " degrees");
     if (angle == 0)
         return true;
-    if (!PrepareOperation({}))
+    if (!PrepareOperation())
         return false;
     int64_t rotatedWidth = 0;
     int64_t rotatedHeight = 0;

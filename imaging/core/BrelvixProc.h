@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -150,9 +151,11 @@ public:
     virtual bool GetWorkRegion(TRect& rect, TQkMask*& mask, const TPoint*& polygon, int32_t& polygonCount);
     // OnProgress with 100, then OnFinishWork.
     virtual void DoFinishWork();
-    // Prepares the bitmap, finds the target and then saves the undo entry;
-    // false (LastError set, no undo entry) when the bitmap cannot be
-    // prepared or the selection's copy cannot be made.
+    // Converts the bitmap to a format `allowed` holds in a copy, finds the
+    // target, then saves the undo entry of the image as it was and puts the
+    // converted copy in place; false (LastError set, image and undo list
+    // unchanged) when the bitmap cannot be converted or the selection's copy
+    // cannot be made.
     bool BeginRegionOperation(TQkPixelFormatSet allowed, const std::string& caption, TQkRegionWork& work);
     // Copies a selection's target back through the mask, then notifies.
     void EndRegionOperation(TQkRegionWork& work);
@@ -197,13 +200,24 @@ private:
 
     // Sets LastError; returns false for the operation to return.
     bool Fail(std::string message);
-    // PrepareBitmap, saying why in LastError when it fails.
-    bool PrepareOperation(TQkPixelFormatSet allowed);
+    // PrepareBitmap with every format allowed, which fails (LastError set)
+    // only without an image; a format an operation needs comes from
+    // ConvertedCopy.
+    bool PrepareOperation();
+    // The format PrepareFormat gives the work bitmap; nothing when none fits.
+    std::optional<TQkPixelFormat> PreparedFormat(TQkPixelFormatSet allowed) const;
+    // The work bitmap in the format PrepareFormat would give it, made in a
+    // copy that the operation puts in place once its undo entry holds the
+    // image as it was; `converted` stays empty when the image's own format
+    // is allowed. False (LastError set) when no format fits or the copy
+    // cannot be made.
+    bool ConvertedCopy(TQkPixelFormatSet allowed, std::unique_ptr<TQkBitmap>& converted);
     // Runs `work`, which makes an operation's result apart from the image;
     // false (LastError set) when the result's storage could not be had.
     bool MakeResult(const std::function<bool()>& work);
-    // The selection's copy, or the work bitmap itself without a selection.
-    bool FindRegionTarget(TQkRegionWork& work);
+    // The selection's copy of `source`, or the work bitmap itself without a
+    // selection.
+    bool FindRegionTarget(TQkBitmap& source, TQkRegionWork& work);
     bool ReduceColours(int32_t colours, std::span<TRGBPixel> palette, bool useThreshold, const std::string& caption);
     IBrelvixView* AttachedImageView() const;
     IBrelvixVect* AttachedVectorView() const;

@@ -42,7 +42,7 @@ std::unique_ptr<TQkBitmap> CroppedCopy(TQkBitmap& source, int32_t x1, int32_t y1
 
 bool TBrelvixProc::Clear()
 {
-    if (!PrepareOperation({}))
+    if (!PrepareOperation())
         return false;
     if (FAutoUndo)
         SaveUndoWithCaption("Clear", qkuImage);
@@ -66,32 +66,37 @@ bool TBrelvixProc::ConvertToPalette(int32_t colours, std::span<TRGBPixel> palett
 
 // A palette shorter than the colours asked for gets the first entries only:
 // the quantizer never writes beyond the caller's span. The colours are
-// reduced in a copy, which replaces the image once it is complete.
+// reduced in a copy (the one converted to 24 bits, when the image was not),
+// which replaces the image once it is complete and the undo entry holds the
+// image as it was.
 bool TBrelvixProc::ReduceColours(int32_t colours, std::span<TRGBPixel> palette, bool useThreshold,
                                  const std::string& caption)
 {
-    if (!PrepareOperation({qk24RGB}))
+    std::unique_ptr<TQkBitmap> reduced;
+    if (!PrepareOperation() || !ConvertedCopy({qk24RGB}, reduced))
         return false;
-    TQkBitmap reduced;
-    reduced.SetLocation(Bitmap()->TakeOverLocation());
     const bool made = MakeResult([&] {
         if (colours > 1024)
             return true;
-        reduced.AssignImage(*Bitmap());
-        if (reduced.IsEmpty())
+        if (!reduced) {
+            reduced = std::make_unique<TQkBitmap>();
+            reduced->SetLocation(Bitmap()->TakeOverLocation());
+            reduced->AssignImage(*Bitmap());
+        }
+        if (reduced->IsEmpty())
             return Bitmap()->IsEmpty();
         TQkFilterProgress progress;
         progress.OnProgress = OnProgress;
         progress.Sender = this;
         if (colours < 3)
-            return useThreshold ? ThresholdTo1Bit(reduced, -1, &progress) : DitherTo1Bit(reduced, &progress);
+            return useThreshold ? ThresholdTo1Bit(*reduced, -1, &progress) : DitherTo1Bit(*reduced, &progress);
         std::vector<TRGBPixel> own;
         if (palette.size() < static_cast<size_t>(colours)) {
             own.resize(static_cast<size_t>(colours));
-            QuantizeInPlace(reduced, colours, own, &progress);
+            QuantizeInPlace(*reduced, colours, own, &progress);
             std::copy_n(own.begin(), palette.size(), palette.begin());
         } else {
-            QuantizeInPlace(reduced, colours, palette.first(static_cast<size_t>(colours)), &progress);
+            QuantizeInPlace(*reduced, colours, palette.first(static_cast<size_t>(colours)), &progress);
         }
         return true;
     });
@@ -103,8 +108,9 @@ bool TBrelvixProc::ReduceColours(int32_t colours, std::span<TRGBPixel> palette, 
     }
     if (FAutoUndo)
         SaveUndoWithCaption(caption, qkuImage);
-    if (colours <= 1024 && !reduced.IsEmpty())
-        Bitmap()->TakeOverImage(reduced);
+    // Above 1024 colours only a conversion to 24 bits is put in place.
+    if (reduced && !reduced->IsEmpty())
+        Bitmap()->TakeOverImage(*reduced);
     NotifyImageChanged();
     DoFinishWork();
     return true;
@@ -114,7 +120,7 @@ bool TBrelvixProc::ReduceColours(int32_t colours, std::span<TRGBPixel> palette, 
 // anywhere in the 32-bit range.
 bool TBrelvixProc::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    if (!PrepareOperation({}))
+    if (!PrepareOperation())
         return false;
     const int64_t width = int64_t(x2) - x1 + 1;
     const int64_t height = int64_t(y2) - y1 + 1;
@@ -150,7 +156,7 @@ bool TBrelvixProc::CropToRect(const TRect& rect) { return Crop(rect.Left, rect.T
 
 bool TBrelvixProc::CropTransparentBorders()
 {
-    if (!PrepareOperation({}))
+    if (!PrepareOperation())
         return false;
     const TRect bounds = GetOpaqueBounds(*Bitmap());
     if (bounds.Right < bounds.Left)

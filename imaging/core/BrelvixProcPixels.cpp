@@ -9,7 +9,7 @@
 bool TBrelvixProc::ImageResize(int32_t newWidth, int32_t newHeight, uint8_t horizAlign, uint8_t vertAlign,
                                int32_t fillAlpha)
 {
-    if (!PrepareOperation({}))
+    if (!PrepareOperation())
         return false;
     const int32_t width = Bitmap()->GetWidth();
     const int32_t height = Bitmap()->GetHeight();

@@ -4,18 +4,27 @@
 
 #include "imaging/core/selection/QkMask.h"
 
-// The undo entry comes last, so that an operation that cannot start leaves
-// the undo list as it was.
+// The undo entry comes once everything the operation needs is there, so
+// that an operation that cannot start leaves the undo list as it was, and
+// before a format the operation asks for replaces the image's own, so that
+// Undo gives that back.
 bool TBrelvixProc::BeginRegionOperation(TQkPixelFormatSet allowed, const std::string& caption, TQkRegionWork& work)
 {
-    if (!PrepareOperation(allowed) || !FindRegionTarget(work))
+    std::unique_ptr<TQkBitmap> converted;
+    if (!PrepareOperation() || !ConvertedCopy(allowed, converted) ||
+        !FindRegionTarget(converted ? *converted : *Bitmap(), work))
         return false;
     if (FAutoUndo)
         SaveUndoWithCaption(caption, qkuImage);
+    if (converted)
+        Bitmap()->TakeOver(*converted);
     return true;
 }
 
-bool TBrelvixProc::FindRegionTarget(TQkRegionWork& work)
+// `source` is the work bitmap or the converted copy about to replace it;
+// without a selection the target is the work bitmap, which holds that copy
+// by the time the operation works on it.
+bool TBrelvixProc::FindRegionTarget(TQkBitmap& source, TQkRegionWork& work)
 {
     const TPoint* polygon = nullptr;
     int32_t polygonCount = 0;
@@ -28,16 +37,16 @@ bool TBrelvixProc::FindRegionTarget(TQkRegionWork& work)
     const int32_t height = mask.Bottom() - mask.Top() + 1;
     auto box = std::make_unique<TQkBitmap>();
     const bool made = MakeResult([&] {
-        if (!box->Allocate(width, height, Bitmap()->GetPixelFormat()))
+        if (!box->Allocate(width, height, source.GetPixelFormat()))
             return false;
-        Bitmap()->CopyPaletteTo(box.get());
-        Bitmap()->CopyRectTo(*box, mask.Left(), mask.Top(), 0, 0, width, height);
-        if (!Bitmap()->HasAlphaChannel())
+        source.CopyPaletteTo(box.get());
+        source.CopyRectTo(*box, mask.Left(), mask.Top(), 0, 0, width, height);
+        if (!source.HasAlphaChannel())
             return true;
         TQkBitmap* alpha = box->GetAlphaChannel();
         if (alpha->IsEmpty())
             return false;
-        Bitmap()->GetAlphaChannel()->CopyRectTo(*alpha, mask.Left(), mask.Top(), 0, 0, width, height);
+        source.GetAlphaChannel()->CopyRectTo(*alpha, mask.Left(), mask.Top(), 0, 0, width, height);
         return true;
     });
     if (!made)

@@ -639,7 +639,8 @@ private:
     void GrowLayersToLargest();
     void TakeClientSizes();
     void ApplyAutoZoom();
-    void FitSelectionMask();
+    // False when the mask held pixels and the image's new size holds none.
+    bool FitSelectionMask();
     void ClampOrigin();
     void UpdateScrollBars();
     void UpdateScrollBar(int32_t bar, int32_t maxOrigin, int32_t viewSize, int32_t origin, double& scale);
@@ -768,7 +769,6 @@ private:
         bool EllipseDrag = false;
         int32_t Grip = 0;
         int32_t MoveState = -1;
-        bool RectMoved = false;
         TResampleFilter SavedZoomFilter = rfNone;
         TQkSelectionBase SavedSelectionBase = qksbClientArea;
         bool AutoScrolling = false;

@@ -19,10 +19,12 @@ TBrelvixIO& TBrelvixView::GetIO()
     return *io_;
 }
 
+// Owned by the view, the processor keeps undo entries (AutoUndo) as every
+// processor with an owner does.
 TBrelvixProc& TBrelvixView::GetProcessor()
 {
     if (!processor_) {
-        processor_ = std::make_unique<TBrelvixProc>(nullptr);
+        processor_ = std::make_unique<TBrelvixProc>(this);
         processor_->SetAttachedBrelvix(this);
         processor_->OnProgress = OnProgress;
         processor_->OnFinishWork = OnFinishWork;

@@ -50,7 +50,10 @@ void TBrelvixView::RunLayout()
         ApplyAutoZoom();
     if (alive.expired())
         return;
-    FitSelectionMask();
+    // A selection of which the image's new size leaves nothing ends, rather
+    // than being shown with an empty mask.
+    if (!FitSelectionMask())
+        selection_.Clear();
     if (!HandleAllocated())
         return;
     if (HasParentWindow()) {
@@ -147,12 +150,19 @@ void TBrelvixView::ApplyAutoZoom()
     selectionDelayCount_ = 0;
 }
 
-// The selection mask follows the image's size; without a selection it is
-// simply made empty again.
-void TBrelvixView::FitSelectionMask()
+// The selection mask follows the image's size: a selection keeps what of
+// it the new size holds, and without one the mask is simply made empty
+// again.
+bool TBrelvixView::FitSelectionMask()
 {
-    if (selection_.Mask().Width() != geometry_.ImageWidth || selection_.Mask().Height() != geometry_.ImageHeight)
-        selection_.Mask().AllocateBits(geometry_.ImageWidth, geometry_.ImageHeight, 1);
+    const int32_t width = geometry_.ImageWidth;
+    const int32_t height = geometry_.ImageHeight;
+    if (selection_.Mask().Width() == width && selection_.Mask().Height() == height)
+        return true;
+    if (selection_.Selected())
+        return selection_.FitToSize(width, height);
+    selection_.Mask().AllocateBits(width, height, 1);
+    return true;
 }
 
 void TBrelvixView::ClampOrigin()

@@ -509,11 +509,6 @@ void TBrelvixView::MouseUp(TMouseButton button, TShiftState shift, int32_t x, in
     if (alive.expired())
         return;
     if (button == mbLeft) {
-        if (drag_.RectMoved) {
-            selection_.Mask().Empty();
-            FitSelectionMask();
-            ApplySelectionToMask();
-        }
         // The layer's own box clamps the point, and a resize moves that box:
         // a layer drag compares the raw points.
         ReleaseLayerOperations(TPoint{x, y} == drag_.PressRaw, x, y);

@@ -120,15 +120,11 @@ void TBrelvixView::HideSelectionPolygon(bool repaint)
 
 // ---- Moving ----
 
+// The mask moves with the polygon, whatever made it: a rectangle may hold
+// a magic-wand region added to it, which its corners alone would lose.
 void TBrelvixView::OffsetSelection(int32_t dx, int32_t dy, bool cutBorders)
 {
-    if (SelectionIsRectangle()) {
-        // The mask of a moved rectangle is rebuilt at the release.
-        selection_.Mask().Empty();
-        drag_.RectMoved = true;
-    } else {
-        selection_.Mask().Translate(dx, dy, cutBorders);
-    }
+    selection_.Mask().Translate(dx, dy, cutBorders);
     if (dx == 0 && dy == 0)
         return;
     if (PaintLock() == 0)

@@ -208,6 +208,16 @@ void TQkViewSelection::ShiftInside(int32_t width, int32_t height)
     SetPolygon(std::move(points_));
 }
 
+bool TQkViewSelection::FitToSize(int32_t width, int32_t height)
+{
+    const bool held = !mask_.IsEmpty();
+    mask_.Resize(width, height);
+    mask_.UpdateFullFlag();
+    mask_.UpdateBounds();
+    Translate(0, 0, width, height);
+    return !held || !mask_.IsEmpty();
+}
+
 // ---- Storage ----
 
 void TQkViewSelection::SaveToStream(TMemoryStream& stream, TPoint layerOrigin) const

@@ -70,6 +70,10 @@ public:
     // A selection past the right or bottom edge moves back so that its far
     // edge is the last column or row.
     void ShiftInside(int32_t width, int32_t height);
+    // Over an image whose size became width x height: the mask keeps what of
+    // it the new size holds, from the top-left, and the points are kept
+    // inside. False when the mask held pixels and now holds none.
+    bool FitToSize(int32_t width, int32_t height);
 
     // ---- Storage ----
     // The record, with the position of the layer it belongs to.

@@ -15,8 +15,9 @@ class TQkMask;
 
 // The outline of the seed's region as a polygon along the pixel edges, a
 // point wherever the outline turns; empty when nothing is selected or the
-// tracing grid (16 cells per pixel of the region's box) cannot be had.
-// `maximumFilter` widens the region by a pixel inside its bounding box.
+// tracer's memory (about a bit per pixel of the region's box beside the
+// fill's) cannot be had. `maximumFilter` widens the region by a pixel
+// inside its bounding box.
 std::vector<TPoint> MagicWandOutline(TQkBitmap& bitmap, int32_t x, int32_t y, int32_t tolerance, bool maximumFilter);
 
 // Sets `value` in the mask at the pixels of the seed's region; with

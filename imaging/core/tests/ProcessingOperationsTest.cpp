@@ -355,6 +355,71 @@ TEST_F(ProcessingOperationsTest, AnOperationFailingHalfWayLeavesTheImageAsItWas)
     EXPECT_EQ(proc->GetUndoCaption(0), "Rotate 45.00");
 }
 
+namespace processing_undo_test {
+
+// Row bytes spread over the whole range: words such as 12887, palette
+// indexes far beyond the first entries.
+void FillBytes(TQkBitmap& bitmap)
+{
+    const int64_t used = CalcRowLength(bitmap.GetWidth(), bitmap.GetBitCount(), 8);
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
+        uint8_t* row = bitmap.GetScanline(y);
+        for (int64_t i = 0; i < used; ++i)
+            row[i] = static_cast<uint8_t>(i * 37 + y * 101 + 11);
+    }
+}
+
+std::vector<TRGBPixel> SpreadPalette()
+{
+    std::vector<TRGBPixel> palette(256);
+    for (int32_t i = 0; i < 256; ++i)
+        palette[size_t(i)] = MakeRGBPixel(uint8_t(i), uint8_t(255 - i), uint8_t(i / 2));
+    return palette;
+}
+
+} // namespace processing_undo_test
+
+// The undo entry holds the image as it was before the conversion an
+// operation needs, so Undo gives back its format, every sample and its
+// palette, with a selection or without.
+TEST_F(ProcessingOperationsTest, UndoGivesBackTheFormatAConversionReplaced)
+{
+    using namespace processing_undo_test;
+    using TRun = std::function<bool(TBrelvixProc&)>;
+    const std::vector<std::pair<const char*, TRun>> operations = {
+        {"ConvertToGray", [](TBrelvixProc& p) { return p.ConvertToGray(); }},
+        {"ConvertTo 16", [](TBrelvixProc& p) { return p.ConvertTo(16, false); }},
+        {"ConvertTo 1500", [](TBrelvixProc& p) { return p.ConvertTo(1500, false); }},
+    };
+    for (const TQkPixelFormat format : {qk1g, qk8p, qk8g, qk16g, qkRGB48, qkCMYK})
+        for (const bool selected : {false, true})
+            for (const auto& [name, run] : operations) {
+                SCOPED_TRACE(std::string(name) + " of format " + std::to_string(format) +
+                             (selected ? " with a selection" : ""));
+                TQkBitmap bitmap(9, 7, format);
+                if (format == qk8p)
+                    bitmap.AssignPalette(SpreadPalette());
+                FillBytes(bitmap);
+                const std::vector<uint8_t> before = RowBytes(bitmap);
+                proc->AttachBitmap(&bitmap);
+                proc->Selection.AllocateBits(9, 7, 1);
+                if (selected) {
+                    proc->Selection.DrawHorizontalLine(1, 2, 3, 6);
+                    proc->Selection.UpdateBounds();
+                }
+                ASSERT_TRUE(run(*proc));
+                ASSERT_NE(bitmap.GetPixelFormat(), format);
+                proc->Undo(false);
+                ASSERT_EQ(bitmap.GetPixelFormat(), format);
+                EXPECT_EQ(RowBytes(bitmap), before);
+                if (format == qk8p) {
+                    ASSERT_EQ(bitmap.GetPaletteLength(), 256);
+                    for (int32_t i = 0; i < 256; ++i)
+                        EXPECT_TRUE(SameRGBPixel(bitmap.GetPalette()[i], SpreadPalette()[size_t(i)])) << i;
+                }
+            }
+}
+
 TEST(IPDialogParamsTest, ResetValuesAndTrackedSettersForgetTheStream)
 {
     TIPDialogParams params;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/core/BrelvixProc.h"
 #include "imaging/views/tests/ViewMouseTestSupport.h"
 #include "platform/core/Clock.h"
 #include "platform/gfx/Canvas.h"
@@ -256,3 +257,149 @@ TEST_F(SelectionTest, TheTimerDrawsTheGridOfARectangleOnTheViewsCanvas)
 }
 
 } // namespace
+
+namespace view_selection_edit_test {
+
+// The selected pixels, row by row.
+std::vector<TPoint> SelectedPixels(const TQkMask& mask)
+{
+    std::vector<TPoint> pixels;
+    for (int32_t y = 0; y < mask.Height(); ++y)
+        for (int32_t x = 0; x < mask.Width(); ++x)
+            if (mask.IsPointInside(x, y))
+                pixels.push_back({x, y});
+    return pixels;
+}
+
+std::vector<TPoint> Moved(std::vector<TPoint> pixels, int32_t dx, int32_t dy)
+{
+    for (TPoint& p : pixels)
+        p = {p.X + dx, p.Y + dy};
+    return pixels;
+}
+
+// A red L on the white image for the magic wand, 1800 pixels.
+class SelectionEditTest : public MouseViewTest {
+protected:
+    SelectionEditTest()
+    {
+        TCanvas& image = *view->GetLegacyBitmap()->Canvas();
+        image.FillSolidRect(Rect(120, 40, 160, 80), clRed);
+        image.FillSolidRect(Rect(160, 40, 180, 50), clRed);
+        view->Update();
+    }
+    void WandClick(TPoint at, int32_t mode, bool add)
+    {
+        view->WandMode = mode;
+        view->SetMouseInteract({miSelectMagicWand});
+        if (add)
+            backend.KeyDown(VK_SHIFT);
+        Click(at);
+        if (add)
+            backend.KeyUp(VK_SHIFT);
+    }
+    void RectangleDrag(bool add)
+    {
+        view->SetMouseInteract({miSelect});
+        Drag({10, 10}, {50, 40}, add ? std::vector<uint16_t>{VK_SHIFT} : std::vector<uint16_t>{});
+    }
+};
+
+} // namespace view_selection_edit_test
+
+using view_selection_edit_test::SelectionEditTest;
+
+// A rectangle and a magic-wand region selected together move as one: the
+// mask moves, not only the rectangle's corners.
+TEST_F(SelectionEditTest, ARectangleWithAWandRegionMovesWhole)
+{
+    using namespace view_selection_edit_test;
+    struct TCase {
+        const char* Name;
+        int32_t WandMode;
+        bool WandFirst;
+        TPoint Press;
+    };
+    const TCase cases[] = {
+        {"flood wand added, pressed in the rectangle", 1, false, {20, 20}},
+        {"flood wand added, pressed in the wand's region", 1, false, {130, 50}},
+        {"global wand added", 2, false, {20, 20}},
+        {"rectangle added to a flood wand's region", 1, true, {130, 50}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        view->Deselect();
+        if (c.WandFirst) {
+            WandClick({130, 50}, c.WandMode, false);
+            RectangleDrag(true);
+        } else {
+            RectangleDrag(false);
+            WandClick({130, 50}, c.WandMode, true);
+        }
+        const std::vector<TPoint> selected = SelectedPixels(view->SelectionMask());
+        ASSERT_EQ(selected.size(), 1200u + 1800u);
+        view->SetMouseInteract({miSelect});
+        Drag(c.Press, {c.Press.X + 10, c.Press.Y + 5});
+        EXPECT_EQ(SelectedPixels(view->SelectionMask()), Moved(selected, 10, 5));
+        EXPECT_EQ(Points().front(), (TPoint{20, 15}));
+        view->SelectionBase = qksbBitmap;
+        view->ShiftSelection(-10, -5);
+        view->SelectionBase = qksbClientArea;
+        EXPECT_EQ(SelectedPixels(view->SelectionMask()), selected);
+    }
+}
+
+// A crop keeps what of the selection the smaller image holds, and a fill
+// then paints only that; a crop that leaves nothing of it deselects.
+TEST_F(SelectionEditTest, ACropKeepsTheSelectionItLeavesOrDeselects)
+{
+    using namespace view_selection_edit_test;
+    TBrelvixProc& processor = view->GetProcessor();
+    view->SelectionBase = qksbBitmap;
+    view->SelectRect(20, 60, 60, 90, false);
+    ASSERT_TRUE(processor.Crop(0, 0, 39, 79));
+    ASSERT_TRUE(view->Selected());
+    const TQkMask& mask = view->SelectionMask();
+    EXPECT_EQ(Rect(mask.Left(), mask.Top(), mask.Right(), mask.Bottom()), Rect(20, 60, 39, 79));
+    EXPECT_EQ(Points(), (std::vector<TPoint>{{20, 60}, {40, 60}, {40, 80}, {20, 80}}));
+    ASSERT_TRUE(processor.Fill(0xFF0000));
+    TQkBitmap& image = *view->GetImageBitmap();
+    for (const TPoint p : {TPoint{20, 60}, {39, 79}, {19, 60}, {20, 59}, {0, 0}}) {
+        const bool selected = p.X >= 20 && p.Y >= 60;
+        EXPECT_TRUE(
+            SameRGBPixel(image.GetPixel24(p.X, p.Y), selected ? MakeRGBPixel(255, 0, 0) : MakeRGBPixel(255, 255, 255)))
+            << p.X << "," << p.Y;
+    }
+
+    ASSERT_TRUE(processor.Crop(0, 0, 9, 49));
+    EXPECT_FALSE(view->Selected());
+    EXPECT_TRUE(view->SelectionMask().IsEmpty());
+    EXPECT_EQ(view->GetSelectionPolygonCount(), 0);
+}
+
+// The view's own processor keeps undo: an operation on the selection of a
+// 16-bit gray image is undone to its words.
+TEST_F(SelectionEditTest, TheViewsProcessorUndoesToTheImagesOwnFormat)
+{
+    using namespace view_selection_edit_test;
+    TBrelvixProc& processor = view->GetProcessor();
+    EXPECT_EQ(processor.Owner(), view);
+    EXPECT_TRUE(processor.AutoUndo());
+    view->SetLegacyBitmap(false);
+    TQkBitmap& image = *view->GetImageBitmap();
+    ASSERT_TRUE(image.Allocate(60, 40, qk16g));
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 60; ++x)
+            image.SetPixel16(x, y, static_cast<uint16_t>(12887 + 257 * x + 3 * y));
+    view->Update();
+    view->SelectionBase = qksbBitmap;
+    view->SelectRect(10, 10, 30, 20, false);
+    ASSERT_TRUE(processor.ConvertToGray());
+    ASSERT_EQ(image.GetPixelFormat(), qk24RGB);
+    processor.Undo(false);
+    ASSERT_EQ(image.GetPixelFormat(), qk16g);
+    EXPECT_EQ(image.GetPixel16(0, 0), 12887);
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 60; ++x)
+            ASSERT_EQ(image.GetPixel16(x, y), 12887 + 257 * x + 3 * y) << x << "," << y;
+}

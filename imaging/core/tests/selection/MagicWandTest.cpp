@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -170,5 +175,111 @@ TEST(MagicWand, OutlineFollowsThePixelEdges)
             EXPECT_TRUE(outline[i] == test.Expected[i])
                 << i << ": " << outline[i].X << "," << outline[i].Y << " expected " << test.Expected[i].X << ","
                 << test.Expected[i].Y;
+    }
+}
+
+namespace magic_wand_outline_test {
+
+// Two-colour pictures drawn from a fixed random sequence: scattered pixels of
+// several densities, which make holes, pinches and corners touching, and
+// overlapping rectangles, which make long edges.
+class TPictureSequence {
+public:
+    void Next(TQkBitmap& bitmap, TPoint& seed, bool& maximumFilter)
+    {
+        const bool large = Below(8) == 0;
+        const int32_t width = 1 + Below(large ? 64 : 24);
+        const int32_t height = 1 + Below(large ? 48 : 20);
+        ASSERT_TRUE(bitmap.Allocate(width, height, qk8g));
+        bitmap.Fill(0);
+        if (Below(3) == 0)
+            DrawRectangles(bitmap);
+        else
+            Scatter(bitmap, std::array{400u, 520u, 600u, 700u, 850u}[Below(5)]);
+        seed = MostlyInTheLargerColour(bitmap);
+        maximumFilter = Below(4) == 0;
+    }
+
+private:
+    uint32_t Below(uint32_t limit) { return random_() % limit; }
+
+    TPoint RandomPixel(TQkBitmap& bitmap)
+    {
+        return {int32_t(Below(uint32_t(bitmap.GetWidth()))), int32_t(Below(uint32_t(bitmap.GetHeight())))};
+    }
+
+    // The colour that covers more of the picture makes the longer outlines.
+    TPoint MostlyInTheLargerColour(TQkBitmap& bitmap)
+    {
+        int64_t set = 0;
+        for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+            for (int32_t x = 0; x < bitmap.GetWidth(); ++x)
+                set += bitmap.GetPixel8(x, y) != 0;
+        const uint8_t larger = 2 * set > int64_t(bitmap.GetWidth()) * bitmap.GetHeight() ? 200 : 0;
+        TPoint seed = RandomPixel(bitmap);
+        for (int32_t tries = 0; tries < 8 && bitmap.GetPixel8(seed.X, seed.Y) != larger; ++tries)
+            seed = RandomPixel(bitmap);
+        return seed;
+    }
+
+    void Scatter(TQkBitmap& bitmap, uint32_t perMille)
+    {
+        for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+            for (int32_t x = 0; x < bitmap.GetWidth(); ++x)
+                if (Below(1000) < perMille)
+                    bitmap.SetPixel8(x, y, 200);
+    }
+
+    void DrawRectangles(TQkBitmap& bitmap)
+    {
+        const int32_t width = bitmap.GetWidth();
+        const int32_t height = bitmap.GetHeight();
+        for (uint32_t count = 1 + Below(6); count > 0; --count) {
+            const int32_t left = int32_t(Below(uint32_t(width)));
+            const int32_t top = int32_t(Below(uint32_t(height)));
+            const int32_t right = left + int32_t(Below(uint32_t(width - left)));
+            const int32_t bottom = top + int32_t(Below(uint32_t(height - top)));
+            const uint8_t gray = Below(4) == 0 ? 0 : 200;
+            for (int32_t y = top; y <= bottom; ++y)
+                for (int32_t x = left; x <= right; ++x)
+                    bitmap.SetPixel8(x, y, gray);
+        }
+    }
+
+    std::mt19937 random_{20240611};
+};
+
+// The point count and an FNV-1a hash of the points.
+std::string Digest(const std::vector<TPoint>& points)
+{
+    uint64_t hash = 14695981039346656037u;
+    for (const TPoint& p : points)
+        for (const int32_t value : {p.X, p.Y})
+            for (int shift = 0; shift < 32; shift += 8) {
+                hash ^= (uint32_t(value) >> shift) & 0xFF;
+                hash *= 1099511628211u;
+            }
+    char line[40];
+    std::snprintf(line, sizeof line, "%zu %016llx", points.size(), static_cast<unsigned long long>(hash));
+    return line;
+}
+
+} // namespace magic_wand_outline_test
+
+// The outlines of a long sequence of small pictures, against those the
+// tracer on the whole fine grid found (a point count and a hash each).
+TEST(MagicWand, OutlinesOfSmallPicturesKeepTheirPoints)
+{
+    using namespace magic_wand_outline_test;
+    std::ifstream golden(std::filesystem::path(TEST_SOURCE_DIR) / "golden" / "wand-outlines.txt");
+    ASSERT_TRUE(golden.is_open());
+    TPictureSequence pictures;
+    std::string expected;
+    for (int32_t i = 0; std::getline(golden, expected); ++i) {
+        TQkBitmap bitmap;
+        TPoint seed;
+        bool maximumFilter = false;
+        pictures.Next(bitmap, seed, maximumFilter);
+        EXPECT_EQ(Digest(MagicWandOutline(bitmap, seed.X, seed.Y, 0, maximumFilter)), expected) << "picture " << i;
     }
 }
