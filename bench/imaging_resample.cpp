@@ -5,7 +5,9 @@
 //   resampling to 0.32 of the size with rfLanczos3, rfMitchell, the area
 //   resamplers rfBicubic and rfBilinear, and rfNone (point sampling), and
 //   to 1.5 times the size with rfBicubic (vips resize --kernel cubic) and
-//   rfLanczos3;
+//   rfLanczos3, and with rfFastLinear (vips resize --kernel linear on the
+//   premultiplied pixels) of the photo made transparent (its green channel
+//   as alpha);
 //   rotation by 17.5 degrees in the processing component's three modes
 //   (antialiased shears, bilinear, bicubic; vips and pillow interpolate
 //   bilinearly for the shears);
@@ -87,6 +89,8 @@ struct TImagingOperation {
     std::function<void(TQkBitmap& image, const TImageSize& size)> Ours;
     TVipsCall Vips;
     std::string Pillow; // an expression on `im`, `w` and `h`
+    // Works on the transparent photo.
+    bool Transparent = false;
 };
 
 int32_t Scaled(int32_t length, double scale) { return static_cast<int32_t>(length * scale + 0.5); }
@@ -105,6 +109,28 @@ TImagingOperation Resampling(const std::string& name, TResampleFilter filter, Vi
             },
             pillow.empty() ? ""
                            : "im.resize((round(w * " + factor + "), round(h * " + factor + ")), Image." + pillow + ")"};
+}
+
+// A transparent image resampled with its colours weighted by alpha; libvips
+// resamples the premultiplied pixels and divides them again.
+TImagingOperation TransparentResampling(const std::string& name, TResampleFilter filter, VipsKernel kernel,
+                                        double scale)
+{
+    TImagingOperation op = Resampling(name, filter, kernel, "", scale);
+    op.Transparent = true;
+    op.Vips = [kernel, scale](VipsImage* in, VipsImage** out) {
+        VipsImage* premultiplied = nullptr;
+        VipsImage* resized = nullptr;
+        VipsImage* divided = nullptr;
+        const int result = vips_premultiply(in, &premultiplied, nullptr) ||
+            vips_resize(premultiplied, &resized, scale, "kernel", kernel, nullptr) ||
+            vips_unpremultiply(resized, &divided, nullptr) || vips_cast_uchar(divided, out, nullptr);
+        for (VipsImage* image : {premultiplied, resized, divided})
+            if (image)
+                g_object_unref(image);
+        return result;
+    };
+    return op;
 }
 
 TImagingOperation Rotation(uint8_t mode, const char* interpolation, const std::string& pillow)
@@ -154,6 +180,7 @@ std::vector<TImagingOperation> Operations()
         Resampling("point", rfNone, VIPS_KERNEL_NEAREST, "NEAREST"),
         Resampling("bicubic x1.5", rfBicubic, VIPS_KERNEL_CUBIC, "BICUBIC", Enlargement),
         Resampling("lanczos3 x1.5", rfLanczos3, VIPS_KERNEL_LANCZOS3, "LANCZOS", Enlargement),
+        TransparentResampling("fast alpha x1.5", rfFastLinear, VIPS_KERNEL_LINEAR, Enlargement),
         Rotation(0, "bilinear", "BILINEAR"),
         Rotation(1, "bilinear", "BILINEAR"),
         Rotation(2, "bicubic", "BICUBIC"),
@@ -257,10 +284,14 @@ TOptions ParseOptions(int argc, char** argv)
     return options;
 }
 
+// The photo on both sides, and, when an operation asks for it, the photo
+// made transparent with its green channel as alpha.
 struct TSources {
     TQkBitmap Ours;
     VipsImage* Vips = nullptr;
-    explicit TSources(const std::string& ppm)
+    TQkBitmap OursTransparent;
+    VipsImage* VipsTransparent = nullptr;
+    TSources(const std::string& ppm, bool transparent)
     {
         VipsImage* file = vips_image_new_from_file(ppm.c_str(), nullptr);
         Vips = file ? vips_image_copy_memory(file) : nullptr;
@@ -270,11 +301,49 @@ struct TSources {
             std::fprintf(stderr, "cannot read %s\n", ppm.c_str());
             std::exit(1);
         }
+        if (transparent)
+            MakeTransparent();
     }
-    ~TSources() { g_object_unref(Vips); }
+    ~TSources()
+    {
+        g_object_unref(Vips);
+        if (VipsTransparent)
+            g_object_unref(VipsTransparent);
+    }
     TSources(const TSources&) = delete;
     TSources& operator=(const TSources&) = delete;
+
+    TQkBitmap& OursFor(const TImagingOperation& op) { return op.Transparent ? OursTransparent : Ours; }
+    VipsImage* VipsFor(const TImagingOperation& op) { return op.Transparent ? VipsTransparent : Vips; }
+
+private:
+    void MakeTransparent()
+    {
+        OursTransparent.Assign(&Ours);
+        TQkBitmap& alpha = *OursTransparent.GetAlphaChannel();
+        for (int32_t y = 0; y < Ours.GetHeight(); ++y) {
+            const uint8_t* pixels = Ours.GetScanline(y);
+            uint8_t* row = alpha.GetScanline(y);
+            for (int32_t x = 0; x < Ours.GetWidth(); ++x)
+                row[x] = pixels[3 * x + 1];
+        }
+        VipsImage* green = nullptr;
+        VipsImage* joined = nullptr;
+        if (vips_extract_band(Vips, &green, 1, nullptr) || vips_bandjoin2(Vips, green, &joined, nullptr)) {
+            std::fprintf(stderr, "vips: %s\n", vips_error_buffer());
+            std::exit(1);
+        }
+        VipsTransparent = vips_image_copy_memory(joined);
+        g_object_unref(green);
+        g_object_unref(joined);
+    }
 };
+
+bool AnyTransparent(const std::vector<TImagingOperation>& operations)
+{
+    return std::any_of(operations.begin(), operations.end(),
+                       [](const TImagingOperation& op) { return op.Transparent; });
+}
 
 // One run's memory on one side, in a process of its own at all cores.
 double MemoryOf(const std::string& side, const TImagingOperation& op, const TImageSize& size)
@@ -288,17 +357,17 @@ double MemoryOf(const std::string& side, const TImagingOperation& op, const TIma
 // named.
 void PrintMemory(const TImageSize& size, const std::string& ppm, const TImagingOperation& op, const std::string& side)
 {
-    TSources sources(ppm);
+    TSources sources(ppm, op.Transparent);
     vips_concurrency_set(GetProcessorCoreCount());
     const TTimeAndPeak measure =
-        side == "vips" ? MeasureVips(op, sources.Vips, 1) : MeasureOurs(op, sources.Ours, size, 1);
+        side == "vips" ? MeasureVips(op, sources.VipsFor(op), 1) : MeasureOurs(op, sources.OursFor(op), size, 1);
     std::printf("%.1f\n", measure.Megabytes);
 }
 
 void BenchSize(const TImageSize& size, const std::string& ppm, const std::vector<TImagingOperation>& operations,
                const TOptions& options)
 {
-    TSources sources(ppm);
+    TSources sources(ppm, AnyTransparent(operations));
     const std::map<std::string, TTimeAndPeak> pillow =
         options.OursOnly ? std::map<std::string, TTimeAndPeak>() : PillowMeasures(operations, ppm, Runs);
     std::printf("\n%s (%dx%d); best ms, and at all cores the peak MB above the start; ratio = ours / peer\n",
@@ -312,11 +381,11 @@ void BenchSize(const TImageSize& size, const std::string& ppm, const std::vector
         ProcessorCoreCountCache = cores;
         vips_concurrency_set(cores);
         for (const TImagingOperation& op : operations) {
-            TTimeAndPeak ours = MeasureOurs(op, sources.Ours, size, Runs);
+            TTimeAndPeak ours = MeasureOurs(op, sources.OursFor(op), size, Runs);
             ours.Megabytes = cores == all ? MemoryOf("ours", op, size) : 0;
             std::printf("%-18s %5d %9.1f %7.0f", op.Name.c_str(), cores, ours.Milliseconds, ours.Megabytes);
             if (!options.OursOnly) {
-                TTimeAndPeak vips = MeasureVips(op, sources.Vips, Runs);
+                TTimeAndPeak vips = MeasureVips(op, sources.VipsFor(op), Runs);
                 vips.Megabytes = cores == all ? MemoryOf("vips", op, size) : 0;
                 PrintPeer("vips", ours, vips);
                 if (pillow.count(op.Name)) {

@@ -1,8 +1,8 @@
 #include "imaging/core/bitmap/QkBitmap.h"
 
 #include "imaging/core/bitmap/QkFileBuffer.h"
-#include "imaging/core/bitmap/QkMemory.h"
 #include "imaging/core/bitmap/QkPendingRows.h"
+#include "imaging/core/bitmap/QkPixelBudget.h"
 
 #include "platform/gfx/Bitmap.h"
 
@@ -14,8 +14,6 @@ namespace {
 constexpr int32_t BitCounts[QkPixelFormatCount] = {0, 1, 8, 8, 16, 24, 32, 32, 48, 24, 32};
 constexpr int32_t ChannelCounts[QkPixelFormatCount] = {0, 1, 1, 1, 1, 3, 1, 4, 3, 3, 4};
 
-// Used when the physical memory cannot be read.
-constexpr int64_t FallbackMemoryThreshold = 33554432;
 // The one block is over-allocated so its start can be aligned.
 constexpr int64_t BlockSlack = 128;
 constexpr uintptr_t BlockAlignment = 64;
@@ -27,12 +25,7 @@ constexpr int64_t MinimumSplitRowBlock = 0xA00000;
 
 int64_t DefaultMemoryThreshold()
 {
-    if (MemoryThresholdOverride != -1)
-        return MemoryThresholdOverride;
-    const int64_t total = GetPhysicalMemory(false);
-    if (total == 0)
-        return FallbackMemoryThreshold;
-    return static_cast<int64_t>(static_cast<long double>(total) / 1.3L);
+    return MemoryThresholdOverride != -1 ? MemoryThresholdOverride : PixelMemoryShare();
 }
 
 int64_t FilesOpened = 0;
@@ -224,9 +217,10 @@ bool TQkBitmap::AllocatePixels()
     return true;
 }
 
+// Memory is taken only within the budget of what all bitmaps hold together.
 bool TQkBitmap::AllocateInMemory(int64_t size)
 {
-    if (FBlock.Allocate(size + BlockSlack)) {
+    if (FBlock.Allocate(size + BlockSlack, true)) {
         const auto start = reinterpret_cast<uintptr_t>(FBlock.Data());
         FBlockStart = FBlock.Data() + ((BlockAlignment - start % BlockAlignment) % BlockAlignment);
         return true;
@@ -245,8 +239,8 @@ bool TQkBitmap::AllocateRowBlocks()
             return false;
         const int32_t blocksNeeded = (FHeight + rowsPerBlock - 1) / rowsPerBlock;
         std::vector<TQkPixelBlock> blocks(blocksNeeded);
-        const bool allAllocated =
-            std::all_of(blocks.begin(), blocks.end(), [&](TQkPixelBlock& block) { return block.Allocate(blockSize); });
+        const bool allAllocated = std::all_of(blocks.begin(), blocks.end(),
+                                              [&](TQkPixelBlock& block) { return block.Allocate(blockSize, true); });
         if (allAllocated) {
             FRowBlocks = std::move(blocks);
             FRowsPerBlock = rowsPerBlock;
@@ -336,9 +330,19 @@ uint8_t* TQkBitmap::GetScanlineView(int32_t row)
     return memory;
 }
 
-bool TQkBitmap::RowsInOneBlock(uint8_t*& firstRow, int64_t& rowStep) const
+bool TQkBitmap::RowsInOneBlock(uint8_t*& firstRow, int64_t& rowStep)
 {
-    if (FLocation != qkMemory || !FBlockStart || pendingRows_ || FHeight <= 0)
+    if (FHeight <= 0)
+        return false;
+    // Mapped whole, a file's rows cost page cache the system can write out
+    // and take back, where a view of each would hold the image in memory.
+    if (FLocation == qkFile && FFileBuffer && FFileBuffer->IsOpen()) {
+        ReleaseFileViews();
+        firstRow = FFileBuffer->SharedMapping(static_cast<int64_t>(FRowLen) * FHeight);
+        rowStep = FRowLen;
+        return firstRow != nullptr;
+    }
+    if (FLocation != qkMemory || !FBlockStart || pendingRows_)
         return false;
     // The rows lie bottom-up, as RowAddress finds them.
     firstRow = FBlockStart + static_cast<int64_t>(FRowLen) * (FHeight - 1);

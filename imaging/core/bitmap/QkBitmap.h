@@ -84,9 +84,11 @@ public:
     void ReleaseScanlineView(int32_t row);
     void ReleaseFileViews();
     // Where row 0 lies and the step from a row to the next, when the rows
-    // lie in one block of memory and none waits for its first contents;
-    // false otherwise.
-    bool RowsInOneBlock(uint8_t*& firstRow, int64_t& rowStep) const;
+    // lie in one block of memory and none waits for its first contents, or
+    // in a temporary file mapped into memory whole (its row views are
+    // released first), so that every row can be reached at once without
+    // copies; false otherwise.
+    bool RowsInOneBlock(uint8_t*& firstRow, int64_t& rowStep);
 
     int64_t MemoryThreshold() const { return FMemoryThreshold; }
     void SetMemoryThreshold(int64_t bytes) { FMemoryThreshold = bytes; }

@@ -150,6 +150,12 @@ uint8_t* TQkFileBuffer::MappingReaching(int handle, int64_t end)
     return mapping_.get();
 }
 
+uint8_t* TQkFileBuffer::SharedMapping(int64_t length)
+{
+    auto* file = dynamic_cast<THandleStream*>(store_.get());
+    return file && length >= 0 ? MappingReaching(file->Handle(), length) : nullptr;
+}
+
 bool TQkFileBuffer::WriteRows(const uint8_t* const* rows, int32_t count, int64_t rowLength, int64_t offset)
 {
     if (!IsOpen() || count < 0 || rowLength < 0 || offset < 0)

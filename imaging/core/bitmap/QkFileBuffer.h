@@ -48,6 +48,13 @@ public:
     // over the range must be unmapped first. False when the store is closed
     // or a write fails.
     bool WriteRows(const uint8_t* const* rows, int32_t count, int64_t rowLength, int64_t offset);
+    // The store's first `length` bytes mapped into memory shared with the
+    // file (the mapping WriteRows keeps), where several threads may read and
+    // write them in place; nullptr for a store in memory, one shorter than
+    // `length`, or a file that cannot be mapped. Views over the range must be
+    // unmapped first, and copies they hand out later do not follow writes
+    // into the mapping made while they are held.
+    uint8_t* SharedMapping(int64_t length);
     // Drops every view, frees the store and deletes its file.
     void Close();
 

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <limits>
 #include <new>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -23,15 +22,6 @@ uint8_t* HeapAllocZero(int64_t size)
     if (size < 0 || static_cast<uint64_t>(size) > std::numeric_limits<size_t>::max())
         return nullptr;
     return new (std::nothrow) uint8_t[static_cast<size_t>(std::max<int64_t>(size, 1))]();
-}
-
-int64_t CgroupMemoryLimit()
-{
-    std::istringstream limit(ReadCgroupFile("memory.max"));
-    int64_t bytes = 0;
-    if (!(limit >> bytes) || bytes <= 0)
-        return std::numeric_limits<int64_t>::max();
-    return bytes;
 }
 
 int64_t MemAvailable()

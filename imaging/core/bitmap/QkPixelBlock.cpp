@@ -1,5 +1,7 @@
 #include "imaging/core/bitmap/QkPixelBlock.h"
 
+#include "imaging/core/bitmap/QkPixelBudget.h"
+
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -47,33 +49,44 @@ IQkPixelAllocator& PixelAllocator() { return *CurrentAllocator; }
 void SetPixelAllocator(IQkPixelAllocator* allocator) { CurrentAllocator = allocator ? allocator : &HeapAllocator; }
 
 TQkPixelBlock::TQkPixelBlock(TQkPixelBlock&& other) noexcept
-    : FAllocator(std::exchange(other.FAllocator, nullptr)), FData(std::exchange(other.FData, nullptr))
+    : allocator_(std::exchange(other.allocator_, nullptr)), data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0))
 {}
 
 TQkPixelBlock& TQkPixelBlock::operator=(TQkPixelBlock&& other) noexcept
 {
     if (this != &other) {
         Reset();
-        FAllocator = std::exchange(other.FAllocator, nullptr);
-        FData = std::exchange(other.FData, nullptr);
+        allocator_ = std::exchange(other.allocator_, nullptr);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
     }
     return *this;
 }
 
-bool TQkPixelBlock::Allocate(int64_t size)
+bool TQkPixelBlock::Allocate(int64_t size, bool withinBudget)
 {
     Reset();
-    if (size <= 0 || static_cast<uint64_t>(size) > std::numeric_limits<size_t>::max())
+    if (size <= 0 || static_cast<uint64_t>(size) > std::numeric_limits<size_t>::max() ||
+        !ReservePixelMemory(size, withinBudget))
         return false;
-    FAllocator = &PixelAllocator();
-    FData = FAllocator->Allocate(static_cast<size_t>(size));
-    return FData != nullptr;
+    allocator_ = &PixelAllocator();
+    data_ = allocator_->Allocate(static_cast<size_t>(size));
+    if (!data_) {
+        ReleasePixelMemory(size);
+        return false;
+    }
+    size_ = size;
+    return true;
 }
 
 void TQkPixelBlock::Reset()
 {
-    if (FData)
-        FAllocator->Free(FData);
-    FData = nullptr;
-    FAllocator = nullptr;
+    if (data_) {
+        allocator_->Free(data_);
+        ReleasePixelMemory(size_);
+    }
+    data_ = nullptr;
+    allocator_ = nullptr;
+    size_ = 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Zero-filled pixel memory behind a replaceable allocator, so tests can make
 // chosen requests fail and watch a bitmap fall back to row blocks or a file.
+// Every block counts towards the pixel memory the process holds
+// (QkPixelBudget.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -26,13 +28,15 @@ public:
     TQkPixelBlock& operator=(TQkPixelBlock&& other) noexcept;
 
     // Replaces the block by `size` zero-filled bytes; false (and empty) when
-    // they cannot be had.
-    bool Allocate(int64_t size);
+    // they cannot be had, or, `withinBudget`, when they would take the pixel
+    // memory the process holds past its budget.
+    bool Allocate(int64_t size, bool withinBudget = false);
     void Reset();
-    uint8_t* Data() const { return static_cast<uint8_t*>(FData); }
-    explicit operator bool() const { return FData != nullptr; }
+    uint8_t* Data() const { return static_cast<uint8_t*>(data_); }
+    explicit operator bool() const { return data_ != nullptr; }
 
 private:
-    IQkPixelAllocator* FAllocator = nullptr;
-    void* FData = nullptr;
+    IQkPixelAllocator* allocator_ = nullptr;
+    void* data_ = nullptr;
+    int64_t size_ = 0;
 };

@@ -1,12 +1,17 @@
 #include "imaging/core/transform/QkFastResample.h"
 
-#include "imaging/core/bitmap/QkWorkBitmap.h"
+#include "imaging/core/bitmap/QkRowTable.h"
+#include "imaging/core/support/QkProgressReporter.h"
+#include "imaging/core/transform/QkKernelResample.h"
+#include "imaging/core/transform/QkThreadPool.h"
 
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -87,13 +92,6 @@ TAxisTable ColumnTable(int32_t sourceLength, int32_t length)
     return table;
 }
 
-// Reports every step, as the fast filters do.
-void Report(TObject* sender, const TQkProgressEvent& onProgress, int64_t done, int64_t total)
-{
-    if (onProgress)
-        onProgress(sender, TruncInRange(done * 100 / (total + 0.5)));
-}
-
 // One channel-interleaved row of `Channels` bytes per pixel, enlarged
 // along x by the table.
 template <int32_t Channels>
@@ -172,15 +170,11 @@ void AverageRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& table)
     }
 }
 
-// A destination row between two rows of the work buffer.
-void InterpolateRowAlongY(const TQkWorkBitmap& work, uint8_t* to, const TAxisStep& step, int32_t bytes)
+// A destination row between two source rows resampled along x.
+void InterpolateRows(const uint8_t* a, const uint8_t* b, uint8_t* to, int32_t fraction, int32_t bytes)
 {
-    const int32_t sourceHeight = work.Height();
-    const int32_t top = step.Left;
-    const uint8_t* a = work.GetScanline(top);
-    const uint8_t* b = work.GetScanline(top + 1 == sourceHeight ? top : top + 1);
     for (int32_t n = 0; n < bytes; ++n)
-        to[n] = static_cast<uint8_t>(Interpolate(a[n], b[n], step.Fraction));
+        to[n] = static_cast<uint8_t>(Interpolate(a[n], b[n], fraction));
 }
 
 void ResampleRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& columns, int32_t channels,
@@ -216,37 +210,82 @@ void AddBytes(const uint8_t* row, uint32_t* sums, int32_t count)
         sums[n] += row[n];
 }
 
-// Fewer rows: each destination row adds up the x-resampled rows of its box
-// as they are made, so no picture-sized buffer is filled. Neighbouring boxes
-// share their boundary row, which is made once.
-void ReduceRows(TQkBitmap& source, TQkBitmap& destination, const TAxisTable& columns, int32_t channels, TObject* sender,
-                const TQkProgressEvent& onProgress)
-{
-    const int32_t height = destination.GetHeight();
-    const int32_t bytes = destination.GetWidth() * channels;
-    const int64_t total = static_cast<int64_t>(source.GetHeight()) + height;
-    std::vector<uint8_t> line(static_cast<size_t>(bytes));
-    std::vector<uint32_t> sums(static_cast<size_t>(bytes));
-    int32_t lineRow = -1;
-    int64_t done = 0;
-    TQkAccessGuard writing(destination, qkaWrite);
-    for (int32_t k = 0; k < height; ++k) {
-        std::fill(sums.begin(), sums.end(), 0);
-        const TAxisStep row = AxisStep(k, source.GetHeight(), height, RowBoundSlack);
-        for (int32_t y = row.Left; y <= row.Right; ++y) {
-            if (y != lineRow) {
-                ResampleRowAlongX(source.GetScanline(y), line.data(), columns, channels, source.GetWidth());
-                lineRow = y;
-                Report(sender, onProgress, done++, total);
-            }
-            AddBytes(line.data(), sums.data(), bytes);
-        }
-        const TBoxDivider divide = BoxDivider(row);
-        uint8_t* to = destination.GetScanline(k);
-        for (int32_t n = 0; n < bytes; ++n)
-            to[n] = static_cast<uint8_t>(divide(sums[size_t(n)]));
-        Report(sender, onProgress, done++, total);
+// Source row y resampled along x into `to`.
+using TRowMaker = std::function<void(int32_t y, uint8_t* to)>;
+
+// The source rows one worker's destination rows read, resampled along x as
+// they are first asked for, so that no picture-sized buffer is filled.
+// Destination rows read source rows in order: two at a time when they
+// interpolate, one after another when they average a box (whose last row
+// may be the next box's first). The two made last are kept, and a row
+// stays valid until two others have been asked for.
+class TRowsAlongX {
+public:
+    TRowsAlongX(size_t bytes, int32_t sourceHeight, const TRowMaker& make)
+        : make_(make), sourceHeight_(sourceHeight), rows_{std::vector<uint8_t>(bytes), std::vector<uint8_t>(bytes)}
+    {}
+    const uint8_t* Row(int32_t y)
+    {
+        for (size_t slot = 0; slot < rows_.size(); ++slot)
+            if (held_[slot] == y)
+                return rows_[slot].data();
+        const size_t older = held_[0] <= held_[1] ? 0 : 1;
+        make_(y, rows_[older].data());
+        held_[older] = y;
+        return rows_[older].data();
     }
+    // The rows a destination row interpolates between: `top` and the one
+    // below it, `top` twice at the bottom.
+    std::pair<const uint8_t*, const uint8_t*> Between(int32_t top)
+    {
+        const uint8_t* upper = Row(top);
+        return {upper, Row(std::min(top + 1, sourceHeight_ - 1))};
+    }
+
+private:
+    const TRowMaker& make_;
+    int32_t sourceHeight_;
+    std::array<std::vector<uint8_t>, 2> rows_;
+    std::array<int32_t, 2> held_{-1, -1};
+};
+
+// Destination row k, made from the source rows `rows` resamples along x,
+// with the worker's scratch sums.
+template <typename TSum>
+using TRowCombiner = std::function<void(int32_t k, TRowsAlongX& rows, std::vector<TSum>& sums)>;
+
+// Where the source rows come from: `Height` rows, each resampled along x
+// by `AlongX` into `Bytes` bytes.
+struct TRowSource {
+    int32_t Height;
+    size_t Bytes;
+    TRowMaker AlongX;
+};
+
+// Every destination row, the rows split over the workers, each with source
+// rows of its own and `sumCount` sums of its own. Worker 0 runs on the
+// calling thread and reports the share of rows done.
+template <typename TSum>
+void CombineRowsOnWorkers(int32_t height, int32_t workers, const TRowSource& source, size_t sumCount,
+                          const TRowCombiner<TSum>& combine, TObject* sender, const TQkProgressEvent& onProgress)
+{
+    TQkProgressReporter progress(sender, &onProgress);
+    const double factor = 100 / (height + 0.5);
+    RunOnRowSpans(height, workers, [&](const TRowSpan& span, int32_t index) {
+        TRowsAlongX rows(source.Bytes, source.Height, source.AlongX);
+        std::vector<TSum> sums(sumCount);
+        for (int32_t r = 0; r < span.Count; ++r) {
+            combine(span.First + r, rows, sums);
+            if (index == 0)
+                progress.Report(std::min((r + 1.0) * workers, double(height)) * factor);
+        }
+    });
+    progress.Report(height * factor);
+}
+
+int32_t FastLinearWorkers(TQkBitmap& source, TQkBitmap& destination)
+{
+    return std::max(1, std::min(ResampleWorkers(source, destination), destination.GetHeight()));
 }
 
 void ResampleFastLinear(TQkBitmap& source, TQkBitmap& destination, int32_t channels, TObject* sender,
@@ -262,25 +301,33 @@ void ResampleFastLinear(TQkBitmap& source, TQkBitmap& destination, int32_t chann
         destination.Assign(&source);
         return;
     }
+    const int32_t workers = FastLinearWorkers(source, destination);
     const TAxisTable columns = ColumnTable(sourceWidth, width);
-    if (height <= sourceHeight) {
-        ReduceRows(source, destination, columns, channels, sender, onProgress);
-        return;
-    }
-    TQkWorkBitmap work(width, channels * 8, sourceHeight);
-    if (!work.Block())
-        return;
-    const int64_t total = static_cast<int64_t>(sourceHeight) + height;
-    for (int32_t y = 0; y < sourceHeight; ++y) {
-        ResampleRowAlongX(source.GetScanline(y), work.GetScanline(y), columns, channels, sourceWidth);
-        Report(sender, onProgress, y, total);
-    }
-    TQkAccessGuard writing(destination, qkaWrite);
-    for (int32_t k = 0; k < height; ++k) {
-        InterpolateRowAlongY(work, destination.GetScanline(k), AxisStep(k, sourceHeight, height, RowBoundSlack),
-                             width * channels);
-        Report(sender, onProgress, sourceHeight + k, total);
-    }
+    const TQkRowTable sourceRows(source, qkaRead);
+    const TQkRowTable destinationRows(destination, qkaWrite);
+    const int32_t bytes = width * channels;
+    const TRowMaker alongX = [&](int32_t y, uint8_t* to) {
+        ResampleRowAlongX(sourceRows[y], to, columns, channels, sourceWidth);
+    };
+    const TRowSource rowSource{sourceHeight, size_t(bytes), alongX};
+    // More rows interpolate between two; fewer add up the rows of their box.
+    const bool enlarging = height > sourceHeight;
+    const TRowCombiner<uint32_t> combine = [&](int32_t k, TRowsAlongX& rows, std::vector<uint32_t>& sums) {
+        const TAxisStep row = AxisStep(k, sourceHeight, height, RowBoundSlack);
+        uint8_t* to = destinationRows[k];
+        if (enlarging) {
+            const auto [upper, lower] = rows.Between(row.Left);
+            InterpolateRows(upper, lower, to, row.Fraction, bytes);
+            return;
+        }
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int32_t y = row.Left; y <= row.Right; ++y)
+            AddBytes(rows.Row(y), sums.data(), bytes);
+        const TBoxDivider divide = BoxDivider(row);
+        for (int32_t n = 0; n < bytes; ++n)
+            to[n] = static_cast<uint8_t>(divide(sums[size_t(n)]));
+    };
+    CombineRowsOnWorkers(height, workers, rowSource, enlarging ? 0 : size_t(bytes), combine, sender, onProgress);
 }
 
 // ---- Fast linear resampling with colours weighted by alpha ----
@@ -341,27 +388,33 @@ void WeightRowAlongX(const uint8_t* colour, const uint8_t* alpha, uint8_t* to, c
     }
 }
 
-// Destination row k from the rows resampled along x: interpolated between
-// two of them or averaged over a box, colours written where alpha reaches.
-void WeightRowAlongY(const TQkWorkBitmap& work, const TAxisStep& step, bool enlarging, int32_t channels, uint8_t* to)
+// A destination row between two source rows resampled along x (colour and
+// alpha), its colours written where alpha reaches.
+void InterpolateWeightedRows(const uint8_t* top, const uint8_t* bottom, int32_t fraction, int32_t channels,
+                             int32_t width, uint8_t* to)
 {
     const int32_t bytes = channels + 1;
-    const int32_t width = work.Width();
-    const int32_t sourceHeight = work.Height();
-    std::vector<TWeightedSums> sums(width);
-    const auto add = [&](int32_t y, int64_t weight) {
-        const uint8_t* row = work.GetScanline(y);
-        for (int32_t i = 0; i < width; ++i)
-            sums[i].Add(row + i * bytes, row[i * bytes + channels], weight, channels);
-    };
-    if (enlarging) {
-        add(step.Left, (1 << FractionBits) - step.Fraction);
-        add(step.Left + 1 == sourceHeight ? step.Left : step.Left + 1, step.Fraction);
-    } else {
-        for (int32_t y = step.Left; y <= step.Right; ++y)
-            add(y, 1);
+    for (int32_t i = 0; i < width; ++i, top += bytes, bottom += bytes, to += channels) {
+        TWeightedSums pixel;
+        pixel.Add(top, top[channels], (1 << FractionBits) - fraction, channels);
+        pixel.Add(bottom, bottom[channels], fraction, channels);
+        pixel.Store(to, channels);
     }
-    for (int32_t i = 0; i < width; ++i)
+}
+
+// A destination row averaging the source rows of its box, resampled along x
+// by `rows`, into a sum for each pixel; colours written where alpha reaches.
+void AverageWeightedRows(TRowsAlongX& rows, const TAxisStep& box, int32_t channels, std::vector<TWeightedSums>& sums,
+                         uint8_t* to)
+{
+    const int32_t bytes = channels + 1;
+    std::fill(sums.begin(), sums.end(), TWeightedSums());
+    for (int32_t y = box.Left; y <= box.Right; ++y) {
+        const uint8_t* row = rows.Row(y);
+        for (size_t i = 0; i < sums.size(); ++i)
+            sums[i].Add(row + i * bytes, row[i * bytes + channels], 1, channels);
+    }
+    for (size_t i = 0; i < sums.size(); ++i)
         sums[i].Store(to + i * channels, channels);
 }
 
@@ -442,6 +495,18 @@ void Project(TQkBitmap& source, TQkBitmap& destination, bool mono, bool whiteWin
 
 void WriteGray(uint8_t* pixel, int32_t value) { std::memset(pixel, value, 3); }
 
+// A 1-bit source row enlarged along x into a gray qk24RGB row.
+void MonoRowAlongX(const uint8_t* from, uint8_t* to, const TAxisTable& columns, int32_t sourceWidth)
+{
+    const auto width = static_cast<int32_t>(columns.Left.size());
+    for (int32_t i = 0; i < width; ++i) {
+        const int32_t left = columns.Left[i];
+        const int32_t a = GetBit(from, left) ? 255 : 0;
+        const int32_t b = GetBit(from, std::min(left + 1, sourceWidth - 1)) ? 255 : 0;
+        WriteGray(to + 3 * i, Interpolate(a, b, columns.Fraction[i]));
+    }
+}
+
 } // namespace
 
 void ResampleFastLinearRGB(TQkBitmap& source, TQkBitmap& destination, TObject* sender,
@@ -479,28 +544,18 @@ void ResampleFastLinearMono(TQkBitmap& source, TQkBitmap& destination, TObject* 
         BoxAverageMonoToGray(source, 0, 0, sourceWidth - 1, sourceHeight - 1, destination);
         return;
     }
-    TQkWorkBitmap work(width, 24, sourceHeight);
-    if (!work.Block())
-        return;
     TAxisTable columns = ColumnTable(sourceWidth, width);
     columns.Enlarging = true;
-    const int64_t total = static_cast<int64_t>(sourceHeight) + height;
-    for (int32_t y = 0; y < sourceHeight; ++y) {
-        const uint8_t* from = source.GetScanline(y);
-        uint8_t* to = work.GetScanline(y);
-        for (int32_t i = 0; i < width; ++i) {
-            const int32_t a = GetBit(from, columns.Left[i]) ? 255 : 0;
-            const int32_t b = GetBit(from, std::min(columns.Left[i] + 1, sourceWidth - 1)) ? 255 : 0;
-            WriteGray(to + 3 * i, Interpolate(a, b, columns.Fraction[i]));
-        }
-        Report(sender, onProgress, y, total);
-    }
-    TQkAccessGuard writing(destination, qkaWrite);
-    for (int32_t k = 0; k < height; ++k) {
-        InterpolateRowAlongY(work, destination.GetScanline(k), AxisStep(k, sourceHeight, height, RowBoundSlack),
-                             width * 3);
-        Report(sender, onProgress, sourceHeight + k, total);
-    }
+    const TQkRowTable sourceRows(source, qkaRead);
+    const TQkRowTable destinationRows(destination, qkaWrite);
+    const TRowMaker alongX = [&](int32_t y, uint8_t* to) { MonoRowAlongX(sourceRows[y], to, columns, sourceWidth); };
+    const TRowSource rowSource{sourceHeight, size_t(width) * 3, alongX};
+    const TRowCombiner<uint32_t> combine = [&](int32_t k, TRowsAlongX& rows, std::vector<uint32_t>&) {
+        const TAxisStep row = AxisStep(k, sourceHeight, height, RowBoundSlack);
+        const auto [upper, lower] = rows.Between(row.Left);
+        InterpolateRows(upper, lower, destinationRows[k], row.Fraction, width * 3);
+    };
+    CombineRowsOnWorkers(height, FastLinearWorkers(source, destination), rowSource, 0, combine, sender, onProgress);
 }
 
 void BoxAverageMonoToGray(TQkBitmap& source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TQkBitmap& destination)
@@ -571,20 +626,23 @@ void ResampleFastLinearWeighted(TQkBitmap& source, TQkBitmap& alpha, TQkBitmap& 
         return;
     const int32_t channels = format == qk24RGB ? 3 : 1;
     const TAxisTable columns = ColumnTable(sourceWidth, width);
-    // Every source row resampled along x, colour and alpha; the plain
-    // filter keeps a reduction's rows no longer than it needs them, but a
-    // weighted resample is the rarer one.
-    TQkWorkBitmap work(width, (channels + 1) * 8, sourceHeight);
-    if (!work.Block())
-        return;
-    TQkAccessGuard reading(source, qkaRead);
-    TQkAccessGuard readingAlpha(alpha, qkaRead);
-    for (int32_t y = 0; y < sourceHeight; ++y)
-        WeightRowAlongX(source.GetScanline(y), alpha.GetScanline(y), work.GetScanline(y), columns, channels,
-                        sourceWidth);
+    const TQkRowTable sourceRows(source, qkaRead);
+    const TQkRowTable alphaRows(alpha, qkaRead);
+    const TQkRowTable destinationRows(destination, qkaRead | qkaWrite);
+    const TRowMaker alongX = [&](int32_t y, uint8_t* to) {
+        WeightRowAlongX(sourceRows[y], alphaRows[y], to, columns, channels, sourceWidth);
+    };
+    const TRowSource rowSource{sourceHeight, size_t(width) * (channels + 1), alongX};
     const bool enlarging = height > sourceHeight;
-    TQkAccessGuard writing(destination, qkaRead | qkaWrite);
-    for (int32_t k = 0; k < height; ++k)
-        WeightRowAlongY(work, AxisStep(k, sourceHeight, height, RowBoundSlack), enlarging, channels,
-                        destination.GetScanline(k));
+    const TRowCombiner<TWeightedSums> combine = [&](int32_t k, TRowsAlongX& rows, std::vector<TWeightedSums>& sums) {
+        const TAxisStep row = AxisStep(k, sourceHeight, height, RowBoundSlack);
+        if (!enlarging) {
+            AverageWeightedRows(rows, row, channels, sums, destinationRows[k]);
+            return;
+        }
+        const auto [upper, lower] = rows.Between(row.Left);
+        InterpolateWeightedRows(upper, lower, row.Fraction, channels, width, destinationRows[k]);
+    };
+    CombineRowsOnWorkers(height, FastLinearWorkers(source, destination), rowSource, enlarging ? 0 : size_t(width),
+                         combine, nullptr, TQkProgressEvent());
 }

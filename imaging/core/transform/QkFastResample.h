@@ -4,6 +4,9 @@
 // the area resamplers behind rfBilinear and rfBicubic, the project filters
 // that reduce to 1 bit keeping black (or white) detail, and the reduction
 // of 1-bit images to gray. The destination already has its final size.
+// The fast linear filter spreads the destination's rows over the workers,
+// each resampling the source rows its rows read as they read them, so that
+// no picture-sized buffer lies between the passes.
 
 #include "imaging/core/bitmap/QkBitmap.h"
 

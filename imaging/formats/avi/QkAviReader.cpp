@@ -83,6 +83,7 @@ bool TQkAviReader::Open(const std::string& fileName)
     info_ = {};
     chunks_.clear();
     keyChunks_.clear();
+    delay_ = 0;
     fileName_ = fileName;
     if (std::string error; !LoadDecoderLibraries(error))
         return Fail(error);
@@ -96,8 +97,18 @@ bool TQkAviReader::Open(const std::string& fileName)
     }
     // Palette streams carry their palette with the first packet only: the
     // decoder must have seen it before any seek.
-    DecodeOnTo(0);
+    if (DecodeOnTo(0))
+        TakeDelay();
     return true;
+}
+
+void TQkAviReader::TakeDelay()
+{
+    const int64_t cameAt = decoder_->PacketDTS();
+    const auto chunk = std::lower_bound(chunks_.begin(), chunks_.end(), cameAt,
+                                        [](const TChunk& c, int64_t frame) { return c.Frame < frame; });
+    if (cameAt != AV_NOPTS_VALUE && chunk != chunks_.end() && chunk->Frame == cameAt)
+        delay_ = chunk - chunks_.begin();
 }
 
 bool TQkAviReader::Load()
@@ -190,11 +201,28 @@ bool TQkAviReader::TakeChunks()
     return Load();
 }
 
+int64_t TQkAviReader::PictureFrame(int64_t chunk) const
+{
+    const int64_t last = static_cast<int64_t>(chunks_.size()) - 1;
+    const int64_t cameAt = chunk + delay_;
+    const int64_t stamp = cameAt <= last ? chunks_[size_t(cameAt)].Frame : chunks_[size_t(last)].Frame + cameAt - last;
+    return stamp - (chunks_[size_t(delay_)].Frame - chunks_[0].Frame);
+}
+
 int64_t TQkAviReader::ChunkShowing(int64_t index) const
 {
-    const auto after = std::upper_bound(chunks_.begin(), chunks_.end(), index,
-                                        [](int64_t frame, const TChunk& chunk) { return frame < chunk.Frame; });
-    return (after - chunks_.begin()) - 1;
+    // The pictures' frames rise with their places: the first place past
+    // `index` is found by halving.
+    int64_t low = 0;
+    int64_t high = static_cast<int64_t>(chunks_.size());
+    while (low < high) {
+        const int64_t middle = low + (high - low) / 2;
+        if (PictureFrame(middle) <= index)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low - 1;
 }
 
 int64_t TQkAviReader::KeyFrameAtOrBefore(int64_t chunk) const

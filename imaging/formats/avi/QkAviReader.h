@@ -2,13 +2,21 @@
 // Single frames of AVI files by index, through the engine's decoder: the
 // first video stream of a file read with the AVI demuxer.
 //
-// Frame k is the picture the stream's k-th chunk stands for. Codecs that
-// reorder pictures store them in decode order and hand them out late, so a
-// chunk's picture is found by counting the pictures the decoder gives, in
-// display order, from a key frame on: the n-th picture from the key frame's
-// chunk on belongs to the n-th chunk that holds data from there. An empty
-// chunk holds no picture (a dropped frame): a player goes on showing the
-// picture of the chunk with data before it.
+// The stream has a chunk for each frame; an empty one stands for a frame the
+// file dropped, and a player goes on showing the picture before it. The
+// chunks with data hold the pictures in decode order, and the n-th picture
+// shown is the one the decoder gives n-th, counted in display order from a
+// key frame on (the n-th from the key frame's chunk on is the n-th from
+// there). Frame k shows the last picture whose time is at or before k.
+// Without reordering a picture's time is its own chunk's frame. A codec that
+// reorders pictures gives its first picture once it has taken in `delay`
+// chunks with data after the first, and a picture with each chunk from
+// then on; the encoder stamped the chunks so that the chunk a picture comes
+// out at tells its time, as the ffmpeg tool reads it. The n-th picture's
+// time is therefore the frame of the (n + delay)-th chunk with data, less
+// the frames the first `delay` of them span, so that the first picture
+// keeps the first chunk's frame; the pictures still held at the end follow
+// a frame apart.
 
 #include <cstdint>
 #include <memory>
@@ -69,9 +77,15 @@ private:
     bool TakeChunks();
     void TakeIndex();
     bool IndexFromTheFile() const;
-    // The place among the chunks that hold data of the last one at or
-    // before frame `index`; -1 when every frame up to it was dropped.
+    // The frame from which the picture counted as chunk `chunk` (by its
+    // place among the chunks that hold data) is shown.
+    int64_t PictureFrame(int64_t chunk) const;
+    // The chunk of the last picture whose frame is at or before `index`; -1
+    // when every frame up to it was dropped.
     int64_t ChunkShowing(int64_t index) const;
+    // How many chunks with data the decoder takes in before it gives the
+    // first picture: the chunk it gives that picture at has its time.
+    void TakeDelay();
     // The last key frame chunk at or before `chunk`, -1 without one.
     int64_t KeyFrameAtOrBefore(int64_t chunk) const;
     // Where decoding starts for `chunk`: the key frame before the one it
@@ -95,6 +109,8 @@ private:
     // Pictures stored before this file position are not counted: they belong
     // to chunks before the one counting starts at.
     int64_t countFromPosition_ = -1;
+    // Chunks with data the decoder takes in before it gives a picture.
+    int64_t delay_ = 0;
     // The chunk the next picture counted belongs to.
     int64_t nextChunk_ = 0;
     // The chunk of the picture the decoder holds, -1 without one.

@@ -50,22 +50,37 @@ struct TSpans {
     int Count = 1;
 };
 
+// A length cut in two where the image's halves meet: on an odd length the
+// second half holds the middle pixel.
+struct THalves {
+    int32_t First, Second;
+};
+
+THalves HalvesOf(int32_t length) { return {length / 2, length - length / 2}; }
+
 TSpans SpansOf(TAxisMode mode, int32_t t, int32_t p)
 {
-    const int32_t half = p / 2, middle = t / 2, centre = (t - p) / 2;
+    const int32_t centre = (t - p) / 2;
+    // The image's halves, and the strips they take at P: the two strips
+    // together are P wide, so that at the end the image stands whole and in
+    // place on an odd size too.
+    const THalves image = HalvesOf(t), strip = HalvesOf(p);
     switch (mode) {
     case axFull: return {{{0, t, 0, t}}};
     case axGrowStart: return {{{0, p, 0, t}}};
     case axGrowEnd: return {{{t - p, p, 0, t}}};
     case axGrowCentre: return {{{centre, p, 0, t}}};
-    // The halves meet at the middle of the image: on an odd size the second
-    // half holds the middle pixel, and the two strips together are P wide,
-    // so that at the end the image stands whole and in place.
-    case axGrowHalves: return {{{0, half, 0, middle}, {t - (p - half), p - half, middle, t - middle}}, 2};
+    case axGrowHalves:
+        return {{{0, strip.First, 0, image.First}, {t - strip.Second, strip.Second, image.First, image.Second}}, 2};
     case axRevealStart: return {{{0, p, 0, p}}};
     case axRevealEnd: return {{{t - p, p, t - p, p}}};
     case axRevealCentre: return {{{centre, p, centre, p}}};
-    case axRevealHalves: return {{{0, half, 0, half}, {t - half, half, t - half, half}}, 2};
+    // The wipes keep P div 2 at both edges: an odd size keeps its middle pixel
+    // until the end.
+    case axRevealHalves: {
+        const int32_t half = strip.First;
+        return {{{0, half, 0, half}, {t - half, half, t - half, half}}, 2};
+    }
     case axZoomKeepStart: return {{{0, 2 * t - p, 0, p}}};
     case axZoomKeepEnd: return {{{p - t, 2 * t - p, t - p, p}}};
     case axZoomKeepCentre: return {{{p - t, 3 * t - 2 * p, centre, p}}};
@@ -82,10 +97,10 @@ TSpans SpansOf(TAxisMode mode, int32_t t, int32_t p)
     case axSqueezeToEnd: return {{{p, t - p, 0, t}}};
     case axEnterAtEnd: return {{{t - p, p, 0, p}}};
     case axEnterAtStart: return {{{0, p, t - p, p}}};
-    case axHalfSlideInStart: return {{{half - middle, middle, 0, middle}}};
-    case axHalfSlideInEnd: return {{{t - half, middle, middle, middle}}};
-    case axFirstHalf: return {{{0, middle, 0, middle}}};
-    case axSecondHalf: return {{{middle, middle, middle, middle}}};
+    case axHalfSlideInStart: return {{{strip.First - image.First, image.First, 0, image.First}}};
+    case axHalfSlideInEnd: return {{{t - strip.Second, image.Second, image.First, image.Second}}};
+    case axFirstHalf: return {{{0, image.First, 0, image.First}}};
+    case axSecondHalf: return {{{image.First, image.Second, image.First, image.Second}}};
     }
     return {};
 }

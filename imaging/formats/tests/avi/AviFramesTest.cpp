@@ -123,15 +123,73 @@ std::string Dropping(const std::vector<int>& frames)
     return "-vf \"select='not(" + dropped + ")'\" -fps_mode passthrough ";
 }
 
-// The picture the tool shows for each frame of a file with dropped frames:
-// the last one that has a picture, none before the first.
+// The frames dropped from the source of variable rate: two, then five.
+const std::vector<int> VariableRateGaps = {7, 8, 20, 21, 22, 23, 24};
+const std::string BPyramid = "-x264-params bframes=3:b-pyramid=normal ";
+const std::string WithMp3 = "-f lavfi -i sine=duration=1.6 -c:a libmp3lame ";
+
+std::string MakeVariableRateSource()
+{
+    return "ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -frames:v 33 " + Dropping(VariableRateGaps) +
+        "-c:v ffv1 -f matroska " + AviFolder.Path("variable.mkv");
+}
+
+// The source of variable rate converted as the tool does without being
+// asked for a rate.
+std::string Converted(const std::string& name, const std::string& codec)
+{
+    return Made(name, "ffmpeg -v error -y -i " + AviFolder.Path("variable.mkv") + " " + codec);
+}
+
+// For each of `frames` frames, the place in display order of the picture
+// shown: the last whose time is at or before the frame, -1 before the first.
+std::vector<int> PicturesShown(const std::vector<int>& times, int frames)
+{
+    std::vector<int> shown(static_cast<size_t>(frames), -1);
+    for (size_t n = 0; n < times.size(); ++n)
+        std::fill(shown.begin() + std::clamp(times[n], 0, frames), shown.end(), int(n));
+    return shown;
+}
+
+// The times the tool gives the pictures it decodes, in frames, the first at
+// the first frame with data: a codec that reorders pictures starts its
+// times late. A picture without one (the last a codec hands out) comes a
+// frame after the one before.
+std::vector<int> ToolTimes(const std::string& name)
+{
+    std::istringstream lines(CommandOutput("ffprobe -v error -select_streams v:0 -show_entries "
+                                           "frame=best_effort_timestamp -of default=nw=1:nk=1 " +
+                                           AviFolder.Path(name)));
+    std::vector<int> times;
+    for (std::string line; std::getline(lines, line);)
+        times.push_back(line.rfind("N/A", 0) == 0 ? times.back() + 1 : std::stoi(line));
+    const int start = FramesWithData(name).front() - times.front();
+    for (int& time : times)
+        time += start;
+    return times;
+}
+
+// The frames of the source that a select filter dropping `dropped` and
+// keeping `frames` pictures leaves, which are the kept pictures' times.
+std::vector<int> KeptFrames(const std::vector<int>& dropped, int frames)
+{
+    std::vector<int> kept;
+    for (int n = 0; int(kept.size()) < frames; ++n)
+        if (std::find(dropped.begin(), dropped.end(), n) == dropped.end())
+            kept.push_back(n);
+    return kept;
+}
+
+// The picture the tool shows for each frame of a file with dropped frames,
+// by the times it reads: the last one that has a picture, none before the
+// first.
 std::vector<std::string> ToolFramesShown(const std::string& name)
 {
     const std::vector<std::string> pictures = ToolPictures(name);
     const std::vector<int> withData = FramesWithData(name);
-    std::vector<std::string> shown(withData.empty() ? 0 : size_t(withData.back()) + 1);
-    for (size_t i = 0; i < withData.size() && i < pictures.size(); ++i)
-        std::fill(shown.begin() + withData[i], shown.end(), pictures[i]);
+    std::vector<std::string> shown;
+    for (int n : PicturesShown(ToolTimes(name), withData.empty() ? 0 : withData.back() + 1))
+        shown.push_back(n < 0 ? std::string() : pictures.at(size_t(n)));
     return shown;
 }
 
@@ -153,6 +211,12 @@ protected:
                    MakeClip("dropped.avi", "25", Dropping({3, 4, 5}) + "-c:v mpeg4 -g 12 -q:v 4", 20),
                    MakeClip("dropped-b.avi", "25", Dropping({7, 8}) + "-c:v mpeg4 -g 12 -bf 2 -q:v 4", 20),
                    MakeClip("dropped-mjpeg.avi", "25", Dropping({3, 4, 20}) + "-c:v mjpeg -q:v 3", 24),
+                   MakeVariableRateSource(),
+                   Converted("variable-mpeg4.avi", "-c:v mpeg4 -bf 2 -q:v 4"),
+                   Converted("variable-mpeg2.avi", "-c:v mpeg2video -bf 2 -q:v 4"),
+                   Converted("variable-h264.avi", "-c:v libx264 " + BPyramid),
+                   Converted("variable-h264-mp3.avi", WithMp3 + "-c:v libx264 " + BPyramid),
+                   Converted("variable-mpeg4-mp3.avi", WithMp3 + "-c:v mpeg4 -bf 2"),
                    Made("audio.avi", "ffmpeg -v error -y -f lavfi -i sine=duration=0.3"),
                    "ffmpeg -v error -y -f lavfi -i testsrc=size=16x8 -frames:v 1 -f image2 -c:v png " +
                        AviFolder.Path("picture.avi")});
@@ -287,30 +351,52 @@ TEST_F(AviFrames, ReorderingCodecsGiveThePicturesInTheOrderShown)
 // An empty chunk stands for a frame the file dropped: reading it shows the
 // picture of the frame before, as a player does, whichever frame was read
 // last; the pictures after the gap keep their frames, also in a file
-// without an index.
+// without an index. Codecs that reorder pictures hand each out late, and a
+// file of variable rate leaves its chunks empty where decoding reaches the
+// gap, which is not where the pictures shown reach it: a frame shows the
+// picture the source has at its time, as the tool reads the file too.
 TEST_F(AviFrames, DroppedFramesShowThePictureBeforeThem)
 {
-    for (const std::string& file : {std::string("dropped.avi"), std::string("dropped-b.avi"),
-                                    WithoutIndex("dropped-b.avi"), std::string("dropped-mjpeg.avi")}) {
-        SCOPED_TRACE(file);
-        const std::vector<std::string> shown = ToolFramesShown(file);
-        const std::vector<int> withData = FramesWithData(file);
-        const int32_t frames = io->OpenAVIFile(AviFolder.Path(file));
-        ASSERT_EQ(frames, int32_t(shown.size()));
+    struct Case {
+        std::string File;
+        std::vector<int> SourceTimes;
+    };
+    const std::vector<int> variable = KeptFrames(VariableRateGaps, 33);
+    const std::vector<Case> cases = {
+        {"dropped.avi", KeptFrames({3, 4, 5}, 20)},
+        {"dropped-b.avi", KeptFrames({7, 8}, 20)},
+        {WithoutIndex("dropped-b.avi"), KeptFrames({7, 8}, 20)},
+        {"dropped-mjpeg.avi", KeptFrames({3, 4, 20}, 24)},
+        {"variable-mpeg4.avi", variable},
+        {"variable-mpeg2.avi", variable},
+        {"variable-h264.avi", variable},
+        {WithoutIndex("variable-h264.avi"), variable},
+        {"variable-h264-mp3.avi", variable},
+        {"variable-mpeg4-mp3.avi", variable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        const std::vector<std::string> pictures = ToolPictures(c.File);
+        const std::vector<int> withData = FramesWithData(c.File);
+        const int32_t frames = io->OpenAVIFile(AviFolder.Path(c.File));
+        ASSERT_EQ(frames, c.SourceTimes.back() + 1);
         ASSERT_LT(int32_t(withData.size()), frames) << "the file has empty chunks";
-        // In order, then each dropped frame after the last frame and after
-        // the first.
+        const std::vector<int> shown = PicturesShown(c.SourceTimes, frames);
+        ASSERT_EQ(PicturesShown(ToolTimes(c.File), frames), shown) << "the tool reads the source's times";
+        // In order, then each dropped frame after the last frame, after the
+        // first and after the frame past its gap.
         std::vector<int> order(static_cast<size_t>(frames));
         std::iota(order.begin(), order.end(), 0);
         for (int index = 0; index < frames; ++index)
             if (std::find(withData.begin(), withData.end(), index) == withData.end())
-                order.insert(order.end(), {frames - 1, index, 0, index});
+                order.insert(order.end(), {frames - 1, index, 0, index, std::min(index + 5, frames - 1), index});
         for (int index : order) {
             finishes = 0;
             io->ReadAVIFrame(index);
             ASSERT_FALSE(io->Aborting()) << index << ": " << io->AviLastError();
             EXPECT_EQ(finishes, 1) << index;
-            EXPECT_LE(LargestDifference(OurFrame(*io->Bitmap()), shown[size_t(index)]), 2) << index;
+            EXPECT_LE(LargestDifference(OurFrame(*io->Bitmap()), pictures.at(size_t(shown[size_t(index)]))), 2)
+                << index;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "TransitionTestSupport.h"
 
@@ -49,17 +50,20 @@ TEST_F(TransitionTableTest, MovesEndOnTheNewImage)
         EXPECT_TRUE(SamePixels(frame.Canvas, frame.Next)) << effect;
     }
     // On odd sizes too, every row and column of the new image in its place,
-    // except the middle ones that the wipes in halves and quarters leave.
-    TPaintedFrame odd(71, 47);
-    for (int32_t y = 0; y < 47; ++y)
-        for (int32_t x = 0; x < 71; ++x)
-            odd.Next.Canvas()->SetPixel(x, y, RGB(uint8_t(3 * x), uint8_t(5 * y), 128));
-    for (int32_t effect = 31; effect <= 76; ++effect) {
-        if (effect == 53 || effect == 55 || effect == 74 || effect == 76)
-            continue;
-        Fill(odd.Canvas, 71, 47, clRed);
-        odd.Paint(effect, 100);
-        EXPECT_TRUE(SamePixels(odd.Canvas, odd.Next)) << effect;
+    // except the middle ones that the wipes in halves and quarters leave; an
+    // odd width or height alone moves no half either.
+    for (const auto& [width, height] : {std::pair{71, 47}, std::pair{72, 47}, std::pair{71, 48}}) {
+        TPaintedFrame odd(width, height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                odd.Next.Canvas()->SetPixel(x, y, RGB(uint8_t(3 * x), uint8_t(5 * y), 128));
+        for (int32_t effect = 31; effect <= 76; ++effect) {
+            if (effect == 53 || effect == 55 || effect == 74)
+                continue;
+            Fill(odd.Canvas, width, height, clRed);
+            odd.Paint(effect, 100);
+            EXPECT_TRUE(SamePixels(odd.Canvas, odd.Next)) << effect << " at " << width << "x" << height;
+        }
     }
 }
 
