@@ -17,9 +17,9 @@
 
 namespace {
 
-// The read layer's place becomes the image's: a first layer that does not
-// start at the origin lies over a locked, fully transparent background of
-// the document's size.
+// Layer 0 is the document's canvas: a first layer that is not the canvas's
+// rectangle (one that starts elsewhere, or is larger or smaller) lies over a
+// locked, fully transparent background of the document's size.
 void MakeBackgroundLayer(IQkLayer& layer, int32_t width, int32_t height)
 {
     layer.SetDefaults();
@@ -38,7 +38,9 @@ void PlaceLayers(IBrelvixView& view, TQkLayerList& layers, const TIOParamsVals& 
         view.RemoveAllLayers();
     else
         target = view.AddLayer(nullptr);
-    if (layers.front()->PosX() != 0 || layers.front()->PosY() != 0) {
+    IQkLayer& first = *layers.front();
+    if (first.PosX() != 0 || first.PosY() != 0 || first.GetWidth() != params.Width ||
+        first.GetHeight() != params.Height) {
         MakeBackgroundLayer(*view.GetLayer(target), params.Width, params.Height);
         target = view.AddLayer(nullptr);
     }
