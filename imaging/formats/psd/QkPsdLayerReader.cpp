@@ -65,6 +65,7 @@ struct TPsdLayerRecord {
     bool GroupHidden = false;
 
     bool Hidden() const { return (Flags & 2) != 0; }
+    bool MaskDisabled() const { return (MaskFlags & PsdMaskDisabledFlag) != 0; }
     bool IsGroupRecord() const { return Section != TPsdSection::Layer; }
 };
 
@@ -200,12 +201,14 @@ TPsdRect MaskArea(const TPsdLayerRecord& record)
     return record.Mask;
 }
 
-std::unique_ptr<TQkLayerData> MaskLayerOf(const TPsdRect& area)
+std::unique_ptr<TQkLayerData> MaskLayerOf(const TPsdLayerRecord& record)
 {
+    const TPsdRect area = MaskArea(record);
     auto mask = std::make_unique<TQkLayerData>();
     mask->SetPosX(area.Left);
     mask->SetPosY(area.Top);
     mask->SetIsMask(true);
+    mask->SetMaskDisabled(record.MaskDisabled());
     mask->SetVisible(false);
     // Held to the canvas as its layer is: the flattened document keeps the
     // canvas's size and place, however far the mask reaches.
@@ -256,7 +259,7 @@ private:
             if (entry.Length > end - start)
                 return false;
             if (entry.Id == PsdMaskId && !mask && !empty) {
-                mask = MaskLayerOf(MaskArea(record));
+                mask = MaskLayerOf(record);
                 complete &= ReadMask(record, entry, end, *mask->Bitmap());
             } else if (entry.Id != PsdMaskId && allocated) {
                 complete &= DecodeInto(*layer->Bitmap(), DocumentFormat(), entry.Id, entry, record.Bounds.Height());

@@ -406,6 +406,34 @@ TEST_F(LayeredFilesTest, LayersPastTheCanvasKeepTheDocumentsSizeAndPlace)
     }
 }
 
+// A red layer whose mask, switched off in the file, would hide its left
+// half, as ag-psd wrote it: the mask is kept, out of the picture, and saved
+// again switched off, where it was applied everywhere and saved switched
+// on. ImageMagick, which leaves a switched-off mask out, composes the layers
+// saved again as the document shows them, and the layers file keeps the
+// switch.
+TEST_F(LayeredFilesTest, ASwitchedOffMaskIsLeftOutAndSavedSwitchedOff)
+{
+    using namespace layered_files_past_canvas;
+    constexpr int tolerance = 0;
+    const std::string path = TEST_SOURCE_DIR "/layers/fixtures/disabled-mask.psd";
+    const std::string reference = Picture(20, 16, [](int32_t, int32_t) { return TColour{255, 0, 0}; });
+    ASSERT_EQ(MagickRgb("'" + path + "[0]'"), reference);
+    io->Params().PsdLoadLayers = true;
+    io->Params().PsdReplaceLayers = true;
+    io->LoadFromFile(path);
+    ASSERT_FALSE(io->Aborting());
+    ASSERT_EQ(view->GetLayerCount(), 3);
+    ASSERT_TRUE(view->Layer(2).MaskOfPrevious);
+    EXPECT_TRUE(view->Layer(2).MaskSwitchedOff);
+    const std::string resaved = (Folder / "disabled-mask-again.psd").string();
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryPictureWithin(reference, 20, 16, resaved, tolerance, false));
+    EXPECT_EQ(CommandOutput("convert '" + resaved + "[1--1]' -background none -flatten -alpha off -depth 8 rgb:-"),
+              reference);
+    ExpectLayersFileKeepsThem("disabled-mask.lyr", 3, reference, tolerance);
+    EXPECT_TRUE(view->Layer(2).MaskSwitchedOff);
+}
+
 TEST_F(LayeredFilesTest, LayersFilesLoadIntoTheViewByExtensionAndByContent)
 {
     for (const char* name : {"by-extension.lyr", "by-content.bin"}) {
