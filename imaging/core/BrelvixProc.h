@@ -215,6 +215,11 @@ private:
     // Runs `work`, which makes an operation's result apart from the image;
     // false (LastError set) when the result's storage could not be had.
     bool MakeResult(const std::function<bool()>& work);
+    // With AutoUndo, the undo entry of the image an operation is about to
+    // change; false (LastError set) when its copy could not be had, so that
+    // the operation leaves the image rather than change it past what Undo
+    // gives back.
+    bool SaveOperationUndo(const std::string& caption);
     // The selection's copy of `source`, or the work bitmap itself without a
     // selection.
     bool FindRegionTarget(TQkBitmap& source, TQkRegionWork& work);
@@ -226,7 +231,11 @@ private:
     bool Save(TUndoStack& stack, TQkUndoSource source);
     bool MakeEntry(TUndoEntry& entry, TQkUndoSource source, std::unique_ptr<TQkBitmap> reusable);
     bool SaveWithCaption(TUndoStack& stack, const std::string& caption, TQkUndoSource source);
+    // A restore that cannot be made for want of memory leaves the image as
+    // it was (a layer or object restore may have begun) and sets LastError.
     void Restore(TUndoEntry& entry);
+    void RestoreImage(TUndoEntry& entry);
+    void RestoreStream(TUndoEntry& entry);
     void RestoreLayers(TMemoryStream& stream);
     static const TUndoEntry* EntryAt(const TUndoStack& stack, int32_t position);
 
@@ -243,6 +252,8 @@ private:
     int32_t FUndoLimit = 1;
     // Counts pushed entries, so a caption finds the entry just saved.
     uint64_t FPushCount = 0;
+    // The last save had an entry to make and could not hold it.
+    bool FSaveRanOutOfMemory = false;
     std::unique_ptr<TIPDialogParams> FIPDialogParams = std::make_unique<TIPDialogParams>();
     std::string FLastError;
 };

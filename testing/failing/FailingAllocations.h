@@ -1,0 +1,20 @@
+#pragma once
+// Memory that runs out on purpose, for the tests of what code does then. While a
+// TFailingAllocations stands, every request of at least `smallest` bytes made through operator
+// new fails, in every thread, as requests fail under an address-space limit: the large ones,
+// while small ones still find room. A test program that uses it gets the allocation functions of
+// FailingAllocations.cpp in place of the standard library's; they serve every other request
+// from malloc.
+
+#include <cstddef>
+
+class TFailingAllocations {
+public:
+    explicit TFailingAllocations(size_t smallest);
+    ~TFailingAllocations();
+    TFailingAllocations(const TFailingAllocations&) = delete;
+    TFailingAllocations& operator=(const TFailingAllocations&) = delete;
+
+    // The requests refused since this began.
+    size_t Refused() const;
+};
