@@ -8,6 +8,7 @@
 
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/support/QkFileStreams.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFilterProgress.h"
@@ -148,12 +149,17 @@ void TBrelvixIO::LoadLayeredFromFile(const std::string& fileName, int32_t fileTy
         return;
     }
     try {
-        aborting_ = !LoadLayeredFileInto(*view, fileName, fileType);
-        if (temporary && !aborting_) {
-            FlattenTemporaryView(*view, fileType);
-            Bitmap()->Assign(view->GetImageBitmap());
-            RefreshAttachedImage();
-        }
+        // The view's own loaders read a file whole before they change it.
+        const bool withinMemory = FinishesWithinMemory([&] {
+            aborting_ = !LoadLayeredFileInto(*view, fileName, fileType);
+            if (temporary && !aborting_) {
+                FlattenTemporaryView(*view, fileType);
+                Bitmap()->Assign(view->GetImageBitmap());
+                RefreshAttachedImage();
+            }
+        });
+        if (!withinMemory)
+            FailLoadForMemory();
     } catch (...) {
         Fail();
         throw;
@@ -228,13 +234,17 @@ void TBrelvixIO::LoadLayeredFromStream(TStream& stream, int32_t fileType)
     }
     loadLastError_.clear();
     TQkView* view = LayeredFileView(fileType);
-    if (view == nullptr)
-        aborting_ = true;
-    else if (fileType == ioLYR)
-        aborting_ = !view->AsBrelvixView()->LoadLayersFromStream(stream);
-    else if (fileType == ioQKV)
-        aborting_ = !view->AsBrelvixVect()->LoadObjectsFromStream(stream);
-    else
-        aborting_ = !view->AsBrelvixVect()->LoadAllFromStream(stream);
+    const bool withinMemory = FinishesWithinMemory([&] {
+        if (view == nullptr)
+            aborting_ = true;
+        else if (fileType == ioLYR)
+            aborting_ = !view->AsBrelvixView()->LoadLayersFromStream(stream);
+        else if (fileType == ioQKV)
+            aborting_ = !view->AsBrelvixVect()->LoadObjectsFromStream(stream);
+        else
+            aborting_ = !view->AsBrelvixVect()->LoadAllFromStream(stream);
+    });
+    if (!withinMemory)
+        FailLoadForMemory();
     params_->FileType = fileType;
 }
