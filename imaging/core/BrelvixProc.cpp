@@ -218,9 +218,9 @@ bool TBrelvixProc::SaveOperationUndo(const std::string& caption)
 {
     if (!FAutoUndo)
         return true;
-    FSaveRanOutOfMemory = false;
+    saveRanOutOfMemory_ = false;
     SaveUndoWithCaption(caption, qkuImage);
-    return !FSaveRanOutOfMemory || Fail(NoMemoryForUndo);
+    return !saveRanOutOfMemory_ || Fail(NoMemoryForUndo);
 }
 
 bool TBrelvixProc::Resample(int32_t newWidth, int32_t newHeight, TResampleFilter filter)
@@ -483,7 +483,7 @@ bool TBrelvixProc::Save(TUndoStack& stack, TQkUndoSource source)
     }
     // An entry whose copy cannot be had is not pushed: restored, it would
     // empty the image.
-    FSaveRanOutOfMemory = !FinishesWithinMemory([&] {
+    saveRanOutOfMemory_ = !FinishesWithinMemory([&] {
         TUndoEntry entry;
         if (!MakeEntry(entry, source, std::move(reusable)))
             return;
@@ -556,10 +556,10 @@ void TBrelvixProc::UndoFrom(int32_t position, bool saveRedo)
         return;
     TUndoEntry& entry = FUndo[FUndo.size() - 1 - position];
     if (saveRedo) {
-        FSaveRanOutOfMemory = false;
+        saveRanOutOfMemory_ = false;
         SaveRedo(entry.Source);
         // Without the redo entry the image as it is now could not come back.
-        if (FSaveRanOutOfMemory) {
+        if (saveRanOutOfMemory_) {
             Fail(NoMemoryForUndo);
             return;
         }

@@ -253,7 +253,7 @@ private:
     // Counts pushed entries, so a caption finds the entry just saved.
     uint64_t FPushCount = 0;
     // The last save had an entry to make and could not hold it.
-    bool FSaveRanOutOfMemory = false;
+    bool saveRanOutOfMemory_ = false;
     std::unique_ptr<TIPDialogParams> FIPDialogParams = std::make_unique<TIPDialogParams>();
     std::string FLastError;
 };

@@ -11,15 +11,11 @@ namespace failing_allocations {
 
 // 0 while no request fails.
 std::atomic<size_t> smallestFailing{0};
-std::atomic<size_t> refused{0};
 
 bool Refuses(size_t size)
 {
     const size_t smallest = smallestFailing.load(std::memory_order_relaxed);
-    if (smallest == 0 || size < smallest)
-        return false;
-    refused.fetch_add(1, std::memory_order_relaxed);
-    return true;
+    return smallest != 0 && size >= smallest;
 }
 
 void* Allocate(size_t size) noexcept { return Refuses(size) ? nullptr : std::malloc(size != 0 ? size : 1); }
@@ -42,15 +38,11 @@ void* Required(void* block)
 
 using namespace failing_allocations;
 
-TFailingAllocations::TFailingAllocations(size_t smallest)
-{
-    refused = 0;
-    smallestFailing = smallest;
-}
+TFailingAllocations::TFailingAllocations(size_t smallest) { smallestFailing = smallest; }
 
 TFailingAllocations::~TFailingAllocations() { smallestFailing = 0; }
 
-size_t TFailingAllocations::Refused() const { return refused; }
+#ifndef FAILING_ALLOCATIONS_UNAVAILABLE
 
 void* operator new(size_t size) { return Required(Allocate(size)); }
 void* operator new[](size_t size) { return Required(Allocate(size)); }
@@ -79,3 +71,4 @@ void operator delete(void* block, size_t, std::align_val_t) noexcept { std::free
 void operator delete[](void* block, size_t, std::align_val_t) noexcept { std::free(block); }
 void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free(block); }
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free(block); }
+#endif

@@ -8,13 +8,23 @@
 
 #include <cstddef>
 
+// ThreadSanitizer's runtime brings allocation functions of its own, which a program cannot
+// replace: under it no request fails, and the tests that need failures are skipped.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define FAILING_ALLOCATIONS_UNAVAILABLE 1
+#endif
+#endif
+#ifdef FAILING_ALLOCATIONS_UNAVAILABLE
+constexpr bool AllocationsCanFail = false;
+#else
+constexpr bool AllocationsCanFail = true;
+#endif
+
 class TFailingAllocations {
 public:
     explicit TFailingAllocations(size_t smallest);
     ~TFailingAllocations();
     TFailingAllocations(const TFailingAllocations&) = delete;
     TFailingAllocations& operator=(const TFailingAllocations&) = delete;
-
-    // The requests refused since this began.
-    size_t Refused() const;
 };

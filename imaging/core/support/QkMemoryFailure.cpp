@@ -24,6 +24,5 @@ void PassOnMemoryFailure()
         throw;
     } catch (const EOutOfMemory&) {
         throw;
-    } catch (...) {
-    }
+    } catch (...) {}
 }

@@ -11,8 +11,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "imaging/core/bitmap/QkPixelBlock.h"
 #include "testing/failing/FailingAllocations.h"
@@ -60,6 +64,14 @@ private:
     TFailingAllocations allocations_;
 };
 
+// Runs `call` while requests of at least `smallest` bytes fail; a test
+// failure when anything escapes it.
+inline void CallWithFailingMemory(size_t smallest, const std::function<void()>& call)
+{
+    const TFailingMemory failing(smallest);
+    EXPECT_NO_THROW(call());
+}
+
 // The sanitizers reserve terabytes of address space for their shadow memory: under them no
 // address-space limit can be set.
 #if defined(__has_feature)
@@ -92,4 +104,19 @@ inline bool RunWithinAddressSpace(size_t room, const std::function<bool()>& work
     limit.rlim_cur = lifted;
     setrlimit(RLIMIT_AS, &limit);
     return passed;
+}
+
+// RunWithinAddressSpace for a call that must raise nothing: false, naming
+// `what` and what it raised on the standard error, when it does.
+inline bool CallWithinAddressSpace(size_t room, const std::string& what, const std::function<void()>& call)
+{
+    return RunWithinAddressSpace(room, [&] {
+        try {
+            call();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s raised %s\n", what.c_str(), error.what());
+            return false;
+        }
+        return true;
+    });
 }

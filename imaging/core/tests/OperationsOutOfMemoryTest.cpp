@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -98,6 +97,8 @@ protected:
 
 TEST_F(OperationsOutOfMemoryTest, AnOperationThatRunsOutOfMemoryLeavesTheImageAndSaysWhy)
 {
+    if (!AllocationsCanFail)
+        GTEST_SKIP() << "ThreadSanitizer's allocation functions cannot be replaced";
     TQkBitmap original;
     FillPicture(original);
     const std::vector<uint8_t> before = Content(original);
@@ -114,10 +115,7 @@ TEST_F(OperationsOutOfMemoryTest, AnOperationThatRunsOutOfMemoryLeavesTheImageAn
             image.Assign(&original);
             proc->ClearUndoStack();
             bool finished = false;
-            {
-                const TFailingMemory failing(smallest);
-                EXPECT_NO_THROW(finished = operation.Run(*proc));
-            }
+            CallWithFailingMemory(smallest, [&] { finished = operation.Run(*proc); });
             if (!finished) {
                 ++failures;
                 EXPECT_EQ(proc->LastError().substr(0, 24), "There is not enough memo");
@@ -137,6 +135,8 @@ TEST_F(OperationsOutOfMemoryTest, AnOperationThatRunsOutOfMemoryLeavesTheImageAn
 // first: one that runs out of memory leaves the image as it was.
 TEST_F(OperationsOutOfMemoryTest, AnUndoOrRedoThatRunsOutOfMemoryLeavesTheImageAndSaysWhy)
 {
+    if (!AllocationsCanFail)
+        GTEST_SKIP() << "ThreadSanitizer's allocation functions cannot be replaced";
     TQkBitmap image;
     FillPicture(image);
     const std::vector<uint8_t> before = Content(image);
@@ -150,10 +150,7 @@ TEST_F(OperationsOutOfMemoryTest, AnUndoOrRedoThatRunsOutOfMemoryLeavesTheImageA
         SCOPED_TRACE(smallest);
         image.Assign(&resampled);
         proc->ClearRedoStack();
-        {
-            const TFailingMemory failing(smallest);
-            EXPECT_NO_THROW(proc->Undo(true));
-        }
+        CallWithFailingMemory(smallest, [&] { proc->Undo(true); });
         if (Content(image) == after) {
             ++failures;
             EXPECT_EQ(proc->LastError().substr(0, 24), "There is not enough memo");
@@ -161,10 +158,7 @@ TEST_F(OperationsOutOfMemoryTest, AnUndoOrRedoThatRunsOutOfMemoryLeavesTheImageA
         }
         EXPECT_TRUE(Content(image) == before);
         ASSERT_EQ(proc->GetRedoCount(), 1);
-        {
-            const TFailingMemory failing(smallest);
-            EXPECT_NO_THROW(proc->Redo());
-        }
+        CallWithFailingMemory(smallest, [&] { proc->Redo(); });
         const std::vector<uint8_t> redone = Content(image);
         EXPECT_TRUE(redone == after || redone == before) << "a redo left neither image";
     }
@@ -199,15 +193,7 @@ TEST_F(OperationsOutOfMemoryTest, UnderAnAddressSpaceLimitOperationsFinishOrFail
                 proc->AttachBitmap(&image);
                 proc->ClearUndoStack();
                 bool finished = false;
-                const bool run = RunWithinAddressSpace(room, [&] {
-                    try {
-                        finished = operation.Run(*proc);
-                    } catch (const std::exception& error) {
-                        std::fprintf(stderr, "%s raised %s\n", operation.Name, error.what());
-                        return false;
-                    }
-                    return true;
-                });
+                const bool run = CallWithinAddressSpace(room, operation.Name, [&] { finished = operation.Run(*proc); });
                 const bool clean = finished ? image.GetWidth() > 4000 && proc->GetUndoCount() == 1
                                             : !proc->LastError().empty() && RowsHash(image) == hash;
                 std::fprintf(stderr, "%zu MB, %s: %s\n", room >> 20, operation.Name,

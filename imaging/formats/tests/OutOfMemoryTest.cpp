@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -73,6 +72,8 @@ protected:
 
 TEST_F(OutOfMemoryTest, ALoadThatRunsOutOfMemoryFailsWithTheReason)
 {
+    if (!AllocationsCanFail)
+        GTEST_SKIP() << "ThreadSanitizer's allocation functions cannot be replaced";
     for (const std::string& name : LoadedFiles) {
         SCOPED_TRACE(name);
         const std::string path = Folder.Path(name);
@@ -86,10 +87,7 @@ TEST_F(OutOfMemoryTest, ALoadThatRunsOutOfMemoryFailsWithTheReason)
             TBrelvixIO io(nullptr);
             int32_t finishes = 0;
             io.OnFinishWork = [&](TObject*) { ++finishes; };
-            {
-                const TFailingMemory failing(smallest);
-                EXPECT_NO_THROW(io.LoadFromFileAuto(path));
-            }
+            CallWithFailingMemory(smallest, [&] { io.LoadFromFileAuto(path); });
             EXPECT_EQ(finishes, 1);
             if (io.Aborting()) {
                 ++failures;
@@ -105,6 +103,8 @@ TEST_F(OutOfMemoryTest, ALoadThatRunsOutOfMemoryFailsWithTheReason)
 
 TEST_F(OutOfMemoryTest, ASaveThatRunsOutOfMemoryKeepsTheOldFileAndSaysWhy)
 {
+    if (!AllocationsCanFail)
+        GTEST_SKIP() << "ThreadSanitizer's allocation functions cannot be replaced";
     TBrelvixIO io(nullptr);
     io.LoadFromFile(Folder.Path("photo.png"));
     ASSERT_FALSE(io.Aborting());
@@ -119,10 +119,7 @@ TEST_F(OutOfMemoryTest, ASaveThatRunsOutOfMemoryKeepsTheOldFileAndSaysWhy)
             std::filesystem::create_directories(saves);
             const std::string old = saves + "/old." + extension;
             WriteFileContent(old, OldContent);
-            {
-                const TFailingMemory failing(smallest);
-                EXPECT_NO_THROW(io.SaveToFile(old));
-            }
+            CallWithFailingMemory(smallest, [&] { io.SaveToFile(old); });
             EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the save changed the image";
             EXPECT_EQ(Entries(saves), std::set<std::string>{"old." + extension});
             if (io.Aborting()) {
@@ -164,15 +161,8 @@ TEST_F(OutOfMemoryTest, UnderAnAddressSpaceLimitLoadsAndSavesFinishOrFailWithThe
             const std::string mb = std::to_string(room >> 20) + " MB, ";
             for (const std::string name : {"photo.tif", "photo.gif", "photo.psd", "photo.jpg"}) {
                 TBrelvixIO loader(nullptr);
-                passed = RunWithinAddressSpace(room, [&] {
-                             try {
-                                 loader.LoadFromFileAuto(large + "/" + name);
-                             } catch (const std::exception& error) {
-                                 std::fprintf(stderr, "%s raised %s\n", name.c_str(), error.what());
-                                 return false;
-                             }
-                             return true;
-                         }) && passed;
+                passed =
+                    CallWithinAddressSpace(room, name, [&] { loader.LoadFromFileAuto(large + "/" + name); }) && passed;
                 outcome(mb + "load " + name, loader.Aborting(), loader.LoadLastError());
                 passed = passed &&
                     (loader.Aborting() ? loader.LoadLastError() == NoMemoryToLoadReason
@@ -182,15 +172,7 @@ TEST_F(OutOfMemoryTest, UnderAnAddressSpaceLimitLoadsAndSavesFinishOrFailWithThe
             for (const std::string extension : {"psd", "tif", "jpg", "png"}) {
                 const std::string old = saved + "/old." + extension;
                 WriteFileContent(old, OldContent);
-                passed = RunWithinAddressSpace(room, [&] {
-                             try {
-                                 io.SaveToFile(old);
-                             } catch (const std::exception& error) {
-                                 std::fprintf(stderr, "%s raised %s\n", extension.c_str(), error.what());
-                                 return false;
-                             }
-                             return true;
-                         }) && passed;
+                passed = CallWithinAddressSpace(room, extension, [&] { io.SaveToFile(old); }) && passed;
                 outcome(mb + "save " + extension, io.Aborting(), io.SaveLastError());
                 passed = passed && io.Bitmap()->GetWidth() == 4000 &&
                     (!io.Aborting() || (io.SaveLastError() == NoMemoryToSaveReason && FileContent(old) == OldContent));

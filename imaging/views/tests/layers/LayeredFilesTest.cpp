@@ -258,6 +258,14 @@ protected:
         EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), tolerance);
     }
 
+    // Loads the document's layers in place of the view's.
+    void LoadLayersOf(const std::string& path)
+    {
+        io->Params().PsdLoadLayers = true;
+        io->Params().PsdReplaceLayers = true;
+        io->LoadFromFile(path);
+    }
+
     std::unique_ptr<TBrelvixIO> io;
 };
 
@@ -305,9 +313,7 @@ TEST_F(LayeredFilesTest, ALayersAlphaShowsTheLayerBelowItsTransparentParts)
                         path + "'"));
     const std::string reference = CommandOutput("convert '" + path + "[1-2]' -flatten -depth 8 rgb:-");
     ASSERT_EQ(reference.size(), 30u * 20 * 3);
-    io->Params().PsdLoadLayers = true;
-    io->Params().PsdReplaceLayers = true;
-    io->LoadFromFile(path);
+    LoadLayersOf(path);
     ASSERT_FALSE(io->Aborting());
     ASSERT_EQ(view->GetLayerCount(), 2);
     ASSERT_NO_FATAL_FAILURE(
@@ -334,9 +340,7 @@ TEST_F(LayeredFilesTest, EditorsDocumentsShowTheCompositeTheyCarry)
     for (const std::string& path : {built, std::string(TEST_SOURCE_DIR "/layers/fixtures/editor-groups-masks.psd")}) {
         SCOPED_TRACE(path);
         const std::string reference = MagickRgb("'" + path + "[0]'");
-        io->Params().PsdLoadLayers = true;
-        io->Params().PsdReplaceLayers = true;
-        io->LoadFromFile(path);
+        LoadLayersOf(path);
         ASSERT_FALSE(io->Aborting());
         ASSERT_EQ(view->GetLayerCount(), 6);
         const int32_t width = view->Layer(0).Bitmap()->GetWidth();
@@ -360,9 +364,7 @@ TEST_F(LayeredFilesTest, ASoftMaskOverSoftAlphaWeighsTheLayerByTheirProduct)
     const std::string reference = Composite();
     const std::string path = (Folder / "soft-mask.psd").string();
     std::ofstream(path, std::ios::binary) << SoftMaskDocument(reference);
-    io->Params().PsdLoadLayers = true;
-    io->Params().PsdReplaceLayers = true;
-    io->LoadFromFile(path);
+    LoadLayersOf(path);
     ASSERT_FALSE(io->Aborting());
     ASSERT_EQ(view->GetLayerCount(), 3);
     ASSERT_TRUE(view->Layer(2).MaskOfPrevious);
@@ -392,9 +394,7 @@ TEST_F(LayeredFilesTest, LayersPastTheCanvasKeepTheDocumentsSizeAndPlace)
         const std::string path = std::string(TEST_SOURCE_DIR "/layers/fixtures/") + document.File;
         const std::string reference = Picture(document.Width, document.Height, document.Colour);
         ASSERT_LE(LargestDifference(MagickRgb("'" + path + "[0]'"), reference), tolerance);
-        io->Params().PsdLoadLayers = true;
-        io->Params().PsdReplaceLayers = true;
-        io->LoadFromFile(path);
+        LoadLayersOf(path);
         ASSERT_FALSE(io->Aborting());
         const std::string resaved = (Folder / (std::string("again-") + document.File)).string();
         ASSERT_NO_FATAL_FAILURE(ExpectEveryPictureWithin(reference, document.Width, document.Height, resaved, tolerance,
@@ -419,9 +419,7 @@ TEST_F(LayeredFilesTest, ASwitchedOffMaskIsLeftOutAndSavedSwitchedOff)
     const std::string path = TEST_SOURCE_DIR "/layers/fixtures/disabled-mask.psd";
     const std::string reference = Picture(20, 16, [](int32_t, int32_t) { return TColour{255, 0, 0}; });
     ASSERT_EQ(MagickRgb("'" + path + "[0]'"), reference);
-    io->Params().PsdLoadLayers = true;
-    io->Params().PsdReplaceLayers = true;
-    io->LoadFromFile(path);
+    LoadLayersOf(path);
     ASSERT_FALSE(io->Aborting());
     ASSERT_EQ(view->GetLayerCount(), 3);
     ASSERT_TRUE(view->Layer(2).MaskOfPrevious);
