@@ -461,6 +461,38 @@ TEST_F(ConverterDesktopTest, AnotherProgramDestroyingABoxOrDialogCancelsItAndThe
     ExpectEndedInOrder();
 }
 
+// Another program destroys the main window and the Cancel question's box in
+// one burst while the question is up (xdotool windowclose <main> windowclose
+// <question>), the progress window with them or not: the program ends as the
+// main window's destroy alone ends it, the batch stopped in order. It used to
+// hang for good as it hid the destroyed box, waiting for the server's word
+// that the box was unmapped, which a destroyed window never sends.
+class ConverterQuestionDestroyedTest : public ConverterDesktopTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConverterQuestionDestroyedTest, WithTheMainWindowEndsInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
+    const Window progress = StartBatch();
+    ASSERT_NE(progress, 0u) << "no progress window";
+    ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
+    driver.Click(progress, PauseButton);
+    driver.Click(progress, CancelButton);
+    const Window question = WaitForOwned(progress);
+    ASSERT_NE(question, 0u) << "no question above the progress window";
+    std::vector<Window> destroyed{main, question};
+    if (GetParam())
+        destroyed.push_back(progress);
+    ASSERT_EQ(TDesktopDriver::Destroy(destroyed), 0);
+    ExpectEndedInOrder();
+    ExpectStoppedBatchOutputs();
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgressWindowToo, ConverterQuestionDestroyedTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& withProgress) {
+                             return withProgress.param ? "WithTheProgressWindow" : "WithoutTheProgressWindow";
+                         });
+
 // A termination signal while a popup menu is open closes the menu and the
 // program in order, as it does with a dialog open; the menu used to swallow
 // it, and only a second signal ended the program, at once.
