@@ -17,6 +17,7 @@
 #include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -732,21 +733,28 @@ void CloseInheritedDescriptors(int channel)
 
 // ---- The program's side ----
 
+// Waits at most `limit` for the process to end, kills it past that, and
+// reaps it: its wait status. The process's exit descriptor wakes the wait
+// the moment it ends (glibc's wrapper lacks C linkage in its header).
 int WaitForChild(pid_t child, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    for (;;) {
-        const pid_t ended = waitpid(child, &status, WNOHANG);
-        if (ended == child || (ended < 0 && errno != EINTR))
-            return status;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(child, SIGKILL);
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-            return status;
+    if (const int exitDescriptor = int(syscall(SYS_pidfd_open, child, 0)); exitDescriptor >= 0) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        pollfd ended{exitDescriptor, POLLIN, 0};
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const int ready = left.count() > 0 ? poll(&ended, 1, int(std::min<int64_t>(left.count(), INT_MAX))) : 0;
+            if (ready >= 0 || errno != EINTR)
+                break;
         }
-        poll(nullptr, 0, 5);
+        close(exitDescriptor);
     }
+    int status = 0;
+    if (const pid_t reaped = waitpid(child, &status, WNOHANG); reaped == child || reaped < 0)
+        return status;
+    kill(child, SIGKILL);
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    return status;
 }
 
 void KillChild(pid_t child)
@@ -919,7 +927,7 @@ private:
 // down. Managers made before the shut-down list no devices and open none
 // afterwards; devices open keep scanning, each in its own process, until
 // they close. A listing process that failed, or was killed, gives way to a
-// new one at the next listing.
+// new one at the next listing, and so does one that a device took.
 class TSaneListing {
 public:
     // Nullptr when no scanner process starts: the library is missing or
@@ -954,7 +962,7 @@ public:
         const std::lock_guard<std::mutex> turn(lock_);
         if (shutDown_)
             return {};
-        if (!process_->StillRunning())
+        if (!process_ || !process_->StillRunning())
             process_ = std::make_unique<TScannerProcess>();
         TScanMessage request;
         request.Int(int32_t(TScanCall::Devices));
@@ -970,6 +978,17 @@ public:
         if (!process_->Call(request, take))
             devices.clear();
         return devices;
+    }
+
+    // The listing's process, for a device to open in, when it runs and no
+    // listing is under way: a scan after a listing starts no process of its
+    // own, as one of scanimage does not.
+    std::unique_ptr<TScannerProcess> TakeProcess()
+    {
+        const std::unique_lock<std::mutex> turn(lock_, std::try_to_lock);
+        if (!turn.owns_lock() || shutDown_ || !process_ || !process_->StillRunning())
+            return nullptr;
+        return std::move(process_);
     }
 
 private:
@@ -1135,7 +1154,7 @@ public:
 
     std::vector<TQkScanDeviceInfo> Devices() override { return listing_->Devices(); }
 
-    // In a new scanner process, which the device takes along.
+    // In a scanner process of its own, which the device takes along.
     std::unique_ptr<IQkScanDevice> Open(const std::string& name, std::string& error,
                                         const TQkScanCancel& cancelled) override
     {
@@ -1143,7 +1162,9 @@ public:
             error = "the scanner service has ended";
             return nullptr;
         }
-        auto process = std::make_unique<TScannerProcess>(cancelled);
+        std::unique_ptr<TScannerProcess> process = listing_->TakeProcess();
+        if (!process)
+            process = std::make_unique<TScannerProcess>(cancelled);
         TScanMessage request;
         request.Int(int32_t(TScanCall::Open));
         request.Text(name);

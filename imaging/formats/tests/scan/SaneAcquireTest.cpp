@@ -443,15 +443,19 @@ TEST_F(SaneAcquire, HangingOrCrashingBackendsFailTheScan)
     io.reset();
 }
 
-// A scanner process killed between scans gives way to a new one.
+// A scanner process killed between scans gives way to a new one, for a
+// listing and for a scan. A scan takes the listing's process along, and the
+// listing after it starts another.
 TEST_F(SaneAcquire, AScanAfterTheScannerProcessWasKilledSucceeds)
 {
     ASSERT_TRUE(Scan({"resolution=50"})) << wia->LastError;
+    wia->RefreshItems();
     KillScanners();
     wia->RefreshItems();
     EXPECT_EQ(wia->Items.size(), TestDevices);
     ASSERT_TRUE(Scan({"resolution=50"})) << wia->LastError;
     EXPECT_EQ(io->Bitmap()->GetWidth(), 157);
+    wia->RefreshItems();
     KillScanners();
     EXPECT_TRUE(Scan({"resolution=50"})) << wia->LastError;
 }
