@@ -187,10 +187,10 @@ private:
     // the channel and no other descriptor of the program's.
     static int Spawn(int channel, pid_t& child)
     {
-        const std::string limit = std::to_string(ScanCallLimit.count());
         std::string program = ScannerProgram;
         std::string library = SaneLibraryName;
-        char* const arguments[] = {program.data(), library.data(), const_cast<char*>(limit.c_str()), nullptr};
+        std::string limit = std::to_string(ScanCallLimit.count());
+        char* const arguments[] = {program.data(), library.data(), limit.data(), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, channel, ScannerChannel);
