@@ -74,15 +74,15 @@ public:
     explicit TSaneLibrary(const std::string& name)
     {
         library_ = LoadDynamicLibrary(name);
-        if (library_ == nullptr || !BindAll(library_, api))
+        if (library_ == nullptr || !BindAll(library_, Api))
             return;
         SANE_Int version = 0;
-        started_ = api.Init(&version, nullptr) == SANE_STATUS_GOOD;
+        started_ = Api.Init(&version, nullptr) == SANE_STATUS_GOOD;
     }
     ~TSaneLibrary()
     {
         if (started_)
-            api.Exit();
+            Api.Exit();
         if (library_ != nullptr)
             FreeDynamicLibrary(library_);
     }
@@ -91,7 +91,7 @@ public:
 
     bool Started() const { return started_; }
 
-    TSaneApi api;
+    TSaneApi Api;
 
 private:
     TLibraryHandle library_ = nullptr;
@@ -376,7 +376,7 @@ private:
     {
         const SANE_Device** list = nullptr;
         std::vector<TQkScanDeviceInfo> devices;
-        if (library_.api.GetDevices(&list, SANE_FALSE) == SANE_STATUS_GOOD && list != nullptr)
+        if (library_.Api.GetDevices(&list, SANE_FALSE) == SANE_STATUS_GOOD && list != nullptr)
             for (; *list != nullptr; ++list)
                 devices.push_back(
                     {Text((*list)->name), Text((*list)->vendor), Text((*list)->model), Text((*list)->type)});
@@ -390,13 +390,13 @@ private:
     void OpenDevice(const std::string& name, TScanMessage& reply)
     {
         SANE_Handle handle = nullptr;
-        const SANE_Status status = library_.api.Open(name.c_str(), &handle);
+        const SANE_Status status = library_.Api.Open(name.c_str(), &handle);
         reply.Int(status);
         if (status != SANE_STATUS_GOOD) {
-            reply.Text(Text(library_.api.StrStatus(status)));
+            reply.Text(Text(library_.Api.StrStatus(status)));
             return;
         }
-        device_ = std::make_unique<TSaneDevice>(library_.api, handle);
+        device_ = std::make_unique<TSaneDevice>(library_.Api, handle);
         block_ = TBlock();
     }
 
