@@ -581,6 +581,7 @@ object FrmQuorvid: TFrmQuorvid
 'Right - Top'
 'Right - Center'
 'Right - Bottom')
+              ItemIndex = 0
             end
             object LabelMargin: TLabel
               Left = 6

@@ -1,6 +1,7 @@
 #include "app/MainWindowLock.h"
 
 #include "app/UnitQuorvid.h"
+#include "controls/TarqListVw.h"
 #include "controls/TarqPanel.h"
 #include "controls/aa/AACtrls.h"
 #include "platform/gfx/Bitmap.h"
@@ -43,4 +44,15 @@ void UnlockMainWindow(TFrmQuorvid& window)
 {
     ImageLock(window).SetVisible(false);
     ShowPanels(window, true);
+}
+
+void ShowRowsInStillPicture(TFrmQuorvid& window)
+{
+    TImage& lock = ImageLock(window);
+    if (!lock.Visible())
+        return;
+    TTarqListView& list = *window.ListViewFiles;
+    const TPoint origin = list.Parent()->ClientToParent({list.Left(), list.Top()}, window.PanelFace);
+    list.PaintTo(*lock.Picture()->Bitmap()->Canvas(), origin.X, origin.Y);
+    lock.Invalidate();
 }

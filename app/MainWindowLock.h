@@ -9,3 +9,6 @@ class TFrmQuorvid;
 void LockMainWindow(TFrmQuorvid& window);
 // The panels and the language switch come back and the picture goes.
 void UnlockMainWindow(TFrmQuorvid& window);
+// While locked, the still picture takes the source list as it is now, so the
+// rows' "Progress" column shows what the batch reports; unlocked, nothing.
+void ShowRowsInStillPicture(TFrmQuorvid& window);

@@ -42,6 +42,7 @@ void TMainWindowRows::SetRowProgress(int32_t row, const std::string& text)
     while (subItems.Count() <= ProgressSubItem)
         subItems.Add("");
     subItems.SetStrings(ProgressSubItem, text);
+    ShowRowsInStillPicture(window_);
 }
 
 void TMainWindowRows::SaveSelectedRow()

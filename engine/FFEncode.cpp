@@ -1,5 +1,6 @@
 #include "engine/FFEncode.h"
 
+#include <exception>
 #include <utility>
 
 #include "engine/MyUtils.h"
@@ -430,13 +431,13 @@ void TCustomEncoder::DoTerminate(TCustomFFmpeg* Task)
     if (destroying_)
         return;
     TCriticalSectionGuard lock(terminateLock_);
-    if (OnTerminate) {
-        terminateInfo_ =
-            TTerminateInfo{tasks_.IndexOf(Task), Task->Finished, Task->ExceptionRaised, Task->ExceptionMessage};
-        if (threaded_ || !working_)
-            PostNotice(terminateInfo_);
-        else
-            OnTerminate(this, terminateInfo_);
+    // The run goes on past a notice that could not be sent (memory ran short) or whose handler
+    // raised: the next task starts and the end is announced all the same.
+    std::exception_ptr noticeFailure;
+    try {
+        ReportEnd(*Task);
+    } catch (...) {
+        noticeFailure = std::current_exception();
     }
     ++finishedCount_;
     if (pendingCount_ < 1) {
@@ -445,6 +446,19 @@ void TCustomEncoder::DoTerminate(TCustomFFmpeg* Task)
     } else if (threaded_) {
         StartNextTask();
     }
+    if (noticeFailure)
+        std::rethrow_exception(noticeFailure);
+}
+
+void TCustomEncoder::ReportEnd(const TCustomFFmpeg& task)
+{
+    if (!OnTerminate)
+        return;
+    terminateInfo_ = TTerminateInfo{tasks_.IndexOf(&task), task.Finished, task.ExceptionRaised, task.ExceptionMessage};
+    if (threaded_ || !working_)
+        PostNotice(terminateInfo_);
+    else
+        OnTerminate(this, terminateInfo_);
 }
 
 void TCustomEncoder::AnnounceAllDone()

@@ -253,6 +253,8 @@ protected:
 private:
     void CheckNotWorking(const char* Operation) const;
     void StartNextTask();
+    // The task's termination notice, sent or delivered here.
+    void ReportEnd(const TCustomFFmpeg& task);
     void AnnounceAllDone();
     void PostNotice(const TTerminateInfo& Info);
     void DeliverNotice(const TTerminateInfo& Info);

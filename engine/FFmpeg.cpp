@@ -74,7 +74,7 @@ TConvertThread* TCustomFFmpeg::Start(bool Threaded, TThreadPriority Priority)
             throw FFmpegException("At least one input file must be specified");
         }
     } catch (const Exception& e) {
-        NoteException(e.Message());
+        NoteException(e.what());
         NotifyTerminate();
         return nullptr;
     }
@@ -85,18 +85,44 @@ TConvertThread* TCustomFFmpeg::Start(bool Threaded, TThreadPriority Priority)
         Run();
         return nullptr;
     }
+    try {
+        return StartWorker(Priority);
+    } catch (const std::exception& e) {
+        // No thread could be made for it (memory or threads ran short): the task fails alone, its
+        // end reported here, and the next one starts.
+        NoteException(e.what());
+        End();
+        return nullptr;
+    }
+}
+
+TConvertThread* TCustomFFmpeg::StartWorker(TThreadPriority priority)
+{
     std::lock_guard<std::mutex> lock(threadLock_);
     ThreadDone.ResetEvent();
-    worker_ = std::make_unique<TConvertThread>(*this);
-    worker_->SetPriority(Priority);
-    worker_->Start();
+    try {
+        worker_ = CreateWorker();
+        worker_->SetPriority(priority);
+        worker_->Start();
+    } catch (...) {
+        worker_.reset();
+        ThreadDone.SetEvent();
+        throw;
+    }
     return worker_.get();
 }
+
+std::unique_ptr<TConvertThread> TCustomFFmpeg::CreateWorker() { return std::make_unique<TConvertThread>(*this); }
 
 void TCustomFFmpeg::Run()
 {
     Finished = false;
     RunStep(&TCustomFFmpeg::Transcode);
+    End();
+}
+
+void TCustomFFmpeg::End()
+{
     RunStep(&TCustomFFmpeg::CloseOutputFiles);
     RunStep(&TCustomFFmpeg::Cleanup);
     RunStep(&TCustomFFmpeg::NotifyTerminate);
@@ -105,6 +131,7 @@ void TCustomFFmpeg::Run()
         av::av_log(nullptr, AV_LOG_QUIET, "%s", "");
 }
 
+// Every step runs, whatever the one before raised.
 void TCustomFFmpeg::RunStep(void (TCustomFFmpeg::*step)())
 {
     try {
@@ -116,11 +143,20 @@ void TCustomFFmpeg::RunStep(void (TCustomFFmpeg::*step)())
     }
 }
 
-void TCustomFFmpeg::NoteException(const std::string& message)
+void TCustomFFmpeg::NoteException(const char* message) noexcept
 {
-    Logger()->Log(this, llQuiet, message);
     ExceptionRaised = true;
-    ExceptionMessage = message;
+    try {
+        ExceptionMessage = message;
+    } catch (...) {
+        // Memory ran short even for the text; one this short fits the string's own room.
+        ExceptionMessage = "Out of memory";
+    }
+    try {
+        Logger()->Log(this, llQuiet, ExceptionMessage);
+    } catch (...) {
+        // The reason stays with the task for its notice, logged or not.
+    }
 }
 
 void TCustomFFmpeg::CloseOutputFiles()

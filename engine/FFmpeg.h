@@ -140,17 +140,25 @@ protected:
     virtual void Transcode();
     // Releases the transcoder's records: files, streams, filter graphs.
     virtual void ReleaseTranscoder();
+    // Makes the worker of a threaded run.
+    virtual std::unique_ptr<TConvertThread> CreateWorker();
 
 private:
     friend class TConvertThread;
 
     void Run();
+    // The worker, started; raises when none can be made or started, leaving none.
+    TConvertThread* StartWorker(TThreadPriority priority);
+    // What every run ends with, one whose worker never started too: the outputs closed, what
+    // the run built released, and its end reported.
+    void End();
     // Closes the outputs as the run leaves them: a failed task's own files go,
     // and an output whose name no longer leads to it fails the task.
     void CloseOutputFiles();
     void NotifyTerminate();
     void RunStep(void (TCustomFFmpeg::*step)());
-    void NoteException(const std::string& message);
+    // Marks the run failed with `message`; never raises, short of memory too.
+    void NoteException(const char* message) noexcept;
     void ApplyPreviewFlags(uint8_t flags);
     void WaitForWorker();
     bool CalledOnWorker();

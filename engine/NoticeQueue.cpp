@@ -4,12 +4,11 @@
 
 #include "platform/core/MainThread.h"
 
+TNoticeQueue::TNoticeQueue() : deliveryThread_([state = state_] { state->DeliveryLoop(); }) {}
+
 TNoticeQueue::~TNoticeQueue()
 {
     Close();
-    std::lock_guard<std::mutex> lock(threadLock_);
-    if (!deliveryThread_.joinable())
-        return;
     // A handler on the delivery thread may destroy the owner: that thread
     // cannot wait for itself, and it ends on its own once it sees the close.
     if (deliveryThread_.get_id() == std::this_thread::get_id())
@@ -81,11 +80,6 @@ void TNoticeQueue::Close()
 
 void TNoticeQueue::HandToDeliveryThread(TDeliveryJob Job)
 {
-    {
-        std::lock_guard<std::mutex> lock(threadLock_);
-        if (!deliveryThread_.joinable())
-            deliveryThread_ = std::thread([state = state_] { state->DeliveryLoop(); });
-    }
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
         state_->jobs.push_back(Job);

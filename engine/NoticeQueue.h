@@ -15,7 +15,9 @@
 
 class TNoticeQueue {
 public:
-    TNoticeQueue() = default;
+    // Starts the delivery thread: a notice posted once no thread can be made
+    // any more (memory ran short) still goes.
+    TNoticeQueue();
     ~TNoticeQueue();
     TNoticeQueue(const TNoticeQueue&) = delete;
     TNoticeQueue& operator=(const TNoticeQueue&) = delete;
@@ -57,6 +59,5 @@ private:
     void HandToDeliveryThread(TDeliveryJob Job);
 
     std::shared_ptr<TState> state_ = std::make_shared<TState>();
-    std::mutex threadLock_;
     std::thread deliveryThread_;
 };

@@ -51,9 +51,12 @@ constexpr TPoint CompletionText{40, 60};
 constexpr TPoint StillPicture{100, 300};
 constexpr TRect OutputRows{430, 80, 830, 130};
 // Inside the source list, where each row added shows, and the first row's
-// "Progress" cell, which the still picture of a locked window shows empty.
+// "Progress" cell.
 constexpr TRect SourceRows{10, 90, 410, 250};
 constexpr TRect FirstRowProgress{356, 92, 400, 109};
+// The Add button's face, which lights up under the pointer while the panels
+// are live, and not in the still picture of a locked window.
+constexpr TRect AddFace{244, 42, 324, 62};
 // The "Water Mark" tab and its controls, once it shows.
 constexpr TPoint WatermarkTab{499, 234};
 constexpr TPoint WatermarkActive{499, 261};
@@ -102,16 +105,43 @@ protected:
         Window window = 0;
         WaitUntil([&] { return (window = driver.OwnedBy(owner)) != 0 && driver.Topmost() == window; });
         if (window) {
-            std::string shown;
-            WaitUntil([&] {
-                const TRect bounds = driver.Bounds(window);
-                std::string now = driver.Pixels(window, Rect(0, 0, bounds.Width(), bounds.Height()));
-                const bool settled = now == shown;
-                shown = std::move(now);
-                return settled;
-            });
+            const TRect bounds = driver.Bounds(window);
+            SettledPixels(window, Rect(0, 0, bounds.Width(), bounds.Height()));
         }
         return window;
+    }
+
+    // What a part of a window shows once two looks a moment apart agree.
+    std::string SettledPixels(Window window, const TRect& part)
+    {
+        std::string shown;
+        WaitUntil([&] {
+            std::string now = driver.Pixels(window, part);
+            const bool settled = now == shown;
+            shown = std::move(now);
+            return settled;
+        });
+        return shown;
+    }
+
+    // The Add button as it shows with the pointer away from it, as the still
+    // picture of a locked window always shows it.
+    std::string AddButtonAtRest()
+    {
+        driver.MoveTo(main, StillPicture);
+        return SettledPixels(main, AddFace);
+    }
+
+    // The main window's panels are live again: the Add button lights up under
+    // the pointer, nudged to and fro so that a window unlocked under it learns
+    // of it.
+    bool PanelsLive(const std::string& addAtRest)
+    {
+        int32_t nudge = 0;
+        return WaitUntil([&] {
+            driver.MoveTo(main, {AddButton.X + nudge++ % 2, AddButton.Y});
+            return driver.Pixels(main, AddFace) != addAtRest;
+        });
     }
 
     // Add, and the clip's path typed into the open-file dialog; a screenshot
@@ -213,10 +243,7 @@ protected:
     }
 
     // Another program destroys the window, as task switchers and scripts do.
-    static void DestroyByOtherProgram(Window window)
-    {
-        ASSERT_EQ(RunTool({"xdotool", "windowclose", Format("0x%lx", window)}), 0);
-    }
+    static void DestroyByOtherProgram(Window window) { ASSERT_EQ(TDesktopDriver::Destroy({window}), 0); }
 
     // The question a close asks, above `owner`, answered with Yes or No.
     void AnswerQuestion(Window owner, bool yes)
@@ -350,7 +377,7 @@ TEST_F(ConverterDesktopTest, TheWindowManagersCloseOnTheProgressWindowActsAsItsB
     if (!driver.WindowManagerRunning())
         GTEST_SKIP() << "no window manager runs on this display";
     ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
-    const std::string noProgress = driver.Pixels(main, FirstRowProgress);
+    const std::string addAtRest = AddButtonAtRest();
     const Window progress = StartBatch();
     ASSERT_NE(progress, 0u) << "no progress window";
     ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
@@ -366,17 +393,14 @@ TEST_F(ConverterDesktopTest, TheWindowManagersCloseOnTheProgressWindowActsAsItsB
     ASSERT_NO_FATAL_FAILURE(AnswerQuestion(progress, true));
     ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(progress); })) << "Yes left the progress window";
     ExpectStoppedBatchOutputs();
-    // The live list shows the share the row reached; the still picture no share.
-    ASSERT_TRUE(WaitUntil([&] { return driver.Pixels(main, FirstRowProgress) != noProgress; }))
-        << "the main window stayed locked";
+    ASSERT_TRUE(PanelsLive(addAtRest)) << "the main window stayed locked";
 
     Window again = 0;
     ASSERT_NO_FATAL_FAILURE(CompleteAShortBatch(again));
     ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(again));
     ASSERT_TRUE(WaitUntil([&] { return !driver.Shows(again); })) << "the completion window stayed";
     EXPECT_EQ(driver.OwnedBy(main), 0u) << "a question came up for a complete batch";
-    EXPECT_TRUE(WaitUntil([&] { return driver.Pixels(main, FirstRowProgress) != noProgress; }))
-        << "the main window stayed locked";
+    EXPECT_TRUE(PanelsLive(addAtRest)) << "the main window stayed locked";
     EXPECT_EQ(Outputs().size(), 2u);
 }
 
@@ -385,25 +409,31 @@ TEST_F(ConverterDesktopTest, TheWindowManagersCloseOnTheProgressWindowActsAsItsB
 // as Yes to the Cancel question stops it, a complete one's window goes as OK
 // closes it, and the main window comes back each time. The batch used to run
 // on unseen behind a main window locked for good, and closing the program then
-// hung in letting go of the destroyed window.
+// hung in letting go of the destroyed window. Meanwhile the row's "Progress"
+// cell shows what the batch reached, as the still picture of the locked window
+// takes each report; it stayed empty until the window came back.
 TEST_F(ConverterDesktopTest, AnotherProgramDestroyingTheProgressWindowClosesIt)
 {
     ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
     const std::string noProgress = driver.Pixels(main, FirstRowProgress);
+    const std::string addAtRest = AddButtonAtRest();
     const Window progress = StartBatch();
     ASSERT_NE(progress, 0u) << "no progress window";
     ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
+    EXPECT_TRUE(WaitUntil([&] { return driver.Pixels(main, FirstRowProgress) != noProgress; }))
+        << "the running row's progress does not show";
     ASSERT_NO_FATAL_FAILURE(DestroyByOtherProgram(progress));
-    ASSERT_TRUE(WaitUntil([&] { return driver.Pixels(main, FirstRowProgress) != noProgress; }))
-        << "the main window stayed locked";
+    // The window unlocks once the stop is over and the output whole.
+    ASSERT_TRUE(PanelsLive(addAtRest)) << "the main window stayed locked";
     ExpectStoppedBatchOutputs();
     EXPECT_EQ(driver.OwnedBy(main), 0u) << "a question came up for a destroyed window";
 
     Window again = 0;
     ASSERT_NO_FATAL_FAILURE(CompleteAShortBatch(again));
+    EXPECT_TRUE(WaitUntil([&] { return driver.Pixels(main, FirstRowProgress) != noProgress; }, 10))
+        << "the complete row's progress does not show";
     ASSERT_NO_FATAL_FAILURE(DestroyByOtherProgram(again));
-    EXPECT_TRUE(WaitUntil([&] { return driver.Pixels(main, FirstRowProgress) != noProgress; }))
-        << "the main window stayed locked";
+    EXPECT_TRUE(PanelsLive(addAtRest)) << "the main window stayed locked";
     EXPECT_EQ(Outputs().size(), 2u);
     driver.Click(main, CloseButton);
     ExpectEndedInOrder();
@@ -430,6 +460,38 @@ TEST_F(ConverterDesktopTest, AnotherProgramDestroyingABoxOrDialogCancelsItAndThe
     ASSERT_NO_FATAL_FAILURE(DestroyByOtherProgram(main));
     ExpectEndedInOrder();
 }
+
+// Another program destroys the main window and the Cancel question's box in
+// one burst while the question is up (xdotool windowclose <main> windowclose
+// <question>), the progress window with them or not: the program ends as the
+// main window's destroy alone ends it, the batch stopped in order. It used to
+// hang for good as it hid the destroyed box, waiting for the server's word
+// that the box was unmapped, which a destroyed window never sends.
+class ConverterQuestionDestroyedTest : public ConverterDesktopTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConverterQuestionDestroyedTest, WithTheMainWindowEndsInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
+    const Window progress = StartBatch();
+    ASSERT_NE(progress, 0u) << "no progress window";
+    ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
+    driver.Click(progress, PauseButton);
+    driver.Click(progress, CancelButton);
+    const Window question = WaitForOwned(progress);
+    ASSERT_NE(question, 0u) << "no question above the progress window";
+    std::vector<Window> destroyed{main, question};
+    if (GetParam())
+        destroyed.push_back(progress);
+    ASSERT_EQ(TDesktopDriver::Destroy(destroyed), 0);
+    ExpectEndedInOrder();
+    ExpectStoppedBatchOutputs();
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgressWindowToo, ConverterQuestionDestroyedTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& withProgress) {
+                             return withProgress.param ? "WithTheProgressWindow" : "WithoutTheProgressWindow";
+                         });
 
 // A termination signal while a popup menu is open closes the menu and the
 // program in order, as it does with a dialog open; the menu used to swallow

@@ -204,6 +204,13 @@ public:
         RunTool({"xdotool", "mousemove", std::to_string(bounds.Left + client.X), std::to_string(bounds.Top + client.Y),
                  "click", "1"});
     }
+    // The pointer moved to a point of a window's client area.
+    void MoveTo(Window window, TPoint client) const
+    {
+        const TRect bounds = Bounds(window);
+        RunTool(
+            {"xdotool", "mousemove", std::to_string(bounds.Left + client.X), std::to_string(bounds.Top + client.Y)});
+    }
     // A click during which another program destroys `destroyed`: the press,
     // the destroys and the release reach the server in that order, so the
     // program learns of the destroys before it acts on the click. The tool's
@@ -214,9 +221,16 @@ public:
         std::vector<std::string> command = {
             "xdotool",   "mousemove", std::to_string(bounds.Left + client.X), std::to_string(bounds.Top + client.Y),
             "mousedown", "1"};
-        for (const Window gone : destroyed)
-            command.insert(command.end(), {"windowclose", std::to_string(gone)});
+        AppendDestroys(command, destroyed);
         command.insert(command.end(), {"mouseup", "1"});
+        return RunTool(command);
+    }
+    // Another program destroys the windows in one burst, as task switchers and scripts do. The
+    // tool's exit status.
+    static int Destroy(const std::vector<Window>& destroyed)
+    {
+        std::vector<std::string> command = {"xdotool"};
+        AppendDestroys(command, destroyed);
         return RunTool(command);
     }
     void Type(const std::string& text) const { RunTool({"xdotool", "type", "--delay", "20", text}); }
@@ -251,6 +265,11 @@ public:
     }
 
 private:
+    static void AppendDestroys(std::vector<std::string>& command, const std::vector<Window>& destroyed)
+    {
+        for (const Window gone : destroyed)
+            command.insert(command.end(), {"windowclose", std::to_string(gone)});
+    }
     std::vector<unsigned long> Property(Window window, const char* name, Atom type) const
     {
         return TX11Desktop::WindowProperty(display_, window, name, type);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "app/MainWindowRun.h"
 #include "app/Messages.h"
 #include "app/UnitQuorvid.h"
 #include "app/tests/AppTestSupport.h"
 #include "controls/TarqBmpBtn.h"
+#include "controls/TarqListVw.h"
 #include "controls/TarqPanel.h"
 #include "controls/aa/AACtrls.h"
 #include "platform/gfx/Bitmap.h"
@@ -66,6 +68,37 @@ TEST_F(MainWindowLockTest, StillPictureCoversThePanelsUntilUnlocked)
     EXPECT_TRUE(form->PanelOutput->Visible());
     EXPECT_TRUE(form->LabelLanguage->Enabled());
     EXPECT_TRUE(form->ImageLanguage->Enabled());
+}
+
+// Each progress report reaches the row's "Progress" cell in the still picture
+// as the live list would show it; the cell stayed empty until the batch was
+// over and its window closed.
+TEST_F(MainWindowLockTest, TheStillPictureShowsEachRowsProgress)
+{
+    form->ListViewFiles->Items()->Add()->SetCaption("clip.mp4");
+    Pump();
+    TMainWindowRows rows(*form);
+    LockMainWindow(*form);
+    const std::unique_ptr<TBitmap> before = FaceNow();
+    rows.SetRowProgress(0, "42%");
+    Pump();
+    const std::unique_ptr<TBitmap> during = FaceNow();
+    UnlockMainWindow(*form);
+    Pump();
+    const std::unique_ptr<TBitmap> live = FaceNow();
+
+    const TTarqListView& list = *form->ListViewFiles;
+    const TPoint origin = form->PanelSource->ClientToParent({list.Left(), list.Top()}, form->PanelFace);
+    int32_t changed = 0;
+    int32_t unlike = 0;
+    for (int32_t y = origin.Y; y < origin.Y + list.Height(); ++y)
+        for (int32_t x = origin.X; x < origin.X + list.Width(); ++x) {
+            const TColor shown = during->Canvas()->Pixels(x, y);
+            changed += shown != before->Canvas()->Pixels(x, y);
+            unlike += shown != live->Canvas()->Pixels(x, y);
+        }
+    EXPECT_GT(changed, 0) << "the percentage does not show";
+    EXPECT_EQ(unlike, 0) << "the still picture shows the list otherwise than the list itself";
 }
 
 // Convert, pressed last, had the keyboard when the window locked. A click on the

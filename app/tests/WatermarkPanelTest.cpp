@@ -2,6 +2,7 @@
 
 #include "app/tests/LoadedWindow.h"
 #include "controls/TarqBtnEdt.h"
+#include "controls/TarqCmboBx.h"
 #include "controls/TarqPageControl.h"
 #include "controls/TarqPanel.h"
 #include "controls/TarqRadChk.h"
@@ -72,6 +73,27 @@ TEST_F(WatermarkPanelTest, MarginsFollowThePlacement)
                                                               form->SpinEditX, form->SpinEditY})
         EXPECT_FALSE(control->Enabled()) << control->Name();
     EXPECT_FALSE(Mark().Visible());
+}
+
+// Switched on before any place was chosen, the list shows the place the mark
+// takes, the picture's top left, and both its margins apply; the list was
+// blank, both margins unusable.
+TEST_F(WatermarkPanelTest, SwitchedOnItShowsThePlaceTheMarkTakes)
+{
+    Add(VideoClip);
+    form->EditPathWatermark->SetText(WatermarkPng);
+    form->CheckBoxWatermark->SetChecked(true);
+    form->CheckBoxWatermarkClick(form->CheckBoxWatermark);
+
+    TTarqComboBox& places = *form->ComboBoxPostion;
+    EXPECT_EQ(places.ItemIndex(), 0);
+    EXPECT_EQ(places.Text(), places.Items()->Strings(0));
+    EXPECT_TRUE(form->SpinEditX->Enabled());
+    EXPECT_TRUE(form->SpinEditY->Enabled());
+    ASSERT_TRUE(Mark().Visible());
+    EXPECT_EQ(Mark().Left(), form->ImagePlay->Left());
+    EXPECT_EQ(Mark().Top(), form->ImagePlay->Top());
+    EXPECT_EQ(SavedPosition(), (TPoint{0, 0}));
 }
 
 TEST_F(WatermarkPanelTest, PreviewPlacesItAtThePreviewScale)

@@ -1,9 +1,14 @@
 // The encoder component opening real files: AddTask and SetOutput with
-// their error texts, and a task whose inputs are joined.
+// their error texts, a task whose inputs are joined, and a task for which no
+// worker can be made.
 
 #include "engine/tests/FileIOTestSupport.h"
 
 #include "engine/FFEncode.h"
+#include "engine/tests/FakeJobs.h"
+
+#include <new>
+#include <utility>
 
 namespace io_tests {
 
@@ -26,13 +31,25 @@ private:
     std::string second_;
 };
 
-class TJoinEncoder : public VIDArarozo {
+// A task for which memory runs short as its worker is made.
+class TNoWorkerTask : public TFFmpeg {
+protected:
+    std::unique_ptr<TConvertThread> CreateWorker() override { throw std::bad_alloc(); }
+};
+
+class TFilesEncoder : public VIDArarozo {
 public:
-    TJoinEncoder() : VIDArarozo(nullptr) {}
+    TFilesEncoder() : VIDArarozo(nullptr) {}
     std::string SecondInput;
+    bool NextTaskWithoutWorker = false;
 
 protected:
-    std::unique_ptr<TFFmpeg> CreateTask() override { return std::make_unique<TTwoInputTask>(SecondInput); }
+    std::unique_ptr<TFFmpeg> CreateTask() override
+    {
+        if (std::exchange(NextTaskWithoutWorker, false))
+            return std::make_unique<TNoWorkerTask>();
+        return std::make_unique<TTwoInputTask>(SecondInput);
+    }
 };
 
 class EncoderFilesTest : public FileIOTest {
@@ -52,7 +69,7 @@ protected:
         output.Join = join;
         return encoder.SetOutput(task, fileName, &output);
     }
-    TJoinEncoder encoder;
+    TFilesEncoder encoder;
 };
 
 TEST_F(EncoderFilesTest, AddTaskAndSetOutputReportOpeningErrors)
@@ -92,6 +109,35 @@ TEST_F(EncoderFilesTest, JoinOfDifferentStreamsIsRefused)
     EXPECT_EQ(SetOutput(0, name, "", true), -1);
     EXPECT_EQ(encoder.LastErrorText, "Cannot join files with diffrent steams state");
     EXPECT_FALSE(FileExists(name));
+}
+
+// Memory runs short for a task's worker: the task fails alone with the reason, its reserved
+// output name goes at once, and the next task converts to the end.
+TEST_F(EncoderFilesTest, ATaskWithoutAWorkerFailsAloneAndLeavesNoEmptyName)
+{
+    const std::string lost = WorkFolder + "without-worker.mkv";
+    const std::string whole = WorkFolder + "after-it.mkv";
+    encoder.NextTaskWithoutWorker = true;
+    ASSERT_EQ(AddTask(ShortAvFile, ""), 0) << encoder.LastErrorText;
+    ASSERT_EQ(SetOutput(0, lost, "", false), 0) << encoder.LastErrorText;
+    ASSERT_EQ(AddTask(ShortAvFile, ""), 1) << encoder.LastErrorText;
+    ASSERT_EQ(SetOutput(1, whole, "", false), 0) << encoder.LastErrorText;
+    std::vector<TTerminateInfo> notices;
+    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) { notices.push_back(info); };
+
+    encoder.StartTask(1);
+    EXPECT_FALSE(FileExists(lost));
+    ASSERT_TRUE(PumpUntil([&] { return !notices.empty() && notices.back().TaskIndex == -1; }));
+
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_TRUE(notices[0].Exception);
+    EXPECT_EQ(notices[0].ExceptionMessage, "std::bad_alloc");
+    EXPECT_TRUE(notices[1].Finished);
+    EXPECT_FALSE(notices[1].Exception) << notices[1].ExceptionMessage;
+    const std::string duration =
+        media_oracle::ProbeValues(whole, "-show_entries format=duration -of flat")["format.duration"];
+    EXPECT_NEAR(std::atof(duration.c_str()), 0.5, 0.05) << duration;
+    encoder.ClearTasks();
 }
 
 } // namespace

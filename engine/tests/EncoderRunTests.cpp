@@ -213,6 +213,48 @@ TEST_F(EncoderRun, FailingTaskIsReportedWithItsErrorAndTheRunGoesOn)
     EXPECT_TRUE(seen[1].Finished);
 }
 
+// Memory runs short for one task: in its run, or for its worker as the run starts (in
+// StartTask) or as the task before it ends (on that task's worker). That task fails alone, with
+// the reason; the others run, the end is announced, and the list clears and frees at once. A
+// task without a worker used to raise out of StartTask, or out of the ending task's notice, and
+// the run never ended: a stop or a close then waited for good for the worker that never was.
+TEST_F(EncoderRun, ATaskShortOfMemoryFailsAloneAndTheRunGoesOn)
+{
+    struct TCase {
+        const char* Name;
+        int32_t Failing;
+        bool NoWorker;
+    };
+    const TCase cases[] = {{"the run", 1, false},
+                           {"the first worker", 0, true},
+                           {"a later worker", 1, true},
+                           {"the last worker", 2, true}};
+    for (const TCase& shortOfMemory : cases) {
+        SCOPED_TRACE(shortOfMemory.Name);
+        TFakeEncoder run;
+        TNoticeRecorder seen;
+        seen.Attach(run);
+        for (int32_t task = 0; task < 3; ++task) {
+            auto script = run.AddFakeTask();
+            script->NoWorker = task == shortOfMemory.Failing && shortOfMemory.NoWorker;
+            script->TranscodeRunsOutOfMemory = task == shortOfMemory.Failing && !shortOfMemory.NoWorker;
+        }
+
+        run.StartTask(1);
+        ASSERT_TRUE(PumpUntil([&] { return seen.FinalSeen(); }));
+
+        ASSERT_EQ(seen.Indices(), (std::vector<int32_t>{0, 1, 2, -1}));
+        for (int32_t task = 0; task < 3; ++task) {
+            const TSeenNotice notice = seen.Seen()[task];
+            const bool failed = task == shortOfMemory.Failing;
+            EXPECT_EQ(notice.Exception, failed) << "task " << task;
+            EXPECT_EQ(notice.Finished, !failed) << "task " << task;
+            EXPECT_EQ(notice.Message, failed ? "std::bad_alloc" : "") << "task " << task;
+        }
+        EXPECT_NO_THROW(run.ClearTasks());
+    }
+}
+
 TEST_F(EncoderRun, NoticesOffTheMainThreadKeepTheirOrder)
 {
     encoder.SetTriggerEventInMainThread(false);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct TFakeTaskScript {
     std::string OutputErrorText;
     bool OpenOutputRaises = false;
     std::string TranscodeRaises; // raised by Transcode when not empty
+    bool TranscodeRunsOutOfMemory = false; // Transcode raises std::bad_alloc
+    bool NoWorker = false; // no memory is left for the task's worker
     std::string ReleaseRaises; // raised by ReleaseTranscoder, after the release, when not empty
 
     // Observations.
@@ -119,7 +122,16 @@ protected:
         concurrency_.Leave();
         if (!script_->TranscodeRaises.empty())
             RaiseError(script_->TranscodeRaises);
+        if (script_->TranscodeRunsOutOfMemory)
+            throw std::bad_alloc();
         Finished = !Aborted;
+    }
+
+    std::unique_ptr<TConvertThread> CreateWorker() override
+    {
+        if (script_->NoWorker)
+            throw std::bad_alloc();
+        return TFFmpeg::CreateWorker();
     }
 
     void ReleaseTranscoder() override

@@ -110,17 +110,17 @@ public:
             return;
         if (cursor_)
             SDL_FreeCursor(cursor_);
-        if (destroyed_) {
-            // SDL hides a window it destroys and, unless it saw the window go, waits for the
-            // server's notice that it was unmapped: it finds one at once.
-            if (void* display = XDisplay())
-                TX11Desktop::PutBackUnmapNotice(display, xWindow_);
-            SDL_DestroyWindow(window_);
-            return;
-        }
         const unsigned long heir = FocusHeir();
         void* display = XDisplay();
-        SDL_DestroyWindow(window_);
+        {
+            const TX11Desktop::THeldServer held(Shown() ? display : nullptr);
+            // SDL hides a window it destroys and, unless it saw the window go, waits for the
+            // server's notice that it was unmapped: for a window another program destroyed it
+            // finds one at once.
+            if (Shown() && Gone())
+                TX11Desktop::PutBackUnmapNotice(display, xWindow_);
+            SDL_DestroyWindow(window_);
+        }
         HandFocusTo(display, heir);
     }
 
@@ -167,14 +167,12 @@ public:
         if (TX11Desktop::DisplayLost())
             return;
         if (visible && shown_) {
-            if (!Shown())
+            if (!Shown() && !Gone())
                 Map();
             if (activate)
                 SDL_RaiseWindow(window_);
-        } else {
-            const unsigned long heir = FocusHeir();
-            SDL_HideWindow(window_);
-            HandFocusTo(XDisplay(), heir);
+        } else if (Shown()) {
+            Hide();
         }
     }
 
@@ -196,7 +194,7 @@ public:
     {
         // Restoring a minimised window maps it again.
         const TX11Desktop::TAwaitingServer awaiting;
-        if (TX11Desktop::DisplayLost())
+        if (TX11Desktop::DisplayLost() || Gone())
             return;
         switch (state) {
         case TNativeWindowState::Minimized: SDL_MinimizeWindow(window_); break;
@@ -340,6 +338,28 @@ private:
     }
 
     bool Shown() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
+
+    // Whether another program destroyed the X window: its notice came, or the server no longer
+    // knows the window. SDL, showing or hiding a window, waits for the server's notice that it was
+    // mapped or unmapped, which a destroyed window never sends.
+    bool Gone()
+    {
+        if (!destroyed_ && xWindow_ && !TX11Desktop::WindowExists(XDisplay(), xWindow_))
+            destroyed_ = true;
+        return destroyed_;
+    }
+
+    // A window another program destroyed is left to its notice: its form lets it go then.
+    void Hide()
+    {
+        const unsigned long heir = FocusHeir();
+        {
+            const TX11Desktop::THeldServer held(XDisplay());
+            if (!Gone())
+                SDL_HideWindow(window_);
+        }
+        HandFocusTo(XDisplay(), heir);
+    }
 
     // Menus, lists and hints never take the keyboard from the window they serve.
     bool TakesFocus() const { return !params_.Popup && !params_.NoActivate; }

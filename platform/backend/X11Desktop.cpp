@@ -140,6 +140,12 @@ void TX11Desktop::PutBackUnmapNotice(void* display, unsigned long window)
     XPutBackEvent(Dpy(display), &notice);
 }
 
+bool TX11Desktop::WindowExists(void* display, unsigned long window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(Dpy(display), window, &attributes) != 0;
+}
+
 void TX11Desktop::SurviveLoss(void* display)
 {
     // A write to a connection the server has closed would end the process with SIGPIPE before
@@ -170,6 +176,20 @@ bool TX11Desktop::LeaveOnBreak(void (*call)())
 TX11Desktop::TAwaitingServer::TAwaitingServer() { ++awaitingServer; }
 
 TX11Desktop::TAwaitingServer::~TAwaitingServer() { --awaitingServer; }
+
+TX11Desktop::THeldServer::THeldServer(void* display) : display_(display)
+{
+    if (display_)
+        XGrabServer(Dpy(display_));
+}
+
+TX11Desktop::THeldServer::~THeldServer()
+{
+    if (!display_ || displayLost)
+        return;
+    XUngrabServer(Dpy(display_));
+    XFlush(Dpy(display_));
+}
 
 std::unique_ptr<TBitmap> TX11Desktop::CaptureScreen() const
 {

@@ -49,6 +49,8 @@ public:
     // handed out yet, so that a wait for it ends at once: a window another program destroyed
     // sends it no more, or sent it before anybody looked.
     static void PutBackUnmapNotice(void* display, unsigned long window);
+    // Whether `window` still exists: another program may have destroyed it, its notice not yet read.
+    static bool WindowExists(void* display, unsigned long window);
     // Keeps Xlib from ending the process, as it does by default, when
     // `display`'s connection breaks.
     static void SurviveLoss(void* display);
@@ -72,6 +74,22 @@ public:
         ~TAwaitingServer();
         TAwaitingServer(const TAwaitingServer&) = delete;
         TAwaitingServer& operator=(const TAwaitingServer&) = delete;
+    };
+
+    // Held while a window is looked at and hidden through `display` (none: nothing is held): the
+    // server handles no other program's request meanwhile, so that no window is destroyed between
+    // the look that found it there and SDL's wait for the notice that it was unmapped, which a
+    // destroyed window never sends. The thread holding it must not wait meanwhile for an answer on
+    // another connection: the server holds that back too.
+    class THeldServer {
+    public:
+        explicit THeldServer(void* display);
+        ~THeldServer();
+        THeldServer(const THeldServer&) = delete;
+        THeldServer& operator=(const THeldServer&) = delete;
+
+    private:
+        void* display_;
     };
 
     // The 32-bit items of a window's property `name` of the type `type` (an atom); none when the

@@ -31,6 +31,10 @@ void TThread::Start()
     } catch (const std::system_error& e) {
         started_.store(false);
         throw CreateFmt<EThread>("Thread creation error: %s", std::string(e.what()));
+    } catch (...) {
+        // No memory for the thread's state: it never ran, and nothing waits for it to end.
+        started_.store(false);
+        throw;
     }
 }
 

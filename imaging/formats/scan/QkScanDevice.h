@@ -92,14 +92,18 @@ public:
 
 // The library the SANE service is loaded from; tests change it.
 extern std::string SaneLibraryName;
-// The SANE service runs in a process of its own, so that a backend that
-// crashes or hangs ends the scan and not the program: each call waits at
-// most this long for its answer, then the process is ended and the scan
-// fails with the reason. The next scan starts a new process.
+// The program the SANE service runs in (tools/ScannerProcess.cpp), the
+// build's by default.
+extern std::string ScannerProgram;
+// The SANE service lists devices in a process of its own, and each open
+// device runs in one of its own, so that a backend that crashes or hangs
+// ends the scan and not the program, and two devices never share a
+// backend's state: each call waits at most this long for its answer, then
+// the process is ended and the scan fails with the reason.
 extern std::chrono::milliseconds ScanCallLimit;
 // Nullptr when the library is missing or does not start.
 std::unique_ptr<IQkScanDeviceManager> CreateSaneDeviceManager();
-// The library's shut-down: ends the SANE service now when no device is open,
-// else when the last open device closes. Managers made before it list no
+// The library's shut-down: ends the SANE service's listing now; devices
+// open keep scanning until they close. Managers made before it list no
 // devices and open none afterwards.
 void ShutdownSaneService();

@@ -2,9 +2,10 @@
  * backends can: "hang" never answers a read, "crash" dies in one, and
  * "slow" takes a second for each line of its 8 x 4 page, whose lines are
  * gray levels 0, 32, 64 and 96; each opening of it scans on its own. A hang
- * writes a byte to the descriptor that FAULTY_SANE_HANGING names, so that a
- * test acts on a scan that hangs, not on one still starting. */
+ * writes a byte into the named pipe that FAULTY_SANE_HANGING names, so that
+ * a test acts on a scan that hangs, not on one still starting. */
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stddef.h>
 #include <stdlib.h>
@@ -117,8 +118,14 @@ SANE_Status sane_read(SANE_Handle handle, SANE_Byte* data, SANE_Int most, SANE_I
     if (handle == (SANE_Handle)&crash)
         raise(SIGSEGV);
     const char* hanging = getenv("FAULTY_SANE_HANGING");
-    if (hanging != NULL && write(atoi(hanging), "h", 1) < 0)
-        return SANE_STATUS_IO_ERROR;
+    if (hanging != NULL) {
+        const int notice = open(hanging, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        const int written = notice >= 0 ? (int)write(notice, "h", 1) : -1;
+        if (notice >= 0)
+            close(notice);
+        if (written != 1)
+            return SANE_STATUS_IO_ERROR;
+    }
     for (;;)
         pause();
 }

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,27 +111,32 @@ std::string WithoutPadding(const TPnm& pnm)
     return pixels;
 }
 
-// The scanner process: the test program's only child.
-pid_t ScannerProcess()
+// The scanner processes, the listing's and the open devices': the test
+// program's children.
+std::vector<pid_t> ScannerProcesses()
 {
+    std::vector<pid_t> children;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        pid_t child = 0;
-        if (std::ifstream(task.path() / "children") >> child)
-            return child;
+        std::ifstream list(task.path() / "children");
+        for (pid_t child = 0; list >> child;)
+            children.push_back(child);
     }
-    return 0;
+    return children;
 }
 
-// Kills the scanner process and returns once it has ended, leaving its
-// status to the program (which may have taken it already, in a call).
-void KillScanner()
+// Kills the scanner processes and returns once they have ended, leaving
+// their statuses to the program (which may have taken them already, in a
+// call).
+void KillScanners()
 {
-    const pid_t scanner = ScannerProcess();
-    ASSERT_GT(scanner, 0);
-    ASSERT_EQ(kill(scanner, SIGKILL), 0);
-    siginfo_t info{};
-    const int waited = waitid(P_PID, id_t(scanner), &info, WEXITED | WNOWAIT);
-    ASSERT_TRUE(waited == 0 || errno == ECHILD);
+    const std::vector<pid_t> scanners = ScannerProcesses();
+    ASSERT_FALSE(scanners.empty());
+    for (const pid_t scanner : scanners) {
+        ASSERT_EQ(kill(scanner, SIGKILL), 0);
+        siginfo_t info{};
+        const int waited = waitid(P_PID, id_t(scanner), &info, WEXITED | WNOWAIT);
+        ASSERT_TRUE(waited == 0 || errno == ECHILD);
+    }
 }
 
 std::string ScanimageArguments(const std::vector<std::string>& options)
@@ -163,20 +169,24 @@ private:
     std::chrono::milliseconds limit_;
 };
 
-// The pipe the faulty library's hanging device writes a byte into once its
-// read hangs, for a scope.
+// The named pipe the faulty library's hanging device writes a byte into
+// once its read hangs, for a scope. Read and written here too, so that it
+// never stands without a writer: the scanner processes keep no descriptor
+// of the program's.
 class THangNotice {
 public:
     THangNotice()
     {
-        EXPECT_EQ(pipe2(ends_, O_CLOEXEC), 0);
-        setenv("FAULTY_SANE_HANGING", std::to_string(ends_[1]).c_str(), 1);
+        EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0);
+        notice_ = open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(notice_, 0);
+        setenv("FAULTY_SANE_HANGING", path_.c_str(), 1);
     }
     ~THangNotice()
     {
         unsetenv("FAULTY_SANE_HANGING");
-        close(ends_[0]);
-        close(ends_[1]);
+        close(notice_);
+        unlink(path_.c_str());
     }
     THangNotice(const THangNotice&) = delete;
     THangNotice& operator=(const THangNotice&) = delete;
@@ -184,13 +194,14 @@ public:
     // Whether a read began hanging within 20 s.
     bool Came() const
     {
-        pollfd readable{ends_[0], POLLIN, 0};
+        pollfd readable{notice_, POLLIN, 0};
         char byte = 0;
-        return poll(&readable, 1, 20000) == 1 && read(ends_[0], &byte, 1) == 1;
+        return poll(&readable, 1, 20000) == 1 && read(notice_, &byte, 1) == 1;
     }
 
 private:
-    int ends_[2] = {-1, -1};
+    std::string path_ = std::string(TEST_BINARY_DIR) + "/hang-notice-" + std::to_string(getpid());
+    int notice_ = -1;
 };
 
 } // namespace
@@ -217,8 +228,8 @@ protected:
         FormatsTest::TearDown();
     }
 
-    // The test backend keeps options set on a device until the service
-    // ends, which a new component with the only user brings about.
+    // A new component, with a new scanner service when the old one was its
+    // only user: the library may have changed.
     void Renew()
     {
         io.reset();
@@ -368,8 +379,9 @@ TEST_F(SaneAcquire, MissingLibraryLeavesNoDeviceManager)
 }
 
 // The library's shut-down ends the service under a component that outlives
-// it; a device open at that moment keeps scanning until it closes.
-TEST_F(SaneAcquire, ShutDownEndsTheServiceOnceNoDeviceIsOpen)
+// it; a device open at that moment keeps scanning until it closes, beside
+// the scans of a component made after the shut-down.
+TEST_F(SaneAcquire, ShutDownEndsTheServiceButNotAnOpenDevice)
 {
     LibraryStaticFinal();
     LibraryStaticInit();
@@ -389,7 +401,8 @@ TEST_F(SaneAcquire, ShutDownEndsTheServiceOnceNoDeviceIsOpen)
     LibraryStaticFinal();
     LibraryStaticInit();
     Renew();
-    EXPECT_TRUE(wia->Items.empty());
+    EXPECT_EQ(wia->Items.size(), TestDevices);
+    ASSERT_TRUE(Scan({"resolution=50"})) << wia->LastError;
     EXPECT_EQ(device->SetOption("resolution", "50"), "");
     ASSERT_EQ(device->Start(), ssGood);
     TQkScanFrameParams params;
@@ -430,16 +443,20 @@ TEST_F(SaneAcquire, HangingOrCrashingBackendsFailTheScan)
     io.reset();
 }
 
-// A scanner process killed between scans gives way to a new one.
+// A scanner process killed between scans gives way to a new one, for a
+// listing and for a scan. A scan takes the listing's process along, and the
+// listing after it starts another.
 TEST_F(SaneAcquire, AScanAfterTheScannerProcessWasKilledSucceeds)
 {
     ASSERT_TRUE(Scan({"resolution=50"})) << wia->LastError;
-    KillScanner();
+    wia->RefreshItems();
+    KillScanners();
     wia->RefreshItems();
     EXPECT_EQ(wia->Items.size(), TestDevices);
     ASSERT_TRUE(Scan({"resolution=50"})) << wia->LastError;
     EXPECT_EQ(io->Bitmap()->GetWidth(), 157);
-    KillScanner();
+    wia->RefreshItems();
+    KillScanners();
     EXPECT_TRUE(Scan({"resolution=50"})) << wia->LastError;
 }
 
@@ -467,7 +484,7 @@ TEST_F(SaneAcquire, ACancelKillOrDestructionEndsAHungScan)
         const char* Error;
     } cases[] = {
         {"cancel", [&] { io->SetAborting(true); }, "cancelled"},
-        {"kill", [&] { KillScanner(); }, "the scanner crashed with signal 9 (Killed)"},
+        {"kill", [&] { KillScanners(); }, "the scanner crashed with signal 9 (Killed)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -503,14 +520,8 @@ struct TConcurrentScan {
         };
         Io->OnFinishWork = [this, &scanner](TObject*) { Finished = scanner.LastError; };
     }
-    // Returns once the scan has data, or has ended: two devices of the test
-    // backend that start at the same moment in one process now and then both
-    // write into the second one's pipe, in a program of libsane alone too.
-    void Start()
-    {
-        Io->Acquire();
-        HasData.wait(false);
-    }
+    // Returns once the scan has data, or has ended.
+    void AwaitData() const { HasData.wait(false); }
 
     std::unique_ptr<TBrelvixIO> Io = std::make_unique<TBrelvixIO>(nullptr);
     TQkBitmap Target;
@@ -518,72 +529,91 @@ struct TConcurrentScan {
     std::string Finished = "not finished";
 };
 
-// Two components scan a page each from two devices at once, on their
-// workers, through the one scanner process: each gets its own device's page
-// whole, as scanimage does.
-TEST_F(SaneAcquire, TwoScansAtOnceFromTwoDevicesGetTheirPages)
+std::string TestDevice(size_t index) { return "test:" + std::to_string(index); }
+
+// The scan has ended with scanimage's page.
+void ExpectPage(TConcurrentScan& scan, const TPnm& page)
 {
-    const std::vector<std::string> options[] = {
-        {"mode=Color", "test-picture=Color pattern", "resolution=200"},
-        {"mode=Gray", "test-picture=Grid", "resolution=300"},
-    };
-    TConcurrentScan scans[] = {{"test:0", options[0]}, {"test:1", options[1]}};
-    for (TConcurrentScan& scan : scans)
-        scan.Start();
-    for (int32_t i = 0; i < 2; ++i) {
-        SCOPED_TRACE("test:" + std::to_string(i));
-        scans[i].Io->WaitWorkerThreads(false);
-        ASSERT_FALSE(scans[i].Io->Aborting()) << scans[i].Finished;
-        const TPnm pnm = ParsePnm(Scanimage(options[i], "test:" + std::to_string(i)));
-        EXPECT_EQ(scans[i].Target.GetWidth(), pnm.Width);
-        EXPECT_EQ(scans[i].Target.GetHeight(), pnm.Height);
-        EXPECT_TRUE(AsPnmPixels(scans[i].Target) == WithoutPadding(pnm));
-    }
+    ASSERT_FALSE(scan.Io->Aborting()) << scan.Finished;
+    EXPECT_EQ(scan.Target.GetWidth(), page.Width);
+    EXPECT_EQ(scan.Target.GetHeight(), page.Height);
+    EXPECT_TRUE(AsPnmPixels(scan.Target) == WithoutPadding(page));
 }
 
-// Three components scan from three devices at once; one is cancelled and one
-// destroyed while all three read: each ends its own scan alone, and the
-// third gets its page whole, as scanimage does. The backend pauses in the
-// pages (about 8 s for the third's alone, 11 s for the others'), so that the
-// cancel and the destruction come in the middle of them, while the scanner
-// process waits for their data; the pauses leave the pages as they are.
+// Two and then three components start scanning a page each from their own
+// device at the same moment, on their workers, twenty times over: each gets
+// its own device's page whole, as scanimage does, without waiting on the
+// others. Two devices of the test backend started at once in one process
+// now and then both wait for good, in a program of libsane alone too.
+TEST_F(SaneAcquire, ScansStartedTogetherGetTheirPages)
+{
+    const std::vector<std::string> options[TestDevices] = {
+        {"mode=Color", "test-picture=Color pattern", "resolution=200"},
+        {"mode=Gray", "test-picture=Grid", "resolution=300"},
+        {"mode=Color", "depth=16", "test-picture=Color pattern", "resolution=100"},
+    };
+    std::vector<TPnm> pages;
+    for (size_t i = 0; i < TestDevices; ++i)
+        pages.push_back(ParsePnm(Scanimage(options[i], TestDevice(i))));
+    for (const size_t devices : {size_t(2), TestDevices})
+        for (int run = 0; run < 20; ++run) {
+            SCOPED_TRACE(std::to_string(devices) + " devices, run " + std::to_string(run));
+            std::vector<std::unique_ptr<TConcurrentScan>> scans;
+            for (size_t i = 0; i < devices; ++i)
+                scans.push_back(std::make_unique<TConcurrentScan>(TestDevice(i), options[i]));
+            for (const auto& scan : scans)
+                scan->Io->Acquire();
+            for (size_t i = 0; i < devices; ++i) {
+                SCOPED_TRACE(TestDevice(i));
+                scans[i]->Io->WaitWorkerThreads(false);
+                ExpectPage(*scans[i], pages[i]);
+            }
+        }
+}
+
+// Three components start scanning from three devices at the same moment;
+// once they have data, one is cancelled and one destroyed: each ends its own
+// scan alone, and the third gets its page whole, as scanimage does, twenty
+// times over. The backend pauses in the pages, longer in the two that end,
+// so that the cancel and the destruction come in the middle of them while
+// the third still reads; the pauses leave the pages as they are.
 TEST_F(SaneAcquire, ACancelOrADestructionEndsOnlyItsOwnScan)
 {
     const std::vector<std::string> page = {"mode=Color", "test-picture=Color pattern", "resolution=300"};
-    const auto slow = [](std::vector<std::string> options) {
-        options.insert(options.end(), {"read-delay=yes", "read-delay-duration=200000"});
+    const auto paused = [&page](const std::string& microseconds) {
+        std::vector<std::string> options = page;
+        options.insert(options.end(), {"read-delay=yes", "read-delay-duration=" + microseconds});
         return options;
     };
-    const std::vector<std::string> endingPage = slow({"mode=Color", "test-picture=Color pattern", "resolution=400"});
-    TConcurrentScan survivor("test:2", slow(page));
-    TConcurrentScan cancelled("test:0", endingPage);
-    TConcurrentScan destroyed("test:1", endingPage);
-    for (TConcurrentScan* scan : {&survivor, &cancelled, &destroyed})
-        scan->Start();
-    cancelled.Io->SetAborting(true);
-    destroyed.Io.reset();
-    cancelled.Io->WaitWorkerThreads(false);
-    survivor.Io->WaitWorkerThreads(false);
-    EXPECT_EQ(cancelled.Finished, "cancelled");
-    EXPECT_EQ(destroyed.Finished, "cancelled");
-    ASSERT_FALSE(survivor.Io->Aborting()) << survivor.Finished;
-    const TPnm pnm = ParsePnm(Scanimage(page, "test:2"));
-    EXPECT_EQ(survivor.Target.GetWidth(), pnm.Width);
-    EXPECT_EQ(survivor.Target.GetHeight(), pnm.Height);
-    EXPECT_TRUE(AsPnmPixels(survivor.Target) == WithoutPadding(pnm));
+    const TPnm expected = ParsePnm(Scanimage(page, TestDevice(2)));
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        TConcurrentScan survivor(TestDevice(2), paused("10000"));
+        TConcurrentScan cancelled(TestDevice(0), paused("50000"));
+        TConcurrentScan destroyed(TestDevice(1), paused("50000"));
+        for (const TConcurrentScan* scan : {&survivor, &cancelled, &destroyed})
+            scan->Io->Acquire();
+        cancelled.AwaitData();
+        cancelled.Io->SetAborting(true);
+        destroyed.AwaitData();
+        destroyed.Io.reset();
+        cancelled.Io->WaitWorkerThreads(false);
+        survivor.Io->WaitWorkerThreads(false);
+        EXPECT_EQ(cancelled.Finished, "cancelled");
+        EXPECT_EQ(destroyed.Finished, "cancelled");
+        ExpectPage(survivor, expected);
+    }
 }
 
-// Scans of the faulty library's devices through the one scanner process: a
-// scan cancelled while the process works for another device's scan ends at
-// once, alone. The other's slow page still comes whole; another's hanging
-// read is still hanging.
-TEST_F(SaneAcquire, ACancelEndsItsScanWhileTheScannerWorksForAnother)
+// Scans of the faulty library's devices: a scan cancelled while another
+// scan goes on ends at once, alone. The other's slow page still comes
+// whole; another's hanging read is still hanging.
+TEST_F(SaneAcquire, ACancelEndsItsScanWhileAnotherGoesOn)
 {
     const THangNotice hang;
     io.reset();
     const TFaultyLibrary faulty(std::chrono::milliseconds(20000));
-    // Cancelled at once: it waits for its turn at the scanner, or for an
-    // answer the scanner gives after the other's next line.
+    // Cancelled at once, while its scanner starts or in its first call.
     const auto cancelledScan = [] {
         TConcurrentScan cancelled("slow", {});
         cancelled.Io->Acquire();
@@ -592,7 +622,8 @@ TEST_F(SaneAcquire, ACancelEndsItsScanWhileTheScannerWorksForAnother)
     };
     {
         TConcurrentScan going("slow", {});
-        going.Start();
+        going.Io->Acquire();
+        going.AwaitData();
         EXPECT_EQ(cancelledScan(), "cancelled");
         going.Io->WaitWorkerThreads(false);
         ASSERT_FALSE(going.Io->Aborting()) << going.Finished;
