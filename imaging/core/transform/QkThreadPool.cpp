@@ -183,6 +183,9 @@ bool TQkThreadPool::Add(std::unique_ptr<TThread> thread)
     } catch (const EThread&) {
         threads_.pop_back();
         return false;
+    } catch (const std::bad_alloc&) {
+        threads_.pop_back();
+        return false;
     }
     return true;
 }
