@@ -13,6 +13,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 namespace {
@@ -22,6 +23,7 @@ constexpr int64_t LayerRecordHead = 4 + 16;
 
 constexpr char NoMemoryForResult[] = "There is not enough memory or temporary file space for the result";
 constexpr char NoMemoryForUndo[] = "There is not enough memory or temporary file space for the undo copy of the image";
+constexpr char NoMemoryForRedo[] = "There is not enough memory or temporary file space for the redo copy of the image";
 constexpr char NoMemoryToRestore[] = "There is not enough memory or temporary file space to restore the image";
 
 } // namespace
@@ -560,7 +562,7 @@ void TBrelvixProc::UndoFrom(int32_t position, bool saveRedo)
         SaveRedo(entry.Source);
         // Without the redo entry the image as it is now could not come back.
         if (saveRanOutOfMemory_) {
-            Fail(NoMemoryForUndo);
+            Fail(NoMemoryForRedo);
             return;
         }
     }

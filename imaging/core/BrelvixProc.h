@@ -6,10 +6,12 @@
 // the bitmap, makes its result, saves an undo entry with its caption when
 // AutoUndo is on, puts the result in place, tells whatever is attached and
 // ends with DoFinishWork. An operation that cannot be done (no image, a
-// result past the bitmap size limit or without storage, a non-finite angle)
-// returns false, says why in LastError and leaves the image, its alpha
-// channel and the undo list as they were; one with nothing to do returns
-// true.
+// result past the bitmap size limit or without storage, an undo copy without
+// storage, a non-finite angle) returns false, says why in LastError and
+// leaves the image and its alpha channel as they were, and the undo list
+// but for the entries its limit pushed out; one with nothing to do returns
+// true. An undo or redo that cannot be made leaves the image and sets
+// LastError.
 
 #include "imaging/core/QkAttachment.h"
 #include "imaging/core/QkView.h"
