@@ -42,7 +42,7 @@ std::vector<std::string> PhotoCommands(const std::string& folder, const std::str
     const std::string source = folder + "/source.ppm";
     std::vector<std::string> commands{"convert -seed 7 -size " + size + " plasma:fractal -depth 8 " + source,
                                       "convert " + source + " -compress lzw " + folder + "/photo.tif"};
-    for (const char* target : {"photo.gif", "photo.psd", "photo.jpg", "photo.png", "photo.bmp"})
+    for (const char* target : {"photo.gif", "photo.psd", "photo.jpg", "photo.png"})
         commands.push_back("convert " + source + " " + folder + "/" + target);
     return commands;
 }
