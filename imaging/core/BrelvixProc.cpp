@@ -1,5 +1,6 @@
 #include "imaging/core/BrelvixProc.h"
 
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/core/transform/QkResample.h"
 #include "imaging/core/transform/QkRotate.h"
 
@@ -19,6 +20,11 @@ namespace {
 
 // Bytes a layer record starts with: its size and its identifier.
 constexpr int64_t LayerRecordHead = 4 + 16;
+
+constexpr char NoMemoryForResult[] = "There is not enough memory or temporary file space for the result";
+constexpr char NoMemoryForUndo[] = "There is not enough memory or temporary file space for the undo copy of the image";
+constexpr char NoMemoryForRedo[] = "There is not enough memory or temporary file space for the redo copy of the image";
+constexpr char NoMemoryToRestore[] = "There is not enough memory or temporary file space to restore the image";
 
 } // namespace
 
@@ -205,12 +211,18 @@ bool TBrelvixProc::ConvertedCopy(TQkPixelFormatSet allowed, std::unique_ptr<TQkB
 bool TBrelvixProc::MakeResult(const std::function<bool()>& work)
 {
     bool made = false;
-    try {
-        made = work();
-    } catch (const std::bad_alloc&) {
+    if (!FinishesWithinMemory([&] { made = work(); }))
         made = false;
-    }
-    return made || Fail("There is not enough memory or temporary file space for the result");
+    return made || Fail(NoMemoryForResult);
+}
+
+bool TBrelvixProc::SaveOperationUndo(const std::string& caption)
+{
+    if (!FAutoUndo)
+        return true;
+    saveRanOutOfMemory_ = false;
+    SaveUndoWithCaption(caption, qkuImage);
+    return !saveRanOutOfMemory_ || Fail(NoMemoryForUndo);
 }
 
 bool TBrelvixProc::Resample(int32_t newWidth, int32_t newHeight, TResampleFilter filter)
@@ -223,10 +235,9 @@ bool TBrelvixProc::Resample(int32_t newWidth, int32_t newHeight, TResampleFilter
         return true;
     TQkBitmap resampled;
     resampled.SetLocation(Bitmap()->TakeOverLocation());
-    if (!ResampleTo(resampled, newWidth, newHeight, filter))
+    if (!ResampleTo(resampled, newWidth, newHeight, filter) ||
+        !SaveOperationUndo(Format("Resample %d, %d", newWidth, newHeight)))
         return false;
-    if (FAutoUndo)
-        SaveUndoWithCaption(Format("Resample %d, %d", newWidth, newHeight), qkuImage);
     Bitmap()->TakeOver(resampled);
     NotifyImageChanged();
     DoFinishWork();
@@ -349,20 +360,14 @@ bool TBrelvixProc::Rotate(double angle, bool antialias, uint8_t mode, TColor bac
         }
         rotated.TakeOverImage(*Bitmap());
         bool turned = false;
-        try {
-            turned = turn();
-        } catch (const std::bad_alloc&) {
-            Bitmap()->TakeOverImage(rotated);
-            throw;
-        }
+        if (!FinishesWithinMemory([&] { turned = turn(); }))
+            turned = false;
         if (!turned)
             Bitmap()->TakeOverImage(rotated);
         return turned;
     });
-    if (!made)
+    if (!made || !SaveOperationUndo(Format("Rotate %.2f", angle)))
         return false;
-    if (FAutoUndo)
-        SaveUndoWithCaption(Format("Rotate %.2f", angle), qkuImage);
     Bitmap()->TakeOverImage(rotated);
     if (alpha)
         Bitmap()->AttachAlphaChannel(std::move(alpha));
@@ -406,7 +411,8 @@ TQkBitmap* TBrelvixProc::GetUndoImage(int32_t position) const
 }
 
 // Fills a new entry; false when there is nothing to save (an image under
-// 2 x 2 pixels, or no view of the kind the source needs).
+// 2 x 2 pixels, or no view of the kind the source needs). Raises what a
+// failed allocation raises when the entry cannot be held.
 bool TBrelvixProc::MakeEntry(TUndoEntry& entry, TQkUndoSource source, std::unique_ptr<TQkBitmap> reusable)
 {
     IBrelvixView* view = AttachedImageView();
@@ -418,6 +424,9 @@ bool TBrelvixProc::MakeEntry(TUndoEntry& entry, TQkUndoSource source, std::uniqu
         entry.Image->SetMemoryThreshold(0);
         entry.Image->SetLocation(FUndoLocation);
         entry.Image->Assign(Bitmap());
+        // A copy the memory could not hold fails as an allocation does.
+        if (entry.Image->IsEmpty() != Bitmap()->IsEmpty())
+            throw std::bad_alloc();
         entry.LayerIndex = view ? view->LayersCurrent() : -1;
         return true;
     case qkuSelection:
@@ -474,11 +483,15 @@ bool TBrelvixProc::Save(TUndoStack& stack, TQkUndoSource source)
             reusable = std::move(stack.front().Image);
         stack.erase(stack.begin());
     }
-    TUndoEntry entry;
-    if (MakeEntry(entry, source, std::move(reusable))) {
+    // An entry whose copy cannot be had is not pushed: restored, it would
+    // empty the image.
+    saveRanOutOfMemory_ = !FinishesWithinMemory([&] {
+        TUndoEntry entry;
+        if (!MakeEntry(entry, source, std::move(reusable)))
+            return;
         stack.push_back(std::move(entry));
         ++FPushCount;
-    }
+    });
     return true;
 }
 
@@ -544,8 +557,15 @@ void TBrelvixProc::UndoFrom(int32_t position, bool saveRedo)
     if (!PrepareBitmap({}) || !EntryAt(FUndo, position))
         return;
     TUndoEntry& entry = FUndo[FUndo.size() - 1 - position];
-    if (saveRedo)
+    if (saveRedo) {
+        saveRanOutOfMemory_ = false;
         SaveRedo(entry.Source);
+        // Without the redo entry the image as it is now could not come back.
+        if (saveRanOutOfMemory_) {
+            Fail(NoMemoryForRedo);
+            return;
+        }
+    }
     Restore(entry);
 }
 
@@ -560,22 +580,39 @@ void TBrelvixProc::RedoFrom(int32_t position)
 
 void TBrelvixProc::Restore(TUndoEntry& entry)
 {
-    IBrelvixView* view = AttachedImageView();
-    IBrelvixVect* vect = AttachedVectorView();
     if (entry.Source == qkuImage) {
-        if (!entry.Image)
-            return;
-        if (view && entry.LayerIndex >= 0 && view->GetLayerCount() > 0) {
-            const int32_t index = std::min(entry.LayerIndex, view->GetLayerCount() - 1);
-            view->GetLayer(index)->Bitmap()->Assign(entry.Image.get());
-        } else {
-            Bitmap()->Assign(entry.Image.get());
-        }
-        NotifyImageChanged();
+        RestoreImage(entry);
         return;
     }
-    if (!entry.Stream)
+    if (entry.Stream && !FinishesWithinMemory([&] { RestoreStream(entry); }))
+        Fail(NoMemoryToRestore);
+}
+
+void TBrelvixProc::RestoreImage(TUndoEntry& entry)
+{
+    if (!entry.Image)
         return;
+    IBrelvixView* view = AttachedImageView();
+    TQkBitmap* target = Bitmap();
+    if (view && entry.LayerIndex >= 0 && view->GetLayerCount() > 0)
+        target = view->GetLayer(std::min(entry.LayerIndex, view->GetLayerCount() - 1))->Bitmap();
+    // The copy is made apart and then takes the image's place: a restore
+    // that runs out of memory leaves the image as it was.
+    TQkBitmap restored;
+    restored.SetLocation(target->TakeOverLocation());
+    if (!FinishesWithinMemory([&] { restored.Assign(entry.Image.get()); }) ||
+        restored.IsEmpty() != entry.Image->IsEmpty()) {
+        Fail(NoMemoryToRestore);
+        return;
+    }
+    target->TakeOver(restored);
+    NotifyImageChanged();
+}
+
+void TBrelvixProc::RestoreStream(TUndoEntry& entry)
+{
+    IBrelvixView* view = AttachedImageView();
+    IBrelvixVect* vect = AttachedVectorView();
     entry.Stream->SetPosition(0);
     switch (entry.Source) {
     case qkuSelection:

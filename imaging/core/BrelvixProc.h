@@ -6,10 +6,12 @@
 // the bitmap, makes its result, saves an undo entry with its caption when
 // AutoUndo is on, puts the result in place, tells whatever is attached and
 // ends with DoFinishWork. An operation that cannot be done (no image, a
-// result past the bitmap size limit or without storage, a non-finite angle)
-// returns false, says why in LastError and leaves the image, its alpha
-// channel and the undo list as they were; one with nothing to do returns
-// true.
+// result past the bitmap size limit or without storage, an undo copy without
+// storage, a non-finite angle) returns false, says why in LastError and
+// leaves the image and its alpha channel as they were, and the undo list
+// but for the entries its limit pushed out; one with nothing to do returns
+// true. An undo or redo that cannot be made leaves the image and sets
+// LastError.
 
 #include "imaging/core/QkAttachment.h"
 #include "imaging/core/QkView.h"
@@ -215,6 +217,11 @@ private:
     // Runs `work`, which makes an operation's result apart from the image;
     // false (LastError set) when the result's storage could not be had.
     bool MakeResult(const std::function<bool()>& work);
+    // With AutoUndo, the undo entry of the image an operation is about to
+    // change; false (LastError set) when its copy could not be had, so that
+    // the operation leaves the image rather than change it past what Undo
+    // gives back.
+    bool SaveOperationUndo(const std::string& caption);
     // The selection's copy of `source`, or the work bitmap itself without a
     // selection.
     bool FindRegionTarget(TQkBitmap& source, TQkRegionWork& work);
@@ -226,7 +233,11 @@ private:
     bool Save(TUndoStack& stack, TQkUndoSource source);
     bool MakeEntry(TUndoEntry& entry, TQkUndoSource source, std::unique_ptr<TQkBitmap> reusable);
     bool SaveWithCaption(TUndoStack& stack, const std::string& caption, TQkUndoSource source);
+    // A restore that cannot be made for want of memory leaves the image as
+    // it was (a layer or object restore may have begun) and sets LastError.
     void Restore(TUndoEntry& entry);
+    void RestoreImage(TUndoEntry& entry);
+    void RestoreStream(TUndoEntry& entry);
     void RestoreLayers(TMemoryStream& stream);
     static const TUndoEntry* EntryAt(const TUndoStack& stack, int32_t position);
 
@@ -243,6 +254,8 @@ private:
     int32_t FUndoLimit = 1;
     // Counts pushed entries, so a caption finds the entry just saved.
     uint64_t FPushCount = 0;
+    // The last save had an entry to make and could not hold it.
+    bool saveRanOutOfMemory_ = false;
     std::unique_ptr<TIPDialogParams> FIPDialogParams = std::make_unique<TIPDialogParams>();
     std::string FLastError;
 };

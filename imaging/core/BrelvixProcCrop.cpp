@@ -42,10 +42,8 @@ std::unique_ptr<TQkBitmap> CroppedCopy(TQkBitmap& source, int32_t x1, int32_t y1
 
 bool TBrelvixProc::Clear()
 {
-    if (!PrepareOperation())
+    if (!PrepareOperation() || !SaveOperationUndo("Clear"))
         return false;
-    if (FAutoUndo)
-        SaveUndoWithCaption("Clear", qkuImage);
     Bitmap()->Fill(Bitmap()->ColorFillValue(Background()));
     NotifyImageChanged();
     DoFinishWork();
@@ -100,14 +98,12 @@ bool TBrelvixProc::ReduceColours(int32_t colours, std::span<TRGBPixel> palette, 
         }
         return true;
     });
-    if (!made)
+    if (!made || !SaveOperationUndo(caption))
         return false;
     if (colours < 3 && palette.size() >= 2) {
         palette[0] = MakeRGBPixel(0, 0, 0);
         palette[1] = MakeRGBPixel(255, 255, 255);
     }
-    if (FAutoUndo)
-        SaveUndoWithCaption(caption, qkuImage);
     // Above 1024 colours only a conversion to 24 bits is put in place.
     if (reduced && !reduced->IsEmpty())
         Bitmap()->TakeOverImage(*reduced);
@@ -138,10 +134,8 @@ bool TBrelvixProc::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
             alpha = CroppedCopy(*Bitmap()->GetAlphaChannel(), x1, y1, x2, y2, 0);
         return cropped && (alpha || !Bitmap()->HasAlphaChannel());
     });
-    if (!made)
+    if (!made || !SaveOperationUndo(Format("Crop %d, %d, %d, %d", x1, y1, x2, y2)))
         return false;
-    if (FAutoUndo)
-        SaveUndoWithCaption(Format("Crop %d, %d, %d, %d", x1, y1, x2, y2), qkuImage);
     Bitmap()->TakeOverImage(*cropped);
     if (alpha) {
         alpha->UpdateFullAlphaFlag();

@@ -36,10 +36,8 @@ bool TBrelvixProc::ImageResize(int32_t newWidth, int32_t newHeight, uint8_t hori
             (resized.GetAlphaChannel()->GetWidth() == newWidth && resized.GetAlphaChannel()->GetHeight() == newHeight);
         return resized.GetWidth() == newWidth && resized.GetHeight() == newHeight && alphaFits;
     });
-    if (!made)
+    if (!made || !SaveOperationUndo("ImageResize " + std::to_string(newWidth) + "," + std::to_string(newHeight)))
         return false;
-    if (FAutoUndo)
-        SaveUndoWithCaption("ImageResize " + std::to_string(newWidth) + "," + std::to_string(newHeight), qkuImage);
     Bitmap()->TakeOver(resized);
     NotifyImageChanged();
     DoFinishWork();

@@ -12,10 +12,8 @@ bool TBrelvixProc::BeginRegionOperation(TQkPixelFormatSet allowed, const std::st
 {
     std::unique_ptr<TQkBitmap> converted;
     if (!PrepareOperation() || !ConvertedCopy(allowed, converted) ||
-        !FindRegionTarget(converted ? *converted : *Bitmap(), work))
+        !FindRegionTarget(converted ? *converted : *Bitmap(), work) || !SaveOperationUndo(caption))
         return false;
-    if (FAutoUndo)
-        SaveUndoWithCaption(caption, qkuImage);
     if (converted)
         Bitmap()->TakeOver(*converted);
     return true;

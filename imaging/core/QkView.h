@@ -134,6 +134,10 @@ public:
     // A layer holding the mask of the layer before it.
     virtual bool IsMask() const = 0;
     virtual void SetIsMask(bool value) = 0;
+    // A mask its document switched off: kept, and written back so, but it
+    // masks nothing.
+    virtual bool MaskDisabled() const = 0;
+    virtual void SetMaskDisabled(bool value) = 0;
     virtual TResampleFilter ResampleFilter() const = 0;
     virtual void SetResampleFilter(TResampleFilter value) = 0;
     virtual bool UseResampleFilter() const = 0;

@@ -427,7 +427,17 @@ private:
     void WritePsd(TQkWriteRequest& request);
 
     // Loads.
-    void CallReader(const TQkFormatReader& reader, TQkReadRequest& request);
+    // Runs a load's reading into the image; a failed allocation ends the
+    // load as DropLoadForMemory does, and anything else it raises still
+    // finishes the operation once before it goes to the caller.
+    void CallReader(const std::function<void()>& read);
+    // A load that ran out of memory fails with the reason, as a refused one
+    // does.
+    void FailLoadForMemory();
+    // The same for a load that reads into the image: what it had read is
+    // dropped, since it is not the file's picture and holds the memory that
+    // ran out.
+    void DropLoadForMemory();
     void FinishLoad(TQkReadRequest& request, int32_t fileType, const std::string& fileName, bool fileForm);
     int32_t ReadFormat(TStream& stream, int32_t fileType, int64_t byteBudget, const std::string& fileName,
                        bool fileForm, int64_t endPosition);
@@ -446,9 +456,11 @@ private:
     // The progress record of a save, through which a writer says why it
     // refused the image.
     TQkFilterProgress SaveProgress();
-    // Runs the work; should it raise, the operation still finishes once
-    // before the error goes to the caller.
-    void FinishIfRaises(const std::function<void()>& work);
+    // Runs a step of a save: a failed allocation fails the save with the
+    // reason; anything else it raises still finishes the operation once
+    // before it goes to the caller.
+    void RunSaveStep(const std::function<void()>& work);
+    void FailSaveForMemory();
     void RunWriter(TStream& stream, int32_t fileType);
     void RunExternalWriter(TStream& stream, int32_t fileType);
     // The file form of every save: `write` fills a new file that replaces

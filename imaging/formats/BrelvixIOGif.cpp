@@ -298,24 +298,31 @@ int32_t TBrelvixIO::LoadComposedGif(TStream& stream)
     params_->ResetInfo();
     Bitmap()->RemoveAlphaChannel(false, clWhite);
     const int64_t start = stream.Position();
-    TQkBufferedReadStream buffered(stream, true, gifReadBufferSize);
     const int32_t requested = params_->GifImageIndex;
-    // Past the first frame the loop reports progress itself, by the share
-    // of the file read.
-    TQkFilterProgress progress = NewProgress(requested < 1);
-    TGifComposer composer(*params_, buffered, requested);
-    TQkReadRequest request(buffered, *Bitmap(), *params_, progress);
-    ReadGifFrames(request, requested, [&](TQkBitmap& frame, std::unique_ptr<TQkMask> mask) {
-        TakeMask(frame, mask);
-        if (!composer.Take(frame))
+    int64_t consumed = 0;
+    int32_t imageCount = 0;
+    CallReader([&] {
+        TQkBufferedReadStream buffered(stream, true, gifReadBufferSize);
+        // Past the first frame the loop reports progress itself, by the
+        // share of the file read.
+        TQkFilterProgress progress = NewProgress(requested < 1);
+        TGifComposer composer(*params_, buffered, requested);
+        TQkReadRequest request(buffered, *Bitmap(), *params_, progress);
+        ReadGifFrames(request, requested, [&](TQkBitmap& frame, std::unique_ptr<TQkMask> mask) {
+            TakeMask(frame, mask);
+            if (!composer.Take(frame))
+                aborting_ = true;
+            else if (requested >= 1)
+                DoProgress(this,
+                           static_cast<int32_t>(buffered.Position() * 100 / std::max<int64_t>(1, buffered.Size())));
+        });
+        if (!composer.Deliver(*Bitmap(), request.ImageCount))
             aborting_ = true;
-        else if (requested >= 1)
-            DoProgress(this, static_cast<int32_t>(buffered.Position() * 100 / std::max<int64_t>(1, buffered.Size())));
+        consumed = buffered.Position();
+        imageCount = request.ImageCount;
     });
     FixDefaultDpi();
-    if (!composer.Deliver(*Bitmap(), request.ImageCount))
-        aborting_ = true;
-    stream.SetPosition(start + buffered.Position());
+    stream.SetPosition(start + consumed);
     params_->SetImageIndex(requested);
     if (autoAdjustDpi_)
         AdjustDpi();
@@ -324,5 +331,5 @@ int32_t TBrelvixIO::LoadComposedGif(TStream& stream)
     params_->FileName.clear();
     RefreshAttachedImage();
     DoFinishWork();
-    return request.ImageCount;
+    return imageCount;
 }

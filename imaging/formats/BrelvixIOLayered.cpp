@@ -8,6 +8,7 @@
 
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/support/QkFileStreams.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFilterProgress.h"
@@ -17,9 +18,9 @@
 
 namespace {
 
-// The read layer's place becomes the image's: a first layer that does not
-// start at the origin lies over a locked, fully transparent background of
-// the document's size.
+// Layer 0 is the document's canvas: a first layer that is not the canvas's
+// rectangle (one that starts elsewhere, or is larger or smaller) lies over a
+// locked, fully transparent background of the document's size.
 void MakeBackgroundLayer(IQkLayer& layer, int32_t width, int32_t height)
 {
     layer.SetDefaults();
@@ -38,7 +39,9 @@ void PlaceLayers(IBrelvixView& view, TQkLayerList& layers, const TIOParamsVals& 
         view.RemoveAllLayers();
     else
         target = view.AddLayer(nullptr);
-    if (layers.front()->PosX() != 0 || layers.front()->PosY() != 0) {
+    IQkLayer& first = *layers.front();
+    if (first.PosX() != 0 || first.PosY() != 0 || first.GetWidth() != params.Width ||
+        first.GetHeight() != params.Height) {
         MakeBackgroundLayer(*view.GetLayer(target), params.Width, params.Height);
         target = view.AddLayer(nullptr);
     }
@@ -146,12 +149,17 @@ void TBrelvixIO::LoadLayeredFromFile(const std::string& fileName, int32_t fileTy
         return;
     }
     try {
-        aborting_ = !LoadLayeredFileInto(*view, fileName, fileType);
-        if (temporary && !aborting_) {
-            FlattenTemporaryView(*view, fileType);
-            Bitmap()->Assign(view->GetImageBitmap());
-            RefreshAttachedImage();
-        }
+        // The view's own loaders read a file whole before they change it.
+        const bool withinMemory = FinishesWithinMemory([&] {
+            aborting_ = !LoadLayeredFileInto(*view, fileName, fileType);
+            if (temporary && !aborting_) {
+                FlattenTemporaryView(*view, fileType);
+                Bitmap()->Assign(view->GetImageBitmap());
+                RefreshAttachedImage();
+            }
+        });
+        if (!withinMemory)
+            FailLoadForMemory();
     } catch (...) {
         Fail();
         throw;
@@ -226,13 +234,17 @@ void TBrelvixIO::LoadLayeredFromStream(TStream& stream, int32_t fileType)
     }
     loadLastError_.clear();
     TQkView* view = LayeredFileView(fileType);
-    if (view == nullptr)
-        aborting_ = true;
-    else if (fileType == ioLYR)
-        aborting_ = !view->AsBrelvixView()->LoadLayersFromStream(stream);
-    else if (fileType == ioQKV)
-        aborting_ = !view->AsBrelvixVect()->LoadObjectsFromStream(stream);
-    else
-        aborting_ = !view->AsBrelvixVect()->LoadAllFromStream(stream);
+    const bool withinMemory = FinishesWithinMemory([&] {
+        if (view == nullptr)
+            aborting_ = true;
+        else if (fileType == ioLYR)
+            aborting_ = !view->AsBrelvixView()->LoadLayersFromStream(stream);
+        else if (fileType == ioQKV)
+            aborting_ = !view->AsBrelvixVect()->LoadObjectsFromStream(stream);
+        else
+            aborting_ = !view->AsBrelvixVect()->LoadAllFromStream(stream);
+    });
+    if (!withinMemory)
+        FailLoadForMemory();
     params_->FileType = fileType;
 }

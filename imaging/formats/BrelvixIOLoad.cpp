@@ -6,10 +6,12 @@
 
 #include "imaging/core/selection/QkMask.h"
 #include "imaging/core/support/QkFileStreams.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/core/support/QkStreams.h"
 #include "imaging/core/support/QkTextRoutines.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkFormatDetection.h"
 #include "imaging/formats/QkFormatSteps.h"
 #include "imaging/formats/QkIOSupport.h"
@@ -30,14 +32,27 @@ bool IsLayeredFileType(int32_t fileType) { return fileType == ioQKV || fileType 
 
 } // namespace
 
-void TBrelvixIO::CallReader(const TQkFormatReader& reader, TQkReadRequest& request)
+void TBrelvixIO::CallReader(const std::function<void()>& read)
 {
     try {
-        reader(request);
+        if (!FinishesWithinMemory(read))
+            DropLoadForMemory();
     } catch (...) {
         DoFinishWork();
         throw;
     }
+}
+
+void TBrelvixIO::FailLoadForMemory()
+{
+    aborting_ = true;
+    loadLastError_ = NoMemoryToLoadReason;
+}
+
+void TBrelvixIO::DropLoadForMemory()
+{
+    FailLoadForMemory();
+    Bitmap()->FreeImage(true);
 }
 
 void TBrelvixIO::FinishLoad(TQkReadRequest& request, int32_t fileType, const std::string& fileName, bool fileForm)
@@ -67,18 +82,20 @@ int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBu
                                bool fileForm, int64_t endPosition)
 {
     std::unique_ptr<TQkBufferedReadStream> buffered;
-    if (BufferedRead(fileType))
-        buffered = std::make_unique<TQkBufferedReadStream>(stream, true, LoadBufferSize);
+    const bool bufferHad = !BufferedRead(fileType) ||
+        FinishesWithinMemory([&] { buffered = std::make_unique<TQkBufferedReadStream>(stream, true, LoadBufferSize); });
     TQkFilterProgress progress = NewProgress(true);
     progress.FailureReason = &loadLastError_;
     Bitmap()->RemoveAlphaChannel(false, clWhite);
     TQkReadRequest request(buffered ? *buffered : stream, *Bitmap(), *params_, progress);
     request.ByteBudget = byteBudget;
     request.IgnoreAlpha = fileType == ioBMP && !params_->BmpAlpha;
-    if (fileType == ioPSD)
-        CallReader([this](TQkReadRequest& psd) { ReadPsd(psd); }, request);
+    if (!bufferHad)
+        DropLoadForMemory();
+    else if (fileType == ioPSD)
+        CallReader([&] { ReadPsd(request); });
     else
-        CallReader(FormatRow(fileType).Read, request);
+        CallReader([&] { FormatRow(fileType).Read(request); });
     CountImagesRead(request);
     buffered.reset();
     if (endPosition >= 0)
@@ -276,7 +293,8 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
     params_->FileType = fileType;
     TQkFilterProgress progress = NewProgress(true);
     try {
-        format.ReadFunction(*file, *Bitmap(), *params_, false, progress);
+        if (!FinishesWithinMemory([&] { format.ReadFunction(*file, *Bitmap(), *params_, false, progress); }))
+            DropLoadForMemory();
     } catch (...) {
         if (!catchErrors) {
             DoFinishWork();
@@ -357,12 +375,7 @@ void TBrelvixIO::LoadExternalFromStream(TStream& stream, int32_t fileType)
     }
     params_->FileType = fileType;
     TQkFilterProgress progress = NewProgress(true);
-    try {
-        format.ReadFunction(stream, *Bitmap(), *params_, false, progress);
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
+    CallReader([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); });
     if (!aborting_)
         DescribeLoadedBitmap(*params_, *Bitmap());
     if (autoAdjustDpi_)

@@ -2,6 +2,7 @@
 // stream headers, and the general saves that find the format by extension
 // or id.
 
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/core/support/QkStreams.h"
 #include "imaging/core/support/QkTextRoutines.h"
 #include "imaging/formats/BrelvixIO.h"
@@ -49,8 +50,13 @@ bool TBrelvixIO::PrepareSave(int32_t fileType, bool convert)
     }
     if (fileType != 0 && !FormatRow(fileType).Write)
         NotSupported(fileType, false);
-    if (convert)
-        ConvertForWriter(*Bitmap(), FormatSteps(fileType).KeepsSixteenBitSamples);
+    // A conversion that runs out of memory leaves the image as it was.
+    if (convert &&
+        !FinishesWithinMemory([&] { ConvertForWriter(*Bitmap(), FormatSteps(fileType).KeepsSixteenBitSamples); })) {
+        FailSaveForMemory();
+        DoFinishWork();
+        return false;
+    }
     return true;
 }
 
@@ -58,12 +64,12 @@ bool TBrelvixIO::PrepareSave(int32_t fileType, bool convert)
 // buffer, which the destination takes in large pieces.
 void TBrelvixIO::RunWriter(TStream& stream, int32_t fileType)
 {
-    if (fileType == ioJPEG)
-        RebuildJpegMarkers(*params_, SavedJpegColorSpace(*params_, *Bitmap()));
     TQkFilterProgress progress = SaveProgress();
-    TQkBufferedWriteStream buffered(stream, WriterBufferSize);
-    TQkWriteRequest request{buffered, *Bitmap(), *params_, progress};
-    FinishIfRaises([&] {
+    RunSaveStep([&] {
+        if (fileType == ioJPEG)
+            RebuildJpegMarkers(*params_, SavedJpegColorSpace(*params_, *Bitmap()));
+        TQkBufferedWriteStream buffered(stream, WriterBufferSize);
+        TQkWriteRequest request{buffered, *Bitmap(), *params_, progress};
         if (fileType == ioPSD)
             WritePsd(request);
         else
@@ -76,7 +82,7 @@ void TBrelvixIO::RunWriter(TStream& stream, int32_t fileType)
 void TBrelvixIO::RunExternalWriter(TStream& stream, int32_t fileType)
 {
     TQkFilterProgress progress = SaveProgress();
-    FinishIfRaises([&] { FindFileFormat(fileType)->WriteFunction(stream, *Bitmap(), *params_, progress); });
+    RunSaveStep([&] { FindFileFormat(fileType)->WriteFunction(stream, *Bitmap(), *params_, progress); });
 }
 
 // A save with no writer to call; no reason of an earlier save stays. It
@@ -101,14 +107,21 @@ TQkFilterProgress TBrelvixIO::SaveProgress()
     return progress;
 }
 
-void TBrelvixIO::FinishIfRaises(const std::function<void()>& work)
+void TBrelvixIO::RunSaveStep(const std::function<void()>& work)
 {
     try {
-        work();
+        if (!FinishesWithinMemory(work))
+            FailSaveForMemory();
     } catch (...) {
         DoFinishWork();
         throw;
     }
+}
+
+void TBrelvixIO::FailSaveForMemory()
+{
+    aborting_ = true;
+    saveLastError_ = NoMemoryToSaveReason;
 }
 
 // Every save by name ends here. The bytes go to a new file beside the
@@ -119,7 +132,11 @@ void TBrelvixIO::SaveWholeFile(const std::string& fileName, int32_t fileType,
                                const std::function<void(TStream&)>& write)
 {
     std::unique_ptr<TReplacingFileStream> file;
-    FinishIfRaises([&] { file = std::make_unique<TReplacingFileStream>(fileName); });
+    RunSaveStep([&] { file = std::make_unique<TReplacingFileStream>(fileName); });
+    if (!file) {
+        DoFinishWork();
+        return;
+    }
     BeginOperation();
     write(*file);
     params_->FileName = fileName;

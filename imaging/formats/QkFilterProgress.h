@@ -28,6 +28,9 @@ inline void Refuse(TQkFilterProgress& progress, const std::string& reason)
 
 // The reason a writer gives for an image of no pixels, which no file holds.
 constexpr char EmptyImageReason[] = "The image is empty: it has no pixels to save";
+// The reasons of a load and of a save that ran out of memory.
+constexpr char NoMemoryToLoadReason[] = "There is not enough memory or temporary file space to read the image";
+constexpr char NoMemoryToSaveReason[] = "There is not enough memory or temporary file space to write the image";
 
 // Refuses an image wider than `maxWidth` or higher than `maxHeight`, the
 // most that `holder` ("A GIF file") holds, naming both sizes; true when it

@@ -138,7 +138,8 @@ void TBrelvixView::RenderLayer(TQkBitmap& dest, TQkRenderTables* destRows, const
         return;
     std::unique_ptr<TQkLayer> temporaryMask;
     TQkLayer* mask = nullptr;
-    if (index + 1 < GetLayerCount() && Layer(index + 1).MaskOfPrevious && !layer.MaskOfPrevious && layer.Angle() == 0) {
+    if (index + 1 < GetLayerCount() && Layer(index + 1).MaskOfPrevious && !Layer(index + 1).MaskSwitchedOff &&
+        !layer.MaskOfPrevious && layer.Angle() == 0) {
         mask = &Layer(index + 1);
     } else if (index > 0 && LayerOutsideMode == qkloTransparent) {
         temporaryMask = FullMaskFor(layer);

@@ -61,10 +61,13 @@ void TQkBitmap::TakeOver(TQkBitmap& source)
     const bool isAlphaChannel = FIsAlphaChannel;
     TakeStorageOf(source);
     FIsAlphaChannel = isAlphaChannel;
-    // An alpha channel has none of its own; a source alpha channel kept
-    // elsewhere than in memory is copied, as Assign would place it here.
+    // An alpha channel has none of its own; a source alpha channel kept in
+    // memory, or in a file beside pixels that are not in a TBitmap, is taken
+    // over, and any other copied, as Assign would place it here.
     std::unique_ptr<TQkBitmap> alpha = std::move(FAlphaChannel);
-    if (!FIsAlphaChannel && alpha && alpha->FLocation == qkMemory)
+    const bool takeAlpha =
+        alpha && (alpha->FLocation == qkMemory || (alpha->FLocation == qkFile && FLocation != qkTBitmap));
+    if (!FIsAlphaChannel && takeAlpha)
         FAlphaChannel = std::move(alpha);
     else if (!FIsAlphaChannel && alpha)
         GetAlphaChannel()->Assign(alpha.get());
@@ -100,7 +103,11 @@ bool TQkBitmap::CanTakeStorageOf(TQkBitmap& source, int32_t rowAlign) const
         return false;
     if (FLocation == qkTBitmap)
         return source.FLocation == qkTBitmap && FStore && source.FStore && FStore != source.FStore;
-    return FLocation == qkMemory && source.FLocation == qkMemory && rowLength * source.FHeight <= FMemoryThreshold;
+    // Pixels in a temporary file stay there, which spares a copy that needs
+    // memory and time; pixels in memory come within this bitmap's threshold.
+    if (source.FLocation == qkFile)
+        return true;
+    return source.FLocation == qkMemory && rowLength * source.FHeight <= FMemoryThreshold;
 }
 
 void TQkBitmap::TakeStorageOf(TQkBitmap& source)

@@ -295,7 +295,14 @@ bool TQkBitmap::ConvertToPixelFormat(TQkPixelFormat format)
     FDirty = false;
     FIsAlphaChannel = old.FIsAlphaChannel;
     FAlphaChannel = std::move(old.FAlphaChannel);
-    CopyAndConvertFormat(old);
+    try {
+        CopyAndConvertFormat(old);
+    } catch (...) {
+        // A conversion that runs out of memory midway gives the image back.
+        old.FAlphaChannel = std::move(FAlphaChannel);
+        old.TransferStorageTo(*this);
+        throw;
+    }
     return true;
 }
 

@@ -1,11 +1,13 @@
 #include "imaging/core/bitmap/QkFileBuffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <span>
 #include <vector>
 
 #include <fcntl.h>
@@ -20,6 +22,9 @@
 namespace {
 
 constexpr int64_t CopyBufferSize = 1048576;
+// What a copy goes through when the memory for the larger buffer cannot be
+// had: a copy never fails for want of memory.
+constexpr size_t StackCopyBufferSize = 65536;
 
 std::unique_ptr<uint8_t[]> AllocateZeroed(int64_t length)
 {
@@ -190,7 +195,12 @@ void TQkFileBuffer::CopyTo(TQkFileBuffer& destination, int64_t count, int64_t of
     destination.UnmapAll();
     store_->SetPosition(offset);
     destination.store_->SetPosition(offset);
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(count, CopyBufferSize)));
+    std::array<uint8_t, StackCopyBufferSize> stackBuffer;
+    std::span<uint8_t> buffer(stackBuffer);
+    const auto heapSize = static_cast<size_t>(std::min(count, CopyBufferSize));
+    const std::unique_ptr<uint8_t[]> heapBuffer(new (std::nothrow) uint8_t[heapSize]);
+    if (heapBuffer)
+        buffer = std::span<uint8_t>(heapBuffer.get(), heapSize);
     for (int64_t left = count; left > 0;) {
         const int64_t chunk = std::min<int64_t>(left, static_cast<int64_t>(buffer.size()));
         store_->ReadBuffer(buffer.data(), chunk);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -64,13 +66,16 @@ public:
 
     // Runs every span and returns once all have finished; false, having run
     // nothing, when the workers are not free: another thread's call holds
-    // them, or this is one of them.
+    // them, or this is one of them. Spans past the workers the system lets
+    // it start run on the calling thread.
     bool TryRun(const std::vector<TRowSpan>& spans, const TRowSpanWork& work,
                 std::vector<std::exception_ptr>& failures);
 
 private:
     TSpanWorkers() = default;
     void Serve(size_t slot);
+    // False when the system has no thread, or no memory, for another worker.
+    bool StartWorker();
 
     std::mutex callLock_; // held by the one call the workers serve
     std::mutex stateLock_;
@@ -107,21 +112,36 @@ bool TSpanWorkers::TryRun(const std::vector<TRowSpan>& spans, const TRowSpanWork
     std::unique_lock<std::mutex> call(callLock_, std::try_to_lock);
     if (onSpanWorker || !call.owns_lock())
         return false;
+    size_t served = 0;
     {
         std::lock_guard<std::mutex> state(stateLock_);
-        while (threads_.size() + 1 < spans.size())
-            threads_.emplace_back([this, slot = threads_.size()] { Serve(slot); });
-        spanCount_ = spans.size();
+        while (threads_.size() + 1 < spans.size() && StartWorker()) {}
+        served = std::min(spans.size(), threads_.size() + 1);
+        spanCount_ = served;
         spans_ = &spans;
         work_ = &work;
         failures_ = &failures;
-        pending_ = static_cast<int32_t>(spans.size()) - 1;
+        pending_ = static_cast<int32_t>(served) - 1;
         ++generation_;
     }
     wake_.notify_all();
     RunSpan(work, spans[0], 0, failures[0]);
+    for (size_t index = served; index < spans.size(); ++index)
+        RunSpan(work, spans[index], static_cast<int32_t>(index), failures[index]);
     std::unique_lock<std::mutex> state(stateLock_);
     finished_.wait(state, [this] { return pending_ == 0; });
+    return true;
+}
+
+bool TSpanWorkers::StartWorker()
+{
+    try {
+        threads_.emplace_back([this, slot = threads_.size()] { Serve(slot); });
+    } catch (const std::system_error&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 
@@ -155,10 +175,19 @@ void TSpanWorkers::Serve(size_t slot)
 
 TQkThreadPool::~TQkThreadPool() { WaitAll(); }
 
-void TQkThreadPool::Add(std::unique_ptr<TThread> thread)
+bool TQkThreadPool::Add(std::unique_ptr<TThread> thread)
 {
     threads_.push_back(std::move(thread));
-    threads_.back()->Start();
+    try {
+        threads_.back()->Start();
+    } catch (const EThread&) {
+        threads_.pop_back();
+        return false;
+    } catch (const std::bad_alloc&) {
+        threads_.pop_back();
+        return false;
+    }
+    return true;
 }
 
 void TQkThreadPool::WaitAll()
@@ -193,9 +222,13 @@ void RunOnRowSpans(int32_t rows, int32_t workers, const TRowSpanWork& work)
         RunSpan(work, spans[0], 0, failures[0]);
     else if (!TSpanWorkers::Instance().TryRun(spans, work, failures)) {
         TQkThreadPool pool;
+        std::vector<int32_t> unstarted;
         for (int32_t index = 1; index < workers; ++index)
-            pool.Add(std::make_unique<TRowSpanThread>(work, spans[index], index, failures[index]));
+            if (!pool.Add(std::make_unique<TRowSpanThread>(work, spans[index], index, failures[index])))
+                unstarted.push_back(index);
         RunSpan(work, spans[0], 0, failures[0]);
+        for (const int32_t index : unstarted)
+            RunSpan(work, spans[index], index, failures[index]);
         pool.WaitAll();
     }
     for (const std::exception_ptr& failure : failures)

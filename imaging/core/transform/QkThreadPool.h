@@ -19,8 +19,9 @@ public:
     TQkThreadPool(const TQkThreadPool&) = delete;
     TQkThreadPool& operator=(const TQkThreadPool&) = delete;
 
-    // Takes a thread that has not been started and starts it.
-    void Add(std::unique_ptr<TThread> thread);
+    // Takes a thread that has not been started and starts it; false, the
+    // thread dropped, when the system cannot start it.
+    bool Add(std::unique_ptr<TThread> thread);
     // Waits for each thread in order and frees it; the pool is then empty.
     void WaitAll();
     size_t Count() const { return threads_.size(); }
@@ -50,8 +51,8 @@ int32_t WorkersForMovedBytes(int64_t bytes);
 // Runs work(span, index) for each of the spans SplitRows(rows, workers)
 // gives: span 0 on the calling thread, every other on a worker thread kept
 // waiting between calls (on threads started for the call when another
-// thread's call holds those, or when a worker calls), and returns when all
-// have finished. An exception escaping a worker is raised again here, after
-// every worker has stopped.
+// thread's call holds those, or when a worker calls; on the calling thread
+// when the system cannot start another), and returns when all have finished. An exception escaping a worker is raised
+// again here, after every worker has stopped.
 using TRowSpanWork = std::function<void(const TRowSpan& span, int32_t index)>;
 void RunOnRowSpans(int32_t rows, int32_t workers, const TRowSpanWork& work);

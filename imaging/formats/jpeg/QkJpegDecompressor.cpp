@@ -1,5 +1,8 @@
 #include "imaging/formats/jpeg/QkJpegDecompressor.h"
 
+#include <exception>
+#include <utility>
+
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/jpeg/QkJpegLibrary.h"
 
@@ -11,14 +14,20 @@ struct TJpegDecompressorState {
     TJpegDecompressor* Owner = nullptr;
     TJpegDecompressor::TFillInput Fill = nullptr;
     void* FillContext = nullptr;
+    // What the caller's fill raised, held while the library is left by its
+    // error exit: nothing may unwind through the library's frames.
+    std::exception_ptr FillFailure;
     bool Created = false;
 
-    // Runs one library step; a library error raises.
+    // Runs one library step; a library error, or the fill's, raises.
     template <typename TStep>
     void Step(TStep&& step)
     {
-        if (!JpegGuarded(Errors, step))
-            throw EQkJpegException(JpegErrorText(Errors));
+        if (JpegGuarded(Errors, step))
+            return;
+        if (FillFailure)
+            std::rethrow_exception(std::exchange(FillFailure, nullptr));
+        RaiseJpegError(Errors);
     }
 };
 
@@ -27,7 +36,14 @@ namespace {
 boolean FillFromCaller(j_decompress_ptr info)
 {
     auto& state = *static_cast<TJpegDecompressorState*>(info->client_data);
-    state.Fill(*state.Owner, state.FillContext);
+    try {
+        state.Fill(*state.Owner, state.FillContext);
+    } catch (...) {
+        state.FillFailure = std::current_exception();
+    }
+    // The error exit jumps back to the step, out of the library's frames.
+    if (state.FillFailure)
+        info->err->error_exit(reinterpret_cast<j_common_ptr>(info));
     return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "imaging/formats/jpeg/QkJpeg.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 
 #include <jerror.h>
@@ -150,7 +151,12 @@ void StopWhenAborting(j_common_ptr info)
         info->err->error_exit(info);
 }
 
-std::string JpegErrorText(const TJpegErrorManager& errors) { return JpegMessageText(errors.Pub.msg_code); }
+void RaiseJpegError(const TJpegErrorManager& errors)
+{
+    if (errors.Pub.msg_code == JERR_OUT_OF_MEMORY)
+        throw EOutOfMemory("libjpeg ran out of memory");
+    throw EQkJpegException(JpegMessageText(errors.Pub.msg_code));
+}
 
 void SetJpegSource(jpeg_decompress_struct& info, TJpegSource& source, TStream& stream, std::atomic<bool>* aborting)
 {

@@ -31,8 +31,10 @@ struct TJpegErrorManager {
 
 // The error manager for one compressor or decompressor.
 void InitJpegErrors(TJpegErrorManager& errors, std::atomic<bool>* aborting);
-// The text of the error that ended the last guarded step.
-std::string JpegErrorText(const TJpegErrorManager& errors);
+// Raises the error that ended the last guarded step: the library's lack of
+// memory as EOutOfMemory, what every failed allocation of the library's
+// own raises, any other error as EQkJpegException with its text.
+[[noreturn]] void RaiseJpegError(const TJpegErrorManager& errors);
 
 // Runs `step`, which calls into the library; false when the library failed.
 template <typename TStep>

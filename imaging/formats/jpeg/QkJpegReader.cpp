@@ -12,6 +12,7 @@
 #include "imaging/core/metadata/QkExifParams.h"
 #include "imaging/core/metadata/QkICC.h"
 #include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkFormatDetection.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
@@ -521,6 +522,7 @@ int32_t ReadJpegImage(TStream& source, TQkBitmap& bitmap, TIOParamsVals& params,
         TJpegReader reader(bitmap, params, progress, options);
         return reader.Read(source);
     } catch (const std::exception&) {
+        PassOnMemoryFailure();
         SetAborting(progress);
         return 0;
     }

@@ -86,7 +86,7 @@ void TJpegWriter::Step(void (*step)(jpeg_compress_struct&))
 {
     jpeg_compress_struct& info = FInfo;
     if (!JpegGuarded(FErrors, [&info, step] { step(info); }))
-        throw EQkJpegException(JpegErrorText(FErrors));
+        RaiseJpegError(FErrors);
 }
 
 void TJpegWriter::SetSampling()
@@ -127,14 +127,14 @@ void TJpegWriter::Configure()
     jpeg_compress_struct& info = FInfo;
     const J_COLOR_SPACE space = FColorSpace;
     if (!JpegGuarded(FErrors, [&info, space] { jpeg_set_colorspace(&info, space); }))
-        throw EQkJpegException(JpegErrorText(FErrors));
+        RaiseJpegError(FErrors);
     SetDensity();
     SetJpegDctMethod(FInfo.dct_method, FParams.JpegDCTMethod);
     FInfo.optimize_coding = FParams.JpegOptimalHuffman;
     FInfo.smoothing_factor = std::clamp(FParams.JpegSmooth, 0, 100);
     const int quality = FParams.JpegQuality;
     if (!JpegGuarded(FErrors, [&info, quality] { jpeg_set_quality(&info, quality, TRUE); }))
-        throw EQkJpegException(JpegErrorText(FErrors));
+        RaiseJpegError(FErrors);
     SetSampling();
     // Adobe CMYK files carry no JFIF header unless asked for; readers look
     // for its resolution. TIFF's inks go as they are, in a stream of no
@@ -159,7 +159,7 @@ void TJpegWriter::WriteMarkers()
         const JOCTET* data = markers.GetMarkerData(i);
         const auto length = unsigned(markers.GetMarkerLength(i));
         if (!JpegGuarded(FErrors, [&info, type, data, length] { jpeg_write_marker(&info, type, data, length); }))
-            throw EQkJpegException(JpegErrorText(FErrors));
+            RaiseJpegError(FErrors);
     }
 }
 
@@ -186,7 +186,7 @@ void TJpegWriter::WriteRows()
         JSAMPROW* rowPointers = rows.data();
         if (!JpegGuarded(FErrors,
                          [&info, rowPointers, count] { jpeg_write_scanlines(&info, rowPointers, JDIMENSION(count)); }))
-            throw EQkJpegException(JpegErrorText(FErrors));
+            RaiseJpegError(FErrors);
         progress.Report(int32_t(FInfo.next_scanline));
     }
 }

@@ -10,6 +10,7 @@
 #include "imaging/core/colour/QkGrayRamp.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/selection/QkMask.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/png/QkPng.h"
 #include "platform/core/ByteReader.h"
@@ -318,6 +319,7 @@ void ReadPngImage(TQkReadRequest& request)
         TPngFileReader reader(request);
         reader.Read();
     } catch (const std::exception&) {
+        PassOnMemoryFailure();
         SetAborting(request.Progress);
     }
 }

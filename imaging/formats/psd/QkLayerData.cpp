@@ -45,6 +45,7 @@ void TQkLayerData::SetDefaults()
     visible_ = true;
     baseClipping_ = false;
     isMask_ = false;
+    maskDisabled_ = false;
     displayWidth_ = displayHeight_ = 0;
 }
 
@@ -61,6 +62,7 @@ void TQkLayerData::Assign(IQkLayer& source)
     visible_ = source.Visible();
     baseClipping_ = source.PsdBaseClipping();
     isMask_ = source.IsMask();
+    maskDisabled_ = source.MaskDisabled();
     filter_ = source.ResampleFilter();
     useFilter_ = source.UseResampleFilter();
     displayWidth_ = source.GetWidth() == bitmap_->GetWidth() ? 0 : source.GetWidth();

@@ -29,6 +29,8 @@ public:
     void SetPsdBaseClipping(bool value) override { baseClipping_ = value; }
     bool IsMask() const override { return isMask_; }
     void SetIsMask(bool value) override { isMask_ = value; }
+    bool MaskDisabled() const override { return maskDisabled_; }
+    void SetMaskDisabled(bool value) override { maskDisabled_ = value; }
     TResampleFilter ResampleFilter() const override { return filter_; }
     void SetResampleFilter(TResampleFilter value) override { filter_ = value; }
     bool UseResampleFilter() const override { return useFilter_; }
@@ -56,6 +58,7 @@ private:
     bool visible_ = true;
     bool baseClipping_ = false;
     bool isMask_ = false;
+    bool maskDisabled_ = false;
     TResampleFilter filter_ = rfNone;
     bool useFilter_ = false;
     int32_t displayWidth_ = 0;

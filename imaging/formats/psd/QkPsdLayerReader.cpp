@@ -54,17 +54,18 @@ struct TPsdLayerRecord {
     TPsdRect Bounds;
     std::vector<TPsdChannelEntry> Channels;
     uint8_t Opacity = 255;
-    uint8_t Clipping = 0;
     uint8_t Flags = 0;
     TPsdRect Mask;
     // The mask's value outside its rectangle.
     uint8_t MaskDefault = 0;
+    uint8_t MaskFlags = 0;
     std::string Name;
     TPsdSection Section = TPsdSection::Layer;
     // Inside a hidden group.
     bool GroupHidden = false;
 
     bool Hidden() const { return (Flags & 2) != 0; }
+    bool MaskDisabled() const { return (MaskFlags & PsdMaskDisabledFlag) != 0; }
     bool IsGroupRecord() const { return Section != TPsdSection::Layer; }
 };
 
@@ -110,6 +111,7 @@ void ReadExtraData(TPsdInput& input, TPsdLayerRecord& record)
     if (maskSize >= ShortMaskDataSize) {
         record.Mask = ReadRect(input);
         record.MaskDefault = input.U8();
+        record.MaskFlags = input.U8();
     }
     input.Seek(maskEnd);
     input.Skip(input.U32());
@@ -164,7 +166,7 @@ TPsdLayerRecord ReadRecord(TPsdInput& input, int64_t end)
         throw EPsdTruncated();
     input.Skip(4); // blend mode
     record.Opacity = input.U8();
-    record.Clipping = input.U8();
+    input.Skip(1); // clipping
     record.Flags = input.U8();
     input.Skip(1);
     ReadExtraData(input, record);
@@ -181,7 +183,9 @@ std::unique_ptr<TQkLayerData> LayerOf(const TPsdLayerRecord& record)
     layer->SetOpacity(record.Opacity);
     layer->SetName(record.Name);
     layer->SetVisible(!record.Hidden() && !record.GroupHidden);
-    layer->SetPsdBaseClipping(record.Clipping == 0);
+    // Nothing of a document lies outside its canvas: a layer clipped to the
+    // one below shows within that one, which shows within the canvas.
+    layer->SetPsdBaseClipping(true);
     return layer;
 }
 
@@ -197,13 +201,18 @@ TPsdRect MaskArea(const TPsdLayerRecord& record)
     return record.Mask;
 }
 
-std::unique_ptr<TQkLayerData> MaskLayerOf(const TPsdRect& area)
+std::unique_ptr<TQkLayerData> MaskLayerOf(const TPsdLayerRecord& record)
 {
+    const TPsdRect area = MaskArea(record);
     auto mask = std::make_unique<TQkLayerData>();
     mask->SetPosX(area.Left);
     mask->SetPosY(area.Top);
     mask->SetIsMask(true);
+    mask->SetMaskDisabled(record.MaskDisabled());
     mask->SetVisible(false);
+    // Held to the canvas as its layer is: the flattened document keeps the
+    // canvas's size and place, however far the mask reaches.
+    mask->SetPsdBaseClipping(true);
     return mask;
 }
 
@@ -250,7 +259,7 @@ private:
             if (entry.Length > end - start)
                 return false;
             if (entry.Id == PsdMaskId && !mask && !empty) {
-                mask = MaskLayerOf(MaskArea(record));
+                mask = MaskLayerOf(record);
                 complete &= ReadMask(record, entry, end, *mask->Bitmap());
             } else if (entry.Id != PsdMaskId && allocated) {
                 complete &= DecodeInto(*layer->Bitmap(), DocumentFormat(), entry.Id, entry, record.Bounds.Height());

@@ -31,6 +31,8 @@ enum TPsdCompression : uint16_t { pcRaw = 0, pcPackBits = 1, pcZip = 2, pcZipPre
 // Channel ids of a layer record beside the colour channels 0, 1, ...
 constexpr int16_t PsdAlphaId = -1;
 constexpr int16_t PsdMaskId = -2;
+// The bit of a layer mask's flags that switches the mask off.
+constexpr uint8_t PsdMaskDisabledFlag = 2;
 
 struct TPsdHeader {
     uint16_t Version = 0;

@@ -140,6 +140,7 @@ struct TPreparedLayer {
     int32_t MaskX = 0;
     int32_t MaskY = 0;
     uint8_t MaskDefault = 0;
+    bool MaskDisabled = false;
 };
 
 // The value most of a mask's edge holds.
@@ -219,6 +220,7 @@ std::vector<TPreparedLayer> PrepareLayers(const TQkLayerRefs& layers, TQkPixelFo
             entry.MaskX = mask.PosX();
             entry.MaskY = mask.PosY();
             entry.MaskDefault = MaskDefault(entry);
+            entry.MaskDisabled = mask.MaskDisabled();
         }
         prepared.push_back(std::move(entry));
     }
@@ -453,7 +455,8 @@ private:
         if (prepared.Mask) {
             PutU32BE(extra, 20);
             PutRect(extra, prepared.MaskX, prepared.MaskY, prepared.Mask->GetWidth(), prepared.Mask->GetHeight());
-            extra.insert(extra.end(), {prepared.MaskDefault, 0, 0, 0});
+            const uint8_t flags = prepared.MaskDisabled ? PsdMaskDisabledFlag : 0;
+            extra.insert(extra.end(), {prepared.MaskDefault, flags, 0, 0});
         } else {
             PutU32BE(extra, 0);
         }

@@ -67,6 +67,7 @@ void TQkLayer::SetDefaults()
     BlendOperation = 0;
     AppData.clear();
     MaskOfPrevious = false;
+    MaskSwitchedOff = false;
     DrawRect = {};
     SourceRect = {};
     Corners = {};
@@ -94,6 +95,7 @@ void TQkLayer::AssignProperties(IQkLayer& source)
     OwnZoomFilter = source.UseResampleFilter();
     LayerName = source.Name();
     MaskOfPrevious = source.IsMask();
+    MaskSwitchedOff = source.MaskDisabled();
     // The rest exists only on the view's own layers.
     const auto* layer = dynamic_cast<const TQkLayer*>(&source);
     if (!layer)

@@ -73,6 +73,8 @@ public:
     void SetPsdBaseClipping(bool value) override { ClipToBackground = value; }
     bool IsMask() const override { return MaskOfPrevious; }
     void SetIsMask(bool value) override { MaskOfPrevious = value; }
+    bool MaskDisabled() const override { return MaskSwitchedOff; }
+    void SetMaskDisabled(bool value) override { MaskSwitchedOff = value; }
     TResampleFilter ResampleFilter() const override { return ZoomFilter; }
     void SetResampleFilter(TResampleFilter value) override { ZoomFilter = value; }
     bool UseResampleFilter() const override { return OwnZoomFilter; }
@@ -109,6 +111,9 @@ public:
     TResampleFilter ZoomFilter = rfNone;
     bool OwnZoomFilter = false;
     bool MaskOfPrevious = false;
+    // A mask its document switched off: the layer before it is drawn
+    // unmasked.
+    bool MaskSwitchedOff = false;
     bool ShadeOutside = false;
     std::string LayerName;
     std::vector<uint8_t> AppData;

@@ -14,7 +14,9 @@ namespace {
 
 // Bytes of a record without name and image: the fields up to the image flag.
 constexpr int64_t FixedRecordSize = 123;
-constexpr int LensFillerAfterFlag = 7;
+// The first byte after the lens flag, filler in older records, says that a
+// mask is switched off.
+constexpr int LensFillerAfterMaskSwitch = 6;
 constexpr int LensFillerAfterSource = 6;
 
 } // namespace
@@ -39,7 +41,8 @@ void TQkLayer::SaveToStream(TMemoryStream& stream, bool withImage)
     record.Flag(ClipToBackground);
     record.Flag(Locked);
     record.Flag(LensEnabled);
-    record.Zeros(LensFillerAfterFlag);
+    record.Flag(MaskSwitchedOff);
+    record.Zeros(LensFillerAfterMaskSwitch);
     record.Double(LensRate);
     record.Byte(LensShape);
     record.Byte(LensSource);
@@ -108,7 +111,8 @@ bool TQkLayer::LoadFromStream(TStream& stream)
     loaded.ClipToBackground = record.Flag();
     loaded.Locked = record.Flag();
     loaded.LensEnabled = record.Flag();
-    record.Take(LensFillerAfterFlag);
+    loaded.MaskSwitchedOff = record.Flag();
+    record.Take(LensFillerAfterMaskSwitch);
     loaded.LensRate = record.F64();
     loaded.LensShape = record.U8();
     loaded.LensSource = record.U8();

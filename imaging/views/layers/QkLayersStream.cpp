@@ -29,6 +29,8 @@ constexpr int64_t MaxRawBytesPerPixel = 8;
 // included: the least bytes a record can take.
 int64_t MinimalRecordSize(int32_t version)
 {
+    if (version >= LayersStreamMaskSwitchVersion)
+        return 58;
     if (version >= 6)
         return 57;
     if (version >= 4)
@@ -59,7 +61,15 @@ bool ReadHeader(TStream& stream, THeader& header)
 
 // ---- Writing ----
 
-void WriteRecord(TQkByteWriter& out, const TQkLayer& layer)
+int32_t WrittenVersion(const TQkOwnedLayers& layers)
+{
+    const bool switchedOff = std::any_of(layers.begin(), layers.end(), [](const std::unique_ptr<TQkLayer>& layer) {
+        return layer->MaskOfPrevious && layer->MaskSwitchedOff;
+    });
+    return switchedOff ? LayersStreamMaskSwitchVersion : LayersStreamVersion;
+}
+
+void WriteRecord(TQkByteWriter& out, const TQkLayer& layer, int32_t version)
 {
     out.Flag(layer.IsVisible);
     out.Flag(layer.ShowBox);
@@ -84,6 +94,8 @@ void WriteRecord(TQkByteWriter& out, const TQkLayer& layer)
     out.Flag(layer.MaskOfPrevious);
     out.Flag(layer.Selectable);
     out.Flag(layer.ShadeOutside);
+    if (version >= LayersStreamMaskSwitchVersion)
+        out.Flag(layer.MaskSwitchedOff);
 }
 
 void WriteBytes(TStream& stream, TQkByteWriter& bytes)
@@ -192,6 +204,8 @@ bool ReadRecord(TStreamByteReader& in, int32_t version, TQkLayer& layer)
         layer.Selectable = in.Flag();
     if (version >= 6)
         layer.ShadeOutside = in.Flag();
+    if (version >= LayersStreamMaskSwitchVersion)
+        layer.MaskSwitchedOff = in.Flag();
     layer.ScreenRect = TRect{0, 0, 0, 0};
     return !in.Failed();
 }
@@ -337,7 +351,8 @@ void WriteLayersStream(TMemoryStream& stream, const TQkOwnedLayers& layers, int3
     const int32_t format = imageFormat == ioTIFF ? 8 : imageFormat;
     TQkByteWriter head;
     head.Bytes(reinterpret_cast<const uint8_t*>(Signature.data()), Signature.size());
-    head.Int32(LayersStreamVersion);
+    const int32_t version = WrittenVersion(layers);
+    head.Int32(version);
     head.Int32(format);
     head.Int32(static_cast<int32_t>(layers.size()));
     WriteBytes(stream, head);
@@ -345,7 +360,7 @@ void WriteLayersStream(TMemoryStream& stream, const TQkOwnedLayers& layers, int3
     std::vector<int64_t> offsetSlots;
     for (const std::unique_ptr<TQkLayer>& layer : layers) {
         TQkByteWriter record;
-        WriteRecord(record, *layer);
+        WriteRecord(record, *layer, version);
         WriteBytes(stream, record);
         offsetSlots.push_back(stream.Position());
         TQkByteWriter slot;

@@ -23,6 +23,10 @@ class TStream;
 constexpr int32_t LayersImageZlibRaw = -1;
 constexpr int32_t LayersImageRaw = -2;
 constexpr int32_t LayersStreamVersion = 6;
+// A stream holding a mask its document switched off is written at this
+// version, whose records end in the switch; any other stays at the version
+// every reader of the stream knows.
+constexpr int32_t LayersStreamMaskSwitchVersion = 7;
 constexpr int64_t LayersStreamHeaderSize = 25;
 
 using TQkOwnedLayers = std::vector<std::unique_ptr<TQkLayer>>;

@@ -264,7 +264,7 @@ void MarkPixel(TQkBitmap& bitmap)
     bitmap.SetAlpha(4, 2, 33);
 }
 
-TEST_F(BitmapStorageTest, TakeOverMovesMemoryBlocksAndCopiesTheRest)
+TEST_F(BitmapStorageTest, TakeOverMovesMemoryBlocksAndFiles)
 {
     TQkBitmap source(5, 3, qk8p);
     MarkPixel(source);
@@ -280,16 +280,19 @@ TEST_F(BitmapStorageTest, TakeOverMovesMemoryBlocksAndCopiesTheRest)
     EXPECT_EQ(entry.r, 200);
     EXPECT_EQ(bitmap.GetAlpha(4, 2), 33);
 
-    // A source kept in a file is copied and left as it was.
+    // A source kept in a file hands the file over, with its alpha channel:
+    // a copy would need memory, which may be what sent it to a file.
     TQkBitmap filed(4, 2, qk24RGB);
     filed.SetMemoryThreshold(0);
     filed.SetLocation(qkFile);
     FillPattern(filed);
+    filed.SetAlpha(3, 1, 44);
+    const std::vector<uint8_t> pixels = RowBytes(filed);
     bitmap.TakeOver(filed);
-    EXPECT_EQ(filed.Location(), qkFile);
-    EXPECT_EQ(bitmap.Location(), qkMemory);
-    EXPECT_EQ(RowBytes(bitmap), RowBytes(filed));
-    EXPECT_FALSE(bitmap.HasAlphaChannel());
+    EXPECT_TRUE(filed.IsEmpty());
+    EXPECT_EQ(bitmap.Location(), qkFile);
+    EXPECT_EQ(RowBytes(bitmap), pixels);
+    EXPECT_EQ(bitmap.GetAlpha(3, 1), 44);
 }
 
 TEST_F(BitmapStorageTest, TakeOverImageKeepsTheBitmapsAlphaAndRowLayout)

@@ -113,6 +113,7 @@ TEST(LayerTest, RecordRoundTripsWithTheImage)
 {
     TQkLayer layer(nullptr, Gradient(5, 3));
     FillAsGolden(layer);
+    layer.MaskSwitchedOff = true;
     layer.AppData = {1, 2, 3};
     TMemoryStream stream;
     stream.WriteBuffer("xy", 2); // records start where the stream stands
@@ -127,6 +128,7 @@ TEST(LayerTest, RecordRoundTripsWithTheImage)
     EXPECT_EQ(read.LayerName, "abc");
     EXPECT_EQ(read.Angle(), 90);
     EXPECT_EQ(read.LensRate, 3.5);
+    EXPECT_TRUE(read.MaskSwitchedOff);
     EXPECT_EQ(read.AppData, std::vector<uint8_t>{9}) << "application data travels in the layers stream only";
     ASSERT_EQ(read.Bitmap()->GetWidth(), 5);
     ASSERT_EQ(read.Bitmap()->GetHeight(), 3);
@@ -205,6 +207,8 @@ public:
     void SetPsdBaseClipping(bool) override {}
     bool IsMask() const override { return true; }
     void SetIsMask(bool) override {}
+    bool MaskDisabled() const override { return true; }
+    void SetMaskDisabled(bool) override {}
     TResampleFilter ResampleFilter() const override { return static_cast<TResampleFilter>(3); }
     void SetResampleFilter(TResampleFilter) override {}
     bool UseResampleFilter() const override { return true; }
@@ -247,6 +251,7 @@ TEST(LayerTest, AssignCopiesByValueAndKeepsTheTargetsRotationAndIdentity)
     EXPECT_EQ(target.OpacityValue, 77);
     EXPECT_FALSE(target.IsVisible);
     EXPECT_TRUE(target.MaskOfPrevious);
+    EXPECT_TRUE(target.MaskSwitchedOff);
     EXPECT_EQ(target.Bitmap()->GetWidth(), 3);
     EXPECT_EQ(target.AppData, (std::vector<uint8_t>{5, 6, 7})) << "a foreign layer has no application data";
 }

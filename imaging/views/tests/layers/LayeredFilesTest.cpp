@@ -2,10 +2,13 @@
 // layers made by ImageMagick, and layers files found by extension and by
 // content.
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +92,79 @@ std::string SoftMaskDocument(const std::string& composite)
 
 } // namespace layered_files_soft_mask
 
+namespace layered_files_past_canvas {
+
+using TColour = std::array<uint8_t, 3>;
+
+// The RGB bytes of a `width` x `height` picture whose pixels `colour` gives.
+template <typename TColourAt>
+std::string Picture(int32_t width, int32_t height, TColourAt colour)
+{
+    std::string rgb;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            for (const uint8_t sample : colour(x, y))
+                rgb.push_back(char(sample));
+    return rgb;
+}
+
+// `colour` laid over `under` with `weight` of 255.
+TColour Over(const TColour& under, const TColour& colour, int32_t weight)
+{
+    TColour mixed{};
+    for (size_t i = 0; i < 3; ++i)
+        mixed[i] = uint8_t(std::lround((colour[i] * weight + under[i] * (255.0 - weight)) / 255));
+    return mixed;
+}
+
+// The documents of the fixtures, written by the npm package ag-psd, and
+// their composites worked out here: the layers as they lie on the canvas.
+struct TDocument {
+    const char* File;
+    int32_t Width;
+    int32_t Height;
+    std::function<TColour(int32_t, int32_t)> Colour;
+    // pillow reads the document saved again (it holds no layer mask).
+    bool ByPillow;
+};
+
+const std::vector<TDocument>& Documents()
+{
+    static const std::vector<TDocument> documents{
+        // A 56 x 42 photo at (-8, -6) under a reveal-all mask.
+        {"reveal-all-past-canvas.psd", 40, 30,
+         [](int32_t x, int32_t y) {
+             const int32_t px = x + 8, py = y + 6;
+             return TColour{uint8_t(px * 9), uint8_t(py * 11), uint8_t((px + py) * 5)};
+         },
+         false},
+        // The same photo at the canvas's top left corner, as the only layer.
+        {"larger-layer-at-origin.psd", 40, 30,
+         [](int32_t x, int32_t y) {
+             return TColour{uint8_t(x * 9), uint8_t(y * 11), uint8_t((x + y) * 5)};
+         },
+         true},
+        // White, and in a group within a group a red 20 x 16 layer at
+        // (28, 20) under a mask of its own rectangle that fades it in from
+        // the left.
+        {"group-mask-past-canvas.psd", 40, 30,
+         [](int32_t x, int32_t y) {
+             const TColour white{255, 255, 255};
+             return x >= 28 && y >= 20 ? Over(white, {255, 0, 0}, ((x - 28) * 13) & 255) : white;
+         },
+         false},
+        // Gray, and a blue 30 x 20 layer at (25, 18) clipped to it.
+        {"clipped-past-canvas.psd", 40, 30,
+         [](int32_t x, int32_t y) {
+             return x >= 25 && y >= 18 ? TColour{0, 0, 255} : TColour{128, 128, 128};
+         },
+         true},
+    };
+    return documents;
+}
+
+} // namespace layered_files_past_canvas
+
 namespace {
 
 const std::filesystem::path Folder = std::filesystem::path(TEST_BINARY_DIR) / "layered-files";
@@ -146,9 +222,11 @@ protected:
 
     // The flattened layers, the view's picture as shown, and the merged image of the document
     // saved again as `resaved`, as ImageMagick and pillow read it: each within `tolerance` of
-    // `reference`, the RGB bytes of a `width` x `height` document.
+    // `reference`, the RGB bytes of a `width` x `height` document. pillow's reader leaves the
+    // rest of a record of more than four channels (a layer with a mask) unread and then looks
+    // for the layers' data in the wrong place, where it may stop: `byPillow` false leaves it out.
     void ExpectEveryPictureWithin(const std::string& reference, int32_t width, int32_t height,
-                                  const std::string& resaved, int tolerance)
+                                  const std::string& resaved, int tolerance, bool byPillow = true)
     {
         EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), tolerance);
 
@@ -160,7 +238,9 @@ protected:
         io->SaveToFile(resaved);
         ASSERT_FALSE(io->Aborting());
         EXPECT_LE(LargestDifference(MagickRgb("'" + resaved + "[0]'"), reference), tolerance);
-        EXPECT_LE(LargestDifference(PillowRgb(resaved), reference), tolerance);
+        if (byPillow) {
+            EXPECT_LE(LargestDifference(PillowRgb(resaved), reference), tolerance);
+        }
     }
 
     // The view's layers through a layers file named `name`, loaded back: `count` layers whose
@@ -176,6 +256,14 @@ protected:
         ASSERT_FALSE(io->Aborting());
         ASSERT_EQ(view->GetLayerCount(), count);
         EXPECT_LE(LargestDifference(FlattenedRgb(*view), reference), tolerance);
+    }
+
+    // Loads the document's layers in place of the view's.
+    void LoadLayersOf(const std::string& path)
+    {
+        io->Params().PsdLoadLayers = true;
+        io->Params().PsdReplaceLayers = true;
+        io->LoadFromFile(path);
     }
 
     std::unique_ptr<TBrelvixIO> io;
@@ -225,9 +313,7 @@ TEST_F(LayeredFilesTest, ALayersAlphaShowsTheLayerBelowItsTransparentParts)
                         path + "'"));
     const std::string reference = CommandOutput("convert '" + path + "[1-2]' -flatten -depth 8 rgb:-");
     ASSERT_EQ(reference.size(), 30u * 20 * 3);
-    io->Params().PsdLoadLayers = true;
-    io->Params().PsdReplaceLayers = true;
-    io->LoadFromFile(path);
+    LoadLayersOf(path);
     ASSERT_FALSE(io->Aborting());
     ASSERT_EQ(view->GetLayerCount(), 2);
     ASSERT_NO_FATAL_FAILURE(
@@ -254,9 +340,7 @@ TEST_F(LayeredFilesTest, EditorsDocumentsShowTheCompositeTheyCarry)
     for (const std::string& path : {built, std::string(TEST_SOURCE_DIR "/layers/fixtures/editor-groups-masks.psd")}) {
         SCOPED_TRACE(path);
         const std::string reference = MagickRgb("'" + path + "[0]'");
-        io->Params().PsdLoadLayers = true;
-        io->Params().PsdReplaceLayers = true;
-        io->LoadFromFile(path);
+        LoadLayersOf(path);
         ASSERT_FALSE(io->Aborting());
         ASSERT_EQ(view->GetLayerCount(), 6);
         const int32_t width = view->Layer(0).Bitmap()->GetWidth();
@@ -280,9 +364,7 @@ TEST_F(LayeredFilesTest, ASoftMaskOverSoftAlphaWeighsTheLayerByTheirProduct)
     const std::string reference = Composite();
     const std::string path = (Folder / "soft-mask.psd").string();
     std::ofstream(path, std::ios::binary) << SoftMaskDocument(reference);
-    io->Params().PsdLoadLayers = true;
-    io->Params().PsdReplaceLayers = true;
-    io->LoadFromFile(path);
+    LoadLayersOf(path);
     ASSERT_FALSE(io->Aborting());
     ASSERT_EQ(view->GetLayerCount(), 3);
     ASSERT_TRUE(view->Layer(2).MaskOfPrevious);
@@ -293,6 +375,61 @@ TEST_F(LayeredFilesTest, ASoftMaskOverSoftAlphaWeighsTheLayerByTheirProduct)
               tolerance);
 
     ExpectLayersFileKeepsThem("soft-mask.lyr", 3, reference, tolerance);
+}
+
+// A layer, a mask or a clipped layer that reaches past the canvas is shown
+// and flattened where it lies on the canvas, which keeps the document's
+// size: a reveal-all mask over a photo larger than the canvas flattened to
+// the photo's size, the photo moved into a frame of the view's background,
+// and a save wrote that as the document, its layers where they were. The
+// flattened layers, the view's picture, the merged image of the document
+// saved again (as peers read it) and ImageMagick's composition of the layers
+// saved all equal the composite.
+TEST_F(LayeredFilesTest, LayersPastTheCanvasKeepTheDocumentsSizeAndPlace)
+{
+    using namespace layered_files_past_canvas;
+    constexpr int tolerance = 2;
+    for (const TDocument& document : Documents()) {
+        SCOPED_TRACE(document.File);
+        const std::string path = std::string(TEST_SOURCE_DIR "/layers/fixtures/") + document.File;
+        const std::string reference = Picture(document.Width, document.Height, document.Colour);
+        ASSERT_LE(LargestDifference(MagickRgb("'" + path + "[0]'"), reference), tolerance);
+        LoadLayersOf(path);
+        ASSERT_FALSE(io->Aborting());
+        const std::string resaved = (Folder / (std::string("again-") + document.File)).string();
+        ASSERT_NO_FATAL_FAILURE(ExpectEveryPictureWithin(reference, document.Width, document.Height, resaved, tolerance,
+                                                         document.ByPillow));
+        EXPECT_LE(LargestDifference(CommandOutput("convert '" + resaved +
+                                                  "[1--1]' -background none -flatten -alpha off -depth 8 rgb:-"),
+                                    reference),
+                  tolerance);
+    }
+}
+
+// A red layer whose mask, switched off in the file, would hide its left
+// half, as ag-psd wrote it: the mask is kept, out of the picture, and saved
+// again switched off, where it was applied everywhere and saved switched
+// on. ImageMagick, which leaves a switched-off mask out, composes the layers
+// saved again as the document shows them, and the layers file keeps the
+// switch.
+TEST_F(LayeredFilesTest, ASwitchedOffMaskIsLeftOutAndSavedSwitchedOff)
+{
+    using namespace layered_files_past_canvas;
+    constexpr int tolerance = 0;
+    const std::string path = TEST_SOURCE_DIR "/layers/fixtures/disabled-mask.psd";
+    const std::string reference = Picture(20, 16, [](int32_t, int32_t) { return TColour{255, 0, 0}; });
+    ASSERT_EQ(MagickRgb("'" + path + "[0]'"), reference);
+    LoadLayersOf(path);
+    ASSERT_FALSE(io->Aborting());
+    ASSERT_EQ(view->GetLayerCount(), 3);
+    ASSERT_TRUE(view->Layer(2).MaskOfPrevious);
+    EXPECT_TRUE(view->Layer(2).MaskSwitchedOff);
+    const std::string resaved = (Folder / "disabled-mask-again.psd").string();
+    ASSERT_NO_FATAL_FAILURE(ExpectEveryPictureWithin(reference, 20, 16, resaved, tolerance, false));
+    EXPECT_EQ(CommandOutput("convert '" + resaved + "[1--1]' -background none -flatten -alpha off -depth 8 rgb:-"),
+              reference);
+    ExpectLayersFileKeepsThem("disabled-mask.lyr", 3, reference, tolerance);
+    EXPECT_TRUE(view->Layer(2).MaskSwitchedOff);
 }
 
 TEST_F(LayeredFilesTest, LayersFilesLoadIntoTheViewByExtensionAndByContent)

@@ -158,6 +158,26 @@ TEST_F(LayersStreamTest, RoundTripsKeepLayersPropertiesAndPixels)
     }
 }
 
+// The switch of a mask its document turned off goes with the stream, which
+// is then written at the version that holds it; without one the stream
+// stays at the version every reader knows.
+TEST_F(LayersStreamTest, ASwitchedOffMaskIsKeptAtTheVersionThatHoldsIt)
+{
+    BuildThreeLayers(*view);
+    EXPECT_EQ(TByteReader(Saved(*view, LayersImageRaw).data() + 13, 4).I32(), LayersStreamVersion);
+    view->Layer(2).MaskSwitchedOff = true;
+    const std::vector<uint8_t> bytes = Saved(*view, LayersImageRaw);
+    EXPECT_EQ(TByteReader(bytes.data() + 13, 4).I32(), LayersStreamMaskSwitchVersion);
+    TBrelvixView* loaded = NewView();
+    ASSERT_TRUE(Load(*loaded, bytes));
+    ASSERT_EQ(loaded->GetLayerCount(), 3);
+    EXPECT_TRUE(loaded->Layer(2).MaskSwitchedOff);
+    EXPECT_FALSE(loaded->Layer(1).MaskSwitchedOff);
+    EXPECT_EQ(loaded->Layer(1).LayerName, "top layer");
+    EXPECT_EQ(Saved(*loaded, LayersImageRaw), bytes);
+    delete loaded;
+}
+
 // A layer of every pixel format, with an alpha channel of every level,
 // comes back from a PNG, BMP, Targa, JPEG 2000 (both containers) or Photoshop image block with
 // its colours and its alpha.

@@ -1,0 +1,122 @@
+#pragma once
+// Memory that runs out on purpose, for the imaging tests, in two ways. TFailingMemory refuses
+// every request of at least `smallest` bytes in this process: through operator new
+// (TFailingAllocations) and for bitmaps' pixel blocks, which then go to row blocks or a temporary
+// file as they do when memory is short. RunWithinAddressSpace holds the process's address space
+// to what it uses and a little more, as `ulimit -v` does: it is for a death test's child.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "imaging/core/bitmap/QkPixelBlock.h"
+#include "testing/failing/FailingAllocations.h"
+
+namespace failing_memory {
+
+// One for the program: the blocks it gave stay its to free after the test
+// that refused others ended.
+class TRefusingPixels : public IQkPixelAllocator {
+public:
+    static TRefusingPixels& Instance()
+    {
+        static TRefusingPixels pixels;
+        return pixels;
+    }
+    void* Allocate(size_t size) override
+    {
+        const size_t smallest = Smallest.load();
+        return smallest != 0 && size >= smallest ? nullptr : std::calloc(1, size);
+    }
+    void Free(void* block) override { std::free(block); }
+
+    // 0 while no block is refused.
+    std::atomic<size_t> Smallest{0};
+};
+
+} // namespace failing_memory
+
+class TFailingMemory {
+public:
+    explicit TFailingMemory(size_t smallest) : allocations_(smallest)
+    {
+        failing_memory::TRefusingPixels::Instance().Smallest = smallest;
+        SetPixelAllocator(&failing_memory::TRefusingPixels::Instance());
+    }
+    ~TFailingMemory()
+    {
+        SetPixelAllocator(nullptr);
+        failing_memory::TRefusingPixels::Instance().Smallest = 0;
+    }
+    TFailingMemory(const TFailingMemory&) = delete;
+    TFailingMemory& operator=(const TFailingMemory&) = delete;
+
+private:
+    TFailingAllocations allocations_;
+};
+
+// Runs `call` while requests of at least `smallest` bytes fail; a test
+// failure when anything escapes it.
+inline void CallWithFailingMemory(size_t smallest, const std::function<void()>& call)
+{
+    const TFailingMemory failing(smallest);
+    EXPECT_NO_THROW(call());
+}
+
+// The sanitizers reserve terabytes of address space for their shadow memory: under them no
+// address-space limit can be set.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FAILING_MEMORY_SANITIZED 1
+#endif
+#endif
+#ifdef FAILING_MEMORY_SANITIZED
+constexpr bool AddressSpaceCanBeLimited = false;
+#else
+constexpr bool AddressSpaceCanBeLimited = true;
+#endif
+
+// Runs `work` with the process's address space held to what it uses now and `room` bytes more,
+// as `ulimit -v` holds it, then lifts the limit; false, saying why on the standard error, when
+// the limit cannot be set. For a death test's child, since the limit is the process's.
+inline bool RunWithinAddressSpace(size_t room, const std::function<bool()>& work)
+{
+    size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    const rlim_t lifted = limit.rlim_cur;
+    limit.rlim_cur = pages * static_cast<size_t>(sysconf(_SC_PAGESIZE)) + room;
+    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+        std::fputs("the address space could not be limited\n", stderr);
+        return false;
+    }
+    const bool passed = work();
+    limit.rlim_cur = lifted;
+    setrlimit(RLIMIT_AS, &limit);
+    return passed;
+}
+
+// RunWithinAddressSpace for a call that must raise nothing: false, naming
+// `what` and what it raised on the standard error, when it does.
+inline bool CallWithinAddressSpace(size_t room, const std::string& what, const std::function<void()>& call)
+{
+    return RunWithinAddressSpace(room, [&] {
+        try {
+            call();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s raised %s\n", what.c_str(), error.what());
+            return false;
+        }
+        return true;
+    });
+}

@@ -1,0 +1,188 @@
+// Loads and saves when memory runs out: a failed allocation, in a reader, a
+// writer, libjpeg or the component, ends the call as its other failures
+// end: a load with Aborting and the reason in LoadLastError, its unfinished
+// picture dropped; a save with Aborting and the reason in SaveLastError,
+// the user's old file whole and the image as it was. What does finish is
+// what it is with memory to spare.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "imaging/core/tests/FailingMemory.h"
+#include "imaging/formats/BrelvixIO.h"
+#include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/tests/FormatsTestSupport.h"
+#include "imaging/formats/tests/OracleTestSupport.h"
+#include "testing/Files.h"
+
+namespace formats_out_of_memory {
+
+const TSuiteFolder Folder("out-of-memory");
+
+// The formats whose loads the sweep reads, as ImageMagick writes them, each
+// with a buffer it refuses (a BMP's rows go straight into the pixels).
+const std::vector<std::string> LoadedFiles{"photo.tif", "photo.gif", "photo.psd", "photo.jpg", "photo.png"};
+// The extensions the saves write.
+const std::vector<std::string> SavedExtensions{"jpg", "png", "tif", "gif", "psd", "bmp", "jp2", "pcx", "tga"};
+
+// From requests of 1 MB down to ones of 2 KB, which a row of the pictures
+// still fits under.
+constexpr size_t SmallestFailing[] = {size_t(1) << 20, size_t(1) << 17, size_t(1) << 14, size_t(1) << 11};
+
+const std::string OldContent = "the user's old file, which no failed save may touch";
+
+std::vector<std::string> PhotoCommands(const std::string& folder, const std::string& size)
+{
+    const std::string source = folder + "/source.ppm";
+    std::vector<std::string> commands{"convert -seed 7 -size " + size + " plasma:fractal -depth 8 " + source,
+                                      "convert " + source + " -compress lzw " + folder + "/photo.tif"};
+    for (const char* target : {"photo.gif", "photo.psd", "photo.jpg", "photo.png"})
+        commands.push_back("convert " + source + " " + folder + "/" + target);
+    return commands;
+}
+
+// The picture as RGB bytes, with its size.
+std::string Picture(TQkBitmap& bitmap)
+{
+    return std::to_string(bitmap.GetWidth()) + "x" + std::to_string(bitmap.GetHeight()) + ":" + RgbBytes(bitmap);
+}
+
+std::set<std::string> Entries(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename());
+    return names;
+}
+
+class OutOfMemoryTest : public FormatsTest {
+protected:
+    void SetUp() override
+    {
+        FormatsTest::SetUp();
+        MakeFiles(Folder.Name, PhotoCommands(Folder.Name, "600x400"));
+    }
+};
+
+TEST_F(OutOfMemoryTest, ALoadThatRunsOutOfMemoryFailsWithTheReason)
+{
+    if (!AllocationsCanFail)
+        GTEST_SKIP() << "ThreadSanitizer's allocation functions cannot be replaced";
+    for (const std::string& name : LoadedFiles) {
+        SCOPED_TRACE(name);
+        const std::string path = Folder.Path(name);
+        TBrelvixIO reference(nullptr);
+        reference.LoadFromFileAuto(path);
+        ASSERT_FALSE(reference.Aborting()) << reference.LoadLastError();
+        const std::string picture = Picture(*reference.Bitmap());
+        int failures = 0;
+        for (const size_t smallest : SmallestFailing) {
+            SCOPED_TRACE(smallest);
+            TBrelvixIO io(nullptr);
+            int32_t finishes = 0;
+            io.OnFinishWork = [&](TObject*) { ++finishes; };
+            CallWithFailingMemory(smallest, [&] { io.LoadFromFileAuto(path); });
+            EXPECT_EQ(finishes, 1);
+            if (io.Aborting()) {
+                ++failures;
+                EXPECT_EQ(io.LoadLastError(), NoMemoryToLoadReason);
+                EXPECT_TRUE(io.Bitmap()->IsEmpty()) << "the unfinished picture stayed";
+                continue;
+            }
+            EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the picture differs from the one read with memory";
+        }
+        EXPECT_GT(failures, 0) << "no allocation of the load failed";
+    }
+}
+
+TEST_F(OutOfMemoryTest, ASaveThatRunsOutOfMemoryKeepsTheOldFileAndSaysWhy)
+{
+    if (!AllocationsCanFail)
+        GTEST_SKIP() << "ThreadSanitizer's allocation functions cannot be replaced";
+    TBrelvixIO io(nullptr);
+    io.LoadFromFile(Folder.Path("photo.png"));
+    ASSERT_FALSE(io.Aborting());
+    const std::string picture = Picture(*io.Bitmap());
+    const std::string saves = Folder.Path("saves");
+    for (const std::string& extension : SavedExtensions) {
+        SCOPED_TRACE(extension);
+        int failures = 0;
+        for (const size_t smallest : SmallestFailing) {
+            SCOPED_TRACE(smallest);
+            std::filesystem::remove_all(saves);
+            std::filesystem::create_directories(saves);
+            const std::string old = saves + "/old." + extension;
+            WriteFileContent(old, OldContent);
+            CallWithFailingMemory(smallest, [&] { io.SaveToFile(old); });
+            EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the save changed the image";
+            EXPECT_EQ(Entries(saves), std::set<std::string>{"old." + extension});
+            if (io.Aborting()) {
+                ++failures;
+                EXPECT_EQ(io.SaveLastError(), NoMemoryToSaveReason);
+                EXPECT_EQ(FileContent(old), OldContent);
+                continue;
+            }
+            TBrelvixIO reader(nullptr);
+            reader.LoadFromFile(old);
+            EXPECT_FALSE(reader.Aborting()) << "the file saved does not load";
+            EXPECT_EQ(reader.Bitmap()->GetWidth(), 600);
+        }
+        EXPECT_GT(failures, 0) << "no allocation of the save failed";
+    }
+}
+
+// In a process whose address space holds little more than it uses, as
+// under `ulimit -v`, loads of a 12-megapixel photo and saves of it finish
+// or fail with the reason, the old file whole, and nothing escapes.
+TEST_F(OutOfMemoryTest, UnderAnAddressSpaceLimitLoadsAndSavesFinishOrFailWithTheReason)
+{
+    if (!AddressSpaceCanBeLimited)
+        GTEST_SKIP() << "the sanitizers' shadow memory takes the address space";
+    const std::string large = Folder.Path("large");
+    MakeFiles(large, PhotoCommands(large, "4000x3000"));
+    TBrelvixIO io(nullptr);
+    io.LoadFromFile(large + "/photo.png");
+    ASSERT_FALSE(io.Aborting());
+    const std::string saved = large + "/saved";
+    std::filesystem::create_directories(saved);
+    const auto outcome = [&](const std::string& what, bool failed, const std::string& reason) {
+        std::fprintf(stderr, "%s: %s\n", what.c_str(), failed ? reason.c_str() : "finished");
+    };
+    const auto everyRoom = [&] {
+        bool passed = true;
+        int failures = 0;
+        for (const size_t room : {size_t(1) << 20, size_t(4) << 20, size_t(16) << 20}) {
+            const std::string mb = std::to_string(room >> 20) + " MB, ";
+            for (const std::string name : {"photo.tif", "photo.gif", "photo.psd", "photo.jpg"}) {
+                TBrelvixIO loader(nullptr);
+                passed =
+                    CallWithinAddressSpace(room, name, [&] { loader.LoadFromFileAuto(large + "/" + name); }) && passed;
+                outcome(mb + "load " + name, loader.Aborting(), loader.LoadLastError());
+                passed = passed &&
+                    (loader.Aborting() ? loader.LoadLastError() == NoMemoryToLoadReason
+                                       : loader.Bitmap()->GetWidth() == 4000);
+                failures += loader.Aborting() ? 1 : 0;
+            }
+            for (const std::string extension : {"psd", "tif", "jpg", "png"}) {
+                const std::string old = saved + "/old." + extension;
+                WriteFileContent(old, OldContent);
+                passed = CallWithinAddressSpace(room, extension, [&] { io.SaveToFile(old); }) && passed;
+                outcome(mb + "save " + extension, io.Aborting(), io.SaveLastError());
+                passed = passed && io.Bitmap()->GetWidth() == 4000 &&
+                    (!io.Aborting() || (io.SaveLastError() == NoMemoryToSaveReason && FileContent(old) == OldContent));
+                failures += io.Aborting() ? 1 : 0;
+            }
+        }
+        return passed && failures > 0;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(everyRoom() ? 0 : 1), ::testing::ExitedWithCode(0), "not enough memory");
+}
+
+} // namespace formats_out_of_memory
