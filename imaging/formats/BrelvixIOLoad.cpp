@@ -120,6 +120,7 @@ int32_t TBrelvixIO::LoadFormatFromFile(const std::string& fileName, int32_t file
                        [this, fileName, fileType] { LoadFormatFromFile(fileName, fileType); }))
         return -1;
     aborting_ = true;
+    loadLastError_.clear();
     if (!FormatRow(fileType).Read)
         NotSupported(fileType, true);
     if (!PrepareBitmap()) {
@@ -283,6 +284,7 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
         return;
     }
     aborting_ = true;
+    loadLastError_.clear();
     if (!PrepareBitmap()) {
         DoFinishWork();
         return;

@@ -111,15 +111,15 @@ private:
     }
 
     // The parameters; false (and Aborting) for a colour space without a
-    // mapping.
+    // mapping, or a subsampled grid that holds no pixel.
     bool TakeHeader()
     {
         colour_ = ColourOf(*image_);
-        if (!colour_) {
+        grid_ = J2kImageGrid(*image_);
+        if (!colour_ || grid_.Width == 0 || grid_.Height == 0) {
             Abort();
             return false;
         }
-        grid_ = J2kImageGrid(*image_);
         width_ = grid_.Width;
         height_ = grid_.Height;
         request_.ImageCount = 1;

@@ -1,8 +1,10 @@
 #include "imaging/formats/jxr/QkWicPixelFormats.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/jxr/QkWicWideFormats.h"
 #include "platform/core/ByteReader.h"
 
@@ -101,6 +103,11 @@ uint32_t WicRowBytes(const PKPixelFormatGUID& format, int32_t width)
     return uint32_t((uint64_t(WicBitsPerPixel(format).value_or(0)) * uint64_t(width) + 7) / 8);
 }
 
+size_t PackedRowBytes(TQkPixelFormat format, int32_t width)
+{
+    return (size_t(QkBitCount(format)) * size_t(width) + 7) / 8;
+}
+
 void ComplementBytes(uint8_t* bytes, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
@@ -129,7 +136,8 @@ void KeepDecodedRow(const PKPixelFormatGUID& decoded, TQkPixelFormat bitmap, con
     if (const TWideFormat* wide = WideFormatOf(decoded))
         return ConvertWideRow(*wide, in, width, int32_t(WicBitsPerPixel(decoded).value_or(0) / 8), pixels, alpha);
     if (!CarriesAlpha(decoded)) {
-        const size_t bytes = WicRowBytes(decoded, width);
+        // The row kept is the bitmap's, which the decoded format's matches.
+        const size_t bytes = std::min<size_t>(WicRowBytes(decoded, width), PackedRowBytes(bitmap, width));
         std::memcpy(pixels, in, bytes);
         if (bitmap == qkCMYK)
             ComplementBytes(pixels, bytes);

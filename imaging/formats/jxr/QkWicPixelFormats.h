@@ -35,6 +35,8 @@ std::optional<PKPixelFormatGUID> WicFormatOf(TQkPixelFormat format, bool alpha);
 std::optional<uint32_t> WicBitsPerPixel(const PKPixelFormatGUID& format);
 // Bytes of `width` pixels, rounded up to whole bytes.
 uint32_t WicRowBytes(const PKPixelFormatGUID& format, int32_t width);
+// A bitmap row's bytes without its padding.
+size_t PackedRowBytes(TQkPixelFormat format, int32_t width);
 
 // The library's CMYK holds 255 minus each ink; jxrlib's holds the inks.
 void ComplementBytes(uint8_t* bytes, size_t count);

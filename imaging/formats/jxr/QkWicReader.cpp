@@ -118,12 +118,6 @@ constexpr int64_t ReadsAheadPastEnd = 4;
 const char* const NoConversion = "HD Photo: jxrlib cannot convert the pixel format";
 const char* const ShortData = "HD Photo: the coded data does not carry the decoding through a sixteenth of the image";
 
-// A bitmap row's bytes without its padding.
-size_t PackedRowBytes(TQkPixelFormat format, int32_t width)
-{
-    return (size_t(QkBitCount(format)) * size_t(width) + 7) / 8;
-}
-
 void FlagAborting(std::atomic<bool>* aborting)
 {
     if (aborting)

@@ -37,8 +37,8 @@ enum class TScanCall : int32_t {
     FeederSelected,
 };
 
-// Fields in order; both ends run the same program, so integers travel as
-// they are held.
+// Fields in order; both ends are built from this header for the same
+// machine, so integers travel as they are held.
 class TScanMessage {
 public:
     void Int(int32_t value) { Put(&value, sizeof value); }

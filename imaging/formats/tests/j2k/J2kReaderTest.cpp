@@ -298,6 +298,16 @@ TEST_F(J2kReader, TheDecodeLimitCountsPixels)
         EXPECT_FALSE(io.Aborting());
         EXPECT_EQ(io.LoadLastError(), "");
     }
+    // A load that cannot start, having no picture to load into, gives no
+    // earlier load's reason.
+    TBrelvixIO io(nullptr);
+    DecodePixelLimit = 1;
+    io.LoadFromFile(rgb);
+    ASSERT_NE(io.LoadLastError(), "");
+    io.SetAttachedQkBitmap(nullptr);
+    io.LoadJp2FromFile(rgb);
+    EXPECT_TRUE(io.Aborting());
+    EXPECT_EQ(io.LoadLastError(), "");
     DecodePixelLimit = limit;
 }
 
@@ -316,4 +326,9 @@ TEST_F(J2kReader, BadDataAborts)
     EXPECT_FALSE(ReadWith(ReadJpeg2000Image, "not a JPEG 2000 file"));
     EXPECT_FALSE(ReadWith(ReadJpeg2000Image, good.substr(0, good.size() / 2)));
     EXPECT_FALSE(ReadWith(ReadJpeg2000Image, good.substr(0, 40)));
+    // A 1-pixel-wide image area subsampled by 2 holds no pixel at all: its
+    // parameters are no image either.
+    const std::string emptyGrid = std::string(TEST_SOURCE_DIR) + "/malformed/j2k-empty-subsampled-grid.j2k";
+    EXPECT_FALSE(Read(emptyGrid));
+    EXPECT_FALSE(Read(emptyGrid, true));
 }
