@@ -218,11 +218,7 @@ bool TBrelvixProc::MakeResult(const std::function<bool()>& work)
 
 bool TBrelvixProc::SaveOperationUndo(const std::string& caption)
 {
-    if (!FAutoUndo)
-        return true;
-    saveRanOutOfMemory_ = false;
-    SaveUndoWithCaption(caption, qkuImage);
-    return !saveRanOutOfMemory_ || Fail(NoMemoryForUndo);
+    return !FAutoUndo || SaveWithCaption(FUndo, caption, qkuImage) != TUndoSave::OutOfMemory;
 }
 
 bool TBrelvixProc::Resample(int32_t newWidth, int32_t newHeight, TResampleFilter filter)
@@ -463,17 +459,16 @@ bool TBrelvixProc::MakeEntry(TUndoEntry& entry, TQkUndoSource source, std::uniqu
     return false;
 }
 
-// False when nothing at all happens (no event either).
-bool TBrelvixProc::Save(TUndoStack& stack, TQkUndoSource source)
+TBrelvixProc::TUndoSave TBrelvixProc::Save(TUndoStack& stack, TQkUndoSource source)
 {
     const int32_t limit = EffectiveUndoLimit();
     if (limit == 0)
-        return false;
+        return TUndoSave::Skipped;
     if (source == qkuImage) {
         if (!PrepareBitmap({}))
-            return false;
+            return TUndoSave::Skipped;
         if (Bitmap()->GetWidth() < 2 || Bitmap()->GetHeight() < 2)
-            return true;
+            return TUndoSave::NoEntry;
     }
     // The entries the limit pushes out go first, so that the image copy of
     // the last one can take the new image.
@@ -485,37 +480,45 @@ bool TBrelvixProc::Save(TUndoStack& stack, TQkUndoSource source)
     }
     // An entry whose copy cannot be had is not pushed: restored, it would
     // empty the image.
-    saveRanOutOfMemory_ = !FinishesWithinMemory([&] {
-        TUndoEntry entry;
-        if (!MakeEntry(entry, source, std::move(reusable)))
-            return;
-        stack.push_back(std::move(entry));
-        ++FPushCount;
-    });
-    return true;
+    TUndoSave outcome = TUndoSave::NoEntry;
+    if (!FinishesWithinMemory([&] {
+            TUndoEntry entry;
+            if (!MakeEntry(entry, source, std::move(reusable)))
+                return;
+            stack.push_back(std::move(entry));
+            outcome = TUndoSave::Pushed;
+        }))
+        outcome = TUndoSave::OutOfMemory;
+    return outcome;
 }
 
-void TBrelvixProc::SaveUndo(TQkUndoSource source)
+TBrelvixProc::TUndoSave TBrelvixProc::SaveTo(TUndoStack& stack, TQkUndoSource source)
 {
-    if (Save(FUndo, source) && OnSaveUndo)
+    const bool undo = &stack == &FUndo;
+    const TUndoSave outcome = Save(stack, source);
+    if (outcome == TUndoSave::OutOfMemory)
+        Fail(undo ? NoMemoryForUndo : NoMemoryForRedo);
+    if (undo && outcome != TUndoSave::Skipped && OnSaveUndo)
         OnSaveUndo(this, source);
+    return outcome;
 }
 
-void TBrelvixProc::SaveRedo(TQkUndoSource source) { Save(FRedo, source); }
+void TBrelvixProc::SaveUndo(TQkUndoSource source) { SaveTo(FUndo, source); }
 
-bool TBrelvixProc::SaveWithCaption(TUndoStack& stack, const std::string& caption, TQkUndoSource source)
+bool TBrelvixProc::SaveUndoEntry(TQkUndoSource source) { return SaveTo(FUndo, source) == TUndoSave::Pushed; }
+
+void TBrelvixProc::SaveRedo(TQkUndoSource source) { SaveTo(FRedo, source); }
+
+TBrelvixProc::TUndoSave TBrelvixProc::SaveWithCaption(TUndoStack& stack, const std::string& caption,
+                                                      TQkUndoSource source)
 {
     if (!PrepareBitmap({}) || Bitmap()->GetWidth() < 2 || Bitmap()->GetHeight() < 2)
-        return false;
-    const uint64_t pushesBefore = FPushCount;
-    if (&stack == &FUndo)
-        SaveUndo(source);
-    else
-        SaveRedo(source);
-    if (FPushCount == pushesBefore || stack.empty())
-        return false;
-    stack.back().Caption = caption;
-    return true;
+        return TUndoSave::Skipped;
+    const TUndoSave outcome = SaveTo(stack, source);
+    // The event's handler may have emptied the stack.
+    if (outcome == TUndoSave::Pushed && !stack.empty())
+        stack.back().Caption = caption;
+    return outcome;
 }
 
 void TBrelvixProc::SaveUndoWithCaption(const std::string& caption, TQkUndoSource source)
@@ -557,16 +560,14 @@ void TBrelvixProc::UndoFrom(int32_t position, bool saveRedo)
     if (!PrepareBitmap({}) || !EntryAt(FUndo, position))
         return;
     TUndoEntry& entry = FUndo[FUndo.size() - 1 - position];
-    if (saveRedo) {
-        saveRanOutOfMemory_ = false;
-        SaveRedo(entry.Source);
-        // Without the redo entry the image as it is now could not come back.
-        if (saveRanOutOfMemory_) {
-            Fail(NoMemoryForRedo);
-            return;
-        }
-    }
-    Restore(entry);
+    const TUndoSave redo = saveRedo ? SaveTo(FRedo, entry.Source) : TUndoSave::Skipped;
+    // Without the redo entry the image as it is now could not come back.
+    if (redo == TUndoSave::OutOfMemory)
+        return;
+    // A redo entry of an undo that did not happen would bring back what is
+    // already there; one whose restore began holds what was before it.
+    if (Restore(entry) == TRestore::Nothing && redo == TUndoSave::Pushed)
+        FRedo.pop_back();
 }
 
 void TBrelvixProc::Redo() { RedoFrom(0); }
@@ -578,20 +579,21 @@ void TBrelvixProc::RedoFrom(int32_t position)
     Restore(FRedo[FRedo.size() - 1 - position]);
 }
 
-void TBrelvixProc::Restore(TUndoEntry& entry)
+TBrelvixProc::TRestore TBrelvixProc::Restore(TUndoEntry& entry)
 {
-    if (entry.Source == qkuImage) {
-        RestoreImage(entry);
-        return;
-    }
-    if (entry.Stream && !FinishesWithinMemory([&] { RestoreStream(entry); }))
+    if (entry.Source == qkuImage)
+        return RestoreImage(entry);
+    if (entry.Stream && !FinishesWithinMemory([&] { RestoreStream(entry); })) {
         Fail(NoMemoryToRestore);
+        return TRestore::Partly;
+    }
+    return TRestore::Whole;
 }
 
-void TBrelvixProc::RestoreImage(TUndoEntry& entry)
+TBrelvixProc::TRestore TBrelvixProc::RestoreImage(TUndoEntry& entry)
 {
     if (!entry.Image)
-        return;
+        return TRestore::Whole;
     IBrelvixView* view = AttachedImageView();
     TQkBitmap* target = Bitmap();
     if (view && entry.LayerIndex >= 0 && view->GetLayerCount() > 0)
@@ -603,10 +605,11 @@ void TBrelvixProc::RestoreImage(TUndoEntry& entry)
     if (!FinishesWithinMemory([&] { restored.Assign(entry.Image.get()); }) ||
         restored.IsEmpty() != entry.Image->IsEmpty()) {
         Fail(NoMemoryToRestore);
-        return;
+        return TRestore::Nothing;
     }
     target->TakeOver(restored);
     NotifyImageChanged();
+    return TRestore::Whole;
 }
 
 void TBrelvixProc::RestoreStream(TUndoEntry& entry)

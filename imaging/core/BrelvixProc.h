@@ -169,7 +169,11 @@ public:
     virtual int32_t GetRedoCount() const { return static_cast<int32_t>(FRedo.size()); }
     virtual std::string GetRedoCaption(int32_t position) const;
     virtual std::string GetUndoCaption(int32_t position) const;
+    // Sets LastError when the entry runs out of memory; OnSaveUndo is raised
+    // whether or not an entry was made, once the limit lets any be made.
     virtual void SaveUndo(TQkUndoSource source);
+    // SaveUndo, true when it pushed an entry.
+    bool SaveUndoEntry(TQkUndoSource source);
     virtual void SaveUndoWithCaption(const std::string& caption, TQkUndoSource source);
     virtual void DropLastUndo();
     virtual void ClearUndoStack();
@@ -199,6 +203,11 @@ private:
         std::unique_ptr<TMemoryStream> Stream;
     };
     using TUndoStack = std::vector<TUndoEntry>;
+    // What a save came to: Skipped when nothing at all happens (no event
+    // either), NoEntry when there is nothing of the source to save.
+    enum class TUndoSave : uint8_t { Skipped, NoEntry, Pushed, OutOfMemory };
+    // What a restore that may run out of memory changed.
+    enum class TRestore : uint8_t { Whole, Nothing, Partly };
 
     // Sets LastError; returns false for the operation to return.
     bool Fail(std::string message);
@@ -230,13 +239,16 @@ private:
     IBrelvixVect* AttachedVectorView() const;
     int32_t EffectiveUndoLimit() const { return FUndoLimit > 0 ? FUndoLimit : 0; }
 
-    bool Save(TUndoStack& stack, TQkUndoSource source);
+    TUndoSave Save(TUndoStack& stack, TQkUndoSource source);
+    // Save with LastError set when out of memory, and OnSaveUndo for the
+    // undo stack.
+    TUndoSave SaveTo(TUndoStack& stack, TQkUndoSource source);
     bool MakeEntry(TUndoEntry& entry, TQkUndoSource source, std::unique_ptr<TQkBitmap> reusable);
-    bool SaveWithCaption(TUndoStack& stack, const std::string& caption, TQkUndoSource source);
+    TUndoSave SaveWithCaption(TUndoStack& stack, const std::string& caption, TQkUndoSource source);
     // A restore that cannot be made for want of memory leaves the image as
     // it was (a layer or object restore may have begun) and sets LastError.
-    void Restore(TUndoEntry& entry);
-    void RestoreImage(TUndoEntry& entry);
+    TRestore Restore(TUndoEntry& entry);
+    TRestore RestoreImage(TUndoEntry& entry);
     void RestoreStream(TUndoEntry& entry);
     void RestoreLayers(TMemoryStream& stream);
     static const TUndoEntry* EntryAt(const TUndoStack& stack, int32_t position);
@@ -252,10 +264,6 @@ private:
     TUndoStack FRedo;
     TQkLocation FUndoLocation = qkFile;
     int32_t FUndoLimit = 1;
-    // Counts pushed entries, so a caption finds the entry just saved.
-    uint64_t FPushCount = 0;
-    // The last save had an entry to make and could not hold it.
-    bool saveRanOutOfMemory_ = false;
     std::unique_ptr<TIPDialogParams> FIPDialogParams = std::make_unique<TIPDialogParams>();
     std::string FLastError;
 };

@@ -58,7 +58,7 @@ TBrelvixView::~TBrelvixView()
         navigatorMaster_->ForgetNavigator();
     // Components working on the image hear of the end while it exists.
     ReleaseBitmapChangeHandlers();
-    // The processor leaves the view's components while the view is whole.
+    // The processor lets go of the view while the view is whole.
     processor_.reset();
     DrawDibClose(std::move(drawDib_));
 }

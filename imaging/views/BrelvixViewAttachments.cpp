@@ -19,12 +19,13 @@ TBrelvixIO& TBrelvixView::GetIO()
     return *io_;
 }
 
-// Owned by the view, the processor keeps undo entries (AutoUndo) as every
-// processor with an owner does.
+// Owned by the view alone, the processor keeps undo entries (AutoUndo) as
+// every processor with an owner does.
 TBrelvixProc& TBrelvixView::GetProcessor()
 {
     if (!processor_) {
-        processor_ = std::make_unique<TBrelvixProc>(this);
+        processor_ = std::make_unique<TBrelvixProc>(nullptr);
+        processor_->SetAutoUndo(true);
         processor_->SetAttachedBrelvix(this);
         processor_->OnProgress = OnProgress;
         processor_->OnFinishWork = OnFinishWork;

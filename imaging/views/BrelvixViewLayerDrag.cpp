@@ -24,6 +24,8 @@ void TBrelvixView::DrawInteractionHint()
     }
 }
 
+// A drag goes on when its undo entry runs out of memory: it moves, sizes or
+// turns the layer's frame, no pixel, and the user can drag it back.
 bool TBrelvixView::SaveLayerUndo(TQkUndoSource source)
 {
     if (layerDrag_.FirstStep() && LayerDragUndo) {

@@ -4,6 +4,7 @@
 #include "testing/failing/FailingAllocations.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -23,8 +24,11 @@ void* Allocate(size_t size) noexcept { return Refuses(size) ? nullptr : std::mal
 void* AllocateAligned(size_t size, std::align_val_t alignment) noexcept
 {
     const auto align = static_cast<size_t>(alignment);
+    // A size within an alignment of the largest one would wrap round to a small block.
+    if (Refuses(size) || size > SIZE_MAX - (align - 1))
+        return nullptr;
     const size_t rounded = (size + align - 1) / align * align;
-    return Refuses(size) ? nullptr : std::aligned_alloc(align, rounded != 0 ? rounded : align);
+    return std::aligned_alloc(align, rounded != 0 ? rounded : align);
 }
 
 void* Required(void* block)

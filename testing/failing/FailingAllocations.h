@@ -10,7 +10,9 @@
 
 // ThreadSanitizer's runtime brings allocation functions of its own, which a program cannot
 // replace: under it no request fails, and the tests that need failures are skipped.
-#if defined(__has_feature)
+#if defined(__SANITIZE_THREAD__)
+#define FAILING_ALLOCATIONS_UNAVAILABLE 1
+#elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
 #define FAILING_ALLOCATIONS_UNAVAILABLE 1
 #endif

@@ -286,6 +286,10 @@ private:
     void FitAlphaToSize();
     uint8_t* PixelAddress(int32_t x, int32_t y, int32_t bytes) { return GetScanline(y) + x * bytes; }
     void ConvertStoreFormat(TQkPixelFormat format);
+    // CopyAndConvertFormat from an image that must stay as it is: a step
+    // through 24-bit RGB is taken in a copy. False when that copy cannot be
+    // allocated.
+    bool ConvertFromUnchanged(TQkBitmap& source);
 
     // Storage
     TQkPixelBlock FBlock;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -72,31 +73,42 @@ std::filesystem::path FolderOf(const std::filesystem::path& top, const std::stri
     return std::filesystem::is_directory(folder, error) ? folder : top;
 }
 
-} // namespace
-
-std::string ReadCgroupFile(const std::string& name)
+// The folder of the process's cgroup below `top` in the hierarchy whose
+// controllers the line names; nothing when no line names them.
+std::optional<std::filesystem::path> CgroupFolder(const std::string& membership, const std::string& controller,
+                                                  const std::filesystem::path& top)
 {
     std::string path;
-    if (!CgroupPath(ProcessMembership(), "", path))
+    if (!CgroupPath(membership, controller, path))
+        return std::nullopt;
+    return FolderOf(top, path);
+}
+
+} // namespace
+
+std::string ReadCgroupFile(const std::string& name, const std::string& membership, const std::string& root)
+{
+    const std::optional<std::filesystem::path> folder =
+        CgroupFolder(membership, "", std::filesystem::path(root).lexically_normal());
+    if (!folder)
         return std::string();
-    std::ifstream file(std::string(CgroupRoot) + path + "/" + name);
+    std::ifstream file(*folder / name);
     std::string line;
     std::getline(file, line);
     return line;
 }
 
+std::string ReadCgroupFile(const std::string& name) { return ReadCgroupFile(name, ProcessMembership(), CgroupRoot); }
+
 int64_t CgroupMemoryLimit(const std::string& membership, const std::string& root)
 {
     int64_t limit = std::numeric_limits<int64_t>::max();
-    std::string path;
-    if (CgroupPath(membership, "", path)) {
-        const std::filesystem::path top = std::filesystem::path(root).lexically_normal();
-        limit = std::min(limit, TightestLimit(FolderOf(top, path), top, "memory.max"));
-    }
-    if (CgroupPath(membership, "memory", path)) {
-        const std::filesystem::path top = (std::filesystem::path(root) / "memory").lexically_normal();
-        limit = std::min(limit, TightestLimit(FolderOf(top, path), top, "memory.limit_in_bytes"));
-    }
+    const std::filesystem::path v2 = std::filesystem::path(root).lexically_normal();
+    if (const std::optional<std::filesystem::path> folder = CgroupFolder(membership, "", v2))
+        limit = std::min(limit, TightestLimit(*folder, v2, "memory.max"));
+    const std::filesystem::path v1 = (std::filesystem::path(root) / "memory").lexically_normal();
+    if (const std::optional<std::filesystem::path> folder = CgroupFolder(membership, "memory", v1))
+        limit = std::min(limit, TightestLimit(*folder, v1, "memory.limit_in_bytes"));
     return limit;
 }
 

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 
-// The first whitespace-separated words of a file of the process's cgroup
-// folder ("memory.max", "cpu.max"); empty when the process has no cgroup v2
-// or the file cannot be read.
+// The first line of a file of the process's cgroup v2 folder ("cpu.max"),
+// found as CgroupMemoryLimit finds it; empty when the process has no cgroup
+// v2 or the file cannot be read. `membership` and `root` as below.
+std::string ReadCgroupFile(const std::string& name, const std::string& membership, const std::string& root);
+// The same for the running process.
 std::string ReadCgroupFile(const std::string& name);
 
 // The memory the process's cgroup and every cgroup above it let it hold, the

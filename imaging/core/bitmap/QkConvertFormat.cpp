@@ -286,23 +286,46 @@ bool TQkBitmap::ConvertToPixelFormat(TQkPixelFormat format)
     FWidth = old.FWidth;
     FHeight = old.FHeight;
     FPixelFormat = format;
-    if (!AllocatePixels()) {
-        // The image stays as it was rather than being lost.
+    // The image stays as it was rather than being lost, also when memory
+    // runs out midway.
+    const auto giveBack = [&] {
+        if (FAlphaChannel)
+            old.FAlphaChannel = std::move(FAlphaChannel);
         old.TransferStorageTo(*this);
         FDirty = false;
-        return false;
-    }
-    FDirty = false;
-    FIsAlphaChannel = old.FIsAlphaChannel;
-    FAlphaChannel = std::move(old.FAlphaChannel);
+    };
+    bool converted = false;
     try {
-        CopyAndConvertFormat(old);
+        converted = AllocatePixels();
+        if (converted) {
+            FDirty = false;
+            FIsAlphaChannel = old.FIsAlphaChannel;
+            FAlphaChannel = std::move(old.FAlphaChannel);
+            converted = ConvertFromUnchanged(old);
+        }
     } catch (...) {
-        // A conversion that runs out of memory midway gives the image back.
-        old.FAlphaChannel = std::move(FAlphaChannel);
-        old.TransferStorageTo(*this);
+        giveBack();
         throw;
     }
+    if (!converted)
+        giveBack();
+    return converted;
+}
+
+bool TQkBitmap::ConvertFromUnchanged(TQkBitmap& source)
+{
+    if (!GoesThroughRGB(source.GetPixelFormat(), GetPixelFormat(), FBilevelMethod)) {
+        CopyAndConvertFormat(source);
+        return true;
+    }
+    // The copy costs no more than converting `source` itself would: that
+    // too holds the image in both formats until it is done.
+    TQkBitmap rgb;
+    rgb.SetLocation(source.Location());
+    if (!rgb.Allocate(FWidth, FHeight, qk24RGB))
+        return false;
+    rgb.CopyAndConvertFormat(source);
+    CopyAndConvertFormat(rgb);
     return true;
 }
 

@@ -13,14 +13,22 @@ constexpr int64_t FallbackShare = 33554432;
 std::atomic<int64_t> held{0};
 std::atomic<int64_t> budgetOverride{-1};
 
-} // namespace
-
-int64_t PixelMemoryShare()
+int64_t ComputePixelMemoryShare()
 {
     const int64_t total = GetPhysicalMemory(false);
     if (total == 0)
         return FallbackShare;
     return static_cast<int64_t>(static_cast<long double>(total) / 1.3L);
+}
+
+} // namespace
+
+// Read once, at the first bitmap: every budgeted block asks for it, and the
+// memory and cgroup files are not worth a read each time.
+int64_t PixelMemoryShare()
+{
+    static const int64_t share = ComputePixelMemoryShare();
+    return share;
 }
 
 int64_t PixelMemoryBudget()

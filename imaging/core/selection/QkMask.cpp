@@ -16,6 +16,22 @@ int32_t MaskRowLength(int32_t width, int32_t bitsPerPixel)
     return static_cast<int32_t>((static_cast<int64_t>(width) * bitsPerPixel + 31) / 32 * 4);
 }
 
+// Clears a copied row past its first `width` pixels up to `bytes`: the padding
+// of a row cut narrower would otherwise come back selected when the mask
+// grows again.
+void ClearPastWidth(uint8_t* row, int32_t width, int32_t bitsPerPixel, size_t bytes)
+{
+    const auto bits = static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel);
+    if (bits >= bytes * 8)
+        return;
+    size_t whole = bits / 8;
+    if (bits % 8 != 0) {
+        row[whole] &= static_cast<uint8_t>(0xFF00 >> (bits % 8));
+        ++whole;
+    }
+    std::memset(row + whole, 0, bytes - whole);
+}
+
 // An edge of a polygon between its upper and lower end, stepped one row at
 // a time with an integer error term, or moved to any row at once.
 // 64-bit, so vertices far apart cannot overflow the steps.
@@ -126,13 +142,17 @@ void TQkMask::Resize(int32_t newWidth, int32_t newHeight)
     TQkMask old;
     std::swap(old.plane_, plane_);
     std::swap(old.FRowLen, FRowLen);
+    const int32_t oldWidth = FWidth;
     const int32_t oldHeight = FHeight;
     const int32_t left = FLeft, top = FTop, right = FRight, bottom = FBottom;
     AllocateBits(newWidth, newHeight, FBitsPerPixel);
     const int32_t rows = std::min(oldHeight, FHeight);
     const auto bytes = static_cast<size_t>(std::min(old.FRowLen, FRowLen));
-    for (int32_t y = 0; y < rows; ++y)
-        std::memcpy(GetScanline(y), old.plane_.Data() + static_cast<size_t>(oldHeight - 1 - y) * old.FRowLen, bytes);
+    for (int32_t y = 0; y < rows; ++y) {
+        uint8_t* row = GetScanline(y);
+        std::memcpy(row, old.plane_.Data() + static_cast<size_t>(oldHeight - 1 - y) * old.FRowLen, bytes);
+        ClearPastWidth(row, std::min(oldWidth, FWidth), FBitsPerPixel, bytes);
+    }
     // A one-column box is a box too.
     if (left != EmptyBoxLeft) {
         FLeft = left;

@@ -74,7 +74,9 @@ inline void CallWithFailingMemory(size_t smallest, const std::function<void()>& 
 
 // The sanitizers reserve terabytes of address space for their shadow memory: under them no
 // address-space limit can be set.
-#if defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FAILING_MEMORY_SANITIZED 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define FAILING_MEMORY_SANITIZED 1
 #endif

@@ -13,6 +13,7 @@
 
 #include "QkBitmapTestSupport.h"
 #include "imaging/core/BrelvixProc.h"
+#include "imaging/core/QkSettings.h"
 #include "imaging/core/tests/FailingMemory.h"
 
 namespace operations_out_of_memory {
@@ -91,6 +92,14 @@ class OperationsOutOfMemoryTest : public ::testing::Test {
 protected:
     OperationsOutOfMemoryTest() : proc(new TBrelvixProc(&owner)) { proc->SetUndoLocation(qkMemory); }
 
+    // Fills `image` with the picture and works on it; its content.
+    std::vector<uint8_t> AttachPicture(TQkBitmap& image)
+    {
+        FillPicture(image);
+        proc->AttachBitmap(&image);
+        return Content(image);
+    }
+
     TComponent owner{nullptr};
     TBrelvixProc* proc;
 };
@@ -138,9 +147,7 @@ TEST_F(OperationsOutOfMemoryTest, AnUndoOrRedoThatRunsOutOfMemoryLeavesTheImageA
     if (!AllocationsCanFail)
         GTEST_SKIP() << "ThreadSanitizer's allocation functions cannot be replaced";
     TQkBitmap image;
-    FillPicture(image);
-    const std::vector<uint8_t> before = Content(image);
-    proc->AttachBitmap(&image);
+    const std::vector<uint8_t> before = AttachPicture(image);
     ASSERT_TRUE(proc->Resample(1800, 1350, rfTriangle));
     TQkBitmap resampled;
     resampled.Assign(&image);
@@ -154,6 +161,7 @@ TEST_F(OperationsOutOfMemoryTest, AnUndoOrRedoThatRunsOutOfMemoryLeavesTheImageA
         if (Content(image) == after) {
             ++failures;
             EXPECT_EQ(proc->LastError().substr(0, 24), "There is not enough memo");
+            EXPECT_EQ(proc->GetRedoCount(), 0) << "a redo entry of the undo that did not happen";
             continue;
         }
         EXPECT_TRUE(Content(image) == before);
@@ -163,6 +171,32 @@ TEST_F(OperationsOutOfMemoryTest, AnUndoOrRedoThatRunsOutOfMemoryLeavesTheImageA
         EXPECT_TRUE(redone == after || redone == before) << "a redo left neither image";
     }
     EXPECT_GT(failures, 0);
+}
+
+// An undo to a larger image whose copy cannot be had in memory, while the
+// redo entry of the smaller one can in a temporary file, leaves no redo
+// entry: redone, it would bring back what is already there.
+TEST_F(OperationsOutOfMemoryTest, AnUndoThatCannotBeHadLeavesNoRedoEntry)
+{
+    if (!AllocationsCanFail)
+        GTEST_SKIP() << "ThreadSanitizer's allocation functions cannot be replaced";
+    TQkBitmap image;
+    const std::vector<uint8_t> before = AttachPicture(image);
+    proc->SetUndoLocation(qkFile);
+    ASSERT_TRUE(proc->Resample(600, 450, rfTriangle));
+    const std::vector<uint8_t> after = Content(image);
+    FileFallbackOnMemoryFailure = false;
+    RowBlocksAllowed = false;
+    CallWithFailingMemory(size_t(1) << 20, [&] { proc->Undo(true); });
+    FileFallbackOnMemoryFailure = true;
+    RowBlocksAllowed = true;
+    EXPECT_TRUE(Content(image) == after);
+    EXPECT_EQ(proc->LastError().substr(0, 24), "There is not enough memo");
+    EXPECT_EQ(proc->GetRedoCount(), 0);
+
+    proc->Undo(true);
+    EXPECT_TRUE(Content(image) == before);
+    EXPECT_EQ(proc->GetRedoCount(), 1);
 }
 
 // In a process whose address space holds little more than it uses, as

@@ -383,7 +383,6 @@ TEST_F(SelectionEditTest, TheViewsProcessorUndoesToTheImagesOwnFormat)
 {
     using namespace view_selection_edit_test;
     TBrelvixProc& processor = view->GetProcessor();
-    EXPECT_EQ(processor.Owner(), view);
     EXPECT_TRUE(processor.AutoUndo());
     view->SetLegacyBitmap(false);
     TQkBitmap& image = *view->GetImageBitmap();

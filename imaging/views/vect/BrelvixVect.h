@@ -275,7 +275,8 @@ public:
     bool ObjAutoUndo = false;
     TQkVUndoMode ObjUndoMode = qkumSeparated;
     void SaveUndoAuto();
-    void SaveObjUndo();
+    // False when the limit lets no snapshot be kept.
+    bool SaveObjUndo();
     void PushObjUndo(std::unique_ptr<TMemoryStream> stream);
     void DropLastObjUndo();
     void ClearObjUndo();

@@ -7,26 +7,30 @@
 
 // ---- Undo ----
 
+// Only a snapshot that was pushed counts as taken: dropping one that was not
+// would drop an older, unrelated entry.
 void TBrelvixVect::SaveUndoAuto()
 {
-    snapshotTaken_ = ObjAutoUndo;
+    snapshotTaken_ = false;
     if (!ObjAutoUndo)
         return;
-    if (ObjUndoMode == qkumSeparated)
-        SaveObjUndo();
-    else
-        GetProcessor().SaveUndo(qkuObject);
+    // The save's event may destroy the view.
+    const std::weak_ptr<bool> alive = Lifetime();
+    const bool taken = ObjUndoMode == qkumSeparated ? SaveObjUndo() : GetProcessor().SaveUndoEntry(qkuObject);
+    if (!alive.expired())
+        snapshotTaken_ = taken;
 }
 
-void TBrelvixVect::SaveObjUndo()
+bool TBrelvixVect::SaveObjUndo()
 {
     if (ObjUndoLimit == 0)
-        return;
+        return false;
     auto snapshot = std::make_unique<TMemoryStream>();
     SaveObjectsToStream(*snapshot);
     PushObjUndo(std::move(snapshot));
     if (OnSaveUndo)
         OnSaveUndo(this, qkuObject);
+    return true;
 }
 
 void TBrelvixVect::PushObjUndo(std::unique_ptr<TMemoryStream> stream)

@@ -69,6 +69,28 @@ TEST(CgroupMemoryLimit, IsTheTightestOfTheProcessCgroupAndThoseAboveIt)
     }
 }
 
+// A cgroup file is read from the folder the memory limit is read from: the
+// process's own, or the top in a container that sees its cgroup there.
+TEST(ReadCgroupFile, FindsTheFolderTheMemoryLimitIsReadFrom)
+{
+    struct Case {
+        const char* Name;
+        const char* Membership;
+        std::string Quota;
+    };
+    const std::vector<Case> cases = {
+        {"own folder", "0::/box/run\n", "50000 100000"},
+        {"container", "0::/docker/4f2a\n", "200000 100000"},
+        {"no cgroup v2", "4:memory:/box/run\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TestFolder root;
+        WriteTree(root, {{"cpu.max", "200000 100000"}, {"box/run/cpu.max", "50000 100000"}});
+        EXPECT_EQ(ReadCgroupFile("cpu.max", c.Membership, root.Path()), c.Quota);
+    }
+}
+
 // The pixel budget and the bitmap threshold are the test's; temporary files
 // go to a test folder.
 class MemoryBudgetTest : public ::testing::Test {

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "imaging/core/QkStartup.h"
 #include "imaging/core/bitmap/QkBilevel.h"
 #include "imaging/core/colour/QkColorRoutines.h"
+#include "imaging/core/tests/FailingMemory.h"
 #include "imaging/core/tests/QkBitmapTestSupport.h"
 #include "platform/gfx/Bitmap.h"
 
@@ -445,6 +447,47 @@ TEST_F(PixelFormatConversionTest, ColourImagesGetAQuantizedPalette)
     for (int32_t y = 0; y < 20; ++y)
         for (int32_t x = 0; x < 40; ++x)
             EXPECT_LT(many.GetPixel8(x, y), 16);
+}
+
+// Pairs that go through 24-bit RGB, converted while ever smaller requests fail: each
+// conversion finishes as it does with memory to spare, or fails and gives the image back in
+// its own format, not as the 24-bit step it had reached.
+TEST_F(PixelFormatConversionTest, AConversionThroughRGBThatRunsOutOfMemoryGivesTheImageBack)
+{
+    if (!AllocationsCanFail)
+        GTEST_SKIP() << "ThreadSanitizer's allocation functions cannot be replaced";
+    const std::pair<TQkPixelFormat, TQkPixelFormat> pairs[] = {{qkRGB48, qk8p},
+                                                               {qkCMYK, qk8p},
+                                                               {qkCIELab, qk8g},
+                                                               {qk32RGB, qk8p}};
+    for (const auto& [from, to] : pairs) {
+        SCOPED_TRACE(testing::Message() << "from " << int(from) << " to " << int(to));
+        TQkBitmap original(300, 200, qk24RGB);
+        FillPattern(original);
+        ASSERT_TRUE(original.ConvertToPixelFormat(from));
+        const std::vector<uint8_t> before = RowBytes(original);
+        TQkBitmap spare;
+        spare.Assign(&original);
+        ASSERT_TRUE(spare.ConvertToPixelFormat(to));
+        const std::vector<uint8_t> done = RowBytes(spare);
+        int failures = 0;
+        for (int shift = 20; shift >= 8; shift -= 2) {
+            SCOPED_TRACE(testing::Message() << "requests from " << (size_t(1) << shift) << " bytes fail");
+            TQkBitmap image;
+            image.Assign(&original);
+            bool converted = false;
+            {
+                const TFailingMemory failing(size_t(1) << shift);
+                try {
+                    converted = image.ConvertToPixelFormat(to);
+                } catch (const std::bad_alloc&) {}
+            }
+            failures += converted ? 0 : 1;
+            EXPECT_EQ(int(image.GetPixelFormat()), int(converted ? to : from));
+            EXPECT_TRUE(RowBytes(image) == (converted ? done : before));
+        }
+        EXPECT_GT(failures, 0) << "no allocation of the conversion failed";
+    }
 }
 
 } // namespace

@@ -188,6 +188,22 @@ TEST(MaskTest, ResizeKeepsTheTopLeft)
     EXPECT_EQ(mask.Bottom(), 2);
 }
 
+// What a narrower size cut off stays cut off when the mask grows back, at a width
+// that ends inside a byte and at one that ends on a byte's edge.
+TEST(MaskTest, ResizeBackToAWiderSizeBringsNoCutPixelBack)
+{
+    for (const auto& [bits, narrower] : {std::pair{1, 97}, {1, 96}, {8, 97}}) {
+        SCOPED_TRACE(testing::Message() << bits << " bits, " << narrower << " pixels");
+        TQkMask mask;
+        mask.AllocateBits(100, 2, bits);
+        mask.Fill(255);
+        mask.Resize(narrower, 2);
+        mask.Resize(100, 2);
+        for (int32_t x = 0; x < 100; ++x)
+            ASSERT_EQ(mask.GetPixel(x, 1) != 0, x < narrower) << "pixel " << x;
+    }
+}
+
 TEST(MaskTest, BitmapExchangeRoundTrips)
 {
     for (int32_t bits : {1, 8}) {

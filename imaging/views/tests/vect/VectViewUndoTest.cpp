@@ -26,6 +26,19 @@ protected:
         text.Text = "before";
         return view->AddObjectRecord(text);
     }
+    // Starts over in `mode` with room for 10 snapshots: the box, moved 10
+    // to the right, and the text; returns the text.
+    int32_t MovedBoxAndText(TQkVUndoMode mode)
+    {
+        view->RemoveAllObjects();
+        view->ObjUndoMode = mode;
+        view->ObjUndoLimit = 10;
+        view->GetProcessor().SetUndoLimit(10);
+        box = AddBox(20, 20, 60, 60, clRed);
+        const int32_t text = AddText();
+        Drag({40, 40}, {50, 40});
+        return text;
+    }
     // Takes back the newest snapshot: the processor's Undo, or the newest
     // own snapshot streamed back in.
     void Undo()
@@ -101,13 +114,7 @@ TEST_F(VectViewUndo, AnEditAfterF2IsUndoneAloneAndACancelledEditLeavesNoStep)
 {
     for (const TQkVUndoMode mode : {qkumSeparated, qkumShared}) {
         SCOPED_TRACE(testing::Message() << "undo mode " << int(mode));
-        view->RemoveAllObjects();
-        view->ObjUndoMode = mode;
-        view->ObjUndoLimit = 10;
-        view->GetProcessor().SetUndoLimit(10);
-        box = AddBox(20, 20, 60, 60, clRed);
-        const int32_t text = AddText();
-        Drag({40, 40}, {50, 40});
+        const int32_t text = MovedBoxAndText(mode);
         ASSERT_EQ(Record(box).X1, 30);
         ClickImage(150, 115);
         const int32_t steps = Snapshots();
@@ -135,6 +142,30 @@ TEST_F(VectViewUndo, AnEditAfterF2IsUndoneAloneAndACancelledEditLeavesNoStep)
         Press(VK_ESCAPE);
         EXPECT_EQ(Record(text).Text, "before");
         EXPECT_EQ(Snapshots(), kept) << "Escape after a double click";
+    }
+}
+
+// A press or an F2 whose snapshot was not kept (a limit lowered to 0, or no
+// memory for it) has nothing to take back when it changes nothing: the older
+// snapshots stay.
+TEST_F(VectViewUndo, AGestureWithoutASnapshotTakesNoOlderOneBack)
+{
+    for (const TQkVUndoMode mode : {qkumSeparated, qkumShared}) {
+        SCOPED_TRACE(testing::Message() << "undo mode " << int(mode));
+        const int32_t text = MovedBoxAndText(mode);
+        const int32_t kept = Snapshots();
+        ASSERT_GT(kept, 0);
+        view->ObjUndoLimit = 0;
+        view->GetProcessor().SetUndoLimit(0);
+
+        ClickImage(250, 180);
+        EXPECT_EQ(Snapshots(), kept) << "a click that changes nothing";
+        view->SelectObjectAndNotify(text);
+        Focus(*view);
+        Press(VK_F2);
+        ASSERT_TRUE(view->IsEditing());
+        Press(VK_ESCAPE);
+        EXPECT_EQ(Snapshots(), kept) << "Escape after F2";
     }
 }
 
