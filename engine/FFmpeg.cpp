@@ -18,6 +18,8 @@ TCriticalSection CodecListLock;
 namespace {
 
 constexpr uint32_t StopWaitStepMs = 20;
+// The reason of a failure that raised no standard exception.
+constexpr const char* UnknownErrorText = "Unknown error";
 
 // The options context of one file being opened, released whatever happens.
 class TFileOptions {
@@ -88,12 +90,14 @@ TConvertThread* TCustomFFmpeg::Start(bool Threaded, TThreadPriority Priority)
     try {
         return StartWorker(Priority);
     } catch (const std::exception& e) {
-        // No thread could be made for it (memory or threads ran short): the task fails alone, its
-        // end reported here, and the next one starts.
         NoteException(e.what());
-        End();
-        return nullptr;
+    } catch (...) {
+        NoteException(UnknownErrorText);
     }
+    // No worker could be made for it (memory or threads ran short, whatever was raised): the task
+    // fails alone, its end reported here, and the next one starts.
+    End();
+    return nullptr;
 }
 
 TConvertThread* TCustomFFmpeg::StartWorker(TThreadPriority priority)
@@ -139,7 +143,7 @@ void TCustomFFmpeg::RunStep(void (TCustomFFmpeg::*step)())
     } catch (const std::exception& e) {
         NoteException(e.what());
     } catch (...) {
-        NoteException("Unknown error");
+        NoteException(UnknownErrorText);
     }
 }
 

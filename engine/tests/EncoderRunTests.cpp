@@ -214,30 +214,36 @@ TEST_F(EncoderRun, FailingTaskIsReportedWithItsErrorAndTheRunGoesOn)
 }
 
 // Memory runs short for one task: in its run, or for its worker as the run starts (in
-// StartTask) or as the task before it ends (on that task's worker). That task fails alone, with
-// the reason; the others run, the end is announced, and the list clears and frees at once. A
-// task without a worker used to raise out of StartTask, or out of the ending task's notice, and
-// the run never ended: a stop or a close then waited for good for the worker that never was.
-TEST_F(EncoderRun, ATaskShortOfMemoryFailsAloneAndTheRunGoesOn)
+// StartTask) or as the task before it ends (on that task's worker); or its worker's maker raises
+// no standard exception. That task fails alone, with the reason; the others run, the end is
+// announced, and the list clears and frees at once. A task without a worker used to raise out of
+// StartTask, or out of the ending task's notice, and the run never ended: a stop or a close then
+// waited for good for the worker that never was.
+TEST_F(EncoderRun, ATaskShortOfMemoryOrWorkerFailsAloneAndTheRunGoesOn)
 {
     struct TCase {
         const char* Name;
         int32_t Failing;
-        bool NoWorker;
+        TWorkerFault NoWorker;
+        const char* Reason;
     };
-    const TCase cases[] = {{"the run", 1, false},
-                           {"the first worker", 0, true},
-                           {"a later worker", 1, true},
-                           {"the last worker", 2, true}};
-    for (const TCase& shortOfMemory : cases) {
-        SCOPED_TRACE(shortOfMemory.Name);
+    const TCase cases[] = {
+        {"the run", 1, TWorkerFault::None, "std::bad_alloc"},
+        {"the first worker", 0, TWorkerFault::OutOfMemory, "std::bad_alloc"},
+        {"a later worker", 1, TWorkerFault::OutOfMemory, "std::bad_alloc"},
+        {"the last worker", 2, TWorkerFault::OutOfMemory, "std::bad_alloc"},
+        {"a worker's maker raising no standard exception", 1, TWorkerFault::NonStandard, "Unknown error"}};
+    for (const TCase& failure : cases) {
+        SCOPED_TRACE(failure.Name);
         TFakeEncoder run;
         TNoticeRecorder seen;
         seen.Attach(run);
         for (int32_t task = 0; task < 3; ++task) {
             auto script = run.AddFakeTask();
-            script->NoWorker = task == shortOfMemory.Failing && shortOfMemory.NoWorker;
-            script->TranscodeRunsOutOfMemory = task == shortOfMemory.Failing && !shortOfMemory.NoWorker;
+            if (task != failure.Failing)
+                continue;
+            script->NoWorker = failure.NoWorker;
+            script->TranscodeRunsOutOfMemory = failure.NoWorker == TWorkerFault::None;
         }
 
         run.StartTask(1);
@@ -246,10 +252,10 @@ TEST_F(EncoderRun, ATaskShortOfMemoryFailsAloneAndTheRunGoesOn)
         ASSERT_EQ(seen.Indices(), (std::vector<int32_t>{0, 1, 2, -1}));
         for (int32_t task = 0; task < 3; ++task) {
             const TSeenNotice notice = seen.Seen()[task];
-            const bool failed = task == shortOfMemory.Failing;
+            const bool failed = task == failure.Failing;
             EXPECT_EQ(notice.Exception, failed) << "task " << task;
             EXPECT_EQ(notice.Finished, !failed) << "task " << task;
-            EXPECT_EQ(notice.Message, failed ? "std::bad_alloc" : "") << "task " << task;
+            EXPECT_EQ(notice.Message, failed ? failure.Reason : "") << "task " << task;
         }
         EXPECT_NO_THROW(run.ClearTasks());
     }

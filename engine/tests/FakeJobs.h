@@ -21,6 +21,16 @@
 #include "engine/binding/FFLoad.h"
 #include "platform/core/MainThread.h"
 
+// What keeps a fake task's worker from being made.
+enum class TWorkerFault {
+    None,
+    OutOfMemory, // std::bad_alloc
+    NonStandard, // a raise of no standard exception
+};
+
+// Raised where no standard exception is.
+struct TNonStandardFault {};
+
 // What one fake task does; shared between the task and the test.
 struct TFakeTaskScript {
     int32_t Steps = 2;
@@ -33,7 +43,7 @@ struct TFakeTaskScript {
     bool OpenOutputRaises = false;
     std::string TranscodeRaises; // raised by Transcode when not empty
     bool TranscodeRunsOutOfMemory = false; // Transcode raises std::bad_alloc
-    bool NoWorker = false; // no memory is left for the task's worker
+    TWorkerFault NoWorker = TWorkerFault::None; // why the task's worker cannot be made
     std::string ReleaseRaises; // raised by ReleaseTranscoder, after the release, when not empty
 
     // Observations.
@@ -129,8 +139,11 @@ protected:
 
     std::unique_ptr<TConvertThread> CreateWorker() override
     {
-        if (script_->NoWorker)
-            throw std::bad_alloc();
+        switch (script_->NoWorker) {
+        case TWorkerFault::None: break;
+        case TWorkerFault::OutOfMemory: throw std::bad_alloc();
+        case TWorkerFault::NonStandard: throw TNonStandardFault();
+        }
         return TFFmpeg::CreateWorker();
     }
 

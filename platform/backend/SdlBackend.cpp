@@ -112,15 +112,16 @@ public:
             SDL_FreeCursor(cursor_);
         const unsigned long heir = FocusHeir();
         void* display = XDisplay();
-        {
-            const TX11Desktop::THeldServer held(Shown() ? display : nullptr);
-            // SDL hides a window it destroys and, unless it saw the window go, waits for the
-            // server's notice that it was unmapped: for a window another program destroyed it
-            // finds one at once.
-            if (Shown() && Gone())
-                TX11Desktop::PutBackUnmapNotice(display, xWindow_);
-            SDL_DestroyWindow(window_);
-        }
+        // The server is not held while SDL destroys the window: that lets go of the window's input
+        // context, waiting for the input method's answer, another program's.
+        if (Shown())
+            HideUnlessGone();
+        // SDL hides a window it destroys and, unless it saw the window go, waits for the server's
+        // notice that it was unmapped: for the window still shown, one another program destroyed,
+        // it finds one at once.
+        if (Shown())
+            TX11Desktop::PutBackUnmapNotice(display, xWindow_);
+        SDL_DestroyWindow(window_);
         HandFocusTo(display, heir);
     }
 
@@ -199,7 +200,7 @@ public:
         switch (state) {
         case TNativeWindowState::Minimized: SDL_MinimizeWindow(window_); break;
         case TNativeWindowState::Maximized: SDL_MaximizeWindow(window_); break;
-        case TNativeWindowState::Normal: SDL_RestoreWindow(window_); break;
+        case TNativeWindowState::Normal: MapUnlessGone(SDL_RestoreWindow); break;
         }
     }
 
@@ -341,7 +342,10 @@ private:
 
     // Whether another program destroyed the X window: its notice came, or the server no longer
     // knows the window. SDL, showing or hiding a window, waits for the server's notice that it was
-    // mapped or unmapped, which a destroyed window never sends.
+    // mapped or unmapped, which a destroyed window never sends. The server is held from this look
+    // to that notice wherever it can be (HideUnlessGone, MapUnlessGone), so that no other program
+    // destroys the window in between; not where a window manager maps it: a window another
+    // program destroys between the look and the manager's map still leaves SDL waiting for good.
     bool Gone()
     {
         if (!destroyed_ && xWindow_ && !TX11Desktop::WindowExists(XDisplay(), xWindow_))
@@ -353,12 +357,29 @@ private:
     void Hide()
     {
         const unsigned long heir = FocusHeir();
-        {
-            const TX11Desktop::THeldServer held(XDisplay());
-            if (!Gone())
-                SDL_HideWindow(window_);
-        }
+        HideUnlessGone();
         HandFocusTo(XDisplay(), heir);
+    }
+
+    // The server unmaps a window itself, whether a window manager runs or not: it can be held from
+    // the look to SDL's wait for the notice.
+    void HideUnlessGone()
+    {
+        const TX11Desktop::THeldServer held(XDisplay());
+        if (!Gone())
+            SDL_HideWindow(window_);
+    }
+
+    // Runs `map` (SDL's show or restore) unless another program destroyed the window. The server
+    // is held from the look to SDL's wait for the notice only where it maps the window itself:
+    // a window manager maps it on request, and must be answered meanwhile.
+    void MapUnlessGone(void (*map)(SDL_Window*))
+    {
+        void* display = XDisplay();
+        const bool unmanaged = display && !TX11Desktop::WindowManagerRunning(display);
+        const TX11Desktop::THeldServer held(unmanaged ? display : nullptr);
+        if (!Gone())
+            map(window_);
     }
 
     // Menus, lists and hints never take the keyboard from the window they serve.
@@ -373,7 +394,7 @@ private:
         // much as a dialog, and nobody gives it back when that window goes: the window does.
         void* display = XDisplay();
         focusBefore_ = display && !TX11Desktop::WindowManagerRunning(display) ? TX11Desktop::FocusedWindow(display) : 0;
-        SDL_ShowWindow(window_);
+        MapUnlessGone(SDL_ShowWindow);
     }
 
     // The window to hand the keyboard to as this one stops showing: its owner, else the one that

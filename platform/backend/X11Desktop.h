@@ -76,11 +76,12 @@ public:
         TAwaitingServer& operator=(const TAwaitingServer&) = delete;
     };
 
-    // Held while a window is looked at and hidden through `display` (none: nothing is held): the
-    // server handles no other program's request meanwhile, so that no window is destroyed between
-    // the look that found it there and SDL's wait for the notice that it was unmapped, which a
-    // destroyed window never sends. The thread holding it must not wait meanwhile for an answer on
-    // another connection: the server holds that back too.
+    // Held while a window is looked at and hidden, or shown where no window manager runs, through
+    // `display` (none: nothing is held): the server handles no other program's request meanwhile,
+    // so that no window is destroyed between the look that found it there and SDL's wait for the
+    // notice that it was unmapped or mapped, which a destroyed window never sends. The thread
+    // holding it must not wait meanwhile for an answer on another connection: the server holds
+    // that back too.
     class THeldServer {
     public:
         explicit THeldServer(void* display);
