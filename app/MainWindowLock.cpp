@@ -5,6 +5,7 @@
 #include "controls/TarqPanel.h"
 #include "controls/aa/AACtrls.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Geometry.h"
 #include "platform/ui/Image.h"
 
 namespace {
@@ -54,5 +55,6 @@ void ShowRowsInStillPicture(TFrmQuorvid& window)
     TTarqListView& list = *window.ListViewFiles;
     const TPoint origin = list.Parent()->ClientToParent({list.Left(), list.Top()}, window.PanelFace);
     list.PaintTo(*lock.Picture()->Bitmap()->Canvas(), origin.X, origin.Y);
-    lock.Invalidate();
+    // The picture lies over the face from its corner: only the list's part changed.
+    lock.InvalidateRect(Bounds(origin.X, origin.Y, list.Width(), list.Height()), false);
 }
