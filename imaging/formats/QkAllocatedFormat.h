@@ -5,9 +5,8 @@
 
 class TQkBitmap;
 
-// Asks the bitmap once, straight after Allocate: a TBitmap-held bitmap keeps
-// 16-bit gray as 8-bit gray, and that answer stands. It also reports qk8p as
-// qk8g whenever its palette is the gray ramp (the store may keep one from an
-// earlier image, or get one from the file), which would turn indexes into
-// gray levels of the wrong width; a reader that allocated qk8p keeps qk8p.
+// Asks the bitmap once, straight after Allocate: a TBitmap-held bitmap
+// reports qk8p as qk8g whenever its palette is the gray ramp (the store may
+// keep one from an earlier image, or get one from the file), which would
+// turn indexes into gray levels; a reader that allocated qk8p keeps qk8p.
 TQkPixelFormat AllocatedFormat(TQkBitmap& bitmap, TQkPixelFormat requested);
