@@ -181,19 +181,38 @@ void TQkVObjectPainter::DrawObjectsToBitmap(TQkBitmap& image, bool antiAlias, in
     const bool wasFast = FastDrawing;
     FastDrawing = false;
     drawingIntoImage_ = antiAlias;
-    if (image.GetPixelFormat() == qk24RGB && image.GetVclBitmap()) {
+    if (image.Location() == qkTBitmap && image.GetPixelFormat() == qk24RGB)
         DrawObjects(hobj, antiAlias, TQkVMapping(), nullptr, *image.GetVclBitmap());
-    } else {
-        TQkBitmap work;
-        work.SetLocation(qkTBitmap);
-        work.Assign(&image);
-        const TQkPixelFormat format = image.GetPixelFormat();
-        work.ConvertToPixelFormat(qk24RGB);
-        if (TBitmap* canvas = work.GetVclBitmap())
-            DrawObjects(hobj, antiAlias, TQkVMapping(), nullptr, *canvas);
-        work.ConvertToPixelFormat(format);
-        image.Assign(&work);
-    }
+    else if (!settings_.HideObjects)
+        DrawObjectsThroughCopy(image, antiAlias, hobj);
     drawingIntoImage_ = false;
     FastDrawing = wasFast;
+}
+
+// The objects are drawn on a 24-bit copy in a TBitmap store, and only the
+// pixels they changed go back into the image, each in the image's own format
+// (the nearest entry of its palette): every other sample stays exactly as it
+// was, the low bytes of deep pixels and the inks of CMYK ones included.
+void TQkVObjectPainter::DrawObjectsThroughCopy(TQkBitmap& image, bool antiAlias, int32_t hobj)
+{
+    TQkBitmap before;
+    before.SetLocation(qkMemory);
+    before.AssignImage(image);
+    if (before.IsEmpty() || !before.SetPixelFormat(qk24RGB))
+        return;
+    TQkBitmap drawn;
+    drawn.SetLocation(qkTBitmap);
+    drawn.AssignImage(before);
+    TBitmap* canvas = drawn.GetVclBitmap();
+    if (drawn.IsEmpty() || canvas == nullptr)
+        return;
+    DrawObjects(hobj, antiAlias, TQkVMapping(), nullptr, *canvas);
+    const int32_t width = image.GetWidth();
+    for (int32_t y = 0; y < image.GetHeight(); ++y) {
+        const auto* old = reinterpret_cast<const TRGBPixel*>(before.GetScanline(y));
+        const auto* now = reinterpret_cast<const TRGBPixel*>(drawn.GetScanline(y));
+        for (int32_t x = 0; x < width; ++x)
+            if (std::memcmp(&old[x], &now[x], sizeof(TRGBPixel)) != 0)
+                image.FillRect(x, y, x, y, image.ColorFillValue(RGBPixelToColor(now[x])));
+    }
 }

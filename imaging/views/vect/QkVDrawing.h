@@ -126,6 +126,7 @@ private:
     TRect CompositedArea(const TQkVObject& record, int32_t supersample);
     TRect AddShadow(const TQkVObject& record, const TRect& area, int32_t supersample);
     void PrepareBuffer(int32_t width, int32_t height);
+    void DrawObjectsThroughCopy(TQkBitmap& image, bool antiAlias, int32_t hobj);
 
     void DrawByKind(TObjectFrame& frame);
     void DrawLine(TObjectFrame& frame);
