@@ -388,6 +388,13 @@ TEST_F(BrelvixProcTest, StoredAndMemoryImagesResampleAndTurnAlike)
         [](TBrelvixProc& proc) { proc.Rotate(-90, false, 0, -1); },
         [](TBrelvixProc& proc) { proc.Rotate(180, true, 0, -1); },
         [](TBrelvixProc& proc) { proc.Rotate(30, true, 0, -1); },
+        // Converts to 24 bits first, which a TBitmap store does in memory
+        // (bilevel stores expand their own way).
+        [](TBrelvixProc& proc) {
+            if (proc.Bitmap()->GetPixelFormat() != qk1g) {
+                EXPECT_TRUE(proc.ConvertToGray()) << proc.LastError();
+            }
+        },
     };
     for (const TQkPixelFormat format : {qk1g, qk8g, qk8p, qk24RGB, qk32RGB}) {
         for (size_t i = 0; i < std::size(operations); ++i) {
