@@ -31,6 +31,27 @@ void MakeBackgroundLayer(IQkLayer& layer, int32_t width, int32_t height)
     bitmap.GetAlphaChannel()->Fill(0);
 }
 
+// A first layer of the document's canvas rectangle goes into the view's
+// layer where the layers start; any other lies over a background layer.
+bool CoversCanvas(IQkLayer& first, const TIOParamsVals& params)
+{
+    return first.PosX() == 0 && first.PosY() == 0 && first.GetWidth() == params.Width &&
+        first.GetHeight() == params.Height;
+}
+
+// Why the view cannot take the layers read; empty when it can. Layers added
+// take every format, but a first layer replacing the view's layers goes
+// into the view's own layer 0, whose store (a TBitmap in legacy mode) may
+// hold no picture of its format. Asked before anything changes, so that a
+// refused load leaves every layer as it was rather than half placed.
+std::string LayersRefusal(IBrelvixView& view, TQkLayerList& layers, const TIOParamsVals& params)
+{
+    IQkLayer& first = *layers.front();
+    if (!params.PsdReplaceLayers || !CoversCanvas(first, params) || first.Bitmap() == nullptr)
+        return {};
+    return view.GetLayer(0)->Bitmap()->CopyRefusal(first.Bitmap()->GetPixelFormat());
+}
+
 // The layers read go into the view, after its own or in their place.
 void PlaceLayers(IBrelvixView& view, TQkLayerList& layers, const TIOParamsVals& params)
 {
@@ -40,8 +61,7 @@ void PlaceLayers(IBrelvixView& view, TQkLayerList& layers, const TIOParamsVals& 
     else
         target = view.AddLayer(nullptr);
     IQkLayer& first = *layers.front();
-    if (first.PosX() != 0 || first.PosY() != 0 || first.GetWidth() != params.Width ||
-        first.GetHeight() != params.Height) {
+    if (!CoversCanvas(first, params)) {
         MakeBackgroundLayer(*view.GetLayer(target), params.Width, params.Height);
         target = view.AddLayer(nullptr);
     }
@@ -80,12 +100,17 @@ void TBrelvixIO::ReadPsd(TQkReadRequest& request)
     if (layers.empty())
         return;
     // The view changes only once the document was read, and in the main
-    // thread, between two paints; a load cancelled or failed by then leaves
-    // it as it was.
+    // thread, between two paints; a load cancelled, failed or refused by then
+    // leaves it as it was.
     TThread::Synchronize(nullptr, [&] {
         IBrelvixView* view = AttachedImageView();
-        if (view != nullptr && !*request.Progress.Aborting)
+        if (view == nullptr || *request.Progress.Aborting)
+            return;
+        const std::string refusal = LayersRefusal(*view, layers, *params_);
+        if (refusal.empty())
             PlaceLayers(*view, layers, *params_);
+        else
+            Refuse(request.Progress, refusal);
     });
 }
 
