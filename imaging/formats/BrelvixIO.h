@@ -421,7 +421,8 @@ private:
     TQkView* LayeredFileView(int32_t fileType) const;
     bool LoadLayeredFileInto(TQkView& view, const std::string& fileName, int32_t fileType);
     bool LoadObjectsFileInto(TQkView& view, const std::string& fileName);
-    void FlattenTemporaryView(TQkView& view, int32_t fileType);
+    // False when there is no memory to draw the objects in.
+    bool FlattenTemporaryView(TQkView& view, int32_t fileType);
     // Photoshop documents with an attached image view: the layers go into
     // the view, and a save writes the view's layers over their flattening.
     void ReadPsd(TQkReadRequest& request);

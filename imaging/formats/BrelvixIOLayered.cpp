@@ -177,11 +177,14 @@ void TBrelvixIO::LoadLayeredFromFile(const std::string& fileName, int32_t fileTy
         // The view's own loaders read a file whole before they change it.
         const bool withinMemory = FinishesWithinMemory([&] {
             aborting_ = !LoadLayeredFileInto(*view, fileName, fileType);
-            if (temporary && !aborting_) {
-                FlattenTemporaryView(*view, fileType);
-                Bitmap()->Assign(view->GetImageBitmap());
-                RefreshAttachedImage();
+            if (!temporary || aborting_)
+                return;
+            if (!FlattenTemporaryView(*view, fileType)) {
+                FailLoadForMemory();
+                return;
             }
+            Bitmap()->Assign(view->GetImageBitmap());
+            RefreshAttachedImage();
         });
         if (!withinMemory)
             FailLoadForMemory();
@@ -237,15 +240,17 @@ bool TBrelvixIO::LoadObjectsFileInto(TQkView& view, const std::string& fileName)
 // objects drawn in. Drawing leaves the alpha channel alone, so the
 // transparent page that objects alone are loaded onto would hide them: that
 // picture is made opaque, objects on white.
-void TBrelvixIO::FlattenTemporaryView(TQkView& view, int32_t fileType)
+bool TBrelvixIO::FlattenTemporaryView(TQkView& view, int32_t fileType)
 {
     if (fileType != ioQKV)
         view.AsBrelvixView()->FlattenLayers();
     if (fileType == ioLYR)
-        return;
-    view.AsBrelvixVect()->DrawObjectsIntoImage(true);
+        return true;
+    if (!view.AsBrelvixVect()->DrawObjectsIntoImage(true))
+        return false;
     if (fileType == ioQKV)
         view.GetImageBitmap()->RemoveAlphaChannel(false, clWhite);
+    return true;
 }
 
 // Only an attached view of the right kind takes a stream; anything else

@@ -10,6 +10,7 @@
 #include "imaging/core/render/QkRender.h"
 #include "imaging/core/render/QkSoftShadow.h"
 #include "imaging/views/vect/QkVDrawing.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/gfx/Bitmap.h"
 
 namespace {
@@ -176,36 +177,41 @@ TRect TQkVObjectPainter::AddShadow(const TQkVObject& record, const TRect& area, 
             std::min(area.Bottom + margin, buffer_->GetHeight() - 1)};
 }
 
-void TQkVObjectPainter::DrawObjectsToBitmap(TQkBitmap& image, bool antiAlias, int32_t hobj)
+bool TQkVObjectPainter::DrawObjectsToBitmap(TQkBitmap& image, bool antiAlias, int32_t hobj)
 {
     const bool wasFast = FastDrawing;
     FastDrawing = false;
     drawingIntoImage_ = antiAlias;
-    if (image.Location() == qkTBitmap && image.GetPixelFormat() == qk24RGB)
-        DrawObjects(hobj, antiAlias, TQkVMapping(), nullptr, *image.GetVclBitmap());
-    else if (!settings_.HideObjects)
-        DrawObjectsThroughCopy(image, antiAlias, hobj);
-    drawingIntoImage_ = false;
-    FastDrawing = wasFast;
+    // Also when memory runs out midway, the view draws as it did.
+    const TScopeExit restore([&] {
+        drawingIntoImage_ = false;
+        FastDrawing = wasFast;
+    });
+    if (!(image.Location() == qkTBitmap && image.GetPixelFormat() == qk24RGB))
+        return settings_.HideObjects || DrawObjectsThroughCopy(image, antiAlias, hobj);
+    DrawObjects(hobj, antiAlias, TQkVMapping(), nullptr, *image.GetVclBitmap());
+    return true;
 }
 
 // The objects are drawn on a 24-bit copy in a TBitmap store, and only the
 // pixels they changed go back into the image, each in the image's own format
 // (the nearest entry of its palette): every other sample stays exactly as it
 // was, the low bytes of deep pixels and the inks of CMYK ones included.
-void TQkVObjectPainter::DrawObjectsThroughCopy(TQkBitmap& image, bool antiAlias, int32_t hobj)
+bool TQkVObjectPainter::DrawObjectsThroughCopy(TQkBitmap& image, bool antiAlias, int32_t hobj)
 {
+    if (image.IsEmpty())
+        return true;
     TQkBitmap before;
     before.SetLocation(qkMemory);
     before.AssignImage(image);
     if (before.IsEmpty() || !before.SetPixelFormat(qk24RGB))
-        return;
+        return false;
     TQkBitmap drawn;
     drawn.SetLocation(qkTBitmap);
     drawn.AssignImage(before);
     TBitmap* canvas = drawn.GetVclBitmap();
     if (drawn.IsEmpty() || canvas == nullptr)
-        return;
+        return false;
     DrawObjects(hobj, antiAlias, TQkVMapping(), nullptr, *canvas);
     const int32_t width = image.GetWidth();
     for (int32_t y = 0; y < image.GetHeight(); ++y) {
@@ -215,4 +221,5 @@ void TQkVObjectPainter::DrawObjectsThroughCopy(TQkBitmap& image, bool antiAlias,
             if (std::memcmp(&old[x], &now[x], sizeof(TRGBPixel)) != 0)
                 image.FillRect(x, y, x, y, image.ColorFillValue(RGBPixelToColor(now[x])));
     }
+    return true;
 }

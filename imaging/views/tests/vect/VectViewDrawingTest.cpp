@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/tests/FailingMemory.h"
+#include "imaging/core/tests/QkBitmapTestSupport.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -155,6 +157,39 @@ TEST_F(VectViewDrawing, DrawingIntoTheImageKeepsItsFormatAndEverySampleOutsideTh
         EXPECT_LE(std::abs(red.g - expected.g), 12);
         EXPECT_LE(std::abs(red.b - expected.b), 12);
     }
+}
+
+// Memory that runs out while the objects are drawn into a 16-bit picture
+// ends the call with false and the picture as it was; a call that finishes
+// draws what it draws with memory to spare.
+TEST_F(VectViewDrawing, DrawingIntoTheImageThatRunsOutOfMemoryLeavesItAndSaysSo)
+{
+    if (!AllocationsCanFail)
+        GTEST_SKIP() << "ThreadSanitizer's allocation functions cannot be replaced";
+    AddBox(20, 30, 90, 70, clRed);
+    view->SetLegacyBitmap(false);
+    TQkBitmap& image = *view->GetImageBitmap();
+    ASSERT_TRUE(image.Allocate(300, 200, qk16g));
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 300; ++x)
+            image.SetPixel16(x, y, uint16_t(x * 211 + y * 97));
+    const std::unique_ptr<TQkBitmap> original = Copy(image);
+    ASSERT_TRUE(view->DrawObjectsIntoImage(true));
+    const std::vector<uint8_t> done = RowBytes(image);
+    int failures = 0;
+    for (const size_t smallest : {size_t(1) << 20, size_t(1) << 17, size_t(1) << 15, size_t(1) << 13}) {
+        SCOPED_TRACE(smallest);
+        image.Assign(original.get());
+        bool drawn = true;
+        CallWithFailingMemory(smallest, [&] { drawn = view->DrawObjectsIntoImage(true); });
+        if (!drawn) {
+            ++failures;
+            EXPECT_TRUE(RowBytes(image) == RowBytes(*original)) << "a failed drawing changed the picture";
+            continue;
+        }
+        EXPECT_TRUE(RowBytes(image) == done) << "the picture differs from the one drawn with memory to spare";
+    }
+    EXPECT_GT(failures, 0) << "no allocation of the drawing failed";
 }
 
 // An AND-filled box shows each pixel under it ANDed with its brush colour,
