@@ -569,4 +569,50 @@ TEST_F(LayeredFilesTest, ALegacyViewNarrowsSixteenBitGrayLayersAndRefusesDeeperO
     io->SetAsynchronous(false);
 }
 
+// The same holds for a layers file: its layer 0 replaces the view's, and a
+// legacy view refuses one it cannot hold before any layer changes.
+TEST_F(LayeredFilesTest, ALegacyViewRefusesALayersFileWhoseFirstLayerItCannotHoldWhole)
+{
+    for (const TQkPixelFormat format : {qk16g, qkRGB48, qkCMYK, qkCIELab}) {
+        SCOPED_TRACE(testing::Message() << "format " << int(format));
+        auto* source = new TBrelvixView(form.get());
+        source->SetLegacyBitmap(false);
+        TQkBitmap& deep = *source->Layer(0).Bitmap();
+        deep.Allocate(6, 4, format);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 6 * deep.GetBitCount() / 8; ++x)
+                deep.GetScanline(y)[x] = uint8_t(x * 37 + y * 101 + 3);
+        TQkBitmap document;
+        document.Assign(&deep);
+        source->AddLayer(std::make_unique<TQkBitmap>(2, 3, qk24RGB));
+        TMemoryStream stream;
+        source->SaveLayersToStream(stream, LayersImageZlibRaw);
+        delete source;
+        const std::string path = (Folder / "deep.lyr").string();
+        stream.SaveToFile(path);
+
+        view->RemoveAllLayers();
+        view->Layer(0).Bitmap()->Allocate(9, 9, qk24RGB);
+        view->Layer(0).Bitmap()->Fill(0x405060);
+        view->Layer(view->AddLayer(std::make_unique<TQkBitmap>(3, 3, qk24RGB))).LayerName = "own";
+        view->Layer(view->AddLayer(std::make_unique<TQkBitmap>(3, 3, qk24RGB))).LayerName = "own too";
+        io->LoadFromFile(path);
+        TQkBitmap& first = *view->Layer(0).Bitmap();
+        EXPECT_EQ(first.Location(), qkTBitmap);
+        if (format == qk16g) {
+            ASSERT_FALSE(io->Aborting());
+            ASSERT_EQ(view->GetLayerCount(), 2);
+            ASSERT_EQ(first.GetPixelFormat(), qk8g);
+            EXPECT_EQ(first.GetPixel8(5, 3), document.GetPixel16(5, 3) >> 8);
+            continue;
+        }
+        EXPECT_TRUE(io->Aborting());
+        ASSERT_EQ(view->GetLayerCount(), 3);
+        EXPECT_EQ(view->Layer(2).LayerName, "own too");
+        EXPECT_EQ(first.GetPixelFormat(), qk24RGB);
+        EXPECT_EQ(first.GetWidth(), 9);
+        EXPECT_EQ(first.GetPixel24(8, 8).g, 0x50);
+    }
+}
+
 } // namespace
