@@ -146,6 +146,28 @@ TEST_F(BrelvixProcTest, UndoRestoresTheNewestEntryUntilDropped)
     EXPECT_EQ(RowBytes(bitmap), turned);
 }
 
+// An undo entry of a CMYK picture, taken before the image went to a TBitmap
+// store, which holds no CMYK: the undo says why, the image stays as it is
+// and no redo entry comes of it.
+TEST_F(BrelvixProcTest, AnUndoToAPictureItsStoreCannotHoldSaysWhy)
+{
+    auto* proc = new TBrelvixProc(&owner);
+    TQkBitmap bitmap(4, 3, qkCMYK);
+    FillPattern(bitmap);
+    proc->AttachBitmap(&bitmap);
+    ASSERT_TRUE(proc->Resample(2, 2, rfNone)) << proc->LastError();
+    ASSERT_TRUE(bitmap.ConvertToPixelFormat(qk24RGB));
+    bitmap.SetLocation(qkTBitmap);
+    ASSERT_EQ(bitmap.Location(), qkTBitmap);
+    const std::vector<uint8_t> before = RowBytes(bitmap);
+    proc->Undo(true);
+    EXPECT_EQ(proc->LastError(), QkTBitmapRefusal(qkCMYK));
+    EXPECT_EQ(bitmap.GetPixelFormat(), qk24RGB);
+    EXPECT_EQ(RowBytes(bitmap), before);
+    EXPECT_EQ(proc->GetRedoCount(), 0);
+    EXPECT_EQ(proc->GetUndoCount(), 1);
+}
+
 TEST_F(BrelvixProcTest, TinyImagesSaveNothing)
 {
     auto* proc = new TBrelvixProc(&owner);
