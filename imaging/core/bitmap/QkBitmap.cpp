@@ -198,7 +198,7 @@ bool TQkBitmap::AllocatePixels()
 {
     pendingRows_.reset();
     if (FWidth < 1 || FHeight < 1 || FPixelFormat == qkNone || !ValidFormat(FPixelFormat) ||
-        !WithinBitmapLimit(FWidth, FHeight) || !AllocationRefusal(FPixelFormat).empty())
+        !WithinBitmapLimit(FWidth, FHeight))
         return false;
     if (FPixelFormat == qk8p)
         FPalette.assign(256, TRGBPixel{});

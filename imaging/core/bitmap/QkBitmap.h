@@ -70,6 +70,9 @@ public:
     void GetPaletteColor(int32_t index, TRGBPixel& color) override;
     void SetPaletteColor(int32_t index, const TRGBPixel& color) override;
     int32_t GetPaletteLength() override;
+    // A TBitmap store allocates only the formats it holds as they are (16-bit
+    // gray reaches it by a copy alone, as 8-bit gray): any other is refused,
+    // the image as it was, unless PlaceForTakeOverBy let it go elsewhere.
     bool Allocate(int32_t width, int32_t height, TQkPixelFormat format) override;
     // From a TQkBitmap or a platform TBitmap; other classes are ignored.
     void Assign(TObject* source) override;
@@ -80,11 +83,6 @@ public:
     bool IsEmpty() const { return FWidth == 0 || FHeight == 0 || FRowLen == 0 || FBitCount == 0; }
 
     // ---- Storage ----
-    // Why this bitmap's storage refuses to allocate `format`, which Allocate
-    // then leaves the image as it was: a TBitmap store allocates only the
-    // formats it holds as they are (16-bit gray reaches it by a copy alone,
-    // as 8-bit gray). Empty when the format is allocated.
-    std::string AllocationRefusal(TQkPixelFormat format) const;
     // Why copying or moving an image of `format` into this storage is
     // refused, the bitmap staying as it was; empty when it is kept.
     std::string CopyRefusal(TQkPixelFormat format) const;

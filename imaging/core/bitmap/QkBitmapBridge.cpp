@@ -115,16 +115,6 @@ std::string TQkBitmap::CopyRefusal(TQkPixelFormat format) const
     return AllocatesEveryFormat() ? std::string() : QkTBitmapRefusal(format);
 }
 
-std::string TQkBitmap::AllocationRefusal(TQkPixelFormat format) const
-{
-    if (AllocatesEveryFormat())
-        return {};
-    // A writer of 16-bit rows would overrun the 8-bit ones the store keeps.
-    if (format == qk16g)
-        return "qk16g pixel format not allowed when Location=qkTBitmap Please set TBrelvixView.LegacyBitmap=false.";
-    return QkTBitmapRefusal(format);
-}
-
 bool TQkBitmap::AllocateTBitmapStore(bool forCopy)
 {
     if (QkTBitmapKeptFormat(FPixelFormat) != FPixelFormat || !WithinBitmapLimit(FWidth, FHeight))
