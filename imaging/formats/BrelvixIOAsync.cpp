@@ -1,4 +1,5 @@
 #include "imaging/formats/BrelvixIO.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -137,10 +138,7 @@ void TBrelvixIO::ReadApart(const std::function<void()>& load)
     pictureApart_ = std::make_unique<TQkBitmap>();
     pictureApart_->PlaceForTakeOverBy(*image);
     // However the load ends, the picture goes with it.
-    const struct TDropPicture {
-        std::unique_ptr<TQkBitmap>& Picture;
-        ~TDropPicture() { Picture.reset(); }
-    } drop{pictureApart_};
+    const TScopeExit drop([this] { pictureApart_.reset(); });
     load();
 }
 
