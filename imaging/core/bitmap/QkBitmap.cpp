@@ -162,7 +162,7 @@ bool TQkBitmap::Allocate(int32_t width, int32_t height, TQkPixelFormat format)
     // Refused up front: the image stays as it was, and no writer gets rows
     // of another format than it asked for.
     if (FLocation == qkTBitmap && QkTBitmapKeptFormat(format) != format) {
-        if (!FTBitmapFallback)
+        if (!tBitmapFallback_)
             return false;
         FreeImage(true);
         FLocation = qkFile;
@@ -453,7 +453,7 @@ bool TQkBitmap::WriteRowsToFile(TQkBitmap& source, int32_t rows)
 void TQkBitmap::PlaceForTakeOverBy(const TQkBitmap& target)
 {
     SetLocation(target.TakeOverLocation());
-    FTBitmapFallback = true;
+    tBitmapFallback_ = true;
 }
 
 void TQkBitmap::SetLocation(TQkLocation location)

@@ -94,7 +94,7 @@ public:
     void PlaceForTakeOverBy(const TQkBitmap& target);
     // Whether Allocate gives every format as asked (never a refusal for the
     // format).
-    bool AllocatesEveryFormat() const { return FLocation != qkTBitmap || FTBitmapFallback; }
+    bool AllocatesEveryFormat() const { return FLocation != qkTBitmap || tBitmapFallback_; }
     bool AllocatePixels();
     // Releases every pixel store and resets the size; format and location stay.
     void FreeImage(bool freeAlpha);
@@ -348,7 +348,7 @@ private:
     bool FFull = false;
     bool FTBitmapNotOwned = false;
     // A format the TBitmap store refuses goes to memory or a file instead.
-    bool FTBitmapFallback = false;
+    bool tBitmapFallback_ = false;
     int64_t FMemoryThreshold = 0;
     uint8_t FBilevelMethod = 1;
     int32_t FPaletteColors = 256;

@@ -136,7 +136,7 @@ bool TQkBitmap::AssignFrom(TQkBitmap& source, bool whole)
     // A TBitmap has no rows for some formats: the copy is refused up front
     // and the bitmap stays as it was, unless it may go elsewhere.
     if (!source.IsEmpty() && FLocation == qkTBitmap && QkTBitmapKeptFormat(source.FPixelFormat) == qkNone) {
-        if (!FTBitmapFallback)
+        if (!tBitmapFallback_)
             return false;
         FreeImage(whole);
         FLocation = qkFile;
