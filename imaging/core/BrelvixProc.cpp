@@ -598,6 +598,13 @@ TBrelvixProc::TRestore TBrelvixProc::RestoreImage(TUndoEntry& entry)
     TQkBitmap* target = Bitmap();
     if (view && entry.LayerIndex >= 0 && view->GetLayerCount() > 0)
         target = view->GetLayer(std::min(entry.LayerIndex, view->GetLayerCount() - 1))->Bitmap();
+    // An entry taken before the image went to a store that cannot hold its
+    // format (a TBitmap in legacy mode) is refused with the store's reason.
+    const std::string refusal = target->CopyRefusal(entry.Image->GetPixelFormat());
+    if (!refusal.empty()) {
+        Fail(refusal);
+        return TRestore::Nothing;
+    }
     // The copy is made apart and then takes the image's place: a restore
     // that runs out of memory leaves the image as it was.
     TQkBitmap restored;

@@ -221,5 +221,8 @@ public:
     virtual bool LoadAllFromFile(const std::string& fileName) = 0;
     // (0, 0, one past the largest x, one past the largest y) of the objects.
     virtual TRect GetObjectsExtent() = 0;
-    virtual void DrawObjectsIntoImage(bool antiAlias) = 0;
+    // False when memory runs out. A picture the objects are drawn into
+    // through a copy (any but a 24-bit one in a TBitmap store) is then as it
+    // was.
+    virtual bool DrawObjectsIntoImage(bool antiAlias) = 0;
 };

@@ -193,8 +193,11 @@ void TBrelvixIO::AdjustDpi()
 
 TQkBitmap* TBrelvixIO::Bitmap()
 {
-    TQkBitmap* decoded = workers_->DecodedImage();
-    return decoded != nullptr ? decoded : attachment_.Bitmap();
+    if (TQkBitmap* decoded = workers_->DecodedImage())
+        return decoded;
+    if (pictureApart_ && !InWorkerThread())
+        return pictureApart_.get();
+    return attachment_.Bitmap();
 }
 
 bool TBrelvixIO::PrepareBitmap()
@@ -203,7 +206,7 @@ bool TBrelvixIO::PrepareBitmap()
         return false;
     // Stored where the image can take the pixels over without a copy.
     if (workers_->DecodedImage() == nullptr)
-        workers_->NewDecodedImage(attachment_.Bitmap()->TakeOverLocation());
+        workers_->NewDecodedImage(*attachment_.Bitmap());
     attachment_.Rewrap(false);
     return true;
 }

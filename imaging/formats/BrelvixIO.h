@@ -69,7 +69,9 @@ public:
     TIOParamsVals& Params() { return *params_; }
     // Nil only after SetAttachedQkBitmap(nullptr) with nothing attached. On
     // the worker of a load, the picture the load decodes, which the main
-    // thread takes over, leaving it empty, when the load succeeded.
+    // thread takes over, leaving it empty, when the load succeeded; during
+    // a load on the caller's thread into an image whose storage refuses some
+    // formats, the picture the load reads apart (ReadApart).
     TQkBitmap* Bitmap();
     bool OwnsBitmap() const { return attachment_.OwnsBitmap(); }
     TBitmap* AttachedTBitmap() { return attachment_.LegacyBitmap(); }
@@ -419,7 +421,8 @@ private:
     TQkView* LayeredFileView(int32_t fileType) const;
     bool LoadLayeredFileInto(TQkView& view, const std::string& fileName, int32_t fileType);
     bool LoadObjectsFileInto(TQkView& view, const std::string& fileName);
-    void FlattenTemporaryView(TQkView& view, int32_t fileType);
+    // False when there is no memory to draw the objects in.
+    bool FlattenTemporaryView(TQkView& view, int32_t fileType);
     // Photoshop documents with an attached image view: the layers go into
     // the view, and a save writes the view's layers over their flattening.
     void ReadPsd(TQkReadRequest& request);
@@ -441,6 +444,9 @@ private:
     void FinishLoad(TQkReadRequest& request, int32_t fileType, const std::string& fileName, bool fileForm);
     int32_t ReadFormat(TStream& stream, int32_t fileType, int64_t byteBudget, const std::string& fileName,
                        bool fileForm, int64_t endPosition);
+    // ReadFormat's reading, into Bitmap().
+    int32_t ReadFormatInto(TStream& stream, int32_t fileType, int64_t byteBudget, const std::string& fileName,
+                           bool fileForm, int64_t endPosition);
     int32_t LoadFormatStream(TStream& stream, int32_t fileType, bool expectHeader);
     void LoadInternalFromFile(const std::string& fileName, int32_t fileType);
     void LoadFromStreamEntry(TStream& stream, int32_t fileType, bool detected);
@@ -487,9 +493,17 @@ private:
     // parent, its handle made first when needed; false without such a view.
     bool PostToView(uint32_t message, WPARAM wParam);
     void ShowNewImage(bool repaintView);
-    // The image takes the picture's pixels over, or a
-    // copy of them where its storage cannot take them.
-    void TakeOverPicture(TQkBitmap& picture);
+    // The image takes the picture's pixels over, or a copy of them where its
+    // storage cannot take them; false, with Aborting set and the reason in
+    // LoadLastError, and the image as it was, where its storage keeps no
+    // image of the picture's format.
+    bool TakeOverPicture(TQkBitmap& picture);
+    // Runs `load`, a load on the caller's thread whose reader fills
+    // Bitmap(): where the image's storage refuses some formats (a TBitmap
+    // store), the reader fills a picture apart, which can take every
+    // format, and the image takes it over as the load shows it
+    // (RefreshAttachedImage); the picture goes when `load` returns.
+    void ReadApart(const std::function<void()>& load);
 
     std::unique_ptr<TIOParamsVals> params_;
     TColor backgroundColor_ = 0;
@@ -517,6 +531,8 @@ private:
     std::string saveLastError_;
     std::string loadLastError_;
     std::string aviLastError_;
+    // The picture of ReadApart.
+    std::unique_ptr<TQkBitmap> pictureApart_;
     std::unique_ptr<TQkAviReader> aviReader_;
     std::unique_ptr<TQkTWainParams> twainParams_;
     std::unique_ptr<TQkWia> wia_;

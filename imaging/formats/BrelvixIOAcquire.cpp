@@ -14,7 +14,8 @@ void TBrelvixIO::DoAcquireBitmap(TQkBitmap& bitmap, const TQkAcquiredParams& acq
     if (handled)
         return;
     // A page's pixels are taken, not copied.
-    TakeOverPicture(bitmap);
+    if (!TakeOverPicture(bitmap))
+        return;
     params_->Width = params_->StoredWidth = Bitmap()->GetWidth();
     params_->Height = params_->StoredHeight = Bitmap()->GetHeight();
     SetBitmapSampleLayout(*params_, *Bitmap());

@@ -1,4 +1,5 @@
 #include "imaging/formats/BrelvixIO.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -83,6 +84,11 @@ void TBrelvixIO::NotifyFinished()
 void TBrelvixIO::RefreshAttachedImage()
 {
     if (!InWorkerThread()) {
+        // A picture read apart takes the image's place whatever the reader
+        // made of it, as a reader that fills the image itself leaves it.
+        if (const std::unique_ptr<TQkBitmap> picture = std::move(pictureApart_))
+            if (!picture->IsEmpty() && !TakeOverPicture(*picture))
+                return;
         ShowNewImage(true);
         return;
     }
@@ -96,8 +102,8 @@ void TBrelvixIO::RefreshAttachedImage()
         if (aborting_)
             return;
         // A picture that went into the view's layers leaves the load none.
-        if (picture != nullptr && !picture->IsEmpty() && Bitmap() != nullptr)
-            TakeOverPicture(*picture);
+        if (picture != nullptr && !picture->IsEmpty() && Bitmap() != nullptr && !TakeOverPicture(*picture))
+            return;
         ShowNewImage(false);
         shown = true;
     });
@@ -105,13 +111,35 @@ void TBrelvixIO::RefreshAttachedImage()
         PostToView(QKM_IOREFRESH, 0);
 }
 
-void TBrelvixIO::TakeOverPicture(TQkBitmap& picture)
+bool TBrelvixIO::TakeOverPicture(TQkBitmap& picture)
 {
     TQkBitmap& image = *Bitmap();
+    const std::string refusal = image.CopyRefusal(picture.GetPixelFormat());
+    if (!refusal.empty()) {
+        aborting_ = true;
+        if (loadLastError_.empty())
+            loadLastError_ = refusal;
+        return false;
+    }
     // An empty image still at the file location would copy the pixels.
     if (image.IsEmpty() && image.Location() == qkFile)
         image.SetLocation(qkMemory);
     image.TakeOver(picture);
+    return true;
+}
+
+void TBrelvixIO::ReadApart(const std::function<void()>& load)
+{
+    TQkBitmap* image = Bitmap();
+    if (image == nullptr || image->AllocatesEveryFormat()) {
+        load();
+        return;
+    }
+    pictureApart_ = std::make_unique<TQkBitmap>();
+    pictureApart_->PlaceForTakeOverBy(*image);
+    // However the load ends, the picture goes with it.
+    const TScopeExit drop([this] { pictureApart_.reset(); });
+    load();
 }
 
 // Reads the attached view afresh: one freed since the load began is gone.

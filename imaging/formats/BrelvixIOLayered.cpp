@@ -31,6 +31,27 @@ void MakeBackgroundLayer(IQkLayer& layer, int32_t width, int32_t height)
     bitmap.GetAlphaChannel()->Fill(0);
 }
 
+// A first layer of the document's canvas rectangle goes into the view's
+// layer where the layers start; any other lies over a background layer.
+bool CoversCanvas(IQkLayer& first, const TIOParamsVals& params)
+{
+    return first.PosX() == 0 && first.PosY() == 0 && first.GetWidth() == params.Width &&
+        first.GetHeight() == params.Height;
+}
+
+// Why the view cannot take the layers read; empty when it can. Layers added
+// take every format, but a first layer replacing the view's layers goes
+// into the view's own layer 0, whose store (a TBitmap in legacy mode) may
+// hold no picture of its format. Asked before anything changes, so that a
+// refused load leaves every layer as it was rather than half placed.
+std::string LayersRefusal(IBrelvixView& view, TQkLayerList& layers, const TIOParamsVals& params)
+{
+    IQkLayer& first = *layers.front();
+    if (!params.PsdReplaceLayers || !CoversCanvas(first, params) || first.Bitmap() == nullptr)
+        return {};
+    return view.GetLayer(0)->Bitmap()->CopyRefusal(first.Bitmap()->GetPixelFormat());
+}
+
 // The layers read go into the view, after its own or in their place.
 void PlaceLayers(IBrelvixView& view, TQkLayerList& layers, const TIOParamsVals& params)
 {
@@ -40,8 +61,7 @@ void PlaceLayers(IBrelvixView& view, TQkLayerList& layers, const TIOParamsVals& 
     else
         target = view.AddLayer(nullptr);
     IQkLayer& first = *layers.front();
-    if (first.PosX() != 0 || first.PosY() != 0 || first.GetWidth() != params.Width ||
-        first.GetHeight() != params.Height) {
+    if (!CoversCanvas(first, params)) {
         MakeBackgroundLayer(*view.GetLayer(target), params.Width, params.Height);
         target = view.AddLayer(nullptr);
     }
@@ -80,12 +100,17 @@ void TBrelvixIO::ReadPsd(TQkReadRequest& request)
     if (layers.empty())
         return;
     // The view changes only once the document was read, and in the main
-    // thread, between two paints; a load cancelled or failed by then leaves
-    // it as it was.
+    // thread, between two paints; a load cancelled, failed or refused by then
+    // leaves it as it was.
     TThread::Synchronize(nullptr, [&] {
         IBrelvixView* view = AttachedImageView();
-        if (view != nullptr && !*request.Progress.Aborting)
+        if (view == nullptr || *request.Progress.Aborting)
+            return;
+        const std::string refusal = LayersRefusal(*view, layers, *params_);
+        if (refusal.empty())
             PlaceLayers(*view, layers, *params_);
+        else
+            Refuse(request.Progress, refusal);
     });
 }
 
@@ -152,11 +177,14 @@ void TBrelvixIO::LoadLayeredFromFile(const std::string& fileName, int32_t fileTy
         // The view's own loaders read a file whole before they change it.
         const bool withinMemory = FinishesWithinMemory([&] {
             aborting_ = !LoadLayeredFileInto(*view, fileName, fileType);
-            if (temporary && !aborting_) {
-                FlattenTemporaryView(*view, fileType);
-                Bitmap()->Assign(view->GetImageBitmap());
-                RefreshAttachedImage();
+            if (!temporary || aborting_)
+                return;
+            if (!FlattenTemporaryView(*view, fileType)) {
+                FailLoadForMemory();
+                return;
             }
+            Bitmap()->Assign(view->GetImageBitmap());
+            RefreshAttachedImage();
         });
         if (!withinMemory)
             FailLoadForMemory();
@@ -212,15 +240,17 @@ bool TBrelvixIO::LoadObjectsFileInto(TQkView& view, const std::string& fileName)
 // objects drawn in. Drawing leaves the alpha channel alone, so the
 // transparent page that objects alone are loaded onto would hide them: that
 // picture is made opaque, objects on white.
-void TBrelvixIO::FlattenTemporaryView(TQkView& view, int32_t fileType)
+bool TBrelvixIO::FlattenTemporaryView(TQkView& view, int32_t fileType)
 {
     if (fileType != ioQKV)
         view.AsBrelvixView()->FlattenLayers();
     if (fileType == ioLYR)
-        return;
-    view.AsBrelvixVect()->DrawObjectsIntoImage(true);
+        return true;
+    if (!view.AsBrelvixVect()->DrawObjectsIntoImage(true))
+        return false;
     if (fileType == ioQKV)
         view.GetImageBitmap()->RemoveAlphaChannel(false, clWhite);
+    return true;
 }
 
 // Only an attached view of the right kind takes a stream; anything else

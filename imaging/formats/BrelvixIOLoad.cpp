@@ -81,6 +81,14 @@ void TBrelvixIO::FinishLoad(TQkReadRequest& request, int32_t fileType, const std
 int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBudget, const std::string& fileName,
                                bool fileForm, int64_t endPosition)
 {
+    int32_t imageCount = 0;
+    ReadApart([&] { imageCount = ReadFormatInto(stream, fileType, byteBudget, fileName, fileForm, endPosition); });
+    return imageCount;
+}
+
+int32_t TBrelvixIO::ReadFormatInto(TStream& stream, int32_t fileType, int64_t byteBudget, const std::string& fileName,
+                                   bool fileForm, int64_t endPosition)
+{
     std::unique_ptr<TQkBufferedReadStream> buffered;
     const bool bufferHad = !BufferedRead(fileType) ||
         FinishesWithinMemory([&] { buffered = std::make_unique<TQkBufferedReadStream>(stream, true, LoadBufferSize); });
@@ -293,25 +301,27 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
     BeginOperation();
     params_->FileName = fileName;
     params_->FileType = fileType;
-    TQkFilterProgress progress = NewProgress(true);
-    try {
-        if (!FinishesWithinMemory([&] { format.ReadFunction(*file, *Bitmap(), *params_, false, progress); }))
-            DropLoadForMemory();
-    } catch (...) {
-        if (!catchErrors) {
-            DoFinishWork();
-            throw;
+    ReadApart([&] {
+        TQkFilterProgress progress = NewProgress(true);
+        try {
+            if (!FinishesWithinMemory([&] { format.ReadFunction(*file, *Bitmap(), *params_, false, progress); }))
+                DropLoadForMemory();
+        } catch (...) {
+            if (!catchErrors) {
+                DoFinishWork();
+                throw;
+            }
+            aborting_ = true;
         }
-        aborting_ = true;
-    }
-    if (!aborting_)
-        DescribeLoadedBitmap(*params_, *Bitmap());
-    if (!catchErrors || !aborting_) {
-        if (autoAdjustDpi_)
-            AdjustDpi();
-        ApplyDpiToView(params_->DpiX, params_->DpiY);
-    }
-    RefreshAttachedImage();
+        if (!aborting_)
+            DescribeLoadedBitmap(*params_, *Bitmap());
+        if (!catchErrors || !aborting_) {
+            if (autoAdjustDpi_)
+                AdjustDpi();
+            ApplyDpiToView(params_->DpiX, params_->DpiY);
+        }
+        RefreshAttachedImage();
+    });
     file.reset();
     DoFinishWork();
 }
@@ -376,14 +386,16 @@ void TBrelvixIO::LoadExternalFromStream(TStream& stream, int32_t fileType)
         return;
     }
     params_->FileType = fileType;
-    TQkFilterProgress progress = NewProgress(true);
-    CallReader([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); });
-    if (!aborting_)
-        DescribeLoadedBitmap(*params_, *Bitmap());
-    if (autoAdjustDpi_)
-        AdjustDpi();
-    ApplyDpiToView(params_->DpiX, params_->DpiY);
-    RefreshAttachedImage();
+    ReadApart([&] {
+        TQkFilterProgress progress = NewProgress(true);
+        CallReader([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); });
+        if (!aborting_)
+            DescribeLoadedBitmap(*params_, *Bitmap());
+        if (autoAdjustDpi_)
+            AdjustDpi();
+        ApplyDpiToView(params_->DpiX, params_->DpiY);
+        RefreshAttachedImage();
+    });
     DoFinishWork();
 }
 

@@ -106,10 +106,15 @@ void TBrelvixView::SetLegacyBitmap(bool value)
 {
     if (value == legacyBitmap_)
         return;
+    // An image a TBitmap cannot hold keeps the view as it is, rather than
+    // being lost in the move.
+    TQkBitmap& image = *GetImageBitmap();
+    if (value && !image.IsEmpty() && !QkTBitmapRefusal(image.GetPixelFormat()).empty())
+        return;
     legacyBitmap_ = value;
     // On, the image lives in its platform bitmap; off, memory or a
     // temporary file by its size.
-    GetImageBitmap()->SetLocation(value ? qkTBitmap : qkFile);
+    image.SetLocation(value ? qkTBitmap : qkFile);
     SyncLayers();
     CallBitmapChangeHandlers();
     Update();

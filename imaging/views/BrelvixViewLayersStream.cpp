@@ -14,13 +14,21 @@ void TBrelvixView::SaveLayersToStream(TMemoryStream& stream, int32_t imageFormat
 
 // Layer 0 stays the same object, since it shares the view's image; it takes
 // the read properties and pixels. The last layer read becomes current, and
-// SyncLayers gives it its legacy bitmap when the view keeps one.
+// SyncLayers gives it its legacy bitmap when the view keeps one. A read
+// layer 0 that layer 0's store cannot hold (a TBitmap in legacy mode, and a
+// CMYK, Lab, 48-bit or float picture) refuses the stream before any layer
+// changes.
 bool TBrelvixView::LoadLayersFromStream(TStream& stream)
 {
     TQkLayer& background = *layers_[0];
+    const int64_t start = stream.Position();
     TQkReadLayers read;
     if (!ReadLayersStream(stream, background, read))
         return false;
+    if (read.Background && !background.Bitmap()->CopyRefusal(read.Background->Bitmap()->GetPixelFormat()).empty()) {
+        stream.SetPosition(start);
+        return false;
+    }
     layers_.resize(1);
     if (read.Background) {
         background.AssignProperties(*read.Background);

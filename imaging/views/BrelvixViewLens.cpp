@@ -45,13 +45,15 @@ void TBrelvixView::PrepareLens(TQkBitmap& dest, TQkLayer& layer, TResampleFilter
     const int32_t cx = BitmapToScreenX(layer.Left) + static_cast<int32_t>(Trunc(bw * ZoomX() / 100 / 2));
     const int32_t cy = BitmapToScreenY(layer.Top) + static_cast<int32_t>(Trunc(bh * ZoomY() / 100 / 2));
     const TRect area{cx - sw / 2, cy - sh / 2, cx + sw - sw / 2, cy + sh - sh / 2};
+    // The lens shows the screen or the image in 24 bits, whatever the layer
+    // held; a TBitmap store holds those.
+    if (bitmap.GetPixelFormat() != qk24RGB)
+        bitmap.ConvertToPixelFormat(qk24RGB);
     if (layer.LensSource == 1) {
-        bitmap.SetLocation(qkTBitmap);
-        bitmap.GetCanvas()->StretchBlt(0, 0, bw, bh, dest.GetVclBitmap()->Canvas(), area.Left, area.Top,
-                                       area.Right - area.Left, area.Bottom - area.Top, SRCCOPY);
+        if (TCanvas* canvas = bitmap.GetCanvas())
+            canvas->StretchBlt(0, 0, bw, bh, dest.GetVclBitmap()->Canvas(), area.Left, area.Top, area.Right - area.Left,
+                               area.Bottom - area.Top, SRCCOPY);
     } else {
-        if (bitmap.GetPixelFormat() != qk24RGB)
-            bitmap.ConvertToPixelFormat(qk24RGB);
         TQkBitmap& base = *layers_[0]->Bitmap();
         const int32_t left = ScreenToBitmapX(area.Left);
         const int32_t top = ScreenToBitmapY(area.Top);

@@ -159,6 +159,14 @@ bool TQkBitmap::Allocate(int32_t width, int32_t height, TQkPixelFormat format)
 {
     if (!FDirty && width == FWidth && height == FHeight && format == FPixelFormat)
         return true;
+    // Refused up front: the image stays as it was, and no writer gets rows
+    // of another format than it asked for.
+    if (FLocation == qkTBitmap && QkTBitmapKeptFormat(format) != format) {
+        if (!tBitmapFallback_)
+            return false;
+        FreeImage(true);
+        FLocation = qkFile;
+    }
     if (FTBitmapNotOwned)
         FAlphaChannel.reset();
     else
@@ -442,16 +450,26 @@ bool TQkBitmap::WriteRowsToFile(TQkBitmap& source, int32_t rows)
     return FFileBuffer->WriteRows(rowStarts.data(), rows, FRowLen, 0);
 }
 
+void TQkBitmap::PlaceForTakeOverBy(const TQkBitmap& target)
+{
+    SetLocation(target.TakeOverLocation());
+    tBitmapFallback_ = true;
+}
+
 void TQkBitmap::SetLocation(TQkLocation location)
 {
     if (location == FLocation)
+        return;
+    // A store that cannot keep the image leaves it where it is.
+    if (location == qkTBitmap && !IsEmpty() && !QkTBitmapRefusal(FPixelFormat).empty())
         return;
     FDirty = true;
     TQkBitmap old;
     TransferStorageTo(old);
     const TQkLocation oldLocation = old.FLocation;
     FLocation = location;
-    Allocate(old.FWidth, old.FHeight, old.FPixelFormat);
+    // 16-bit gray is kept as 8-bit gray; the copy below takes the high bytes.
+    Allocate(old.FWidth, old.FHeight, location == qkTBitmap ? QkTBitmapKeptFormat(old.FPixelFormat) : old.FPixelFormat);
     if (FLocation == oldLocation) {
         old.TransferStorageTo(*this);
         return;

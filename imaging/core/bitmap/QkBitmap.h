@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,14 @@ int32_t QkBitCount(TQkPixelFormat format);
 int32_t QkChannelCount(TQkPixelFormat format);
 // Bytes of one pixel; 0 for qk1g and qkNone.
 int32_t QkBytesPerPixel(TQkPixelFormat format);
+
+// The format a TBitmap store keeps an image of `format` in when the image
+// is copied or moved there: the format itself, qk8g for qk16g (the high
+// bytes), qkNone for the formats a TBitmap has no rows for.
+TQkPixelFormat QkTBitmapKeptFormat(TQkPixelFormat format);
+// Why a TBitmap store keeps no image of `format`, in the words the caller
+// reports; empty for the formats it keeps.
+std::string QkTBitmapRefusal(TQkPixelFormat format);
 
 // How many temporary files bitmaps have opened for their pixels so far.
 int64_t QkBitmapFilesOpened();
@@ -61,6 +70,9 @@ public:
     void GetPaletteColor(int32_t index, TRGBPixel& color) override;
     void SetPaletteColor(int32_t index, const TRGBPixel& color) override;
     int32_t GetPaletteLength() override;
+    // A TBitmap store allocates only the formats it holds as they are (16-bit
+    // gray reaches it by a copy alone, as 8-bit gray): any other is refused,
+    // the image as it was, unless PlaceForTakeOverBy let it go elsewhere.
     bool Allocate(int32_t width, int32_t height, TQkPixelFormat format) override;
     // From a TQkBitmap or a platform TBitmap; other classes are ignored.
     void Assign(TObject* source) override;
@@ -71,9 +83,23 @@ public:
     bool IsEmpty() const { return FWidth == 0 || FHeight == 0 || FRowLen == 0 || FBitCount == 0; }
 
     // ---- Storage ----
+    // Why copying or moving an image of `format` into this storage is
+    // refused, the bitmap staying as it was; empty when it is kept.
+    std::string CopyRefusal(TQkPixelFormat format) const;
+    // Makes this empty bitmap a picture to be filled and then taken over by
+    // `target`: it is kept where TakeOver copies nothing, but a format that
+    // place cannot hold is allocated in memory or a file instead of being
+    // refused, so that whoever fills it gets the format asked; the taking
+    // over then keeps, narrows or refuses it.
+    void PlaceForTakeOverBy(const TQkBitmap& target);
+    // Whether Allocate gives every format as asked (never a refusal for the
+    // format).
+    bool AllocatesEveryFormat() const { return FLocation != qkTBitmap || tBitmapFallback_; }
     bool AllocatePixels();
     // Releases every pixel store and resets the size; format and location stay.
     void FreeImage(bool freeAlpha);
+    // A TBitmap store that keeps no image of the format (CopyRefusal) leaves
+    // the bitmap where it is.
     void SetLocation(TQkLocation location);
     int32_t RowAlign() const { return FRowAlign; }
     void SetRowAlign(int32_t bits);
@@ -106,7 +132,8 @@ public:
     // ---- Platform TBitmap bridge ----
     void CopyFromTBitmap(TBitmap& bitmap);
     void EncapsulateTBitmap(TBitmap* bitmap, bool freeFirst);
-    // Moves the pixels into a TBitmap store (nullptr when the format has none).
+    // Moves the pixels into a TBitmap store; nullptr, the image left where it
+    // is, when the format has none.
     TBitmap* GetVclBitmap();
     TCanvas* GetCanvas();
     void SyncFromTBitmap();
@@ -192,7 +219,8 @@ public:
     // first, so callers must expect it to change format.
     void CopyAndConvertFormat(TQkBitmap& source);
     // Converts in place; false (image unchanged) when the new pixels cannot
-    // be allocated or the format is not a real one.
+    // be allocated, the format is not a real one or a TBitmap store does not
+    // hold it as it is.
     bool ConvertToPixelFormat(TQkPixelFormat format);
     bool SetPixelFormat(TQkPixelFormat format);
 
@@ -252,8 +280,8 @@ private:
     bool AllocateRowBlocks();
     bool OpenFile(int64_t size);
     // `forCopy`: the caller overwrites every row, and the memory test is skipped.
+    // The format must be one the store holds as it is.
     bool AllocateTBitmapStore(bool forCopy);
-    void SetUpStoreFormat();
     uint8_t* MapFileRow(int32_t row);
     void ReleaseCurrentView();
     // Rows first .. first + count - 1 of a file-stored bitmap in one view;
@@ -272,7 +300,7 @@ private:
     // alpha channel goes, the caller decides what replaces it.
     void TakeStorageOf(TQkBitmap& source);
     void SwapStoreWith(TQkBitmap& source);
-    void AssignFrom(TQkBitmap& source, bool whole);
+    bool AssignFrom(TQkBitmap& source, bool whole);
     void CopyFromTBitmapIntoStore(TBitmap& bitmap);
     void CopyRowsFromTBitmap(const TBitmap& bitmap);
     void ExpandTBitmapIndices(const TBitmap& bitmap, int32_t bitsPerIndex);
@@ -319,6 +347,8 @@ private:
     TQkLocation FLocation = qkFile;
     bool FFull = false;
     bool FTBitmapNotOwned = false;
+    // A format the TBitmap store refuses goes to memory or a file instead.
+    bool tBitmapFallback_ = false;
     int64_t FMemoryThreshold = 0;
     uint8_t FBilevelMethod = 1;
     int32_t FPaletteColors = 256;

@@ -68,53 +68,59 @@ void WidenUnreadableStore(TBitmap& store)
         store.SetPixelFormat(pf24bit);
 }
 
-class EQkStoreFormat : public Exception {
-public:
-    using Exception::Exception;
-};
+// The TBitmap format of rows of a format a store holds.
+TPixelFormat StorePixelFormat(TQkPixelFormat format)
+{
+    switch (format) {
+    case qk1g: return pf1bit;
+    case qk8p:
+    case qk8g: return pf8bit;
+    case qk32RGB: return pf32bit;
+    default: return pf24bit;
+    }
+}
 
 } // namespace
 
-// Gives the store the bitmap's size and format (the 16-bit gray format is
-// kept as 8-bit gray); raises for the formats a TBitmap cannot hold.
-void TQkBitmap::SetUpStoreFormat()
+TQkPixelFormat QkTBitmapKeptFormat(TQkPixelFormat format)
 {
-    TPixelFormat storeFormat = pf24bit;
-    switch (FPixelFormat) {
-    case qk1g: storeFormat = pf1bit; break;
+    switch (format) {
+    case qk1g:
     case qk8p:
-    case qk8g: storeFormat = pf8bit; break;
-    case qk16g:
-        storeFormat = pf8bit;
-        SetFormatFields(qk8g);
-        break;
-    case qk24RGB: storeFormat = pf24bit; break;
-    case qk32RGB: storeFormat = pf32bit; break;
-    case qk32f:
-        throw EQkStoreFormat("qk32f pixel format not allowed when Location=qkTBitmap Please set "
-                             "TBrelvixView.LegacyBitmap=false.");
-    case qkCMYK:
-        throw EQkStoreFormat("qkCMYK pixel format not allowed when Location=qkTBitmap. Please set "
-                             "TBrelvixView.LegacyBitmap=false.");
-    case qkCIELab:
-        throw EQkStoreFormat("qkCIELab pixel format not allowed when Location=qkTBitmap Please set "
-                             "TBrelvixView.LegacyBitmap=false.");
-    case qkRGB48:
-        throw EQkStoreFormat("qkRGB48 pixel format not allowed when Location=qkTBitmap Please set "
-                             "TBrelvixView.LegacyBitmap=false.");
-    case qkNone: throw EQkStoreFormat("No pixel format");
+    case qk8g:
+    case qk24RGB:
+    case qk32RGB: return format;
+    case qk16g: return qk8g;
+    default: return qkNone;
     }
-    // Every row is written next: zeroed for a new image, copied for a copy.
-    FStore->ReshapeForOverwrite(FWidth, FHeight, storeFormat);
-    if (FPixelFormat == qk8g)
-        SetTBitmapGrayPalette(*FStore);
-    SetFormatFields(FPixelFormat);
+}
+
+std::string QkTBitmapRefusal(TQkPixelFormat format)
+{
+    switch (format) {
+    case qk32f:
+        return "qk32f pixel format not allowed when Location=qkTBitmap Please set TBrelvixView.LegacyBitmap=false.";
+    case qkCMYK:
+        return "qkCMYK pixel format not allowed when Location=qkTBitmap. Please set TBrelvixView.LegacyBitmap=false.";
+    case qkCIELab:
+        return "qkCIELab pixel format not allowed when Location=qkTBitmap Please set TBrelvixView.LegacyBitmap=false.";
+    case qkRGB48:
+        return "qkRGB48 pixel format not allowed when Location=qkTBitmap Please set TBrelvixView.LegacyBitmap=false.";
+    default: return QkTBitmapKeptFormat(format) == qkNone ? "No pixel format" : std::string();
+    }
+}
+
+std::string TQkBitmap::CopyRefusal(TQkPixelFormat format) const
+{
+    return AllocatesEveryFormat() ? std::string() : QkTBitmapRefusal(format);
 }
 
 bool TQkBitmap::AllocateTBitmapStore(bool forCopy)
 {
-    if (!WithinBitmapLimit(FWidth, FHeight) ||
-        (!forCopy && GetPhysicalMemory(false) < static_cast<int64_t>(FRowLen) * FHeight))
+    if (QkTBitmapKeptFormat(FPixelFormat) != FPixelFormat || !WithinBitmapLimit(FWidth, FHeight))
+        return false;
+    SetFormatFields(FPixelFormat);
+    if (!forCopy && GetPhysicalMemory(false) < static_cast<int64_t>(FRowLen) * FHeight)
         return false;
     if (!FStore) {
         FOwnedStore = std::make_unique<TBitmap>();
@@ -122,10 +128,13 @@ bool TQkBitmap::AllocateTBitmapStore(bool forCopy)
         FTBitmapNotOwned = false;
     }
     try {
-        SetUpStoreFormat();
+        // Every row is written next: zeroed for a new image, copied for a copy.
+        FStore->ReshapeForOverwrite(FWidth, FHeight, StorePixelFormat(FPixelFormat));
     } catch (const Exception&) {
         return false;
     }
+    if (FPixelFormat == qk8g)
+        SetTBitmapGrayPalette(*FStore);
     // A copy overwrites every row; a new image starts black.
     if (!forCopy)
         std::memset(FStore->ScanLine(FHeight - 1), 0, static_cast<size_t>(FStore->RowBytes()) * FHeight);
@@ -340,7 +349,7 @@ TBitmap* TQkBitmap::GetVclBitmap()
 {
     SetLocation(qkTBitmap);
     ApplyOriginTransform();
-    return FStore;
+    return FLocation == qkTBitmap ? FStore : nullptr;
 }
 
 TCanvas* TQkBitmap::GetCanvas()
@@ -348,5 +357,5 @@ TCanvas* TQkBitmap::GetCanvas()
     if (FLocation != qkTBitmap)
         SetLocation(qkTBitmap);
     ApplyOriginTransform();
-    return FStore ? FStore->Canvas() : nullptr;
+    return FLocation == qkTBitmap && FStore ? FStore->Canvas() : nullptr;
 }

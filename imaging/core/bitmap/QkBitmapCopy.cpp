@@ -14,12 +14,6 @@ namespace {
 
 int32_t FloorDiv256(int32_t value) { return value >= 0 ? value / 256 : -((255 - value) / 256); }
 
-bool HasStoreFormat(TQkPixelFormat format)
-{
-    return format == qk1g || format == qk8p || format == qk8g || format == qk16g || format == qk24RGB ||
-        format == qk32RGB;
-}
-
 } // namespace
 
 void TQkBitmap::Assign(TObject* source)
@@ -30,9 +24,8 @@ void TQkBitmap::Assign(TObject* source)
         return;
     }
     auto* other = dynamic_cast<TQkBitmap*>(source);
-    if (!other || other == this)
+    if (!other || other == this || !AssignFrom(*other, true))
         return;
-    AssignFrom(*other, true);
     if (!FIsAlphaChannel) {
         if (other->FAlphaChannel)
             GetAlphaChannel()->Assign(other->FAlphaChannel.get());
@@ -48,8 +41,8 @@ void TQkBitmap::AssignImage(TQkBitmap& source)
     if (source.IsEmpty() || &source == this)
         return;
     FDirty = true;
-    AssignFrom(source, false);
-    source.CopyPaletteTo(this);
+    if (AssignFrom(source, false))
+        source.CopyPaletteTo(this);
 }
 
 void TQkBitmap::TakeOver(TQkBitmap& source)
@@ -135,27 +128,31 @@ void TQkBitmap::SwapStoreWith(TQkBitmap& source)
 }
 
 // Takes size and format and copies the pixels; `whole` also takes the row
-// alignment, the full flag and frees the alpha channel first.
-void TQkBitmap::AssignFrom(TQkBitmap& source, bool whole)
+// alignment, the full flag and frees the alpha channel first. False when
+// this storage refuses the source's format.
+bool TQkBitmap::AssignFrom(TQkBitmap& source, bool whole)
 {
     const bool full = whole && source.FFull;
+    // A TBitmap has no rows for some formats: the copy is refused up front
+    // and the bitmap stays as it was, unless it may go elsewhere.
+    if (!source.IsEmpty() && FLocation == qkTBitmap && QkTBitmapKeptFormat(source.FPixelFormat) == qkNone) {
+        if (!tBitmapFallback_)
+            return false;
+        FreeImage(whole);
+        FLocation = qkFile;
+    }
     if (FLocation == qkTBitmap) {
         if (source.IsEmpty())
-            return;
-        // A TBitmap has no rows for these: the copy is refused and the
-        // bitmap left empty, like a failed allocation.
-        if (!HasStoreFormat(source.FPixelFormat)) {
-            FreeImage(whole);
-            return;
-        }
+            return true;
         FWidth = source.FWidth;
         FHeight = source.FHeight;
         if (whole)
             FRowAlign = source.FRowAlign;
-        FPixelFormat = source.FPixelFormat;
+        // 16-bit gray is kept as 8-bit gray: the copy takes the high bytes.
+        FPixelFormat = QkTBitmapKeptFormat(source.FPixelFormat);
         if (!AllocateTBitmapStore(true)) {
             FreeImage(whole);
-            return;
+            return true;
         }
     } else {
         // An open file is kept for the copy, which overwrites every row.
@@ -180,11 +177,12 @@ void TQkBitmap::AssignFrom(TQkBitmap& source, bool whole)
             FWidth = 0;
             FHeight = 0;
             FRowLen = 0;
-            return;
+            return true;
         }
     }
     FFull = full;
     CopyPixelsFrom(source);
+    return true;
 }
 
 void TQkBitmap::CopyPixelsFrom(TQkBitmap& source)

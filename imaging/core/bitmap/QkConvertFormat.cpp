@@ -331,6 +331,9 @@ bool TQkBitmap::ConvertFromUnchanged(TQkBitmap& source)
 
 void TQkBitmap::ConvertStoreFormat(TQkPixelFormat format)
 {
+    // A format the store does not hold as it is leaves the image as it is.
+    if (QkTBitmapKeptFormat(format) != format)
+        return;
     if (FStore && !FStore->Empty()) {
         const TPixelFormat store = FStore->PixelFormat();
         if (store == pf1bit && format == qk24RGB) {
@@ -343,11 +346,14 @@ void TQkBitmap::ConvertStoreFormat(TQkPixelFormat format)
                 DitherTo1Bit(wrapper, nullptr);
             else if (FBilevelMethod == 1)
                 ThresholdTo1Bit(wrapper, -1, nullptr);
-        } else if (store == pf24bit && format == qk8g) {
-            TQkBitmap gray;
-            gray.AssignImage(*this);
-            gray.ConvertToPixelFormat(qk8g);
-            AssignImage(gray);
+        } else {
+            // The other pairs convert in memory, which holds every format,
+            // and the store receives the result.
+            TQkBitmap converted;
+            converted.SetLocation(qkMemory);
+            converted.AssignImage(*this);
+            if (converted.ConvertToPixelFormat(format))
+                AssignImage(converted);
         }
     } else if (FStore && (format == qk1g || format == qk24RGB)) {
         FStore->SetPixelFormat(format == qk1g ? pf1bit : pf24bit);

@@ -146,6 +146,28 @@ TEST_F(BrelvixProcTest, UndoRestoresTheNewestEntryUntilDropped)
     EXPECT_EQ(RowBytes(bitmap), turned);
 }
 
+// An undo entry of a CMYK picture, taken before the image went to a TBitmap
+// store, which holds no CMYK: the undo says why, the image stays as it is
+// and no redo entry comes of it.
+TEST_F(BrelvixProcTest, AnUndoToAPictureItsStoreCannotHoldSaysWhy)
+{
+    auto* proc = new TBrelvixProc(&owner);
+    TQkBitmap bitmap(4, 3, qkCMYK);
+    FillPattern(bitmap);
+    proc->AttachBitmap(&bitmap);
+    ASSERT_TRUE(proc->Resample(2, 2, rfNone)) << proc->LastError();
+    ASSERT_TRUE(bitmap.ConvertToPixelFormat(qk24RGB));
+    bitmap.SetLocation(qkTBitmap);
+    ASSERT_EQ(bitmap.Location(), qkTBitmap);
+    const std::vector<uint8_t> before = RowBytes(bitmap);
+    proc->Undo(true);
+    EXPECT_EQ(proc->LastError(), QkTBitmapRefusal(qkCMYK));
+    EXPECT_EQ(bitmap.GetPixelFormat(), qk24RGB);
+    EXPECT_EQ(RowBytes(bitmap), before);
+    EXPECT_EQ(proc->GetRedoCount(), 0);
+    EXPECT_EQ(proc->GetUndoCount(), 1);
+}
+
 TEST_F(BrelvixProcTest, TinyImagesSaveNothing)
 {
     auto* proc = new TBrelvixProc(&owner);
@@ -388,6 +410,13 @@ TEST_F(BrelvixProcTest, StoredAndMemoryImagesResampleAndTurnAlike)
         [](TBrelvixProc& proc) { proc.Rotate(-90, false, 0, -1); },
         [](TBrelvixProc& proc) { proc.Rotate(180, true, 0, -1); },
         [](TBrelvixProc& proc) { proc.Rotate(30, true, 0, -1); },
+        // Converts to 24 bits first, which a TBitmap store does in memory
+        // (bilevel stores expand their own way).
+        [](TBrelvixProc& proc) {
+            if (proc.Bitmap()->GetPixelFormat() != qk1g) {
+                EXPECT_TRUE(proc.ConvertToGray()) << proc.LastError();
+            }
+        },
     };
     for (const TQkPixelFormat format : {qk1g, qk8g, qk8p, qk24RGB, qk32RGB}) {
         for (size_t i = 0; i < std::size(operations); ++i) {

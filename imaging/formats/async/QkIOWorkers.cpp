@@ -180,11 +180,11 @@ TQkBitmap* TQkIOWorkers::DecodedImage() const
     return worker != nullptr ? worker->decoded_.get() : nullptr;
 }
 
-void TQkIOWorkers::NewDecodedImage(TQkLocation location)
+void TQkIOWorkers::NewDecodedImage(const TQkBitmap& target)
 {
     TQkIOThread* worker = CallingWorker();
     if (worker == nullptr || worker->work_ != TQkIOWork::Load)
         return;
     worker->decoded_ = std::make_unique<TQkBitmap>();
-    worker->decoded_->SetLocation(location);
+    worker->decoded_->PlaceForTakeOverBy(target);
 }

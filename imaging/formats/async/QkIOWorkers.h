@@ -117,9 +117,10 @@ public:
     // The picture of the load running on the calling thread, kept until the
     // worker ends; nullptr on any other thread and in a save.
     TQkBitmap* DecodedImage() const;
-    // Gives the load running on the calling thread a new empty picture at
-    // `location`; nothing on any other thread and in a save.
-    void NewDecodedImage(TQkLocation location);
+    // Gives the load running on the calling thread a new empty picture to be
+    // taken over by `target` (TQkBitmap::PlaceForTakeOverBy); nothing on any
+    // other thread and in a save.
+    void NewDecodedImage(const TQkBitmap& target);
 
 private:
     friend class TQkIOThread;

@@ -40,7 +40,8 @@ TPsdChannelData LayerChannelData(uint16_t compression, std::span<const uint8_t> 
 // with a transparent index gets its alpha from the index row.
 class TPsdChannelSink {
 public:
-    // `format` is the one the rows hold, as AllocatedFormat gave it.
+    // `format` is the one the bitmap was allocated with: a TBitmap-held
+    // bitmap reports qk8p as qk8g while its palette is the gray ramp.
     TPsdChannelSink(TQkBitmap& bitmap, TQkPixelFormat format, int32_t depth, int32_t transparentIndex = -1);
 
     void PlaceRow(int32_t channelId, int32_t row, const uint8_t* samples);

@@ -7,7 +7,6 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/support/QkProgressReporter.h"
-#include "imaging/formats/QkAllocatedFormat.h"
 #include "imaging/formats/psd/QkLayerData.h"
 #include "imaging/formats/psd/QkPsdChannels.h"
 #include "imaging/formats/psd/QkPsdInput.h"
@@ -379,7 +378,7 @@ private:
         const std::vector<uint8_t> block = input_.Bytes(entry.Length - 2);
         const TPsdChannelData channel = LayerChannelData(compression, block, int32_t(height));
         const int32_t depth = section_.Header.Depth;
-        TPsdChannelSink sink(bitmap, AllocatedFormat(bitmap, format), depth, section_.TransparentIndex);
+        TPsdChannelSink sink(bitmap, format, depth, section_.TransparentIndex);
         return DecodePsdChannel(channel, PsdRowBytes(bitmap.GetWidth(), depth), int32_t(height), depth,
                                 [&](int32_t row, const uint8_t* samples) { sink.PlaceRow(id, row, samples); });
     }

@@ -6,7 +6,6 @@
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/support/QkProgressReporter.h"
-#include "imaging/formats/QkAllocatedFormat.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/psd/QkPsd.h"
@@ -201,7 +200,6 @@ private:
             SetAborting(request_.Progress);
             return;
         }
-        const TQkPixelFormat rows = AllocatedFormat(request_.Bitmap, format);
         if (format == qk8p)
             for (int32_t i = 0; i < 256 && !palette_.empty(); ++i)
                 request_.Bitmap.SetPaletteColor(i, palette_[size_t(i)]);
@@ -211,7 +209,7 @@ private:
             for (size_t i = 0; i < bytes.size(); i += 2)
                 counts.push_back(LoadBe16(&bytes[i]));
         }
-        TPsdChannelSink sink(request_.Bitmap, rows, header_.Depth, section_.TransparentIndex);
+        TPsdChannelSink sink(request_.Bitmap, format, header_.Depth, section_.TransparentIndex);
         TQkProgressReporter reporter(request_.Progress.Sender, &request_.Progress.OnProgress);
         for (int32_t c = 0; c < header_.Channels; ++c) {
             TPsdChannelData channel;

@@ -6,7 +6,6 @@
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/metadata/QkExifOrientation.h"
 #include "imaging/core/metadata/QkIOParams.h"
-#include "imaging/formats/QkAllocatedFormat.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/tiff/QkTiff.h"
 #include "imaging/formats/tiff/TiffBlockDecode.h"
@@ -221,7 +220,6 @@ void DecodePage(const TTiffDirectory& directory, const TTiffPage& page, TQkReadR
         SetAborting(progress);
         return;
     }
-    const TQkPixelFormat rows = AllocatedFormat(request.Bitmap, format);
     if (format == qk8p)
         request.Bitmap.AssignPalette(page.ColorMap);
     if (page.Compression == tcOldJpeg) {
@@ -229,7 +227,7 @@ void DecodePage(const TTiffDirectory& directory, const TTiffPage& page, TQkReadR
     } else {
         const bool alpha = !request.IgnoreAlpha && TiffAlphaSample(page) >= 0;
         TTiffDecodeTarget target{
-            request.Bitmap,      rows, alpha ? request.Bitmap.GetAlphaChannel() : nullptr, params, progress, lzw,
+            request.Bitmap,      format, alpha ? request.Bitmap.GetAlphaChannel() : nullptr, params, progress, lzw,
             params.TiffTileIndex};
         DecodeTiffPixels(directory, page, target);
         // The rows were written in place: the channel is marked opaque

@@ -15,7 +15,8 @@ struct TQkFilterProgress;
 
 struct TTiffDecodeTarget {
     TQkBitmap& Bitmap;
-    // The format the rows hold, as AllocatedFormat gave it.
+    // The format the bitmap was allocated with (a TBitmap-held bitmap reports
+    // qk8p as qk8g while its palette is the gray ramp).
     TQkPixelFormat Format;
     // The alpha channel's bitmap, or null.
     TQkBitmap* Alpha;

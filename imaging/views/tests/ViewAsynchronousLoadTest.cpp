@@ -14,6 +14,8 @@
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "platform/core/Streams.h"
+#include "testing/Commands.h"
+#include "testing/TestFolders.h"
 
 namespace view_asynchronous_load {
 
@@ -135,6 +137,57 @@ TEST_F(ViewAsynchronousLoad, ACancelledOrCutShortLoadLeavesTheOldPicture)
         TQkBitmap& image = *view->GetImageBitmap();
         EXPECT_EQ(image.GetWidth(), OldWidth);
         EXPECT_EQ(image.GetHeight(), OldHeight);
+        EXPECT_EQ(view->Geometry().ImageWidth, OldWidth);
+    }
+}
+
+// A view in legacy mode keeps its picture in a TBitmap: loaded on the
+// caller's thread or on a worker, 16-bit gray comes in as its high bytes, and
+// a CMYK picture is refused with the reason, the view keeping its own.
+TEST_F(ViewAsynchronousLoad, ALegacyViewNarrowsSixteenBitGrayAndRefusesCmykKeepingItsPicture)
+{
+    const TestFolder folder;
+    const std::string grayFile = folder.File("gray16.png");
+    const std::string cmykFile = folder.File("cmyk.jpg");
+    CommandOutput("convert -size 37x23 xc: -fx '(i*37+j*1013)%4096/4095' -depth 16 -colorspace Gray " + grayFile);
+    CommandOutput("convert -size 37x23 gradient:red-blue -colorspace CMYK " + cmykFile);
+    TQkBitmap gray;
+    gray.SetLocation(qkMemory);
+    const std::unique_ptr<TBrelvixIO> reader = TBrelvixIO::CreateFromBitmap(&gray);
+    reader->SetNativePixelFormat(true);
+    reader->LoadFromFile(grayFile);
+    ASSERT_EQ(gray.GetPixelFormat(), qk16g);
+    view->SetLegacyBitmap(true);
+    io->SetNativePixelFormat(true);
+    const auto load = [&](const std::string& file) {
+        io->LoadFromFile(file);
+        io->WaitWorkerThreads(false);
+        Pump();
+    };
+    for (const bool asynchronous : {false, true}) {
+        SCOPED_TRACE(asynchronous ? "on a worker" : "on the caller's thread");
+        io->SetAsynchronous(asynchronous);
+        ShowOldPicture();
+        load(grayFile);
+        ASSERT_FALSE(io->Aborting()) << io->LoadLastError();
+        TQkBitmap& image = *view->GetImageBitmap();
+        EXPECT_EQ(image.Location(), qkTBitmap);
+        ASSERT_EQ(image.GetPixelFormat(), qk8g);
+        ASSERT_EQ(image.GetWidth(), 37);
+        for (int32_t y = 0; y < 23; ++y)
+            for (int32_t x = 0; x < 37; ++x)
+                ASSERT_EQ(image.GetPixel8(x, y), gray.GetPixel16(x, y) >> 8) << x << "," << y;
+
+        ShowOldPicture();
+        load(cmykFile);
+        EXPECT_TRUE(io->Aborting());
+        EXPECT_EQ(
+            io->LoadLastError(),
+            "qkCMYK pixel format not allowed when Location=qkTBitmap. Please set TBrelvixView.LegacyBitmap=false.");
+        EXPECT_EQ(image.Location(), qkTBitmap);
+        EXPECT_EQ(image.GetWidth(), OldWidth);
+        EXPECT_EQ(image.GetHeight(), OldHeight);
+        EXPECT_EQ(image.GetPixel24(3, 4).r, 255);
         EXPECT_EQ(view->Geometry().ImageWidth, OldWidth);
     }
 }

@@ -208,9 +208,12 @@ public:
     // Draws the objects, the grips and, while editing points, the polyline's
     // points onto a bitmap of the view's size.
     void DrawObjectsOnBitmap(TBitmap& bitmap);
-    // Draws the objects permanently into the image.
-    void DrawObjectsIntoImage(bool antiAlias) override;
-    void DrawObjectsToBitmap(TQkBitmap& bitmap, bool antiAlias, int32_t hobj);
+    // Draws the objects permanently into the image; false when memory runs
+    // out first (IBrelvixVect).
+    bool DrawObjectsIntoImage(bool antiAlias) override;
+    // False, the bitmap unchanged, when there is no memory for the copy the
+    // objects are drawn on.
+    bool DrawObjectsToBitmap(TQkBitmap& bitmap, bool antiAlias, int32_t hobj);
     void DrawGrips(TCanvas& canvas);
     // The points of the single selected polyline as red dots.
     void DrawPolylinePoints(TCanvas& canvas);

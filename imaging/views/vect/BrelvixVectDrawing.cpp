@@ -2,6 +2,7 @@
 
 #include "imaging/core/QkSystem.h"
 #include "imaging/core/render/QkCanvas.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/views/vect/BrelvixVect.h"
 #include "imaging/views/vect/VectGesture.h"
 #include "platform/gfx/Bitmap.h"
@@ -144,18 +145,21 @@ void TBrelvixVect::DrawDragAngle(TBitmap& bitmap)
     painter_.DrawObject(angle, qkvNoObject, false, ViewMapping(), nullptr, nullptr, bitmap);
 }
 
-void TBrelvixVect::DrawObjectsToBitmap(TQkBitmap& bitmap, bool antiAlias, int32_t hobj)
+bool TBrelvixVect::DrawObjectsToBitmap(TQkBitmap& bitmap, bool antiAlias, int32_t hobj)
 {
-    painter_.DrawObjectsToBitmap(bitmap, antiAlias, hobj);
+    return painter_.DrawObjectsToBitmap(bitmap, antiAlias, hobj);
 }
 
-void TBrelvixVect::DrawObjectsIntoImage(bool antiAlias)
+bool TBrelvixVect::DrawObjectsIntoImage(bool antiAlias)
 {
-    if (TQkBitmap* image = GetImageBitmap()) {
-        DrawObjectsToBitmap(*image, antiAlias, qkvAllObjects);
-        Update();
-        DoImageChange();
-    }
+    TQkBitmap* image = GetImageBitmap();
+    bool drawn = false;
+    if (image == nullptr ||
+        !FinishesWithinMemory([&] { drawn = DrawObjectsToBitmap(*image, antiAlias, qkvAllObjects); }) || !drawn)
+        return false;
+    Update();
+    DoImageChange();
+    return true;
 }
 
 // ---- Fast drawing ----

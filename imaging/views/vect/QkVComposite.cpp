@@ -10,6 +10,7 @@
 #include "imaging/core/render/QkRender.h"
 #include "imaging/core/render/QkSoftShadow.h"
 #include "imaging/views/vect/QkVDrawing.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/gfx/Bitmap.h"
 
 namespace {
@@ -176,24 +177,49 @@ TRect TQkVObjectPainter::AddShadow(const TQkVObject& record, const TRect& area, 
             std::min(area.Bottom + margin, buffer_->GetHeight() - 1)};
 }
 
-void TQkVObjectPainter::DrawObjectsToBitmap(TQkBitmap& image, bool antiAlias, int32_t hobj)
+bool TQkVObjectPainter::DrawObjectsToBitmap(TQkBitmap& image, bool antiAlias, int32_t hobj)
 {
     const bool wasFast = FastDrawing;
     FastDrawing = false;
     drawingIntoImage_ = antiAlias;
-    if (image.GetPixelFormat() == qk24RGB && image.GetVclBitmap()) {
-        DrawObjects(hobj, antiAlias, TQkVMapping(), nullptr, *image.GetVclBitmap());
-    } else {
-        TQkBitmap work;
-        work.SetLocation(qkTBitmap);
-        work.Assign(&image);
-        const TQkPixelFormat format = image.GetPixelFormat();
-        work.ConvertToPixelFormat(qk24RGB);
-        if (TBitmap* canvas = work.GetVclBitmap())
-            DrawObjects(hobj, antiAlias, TQkVMapping(), nullptr, *canvas);
-        work.ConvertToPixelFormat(format);
-        image.Assign(&work);
+    // Also when memory runs out midway, the view draws as it did.
+    const TScopeExit restore([&] {
+        drawingIntoImage_ = false;
+        FastDrawing = wasFast;
+    });
+    if (!(image.Location() == qkTBitmap && image.GetPixelFormat() == qk24RGB))
+        return settings_.HideObjects || DrawObjectsThroughCopy(image, antiAlias, hobj);
+    DrawObjects(hobj, antiAlias, TQkVMapping(), nullptr, *image.GetVclBitmap());
+    return true;
+}
+
+// The objects are drawn on a 24-bit copy in a TBitmap store, and only the
+// pixels they changed go back into the image, each in the image's own format
+// (the nearest entry of its palette): every other sample stays exactly as it
+// was, the low bytes of deep pixels and the inks of CMYK ones included.
+bool TQkVObjectPainter::DrawObjectsThroughCopy(TQkBitmap& image, bool antiAlias, int32_t hobj)
+{
+    if (image.IsEmpty())
+        return true;
+    TQkBitmap before;
+    before.SetLocation(qkMemory);
+    before.AssignImage(image);
+    if (before.IsEmpty() || !before.SetPixelFormat(qk24RGB))
+        return false;
+    TQkBitmap drawn;
+    drawn.SetLocation(qkTBitmap);
+    drawn.AssignImage(before);
+    TBitmap* canvas = drawn.GetVclBitmap();
+    if (drawn.IsEmpty() || canvas == nullptr)
+        return false;
+    DrawObjects(hobj, antiAlias, TQkVMapping(), nullptr, *canvas);
+    const int32_t width = image.GetWidth();
+    for (int32_t y = 0; y < image.GetHeight(); ++y) {
+        const auto* old = reinterpret_cast<const TRGBPixel*>(before.GetScanline(y));
+        const auto* now = reinterpret_cast<const TRGBPixel*>(drawn.GetScanline(y));
+        for (int32_t x = 0; x < width; ++x)
+            if (std::memcmp(&old[x], &now[x], sizeof(TRGBPixel)) != 0)
+                image.FillRect(x, y, x, y, image.ColorFillValue(RGBPixelToColor(now[x])));
     }
-    drawingIntoImage_ = false;
-    FastDrawing = wasFast;
+    return true;
 }

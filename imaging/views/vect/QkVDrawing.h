@@ -109,8 +109,10 @@ public:
     // True when the object was drawn (visible and not clipped away).
     bool DrawObject(TQkVObject& record, int32_t hobj, bool alphaPass, const TQkVMapping& mapping, TQkBitmap* offscreen,
                     const TRect* imageArea, TBitmap& destination);
-    // Draws the objects permanently into the image, in bitmap coordinates.
-    void DrawObjectsToBitmap(TQkBitmap& image, bool antiAlias, int32_t hobj);
+    // Draws the objects permanently into the image, in bitmap coordinates;
+    // false, the image unchanged, when there is no memory for the copy they
+    // are drawn on.
+    bool DrawObjectsToBitmap(TQkBitmap& image, bool antiAlias, int32_t hobj);
 
     // The pen width at this zoom.
     int32_t ScaledPenWidth(const TQkVObject& record, const TQkVMapping& mapping) const;
@@ -126,6 +128,7 @@ private:
     TRect CompositedArea(const TQkVObject& record, int32_t supersample);
     TRect AddShadow(const TQkVObject& record, const TRect& area, int32_t supersample);
     void PrepareBuffer(int32_t width, int32_t height);
+    bool DrawObjectsThroughCopy(TQkBitmap& image, bool antiAlias, int32_t hobj);
 
     void DrawByKind(TObjectFrame& frame);
     void DrawLine(TObjectFrame& frame);

@@ -211,7 +211,9 @@ TEST(BitmapEditTest, WideFormatsNeverOverrunAStore)
             EXPECT_EQ(preview.GetWidth(), 33);
             EXPECT_EQ(preview.GetPixel8(32, 8), 0xAB);
         } else {
-            EXPECT_TRUE(preview.IsEmpty());
+            // Refused up front: the preview keeps the image it had.
+            EXPECT_EQ(preview.GetPixelFormat(), qk24RGB);
+            EXPECT_EQ(preview.GetWidth(), 4);
         }
     }
 }

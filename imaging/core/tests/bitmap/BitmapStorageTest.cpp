@@ -368,7 +368,7 @@ TEST_F(BitmapStorageTest, TakeOverBetweenStoresHandsTheRowsToTheCallersTBitmap)
     EXPECT_EQ(bitmap.GetVclBitmap(), &shown);
 }
 
-TEST_F(BitmapStorageTest, StoreLocationNarrowsSixteenBitGrayAndRefusesFloats)
+TEST_F(BitmapStorageTest, StoreLocationNarrowsSixteenBitGrayAndLeavesFloatsWhereTheyAre)
 {
     TQkBitmap gray(2, 1, qk16g);
     gray.SetPixel16(0, 0, 0x1234);
@@ -381,10 +381,13 @@ TEST_F(BitmapStorageTest, StoreLocationNarrowsSixteenBitGrayAndRefusesFloats)
     EXPECT_EQ(gray.GetPixel8(1, 0), 0xFF);
 
     TQkBitmap floats(2, 2, qk32f);
+    floats.SetPixel32f(1, 1, 0.25f);
     floats.SetLocation(qkTBitmap);
-    EXPECT_TRUE(floats.IsEmpty());
-    ASSERT_NE(floats.GetVclBitmap(), nullptr);
-    EXPECT_TRUE(floats.GetVclBitmap()->Empty());
+    EXPECT_EQ(floats.Location(), qkMemory);
+    EXPECT_EQ(floats.GetVclBitmap(), nullptr);
+    EXPECT_EQ(floats.GetCanvas(), nullptr);
+    EXPECT_EQ(floats.GetPixelFormat(), qk32f);
+    EXPECT_EQ(floats.GetPixel32f(1, 1), 0.25f);
 }
 
 TEST_F(BitmapStorageTest, AllocateOnlyReallocatesWhenSomethingChanged)

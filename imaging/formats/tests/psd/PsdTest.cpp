@@ -190,7 +190,8 @@ TEST_F(PsdTest, IndexedTransparencyAndBitmapAndLabModes)
 }
 
 // A TBitmap-held bitmap reports qk8p as qk8g once its palette is the gray
-// ramp, and keeps 16-bit gray as 8-bit gray.
+// ramp, and refuses to allocate 16-bit gray, keeping the picture it had
+// (a load narrows it through a picture apart).
 TEST_F(PsdTest, LegacyStoreKeepsIndexesTransparencyAndRowWidths)
 {
     bitmap.SetLocation(qkTBitmap);
@@ -213,9 +214,9 @@ TEST_F(PsdTest, LegacyStoreKeepsIndexesTransparencyAndRowWidths)
     wide.Depth = 16;
     wide.Channels = 1;
     wide.Merged = {10, 1, 20, 2, 30, 3, 40, 4, 50, 5, 60, 6, 70, 7, 80, 8};
-    ASSERT_TRUE(Read(wide.Bytes()));
+    EXPECT_FALSE(Read(wide.Bytes()));
     ASSERT_EQ(bitmap.GetBitCount(), 8);
-    EXPECT_EQ(Row(bitmap, 0, 4) + Row(bitmap, 1, 4), std::string("\x0a\x14\x1e\x28\x32\x3c\x46\x50", 8));
+    EXPECT_EQ(Row(bitmap, 0, 4) + Row(bitmap, 1, 4), std::string("\3\1\3\0\xff\3\2\1", 8));
 }
 
 TEST_F(PsdTest, HeadersAndDepthsTheReaderRefuses)

@@ -276,7 +276,8 @@ TEST_F(TiffBytes, SixteenBitGrayTakesTheHighByteOrTheOldWritersNibbleShift)
 }
 
 // A TBitmap-held bitmap reports qk8p as qk8g once its palette is the gray
-// ramp, and keeps 16-bit gray as 8-bit gray: rows stay one byte a pixel.
+// ramp: rows stay one byte a pixel. It refuses to allocate 16-bit gray, the
+// picture it had staying (a load narrows it through a picture apart).
 TEST_F(TiffBytes, LegacyStoreRowsKeepTheirWidth)
 {
     bitmap.SetLocation(qkTBitmap);
@@ -293,7 +294,7 @@ TEST_F(TiffBytes, LegacyStoreRowsKeepTheirWidth)
     for (const auto& [name, file] :
          {std::pair{"gray palette", page}, std::pair{"16-bit gray", GrayPage(words, {{258, ShortType, 1, 16}})}}) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(ReadWith(ReadTiffImage, file));
+        EXPECT_EQ(ReadWith(ReadTiffImage, file), name == std::string("gray palette"));
         ASSERT_EQ(bitmap.GetBitCount(), 8);
         std::string rows;
         for (int32_t y = 0; y < 2; ++y)

@@ -16,6 +16,8 @@
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFormatDetection.h"
+#include "imaging/formats/psd/QkLayerData.h"
+#include "imaging/formats/psd/QkPsd.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
 #include "imaging/formats/tests/psd/PsdBuilder.h"
 #include "imaging/views/BrelvixViewStartup.h"
@@ -164,6 +166,38 @@ const std::vector<TDocument>& Documents()
 }
 
 } // namespace layered_files_past_canvas
+
+namespace layered_files_deep {
+
+// A 6 x 4 document of `format` written by the library: a first layer over
+// the whole canvas and a 2 x 2 one at (1, 1), their bytes all different.
+void SaveDeepLayers(TQkPixelFormat format, const std::string& path)
+{
+    TQkLayerList layers;
+    for (const int32_t side : {0, 2}) {
+        auto layer = std::make_unique<TQkLayerData>();
+        TQkBitmap& bitmap = *layer->Bitmap();
+        bitmap.Allocate(side > 0 ? side : 6, side > 0 ? side : 4, format);
+        for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+            for (int32_t x = 0; x < bitmap.GetWidth() * bitmap.GetBitCount() / 8; ++x)
+                bitmap.GetScanline(y)[x] = uint8_t(x * 37 + y * 101 + side * 7 + 3);
+        layer->SetPosX(side > 0 ? 1 : 0);
+        layer->SetPosY(side > 0 ? 1 : 0);
+        layers.push_back(std::move(layer));
+    }
+    TQkBitmap merged;
+    merged.Assign(layers.front()->Bitmap());
+    TIOParamsVals params(nullptr);
+    params.SetDefaultParams();
+    std::atomic<bool> aborting = false;
+    TQkFilterProgress progress;
+    progress.Aborting = &aborting;
+    TFileStream file(path, fmCreate);
+    TQkWriteRequest request{file, merged, params, progress};
+    WritePsdImage(request, layers);
+}
+
+} // namespace layered_files_deep
 
 namespace {
 
@@ -462,6 +496,123 @@ TEST_F(LayeredFilesTest, ABadLayersFileLeavesTheView)
     EXPECT_TRUE(io->Aborting());
     EXPECT_EQ(view->GetLayerCount(), 1);
     EXPECT_EQ(view->Layer(0).Bitmap()->GetWidth(), 9);
+}
+
+// A view in legacy mode keeps its first layer in a TBitmap. A document whose
+// first layer covers the canvas and replaces the view's layers goes into
+// it: 16-bit gray as its high bytes, while 48-bit, CMYK and Lab documents are
+// refused whole with the reason, every layer of the view as it was. Added
+// after the view's own layers, every document's layers keep their format.
+TEST_F(LayeredFilesTest, ALegacyViewNarrowsSixteenBitGrayLayersAndRefusesDeeperOnesWhole)
+{
+    using namespace layered_files_deep;
+    io->SetNativePixelFormat(true);
+    for (const TQkPixelFormat format : {qk16g, qkRGB48, qkCMYK, qkCIELab}) {
+        const std::string path = (Folder / ("deep-" + std::to_string(int(format)) + ".psd")).string();
+        SaveDeepLayers(format, path);
+        TQkBitmap document;
+        document.SetLocation(qkMemory);
+        {
+            TBrelvixIO reader(nullptr);
+            reader.SetAttachedQkBitmap(&document);
+            reader.SetNativePixelFormat(true);
+            reader.LoadFromFile(path);
+        }
+        ASSERT_EQ(document.GetPixelFormat(), format);
+        for (const bool asynchronous : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "format " << int(format) << (asynchronous ? " on a worker" : ""));
+            io->SetAsynchronous(asynchronous);
+            view->RemoveAllLayers();
+            TQkBitmap& own = *view->Layer(0).Bitmap();
+            ASSERT_EQ(own.Location(), qkTBitmap);
+            own.Allocate(9, 9, qk24RGB);
+            own.Fill(0x405060);
+            view->Layer(view->AddLayer(std::make_unique<TQkBitmap>(3, 3, qk24RGB))).LayerName = "own";
+            const auto load = [&] {
+                io->LoadFromFile(path);
+                io->WaitWorkerThreads(false);
+                Pump();
+            };
+
+            io->Params().PsdLoadLayers = true;
+            io->Params().PsdReplaceLayers = true;
+            load();
+            ASSERT_EQ(view->GetLayerCount(), 2);
+            TQkBitmap& first = *view->Layer(0).Bitmap();
+            EXPECT_EQ(first.Location(), qkTBitmap);
+            if (format == qk16g) {
+                ASSERT_FALSE(io->Aborting()) << io->LoadLastError();
+                ASSERT_EQ(first.GetPixelFormat(), qk8g);
+                ASSERT_EQ(first.GetWidth(), 6);
+                for (int32_t y = 0; y < 4; ++y)
+                    for (int32_t x = 0; x < 6; ++x)
+                        EXPECT_EQ(first.GetPixel8(x, y), document.GetPixel16(x, y) >> 8) << x << "," << y;
+                EXPECT_EQ(view->Layer(1).Bitmap()->GetPixelFormat(), qk16g);
+            } else {
+                EXPECT_TRUE(io->Aborting());
+                EXPECT_EQ(io->LoadLastError(), QkTBitmapRefusal(format));
+                EXPECT_EQ(first.GetPixelFormat(), qk24RGB);
+                EXPECT_EQ(first.GetWidth(), 9);
+                EXPECT_EQ(first.GetPixel24(8, 8).g, 0x50);
+                EXPECT_EQ(view->Layer(1).LayerName, "own");
+            }
+
+            io->Params().PsdReplaceLayers = false;
+            load();
+            ASSERT_FALSE(io->Aborting()) << io->LoadLastError();
+            ASSERT_EQ(view->GetLayerCount(), 4);
+            EXPECT_EQ(view->Layer(2).Bitmap()->GetPixelFormat(), format);
+            EXPECT_EQ(view->Layer(3).Bitmap()->GetPixelFormat(), format);
+            EXPECT_EQ(RgbBytes(*view->Layer(2).Bitmap()), RgbBytes(document));
+        }
+    }
+    io->SetAsynchronous(false);
+}
+
+// The same holds for a layers file: its layer 0 replaces the view's, and a
+// legacy view refuses one it cannot hold before any layer changes.
+TEST_F(LayeredFilesTest, ALegacyViewRefusesALayersFileWhoseFirstLayerItCannotHoldWhole)
+{
+    for (const TQkPixelFormat format : {qk16g, qkRGB48, qkCMYK, qkCIELab}) {
+        SCOPED_TRACE(testing::Message() << "format " << int(format));
+        auto* source = new TBrelvixView(form.get());
+        source->SetLegacyBitmap(false);
+        TQkBitmap& deep = *source->Layer(0).Bitmap();
+        deep.Allocate(6, 4, format);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 6 * deep.GetBitCount() / 8; ++x)
+                deep.GetScanline(y)[x] = uint8_t(x * 37 + y * 101 + 3);
+        TQkBitmap document;
+        document.Assign(&deep);
+        source->AddLayer(std::make_unique<TQkBitmap>(2, 3, qk24RGB));
+        TMemoryStream stream;
+        source->SaveLayersToStream(stream, LayersImageZlibRaw);
+        delete source;
+        const std::string path = (Folder / "deep.lyr").string();
+        stream.SaveToFile(path);
+
+        view->RemoveAllLayers();
+        view->Layer(0).Bitmap()->Allocate(9, 9, qk24RGB);
+        view->Layer(0).Bitmap()->Fill(0x405060);
+        view->Layer(view->AddLayer(std::make_unique<TQkBitmap>(3, 3, qk24RGB))).LayerName = "own";
+        view->Layer(view->AddLayer(std::make_unique<TQkBitmap>(3, 3, qk24RGB))).LayerName = "own too";
+        io->LoadFromFile(path);
+        TQkBitmap& first = *view->Layer(0).Bitmap();
+        EXPECT_EQ(first.Location(), qkTBitmap);
+        if (format == qk16g) {
+            ASSERT_FALSE(io->Aborting());
+            ASSERT_EQ(view->GetLayerCount(), 2);
+            ASSERT_EQ(first.GetPixelFormat(), qk8g);
+            EXPECT_EQ(first.GetPixel8(5, 3), document.GetPixel16(5, 3) >> 8);
+            continue;
+        }
+        EXPECT_TRUE(io->Aborting());
+        ASSERT_EQ(view->GetLayerCount(), 3);
+        EXPECT_EQ(view->Layer(2).LayerName, "own too");
+        EXPECT_EQ(first.GetPixelFormat(), qk24RGB);
+        EXPECT_EQ(first.GetWidth(), 9);
+        EXPECT_EQ(first.GetPixel24(8, 8).g, 0x50);
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/tests/FailingMemory.h"
+#include "imaging/core/tests/QkBitmapTestSupport.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -90,6 +92,104 @@ TEST_F(VectViewDrawing, DrawingIntoTheImageChangesOnlyThePixelsUnderObjects)
             ASSERT_EQ(p.g == 255 && p.b == 255, !inside) << x << "," << y;
         }
     EXPECT_EQ(image.GetPixel24(50, 50).r, 255);
+}
+
+// Every format goes through a 24-bit copy to be drawn on; what the objects
+// do not cover keeps each of its bytes (low bytes, inks, the fourth byte),
+// and the picture keeps its size and format, in either storage.
+TEST_F(VectViewDrawing, DrawingIntoTheImageKeepsItsFormatAndEverySampleOutsideTheObjects)
+{
+    const TRect box{20, 30, 90, 70};
+    AddBox(box.Left, box.Top, box.Right, box.Bottom, clRed);
+    const struct {
+        TQkPixelFormat Format;
+        bool Legacy;
+    } cases[] = {{qk1g, false},  {qk8p, false},   {qk8g, false},    {qk16g, false},    {qk24RGB, false},
+                 {qk32f, false}, {qkCMYK, false}, {qkRGB48, false}, {qkCIELab, false}, {qk32RGB, false},
+                 {qk1g, true},   {qk8p, true},    {qk8g, true},     {qk24RGB, true},   {qk32RGB, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << int(c.Format) << (c.Legacy ? " in a TBitmap" : ""));
+        view->SetLegacyBitmap(c.Legacy);
+        TQkBitmap& image = *view->GetImageBitmap();
+        ASSERT_TRUE(image.Allocate(300, 200, c.Format));
+        if (c.Format == qk8p)
+            for (int32_t i = 0; i < 256; ++i)
+                image.SetPaletteColor(i, TRGBPixel{uint8_t(i), uint8_t(i), uint8_t(255 - i)}); // 0 is red
+        const int32_t rowBytes = (300 * image.GetBitCount() + 7) / 8;
+        for (int32_t y = 0; y < 200; ++y)
+            for (int32_t x = 0; x < rowBytes; ++x)
+                image.GetScanline(y)[x] = uint8_t(x * 7 + y * 13 + 1);
+        if (c.Format == qk32f)
+            for (int32_t y = 0; y < 200; ++y)
+                for (int32_t x = 0; x < 300; ++x)
+                    image.SetPixel32f(x, y, float(x + y) / 500);
+        TQkBitmap original;
+        original.Assign(&image);
+        view->Update();
+        view->DrawObjectsIntoImage(true);
+
+        TQkBitmap& drawn = *view->GetImageBitmap();
+        ASSERT_EQ(drawn.GetPixelFormat(), c.Format);
+        ASSERT_EQ(drawn.GetWidth(), 300);
+        ASSERT_EQ(drawn.GetHeight(), 200);
+        EXPECT_EQ(drawn.Location() == qkTBitmap, c.Legacy);
+        const int32_t bits = drawn.GetBitCount();
+        for (int32_t y = 0; y < 200; ++y)
+            for (int32_t x = 0; x < 300; ++x) {
+                if (x >= box.Left && x <= box.Right && y >= box.Top && y <= box.Bottom)
+                    continue;
+                if (bits == 1) {
+                    const int32_t bit = 0x80 >> (x % 8);
+                    ASSERT_EQ(drawn.GetScanline(y)[x / 8] & bit, original.GetScanline(y)[x / 8] & bit) << x << "," << y;
+                    continue;
+                }
+                for (int32_t i = x * bits / 8; i < (x + 1) * bits / 8; ++i)
+                    ASSERT_EQ(drawn.GetScanline(y)[i], original.GetScanline(y)[i]) << x << "," << y;
+            }
+        // The middle of the box is red in the format's own terms.
+        TQkBitmap middle;
+        middle.Assign(&drawn);
+        middle.SetPixelFormat(qk24RGB);
+        const TRGBPixel red = middle.GetPixel24(55, 50);
+        const bool gray = c.Format == qk8g || c.Format == qk16g || c.Format == qk32f;
+        const TRGBPixel expected = c.Format == qk1g ? TRGBPixel{} : gray ? TRGBPixel{53, 53, 53} : TRGBPixel{0, 0, 255};
+        EXPECT_LE(std::abs(red.r - expected.r), 12);
+        EXPECT_LE(std::abs(red.g - expected.g), 12);
+        EXPECT_LE(std::abs(red.b - expected.b), 12);
+    }
+}
+
+// Memory that runs out while the objects are drawn into a 16-bit picture
+// ends the call with false and the picture as it was; a call that finishes
+// draws what it draws with memory to spare.
+TEST_F(VectViewDrawing, DrawingIntoTheImageThatRunsOutOfMemoryLeavesItAndSaysSo)
+{
+    if (!AllocationsCanFail)
+        GTEST_SKIP() << "ThreadSanitizer's allocation functions cannot be replaced";
+    AddBox(20, 30, 90, 70, clRed);
+    view->SetLegacyBitmap(false);
+    TQkBitmap& image = *view->GetImageBitmap();
+    ASSERT_TRUE(image.Allocate(300, 200, qk16g));
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 300; ++x)
+            image.SetPixel16(x, y, uint16_t(x * 211 + y * 97));
+    const std::unique_ptr<TQkBitmap> original = Copy(image);
+    ASSERT_TRUE(view->DrawObjectsIntoImage(true));
+    const std::vector<uint8_t> done = RowBytes(image);
+    int failures = 0;
+    for (const size_t smallest : {size_t(1) << 20, size_t(1) << 17, size_t(1) << 15, size_t(1) << 13}) {
+        SCOPED_TRACE(smallest);
+        image.Assign(original.get());
+        bool drawn = true;
+        CallWithFailingMemory(smallest, [&] { drawn = view->DrawObjectsIntoImage(true); });
+        if (!drawn) {
+            ++failures;
+            EXPECT_TRUE(RowBytes(image) == RowBytes(*original)) << "a failed drawing changed the picture";
+            continue;
+        }
+        EXPECT_TRUE(RowBytes(image) == done) << "the picture differs from the one drawn with memory to spare";
+    }
+    EXPECT_GT(failures, 0) << "no allocation of the drawing failed";
 }
 
 // An AND-filled box shows each pixel under it ANDed with its brush colour,
