@@ -20,10 +20,10 @@ namespace {
 
 constexpr int64_t WriterBufferSize = int64_t(1) << 20;
 
-void ConvertForWriter(TQkBitmap& bitmap, bool keepsSixteenBitSamples)
+// False when the converted pixels could not be had; the image is as it was.
+bool ConvertForWriter(TQkBitmap& bitmap, bool keepsSixteenBitSamples)
 {
-    if (SaveConvertsPixels(bitmap.GetPixelFormat(), keepsSixteenBitSamples))
-        bitmap.SetPixelFormat(qk24RGB);
+    return !SaveConvertsPixels(bitmap.GetPixelFormat(), keepsSixteenBitSamples) || bitmap.SetPixelFormat(qk24RGB);
 }
 
 // The built-in formats with a stream save of their own.
@@ -51,8 +51,11 @@ bool TBrelvixIO::PrepareSave(int32_t fileType, bool convert)
     if (fileType != 0 && !FormatRow(fileType).Write)
         NotSupported(fileType, false);
     // A conversion that runs out of memory leaves the image as it was.
-    if (convert &&
-        !FinishesWithinMemory([&] { ConvertForWriter(*Bitmap(), FormatSteps(fileType).KeepsSixteenBitSamples); })) {
+    bool converted = true;
+    const bool withinMemory = !convert || FinishesWithinMemory([&] {
+        converted = ConvertForWriter(*Bitmap(), FormatSteps(fileType).KeepsSixteenBitSamples);
+    });
+    if (!withinMemory || !converted) {
         FailSaveForMemory();
         DoFinishWork();
         return false;
@@ -110,7 +113,8 @@ TQkFilterProgress TBrelvixIO::SaveProgress()
 void TBrelvixIO::RunSaveStep(const std::function<void()>& work)
 {
     try {
-        if (!FinishesWithinMemory(work))
+        const TQkShortageWatch shortage;
+        if (!FinishesWithinMemory(work) || shortage.Noted())
             FailSaveForMemory();
     } catch (...) {
         DoFinishWork();

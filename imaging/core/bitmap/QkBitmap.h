@@ -62,7 +62,9 @@ public:
     void SetPaletteColor(int32_t index, const TRGBPixel& color) override;
     int32_t GetPaletteLength() override;
     bool Allocate(int32_t width, int32_t height, TQkPixelFormat format) override;
-    // From a TQkBitmap or a platform TBitmap; other classes are ignored.
+    // From a TQkBitmap or a platform TBitmap; other classes are ignored. A
+    // TQkBitmap whose copy cannot be had whole, alpha channel included,
+    // leaves this bitmap empty.
     void Assign(TObject* source) override;
     void CopyPaletteTo(TObject* destination) override;
 
@@ -250,6 +252,8 @@ private:
     void SetFormatFields(TQkPixelFormat format);
     bool AllocateInMemory(int64_t size);
     bool AllocateRowBlocks();
+    // Where memory cannot be had: a temporary file, unless the setting forbids it.
+    bool FallBackToFile(int64_t size);
     bool OpenFile(int64_t size);
     // `forCopy`: the caller overwrites every row, and the memory test is skipped.
     bool AllocateTBitmapStore(bool forCopy);

@@ -137,6 +137,106 @@ TEST_F(OutOfMemoryTest, ASaveThatRunsOutOfMemoryKeepsTheOldFileAndSaysWhy)
     }
 }
 
+// Every road a load takes: plain rows, strips and tiles, progressive scans,
+// 16-bit samples, alpha, layers.
+std::vector<std::string> EveryLoadCommands(const std::string& folder)
+{
+    const std::string source = folder + "/source.ppm";
+    const std::string in = "convert " + source + " ";
+    return {"convert -seed 7 -size 400x300 plasma:fractal -depth 8 " + source,
+            in + folder + "/plain.png",
+            in + "-alpha set -channel A -fx 'i/w' " + folder + "/alpha.png",
+            in + folder + "/plain.jpg",
+            in + "-interlace Plane " + folder + "/progressive.jpg",
+            in + folder + "/plain.bmp",
+            in + folder + "/plain.gif",
+            in + "-compress zip -define tiff:tile-geometry=128x128 " + folder + "/tiled.tif",
+            in + "-depth 16 -compress zip " + folder + "/deep.tif",
+            in + "-alpha set -channel A -fx 'j/h' " + folder + "/alpha.tif",
+            in + "-colorspace gray -depth 16 " + folder + "/gray.png",
+            in + "-monochrome " + folder + "/mono.tif",
+            "convert " + source + " \\( " + source + " -negate \\) \\( " + source + " -flip \\) " + folder +
+                "/layers.psd"};
+}
+
+// In a container whose memory is nearly used up and whose temporary folder
+// is full or read-only, a load of any kind, and a save in any format,
+// finishes as it does with room to spare or fails with the reason: a failed
+// load leaves no picture, a failed save the image and the old file as they
+// were. Nothing escapes.
+TEST_F(OutOfMemoryTest, WithoutTemporaryFileSpaceLoadsAndSavesFinishOrFailWithTheReason)
+{
+    const std::string folder = Folder.Path("every-load");
+    MakeFiles(folder, EveryLoadCommands(folder));
+    constexpr int64_t Rooms[] = {0, int64_t(128) << 10, int64_t(512) << 10, int64_t(2) << 20};
+    for (const std::string name : {"plain.png", "alpha.png", "gray.png", "plain.jpg", "progressive.jpg", "plain.bmp",
+                                   "plain.gif", "tiled.tif", "deep.tif", "alpha.tif", "mono.tif", "layers.psd"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder + "/" + name;
+        TBrelvixIO reference(nullptr);
+        reference.LoadFromFileAuto(path);
+        ASSERT_FALSE(reference.Aborting()) << reference.LoadLastError();
+        const std::string picture = Picture(*reference.Bitmap());
+        int failures = 0;
+        for (const int64_t room : Rooms) {
+            SCOPED_TRACE(room);
+            TBrelvixIO io(nullptr);
+            {
+                const TShortStorage shortStorage(room);
+                EXPECT_NO_THROW(io.LoadFromFileAuto(path));
+            }
+            if (io.Aborting()) {
+                ++failures;
+                EXPECT_EQ(io.LoadLastError(), NoMemoryToLoadReason);
+                EXPECT_TRUE(io.Bitmap()->IsEmpty()) << "the unfinished picture stayed";
+                continue;
+            }
+            EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the picture differs from the one read with room";
+        }
+        EXPECT_GT(failures, 0) << "nothing ran short";
+    }
+
+    // Colour with alpha, and what writers convert: 16-bit colour and gray,
+    // a palette, one bit a pixel.
+    int failures = 0;
+    for (const std::string source : {"alpha.png", "deep.tif", "gray.png", "plain.gif", "mono.tif"}) {
+        SCOPED_TRACE(source);
+        TBrelvixIO io(nullptr);
+        io.SetNativePixelFormat(true);
+        const std::string saves = folder + "/saves";
+        for (const std::string& extension : SavedExtensions) {
+            SCOPED_TRACE(extension);
+            for (const int64_t room : Rooms) {
+                SCOPED_TRACE(room);
+                io.LoadFromFile(folder + "/" + source);
+                ASSERT_FALSE(io.Aborting());
+                const std::string picture = Picture(*io.Bitmap());
+                std::filesystem::remove_all(saves);
+                std::filesystem::create_directories(saves);
+                const std::string old = saves + "/old." + extension;
+                WriteFileContent(old, OldContent);
+                {
+                    const TShortStorage shortStorage(room);
+                    EXPECT_NO_THROW(io.SaveToFile(old));
+                }
+                EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the save changed the image";
+                EXPECT_EQ(Entries(saves), std::set<std::string>{"old." + extension});
+                if (io.Aborting()) {
+                    ++failures;
+                    EXPECT_EQ(io.SaveLastError(), NoMemoryToSaveReason);
+                    EXPECT_EQ(FileContent(old), OldContent);
+                    continue;
+                }
+                TBrelvixIO reader(nullptr);
+                reader.LoadFromFile(old);
+                EXPECT_FALSE(reader.Aborting()) << "the file saved does not load";
+                EXPECT_EQ(reader.Bitmap()->GetWidth(), 400);
+            }
+        }
+    }
+    EXPECT_GT(failures, 0) << "no save ran short";
+}
+
 // In a process whose address space holds little more than it uses, as
 // under `ulimit -v`, loads of a 12-megapixel photo and saves of it finish
 // or fail with the reason, the old file whole, and nothing escapes.
