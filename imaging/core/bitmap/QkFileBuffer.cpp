@@ -27,11 +27,19 @@ constexpr int64_t CopyBufferSize = 1048576;
 // had: a copy never fails for want of memory.
 constexpr size_t StackCopyBufferSize = 65536;
 
+// Noted as well as raised: a handler on the way that lets nothing through
+// still leaves the load or save it is part of knowing why it failed.
+[[noreturn]] void RaiseShortage(const char* text)
+{
+    NoteShortage();
+    throw EOutOfMemory(text);
+}
+
 std::unique_ptr<uint8_t[]> AllocateZeroed(int64_t length)
 {
     std::unique_ptr<uint8_t[]> memory(new (std::nothrow) uint8_t[static_cast<size_t>(std::max<int64_t>(length, 1))]());
     if (!memory)
-        throw EOutOfMemory("Out of memory");
+        RaiseShortage("Out of memory");
     return memory;
 }
 
@@ -139,7 +147,7 @@ void TQkFileBuffer::WriteStore(const uint8_t* data, int64_t length, int64_t offs
         store_->SetPosition(offset);
         store_->WriteBuffer(data, length);
     } catch (const EStreamError&) {
-        throw EOutOfMemory(NoTemporaryFileSpace);
+        RaiseShortage(NoTemporaryFileSpace);
     }
 }
 

@@ -22,6 +22,15 @@ bool FinishesWithinMemory(const std::function<void()>& work)
     return true;
 }
 
+void NoteMemoryFailure()
+{
+    try {
+        PassOnMemoryFailure();
+    } catch (...) {
+        NoteShortage();
+    }
+}
+
 void PassOnMemoryFailure()
 {
     try {

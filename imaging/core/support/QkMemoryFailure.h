@@ -25,6 +25,10 @@ bool FinishesWithinMemory(const std::function<void()>& work);
 // the exception handled again when a failed allocation raised it, so that
 // the load or save it ends says why.
 void PassOnMemoryFailure();
+// Called in a handler that may let nothing through (a C library's
+// callback): notes a shortage (below) when a failed allocation raised the
+// exception handled, so that the load or save it ends says why.
+void NoteMemoryFailure();
 
 // A shortage that a call answers with false rather than an exception (a
 // bitmap whose pixels find neither memory nor temporary file space) is
