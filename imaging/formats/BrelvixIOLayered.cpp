@@ -155,7 +155,6 @@ void TBrelvixIO::LoadLayeredFromFile(const std::string& fileName, int32_t fileTy
             if (temporary && !aborting_) {
                 FlattenTemporaryView(*view, fileType);
                 Bitmap()->Assign(view->GetImageBitmap());
-                aborting_ = Bitmap()->IsEmpty() != view->GetImageBitmap()->IsEmpty();
                 RefreshAttachedImage();
             }
         });

@@ -237,6 +237,52 @@ TEST_F(OutOfMemoryTest, WithoutTemporaryFileSpaceLoadsAndSavesFinishOrFailWithTh
     EXPECT_GT(failures, 0) << "no save ran short";
 }
 
+// Under an address-space limit, as `ulimit -v` sets it, zlib's own memory
+// may run out too, in a load of any kind or a save: that is a shortage like
+// any other.
+TEST_F(OutOfMemoryTest, UnderAnAddressSpaceLimitEveryLoadAndSaveFinishesOrFailsWithTheReason)
+{
+    if (!AddressSpaceCanBeLimited)
+        GTEST_SKIP() << "the sanitizers' shadow memory takes the address space";
+    const std::string folder = Folder.Path("every-load");
+    MakeFiles(folder, EveryLoadCommands(folder));
+    TBrelvixIO io(nullptr);
+    io.LoadFromFile(folder + "/plain.png");
+    ASSERT_FALSE(io.Aborting());
+    const auto outcome = [](const std::string& what, bool failed, const std::string& reason) {
+        std::fprintf(stderr, "%s: %s\n", what.c_str(), failed ? reason.c_str() : "finished");
+    };
+    const auto everyRoom = [&] {
+        bool passed = true;
+        int failures = 0;
+        for (const size_t room : {size_t(0), size_t(64) << 10, size_t(256) << 10, size_t(1) << 20}) {
+            const std::string kb = std::to_string(room >> 10) + " KB, ";
+            for (const std::string name : {"plain.png", "progressive.jpg", "tiled.tif", "deep.tif", "layers.psd"}) {
+                TBrelvixIO loader(nullptr);
+                passed =
+                    CallWithinAddressSpace(room, name, [&] { loader.LoadFromFileAuto(folder + "/" + name); }) && passed;
+                outcome(kb + "load " + name, loader.Aborting(), loader.LoadLastError());
+                passed = passed &&
+                    (loader.Aborting() ? loader.LoadLastError() == NoMemoryToLoadReason && loader.Bitmap()->IsEmpty()
+                                       : loader.Bitmap()->GetWidth() == 400);
+                failures += loader.Aborting() ? 1 : 0;
+            }
+            for (const std::string extension : {"png", "tif", "psd"}) {
+                const std::string old = folder + "/old." + extension;
+                WriteFileContent(old, OldContent);
+                passed = CallWithinAddressSpace(room, extension, [&] { io.SaveToFile(old); }) && passed;
+                outcome(kb + "save " + extension, io.Aborting(), io.SaveLastError());
+                passed = passed &&
+                    (!io.Aborting() || (io.SaveLastError() == NoMemoryToSaveReason && FileContent(old) == OldContent));
+                failures += io.Aborting() ? 1 : 0;
+            }
+        }
+        return passed && failures > 0;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(everyRoom() ? 0 : 1), ::testing::ExitedWithCode(0), "not enough memory");
+}
+
 // In a process whose address space holds little more than it uses, as
 // under `ulimit -v`, loads of a 12-megapixel photo and saves of it finish
 // or fail with the reason, the old file whole, and nothing escapes.
