@@ -24,10 +24,10 @@ private:
 
 class TQkTemporaryFileStream : public THandleStream {
 public:
-    // A nameless file (mode 0600) in `folder`, or, where the file system
-    // cannot make nameless files, one made under a drawn name as
-    // MakeTempFileName draws it and removed from the folder at once: no
-    // name is left behind, not even by a process that is killed. Raises
+    // A nameless file (mode 0600) in `folder`, so that no name is left
+    // behind even by a process that is killed; where the file system cannot
+    // make nameless files, one made under a name drawn as MakeTempFileName
+    // draws it, removed from the folder the moment it is made. Raises
     // EInOutError "Unable to create " + folder + prefix + "-*.tmp".
     TQkTemporaryFileStream(const std::string& folder, const std::string& prefix);
 

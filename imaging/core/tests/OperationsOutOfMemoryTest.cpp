@@ -212,7 +212,7 @@ TEST_F(OperationsOutOfMemoryTest, WithoutTemporaryFileSpaceEachCallFinishesOrFai
     const std::vector<uint8_t> before = Content(original);
     proc->SetAutoUndo(true);
     proc->SetUndoLocation(qkFile);
-    constexpr int64_t Rooms[] = {0, int64_t(2) << 20, int64_t(6) << 20, int64_t(12) << 20, int64_t(24) << 20};
+    constexpr int64_t rooms[] = {0, int64_t(2) << 20, int64_t(6) << 20, int64_t(12) << 20, int64_t(24) << 20};
     for (const TOperation& operation : Operations()) {
         SCOPED_TRACE(operation.Name);
         TQkBitmap image;
@@ -222,7 +222,7 @@ TEST_F(OperationsOutOfMemoryTest, WithoutTemporaryFileSpaceEachCallFinishesOrFai
         ASSERT_TRUE(operation.Run(*proc)) << proc->LastError();
         const std::vector<uint8_t> done = Content(image);
         int failures = 0;
-        for (const int64_t room : Rooms) {
+        for (const int64_t room : rooms) {
             SCOPED_TRACE(room);
             image.Assign(&original);
             proc->ClearUndoStack();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,6 +62,33 @@ std::set<std::string> Entries(const std::string& folder)
     return names;
 }
 
+// Saves the image over an old file, alone in the emptied folder `saves`,
+// through `save`: a failed save says why and leaves the image, the old file
+// and nothing else; a finished one loads back `width` pixels wide. True when
+// the save failed.
+bool SaveOverOldFile(TBrelvixIO& io, const std::string& saves, const std::string& extension, int32_t width,
+                     const std::function<void(const std::string&)>& save)
+{
+    const std::string picture = Picture(*io.Bitmap());
+    std::filesystem::remove_all(saves);
+    std::filesystem::create_directories(saves);
+    const std::string old = saves + "/old." + extension;
+    WriteFileContent(old, OldContent);
+    save(old);
+    EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the save changed the image";
+    EXPECT_EQ(Entries(saves), std::set<std::string>{"old." + extension});
+    if (io.Aborting()) {
+        EXPECT_EQ(io.SaveLastError(), NoMemoryToSaveReason);
+        EXPECT_EQ(FileContent(old), OldContent);
+        return true;
+    }
+    TBrelvixIO reader(nullptr);
+    reader.LoadFromFile(old);
+    EXPECT_FALSE(reader.Aborting()) << "the file saved does not load";
+    EXPECT_EQ(reader.Bitmap()->GetWidth(), width);
+    return false;
+}
+
 class OutOfMemoryTest : public FormatsTest {
 protected:
     void SetUp() override
@@ -108,30 +136,14 @@ TEST_F(OutOfMemoryTest, ASaveThatRunsOutOfMemoryKeepsTheOldFileAndSaysWhy)
     TBrelvixIO io(nullptr);
     io.LoadFromFile(Folder.Path("photo.png"));
     ASSERT_FALSE(io.Aborting());
-    const std::string picture = Picture(*io.Bitmap());
-    const std::string saves = Folder.Path("saves");
     for (const std::string& extension : SavedExtensions) {
         SCOPED_TRACE(extension);
         int failures = 0;
         for (const size_t smallest : SmallestFailing) {
             SCOPED_TRACE(smallest);
-            std::filesystem::remove_all(saves);
-            std::filesystem::create_directories(saves);
-            const std::string old = saves + "/old." + extension;
-            WriteFileContent(old, OldContent);
-            CallWithFailingMemory(smallest, [&] { io.SaveToFile(old); });
-            EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the save changed the image";
-            EXPECT_EQ(Entries(saves), std::set<std::string>{"old." + extension});
-            if (io.Aborting()) {
-                ++failures;
-                EXPECT_EQ(io.SaveLastError(), NoMemoryToSaveReason);
-                EXPECT_EQ(FileContent(old), OldContent);
-                continue;
-            }
-            TBrelvixIO reader(nullptr);
-            reader.LoadFromFile(old);
-            EXPECT_FALSE(reader.Aborting()) << "the file saved does not load";
-            EXPECT_EQ(reader.Bitmap()->GetWidth(), 600);
+            failures += SaveOverOldFile(io, Folder.Path("saves"), extension, 600, [&](const std::string& old) {
+                CallWithFailingMemory(smallest, [&] { io.SaveToFile(old); });
+            });
         }
         EXPECT_GT(failures, 0) << "no allocation of the save failed";
     }
@@ -168,7 +180,7 @@ TEST_F(OutOfMemoryTest, WithoutTemporaryFileSpaceLoadsAndSavesFinishOrFailWithTh
 {
     const std::string folder = Folder.Path("every-load");
     MakeFiles(folder, EveryLoadCommands(folder));
-    constexpr int64_t Rooms[] = {0, int64_t(128) << 10, int64_t(512) << 10, int64_t(2) << 20};
+    constexpr int64_t rooms[] = {0, int64_t(128) << 10, int64_t(512) << 10, int64_t(2) << 20};
     for (const std::string name : {"plain.png", "alpha.png", "gray.png", "plain.jpg", "progressive.jpg", "plain.bmp",
                                    "plain.gif", "tiled.tif", "deep.tif", "alpha.tif", "mono.tif", "layers.psd"}) {
         SCOPED_TRACE(name);
@@ -178,7 +190,7 @@ TEST_F(OutOfMemoryTest, WithoutTemporaryFileSpaceLoadsAndSavesFinishOrFailWithTh
         ASSERT_FALSE(reference.Aborting()) << reference.LoadLastError();
         const std::string picture = Picture(*reference.Bitmap());
         int failures = 0;
-        for (const int64_t room : Rooms) {
+        for (const int64_t room : rooms) {
             SCOPED_TRACE(room);
             TBrelvixIO io(nullptr);
             {
@@ -203,34 +215,16 @@ TEST_F(OutOfMemoryTest, WithoutTemporaryFileSpaceLoadsAndSavesFinishOrFailWithTh
         SCOPED_TRACE(source);
         TBrelvixIO io(nullptr);
         io.SetNativePixelFormat(true);
-        const std::string saves = folder + "/saves";
         for (const std::string& extension : SavedExtensions) {
             SCOPED_TRACE(extension);
-            for (const int64_t room : Rooms) {
+            for (const int64_t room : rooms) {
                 SCOPED_TRACE(room);
                 io.LoadFromFile(folder + "/" + source);
                 ASSERT_FALSE(io.Aborting());
-                const std::string picture = Picture(*io.Bitmap());
-                std::filesystem::remove_all(saves);
-                std::filesystem::create_directories(saves);
-                const std::string old = saves + "/old." + extension;
-                WriteFileContent(old, OldContent);
-                {
+                failures += SaveOverOldFile(io, folder + "/saves", extension, 400, [&](const std::string& old) {
                     const TShortStorage shortStorage(room);
                     EXPECT_NO_THROW(io.SaveToFile(old));
-                }
-                EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the save changed the image";
-                EXPECT_EQ(Entries(saves), std::set<std::string>{"old." + extension});
-                if (io.Aborting()) {
-                    ++failures;
-                    EXPECT_EQ(io.SaveLastError(), NoMemoryToSaveReason);
-                    EXPECT_EQ(FileContent(old), OldContent);
-                    continue;
-                }
-                TBrelvixIO reader(nullptr);
-                reader.LoadFromFile(old);
-                EXPECT_FALSE(reader.Aborting()) << "the file saved does not load";
-                EXPECT_EQ(reader.Bitmap()->GetWidth(), 400);
+                });
             }
         }
     }

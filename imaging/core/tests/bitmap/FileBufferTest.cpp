@@ -8,45 +8,15 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/bitmap/QkFileBuffer.h"
 #include "platform/core/Exceptions.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/TestFolders.h"
 
 // Unity builds join test files: a named namespace keeps these helpers apart.
 namespace file_buffer {
-
-// The process's files held to `largest` bytes, as `ulimit -f` holds them: a
-// write or a reservation past it fails with EFBIG, as one into a full disk
-// fails with ENOSPC. SIGXFSZ, which would end the process, is ignored
-// meanwhile.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t largest)
-    {
-        getrlimit(RLIMIT_FSIZE, &kept_);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &keptAction_);
-        rlimit limit = kept_;
-        limit.rlim_cur = largest;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &kept_);
-        sigaction(SIGXFSZ, &keptAction_, nullptr);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-    rlimit kept_{};
-    struct sigaction keptAction_ {};
-};
 
 // Points the library's temporary folder at a test folder.
 class FileBufferTest : public ::testing::TestWithParam<bool> {
