@@ -20,10 +20,10 @@ namespace {
 
 constexpr int64_t WriterBufferSize = int64_t(1) << 20;
 
-// False when the converted pixels could not be had; the image is as it was.
-bool ConvertForWriter(TQkBitmap& bitmap, bool keepsSixteenBitSamples)
+void ConvertForWriter(TQkBitmap& bitmap, bool keepsSixteenBitSamples)
 {
-    return !SaveConvertsPixels(bitmap.GetPixelFormat(), keepsSixteenBitSamples) || bitmap.SetPixelFormat(qk24RGB);
+    if (SaveConvertsPixels(bitmap.GetPixelFormat(), keepsSixteenBitSamples))
+        bitmap.SetPixelFormat(qk24RGB);
 }
 
 // The built-in formats with a stream save of their own.
@@ -51,11 +51,10 @@ bool TBrelvixIO::PrepareSave(int32_t fileType, bool convert)
     if (fileType != 0 && !FormatRow(fileType).Write)
         NotSupported(fileType, false);
     // A conversion that runs out of memory leaves the image as it was.
-    bool converted = true;
-    const bool withinMemory = !convert || FinishesWithinMemory([&] {
-        converted = ConvertForWriter(*Bitmap(), FormatSteps(fileType).KeepsSixteenBitSamples);
-    });
-    if (!withinMemory || !converted) {
+    const TQkShortageWatch shortage;
+    if (convert && (!FinishesWithinMemory([&] {
+            ConvertForWriter(*Bitmap(), FormatSteps(fileType).KeepsSixteenBitSamples);
+        }) || shortage.Noted())) {
         FailSaveForMemory();
         DoFinishWork();
         return false;

@@ -82,9 +82,11 @@ TQkBitmap& BitmapInFormat(TQkBitmap& bitmap, TQkPixelFormat format, std::unique_
 
 std::unique_ptr<TQkBitmap> ConvertedCopy(TQkBitmap& bitmap, TQkPixelFormat format)
 {
+    const TQkShortageWatch shortage;
     auto copy = std::make_unique<TQkBitmap>();
     copy->Assign(&bitmap);
-    if (copy->IsEmpty() || !copy->SetPixelFormat(format))
+    copy->SetPixelFormat(format);
+    if (shortage.Noted())
         throw EOutOfMemory(NoMemoryOrFileSpace);
     return copy;
 }

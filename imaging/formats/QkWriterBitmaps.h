@@ -47,8 +47,8 @@ bool WritesTransparency(TQkBitmap& bitmap, const TIOParamsVals& params);
 // thresholded.
 TQkBitmap& BitmapInFormat(TQkBitmap& bitmap, TQkPixelFormat format, std::unique_ptr<TQkBitmap>& copy);
 // A copy of the bitmap, alpha channel included, converted to `format`.
-// Raises EOutOfMemory when it cannot be had whole in memory or temporary
-// file space: a writer never goes on with less.
+// Raises EOutOfMemory when it runs out of memory and temporary file space:
+// a writer never goes on with less.
 std::unique_ptr<TQkBitmap> ConvertedCopy(TQkBitmap& bitmap, TQkPixelFormat format);
 
 // An image written at one bit a pixel: its bits, and the colours bit 0 and
