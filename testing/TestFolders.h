@@ -31,6 +31,19 @@ public:
             ++count;
         return count;
     }
+    // Files in the folder that the process holds open, those without a name
+    // (made nameless, or removed since) too.
+    size_t OpenFileCount() const
+    {
+        const std::string start = path_.string() + "/";
+        size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+            count += !error && target.rfind(start, 0) == 0 ? 1 : 0;
+        }
+        return count;
+    }
 
 private:
     std::filesystem::path path_;

@@ -24,6 +24,7 @@ TPngImageDataReader::TPngImageDataReader(TStream& stream, uint32_t firstLength, 
       FDistance(FilterDistanceFor(header.ColorType, header.BitDepth))
 {
     const int result = inflateInit(&FZlib);
+    RaiseZlibShortage(result);
     if (result != Z_OK)
         throw EPNGZLIBError(ZlibResultText(result));
     StartPass();
@@ -72,6 +73,7 @@ size_t TPngImageDataReader::Inflate(uint8_t* buffer, size_t count)
         if (FZlib.avail_in == 0 && !FillInput())
             break;
         const int result = inflate(&FZlib, Z_NO_FLUSH);
+        RaiseZlibShortage(result);
         if (result == Z_STREAM_END)
             FEnded = true;
         else if (result != Z_OK) // a preset dictionary is not allowed in image data either

@@ -13,6 +13,7 @@ TPngImageDataWriter::TPngImageDataWriter(TStream& stream, const TPngHeader& head
       FChooser(filters, FilterDistanceFor(header.ColorType, header.BitDepth))
 {
     const int result = deflateInit(&FZlib, level);
+    RaiseZlibShortage(result);
     if (result != Z_OK)
         throw EPNGZLIBError(ZlibResultText(result));
     FZlib.next_out = FOutput.data();

@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 
+#include "platform/core/Exceptions.h"
+
 namespace {
 
 constexpr size_t DeflateWindowSize = 256;
@@ -40,6 +42,10 @@ struct TInflateEnd {
     void operator()(z_stream* zrec) const { inflateEnd(zrec); }
 };
 
+struct TDeflateEnd {
+    void operator()(z_stream* zrec) const { deflateEnd(zrec); }
+};
+
 bool InflateFailed(int result) { return result < 0 || result == Z_NEED_DICT; }
 
 int InflateInto(const void* input, size_t inputSize, std::vector<uint8_t>& output, size_t step, size_t maxOutput)
@@ -53,10 +59,12 @@ int InflateInto(const void* input, size_t inputSize, std::vector<uint8_t>& outpu
     ExposeInflateInput(zrec, end);
     ExposeInflateOutput(zrec, output);
     int result = inflateInit(&zrec);
+    RaiseZlibShortage(result);
     if (InflateFailed(result))
         return result;
     const std::unique_ptr<z_stream, TInflateEnd> ending(&zrec);
     while ((result = inflate(&zrec, Z_NO_FLUSH)) != Z_STREAM_END) {
+        RaiseZlibShortage(result);
         if (InflateFailed(result))
             return result;
         if (zrec.total_out > maxOutput)
@@ -101,17 +109,19 @@ std::string ZlibResultText(int code)
     return text.empty() ? number : text + " " + number;
 }
 
+void RaiseZlibShortage(int code)
+{
+    if (code == Z_MEM_ERROR)
+        throw EOutOfMemory(ZlibErrorText(code));
+}
+
 int InflateBuffer(const void* input, size_t inputSize, std::vector<uint8_t>& output, size_t sizeEstimate,
                   size_t maxOutput)
 {
     const size_t step = std::max<size_t>((inputSize + 255) / 256 * 256, 256);
     output.clear();
-    int result = Z_MEM_ERROR;
-    try {
-        output.resize(
-            std::min(sizeEstimate != 0 ? sizeEstimate : step, maxOutput == SIZE_MAX ? maxOutput : maxOutput + 1));
-        result = InflateInto(input, inputSize, output, step, maxOutput);
-    } catch (const std::bad_alloc&) {}
+    output.resize(std::min(sizeEstimate != 0 ? sizeEstimate : step, maxOutput == SIZE_MAX ? maxOutput : maxOutput + 1));
+    const int result = InflateInto(input, inputSize, output, step, maxOutput);
     if (result != Z_STREAM_END)
         output.clear();
     output.shrink_to_fit();
@@ -123,10 +133,12 @@ bool DeflateBuffer(const uint8_t* input, size_t length, int level, std::vector<u
     output.clear();
     z_stream stream{};
     int result = deflateInit(&stream, level);
+    RaiseZlibShortage(result);
     if (result != Z_OK) {
         errorText = stream.msg ? std::string(stream.msg) : ZlibResultText(result);
         return false;
     }
+    const std::unique_ptr<z_stream, TDeflateEnd> ending(&stream);
     stream.next_in = const_cast<Bytef*>(input);
     size_t remaining = length;
     std::array<uint8_t, DeflateWindowSize> window{};
@@ -142,6 +154,5 @@ bool DeflateBuffer(const uint8_t* input, size_t length, int level, std::vector<u
     } while (result == Z_OK || result == Z_BUF_ERROR);
     if (result != Z_STREAM_END)
         errorText = stream.msg ? std::string(stream.msg) : ZlibResultText(result);
-    deflateEnd(&stream);
     return result == Z_STREAM_END;
 }

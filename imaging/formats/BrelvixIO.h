@@ -430,8 +430,12 @@ private:
     void WritePsd(TQkWriteRequest& request);
 
     // Loads.
-    // Runs a load's reading into the image; a failed allocation ends the
-    // load as DropLoadForMemory does, and anything else it raises still
+    // Runs a load's reading; false when it ran out of memory or temporary
+    // file space: an allocation raised, or a bitmap's pixels could not be had
+    // (whatever the reader made of that, the picture is not whole).
+    bool ReadsWithinMemory(const std::function<void()>& read);
+    // Runs a load's reading into the image; a shortage ends the load as
+    // DropLoadForMemory does, and anything else it raises still
     // finishes the operation once before it goes to the caller.
     void CallReader(const std::function<void()>& read);
     // A load that ran out of memory fails with the reason, as a refused one
@@ -462,8 +466,8 @@ private:
     // The progress record of a save, through which a writer says why it
     // refused the image.
     TQkFilterProgress SaveProgress();
-    // Runs a step of a save: a failed allocation fails the save with the
-    // reason; anything else it raises still finishes the operation once
+    // Runs a step of a save: a shortage (as ReadsWithinMemory tells one)
+    // fails the save with the reason; anything else it raises still finishes the operation once
     // before it goes to the caller.
     void RunSaveStep(const std::function<void()>& work);
     void FailSaveForMemory();

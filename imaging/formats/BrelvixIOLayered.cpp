@@ -175,7 +175,7 @@ void TBrelvixIO::LoadLayeredFromFile(const std::string& fileName, int32_t fileTy
     }
     try {
         // The view's own loaders read a file whole before they change it.
-        const bool withinMemory = FinishesWithinMemory([&] {
+        const bool withinMemory = ReadsWithinMemory([&] {
             aborting_ = !LoadLayeredFileInto(*view, fileName, fileType);
             if (!temporary || aborting_)
                 return;
@@ -264,7 +264,7 @@ void TBrelvixIO::LoadLayeredFromStream(TStream& stream, int32_t fileType)
     }
     loadLastError_.clear();
     TQkView* view = LayeredFileView(fileType);
-    const bool withinMemory = FinishesWithinMemory([&] {
+    const bool withinMemory = ReadsWithinMemory([&] {
         if (view == nullptr)
             aborting_ = true;
         else if (fileType == ioLYR)

@@ -32,10 +32,16 @@ bool IsLayeredFileType(int32_t fileType) { return fileType == ioQKV || fileType 
 
 } // namespace
 
+bool TBrelvixIO::ReadsWithinMemory(const std::function<void()>& read)
+{
+    const TQkShortageWatch shortage;
+    return FinishesWithinMemory(read) && !shortage.Noted();
+}
+
 void TBrelvixIO::CallReader(const std::function<void()>& read)
 {
     try {
-        if (!FinishesWithinMemory(read))
+        if (!ReadsWithinMemory(read))
             DropLoadForMemory();
     } catch (...) {
         DoFinishWork();
@@ -304,7 +310,7 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
     ReadApart([&] {
         TQkFilterProgress progress = NewProgress(true);
         try {
-            if (!FinishesWithinMemory([&] { format.ReadFunction(*file, *Bitmap(), *params_, false, progress); }))
+            if (!ReadsWithinMemory([&] { format.ReadFunction(*file, *Bitmap(), *params_, false, progress); }))
                 DropLoadForMemory();
         } catch (...) {
             if (!catchErrors) {

@@ -51,8 +51,10 @@ bool TBrelvixIO::PrepareSave(int32_t fileType, bool convert)
     if (fileType != 0 && !FormatRow(fileType).Write)
         NotSupported(fileType, false);
     // A conversion that runs out of memory leaves the image as it was.
-    if (convert &&
-        !FinishesWithinMemory([&] { ConvertForWriter(*Bitmap(), FormatSteps(fileType).KeepsSixteenBitSamples); })) {
+    const TQkShortageWatch shortage;
+    if (convert && (!FinishesWithinMemory([&] {
+            ConvertForWriter(*Bitmap(), FormatSteps(fileType).KeepsSixteenBitSamples);
+        }) || shortage.Noted())) {
         FailSaveForMemory();
         DoFinishWork();
         return false;
@@ -110,7 +112,8 @@ TQkFilterProgress TBrelvixIO::SaveProgress()
 void TBrelvixIO::RunSaveStep(const std::function<void()>& work)
 {
     try {
-        if (!FinishesWithinMemory(work))
+        const TQkShortageWatch shortage;
+        if (!FinishesWithinMemory(work) || shortage.Noted())
             FailSaveForMemory();
     } catch (...) {
         DoFinishWork();

@@ -5,6 +5,8 @@
 #include "imaging/core/colour/QkColorReduction.h"
 #include "imaging/core/colour/QkQuantizer.h"
 #include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkMemoryFailure.h"
+#include "platform/core/Exceptions.h"
 
 namespace {
 
@@ -74,10 +76,19 @@ TQkBitmap& BitmapInFormat(TQkBitmap& bitmap, TQkPixelFormat format, std::unique_
         return *BilevelImage(bitmap, copy).Bits;
     if (bitmap.GetPixelFormat() == format)
         return bitmap;
-    copy = std::make_unique<TQkBitmap>();
+    copy = ConvertedCopy(bitmap, format);
+    return *copy;
+}
+
+std::unique_ptr<TQkBitmap> ConvertedCopy(TQkBitmap& bitmap, TQkPixelFormat format)
+{
+    const TQkShortageWatch shortage;
+    auto copy = std::make_unique<TQkBitmap>();
     copy->Assign(&bitmap);
     copy->SetPixelFormat(format);
-    return *copy;
+    if (shortage.Noted())
+        throw EOutOfMemory(NoMemoryOrFileSpace);
+    return copy;
 }
 
 bool TQkBilevelImage::BlackAndWhite() const
@@ -93,9 +104,7 @@ TQkBilevelImage BilevelImage(TQkBitmap& bitmap, std::unique_ptr<TQkBitmap>& copy
     copy = MakeBilevelIfTwoColors(bitmap, image.Colours[0], image.Colours[1]);
     if (!copy) {
         image.Colours = {Black, White};
-        copy = std::make_unique<TQkBitmap>();
-        copy->Assign(&bitmap);
-        copy->SetPixelFormat(qk1g);
+        copy = ConvertedCopy(bitmap, qk1g);
     }
     image.Bits = copy.get();
     return image;

@@ -42,9 +42,14 @@ bool OneBitMakesBlackAndWhite(TQkBitmap& bitmap);
 bool WritesTransparency(TQkBitmap& bitmap, const TIOParamsVals& params);
 
 // The bitmap itself when it is in `format`, else a converted copy held by
-// `copy`. For qk1g an image of at most two colours keeps them apart (the
-// darker becomes 0) rather than being thresholded.
+// `copy` (as ConvertedCopy makes it). For qk1g an image of at most two
+// colours keeps them apart (the darker becomes 0) rather than being
+// thresholded.
 TQkBitmap& BitmapInFormat(TQkBitmap& bitmap, TQkPixelFormat format, std::unique_ptr<TQkBitmap>& copy);
+// A copy of the bitmap, alpha channel included, converted to `format`.
+// Raises EOutOfMemory when it runs out of memory and temporary file space:
+// a writer never goes on with less.
+std::unique_ptr<TQkBitmap> ConvertedCopy(TQkBitmap& bitmap, TQkPixelFormat format);
 
 // An image written at one bit a pixel: its bits, and the colours bit 0 and
 // bit 1 stand for.

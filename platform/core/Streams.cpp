@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,8 +196,10 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count)
         data_.append(bytes + overwritten, static_cast<size_t>(count - overwritten));
         if (data_.capacity() != capacity)
             AdviseHugePages(data_);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory while expanding memory stream");
     } catch (const std::exception&) {
-        return 0; // cannot grow: a short write, which WriteBuffer reports
+        return 0; // cannot grow that far: a short write, which WriteBuffer reports
     }
     std::memcpy(data_.data() + position_, bytes, static_cast<size_t>(overwritten));
     position_ += count;

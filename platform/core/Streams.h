@@ -83,7 +83,8 @@ private:
 };
 
 // Bytes in memory; the position may lie beyond the end, and writing there
-// fills the gap with zeros.
+// fills the gap with zeros. Memory that cannot be had for a write or a new
+// size raises EOutOfMemory.
 class TMemoryStream : public TStream {
 public:
     int64_t Read(void* buffer, int64_t count) override;

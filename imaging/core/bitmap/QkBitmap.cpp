@@ -3,6 +3,7 @@
 #include "imaging/core/bitmap/QkFileBuffer.h"
 #include "imaging/core/bitmap/QkPendingRows.h"
 #include "imaging/core/bitmap/QkPixelBudget.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 
 #include "platform/gfx/Bitmap.h"
 
@@ -212,12 +213,9 @@ bool TQkBitmap::AllocatePixels()
     if (FLocation == qkFile && !OpenFile(size))
         FLocation = qkMemory;
 
-    if (FLocation == qkMemory && !AllocateInMemory(size)) {
-        if (!FileFallbackOnMemoryFailure)
-            return false;
-        FLocation = qkFile;
-        if (!OpenFile(size))
-            return false;
+    if (FLocation == qkMemory && !AllocateInMemory(size) && !FallBackToFile(size)) {
+        NoteShortage();
+        return false;
     }
     if (FLocation == qkTBitmap && !AllocateTBitmapStore(false))
         return false;
@@ -259,6 +257,14 @@ bool TQkBitmap::AllocateRowBlocks()
     }
 }
 
+bool TQkBitmap::FallBackToFile(int64_t size)
+{
+    if (!FileFallbackOnMemoryFailure)
+        return false;
+    FLocation = qkFile;
+    return OpenFile(size);
+}
+
 bool TQkBitmap::OpenFile(int64_t size)
 {
     if (!FFileBuffer)
@@ -281,9 +287,11 @@ void TQkBitmap::FreeImage(bool freeAlpha)
     if (freeAlpha)
         FAlphaChannel.reset();
     FPalette.clear();
-    ReleaseFileViews();
+    // The views go with the file, unwritten.
     if (FFileBuffer)
         FFileBuffer->Close();
+    FCurrentView = {-1, nullptr, 0};
+    FViews.clear();
     FFileCapacity = 0;
     FBlock.Reset();
     FBlockStart = nullptr;

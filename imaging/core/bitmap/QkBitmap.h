@@ -74,7 +74,9 @@ public:
     // gray reaches it by a copy alone, as 8-bit gray): any other is refused,
     // the image as it was, unless PlaceForTakeOverBy let it go elsewhere.
     bool Allocate(int32_t width, int32_t height, TQkPixelFormat format) override;
-    // From a TQkBitmap or a platform TBitmap; other classes are ignored.
+    // From a TQkBitmap or a platform TBitmap; other classes are ignored. A
+    // TQkBitmap whose copy cannot be had whole, alpha channel included,
+    // leaves this bitmap empty.
     void Assign(TObject* source) override;
     void CopyPaletteTo(TObject* destination) override;
 
@@ -278,6 +280,8 @@ private:
     void SetFormatFields(TQkPixelFormat format);
     bool AllocateInMemory(int64_t size);
     bool AllocateRowBlocks();
+    // Where memory cannot be had: a temporary file, unless the setting forbids it.
+    bool FallBackToFile(int64_t size);
     bool OpenFile(int64_t size);
     // `forCopy`: the caller overwrites every row, and the memory test is skipped.
     // The format must be one the store holds as it is.

@@ -31,6 +31,10 @@ void TQkBitmap::Assign(TObject* source)
             GetAlphaChannel()->Assign(other->FAlphaChannel.get());
         else
             FAlphaChannel.reset();
+        // A copy without the alpha channel it should have is no copy: the
+        // caller finds it empty, as one whose pixels could not be had.
+        if (other->FAlphaChannel && FAlphaChannel->IsEmpty() != other->FAlphaChannel->IsEmpty())
+            FreeImage(true);
     }
     other->CopyPaletteTo(this);
     FBilevelMethod = other->FBilevelMethod;

@@ -1,6 +1,7 @@
 #include "imaging/core/bitmap/QkBitmapRoutines.h"
 
 #include "imaging/core/bitmap/QkRowTable.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/core/transform/QkThreadPool.h"
 #include "platform/core/ByteReader.h"
 #include "platform/core/InstructionSets.h"
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 TBitExpansionTable BitExpansionTable{};
@@ -206,12 +208,10 @@ void MirrorRow(const uint8_t* from, uint8_t* to, int32_t width, int32_t bytes)
     }
 }
 
-bool FlipBitmap(TQkBitmap& bitmap, TQkFlipDirection direction)
+namespace {
+
+void FlipRows(TQkBitmap& bitmap, const TQkRowTable& rows, TQkFlipDirection direction)
 {
-    if (bitmap.IsEmpty())
-        return true;
-    if (bitmap.HasAlphaChannel())
-        FlipBitmap(*bitmap.GetAlphaChannel(), direction);
     const int32_t width = bitmap.GetWidth();
     const int32_t height = bitmap.GetHeight();
     const TQkPixelFormat format = bitmap.GetPixelFormat();
@@ -227,29 +227,50 @@ bool FlipBitmap(TQkBitmap& bitmap, TQkFlipDirection direction)
     // A vertical flip swaps pairs of rows; the middle row of an odd height
     // stays, its padding cleared all the same.
     const int32_t tasks = vertical ? (height + 1) / 2 : height;
-    const TQkRowTable rows(bitmap, qkaRead | qkaWrite);
-    RunOnRowSpans(tasks, WorkersForMovedBytes(static_cast<int64_t>(rowLength) * height),
-                  [&](const TRowSpan& span, int32_t) {
-                      std::vector<uint8_t> row(rowLength);
-                      for (int32_t y = span.First; y < span.First + span.Count; ++y) {
-                          uint8_t* here = rows[y];
-                          if (!vertical) {
-                              std::memcpy(row.data(), here, used);
-                              MirrorRow(row.data(), here, width, bytes);
-                              std::memset(here + used, 0, rowLength - used);
-                              continue;
-                          }
-                          uint8_t* there = rows[height - 1 - y];
-                          if (there != here) {
-                              std::memcpy(row.data(), here, swapped);
-                              std::memcpy(here, there, swapped);
-                              std::memcpy(there, row.data(), swapped);
-                              std::memset(there + swapped, 0, rowLength - swapped);
-                          }
-                          std::memset(here + swapped, 0, rowLength - swapped);
-                      }
-                  });
-    return true;
+    const int32_t workers = WorkersForMovedBytes(static_cast<int64_t>(rowLength) * height);
+    // Each worker's row is had before any row changes.
+    std::vector<std::vector<uint8_t>> held(static_cast<size_t>(workers), std::vector<uint8_t>(rowLength));
+    RunOnRowSpans(tasks, workers, [&](const TRowSpan& span, int32_t index) {
+        uint8_t* row = held[static_cast<size_t>(index)].data();
+        for (int32_t y = span.First; y < span.First + span.Count; ++y) {
+            uint8_t* here = rows[y];
+            if (!vertical) {
+                std::memcpy(row, here, used);
+                MirrorRow(row, here, width, bytes);
+                std::memset(here + used, 0, rowLength - used);
+                continue;
+            }
+            uint8_t* there = rows[height - 1 - y];
+            if (there != here) {
+                std::memcpy(row, here, swapped);
+                std::memcpy(here, there, swapped);
+                std::memcpy(there, row, swapped);
+                std::memset(there + swapped, 0, rowLength - swapped);
+            }
+            std::memset(here + swapped, 0, rowLength - swapped);
+        }
+    });
+}
+
+} // namespace
+
+bool FlipBitmap(TQkBitmap& bitmap, TQkFlipDirection direction)
+{
+    if (bitmap.IsEmpty())
+        return true;
+    TQkBitmap* alpha = bitmap.HasAlphaChannel() ? bitmap.GetAlphaChannel() : nullptr;
+    // Every row of the image and of its alpha channel is had before any
+    // changes, so that a flip that runs out of memory or temporary file
+    // space leaves both as they were.
+    return FinishesWithinMemory([&] {
+        const TQkRowTable rows(bitmap, qkaRead | qkaWrite);
+        std::optional<TQkRowTable> alphaRows;
+        if (alpha && !alpha->IsEmpty())
+            alphaRows.emplace(*alpha, qkaRead | qkaWrite);
+        FlipRows(bitmap, rows, direction);
+        if (alphaRows)
+            FlipRows(*alpha, *alphaRows, direction);
+    });
 }
 
 void CopyBitRun(uint8_t* destination, const uint8_t* source, int32_t destinationBit, int32_t sourceBit, int32_t count,

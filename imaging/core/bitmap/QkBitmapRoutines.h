@@ -13,8 +13,8 @@ class TBitmap;
 
 enum TQkFlipDirection : uint8_t { qkFlipHorizontal, qkFlipVertical };
 
-// Mirrors the image (and its alpha channel) in place; always true, for
-// callers that checked an allocation it no longer needs.
+// Mirrors the image (and its alpha channel) in place; false, both as they
+// were, when their rows cannot be had in memory or temporary file space.
 bool FlipBitmap(TQkBitmap& bitmap, TQkFlipDirection direction);
 
 // Writes the `width` pixels of `from` to `to` in reverse order; `bytes` is

@@ -16,6 +16,7 @@
 
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/support/QkFileStreams.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Files.h"
 
@@ -26,12 +27,34 @@ constexpr int64_t CopyBufferSize = 1048576;
 // had: a copy never fails for want of memory.
 constexpr size_t StackCopyBufferSize = 65536;
 
+// Noted as well as raised: a handler on the way that lets nothing through
+// still leaves the load or save it is part of knowing why it failed.
+[[noreturn]] void RaiseShortage(const char* text)
+{
+    NoteShortage();
+    throw EOutOfMemory(text);
+}
+
 std::unique_ptr<uint8_t[]> AllocateZeroed(int64_t length)
 {
     std::unique_ptr<uint8_t[]> memory(new (std::nothrow) uint8_t[static_cast<size_t>(std::max<int64_t>(length, 1))]());
     if (!memory)
-        throw EOutOfMemory("Out of memory");
+        RaiseShortage("Out of memory");
     return memory;
+}
+
+// Every block of the file is had before any pixel goes in: a temporary
+// folder that is full, read-only or over its quota refuses the store here,
+// where the bitmap can still go elsewhere or say why, and never a later
+// write, nor a store into a mapping, which would raise SIGBUS.
+bool ReserveBlocks(int handle, int64_t size)
+{
+    if (size <= 0)
+        return true;
+    int error = EINTR;
+    while (error == EINTR)
+        error = posix_fallocate(handle, 0, size);
+    return error == 0;
 }
 
 // Gathers the rows into vectored writes; a short write goes on from where
@@ -76,13 +99,16 @@ bool TQkFileBuffer::Open(const std::string& prefix, bool onDisk, int64_t size)
 {
     Close();
     try {
-        const std::string folder = TemporaryDirectory.empty() ? GetTempDir() : TemporaryDirectory;
-        fileName_ = MakeTempFileName(prefix, folder);
-        if (onDisk)
-            store_ = std::make_unique<TQkTemporaryFileStream>(fileName_);
-        else
+        if (onDisk) {
+            auto file = std::make_unique<TQkTemporaryFileStream>(
+                TemporaryDirectory.empty() ? GetTempDir() : TemporaryDirectory, prefix);
+            if (!ReserveBlocks(file->Handle(), size))
+                return false;
+            store_ = std::move(file);
+        } else {
             store_ = std::make_unique<TMemoryStream>();
-        store_->SetSize(size);
+            store_->SetSize(size);
+        }
         return true;
     } catch (const std::exception&) {
         Close();
@@ -111,9 +137,17 @@ uint8_t* TQkFileBuffer::MapView(uint8_t access, int64_t length, int64_t offset)
 
 void TQkFileBuffer::WriteBack(const TView& view)
 {
-    if (store_ && (view.Access & fbWrite) != 0) {
-        store_->SetPosition(view.Offset);
-        store_->WriteBuffer(view.Memory.get(), view.Length);
+    if (store_ && (view.Access & fbWrite) != 0)
+        WriteStore(view.Memory.get(), view.Length, view.Offset);
+}
+
+void TQkFileBuffer::WriteStore(const uint8_t* data, int64_t length, int64_t offset)
+{
+    try {
+        store_->SetPosition(offset);
+        store_->WriteBuffer(data, length);
+    } catch (const EStreamError&) {
+        RaiseShortage(NoTemporaryFileSpace);
     }
 }
 
@@ -144,7 +178,7 @@ uint8_t* TQkFileBuffer::MappingReaching(int handle, int64_t end)
         mappingTried_ = true;
         const int64_t size = store_->Size();
         if (size > 0 && static_cast<uint64_t>(size) <= std::numeric_limits<size_t>::max() &&
-            posix_fallocate(handle, 0, size) == 0) {
+            ReserveBlocks(handle, size)) {
             void* address = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, handle, 0);
             if (address != MAP_FAILED)
                 mapping_ = TMapping(static_cast<uint8_t*>(address), TUnmap{static_cast<size_t>(size)});
@@ -201,11 +235,12 @@ void TQkFileBuffer::CopyTo(TQkFileBuffer& destination, int64_t count, int64_t of
     const std::unique_ptr<uint8_t[]> heapBuffer(new (std::nothrow) uint8_t[heapSize]);
     if (heapBuffer)
         buffer = std::span<uint8_t>(heapBuffer.get(), heapSize);
-    for (int64_t left = count; left > 0;) {
-        const int64_t chunk = std::min<int64_t>(left, static_cast<int64_t>(buffer.size()));
+    for (int64_t done = 0; done < count;) {
+        const int64_t chunk = std::min<int64_t>(count - done, static_cast<int64_t>(buffer.size()));
+        store_->SetPosition(offset + done);
         store_->ReadBuffer(buffer.data(), chunk);
-        destination.store_->WriteBuffer(buffer.data(), chunk);
-        left -= chunk;
+        destination.WriteStore(buffer.data(), chunk, offset + done);
+        done += chunk;
     }
 }
 
@@ -216,8 +251,4 @@ void TQkFileBuffer::Close()
     mapping_.reset();
     mappingTried_ = false;
     store_.reset();
-    if (!fileName_.empty()) {
-        DeleteFile(fileName_);
-        fileName_.clear();
-    }
 }

@@ -8,9 +8,16 @@ TQkRowTable::TQkRowTable(TQkBitmap& bitmap, uint8_t access)
     if (bitmap.RowsInOneBlock(firstRow_, rowStep_))
         return;
     firstRow_ = nullptr;
-    rows_.reserve(count_);
-    for (int32_t y = 0; y < count_; ++y)
-        rows_.push_back(bitmap.GetScanlineView(y));
+    try {
+        rows_.reserve(count_);
+        for (int32_t y = 0; y < count_; ++y)
+            rows_.push_back(bitmap.GetScanlineView(y));
+    } catch (...) {
+        // A row that cannot be had lets go of those that were.
+        for (int32_t y = 0; y < static_cast<int32_t>(rows_.size()); ++y)
+            bitmap.ReleaseScanlineView(y);
+        throw;
+    }
 }
 
 TQkRowTable::~TQkRowTable()

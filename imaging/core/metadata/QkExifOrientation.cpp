@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "imaging/core/bitmap/QkBitmapRoutines.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/core/transform/QkRotate.h"
+#include "platform/core/Exceptions.h"
 
 namespace {
 
@@ -13,6 +15,16 @@ constexpr double ClockwiseAngle = -90;
 constexpr int32_t TurnedClockwise = 6;
 constexpr int32_t TurnedCounterClockwise = 8;
 
+// A step that finds no room in memory or temporary file space raises the
+// shortage: the picture would be left half turned.
+void Require(bool done)
+{
+    if (!done)
+        throw EOutOfMemory(NoMemoryOrFileSpace);
+}
+
+void Flip(TQkBitmap& bitmap, TQkFlipDirection direction) { Require(FlipBitmap(bitmap, direction)); }
+
 // A quarter turn of the pixels and of the alpha channel with them.
 void TurnQuarter(TQkBitmap& bitmap, double angle)
 {
@@ -20,9 +32,9 @@ void TurnQuarter(TQkBitmap& bitmap, double angle)
     if (bitmap.HasAlphaChannel()) {
         alpha = std::make_unique<TQkBitmap>();
         alpha->Assign(bitmap.GetAlphaChannel());
-        RotateBitmap(*alpha, 0, nullptr, TQkProgressEvent(), angle);
+        Require(!alpha->IsEmpty() && RotateBitmap(*alpha, 0, nullptr, TQkProgressEvent(), angle));
     }
-    RotateBitmap(bitmap, 0, nullptr, TQkProgressEvent(), angle);
+    Require(RotateBitmap(bitmap, 0, nullptr, TQkProgressEvent(), angle));
     if (alpha)
         bitmap.AttachAlphaChannel(std::move(alpha));
 }
@@ -32,21 +44,21 @@ void TurnQuarter(TQkBitmap& bitmap, double angle)
 void ApplyEXIFOrientation(TQkBitmap& bitmap, int32_t orientation)
 {
     switch (orientation) {
-    case 2: FlipBitmap(bitmap, qkFlipHorizontal); break;
+    case 2: Flip(bitmap, qkFlipHorizontal); break;
     case 3:
-        FlipBitmap(bitmap, qkFlipVertical);
-        FlipBitmap(bitmap, qkFlipHorizontal);
+        Flip(bitmap, qkFlipVertical);
+        Flip(bitmap, qkFlipHorizontal);
         break;
-    case 4: FlipBitmap(bitmap, qkFlipVertical); break;
+    case 4: Flip(bitmap, qkFlipVertical); break;
     // The transpose: mirrored, then turned counter-clockwise.
     case 5:
-        FlipBitmap(bitmap, qkFlipHorizontal);
+        Flip(bitmap, qkFlipHorizontal);
         TurnQuarter(bitmap, CounterClockwiseAngle);
         break;
     case 6: TurnQuarter(bitmap, ClockwiseAngle); break;
     // The transverse: mirrored, then turned clockwise.
     case 7:
-        FlipBitmap(bitmap, qkFlipHorizontal);
+        Flip(bitmap, qkFlipHorizontal);
         TurnQuarter(bitmap, ClockwiseAngle);
         break;
     case 8: TurnQuarter(bitmap, CounterClockwiseAngle); break;

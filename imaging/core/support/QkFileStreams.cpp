@@ -31,6 +31,35 @@ int AccessFlags(uint16_t mode)
 
 bool ValidOpenMode(uint16_t mode) { return (mode & 3) != 3 && ((mode & 0xF0) >> 4) <= 4; }
 
+std::string FolderStart(const std::string& folder)
+{
+    return folder.empty() ? folder : IncludeTrailingPathDelimiter(folder);
+}
+
+// What the drawn names look like, for the errors.
+std::string DrawnNamePattern(const std::string& prefix, const std::string& folder)
+{
+    return FolderStart(folder) + prefix + "-*.tmp";
+}
+
+// Makes a new file under a drawn name, exclusively, so that a file or link
+// planted at a name is never opened: the name is drawn again. The open
+// handle, or -1 with errno set.
+int CreateUnderDrawnName(const std::string& prefix, const std::string& folder, std::string& name)
+{
+    const std::string start = FolderStart(folder);
+    int error = EEXIST;
+    for (int draw = 0; draw < MaxTempNameDraws && error == EEXIST; ++draw) {
+        name = start + prefix + "-" + IntToHex(Random(2147483647), 8) + ".tmp";
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return fd;
+        error = errno;
+    }
+    errno = error;
+    return -1;
+}
+
 } // namespace
 
 TQkWideFileStream::TQkWideFileStream(const std::string& fileName, uint16_t mode)
@@ -61,37 +90,33 @@ int TQkWideFileStream::OpenFile(const std::string& fileName, uint16_t mode)
     throw CreateFmt<EFOpenError>("Cannot open file \"%s\". %s", ExpandFileName(fileName), reason);
 }
 
-TQkTemporaryFileStream::TQkTemporaryFileStream(const std::string& fileName) : THandleStream(CreateFile(fileName)) {}
+TQkTemporaryFileStream::TQkTemporaryFileStream(const std::string& folder, const std::string& prefix)
+    : THandleStream(CreateFile(folder, prefix))
+{}
 
-int TQkTemporaryFileStream::CreateFile(const std::string& fileName)
+int TQkTemporaryFileStream::CreateFile(const std::string& folder, const std::string& prefix)
 {
-    std::string folder = ExtractFileDir(fileName);
-    if (folder.empty())
-        folder = ".";
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0 && !fileName.empty()) {
-        // Never follows a link planted at the name; the name goes at once.
-        fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::string name;
+        fd = CreateUnderDrawnName(prefix, folder, name);
         if (fd >= 0)
-            ::unlink(fileName.c_str());
+            ::unlink(name.c_str());
     }
     if (fd < 0)
-        throw EInOutError("Unable to create " + fileName);
+        throw EInOutError("Unable to create " + DrawnNamePattern(prefix, folder));
     return fd;
 }
 
 std::string MakeTempFileName(const std::string& prefix, const std::string& directory)
 {
-    const std::string folder = directory.empty() ? directory : IncludeTrailingPathDelimiter(directory);
-    int error = EEXIST;
-    for (int draw = 0; draw < MaxTempNameDraws && error == EEXIST; ++draw) {
-        const std::string name = folder + prefix + "-" + IntToHex(Random(2147483647), 8) + ".tmp";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        error = errno;
+    std::string name;
+    const int fd = CreateUnderDrawnName(prefix, directory, name);
+    if (fd < 0) {
+        const int error = errno;
+        throw CreateFmt<EFCreateError>("Cannot create file \"%s\". %s", DrawnNamePattern(prefix, directory),
+                                       SysErrorMessage(error));
     }
-    throw CreateFmt<EFCreateError>("Cannot create file \"%s\". %s", folder + prefix + "-*.tmp", SysErrorMessage(error));
+    ::close(fd);
+    return name;
 }

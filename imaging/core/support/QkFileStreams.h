@@ -24,14 +24,15 @@ private:
 
 class TQkTemporaryFileStream : public THandleStream {
 public:
-    // A nameless file (mode 0600) in the folder of `fileName`, or, where the
-    // file system cannot make nameless files, `fileName` itself, removed
-    // from its folder at once. Raises EInOutError "Unable to create " +
-    // fileName.
-    explicit TQkTemporaryFileStream(const std::string& fileName);
+    // A nameless file (mode 0600) in `folder`, so that no name is left
+    // behind even by a process that is killed; where the file system cannot
+    // make nameless files, one made under a name drawn as MakeTempFileName
+    // draws it, removed from the folder the moment it is made. Raises
+    // EInOutError "Unable to create " + folder + prefix + "-*.tmp".
+    TQkTemporaryFileStream(const std::string& folder, const std::string& prefix);
 
 private:
-    static int CreateFile(const std::string& fileName);
+    static int CreateFile(const std::string& folder, const std::string& prefix);
 };
 
 // Creates a new empty file (mode 0600) named directory + prefix + "-" +

@@ -4,6 +4,12 @@
 
 #include "platform/core/Exceptions.h"
 
+namespace {
+
+thread_local uint64_t shortagesNoted = 0;
+
+} // namespace
+
 bool FinishesWithinMemory(const std::function<void()>& work)
 {
     try {
@@ -16,6 +22,15 @@ bool FinishesWithinMemory(const std::function<void()>& work)
     return true;
 }
 
+void NoteMemoryFailure()
+{
+    try {
+        PassOnMemoryFailure();
+    } catch (...) {
+        NoteShortage();
+    }
+}
+
 void PassOnMemoryFailure()
 {
     try {
@@ -26,3 +41,9 @@ void PassOnMemoryFailure()
         throw;
     } catch (...) {}
 }
+
+void NoteShortage() { ++shortagesNoted; }
+
+TQkShortageWatch::TQkShortageWatch() : notesAtStart_(shortagesNoted) {}
+
+bool TQkShortageWatch::Noted() const { return shortagesNoted != notesAtStart_; }

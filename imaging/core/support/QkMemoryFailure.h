@@ -3,9 +3,20 @@
 // its other failures do, with a reason: what the allocation raised is caught
 // there. That is the standard library's std::bad_alloc and the class
 // library's EOutOfMemory, which the library's own buffers raise (libjpeg's
-// allocator too, through the JPEG code); nothing else is caught.
+// allocator too, through the JPEG code, zlib's through the zlib glue, and
+// the temporary files when their folder cannot take them); nothing else is
+// caught.
 
+#include <cstdint>
 #include <functional>
+
+// What the library's temporary files raise, as EOutOfMemory, when their
+// folder cannot take what they hold (full, read-only, over a quota or the
+// process's file size limit): running out of temporary file space is
+// running out of memory.
+constexpr char NoTemporaryFileSpace[] = "There is not enough temporary file space";
+// What a step raises, as EOutOfMemory, when a bitmap it needs finds neither.
+constexpr char NoMemoryOrFileSpace[] = "There is not enough memory or temporary file space";
 
 // Runs `work`; false when an allocation inside it failed.
 bool FinishesWithinMemory(const std::function<void()>& work);
@@ -14,3 +25,23 @@ bool FinishesWithinMemory(const std::function<void()>& work);
 // the exception handled again when a failed allocation raised it, so that
 // the load or save it ends says why.
 void PassOnMemoryFailure();
+// Called in a handler that may let nothing through (a C library's
+// callback): notes a shortage (below) when a failed allocation raised the
+// exception handled, so that the load or save it ends says why.
+void NoteMemoryFailure();
+
+// A shortage that a call answers with false rather than an exception (a
+// bitmap whose pixels find neither memory nor temporary file space) is
+// noted for the thread, so that the load or save that made the call fails
+// with the reason, whatever its reader or writer made of the false.
+void NoteShortage();
+
+// Whether the thread noted a shortage since the watch was made.
+class TQkShortageWatch {
+public:
+    TQkShortageWatch();
+    bool Noted() const;
+
+private:
+    uint64_t notesAtStart_;
+};

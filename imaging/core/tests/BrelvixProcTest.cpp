@@ -377,9 +377,10 @@ TEST_F(BrelvixProcTest, ThePreviewRoadKeepsOneUndoFile)
                 ASSERT_EQ(std::memcmp(entry->GetScanline(y) + 3 * x, frame.ScanLine(2 * y) + 3 * 2 * x, 3), 0);
     }
     EXPECT_EQ(QkBitmapFilesOpened() - files, 1);
-    EXPECT_EQ(folder.EntryCount(), 1u);
+    EXPECT_EQ(folder.OpenFileCount(), 1u);
+    EXPECT_EQ(folder.EntryCount(), 0u) << "a temporary file has a name";
     delete proc;
-    EXPECT_EQ(folder.EntryCount(), 0u);
+    EXPECT_EQ(folder.OpenFileCount(), 0u);
 }
 
 TEST_F(BrelvixProcTest, WithoutAutoUndoNoFileAppears)
@@ -393,7 +394,7 @@ TEST_F(BrelvixProcTest, WithoutAutoUndoNoFileAppears)
     const int64_t files = QkBitmapFilesOpened();
     PreviewStep(*proc, work, frame);
     EXPECT_EQ(QkBitmapFilesOpened(), files);
-    EXPECT_EQ(folder.EntryCount(), 0u);
+    EXPECT_EQ(folder.OpenFileCount(), 0u);
     EXPECT_EQ(proc->GetUndoCount(), 0);
     EXPECT_EQ(work.GetWidth(), 18);
 }

@@ -1,9 +1,10 @@
 #pragma once
-// Memory that runs out on purpose, for the imaging tests, in two ways. TFailingMemory refuses
+// Memory that runs out on purpose, for the imaging tests, in three ways. TFailingMemory refuses
 // every request of at least `smallest` bytes in this process: through operator new
 // (TFailingAllocations) and for bitmaps' pixel blocks, which then go to row blocks or a temporary
 // file as they do when memory is short. RunWithinAddressSpace holds the process's address space
 // to what it uses and a little more, as `ulimit -v` does: it is for a death test's child.
+// TShortStorage holds the bitmaps' pixels to a budget and gives them no temporary file.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -18,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/core/QkSettings.h"
 #include "imaging/core/bitmap/QkPixelBlock.h"
+#include "imaging/core/bitmap/QkPixelBudget.h"
+#include "testing/TestFolders.h"
 #include "testing/failing/FailingAllocations.h"
 
 namespace failing_memory {
@@ -62,6 +66,29 @@ public:
 
 private:
     TFailingAllocations allocations_;
+};
+
+// Memory and temporary file space that run short together, as in a container with a memory limit
+// whose temporary folder is full or read-only: while a TShortStorage stands, bitmaps find room for
+// `memory` bytes of pixels beyond those held when it was made, and no temporary file at all.
+class TShortStorage {
+public:
+    explicit TShortStorage(int64_t memory) : keptFolder_(TemporaryDirectory)
+    {
+        TemporaryDirectory = folder_.File("missing");
+        SetPixelMemoryBudget(PixelMemoryHeld() + memory);
+    }
+    ~TShortStorage()
+    {
+        SetPixelMemoryBudget(-1);
+        TemporaryDirectory = keptFolder_;
+    }
+    TShortStorage(const TShortStorage&) = delete;
+    TShortStorage& operator=(const TShortStorage&) = delete;
+
+private:
+    TestFolder folder_;
+    std::string keptFolder_;
 };
 
 // Runs `call` while requests of at least `smallest` bytes fail; a test

@@ -199,6 +199,62 @@ TEST_F(OperationsOutOfMemoryTest, AnUndoThatCannotBeHadLeavesNoRedoEntry)
     EXPECT_EQ(proc->GetRedoCount(), 1);
 }
 
+// In a container whose memory is nearly used up and whose temporary folder
+// is full or read-only, what an operation, its undo copy, an undo or a redo
+// needs beyond the image may be had nowhere: each finishes as it does with
+// room to spare, or fails with the reason and the image as it was, and
+// nothing escapes. The processor keeps its undo copies as a view's own
+// does, in temporary files.
+TEST_F(OperationsOutOfMemoryTest, WithoutTemporaryFileSpaceEachCallFinishesOrFailsWithTheReason)
+{
+    TQkBitmap original;
+    FillPicture(original);
+    const std::vector<uint8_t> before = Content(original);
+    proc->SetAutoUndo(true);
+    proc->SetUndoLocation(qkFile);
+    constexpr int64_t rooms[] = {0, int64_t(2) << 20, int64_t(6) << 20, int64_t(12) << 20, int64_t(24) << 20};
+    for (const TOperation& operation : Operations()) {
+        SCOPED_TRACE(operation.Name);
+        TQkBitmap image;
+        image.Assign(&original);
+        proc->AttachBitmap(&image);
+        proc->ClearUndoStack();
+        ASSERT_TRUE(operation.Run(*proc)) << proc->LastError();
+        const std::vector<uint8_t> done = Content(image);
+        int failures = 0;
+        for (const int64_t room : rooms) {
+            SCOPED_TRACE(room);
+            image.Assign(&original);
+            proc->ClearUndoStack();
+            proc->ClearRedoStack();
+            const TShortStorage shortStorage(room);
+            bool finished = false;
+            EXPECT_NO_THROW(finished = operation.Run(*proc));
+            if (!finished) {
+                ++failures;
+                EXPECT_EQ(proc->LastError().substr(0, 52), "There is not enough memory or temporary file space f");
+                EXPECT_TRUE(Content(image) == before) << "a failed operation changed the image";
+                continue;
+            }
+            EXPECT_TRUE(Content(image) == done) << "the result differs from the one made with room to spare";
+            ASSERT_EQ(proc->GetUndoCount(), 1);
+            EXPECT_NO_THROW(proc->Undo(true));
+            const std::vector<uint8_t> undone = Content(image);
+            if (undone == done) {
+                ++failures;
+                EXPECT_EQ(proc->LastError().substr(0, 50), "There is not enough memory or temporary file space");
+                continue;
+            }
+            EXPECT_TRUE(undone == before) << "an undo left neither image";
+            EXPECT_NO_THROW(proc->Redo());
+            const std::vector<uint8_t> redone = Content(image);
+            EXPECT_TRUE(redone == done || (redone == before && !proc->LastError().empty()))
+                << "a redo left neither image, or failed without a reason";
+        }
+        EXPECT_GT(failures, 0) << "nothing ran short";
+    }
+}
+
 // In a process whose address space holds little more than it uses, as
 // under `ulimit -v`, what a turn and an enlargement of a 12-megapixel photo
 // need may not be had, the worker threads' stacks included: each operation

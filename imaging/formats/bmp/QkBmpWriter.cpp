@@ -38,14 +38,6 @@ int32_t InfoSizeOfVersion(uint8_t version)
     }
 }
 
-std::unique_ptr<TQkBitmap> RgbCopy(TQkBitmap& bitmap)
-{
-    auto copy = std::make_unique<TQkBitmap>();
-    copy->Assign(&bitmap);
-    copy->SetPixelFormat(qk24RGB);
-    return copy;
-}
-
 class TBmpWriter {
 public:
     TBmpWriter(TQkWriteRequest& request, TQkBitmap& bitmap, std::atomic<bool>& aborting)
@@ -127,7 +119,7 @@ private:
             indexes_ = std::make_unique<TQkBmpIndexRows>(*bitmap_, params_.ColorMap);
             palette_ = params_.ColorMap;
         } else if (bitmap_->GetPixelFormat() != qk24RGB) {
-            copy_ = RgbCopy(*bitmap_);
+            copy_ = ConvertedCopy(*bitmap_, qk24RGB);
             bitmap_ = copy_.get();
         }
     }
@@ -246,7 +238,7 @@ void WriteBmpImage(TQkWriteRequest& request)
     std::unique_ptr<TQkBitmap> converted;
     const TQkPixelFormat format = bitmap.GetPixelFormat();
     if (format != qk1g && format != qk8p && format != qk24RGB) {
-        converted = RgbCopy(bitmap);
+        converted = ConvertedCopy(bitmap, qk24RGB);
         if (converted->GetWidth() != bitmap.GetWidth() || converted->GetHeight() != bitmap.GetHeight()) {
             aborting = true;
             return;

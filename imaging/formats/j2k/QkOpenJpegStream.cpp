@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/formats/j2k/QkOpenJpeg.h"
 #include "platform/core/Streams.h"
 
@@ -24,6 +25,7 @@ OPJ_SIZE_T ReadBytes(void* buffer, OPJ_SIZE_T count, void* data)
         const int64_t got = left > 0 ? bridge.Stream.Read(buffer, std::min<int64_t>(left, int64_t(count))) : 0;
         return got > 0 ? OPJ_SIZE_T(got) : Failed;
     } catch (const std::exception&) {
+        NoteMemoryFailure();
         return Failed;
     }
 }
@@ -34,7 +36,9 @@ OPJ_SIZE_T WriteBytes(void* buffer, OPJ_SIZE_T count, void* data)
     try {
         if (bridge.Stream.Write(buffer, int64_t(count)) == int64_t(count))
             return count;
-    } catch (const std::exception&) {}
+    } catch (const std::exception&) {
+        NoteMemoryFailure();
+    }
     bridge.WriteFailed = true;
     return Failed;
 }
@@ -47,6 +51,7 @@ OPJ_BOOL SeekTo(OPJ_OFF_T offset, void* data)
     try {
         return bridge.Stream.Seek(bridge.Start + offset, soBeginning) == bridge.Start + offset;
     } catch (const std::exception&) {
+        NoteMemoryFailure();
         return OPJ_FALSE;
     }
 }
@@ -57,6 +62,7 @@ OPJ_OFF_T SkipBytes(OPJ_OFF_T count, void* data)
     try {
         return SeekTo(Offset(bridge) + count, data) ? count : -1;
     } catch (const std::exception&) {
+        NoteMemoryFailure();
         return -1;
     }
 }

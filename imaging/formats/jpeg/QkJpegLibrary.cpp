@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
@@ -46,6 +47,7 @@ int64_t ReadQuietly(TStream& stream, void* buffer, int64_t count)
     try {
         return stream.Read(buffer, count);
     } catch (...) {
+        NoteMemoryFailure();
         return 0;
     }
 }
@@ -55,6 +57,7 @@ bool WriteQuietly(TStream& stream, const void* buffer, int64_t count)
     try {
         return stream.Write(buffer, count) == count;
     } catch (...) {
+        NoteMemoryFailure();
         return false;
     }
 }
@@ -151,10 +154,15 @@ void StopWhenAborting(j_common_ptr info)
         info->err->error_exit(info);
 }
 
-void RaiseJpegError(const TJpegErrorManager& errors)
+void RaiseJpegShortage(const TJpegErrorManager& errors)
 {
     if (errors.Pub.msg_code == JERR_OUT_OF_MEMORY)
         throw EOutOfMemory("libjpeg ran out of memory");
+}
+
+void RaiseJpegError(const TJpegErrorManager& errors)
+{
+    RaiseJpegShortage(errors);
     throw EQkJpegException(JpegMessageText(errors.Pub.msg_code));
 }
 

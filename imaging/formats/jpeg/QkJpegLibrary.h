@@ -35,6 +35,9 @@ void InitJpegErrors(TJpegErrorManager& errors, std::atomic<bool>* aborting);
 // memory as EOutOfMemory, what every failed allocation of the library's
 // own raises, any other error as EQkJpegException with its text.
 [[noreturn]] void RaiseJpegError(const TJpegErrorManager& errors);
+// Raises only the first: for a caller that takes any other error as damaged
+// data and goes on.
+void RaiseJpegShortage(const TJpegErrorManager& errors);
 
 // Runs `step`, which calls into the library; false when the library failed.
 template <typename TStep>

@@ -88,7 +88,10 @@ private:
 bool TJpegReader::Guarded(void (*step)(jpeg_decompress_struct&))
 {
     jpeg_decompress_struct& info = FInfo;
-    return JpegGuarded(FErrors, [&info, step] { step(info); });
+    if (JpegGuarded(FErrors, [&info, step] { step(info); }))
+        return true;
+    RaiseJpegShortage(FErrors);
+    return false;
 }
 
 void CreateDecompressor(jpeg_decompress_struct& info) { jpeg_create_decompress(&info); }
@@ -339,8 +342,10 @@ void TJpegReader::ReadRows()
     TQkRowProgress progress(FProgress, FParams.Height);
     while (FInfo.output_scanline < FInfo.output_height && FRowsRead < FRowsWanted && !Failed()) {
         TRowBlock block{&FInfo, rows.data(), JDIMENSION(std::min(JpegRowsPerCall, FRowsWanted - FRowsRead))};
-        if (!JpegGuarded(FErrors, [&block] { ReadRowBlock(block); }))
+        if (!JpegGuarded(FErrors, [&block] { ReadRowBlock(block); })) {
+            RaiseJpegShortage(FErrors);
             break;
+        }
         for (JDIMENSION i = 0; i < block.Read; ++i)
             StoreRow(rows[i], FRowsRead + int32_t(i));
         FRowsRead += int32_t(block.Read);

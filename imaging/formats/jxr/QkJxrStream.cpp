@@ -2,6 +2,7 @@
 #include <cstring>
 #include <exception>
 
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/formats/jxr/QkJxrHandles.h"
 #include "platform/core/Streams.h"
 
@@ -27,6 +28,7 @@ Bool AtEnd(WMPStream* stream)
     try {
         return Offset(bridge) >= bridge.Length;
     } catch (const std::exception&) {
+        NoteMemoryFailure();
         bridge.Failed = true;
         return TRUE;
     }
@@ -46,6 +48,7 @@ ERR Read(WMPStream* stream, void* buffer, size_t count)
         std::memset(static_cast<uint8_t*>(buffer) + got, 0, count - size_t(got));
         return WMP_errSuccess;
     } catch (const std::exception&) {
+        NoteMemoryFailure();
         bridge.Failed = true;
     }
     return WMP_errFileIO;
@@ -57,7 +60,9 @@ ERR Write(WMPStream* stream, const void* buffer, size_t count)
     try {
         if (bridge.Stream.Write(buffer, int64_t(count)) == int64_t(count))
             return WMP_errSuccess;
-    } catch (const std::exception&) {}
+    } catch (const std::exception&) {
+        NoteMemoryFailure();
+    }
     bridge.Failed = true;
     return WMP_errFileIO;
 }
@@ -71,6 +76,7 @@ ERR SetPosition(WMPStream* stream, size_t offset)
             return WMP_errSuccess;
         }
     } catch (const std::exception&) {
+        NoteMemoryFailure();
         bridge.Failed = true;
     }
     return WMP_errFileIO;
@@ -83,6 +89,7 @@ ERR GetPosition(WMPStream* stream, size_t* offset)
         *offset = size_t(Offset(bridge));
         return WMP_errSuccess;
     } catch (const std::exception&) {
+        NoteMemoryFailure();
         bridge.Failed = true;
         return WMP_errFileIO;
     }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,6 +62,33 @@ std::set<std::string> Entries(const std::string& folder)
     return names;
 }
 
+// Saves the image over an old file, alone in the emptied folder `saves`,
+// through `save`: a failed save says why and leaves the image, the old file
+// and nothing else; a finished one loads back `width` pixels wide. True when
+// the save failed.
+bool SaveOverOldFile(TBrelvixIO& io, const std::string& saves, const std::string& extension, int32_t width,
+                     const std::function<void(const std::string&)>& save)
+{
+    const std::string picture = Picture(*io.Bitmap());
+    std::filesystem::remove_all(saves);
+    std::filesystem::create_directories(saves);
+    const std::string old = saves + "/old." + extension;
+    WriteFileContent(old, OldContent);
+    save(old);
+    EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the save changed the image";
+    EXPECT_EQ(Entries(saves), std::set<std::string>{"old." + extension});
+    if (io.Aborting()) {
+        EXPECT_EQ(io.SaveLastError(), NoMemoryToSaveReason);
+        EXPECT_EQ(FileContent(old), OldContent);
+        return true;
+    }
+    TBrelvixIO reader(nullptr);
+    reader.LoadFromFile(old);
+    EXPECT_FALSE(reader.Aborting()) << "the file saved does not load";
+    EXPECT_EQ(reader.Bitmap()->GetWidth(), width);
+    return false;
+}
+
 class OutOfMemoryTest : public FormatsTest {
 protected:
     void SetUp() override
@@ -108,33 +136,145 @@ TEST_F(OutOfMemoryTest, ASaveThatRunsOutOfMemoryKeepsTheOldFileAndSaysWhy)
     TBrelvixIO io(nullptr);
     io.LoadFromFile(Folder.Path("photo.png"));
     ASSERT_FALSE(io.Aborting());
-    const std::string picture = Picture(*io.Bitmap());
-    const std::string saves = Folder.Path("saves");
     for (const std::string& extension : SavedExtensions) {
         SCOPED_TRACE(extension);
         int failures = 0;
         for (const size_t smallest : SmallestFailing) {
             SCOPED_TRACE(smallest);
-            std::filesystem::remove_all(saves);
-            std::filesystem::create_directories(saves);
-            const std::string old = saves + "/old." + extension;
-            WriteFileContent(old, OldContent);
-            CallWithFailingMemory(smallest, [&] { io.SaveToFile(old); });
-            EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the save changed the image";
-            EXPECT_EQ(Entries(saves), std::set<std::string>{"old." + extension});
-            if (io.Aborting()) {
-                ++failures;
-                EXPECT_EQ(io.SaveLastError(), NoMemoryToSaveReason);
-                EXPECT_EQ(FileContent(old), OldContent);
-                continue;
-            }
-            TBrelvixIO reader(nullptr);
-            reader.LoadFromFile(old);
-            EXPECT_FALSE(reader.Aborting()) << "the file saved does not load";
-            EXPECT_EQ(reader.Bitmap()->GetWidth(), 600);
+            failures += SaveOverOldFile(io, Folder.Path("saves"), extension, 600, [&](const std::string& old) {
+                CallWithFailingMemory(smallest, [&] { io.SaveToFile(old); });
+            });
         }
         EXPECT_GT(failures, 0) << "no allocation of the save failed";
     }
+}
+
+// Every road a load takes: plain rows, strips and tiles, progressive scans,
+// 16-bit samples, alpha, layers.
+std::vector<std::string> EveryLoadCommands(const std::string& folder)
+{
+    const std::string source = folder + "/source.ppm";
+    const std::string in = "convert " + source + " ";
+    return {"convert -seed 7 -size 400x300 plasma:fractal -depth 8 " + source,
+            in + folder + "/plain.png",
+            in + "-alpha set -channel A -fx 'i/w' " + folder + "/alpha.png",
+            in + folder + "/plain.jpg",
+            in + "-interlace Plane " + folder + "/progressive.jpg",
+            in + folder + "/plain.bmp",
+            in + folder + "/plain.gif",
+            in + "-compress zip -define tiff:tile-geometry=128x128 " + folder + "/tiled.tif",
+            in + "-depth 16 -compress zip " + folder + "/deep.tif",
+            in + "-alpha set -channel A -fx 'j/h' " + folder + "/alpha.tif",
+            in + "-colorspace gray -depth 16 " + folder + "/gray.png",
+            in + "-monochrome " + folder + "/mono.tif",
+            "convert " + source + " \\( " + source + " -negate \\) \\( " + source + " -flip \\) " + folder +
+                "/layers.psd"};
+}
+
+// In a container whose memory is nearly used up and whose temporary folder
+// is full or read-only, a load of any kind, and a save in any format,
+// finishes as it does with room to spare or fails with the reason: a failed
+// load leaves no picture, a failed save the image and the old file as they
+// were. Nothing escapes.
+TEST_F(OutOfMemoryTest, WithoutTemporaryFileSpaceLoadsAndSavesFinishOrFailWithTheReason)
+{
+    const std::string folder = Folder.Path("every-load");
+    MakeFiles(folder, EveryLoadCommands(folder));
+    constexpr int64_t rooms[] = {0, int64_t(128) << 10, int64_t(512) << 10, int64_t(2) << 20};
+    for (const std::string name : {"plain.png", "alpha.png", "gray.png", "plain.jpg", "progressive.jpg", "plain.bmp",
+                                   "plain.gif", "tiled.tif", "deep.tif", "alpha.tif", "mono.tif", "layers.psd"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder + "/" + name;
+        TBrelvixIO reference(nullptr);
+        reference.LoadFromFileAuto(path);
+        ASSERT_FALSE(reference.Aborting()) << reference.LoadLastError();
+        const std::string picture = Picture(*reference.Bitmap());
+        int failures = 0;
+        for (const int64_t room : rooms) {
+            SCOPED_TRACE(room);
+            TBrelvixIO io(nullptr);
+            {
+                const TShortStorage shortStorage(room);
+                EXPECT_NO_THROW(io.LoadFromFileAuto(path));
+            }
+            if (io.Aborting()) {
+                ++failures;
+                EXPECT_EQ(io.LoadLastError(), NoMemoryToLoadReason);
+                EXPECT_TRUE(io.Bitmap()->IsEmpty()) << "the unfinished picture stayed";
+                continue;
+            }
+            EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the picture differs from the one read with room";
+        }
+        EXPECT_GT(failures, 0) << "nothing ran short";
+    }
+
+    // Colour with alpha, and what writers convert: 16-bit colour and gray,
+    // a palette, one bit a pixel.
+    int failures = 0;
+    for (const std::string source : {"alpha.png", "deep.tif", "gray.png", "plain.gif", "mono.tif"}) {
+        SCOPED_TRACE(source);
+        TBrelvixIO io(nullptr);
+        io.SetNativePixelFormat(true);
+        for (const std::string& extension : SavedExtensions) {
+            SCOPED_TRACE(extension);
+            for (const int64_t room : rooms) {
+                SCOPED_TRACE(room);
+                io.LoadFromFile(folder + "/" + source);
+                ASSERT_FALSE(io.Aborting());
+                failures += SaveOverOldFile(io, folder + "/saves", extension, 400, [&](const std::string& old) {
+                    const TShortStorage shortStorage(room);
+                    EXPECT_NO_THROW(io.SaveToFile(old));
+                });
+            }
+        }
+    }
+    EXPECT_GT(failures, 0) << "no save ran short";
+}
+
+// Under an address-space limit, as `ulimit -v` sets it, zlib's own memory
+// may run out too, in a load of any kind or a save: that is a shortage like
+// any other.
+TEST_F(OutOfMemoryTest, UnderAnAddressSpaceLimitEveryLoadAndSaveFinishesOrFailsWithTheReason)
+{
+    if (!AddressSpaceCanBeLimited)
+        GTEST_SKIP() << "the sanitizers' shadow memory takes the address space";
+    const std::string folder = Folder.Path("every-load");
+    MakeFiles(folder, EveryLoadCommands(folder));
+    TBrelvixIO io(nullptr);
+    io.LoadFromFile(folder + "/plain.png");
+    ASSERT_FALSE(io.Aborting());
+    const auto outcome = [](const std::string& what, bool failed, const std::string& reason) {
+        std::fprintf(stderr, "%s: %s\n", what.c_str(), failed ? reason.c_str() : "finished");
+    };
+    const auto everyRoom = [&] {
+        bool passed = true;
+        int failures = 0;
+        for (const size_t room : {size_t(0), size_t(64) << 10, size_t(256) << 10, size_t(1) << 20}) {
+            const std::string kb = std::to_string(room >> 10) + " KB, ";
+            for (const std::string name : {"plain.png", "progressive.jpg", "tiled.tif", "deep.tif", "layers.psd"}) {
+                TBrelvixIO loader(nullptr);
+                passed =
+                    CallWithinAddressSpace(room, name, [&] { loader.LoadFromFileAuto(folder + "/" + name); }) && passed;
+                outcome(kb + "load " + name, loader.Aborting(), loader.LoadLastError());
+                passed = passed &&
+                    (loader.Aborting() ? loader.LoadLastError() == NoMemoryToLoadReason && loader.Bitmap()->IsEmpty()
+                                       : loader.Bitmap()->GetWidth() == 400);
+                failures += loader.Aborting() ? 1 : 0;
+            }
+            for (const std::string extension : {"png", "tif", "psd"}) {
+                const std::string old = folder + "/old." + extension;
+                WriteFileContent(old, OldContent);
+                passed = CallWithinAddressSpace(room, extension, [&] { io.SaveToFile(old); }) && passed;
+                outcome(kb + "save " + extension, io.Aborting(), io.SaveLastError());
+                passed = passed &&
+                    (!io.Aborting() || (io.SaveLastError() == NoMemoryToSaveReason && FileContent(old) == OldContent));
+                failures += io.Aborting() ? 1 : 0;
+            }
+        }
+        return passed && failures > 0;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(everyRoom() ? 0 : 1), ::testing::ExitedWithCode(0), "not enough memory");
 }
 
 // In a process whose address space holds little more than it uses, as

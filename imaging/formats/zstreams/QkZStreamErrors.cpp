@@ -7,6 +7,7 @@
 
 int CheckedDeflate(int result)
 {
+    RaiseZlibShortage(result);
     if (result < 0)
         throw EZCompressionError(ZlibErrorText(result));
     return result;
@@ -14,6 +15,7 @@ int CheckedDeflate(int result)
 
 int CheckedInflate(int result)
 {
+    RaiseZlibShortage(result);
     if (result < 0 || result == Z_NEED_DICT)
         throw EZDecompressionError(ZlibErrorText(result));
     return result;

@@ -28,9 +28,10 @@ public:
 };
 
 // A deflate or inflate result passed through, or the matching error raised
-// for a failure. A preset dictionary is never supplied, so inflating data
-// that wants one fails instead of leaving the caller to loop on a result
-// that never changes.
+// for a failure (EOutOfMemory for memory that zlib could not have). A
+// preset dictionary is never supplied, so inflating data that wants one
+// fails instead of leaving the caller to loop on a result that never
+// changes.
 int CheckedDeflate(int result);
 int CheckedInflate(int result);
 

@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "imaging/core/QkSettings.h"
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/bitmap/QkFileBuffer.h"
+#include "platform/core/Exceptions.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/TestFolders.h"
 
-namespace {
+// Unity builds join test files: a named namespace keeps these helpers apart.
+namespace file_buffer {
 
 // Points the library's temporary folder at a test folder.
 class FileBufferTest : public ::testing::TestWithParam<bool> {
@@ -24,7 +32,8 @@ TEST_P(FileBufferTest, WriteOnlyViewsAreNotReadButWrittenBack)
     TQkFileBuffer buffer;
     ASSERT_TRUE(buffer.Open("IMG", GetParam(), 64));
     EXPECT_TRUE(buffer.IsOpen());
-    EXPECT_EQ(buffer.FileName().rfind(folder.Path(), 0), 0u);
+    EXPECT_EQ(folder.OpenFileCount(), GetParam() ? 1u : 0u);
+    EXPECT_EQ(folder.EntryCount(), 0u) << "a name in the folder";
 
     uint8_t* written = buffer.MapView(fbRead | fbWrite, 8, 16);
     std::memcpy(written, "abcdefgh", 8);
@@ -42,7 +51,7 @@ TEST_P(FileBufferTest, WriteOnlyViewsAreNotReadButWrittenBack)
     EXPECT_EQ(buffer.MapView(fbRead, 1, 16)[0], 'A');
 }
 
-TEST_P(FileBufferTest, CopyToCopiesARangeAndCloseRemovesTheFile)
+TEST_P(FileBufferTest, CopyToCopiesARange)
 {
     TQkFileBuffer source;
     TQkFileBuffer destination;
@@ -54,12 +63,8 @@ TEST_P(FileBufferTest, CopyToCopiesARangeAndCloseRemovesTheFile)
     source.CopyTo(destination, 6, 10);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(destination.MapView(fbRead, 6, 10)), 6), "copied");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(destination.MapView(fbRead, 2, 0)), 2), "XY");
-
-    const std::string name = source.FileName();
-    EXPECT_TRUE(std::filesystem::exists(name));
     source.Close();
     EXPECT_FALSE(source.IsOpen());
-    EXPECT_FALSE(std::filesystem::exists(name));
 }
 
 TEST_P(FileBufferTest, WriteRowsLaysScatteredRowsOutInOrder)
@@ -109,6 +114,54 @@ TEST_P(FileBufferTest, RowsWrittenInAndPastTheOpenedSizeMeetTheViews)
 
 INSTANTIATE_TEST_SUITE_P(OnDiskAndInMemory, FileBufferTest, ::testing::Bool());
 
+// A folder that cannot take the file, as a full disk, a quota or a file size
+// limit refuses it: Open, which reserves every block, is refused, and a
+// write past what it reserved raises the shortage that memory which cannot
+// be had raises.
+TEST(FileBuffer, AFileItsFolderCannotTakeIsAShortage)
+{
+    TestFolder folder;
+    TemporaryDirectory = folder.Path();
+    TQkFileBuffer buffer;
+    {
+        const TFileSizeLimit limit(65536);
+        EXPECT_FALSE(buffer.Open("IMG", true, 65537));
+        EXPECT_FALSE(buffer.IsOpen());
+        ASSERT_TRUE(buffer.Open("IMG", true, 65536));
+        buffer.UnmapView(buffer.MapView(fbWrite, 16, 65520));
+        uint8_t* past = buffer.MapView(fbWrite, 16, 65528);
+        EXPECT_THROW(buffer.UnmapView(past), EOutOfMemory);
+        const uint8_t* row = buffer.MapView(fbRead, 16, 0);
+        EXPECT_FALSE(buffer.WriteRows(&row, 1, 16, 65528));
+    }
+    buffer.Close();
+    EXPECT_EQ(folder.EntryCount(), 0u);
+    TemporaryDirectory.clear();
+}
+
+// A process that is killed gets no chance to remove anything: the files of
+// its bitmaps never had a name in the temporary folder.
+TEST(FileBuffer, AKilledProcessLeavesNothingInTheTemporaryFolder)
+{
+    TestFolder folder;
+    const auto holdAndDie = [&] {
+        TemporaryDirectory = folder.Path();
+        MemoryThresholdOverride = 0;
+        std::vector<std::unique_ptr<TQkBitmap>> held;
+        for (int i = 0; i < 3; ++i) {
+            held.push_back(std::make_unique<TQkBitmap>(300, 200, qk24RGB));
+            held.back()->GetAlphaChannel();
+        }
+        // Three images and their alpha channels, each in a file of the folder.
+        if (folder.OpenFileCount() != 6)
+            std::_Exit(1);
+        std::raise(SIGKILL);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(holdAndDie(), ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(folder.EntryCount(), 0u);
+}
+
 TEST(FileBuffer, OpenInAMissingFolderFailsAndLeavesNoStore)
 {
     TestFolder folder;
@@ -127,4 +180,4 @@ TEST(FileBuffer, UnknownMemoryIsIgnored)
     EXPECT_EQ(buffer.MapView(fbRead, 4, 0)[3], 0);
 }
 
-} // namespace
+} // namespace file_buffer

@@ -58,7 +58,7 @@ TEST(TemporaryFileStream, HasNoNameAndLeavesNothingBehind)
 {
     TestFolder folder;
     {
-        TQkTemporaryFileStream stream(folder.File("IMG-1.tmp"));
+        TQkTemporaryFileStream stream(folder.Path(), "IMG");
         stream.WriteBuffer("abc", 3);
         stream.SetPosition(0);
         char read[3];
@@ -77,12 +77,11 @@ TEST(TemporaryFileStream, HasNoNameAndLeavesNothingBehind)
 TEST(TemporaryFileStream, AMissingFolderRaisesTheInputOutputError)
 {
     TestFolder folder;
-    const std::string name = folder.File("missing/IMG-1.tmp");
     try {
-        TQkTemporaryFileStream stream(name);
+        TQkTemporaryFileStream stream(folder.File("missing"), "IMG");
         FAIL() << "created";
     } catch (const EInOutError& error) {
-        EXPECT_EQ(error.Message(), "Unable to create " + name);
+        EXPECT_EQ(error.Message(), "Unable to create " + folder.File("missing") + "/IMG-*.tmp");
     }
 }
 
