@@ -33,22 +33,16 @@ struct TPsdFormat {
     TQkPixelFormat Pixels = qkNone;
 };
 
-constexpr TPsdFormat Rgb8{pmRGB, 8, qk24RGB};
-constexpr TPsdFormat Rgb16{pmRGB, 16, qkRGB48};
-
-// Bitmap and indexed documents hold no alpha channel, and a gray one's is
-// read neither by pillow nor, in a file pillow opens, by ImageMagick: a
-// document with transparency is RGB.
-bool FormatOf(TQkPixelFormat pixels, bool transparent, TPsdFormat& format)
+bool FormatOf(TQkPixelFormat pixels, TPsdFormat& format)
 {
     switch (pixels) {
-    case qk1g: format = transparent ? Rgb8 : TPsdFormat{pmBitmap, 1, qk1g}; return true;
-    case qk8p: format = transparent ? Rgb8 : TPsdFormat{pmIndexed, 8, qk8p}; return true;
-    case qk8g: format = transparent ? Rgb8 : TPsdFormat{pmGray, 8, qk8g}; return true;
-    case qk16g: format = transparent ? Rgb16 : TPsdFormat{pmGray, 16, qk16g}; return true;
+    case qk1g: format = {pmBitmap, 1, qk1g}; return true;
+    case qk8p: format = {pmIndexed, 8, qk8p}; return true;
+    case qk8g: format = {pmGray, 8, qk8g}; return true;
+    case qk16g: format = {pmGray, 16, qk16g}; return true;
     case qk24RGB:
-    case qk32RGB: format = Rgb8; return true;
-    case qkRGB48: format = Rgb16; return true;
+    case qk32RGB: format = {pmRGB, 8, qk24RGB}; return true;
+    case qkRGB48: format = {pmRGB, 16, qkRGB48}; return true;
     case qkCMYK: format = {pmCMYK, 8, qkCMYK}; return true;
     case qkCIELab: format = {pmLab, 8, qkCIELab}; return true;
     default: return false;
@@ -258,7 +252,7 @@ public:
         if (model->IsEmpty() && !layers_.empty() && layers_.front()->Bitmap())
             model = layers_.front()->Bitmap();
         alpha_ = !model->IsEmpty() && HasTransparency(*model) ? model->GetAlphaChannel() : nullptr;
-        if (model->IsEmpty() || !FormatOf(DocumentPixels(*model), alpha_ != nullptr, format_)) {
+        if (model->IsEmpty() || !FormatOf(DocumentPixels(*model), format_)) {
             SetAborting(request_.Progress);
             return;
         }
@@ -285,17 +279,35 @@ public:
     }
 
 private:
-    // A gray picture whose file said gray is a gray document, where every
-    // layer's pixels are gray too: its gray profile then goes with it.
+    // The pixels the document holds. A gray picture whose file said gray
+    // is a gray document, where every layer's pixels are gray too: its gray
+    // profile then goes with it. An opaque one of one bit a pixel stays a
+    // bitmap document. With transparency, which bitmap and indexed
+    // documents do not hold, and which fewer peers read in a gray document
+    // than in an RGB one, the document is gray only where a gray profile
+    // goes with it (SavedGrayFormat), else RGB.
     TQkPixelFormat DocumentPixels(TQkBitmap& model) const
     {
         const TQkPixelFormat pixels = model.GetPixelFormat();
-        if (pixels == qk1g || pixels == qk8g || pixels == qk16g || !IsGrayPicture(model, params_))
+        const TQkPixelFormat gray = SavedGrayFormat(model, params_, alpha_ != nullptr, TQkGrayAlphaReading::Narrow);
+        if (gray != qkNone && (pixels != qk1g || alpha_) && LayersAreGray())
+            return gray;
+        if (!alpha_)
             return pixels;
-        for (IQkLayer* layer : layers_)
-            if (!layer->IsMask() && layer->Bitmap() && !layer->Bitmap()->IsGrayScale())
-                return pixels;
-        return pixels == qkRGB48 ? qk16g : qk8g;
+        switch (pixels) {
+        case qk1g:
+        case qk8p:
+        case qk8g: return qk24RGB;
+        case qk16g: return qkRGB48;
+        default: return pixels;
+        }
+    }
+
+    bool LayersAreGray() const
+    {
+        return std::all_of(layers_.begin(), layers_.end(), [](IQkLayer* layer) {
+            return layer->IsMask() || !layer->Bitmap() || layer->Bitmap()->IsGrayScale();
+        });
     }
 
     int32_t ColourChannels() const { return PsdColourChannels(format_.Mode); }
