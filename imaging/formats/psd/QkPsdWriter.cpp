@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <memory>
 #include <string>
@@ -9,12 +8,12 @@
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/support/QkProgressReporter.h"
 #include "imaging/core/support/QkStreamRoutines.h"
-#include "imaging/core/transform/QkResample.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkPackBits.h"
 #include "imaging/formats/QkSavedProfile.h"
 #include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
+#include "imaging/formats/psd/QkPreparedLayers.h"
 #include "imaging/formats/psd/QkPsd.h"
 #include "imaging/formats/psd/QkPsdLayout.h"
 #include "platform/core/Streams.h"
@@ -117,108 +116,6 @@ TPackedChannel PackChannel(int32_t height, TGather gather)
         PutU16BE(channel.Counts, uint32_t(channel.Rows.size() - before));
     }
     return channel;
-}
-
-// A layer as written: its bitmap in the document's format and displayed
-// size, with an alpha channel, and what its record says of it.
-struct TPreparedLayer {
-    TQkBitmap* Bitmap = nullptr;
-    // The bitmap, when it is a copy made for the document.
-    std::unique_ptr<TQkBitmap> OwnBitmap;
-    int32_t Left = 0;
-    int32_t Top = 0;
-    uint8_t Opacity = 255;
-    bool Visible = true;
-    std::string Name;
-    std::unique_ptr<TQkBitmap> Mask;
-    int32_t MaskX = 0;
-    int32_t MaskY = 0;
-    uint8_t MaskDefault = 0;
-    bool MaskDisabled = false;
-};
-
-// The value most of a mask's edge holds.
-uint8_t CommonEdgeValue(TQkBitmap& mask)
-{
-    const int32_t width = mask.GetWidth();
-    const int32_t height = mask.GetHeight();
-    std::array<int64_t, 256> counts{};
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = mask.GetScanline(y);
-        if (y == 0 || y == height - 1) {
-            for (int32_t x = 0; x < width; ++x)
-                ++counts[row[x]];
-        } else {
-            ++counts[row[0]];
-            ++counts[row[width - 1]];
-        }
-    }
-    return uint8_t(std::max_element(counts.begin(), counts.end()) - counts.begin());
-}
-
-// Outside its rectangle a mask holds its default colour. The view hides
-// what lies outside, which 0 says; a mask that covers its layer may say
-// anything, and says the colour most of its edge has, as a mask read with
-// another default colour has around what was stored.
-uint8_t MaskDefault(TPreparedLayer& layer)
-{
-    TQkBitmap& mask = *layer.Mask;
-    const bool covers = layer.MaskX <= layer.Left && layer.MaskY <= layer.Top &&
-        int64_t(layer.MaskX) + mask.GetWidth() >= int64_t(layer.Left) + layer.Bitmap->GetWidth() &&
-        int64_t(layer.MaskY) + mask.GetHeight() >= int64_t(layer.Top) + layer.Bitmap->GetHeight();
-    if (!covers || mask.IsEmpty())
-        return 0;
-    return CommonEdgeValue(mask);
-}
-
-std::unique_ptr<TQkBitmap> PreparedBitmap(IQkLayer& layer, TQkPixelFormat format)
-{
-    auto bitmap = std::make_unique<TQkBitmap>();
-    bitmap->Assign(layer.Bitmap());
-    if (bitmap->GetPixelFormat() != format)
-        bitmap->SetPixelFormat(format);
-    const int32_t width = layer.GetWidth();
-    const int32_t height = layer.GetHeight();
-    if (width > 0 && height > 0 && (width != bitmap->GetWidth() || height != bitmap->GetHeight())) {
-        const TResampleFilter filter = layer.UseResampleFilter() ? layer.ResampleFilter() : rfNone;
-        auto resampled = std::make_unique<TQkBitmap>(width, height, format);
-        ResampleBitmap(*bitmap, *resampled, filter, nullptr, nullptr);
-        if (bitmap->HasAlphaChannel())
-            ResampleBitmap(*bitmap->GetAlphaChannel(), *resampled->GetAlphaChannel(), filter, nullptr, nullptr);
-        bitmap = std::move(resampled);
-    }
-    bitmap->GetAlphaChannel();
-    return bitmap;
-}
-
-std::vector<TPreparedLayer> PrepareLayers(const TQkLayerRefs& layers, TQkPixelFormat format)
-{
-    std::vector<TPreparedLayer> prepared;
-    for (size_t i = 0; i < layers.size(); ++i) {
-        IQkLayer& layer = *layers[i];
-        if (layer.IsMask() || !layer.Bitmap())
-            continue;
-        TPreparedLayer entry;
-        entry.OwnBitmap = PreparedBitmap(layer, format);
-        entry.Bitmap = entry.OwnBitmap.get();
-        entry.Left = layer.PosX();
-        entry.Top = layer.PosY();
-        entry.Opacity = layer.Opacity();
-        entry.Visible = layer.Visible();
-        entry.Name = layer.Name();
-        if (i + 1 < layers.size() && layers[i + 1]->IsMask() && layers[i + 1]->Bitmap()) {
-            IQkLayer& mask = *layers[i + 1];
-            entry.Mask = std::make_unique<TQkBitmap>();
-            entry.Mask->Assign(mask.Bitmap());
-            entry.Mask->SetPixelFormat(qk8g);
-            entry.MaskX = mask.PosX();
-            entry.MaskY = mask.PosY();
-            entry.MaskDefault = MaskDefault(entry);
-            entry.MaskDisabled = mask.MaskDisabled();
-        }
-        prepared.push_back(std::move(entry));
-    }
-    return prepared;
 }
 
 // ImageMagick takes the merged image's alpha channel as its transparency
