@@ -12,6 +12,7 @@
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/psd/QkLayerComposite.h"
 #include "imaging/formats/psd/QkPsd.h"
 #include "platform/core/Streams.h"
 #include "platform/core/Threads.h"
@@ -114,8 +115,11 @@ void TBrelvixIO::ReadPsd(TQkReadRequest& request)
     });
 }
 
-// The document's merged image is the view's layers flattened, in the pixel
-// format of layer 0; the layers themselves follow it.
+// The document's merged image is the composite of the view's layers with
+// the transparency they leave, as readers of the layers compose them, in
+// the pixel format of layer 0; the layers themselves follow it. The view's
+// flattening is what it shows, over its background colour, which the
+// document does not hold.
 void TBrelvixIO::WritePsd(TQkWriteRequest& request)
 {
     IBrelvixView* view = AttachedImageView();
@@ -125,24 +129,24 @@ void TBrelvixIO::WritePsd(TQkWriteRequest& request)
     }
     TQkBitmap merged;
     merged.SetLocation(qkMemory);
-    // Flattening draws through the view, which the main thread paints; a
-    // view on its way out (its component waits for this save) is not drawn.
-    bool drawn = false;
+    TQkLayerRefs layers;
+    // The main thread changes the layers between two paints; a view on its
+    // way out (its component waits for this save) is not composed.
+    bool composed = false;
     TThread::Synchronize(nullptr, [&] {
         IBrelvixView* current = AttachedImageView();
         if (current == nullptr || current != view)
             return;
-        current->FlattenLayersTo(merged);
-        drawn = true;
+        for (int32_t i = 0; i < view->GetLayerCount(); ++i)
+            layers.push_back(view->GetLayer(i));
+        ComposeLayers(layers, merged);
+        composed = true;
     });
-    if (!drawn) {
+    if (!composed) {
         ::SetAborting(request.Progress);
         return;
     }
     merged.ConvertToPixelFormat(view->GetLayer(0)->Bitmap()->GetPixelFormat());
-    TQkLayerRefs layers;
-    for (int32_t i = 0; i < view->GetLayerCount(); ++i)
-        layers.push_back(view->GetLayer(i));
     TQkWriteRequest flattened{request.Stream, merged, request.Params, request.Progress};
     WritePsdImage(flattened, layers);
 }

@@ -1,6 +1,8 @@
 #include "imaging/formats/QkSavedProfile.h"
 
+#include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/formats/QkWriterBitmaps.h"
 
 namespace {
 
@@ -32,4 +34,15 @@ std::vector<uint8_t> SavedProfile(const TIOParamsVals& params, TQkColorSpace pix
     if (Open(input) && input->ColorSpace() == pixels)
         return input->RawData();
     return {};
+}
+
+TQkPixelFormat SavedGrayFormat(TQkBitmap& bitmap, const TIOParamsVals& params, bool withAlpha,
+                               TQkGrayAlphaReading reading)
+{
+    if (!IsGrayPicture(bitmap, params))
+        return qkNone;
+    if (withAlpha && reading == TQkGrayAlphaReading::Narrow && SavedProfile(params, TQkColorSpace::Gray).empty())
+        return qkNone;
+    const TQkPixelFormat pixels = bitmap.GetPixelFormat();
+    return pixels == qk16g || pixels == qkRGB48 ? qk16g : qk8g;
 }

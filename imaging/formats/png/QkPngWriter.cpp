@@ -90,6 +90,7 @@ private:
     // The depth asked for, or the next that holds the entries.
     void HoldEntries(uint8_t depth);
     TQkBitmap& Converted(TQkPixelFormat format);
+    bool WritesGray() const { return FHeader.ColorType == PngGrayType || FHeader.ColorType == PngGrayAlphaType; }
     std::vector<TPngRawChunk> ChunksBeforeData() const;
     TPngRawChunk Background() const;
     TFilters Filters() const;
@@ -241,7 +242,8 @@ void TPngFileWriter::ChooseLayout()
     FHeader.Width = uint32_t(bitmap.GetWidth());
     FHeader.Height = uint32_t(bitmap.GetHeight());
     FHeader.InterlaceMethod = FParams.PngInterlaced ? 1 : 0;
-    if (FParams.SamplesPerPixel != 1) {
+    const bool gray = SavedGrayFormat(bitmap, FParams, FAlpha != nullptr) != qkNone;
+    if (FParams.SamplesPerPixel != 1 && !gray) {
         // Colour of 16 bits a sample keeps them when the parameters ask for 16.
         const bool wide = FParams.BitsPerSample == 16 && bitmap.GetPixelFormat() == qkRGB48;
         if (!wide)
@@ -253,11 +255,21 @@ void TPngFileWriter::ChooseLayout()
     }
     FChannels = 1;
     uint8_t depth = uint8_t(FParams.BitsPerSample);
-    if (depth != 1 && depth != 2 && depth != 4 && depth != 16)
+    // Depths below 8 are a single sample's.
+    const bool shallow = FParams.SamplesPerPixel == 1 && (depth == 1 || depth == 2 || depth == 4);
+    if (!shallow && depth != 16)
         depth = 8;
     FHeader.BitDepth = depth;
     if (depth == 1 && !FAlpha) {
         ChooseBilevel();
+        return;
+    }
+    // Gray with alpha holds the levels exactly, and a gray profile with
+    // them, where a palette would hold only as many levels as it has entries.
+    if (FAlpha && gray && !shallow) {
+        FHeader.ColorType = PngGrayAlphaType;
+        FChannels = 2;
+        Converted(depth == 16 ? qk16g : qk8g);
         return;
     }
     const bool grayOnly = !FAlpha &&
@@ -279,7 +291,7 @@ TPngRawChunk TPngFileWriter::Background() const
         const bool quantized = paletteSource_ == TPaletteSource::Quantized;
         const int32_t index = quantized ? FQuantizer->GetValidPaletteIndex(colour) : 0;
         chunk.Data.push_back(uint8_t(index));
-    } else if (FHeader.ColorType == PngGrayType) {
+    } else if (WritesGray()) {
         const auto level = uint8_t((colour.r * 77 + colour.g * 150 + colour.b * 29) >> 8);
         PutBigEndian16(chunk.Data, LevelAtDepth(level, FHeader.BitDepth));
     } else {
@@ -293,8 +305,7 @@ std::vector<TPngRawChunk> TPngFileWriter::ChunksBeforeData() const
 {
     std::vector<TPngRawChunk> chunks;
     // The profile comes before the palette.
-    const bool gray = FHeader.ColorType == PngGrayType || FHeader.ColorType == PngGrayAlphaType;
-    const std::vector<uint8_t> profile = SavedProfile(FParams, gray ? TQkColorSpace::Gray : TQkColorSpace::Rgb);
+    const std::vector<uint8_t> profile = SavedProfile(FParams, WritesGray() ? TQkColorSpace::Gray : TQkColorSpace::Rgb);
     if (!profile.empty())
         chunks.push_back(PngProfileChunk(profile));
     if (FHeader.ColorType == PngPaletteType) {
@@ -339,7 +350,9 @@ uint32_t TPngFileWriter::PixelSample(const uint8_t* row, const uint8_t* alpha, i
     }
     if (FSource->GetPixelFormat() == qk1g)
         return GetPackedSample(row, uint64_t(x), 1);
-    if (FHeader.ColorType == PngGrayType)
+    if (FHeader.ColorType == PngGrayAlphaType && channel == 1)
+        return LevelAtDepth(alpha[x], FHeader.BitDepth);
+    if (WritesGray())
         return FSource->GetPixelFormat() == qk16g ? LoadLe16(&row[x * 2]) : LevelAtDepth(row[x], FHeader.BitDepth);
     if (paletteSource_ == TPaletteSource::Own)
         return row[x];

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <numeric>
 
 #include "imaging/core/QkView.h"
 #include "imaging/core/bitmap/QkBitmap.h"
@@ -27,6 +28,8 @@ enum TPsdResourceId : uint16_t {
 
 constexpr int64_t ThumbnailHeaderSize = 28;
 
+constexpr char CutShortReason[] = "The Photoshop document is cut short";
+
 class TPsdReader {
 public:
     TPsdReader(TQkReadRequest& request, bool loadLayers, TQkLayerList* layers)
@@ -38,7 +41,7 @@ public:
         try {
             ReadDocument();
         } catch (const EPsdTruncated&) {
-            SetAborting(request_.Progress);
+            Refuse(request_.Progress, CutShortReason);
         }
     }
 
@@ -192,45 +195,108 @@ private:
     {
         const TQkPixelFormat format = PsdPixelFormat(header_.Mode, header_.Depth);
         const uint16_t compression = input_.U16();
-        const int32_t height = int32_t(header_.Height);
-        const int64_t rowBytes = PsdRowBytes(header_.Width, header_.Depth);
-        if ((compression != pcRaw && compression != pcPackBits) ||
-            !DataCanFill(input_.Left(), rowBytes * height * header_.Channels, PsdChannelExpansion(compression)) ||
-            !request_.Bitmap.Allocate(int32_t(header_.Width), height, format)) {
+        if (compression != pcRaw && compression != pcPackBits) {
+            SetAborting(request_.Progress);
+            return;
+        }
+        const int64_t planeBytes = PsdRowBytes(header_.Width, header_.Depth) * header_.Height;
+        std::vector<uint32_t> counts;
+        const int32_t channels = LocateChannels(compression, planeBytes, counts);
+        if (channels == 0) {
+            Refuse(request_.Progress, CutShortReason);
+            return;
+        }
+        params_.SamplesPerPixel = channels;
+        if (!request_.Bitmap.Allocate(int32_t(header_.Width), int32_t(header_.Height), format)) {
             SetAborting(request_.Progress);
             return;
         }
         if (format == qk8p)
             for (int32_t i = 0; i < 256 && !palette_.empty(); ++i)
                 request_.Bitmap.SetPaletteColor(i, palette_[size_t(i)]);
-        std::vector<uint32_t> counts;
+        if (!ReadChannels(compression, channels, counts, format))
+            Refuse(request_.Progress, CutShortReason);
+    }
+
+    // Reads the PackBits row counts of the channels the data holds, and
+    // gives their number; 0 for a file cut short.
+    int32_t LocateChannels(uint16_t compression, int64_t planeBytes, std::vector<uint32_t>& counts)
+    {
+        const int64_t left = input_.Left();
+        const int64_t tableStart = input_.Position();
+        const int64_t height = header_.Height;
+        if (compression == pcPackBits)
+            counts = ReadRowCounts(header_.Channels * height);
+        const int32_t channels = ChannelsHeld(compression, left, planeBytes, counts);
         if (compression == pcPackBits) {
-            const std::vector<uint8_t> bytes = input_.Bytes(int64_t(header_.Channels) * height * 2);
-            for (size_t i = 0; i < bytes.size(); i += 2)
-                counts.push_back(LoadBe16(&bytes[i]));
+            if (int64_t(counts.size()) < channels * height)
+                return 0;
+            counts.resize(size_t(channels * height));
+            input_.Seek(tableStart + channels * height * 2);
         }
+        return DataCanFill(input_.Left(), planeBytes * channels, PsdChannelExpansion(compression)) ? channels : 0;
+    }
+
+    // False where the file ends within a channel; the rows before stay.
+    bool ReadChannels(uint16_t compression, int32_t channels, const std::vector<uint32_t>& counts,
+                      TQkPixelFormat format)
+    {
+        const int32_t height = int32_t(header_.Height);
+        const int64_t rowBytes = PsdRowBytes(header_.Width, header_.Depth);
         TPsdChannelSink sink(request_.Bitmap, format, header_.Depth, section_.TransparentIndex);
         TQkProgressReporter reporter(request_.Progress.Sender, &request_.Progress.OnProgress);
-        for (int32_t c = 0; c < header_.Channels; ++c) {
+        for (int32_t c = 0; c < channels; ++c) {
             TPsdChannelData channel;
             channel.Compression = compression;
             int64_t bytes = rowBytes * height;
             if (compression == pcPackBits) {
                 channel.Counts.assign(counts.begin() + int64_t(c) * height, counts.begin() + int64_t(c + 1) * height);
-                bytes = 0;
-                for (const uint32_t count : channel.Counts)
-                    bytes += count;
+                bytes = std::accumulate(channel.Counts.begin(), channel.Counts.end(), int64_t(0));
             }
             const std::vector<uint8_t> data = input_.BytesUpTo(bytes);
             channel.Data = data;
             DecodePsdChannel(channel, rowBytes, height, header_.Depth,
                              [&](int32_t row, const uint8_t* samples) { sink.PlaceRow(c, row, samples); });
-            if (int64_t(data.size()) < bytes) {
-                SetAborting(request_.Progress);
-                return;
-            }
-            reporter.Report(double(c + 1) / header_.Channels * 100);
+            if (int64_t(data.size()) < bytes)
+                return false;
+            reporter.Report(double(c + 1) / channels * 100);
         }
+        return true;
+    }
+
+    // The PackBits byte counts of up to `rows` rows, fewer where the file
+    // ends before them.
+    std::vector<uint32_t> ReadRowCounts(int64_t rows)
+    {
+        const std::vector<uint8_t> bytes = input_.BytesUpTo(rows * 2);
+        std::vector<uint32_t> counts;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            counts.push_back(LoadBe16(&bytes[i]));
+        return counts;
+    }
+
+    // The channels the merged image holds in the `left` bytes after its
+    // compression field: those the header counts, unless the data ends right
+    // after fewer that include the colour mode's, as ImageMagick writes a
+    // gray document with a profile, counting three colour channels for one.
+    // A file that ends anywhere else is cut short.
+    int32_t ChannelsHeld(uint16_t compression, int64_t left, int64_t planeBytes,
+                         const std::vector<uint32_t>& counts) const
+    {
+        const auto bytesOf = [&](int32_t channels) {
+            if (compression == pcRaw)
+                return planeBytes * channels;
+            const size_t rows = size_t(channels) * header_.Height;
+            if (rows > counts.size())
+                return INT64_MAX;
+            return std::accumulate(counts.begin(), counts.begin() + int64_t(rows), int64_t(rows) * 2);
+        };
+        if (bytesOf(header_.Channels) <= left)
+            return header_.Channels;
+        for (int32_t channels = header_.Channels - 1; channels >= PsdColourChannels(header_.Mode); --channels)
+            if (bytesOf(channels) == left)
+                return channels;
+        return header_.Channels;
     }
 
     // Layers read for the merged image only lend it their alpha.

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <array>
 #include <exception>
 #include <memory>
 #include <string>
@@ -9,12 +8,12 @@
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/support/QkProgressReporter.h"
 #include "imaging/core/support/QkStreamRoutines.h"
-#include "imaging/core/transform/QkResample.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/QkPackBits.h"
 #include "imaging/formats/QkSavedProfile.h"
 #include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
+#include "imaging/formats/psd/QkPreparedLayers.h"
 #include "imaging/formats/psd/QkPsd.h"
 #include "imaging/formats/psd/QkPsdLayout.h"
 #include "platform/core/Streams.h"
@@ -33,22 +32,16 @@ struct TPsdFormat {
     TQkPixelFormat Pixels = qkNone;
 };
 
-constexpr TPsdFormat Rgb8{pmRGB, 8, qk24RGB};
-constexpr TPsdFormat Rgb16{pmRGB, 16, qkRGB48};
-
-// Bitmap and indexed documents hold no alpha channel, and a gray one's is
-// read neither by pillow nor, in a file pillow opens, by ImageMagick: a
-// document with transparency is RGB.
-bool FormatOf(TQkPixelFormat pixels, bool transparent, TPsdFormat& format)
+bool FormatOf(TQkPixelFormat pixels, TPsdFormat& format)
 {
     switch (pixels) {
-    case qk1g: format = transparent ? Rgb8 : TPsdFormat{pmBitmap, 1, qk1g}; return true;
-    case qk8p: format = transparent ? Rgb8 : TPsdFormat{pmIndexed, 8, qk8p}; return true;
-    case qk8g: format = transparent ? Rgb8 : TPsdFormat{pmGray, 8, qk8g}; return true;
-    case qk16g: format = transparent ? Rgb16 : TPsdFormat{pmGray, 16, qk16g}; return true;
+    case qk1g: format = {pmBitmap, 1, qk1g}; return true;
+    case qk8p: format = {pmIndexed, 8, qk8p}; return true;
+    case qk8g: format = {pmGray, 8, qk8g}; return true;
+    case qk16g: format = {pmGray, 16, qk16g}; return true;
     case qk24RGB:
-    case qk32RGB: format = Rgb8; return true;
-    case qkRGB48: format = Rgb16; return true;
+    case qk32RGB: format = {pmRGB, 8, qk24RGB}; return true;
+    case qkRGB48: format = {pmRGB, 16, qkRGB48}; return true;
     case qkCMYK: format = {pmCMYK, 8, qkCMYK}; return true;
     case qkCIELab: format = {pmLab, 8, qkCIELab}; return true;
     default: return false;
@@ -125,108 +118,6 @@ TPackedChannel PackChannel(int32_t height, TGather gather)
     return channel;
 }
 
-// A layer as written: its bitmap in the document's format and displayed
-// size, with an alpha channel, and what its record says of it.
-struct TPreparedLayer {
-    TQkBitmap* Bitmap = nullptr;
-    // The bitmap, when it is a copy made for the document.
-    std::unique_ptr<TQkBitmap> OwnBitmap;
-    int32_t Left = 0;
-    int32_t Top = 0;
-    uint8_t Opacity = 255;
-    bool Visible = true;
-    std::string Name;
-    std::unique_ptr<TQkBitmap> Mask;
-    int32_t MaskX = 0;
-    int32_t MaskY = 0;
-    uint8_t MaskDefault = 0;
-    bool MaskDisabled = false;
-};
-
-// The value most of a mask's edge holds.
-uint8_t CommonEdgeValue(TQkBitmap& mask)
-{
-    const int32_t width = mask.GetWidth();
-    const int32_t height = mask.GetHeight();
-    std::array<int64_t, 256> counts{};
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = mask.GetScanline(y);
-        if (y == 0 || y == height - 1) {
-            for (int32_t x = 0; x < width; ++x)
-                ++counts[row[x]];
-        } else {
-            ++counts[row[0]];
-            ++counts[row[width - 1]];
-        }
-    }
-    return uint8_t(std::max_element(counts.begin(), counts.end()) - counts.begin());
-}
-
-// Outside its rectangle a mask holds its default colour. The view hides
-// what lies outside, which 0 says; a mask that covers its layer may say
-// anything, and says the colour most of its edge has, as a mask read with
-// another default colour has around what was stored.
-uint8_t MaskDefault(TPreparedLayer& layer)
-{
-    TQkBitmap& mask = *layer.Mask;
-    const bool covers = layer.MaskX <= layer.Left && layer.MaskY <= layer.Top &&
-        int64_t(layer.MaskX) + mask.GetWidth() >= int64_t(layer.Left) + layer.Bitmap->GetWidth() &&
-        int64_t(layer.MaskY) + mask.GetHeight() >= int64_t(layer.Top) + layer.Bitmap->GetHeight();
-    if (!covers || mask.IsEmpty())
-        return 0;
-    return CommonEdgeValue(mask);
-}
-
-std::unique_ptr<TQkBitmap> PreparedBitmap(IQkLayer& layer, TQkPixelFormat format)
-{
-    auto bitmap = std::make_unique<TQkBitmap>();
-    bitmap->Assign(layer.Bitmap());
-    if (bitmap->GetPixelFormat() != format)
-        bitmap->SetPixelFormat(format);
-    const int32_t width = layer.GetWidth();
-    const int32_t height = layer.GetHeight();
-    if (width > 0 && height > 0 && (width != bitmap->GetWidth() || height != bitmap->GetHeight())) {
-        const TResampleFilter filter = layer.UseResampleFilter() ? layer.ResampleFilter() : rfNone;
-        auto resampled = std::make_unique<TQkBitmap>(width, height, format);
-        ResampleBitmap(*bitmap, *resampled, filter, nullptr, nullptr);
-        if (bitmap->HasAlphaChannel())
-            ResampleBitmap(*bitmap->GetAlphaChannel(), *resampled->GetAlphaChannel(), filter, nullptr, nullptr);
-        bitmap = std::move(resampled);
-    }
-    bitmap->GetAlphaChannel();
-    return bitmap;
-}
-
-std::vector<TPreparedLayer> PrepareLayers(const TQkLayerRefs& layers, TQkPixelFormat format)
-{
-    std::vector<TPreparedLayer> prepared;
-    for (size_t i = 0; i < layers.size(); ++i) {
-        IQkLayer& layer = *layers[i];
-        if (layer.IsMask() || !layer.Bitmap())
-            continue;
-        TPreparedLayer entry;
-        entry.OwnBitmap = PreparedBitmap(layer, format);
-        entry.Bitmap = entry.OwnBitmap.get();
-        entry.Left = layer.PosX();
-        entry.Top = layer.PosY();
-        entry.Opacity = layer.Opacity();
-        entry.Visible = layer.Visible();
-        entry.Name = layer.Name();
-        if (i + 1 < layers.size() && layers[i + 1]->IsMask() && layers[i + 1]->Bitmap()) {
-            IQkLayer& mask = *layers[i + 1];
-            entry.Mask = std::make_unique<TQkBitmap>();
-            entry.Mask->Assign(mask.Bitmap());
-            entry.Mask->SetPixelFormat(qk8g);
-            entry.MaskX = mask.PosX();
-            entry.MaskY = mask.PosY();
-            entry.MaskDefault = MaskDefault(entry);
-            entry.MaskDisabled = mask.MaskDisabled();
-        }
-        prepared.push_back(std::move(entry));
-    }
-    return prepared;
-}
-
 // ImageMagick takes the merged image's alpha channel as its transparency
 // only in a document with layers, and reads its colours as blended with
 // white; a layer holds the image as it is.
@@ -258,7 +149,7 @@ public:
         if (model->IsEmpty() && !layers_.empty() && layers_.front()->Bitmap())
             model = layers_.front()->Bitmap();
         alpha_ = !model->IsEmpty() && HasTransparency(*model) ? model->GetAlphaChannel() : nullptr;
-        if (model->IsEmpty() || !FormatOf(DocumentPixels(*model), alpha_ != nullptr, format_)) {
+        if (model->IsEmpty() || !FormatOf(DocumentPixels(*model), format_)) {
             SetAborting(request_.Progress);
             return;
         }
@@ -285,17 +176,35 @@ public:
     }
 
 private:
-    // A gray picture whose file said gray is a gray document, where every
-    // layer's pixels are gray too: its gray profile then goes with it.
+    // The pixels the document holds. A gray picture whose file said gray
+    // is a gray document, where every layer's pixels are gray too: its gray
+    // profile then goes with it. An opaque one of one bit a pixel stays a
+    // bitmap document. With transparency, which bitmap and indexed
+    // documents do not hold, and which fewer peers read in a gray document
+    // than in an RGB one, the document is gray only where a gray profile
+    // goes with it (SavedGrayFormat), else RGB.
     TQkPixelFormat DocumentPixels(TQkBitmap& model) const
     {
         const TQkPixelFormat pixels = model.GetPixelFormat();
-        if (pixels == qk1g || pixels == qk8g || pixels == qk16g || !IsGrayPicture(model, params_))
+        const TQkPixelFormat gray = SavedGrayFormat(model, params_, alpha_ != nullptr, TQkGrayAlphaReading::Narrow);
+        if (gray != qkNone && (pixels != qk1g || alpha_) && LayersAreGray())
+            return gray;
+        if (!alpha_)
             return pixels;
-        for (IQkLayer* layer : layers_)
-            if (!layer->IsMask() && layer->Bitmap() && !layer->Bitmap()->IsGrayScale())
-                return pixels;
-        return pixels == qkRGB48 ? qk16g : qk8g;
+        switch (pixels) {
+        case qk1g:
+        case qk8p:
+        case qk8g: return qk24RGB;
+        case qk16g: return qkRGB48;
+        default: return pixels;
+        }
+    }
+
+    bool LayersAreGray() const
+    {
+        return std::all_of(layers_.begin(), layers_.end(), [](IQkLayer* layer) {
+            return layer->IsMask() || !layer->Bitmap() || layer->Bitmap()->IsGrayScale();
+        });
     }
 
     int32_t ColourChannels() const { return PsdColourChannels(format_.Mode); }

@@ -5,6 +5,7 @@
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/bitmap/QkPixelBuffers.h"
 #include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/formats/QkSavedProfile.h"
 #include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/tiff/TiffPage.h"
 #include "imaging/formats/tiff/TiffRowConvert.h"
@@ -202,16 +203,22 @@ void ChooseBilevel(TQkBitmap& bitmap, TTiffLayout& layout)
         layout.Palette.assign(bilevel.Colours.begin(), bilevel.Colours.end());
 }
 
-// A transparent image: colour and alpha of 16 bits a sample when its pixels
-// hold 16 (pillow reads no 16-bit gray with alpha, nor any CMYK with alpha),
-// else of 8 bits, or gray and alpha when it is gray and the parameters ask
-// for gray (one or two samples).
+// A transparent image: gray and alpha when it is a gray picture
+// (SavedGrayFormat), else colour and alpha (CMYK with alpha, which pillow
+// reads not, goes as colour); of 16 bits a sample when its pixels hold 16,
+// else of 8.
 void ChooseAlphaLayout(TQkBitmap& bitmap, const TIOParamsVals& params, TTiffLayout& layout)
 {
     const TQkPixelFormat format = bitmap.GetPixelFormat();
     const bool wide = format == qk16g || format == qkRGB48;
-    layout.Working = &BitmapInFormat(bitmap, wide ? qkRGB48 : qk24RGB, layout.Copy);
-    const bool gray = !wide && params.SamplesPerPixel <= 2 && layout.Working->IsGrayScale();
+    bool gray = false;
+    if (wide) {
+        gray = SavedGrayFormat(bitmap, params, true, TQkGrayAlphaReading::Narrow) != qkNone;
+        layout.Working = &BitmapInFormat(bitmap, gray ? qk16g : qkRGB48, layout.Copy);
+    } else {
+        layout.Working = &BitmapInFormat(bitmap, qk24RGB, layout.Copy);
+        gray = SavedGrayFormat(*layout.Working, params, true) != qkNone;
+    }
     TTiffWriteOptions& options = layout.Options;
     options.Bits = wide ? 16 : 8;
     options.Photometric = gray ? tpBlackIsZero : tpRgb;

@@ -171,14 +171,15 @@ private:
         }
     }
 
-    // The little-endian words of qkRGB48 as they are, then the alpha's
-    // byte twice: x 257 makes 255 the opaque 65535.
+    // The little-endian words of qk16g or qkRGB48 as they are, then the
+    // alpha's byte twice: x 257 makes 255 the opaque 65535.
     void WideWithAlpha(const uint8_t* source, const uint8_t* alpha)
     {
+        const size_t colourBytes = size_t(TiffColourSamples(options_.Photometric)) * 2;
         for (int32_t x = 0; x < width_; ++x) {
-            uint8_t* out = &row_[size_t(x) * 8];
-            std::memcpy(out, source + size_t(x) * 6, 6);
-            out[6] = out[7] = alpha[x];
+            uint8_t* out = &row_[size_t(x) * (colourBytes + 2)];
+            std::memcpy(out, source + size_t(x) * colourBytes, colourBytes);
+            out[colourBytes] = out[colourBytes + 1] = alpha[x];
         }
     }
 

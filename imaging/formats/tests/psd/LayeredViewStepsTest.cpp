@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,7 +65,8 @@ public:
         layers.resize(1);
         current = 0;
     }
-    // The union of the layers, filled with the grey level 77.
+    // What the view shows: the union of the layers, filled with the grey
+    // level 77.
     void FlattenLayersTo(TQkBitmap& dest) override
     {
         calls.push_back("flatten to");
@@ -224,25 +226,45 @@ TEST_F(LayeredViewSteps, WithoutLayerLoadingTheSingleLayerGivesTheAlpha)
     EXPECT_EQ(image.GetAlpha(2, 2), 0);
 }
 
-// A save with a view writes the flattening as the merged image and the
-// view's layers after it.
-TEST_F(LayeredViewSteps, PhotoshopSaveWritesTheFlattenedLayers)
+// A save with a view writes the composite of its layers as the merged
+// image, with the transparency they leave, rather than the view's
+// flattening over its background; the view's layers follow it. Layer 0 is
+// red 10 and clear in its top half, and a layer of red 220 at alpha 128
+// lies across the edge.
+TEST_F(LayeredViewSteps, PhotoshopSaveWritesTheComposedLayers)
 {
-    view->layers[0]->Bitmap()->Fill(10);
+    TQkBitmap& bottom = *view->layers[0]->Bitmap();
+    bottom.Fill(10);
+    for (int32_t y = 0; y < 4; ++y)
+        std::fill_n(bottom.GetAlphaChannel()->GetScanline(y), 8, uint8_t(0));
     view->AddLayer(nullptr);
-    view->layers[1]->Bitmap()->Allocate(2, 2, qk24RGB);
+    TQkBitmap& top = *view->layers[1]->Bitmap();
+    top.Allocate(2, 2, qk24RGB);
+    top.Fill(220);
+    top.GetAlphaChannel()->Fill(128);
+    view->layers[1]->SetPosX(3);
+    view->layers[1]->SetPosY(3);
     view->layers[1]->SetName("top");
     TMemoryStream stream;
     io->SavePsdToStream(stream);
     ASSERT_FALSE(io->Aborting());
-    EXPECT_EQ(view->calls.back(), "flatten to");
+    EXPECT_EQ(std::count(view->calls.begin(), view->calls.end(), "flatten to"), 0);
 
     stream.SetPosition(0);
     TBrelvixIO reader(nullptr);
     reader.LoadPsdFromStream(stream);
     ASSERT_FALSE(reader.Aborting());
-    EXPECT_EQ(reader.Bitmap()->GetWidth(), 8);
-    EXPECT_EQ(reader.Bitmap()->GetScanline(7)[23], 77);
+    TQkBitmap& merged = *reader.Bitmap();
+    ASSERT_EQ(merged.GetWidth(), 8);
+    // Column, row, red and alpha: nothing, layer 0 alone, the layer over
+    // nothing and over layer 0 (weighed 128 of 255).
+    const int cases[][4] = {{0, 0, 0, 0}, {0, 7, 10, 255}, {3, 3, 220, 128}, {4, 4, 115, 255}};
+    for (const auto& [x, y, red, alpha] : cases) {
+        EXPECT_EQ(merged.GetAlpha(x, y), alpha) << x << "," << y;
+        if (alpha > 0) {
+            EXPECT_EQ(merged.GetScanline(y)[3 * x + 2], red) << x << "," << y;
+        }
+    }
     stream.SetPosition(0);
     TQkBitmap bitmap;
     TIOParamsVals params(nullptr);

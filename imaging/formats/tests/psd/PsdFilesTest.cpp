@@ -52,6 +52,7 @@ protected:
         const std::string f = PsdFolder.Name + "/";
         const std::string alpha = " -alpha set -channel A -fx 'j/h' +channel ";
         const std::string softAlpha = " -alpha set -channel A -fx 'i/(w-1)' +channel ";
+        const std::string grayProfile = " -profile /usr/share/color/icc/Gray-CIE_L.icc ";
         MakeFiles(PsdFolder.Name,
                   {
                       "convert -size 37x23 gradient:red-blue -swirl 90 -depth 8 " + f + "colour.ppm",
@@ -79,6 +80,12 @@ protected:
                       "convert " + f + "colour.ppm" + softAlpha + "-depth 8 " + f + "soft.png",
                       "convert " + f + "colour.ppm -colorspace gray" + softAlpha + "-depth 8 " + f + "softgray.png",
                       "convert " + f + "soft.png -depth 16 " + f + "soft16.png",
+                      // Gray documents with a profile, whose header counts
+                      // three colour channels where the data holds one.
+                      "convert " + f + "colour.ppm -colorspace gray" + grayProfile + f + "gray-profile.psd",
+                      "convert " + f + "softgray.png" + grayProfile + f + "graya-profile.psd",
+                      "convert " + f + "softgray.png" + grayProfile + "-depth 16 " + f + "graya16-profile.psd",
+                      "convert " + f + "softgray.png" + grayProfile + "-compress None " + f + "graya-profile-raw.psd",
                       "/usr/bin/python3 -c 'from PIL import Image; Image.open(\"" + f + "soft.png\").save(\"" + f +
                           "soft.tif\")'",
                       "convert " + f + "soft.png -resize 32x32! " + f + "soft.ico",
@@ -125,6 +132,48 @@ TEST_F(PsdFiles, MergedImageEqualsImageMagicks)
         ASSERT_FALSE(io.Aborting());
         EXPECT_EQ(io.Params().FileType, ioPSD);
         EXPECT_EQ(Difference(RgbBytes(*io.Bitmap(), true), MagickRgbaHighBytes(PsdFolder.Path(c.Oracle), c.Sixteen)),
+                  "");
+    }
+}
+
+// ImageMagick writes a gray document with a profile with a header that
+// counts three colour channels, beside its alpha, and the data of one. It
+// reads as the gray levels and alpha of the picture it was made from, as
+// ImageMagick reads its compressed ones (its raw ones it reads with other
+// grays); clear pixels' gray is left out. The samples per pixel are those
+// the data holds, so that a save keeps the gray and its profile.
+TEST_F(PsdFiles, GrayDocumentsWithAProfileReadAsTheirSource)
+{
+    const auto visible = [](std::string graya) {
+        for (size_t at = 0; at + 1 < graya.size(); at += 2)
+            if (graya[at + 1] == 0)
+                graya[at] = 0;
+        return graya;
+    };
+    TBrelvixIO io(nullptr);
+    io.Params().NativePixelFormat = true;
+    const struct {
+        const char* Name;
+        const char* Source;
+        int32_t Samples;
+    } cases[] = {
+        {"gray-profile.psd", "gray.psd[0]", 1},
+        {"graya-profile.psd", "softgray.png", 2},
+        {"graya16-profile.psd", "softgray.png", 2},
+        {"graya-profile-raw.psd", "softgray.png", 2},
+    };
+    for (const auto& [name, source, samples] : cases) {
+        SCOPED_TRACE(name);
+        io.LoadFromFile(PsdFolder.Path(name));
+        ASSERT_FALSE(io.Aborting());
+        EXPECT_EQ(io.Params().SamplesPerPixel, samples);
+        TQkBitmap& bitmap = *io.Bitmap();
+        std::string ours;
+        for (int32_t y = 0; y < bitmap.GetHeight(); ++y)
+            for (int32_t x = 0; x < bitmap.GetWidth(); ++x)
+                ours += {char(bitmap.GetPixelRGB(x, y).r), char(bitmap.GetAlpha(x, y))};
+        EXPECT_EQ(Difference(visible(ours),
+                             visible(CommandOutput("convert '" + PsdFolder.Path(source) + "' -depth 8 graya:-"))),
                   "");
     }
 }

@@ -9,6 +9,7 @@
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "imaging/formats/psd/QkLayerData.h"
 #include "imaging/formats/psd/QkPsd.h"
+#include "imaging/formats/psd/QkPsdLayout.h"
 #include "imaging/formats/tests/CodecTestFiles.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
@@ -240,6 +241,52 @@ TEST_F(PsdTest, HeadersAndDepthsTheReaderRefuses)
     EXPECT_FALSE(Read(whole.substr(0, whole.size() - 5))); // merged image cut short
     psd.Compression = 2;
     EXPECT_FALSE(Read(psd.Bytes()));
+}
+
+// A header that counts more channels than the merged image holds, as
+// ImageMagick's of a gray document with a profile does, is taken at its
+// data's word where the file ends right after fewer channels, the colour
+// mode's among them; a file that ends anywhere else, or before the colour
+// channels end, is cut short.
+TEST_F(PsdTest, MergedImagesOfFewerChannelsThanTheHeaderCounts)
+{
+    const TBytes gray{0, 40, 80, 120, 160, 200, 240, 255};
+    const TBytes alpha{255, 200, 150, 100, 50, 0, 255, 255};
+    params.NativePixelFormat = true;
+    std::string reason;
+    progress.FailureReason = &reason;
+    for (const uint16_t compression : {pcRaw, pcPackBits}) {
+        TPsdBuilder psd;
+        psd.Mode = pmGray;
+        psd.Channels = 4;
+        psd.Compression = compression;
+        if (compression == pcRaw) {
+            psd.Merged = gray;
+            psd.Merged.insert(psd.Merged.end(), alpha.begin(), alpha.end());
+        } else {
+            TBytes rows;
+            for (const TBytes* channel : {&gray, &alpha})
+                for (size_t y = 0; y < 2; ++y) {
+                    const size_t before = rows.size();
+                    PackBitsRow(TBytes(channel->begin() + 4 * y, channel->begin() + 4 * y + 4), rows);
+                    Put16(psd.Merged, uint32_t(rows.size() - before));
+                }
+            psd.Merged.insert(psd.Merged.end(), rows.begin(), rows.end());
+        }
+        SCOPED_TRACE(compression);
+        ASSERT_TRUE(Read(psd.Bytes()));
+        ASSERT_EQ(bitmap.GetPixelFormat(), qk8g);
+        for (int32_t y = 0; y < 2; ++y) {
+            EXPECT_EQ(Row(bitmap, y, 4), std::string(gray.begin() + 4 * y, gray.begin() + 4 * y + 4));
+            EXPECT_EQ(Row(*bitmap.GetAlphaChannel(), y, 4),
+                      std::string(alpha.begin() + 4 * y, alpha.begin() + 4 * y + 4));
+        }
+        EXPECT_EQ(params.SamplesPerPixel, 2);
+        EXPECT_FALSE(Read(psd.Bytes() + std::string(1, '\0')));
+        EXPECT_EQ(reason, "The Photoshop document is cut short");
+        psd.Mode = pmRGB;
+        EXPECT_FALSE(Read(psd.Bytes()));
+    }
 }
 
 // Three layers: without the layers flag only the merged image is read;

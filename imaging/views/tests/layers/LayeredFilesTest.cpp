@@ -196,8 +196,65 @@ void SaveDeepLayers(TQkPixelFormat format, const std::string& path)
     TQkWriteRequest request{file, merged, params, progress};
     WritePsdImage(request, layers);
 }
-
 } // namespace layered_files_deep
+
+namespace layered_files_transparent {
+
+// A logo on nothing: in a 30 x 20 document without a background, a blue
+// square at (3, 2) at opacity 128, and over it a red layer at (10, 6) whose
+// alpha rises across it from 0 to 255.
+std::string LogoDocument()
+{
+    using namespace psd_builder;
+    // A layer of one colour whose alpha is given.
+    const auto layer = [](int32_t left, int32_t top, int32_t width, const TBytes& alpha, std::array<uint8_t, 3> rgb,
+                          const char* name, uint8_t opacity) {
+        const auto height = int32_t(alpha.size()) / width;
+        TLayerSpec spec{left, top, width, height, {{-1, RawChannel(alpha)}}, {}, name, opacity};
+        for (int16_t c = 0; c < 3; ++c)
+            spec.Channels.push_back({c, RawChannel(TBytes(alpha.size(), rgb[size_t(c)]))});
+        return spec;
+    };
+    TBytes rising;
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 14; ++x)
+            rising.push_back(uint8_t(x * 255 / 13));
+    TPsdBuilder psd;
+    psd.Width = 30;
+    psd.Height = 20;
+    psd.LayerSection = LayerSection({layer(3, 2, 12, TBytes(120, 255), {0, 0, 255}, "square", 128),
+                                     layer(10, 6, 14, rising, {255, 0, 0}, "fade", 255)});
+    psd.Merged = TBytes(size_t(30) * 20 * 3, 0);
+    return psd.Bytes();
+}
+
+// Empty when `read`, pixels of `channels` bytes that end with the alpha, is
+// clear where `composite` is and within `tolerance` of it elsewhere, else
+// the first pixel that is not.
+std::string PixelsDifference(const std::string& read, const std::string& composite, size_t channels, int tolerance)
+{
+    if (read.size() != composite.size())
+        return "sizes " + std::to_string(read.size()) + "/" + std::to_string(composite.size());
+    for (size_t at = 0; at < composite.size(); at += channels) {
+        const size_t alpha = at + channels - 1;
+        const bool clear = composite[alpha] == 0;
+        if (clear ? read[alpha] != 0
+                  : LargestDifference(read.substr(at, channels), composite.substr(at, channels)) > tolerance)
+            return "pixel " + std::to_string(at / channels);
+    }
+    return {};
+}
+
+// The alpha bytes of RGBA bytes.
+std::string AlphaOf(const std::string& rgba)
+{
+    std::string alpha;
+    for (size_t at = 3; at < rgba.size(); at += 4)
+        alpha.push_back(rgba[at]);
+    return alpha;
+}
+
+} // namespace layered_files_transparent
 
 namespace {
 
@@ -464,6 +521,37 @@ TEST_F(LayeredFilesTest, ASwitchedOffMaskIsLeftOutAndSavedSwitchedOff)
               reference);
     ExpectLayersFileKeepsThem("disabled-mask.lyr", 3, reference, tolerance);
     EXPECT_TRUE(view->Layer(2).MaskSwitchedOff);
+}
+
+// A document whose layers leave parts of it transparent, saved again with
+// its layers: its merged image, which viewers, thumbnails and pillow show,
+// is the layers' composite with the transparency they leave, as ImageMagick
+// composes them, where it was the view's flattening over its background
+// colour and the logo came back on an opaque gray. pillow reads the merged
+// image as it is written, ImageMagick its alpha.
+TEST_F(LayeredFilesTest, TheMergedImageKeepsTheTransparencyTheLayersLeave)
+{
+    using namespace layered_files_transparent;
+    constexpr int tolerance = 2;
+    const std::string path = (Folder / "logo.psd").string();
+    std::ofstream(path, std::ios::binary) << LogoDocument();
+    // ImageMagick gives each layer a page of its own size: the canvas comes
+    // first.
+    const std::string composite =
+        CommandOutput("convert -size 30x20 xc:none '" + path + "[1--1]' -background none -flatten -depth 8 rgba:-");
+    ASSERT_EQ(composite.size(), 30u * 20 * 4);
+    LoadLayersOf(path);
+    ASSERT_FALSE(io->Aborting());
+    ASSERT_EQ(view->GetLayerCount(), 3);
+    const std::string resaved = (Folder / "logo-again.psd").string();
+    io->SaveToFile(resaved);
+    ASSERT_FALSE(io->Aborting());
+    EXPECT_EQ(PixelsDifference(PillowRgba(resaved), composite, 4, tolerance), "");
+    // ImageMagick takes the colours of a merged image with transparency for
+    // blended with white; its alpha it reads as it is written.
+    EXPECT_EQ(PixelsDifference(CommandOutput("convert '" + resaved + "[0]' -alpha extract -depth 8 gray:-"),
+                               AlphaOf(composite), 1, tolerance),
+              "");
 }
 
 TEST_F(LayeredFilesTest, LayersFilesLoadIntoTheViewByExtensionAndByContent)

@@ -1,0 +1,19 @@
+#pragma once
+// The composite of a document's layers with the transparency they leave:
+// the merged image of a layered save, as a reader of the layers composes
+// them.
+
+#include "imaging/formats/psd/QkPsd.h"
+
+class TQkBitmap;
+
+// The visible layers laid over one another in order into `dest`, qk24RGB
+// with an alpha channel, as the document holds them (QkPreparedLayers.h):
+// each pixel weighs by the product of its alpha, its layer's opacity and
+// the layer's mask where that is switched on, and what no layer covers is
+// transparent. The canvas is the one the view flattens to: it reaches from
+// the document's origin, or from the leftmost and topmost layer before it,
+// to the right and bottom edges of layer 0 and of every layer not held to
+// layer 0 (PsdBaseClipping); a layer held to layer 0 shows only within it.
+// Raises EOutOfMemory when the canvas cannot be had.
+void ComposeLayers(const TQkLayerRefs& layers, TQkBitmap& dest);

@@ -1,0 +1,102 @@
+#include "imaging/formats/psd/QkPreparedLayers.h"
+
+#include <algorithm>
+#include <array>
+
+#include "imaging/core/transform/QkResample.h"
+
+namespace {
+
+// The value most of a mask's edge holds.
+uint8_t CommonEdgeValue(TQkBitmap& mask)
+{
+    const int32_t width = mask.GetWidth();
+    const int32_t height = mask.GetHeight();
+    std::array<int64_t, 256> counts{};
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = mask.GetScanline(y);
+        if (y == 0 || y == height - 1) {
+            for (int32_t x = 0; x < width; ++x)
+                ++counts[row[x]];
+        } else {
+            ++counts[row[0]];
+            ++counts[row[width - 1]];
+        }
+    }
+    return uint8_t(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+// Outside its rectangle a mask holds its default colour. The view hides
+// what lies outside, which 0 says; a mask that covers its layer may say
+// anything, and says the colour most of its edge has, as a mask read with
+// another default colour has around what was stored.
+uint8_t MaskDefault(TPreparedLayer& layer)
+{
+    TQkBitmap& mask = *layer.Mask;
+    const bool covers = layer.MaskX <= layer.Left && layer.MaskY <= layer.Top &&
+        int64_t(layer.MaskX) + mask.GetWidth() >= int64_t(layer.Left) + layer.Bitmap->GetWidth() &&
+        int64_t(layer.MaskY) + mask.GetHeight() >= int64_t(layer.Top) + layer.Bitmap->GetHeight();
+    if (!covers || mask.IsEmpty())
+        return 0;
+    return CommonEdgeValue(mask);
+}
+
+std::unique_ptr<TQkBitmap> PreparedBitmap(IQkLayer& layer, TQkPixelFormat format)
+{
+    auto bitmap = std::make_unique<TQkBitmap>();
+    bitmap->Assign(layer.Bitmap());
+    if (bitmap->GetPixelFormat() != format)
+        bitmap->SetPixelFormat(format);
+    const int32_t width = layer.GetWidth();
+    const int32_t height = layer.GetHeight();
+    if (width > 0 && height > 0 && (width != bitmap->GetWidth() || height != bitmap->GetHeight())) {
+        const TResampleFilter filter = layer.UseResampleFilter() ? layer.ResampleFilter() : rfNone;
+        auto resampled = std::make_unique<TQkBitmap>(width, height, format);
+        ResampleBitmap(*bitmap, *resampled, filter, nullptr, nullptr);
+        if (bitmap->HasAlphaChannel())
+            ResampleBitmap(*bitmap->GetAlphaChannel(), *resampled->GetAlphaChannel(), filter, nullptr, nullptr);
+        bitmap = std::move(resampled);
+    }
+    bitmap->GetAlphaChannel();
+    return bitmap;
+}
+
+} // namespace
+
+bool HoldsPreparedLayer(const TQkLayerRefs& layers, size_t index)
+{
+    return !layers[index]->IsMask() && layers[index]->Bitmap() != nullptr;
+}
+
+TPreparedLayer PrepareLayer(const TQkLayerRefs& layers, size_t index, TQkPixelFormat format)
+{
+    IQkLayer& layer = *layers[index];
+    TPreparedLayer entry;
+    entry.OwnBitmap = PreparedBitmap(layer, format);
+    entry.Bitmap = entry.OwnBitmap.get();
+    entry.Left = layer.PosX();
+    entry.Top = layer.PosY();
+    entry.Opacity = layer.Opacity();
+    entry.Visible = layer.Visible();
+    entry.Name = layer.Name();
+    if (index + 1 < layers.size() && layers[index + 1]->IsMask() && layers[index + 1]->Bitmap()) {
+        IQkLayer& mask = *layers[index + 1];
+        entry.Mask = std::make_unique<TQkBitmap>();
+        entry.Mask->Assign(mask.Bitmap());
+        entry.Mask->SetPixelFormat(qk8g);
+        entry.MaskX = mask.PosX();
+        entry.MaskY = mask.PosY();
+        entry.MaskDefault = MaskDefault(entry);
+        entry.MaskDisabled = mask.MaskDisabled();
+    }
+    return entry;
+}
+
+std::vector<TPreparedLayer> PrepareLayers(const TQkLayerRefs& layers, TQkPixelFormat format)
+{
+    std::vector<TPreparedLayer> prepared;
+    for (size_t i = 0; i < layers.size(); ++i)
+        if (HoldsPreparedLayer(layers, i))
+            prepared.push_back(PrepareLayer(layers, i, format));
+    return prepared;
+}

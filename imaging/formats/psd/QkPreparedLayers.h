@@ -1,0 +1,38 @@
+#pragma once
+// A view's layers as a Photoshop document holds them: each layer's bitmap
+// in the document's pixel format at its displayed size, with an alpha
+// channel, and the layer mask that follows it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/formats/psd/QkPsd.h"
+
+struct TPreparedLayer {
+    TQkBitmap* Bitmap = nullptr;
+    // The bitmap, when it is a copy made for the document.
+    std::unique_ptr<TQkBitmap> OwnBitmap;
+    int32_t Left = 0;
+    int32_t Top = 0;
+    uint8_t Opacity = 255;
+    bool Visible = true;
+    std::string Name;
+    std::unique_ptr<TQkBitmap> Mask;
+    int32_t MaskX = 0;
+    int32_t MaskY = 0;
+    // What the mask holds outside its rectangle.
+    uint8_t MaskDefault = 0;
+    bool MaskDisabled = false;
+};
+
+// Whether layer `index` is one a document holds as a layer of its own: a
+// layer with a bitmap that is not the mask of the one before it.
+bool HoldsPreparedLayer(const TQkLayerRefs& layers, size_t index);
+// Layer `index` (one HoldsPreparedLayer takes) in `format`, with the mask
+// of the layer after it, when that one is its mask.
+TPreparedLayer PrepareLayer(const TQkLayerRefs& layers, size_t index, TQkPixelFormat format);
+// Every layer HoldsPreparedLayer takes, in order.
+std::vector<TPreparedLayer> PrepareLayers(const TQkLayerRefs& layers, TQkPixelFormat format);
