@@ -11,6 +11,7 @@
 #include "imaging/core/transform/QkResample.h"
 #include "imaging/core/transform/QkRotate.h"
 #include "imaging/views/BrelvixView.h"
+#include "imaging/views/QkViewArithmetic.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/core/Types.h"
 
@@ -305,14 +306,14 @@ void TBrelvixView::RenderGeneralPath(TQkBitmap& dest, TQkRenderTables* destRows,
 void TBrelvixView::ClipLayerToBackground(TQkLayer& layer, TQkBitmap& bitmap, int32_t w0, int32_t h0, int32_t& x,
                                          int32_t& y, int32_t& width, int32_t& height, TQkRenderRect& source)
 {
-    if (ScreenToBitmapX(x) < 0) {
-        source.X = -static_cast<int32_t>(Trunc(double(bitmap.GetWidth()) / w0 * layer.Left));
+    if (ScreenToBitmapX(x) < 0 && w0 > 0) {
+        source.X = SaturateToInt32(ScaleAlongAxis(-int64_t{layer.Left}, w0, bitmap.GetWidth()));
         source.Width = bitmap.GetWidth() - source.X;
         x = BitmapToScreenX(0);
         width = BitmapToScreenX(layer.Left + w0) - x;
     }
-    if (ScreenToBitmapY(y) < 0) {
-        source.Y = -static_cast<int32_t>(Trunc(double(bitmap.GetHeight()) / h0 * layer.Top));
+    if (ScreenToBitmapY(y) < 0 && h0 > 0) {
+        source.Y = SaturateToInt32(ScaleAlongAxis(-int64_t{layer.Top}, h0, bitmap.GetHeight()));
         source.Height = bitmap.GetHeight() - source.Y;
         y = BitmapToScreenY(0);
         height = BitmapToScreenY(layer.Top + h0) - y;
@@ -323,10 +324,10 @@ void TBrelvixView::ClipLayerToBackground(TQkLayer& layer, TQkBitmap& bitmap, int
     const int32_t screenHeight = layer.ScreenRect.Bottom - layer.ScreenRect.Top;
     if (layer0Width < ScreenToBitmapX(x + width) && screenWidth > 0) {
         width = BitmapToScreenX(layer0Width) - x;
-        source.Width = static_cast<int32_t>(Trunc(double(bitmap.GetWidth()) / screenWidth * width));
+        source.Width = SaturateToInt32(int64_t{bitmap.GetWidth()} * width / screenWidth);
     }
     if (layer0Height < ScreenToBitmapY(y + height) && screenHeight > 0) {
         height = BitmapToScreenY(layer0Height) - y;
-        source.Height = static_cast<int32_t>(Trunc(double(bitmap.GetHeight()) / screenHeight * height));
+        source.Height = SaturateToInt32(int64_t{bitmap.GetHeight()} * height / screenHeight);
     }
 }

@@ -137,47 +137,37 @@ int32_t TQkLayer::GetWidth() const { return DisplayWidth != 0 ? DisplayWidth : b
 
 int32_t TQkLayer::GetHeight() const { return DisplayHeight != 0 ? DisplayHeight : bitmap_->GetHeight(); }
 
-namespace {
-
-// Where the layer's corner lies in zoomed pixels.
-int32_t ZoomedOrigin(int32_t position, double zoom) { return SaturateToInt32(Trunc(position * zoom / 100)); }
-
-int32_t ScaleToBitmap(int32_t imageCoordinate, int32_t displayed, int32_t bitmapSize)
-{
-    if (displayed == 0)
-        return 0;
-    return SaturateToInt32(Trunc(static_cast<double>(imageCoordinate) / displayed * bitmapSize));
-}
-
-int32_t ScaleToImage(int32_t bitmapCoordinate, int32_t displayed, int32_t bitmapSize)
-{
-    if (bitmapSize == 0)
-        return 0;
-    return SaturateToInt32(Trunc(static_cast<double>(bitmapCoordinate) / bitmapSize * displayed));
-}
-
-} // namespace
-
+// The view's image pixels and the layer's bitmap meet at the layer's
+// corner; a layer shown at another size than its bitmap's scales between
+// the two exactly, the same way in both directions.
 int32_t TQkLayer::ScreenToBitmapX(int32_t x) const
 {
-    const int32_t image = View->ScreenToBitmapX(x - ZoomedOrigin(Left, View->ZoomX()));
-    return ScaleToBitmap(image, GetWidth(), bitmap_->GetWidth());
+    const int32_t displayed = GetWidth();
+    if (displayed <= 0)
+        return 0;
+    const int64_t image = int64_t{View->ScreenToBitmapX(x)} - Left;
+    return SaturateToInt32(ScaleAlongAxis(image, displayed, bitmap_->GetWidth()));
 }
 
 int32_t TQkLayer::ScreenToBitmapY(int32_t y) const
 {
-    const int32_t image = View->ScreenToBitmapY(y - ZoomedOrigin(Top, View->ZoomY()));
-    return ScaleToBitmap(image, GetHeight(), bitmap_->GetHeight());
+    const int32_t displayed = GetHeight();
+    if (displayed <= 0)
+        return 0;
+    const int64_t image = int64_t{View->ScreenToBitmapY(y)} - Top;
+    return SaturateToInt32(ScaleAlongAxis(image, displayed, bitmap_->GetHeight()));
 }
 
 int32_t TQkLayer::BitmapToScreenX(int32_t x) const
 {
-    const int32_t image = ScaleToImage(x, GetWidth(), bitmap_->GetWidth());
-    return View->BitmapToScreenX(image) + ZoomedOrigin(Left, View->ZoomX());
+    const int32_t size = bitmap_->GetWidth();
+    const int64_t image = size > 0 ? ScaleAlongAxis(x, size, GetWidth()) : 0;
+    return View->BitmapToScreenX(SaturateToInt32(image + Left));
 }
 
 int32_t TQkLayer::BitmapToScreenY(int32_t y) const
 {
-    const int32_t image = ScaleToImage(y, GetHeight(), bitmap_->GetHeight());
-    return View->BitmapToScreenY(image) + ZoomedOrigin(Top, View->ZoomY());
+    const int32_t size = bitmap_->GetHeight();
+    const int64_t image = size > 0 ? ScaleAlongAxis(y, size, GetHeight()) : 0;
+    return View->BitmapToScreenY(SaturateToInt32(image + Top));
 }
