@@ -750,7 +750,9 @@ private:
     void DrawPolygonOutline(TCanvas& canvas);
     void DrawDashedLine(TCanvas& canvas, TPoint from, TPoint to);
     void UpdateSelectionTimer(bool animated);
+    // Fills a finished shape into the mask.
     void ApplyDragResult(bool add);
+    void ApplyGripResult();
     // ---- Mouse interaction ----
     // The drag in progress, kept from the press to the release.
     struct TDragState {

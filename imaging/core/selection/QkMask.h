@@ -40,6 +40,9 @@ public:
     void AllocateBits(int32_t width, int32_t height, int32_t bitsPerPixel);
     // Keeps the content anchored at the top-left.
     void Resize(int32_t newWidth, int32_t newHeight);
+    // Trades planes, sizes and boxes with `other`: a mask worked out aside
+    // takes the place of this one whole, or not at all.
+    void Swap(TQkMask& other) noexcept;
 
     void SetPixel(int32_t x, int32_t y, int32_t value);
     int32_t GetPixel(int32_t x, int32_t y) const;
