@@ -127,14 +127,14 @@ TEST_F(PixelMappingTest, EveryShownPixelMapsToItsOwnImagePixelAndBack)
 
 TEST_F(PixelMappingTest, TheMouseSelectsAndMovesByWholeImagePixels)
 {
-    constexpr int32_t Height = 160;
+    constexpr int32_t height = 160;
     const TPoint by{7, 5};
     for (const int32_t width : {360, 300}) {
         // The centred image at 200 % is left to the conversions above: its
         // view would be too large to show for every drag.
         for (const TLayout& layout : {Layouts[0], Layouts[1], Layouts[2]}) {
             SCOPED_TRACE(testing::Message() << width << " pixels at " << layout.Name);
-            Lay(width, Height, layout, layout.Centred ? width + 40 : 400);
+            Lay(width, height, layout, layout.Centred ? width + 40 : 400);
             view->SetMouseInteract({miSelect});
             // Drawn once: the layer's place on the screen covers the view
             // wherever it scrolls, and the drags need not paint.
@@ -142,14 +142,13 @@ TEST_F(PixelMappingTest, TheMouseSelectsAndMovesByWholeImagePixels)
             // The rectangle's corners and the presses in its middle reach
             // every column and row.
             for (int32_t c = 0; c + Side + by.X < width; ++c) {
-                const int32_t r = c % (Height - Side - by.Y);
+                const int32_t r = c % (height - Side - by.Y);
                 SCOPED_TRACE(testing::Message() << "pixel " << c << ", " << r);
                 view->Deselect();
                 // Scrolled so that the drags stay in the view.
                 view->SetViewXY(layout.Scale * c - 100, 0);
                 DragPixels({c, r}, {c + Side, r + Side});
-                ASSERT_EQ(Points(),
-                          (std::vector<TPoint>{{c, r}, {c + Side, r}, {c + Side, r + Side}, {c, r + Side}}));
+                ASSERT_EQ(Points(), (std::vector<TPoint>{{c, r}, {c + Side, r}, {c + Side, r + Side}, {c, r + Side}}));
                 const TPoint middle{c + Side / 2, r + Side / 2};
                 DragPixels(middle, {middle.X + by.X, middle.Y + by.Y});
                 ExpectMaskAt(c + by.X, r + by.Y);
