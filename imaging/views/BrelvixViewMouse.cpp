@@ -100,10 +100,16 @@ void TBrelvixView::ApplyDragResult(bool add)
     selection_.AddLastShapeToMask(!add && !selection_.HasEarlierShape());
 }
 
-// The rectangle's grip stretches the whole mask with the rectangle.
+// The rectangle's grip stretches the whole mask with the rectangle; a
+// rectangle never filled into a mask is filled at its new size.
 void TBrelvixView::ApplyGripResult()
 {
+    const bool unfilled = selection_.Mask().IsEmpty();
     FitSelectionMask();
+    if (unfilled) {
+        ApplySelectionToMask();
+        return;
+    }
     selection_.StretchMask(drag_.BoundsAtPress, selection_.Bounds());
     selection_.EndIfMaskEmpty();
 }
