@@ -746,6 +746,10 @@ private:
     bool SelectionBeingChanged() const { return ShapeBeingDrawn() || drag_.Grip != 0 || drag_.MoveState == 0; }
     TRect SelectionBox() const;
     void DrawSelectionGrips(TCanvas& canvas);
+    // The current layer's pixel under each screen column and row of its
+    // drawn rectangle, as the mouse maps them: where the selection's
+    // overlays show the mask.
+    TQkMaskSampling SelectionSampling();
     void DrawMaskOutline(TCanvas& canvas);
     void DrawPolygonOutline(TCanvas& canvas);
     void DrawDashedLine(TCanvas& canvas, TPoint from, TPoint to);
