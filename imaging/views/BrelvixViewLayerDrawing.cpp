@@ -32,10 +32,11 @@ std::unique_ptr<TQkLayer> FullMaskFor(TQkLayer& layer)
     return mask;
 }
 
-// The mask row or column under an image position; -1 outside the mask.
+// The mask row or column under an image position, as the mouse picks it
+// there; -1 outside the mask.
 int32_t MaskIndex(int32_t imagePos, int32_t maskOrigin, int32_t maskBitmapSize, int32_t maskDisplaySize)
 {
-    const int32_t index = static_cast<int32_t>(Round(double(imagePos - maskOrigin) * maskBitmapSize / maskDisplaySize));
+    const int32_t index = TQkLayer::ShownPixel(imagePos, maskOrigin, maskDisplaySize, maskBitmapSize);
     return index >= 0 && index < maskBitmapSize ? index : -1;
 }
 
@@ -73,12 +74,12 @@ std::unique_ptr<TQkBitmap> TBrelvixView::MaskedAlpha(TQkLayer& layer, TQkLayer& 
     TQkBitmap* own = bitmap.HasAlphaChannel() ? bitmap.GetAlphaChannel() : nullptr;
     for (int32_t y = 0; y < bh; ++y) {
         uint8_t* row = alpha->GetScanline(y);
-        const int32_t iy = layer.Top + static_cast<int32_t>(int64_t(y) * layer.GetHeight() / bh);
+        const int32_t iy = layer.BitmapToImageY(y);
         const int32_t my = noMask ? 0 : MaskIndex(iy, mask.Top, mh, mdh);
         const uint8_t* ownRow = own ? own->GetScanline(y) : nullptr;
         for (int32_t x = 0; x < bw; ++x) {
             const uint8_t ownAlpha = ownRow ? ownRow[x] : 255;
-            const int32_t ix = layer.Left + static_cast<int32_t>(int64_t(x) * layer.GetWidth() / bw);
+            const int32_t ix = layer.BitmapToImageX(x);
             uint8_t value = 255;
             if (!noMask) {
                 const int32_t mx = MaskIndex(ix, mask.Left, mw, mdw);
@@ -192,6 +193,34 @@ TQkRenderTables TablesOver(TQkRenderTables* destRows)
     return tables;
 }
 
+bool IsRunFrom(const std::vector<int32_t>& map, int32_t start)
+{
+    for (size_t i = 0; i < map.size(); ++i)
+        if (map[i] != start + static_cast<int32_t>(i))
+            return false;
+    return true;
+}
+
+// The source pixel under every view pixel that `area` draws, as the mouse
+// maps it (columnOf, rowOf), limited to the source; left out when it is
+// what the renderer draws without maps, a pixel for a pixel.
+template <typename TColumnOf, typename TRowOf>
+void MapAsTheMouse(TQkRenderTables& tables, const std::optional<TQkRenderArea>& area, TQkBitmap& source,
+                   TColumnOf columnOf, TRowOf rowOf)
+{
+    if (!area)
+        return;
+    for (int32_t c = area->FirstColumn; c <= area->LastColumn; ++c)
+        tables.Columns.push_back(std::clamp(columnOf(c), 0, source.GetWidth() - 1));
+    for (int32_t r = area->FirstRow; r <= area->LastRow; ++r)
+        tables.RowMap.push_back(std::clamp(rowOf(r), 0, source.GetHeight() - 1));
+    if (area->OneToOne && IsRunFrom(tables.Columns, area->Source.X + area->FirstColumn - area->Destination.X) &&
+        IsRunFrom(tables.RowMap, area->Source.Y + area->FirstRow - area->Destination.Y)) {
+        tables.Columns.clear();
+        tables.RowMap.clear();
+    }
+}
+
 } // namespace
 
 // The layer covers the image: columns and rows map through the view's own
@@ -204,14 +233,11 @@ void TBrelvixView::RenderFastPath(TQkBitmap& dest, TQkRenderTables* destRows, TQ
     const TQkRenderRect target{g.OffsetX(), g.OffsetY(), g.DisplayedWidth(), g.DisplayedHeight()};
     const TQkRenderRect source{g.VisibleX(), g.VisibleY(), g.VisibleWidth(), g.VisibleHeight()};
     TQkRenderTables tables = TablesOver(destRows);
-    const std::optional<TQkRenderArea> area = PlanRenderArea(dest.GetWidth(), dest.GetHeight(), bitmap.GetWidth(),
-                                                             bitmap.GetHeight(), target, source, options.Clip);
-    if (area && !area->OneToOne) {
-        for (int32_t c = area->FirstColumn; c <= area->LastColumn; ++c)
-            tables.Columns.push_back(std::clamp(g.ScreenToBitmapX(c), 0, bitmap.GetWidth() - 1));
-        for (int32_t r = area->FirstRow; r <= area->LastRow; ++r)
-            tables.RowMap.push_back(std::clamp(g.ScreenToBitmapY(r), 0, bitmap.GetHeight() - 1));
-    }
+    MapAsTheMouse(
+        tables,
+        PlanRenderArea(dest.GetWidth(), dest.GetHeight(), bitmap.GetWidth(), bitmap.GetHeight(), target, source,
+                       options.Clip),
+        bitmap, [&](int32_t c) { return g.ScreenToBitmapX(c); }, [&](int32_t r) { return g.ScreenToBitmapY(r); });
     RenderToTQkBitmapEx(bitmap, dest, tables, target, source, options);
     layer.ScreenRect =
         Rect(g.OffsetX(), g.OffsetY(), g.OffsetX() + g.DisplayedWidth(), g.OffsetY() + g.DisplayedHeight());
@@ -274,11 +300,9 @@ void TBrelvixView::RenderGeneralPath(TQkBitmap& dest, TQkRenderTables* destRows,
         }
         layer.Left = saved.Left + minX;
         layer.Top = saved.Top + minY;
+        // On the view pixels where the image pixels at the corners begin.
         for (size_t i = 0; i < 4; ++i)
-            layer.Corners[i] = {static_cast<int32_t>(Trunc((corners[i].X + saved.Left) * ZoomX() / 100)) +
-                                    geometry_.OffsetX() - ViewX(),
-                                static_cast<int32_t>(Trunc((corners[i].Y + saved.Top) * ZoomY() / 100)) +
-                                    geometry_.OffsetY() - ViewY()};
+            layer.Corners[i] = {BitmapToScreenX(corners[i].X + saved.Left), BitmapToScreenY(corners[i].Y + saved.Top)};
     }
     if (layer.LensEnabled)
         PrepareLens(dest, layer, options.Filter);
@@ -297,7 +321,17 @@ void TBrelvixView::RenderGeneralPath(TQkBitmap& dest, TQkRenderTables* destRows,
     if (layer.ClipToBackground)
         ClipLayerToBackground(layer, *bitmap, w0, h0, x, y, width, height, source);
     TQkRenderTables tables = TablesOver(destRows);
-    RenderToTQkBitmapEx(*bitmap, dest, tables, {x, y, width, height}, source, options);
+    const TQkRenderRect target{x, y, width, height};
+    // Through the view's mapping and the layer's own scale, the layer's
+    // place as it stands while drawn (a turned layer's is its turned box).
+    MapAsTheMouse(
+        tables,
+        PlanRenderArea(dest.GetWidth(), dest.GetHeight(), bitmap->GetWidth(), bitmap->GetHeight(), target, source,
+                       options.Clip),
+        *bitmap,
+        [&](int32_t c) { return TQkLayer::ShownPixel(ScreenToBitmapX(c), layer.Left, w0, bitmap->GetWidth()); },
+        [&](int32_t r) { return TQkLayer::ShownPixel(ScreenToBitmapY(r), layer.Top, h0, bitmap->GetHeight()); });
+    RenderToTQkBitmapEx(*bitmap, dest, tables, target, source, options);
     layer.DrawRect = {x, y, width, height};
     layer.SourceRect = {source.X, source.Y, source.Width, source.Height};
 }

@@ -140,34 +140,35 @@ int32_t TQkLayer::GetHeight() const { return DisplayHeight != 0 ? DisplayHeight 
 // The view's image pixels and the layer's bitmap meet at the layer's
 // corner; a layer shown at another size than its bitmap's scales between
 // the two exactly, the same way in both directions.
+int32_t TQkLayer::ShownPixel(int32_t image, int32_t origin, int32_t displayed, int32_t size)
+{
+    if (displayed <= 0 || size <= 0)
+        return 0;
+    return SaturateToInt32(ScaleAlongAxis(int64_t{image} - origin, displayed, size));
+}
+
 int32_t TQkLayer::ScreenToBitmapX(int32_t x) const
 {
-    const int32_t displayed = GetWidth();
-    if (displayed <= 0)
-        return 0;
-    const int64_t image = int64_t{View->ScreenToBitmapX(x)} - Left;
-    return SaturateToInt32(ScaleAlongAxis(image, displayed, bitmap_->GetWidth()));
+    return ShownPixel(View->ScreenToBitmapX(x), Left, GetWidth(), bitmap_->GetWidth());
 }
 
 int32_t TQkLayer::ScreenToBitmapY(int32_t y) const
 {
-    const int32_t displayed = GetHeight();
-    if (displayed <= 0)
-        return 0;
-    const int64_t image = int64_t{View->ScreenToBitmapY(y)} - Top;
-    return SaturateToInt32(ScaleAlongAxis(image, displayed, bitmap_->GetHeight()));
+    return ShownPixel(View->ScreenToBitmapY(y), Top, GetHeight(), bitmap_->GetHeight());
 }
 
-int32_t TQkLayer::BitmapToScreenX(int32_t x) const
+int32_t TQkLayer::BitmapToImageX(int32_t x) const
 {
     const int32_t size = bitmap_->GetWidth();
-    const int64_t image = size > 0 ? ScaleAlongAxis(x, size, GetWidth()) : 0;
-    return View->BitmapToScreenX(SaturateToInt32(image + Left));
+    return SaturateToInt32((size > 0 ? ScaleAlongAxis(x, size, GetWidth()) : 0) + Left);
 }
 
-int32_t TQkLayer::BitmapToScreenY(int32_t y) const
+int32_t TQkLayer::BitmapToImageY(int32_t y) const
 {
     const int32_t size = bitmap_->GetHeight();
-    const int64_t image = size > 0 ? ScaleAlongAxis(y, size, GetHeight()) : 0;
-    return View->BitmapToScreenY(SaturateToInt32(image + Top));
+    return SaturateToInt32((size > 0 ? ScaleAlongAxis(y, size, GetHeight()) : 0) + Top);
 }
+
+int32_t TQkLayer::BitmapToScreenX(int32_t x) const { return View->BitmapToScreenX(BitmapToImageX(x)); }
+
+int32_t TQkLayer::BitmapToScreenY(int32_t y) const { return View->BitmapToScreenY(BitmapToImageY(y)); }
