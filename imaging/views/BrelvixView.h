@@ -456,6 +456,8 @@ public:
     // and vertical.
     bool SelectionIsRectangle() const;
     void DragRectSelection(int32_t x, int32_t y, TShiftState shift);
+    void BuildFixedRectSelection(int32_t x, int32_t y, bool constrain, bool add);
+    TPoint CircleRadii(TPoint centre, TPoint mouse, bool constrain) const;
     void DragCircleSelection(int32_t x, int32_t y, TShiftState shift);
     // Returns the grip now held (a grip dragged past the opposite edge
     // becomes its mirror).

@@ -32,13 +32,9 @@ std::unique_ptr<TQkLayer> FullMaskFor(TQkLayer& layer)
     return mask;
 }
 
-// The mask row or column under an image position, as the mouse picks it
-// there; -1 outside the mask.
-int32_t MaskIndex(int32_t imagePos, int32_t maskOrigin, int32_t maskBitmapSize, int32_t maskDisplaySize)
-{
-    const int32_t index = TQkLayer::ShownPixel(imagePos, maskOrigin, maskDisplaySize, maskBitmapSize);
-    return index >= 0 && index < maskBitmapSize ? index : -1;
-}
+// A mask row or column, as the mouse picks it, where it lies inside the
+// mask's bitmap of `size` pixels; -1 outside.
+int32_t MaskIndex(int32_t index, int32_t size) { return index >= 0 && index < size ? index : -1; }
 
 } // namespace
 
@@ -75,14 +71,14 @@ std::unique_ptr<TQkBitmap> TBrelvixView::MaskedAlpha(TQkLayer& layer, TQkLayer& 
     for (int32_t y = 0; y < bh; ++y) {
         uint8_t* row = alpha->GetScanline(y);
         const int32_t iy = layer.BitmapToImageY(y);
-        const int32_t my = noMask ? 0 : MaskIndex(iy, mask.Top, mh, mdh);
+        const int32_t my = noMask ? 0 : MaskIndex(mask.ImageToBitmapY(iy), mh);
         const uint8_t* ownRow = own ? own->GetScanline(y) : nullptr;
         for (int32_t x = 0; x < bw; ++x) {
             const uint8_t ownAlpha = ownRow ? ownRow[x] : 255;
             const int32_t ix = layer.BitmapToImageX(x);
             uint8_t value = 255;
             if (!noMask) {
-                const int32_t mx = MaskIndex(ix, mask.Left, mw, mdw);
+                const int32_t mx = MaskIndex(mask.ImageToBitmapX(ix), mw);
                 value = mx < 0 || my < 0 ? 0 : maskBitmap.GetScanline(my)[mx];
             }
             if (fade && (ix < 0 || ix > w0 || iy < 0 || iy > h0))

@@ -147,15 +147,13 @@ int32_t TQkLayer::ShownPixel(int32_t image, int32_t origin, int32_t displayed, i
     return SaturateToInt32(ScaleAlongAxis(int64_t{image} - origin, displayed, size));
 }
 
-int32_t TQkLayer::ScreenToBitmapX(int32_t x) const
-{
-    return ShownPixel(View->ScreenToBitmapX(x), Left, GetWidth(), bitmap_->GetWidth());
-}
+int32_t TQkLayer::ImageToBitmapX(int32_t x) const { return ShownPixel(x, Left, GetWidth(), bitmap_->GetWidth()); }
 
-int32_t TQkLayer::ScreenToBitmapY(int32_t y) const
-{
-    return ShownPixel(View->ScreenToBitmapY(y), Top, GetHeight(), bitmap_->GetHeight());
-}
+int32_t TQkLayer::ImageToBitmapY(int32_t y) const { return ShownPixel(y, Top, GetHeight(), bitmap_->GetHeight()); }
+
+int32_t TQkLayer::ScreenToBitmapX(int32_t x) const { return ImageToBitmapX(View->ScreenToBitmapX(x)); }
+
+int32_t TQkLayer::ScreenToBitmapY(int32_t y) const { return ImageToBitmapY(View->ScreenToBitmapY(y)); }
 
 int32_t TQkLayer::BitmapToImageX(int32_t x) const
 {

@@ -55,6 +55,9 @@ public:
     int32_t ScreenToBitmapY(int32_t y) const;
     int32_t BitmapToScreenX(int32_t x) const;
     int32_t BitmapToScreenY(int32_t y) const;
+    // The bitmap column or row shown on an image column or row.
+    int32_t ImageToBitmapX(int32_t x) const;
+    int32_t ImageToBitmapY(int32_t y) const;
     // The image column or row where a bitmap column or row is first shown.
     int32_t BitmapToImageX(int32_t x) const;
     int32_t BitmapToImageY(int32_t y) const;

@@ -433,3 +433,32 @@ TEST_F(VectPixelMappingTest, ABoxIsPlacedAndDraggedOnThePixelsUnderTheMouse)
         EXPECT_EQ(Box(box), (TRect{4, 10, 40, 31})) << "back up and left";
     }
 }
+
+// A fixed-size rectangle or circle pressed on a view pixel is centred on
+// the image pixel under it and spans the fixed size in image pixels, the
+// same at every zoom.
+TEST_F(PixelMappingTest, AFixedShapeIsItsSizeInImagePixelsAtEveryZoom)
+{
+    for (const TLayout& layout : Layouts) {
+        SCOPED_TRACE(layout.Name);
+        Lay(300, 280, layout, layout.Centred ? ZoomedStart(300, layout.Percent) + 40 : 400);
+        ScrollInto(40, 40);
+        view->SelectionShapeRatio = 0;
+        view->SelectionFixedWidth = 12;
+        view->SelectionFixedHeight = 8;
+        const TOracle oracle = Oracle();
+        for (const TQkMouseInteractItem shape : {miSelect, miSelectCircle}) {
+            view->SetMouseInteract({shape});
+            // On the view pixels from where image pixel (45, 47) begins.
+            for (const int32_t k : {0, 1, 2, 3}) {
+                const int32_t x = oracle.ScreenX(45) + k, y = oracle.ScreenY(47) + k;
+                SCOPED_TRACE(testing::Message() << (shape == miSelect ? "rectangle" : "circle") << " at " << x);
+                view->Deselect();
+                Drag({x, y}, {x, y});
+                const TPoint centre{oracle.ColumnAt(x), oracle.RowAt(y)};
+                ASSERT_TRUE(view->Selected());
+                EXPECT_EQ(view->SelectionPolygonBounds(), Rect(centre.X - 6, centre.Y - 4, centre.X + 6, centre.Y + 4));
+            }
+        }
+    }
+}
