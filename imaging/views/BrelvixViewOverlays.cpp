@@ -143,7 +143,7 @@ void TBrelvixView::DrawPixelGrid(TQkBitmap& bitmap)
     if (!ShowPixelGrid || !layer.IsVisible || (ZoomX() < GridMinZoom && ZoomY() < GridMinZoom) ||
         (image.GetWidth() == 1 && image.GetHeight() == 1))
         return;
-    const auto& [x, y, w, h] = layer.DrawRect;
+    const int32_t x = layer.DrawRect[0], y = layer.DrawRect[1], w = layer.DrawRect[2], h = layer.DrawRect[3];
     if (w <= 0 || h <= 0 || layer.SourceRect[2] <= 0 || layer.SourceRect[3] <= 0)
         return;
     TCanvas& canvas = *bitmap.GetVclBitmap()->Canvas();
