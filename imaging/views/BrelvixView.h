@@ -456,6 +456,8 @@ public:
     // and vertical.
     bool SelectionIsRectangle() const;
     void DragRectSelection(int32_t x, int32_t y, TShiftState shift);
+    void BuildFixedRectSelection(int32_t x, int32_t y, bool constrain, bool add);
+    TPoint CircleRadii(TPoint centre, TPoint mouse, bool constrain) const;
     void DragCircleSelection(int32_t x, int32_t y, TShiftState shift);
     // Returns the grip now held (a grip dragged past the opposite edge
     // becomes its mirror).
@@ -746,11 +748,17 @@ private:
     bool SelectionBeingChanged() const { return ShapeBeingDrawn() || drag_.Grip != 0 || drag_.MoveState == 0; }
     TRect SelectionBox() const;
     void DrawSelectionGrips(TCanvas& canvas);
+    // The current layer's pixel under each screen column and row of its
+    // drawn rectangle, as the mouse maps them: where the selection's
+    // overlays show the mask.
+    TQkMaskSampling SelectionSampling();
     void DrawMaskOutline(TCanvas& canvas);
     void DrawPolygonOutline(TCanvas& canvas);
     void DrawDashedLine(TCanvas& canvas, TPoint from, TPoint to);
     void UpdateSelectionTimer(bool animated);
+    // Fills a finished shape into the mask.
     void ApplyDragResult(bool add);
+    void ApplyGripResult();
     // ---- Mouse interaction ----
     // The drag in progress, kept from the press to the release.
     struct TDragState {

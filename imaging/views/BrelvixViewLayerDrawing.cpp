@@ -11,6 +11,7 @@
 #include "imaging/core/transform/QkResample.h"
 #include "imaging/core/transform/QkRotate.h"
 #include "imaging/views/BrelvixView.h"
+#include "imaging/views/QkViewArithmetic.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/core/Types.h"
 
@@ -31,12 +32,9 @@ std::unique_ptr<TQkLayer> FullMaskFor(TQkLayer& layer)
     return mask;
 }
 
-// The mask row or column under an image position; -1 outside the mask.
-int32_t MaskIndex(int32_t imagePos, int32_t maskOrigin, int32_t maskBitmapSize, int32_t maskDisplaySize)
-{
-    const int32_t index = static_cast<int32_t>(Round(double(imagePos - maskOrigin) * maskBitmapSize / maskDisplaySize));
-    return index >= 0 && index < maskBitmapSize ? index : -1;
-}
+// A mask row or column, as the mouse picks it, where it lies inside the
+// mask's bitmap of `size` pixels; -1 outside.
+int32_t MaskIndex(int32_t index, int32_t size) { return index >= 0 && index < size ? index : -1; }
 
 } // namespace
 
@@ -72,15 +70,15 @@ std::unique_ptr<TQkBitmap> TBrelvixView::MaskedAlpha(TQkLayer& layer, TQkLayer& 
     TQkBitmap* own = bitmap.HasAlphaChannel() ? bitmap.GetAlphaChannel() : nullptr;
     for (int32_t y = 0; y < bh; ++y) {
         uint8_t* row = alpha->GetScanline(y);
-        const int32_t iy = layer.Top + static_cast<int32_t>(int64_t(y) * layer.GetHeight() / bh);
-        const int32_t my = noMask ? 0 : MaskIndex(iy, mask.Top, mh, mdh);
+        const int32_t iy = layer.BitmapToImageY(y);
+        const int32_t my = noMask ? 0 : MaskIndex(mask.ImageToBitmapY(iy), mh);
         const uint8_t* ownRow = own ? own->GetScanline(y) : nullptr;
         for (int32_t x = 0; x < bw; ++x) {
             const uint8_t ownAlpha = ownRow ? ownRow[x] : 255;
-            const int32_t ix = layer.Left + static_cast<int32_t>(int64_t(x) * layer.GetWidth() / bw);
+            const int32_t ix = layer.BitmapToImageX(x);
             uint8_t value = 255;
             if (!noMask) {
-                const int32_t mx = MaskIndex(ix, mask.Left, mw, mdw);
+                const int32_t mx = MaskIndex(mask.ImageToBitmapX(ix), mw);
                 value = mx < 0 || my < 0 ? 0 : maskBitmap.GetScanline(my)[mx];
             }
             if (fade && (ix < 0 || ix > w0 || iy < 0 || iy > h0))
@@ -191,6 +189,34 @@ TQkRenderTables TablesOver(TQkRenderTables* destRows)
     return tables;
 }
 
+bool IsRunFrom(const std::vector<int32_t>& map, int32_t start)
+{
+    for (size_t i = 0; i < map.size(); ++i)
+        if (map[i] != start + static_cast<int32_t>(i))
+            return false;
+    return true;
+}
+
+// The source pixel under every view pixel that `area` draws, as the mouse
+// maps it (columnOf, rowOf), limited to the source; left out when it is
+// what the renderer draws without maps, a pixel for a pixel.
+template <typename TColumnOf, typename TRowOf>
+void MapAsTheMouse(TQkRenderTables& tables, const std::optional<TQkRenderArea>& area, TQkBitmap& source,
+                   TColumnOf columnOf, TRowOf rowOf)
+{
+    if (!area)
+        return;
+    for (int32_t c = area->FirstColumn; c <= area->LastColumn; ++c)
+        tables.Columns.push_back(std::clamp(columnOf(c), 0, source.GetWidth() - 1));
+    for (int32_t r = area->FirstRow; r <= area->LastRow; ++r)
+        tables.RowMap.push_back(std::clamp(rowOf(r), 0, source.GetHeight() - 1));
+    if (area->OneToOne && IsRunFrom(tables.Columns, area->Source.X + area->FirstColumn - area->Destination.X) &&
+        IsRunFrom(tables.RowMap, area->Source.Y + area->FirstRow - area->Destination.Y)) {
+        tables.Columns.clear();
+        tables.RowMap.clear();
+    }
+}
+
 } // namespace
 
 // The layer covers the image: columns and rows map through the view's own
@@ -203,14 +229,11 @@ void TBrelvixView::RenderFastPath(TQkBitmap& dest, TQkRenderTables* destRows, TQ
     const TQkRenderRect target{g.OffsetX(), g.OffsetY(), g.DisplayedWidth(), g.DisplayedHeight()};
     const TQkRenderRect source{g.VisibleX(), g.VisibleY(), g.VisibleWidth(), g.VisibleHeight()};
     TQkRenderTables tables = TablesOver(destRows);
-    const std::optional<TQkRenderArea> area = PlanRenderArea(dest.GetWidth(), dest.GetHeight(), bitmap.GetWidth(),
-                                                             bitmap.GetHeight(), target, source, options.Clip);
-    if (area && !area->OneToOne) {
-        for (int32_t c = area->FirstColumn; c <= area->LastColumn; ++c)
-            tables.Columns.push_back(std::clamp(g.ScreenToBitmapX(c), 0, bitmap.GetWidth() - 1));
-        for (int32_t r = area->FirstRow; r <= area->LastRow; ++r)
-            tables.RowMap.push_back(std::clamp(g.ScreenToBitmapY(r), 0, bitmap.GetHeight() - 1));
-    }
+    MapAsTheMouse(
+        tables,
+        PlanRenderArea(dest.GetWidth(), dest.GetHeight(), bitmap.GetWidth(), bitmap.GetHeight(), target, source,
+                       options.Clip),
+        bitmap, [&](int32_t c) { return g.ScreenToBitmapX(c); }, [&](int32_t r) { return g.ScreenToBitmapY(r); });
     RenderToTQkBitmapEx(bitmap, dest, tables, target, source, options);
     layer.ScreenRect =
         Rect(g.OffsetX(), g.OffsetY(), g.OffsetX() + g.DisplayedWidth(), g.OffsetY() + g.DisplayedHeight());
@@ -273,11 +296,9 @@ void TBrelvixView::RenderGeneralPath(TQkBitmap& dest, TQkRenderTables* destRows,
         }
         layer.Left = saved.Left + minX;
         layer.Top = saved.Top + minY;
+        // On the view pixels where the image pixels at the corners begin.
         for (size_t i = 0; i < 4; ++i)
-            layer.Corners[i] = {static_cast<int32_t>(Trunc((corners[i].X + saved.Left) * ZoomX() / 100)) +
-                                    geometry_.OffsetX() - ViewX(),
-                                static_cast<int32_t>(Trunc((corners[i].Y + saved.Top) * ZoomY() / 100)) +
-                                    geometry_.OffsetY() - ViewY()};
+            layer.Corners[i] = {BitmapToScreenX(corners[i].X + saved.Left), BitmapToScreenY(corners[i].Y + saved.Top)};
     }
     if (layer.LensEnabled)
         PrepareLens(dest, layer, options.Filter);
@@ -296,7 +317,17 @@ void TBrelvixView::RenderGeneralPath(TQkBitmap& dest, TQkRenderTables* destRows,
     if (layer.ClipToBackground)
         ClipLayerToBackground(layer, *bitmap, w0, h0, x, y, width, height, source);
     TQkRenderTables tables = TablesOver(destRows);
-    RenderToTQkBitmapEx(*bitmap, dest, tables, {x, y, width, height}, source, options);
+    const TQkRenderRect target{x, y, width, height};
+    // Through the view's mapping and the layer's own scale, the layer's
+    // place as it stands while drawn (a turned layer's is its turned box).
+    MapAsTheMouse(
+        tables,
+        PlanRenderArea(dest.GetWidth(), dest.GetHeight(), bitmap->GetWidth(), bitmap->GetHeight(), target, source,
+                       options.Clip),
+        *bitmap,
+        [&](int32_t c) { return TQkLayer::ShownPixel(ScreenToBitmapX(c), layer.Left, w0, bitmap->GetWidth()); },
+        [&](int32_t r) { return TQkLayer::ShownPixel(ScreenToBitmapY(r), layer.Top, h0, bitmap->GetHeight()); });
+    RenderToTQkBitmapEx(*bitmap, dest, tables, target, source, options);
     layer.DrawRect = {x, y, width, height};
     layer.SourceRect = {source.X, source.Y, source.Width, source.Height};
 }
@@ -305,14 +336,14 @@ void TBrelvixView::RenderGeneralPath(TQkBitmap& dest, TQkRenderTables* destRows,
 void TBrelvixView::ClipLayerToBackground(TQkLayer& layer, TQkBitmap& bitmap, int32_t w0, int32_t h0, int32_t& x,
                                          int32_t& y, int32_t& width, int32_t& height, TQkRenderRect& source)
 {
-    if (ScreenToBitmapX(x) < 0) {
-        source.X = -static_cast<int32_t>(Trunc(double(bitmap.GetWidth()) / w0 * layer.Left));
+    if (ScreenToBitmapX(x) < 0 && w0 > 0) {
+        source.X = SaturateToInt32(ScaleAlongAxis(-int64_t{layer.Left}, w0, bitmap.GetWidth()));
         source.Width = bitmap.GetWidth() - source.X;
         x = BitmapToScreenX(0);
         width = BitmapToScreenX(layer.Left + w0) - x;
     }
-    if (ScreenToBitmapY(y) < 0) {
-        source.Y = -static_cast<int32_t>(Trunc(double(bitmap.GetHeight()) / h0 * layer.Top));
+    if (ScreenToBitmapY(y) < 0 && h0 > 0) {
+        source.Y = SaturateToInt32(ScaleAlongAxis(-int64_t{layer.Top}, h0, bitmap.GetHeight()));
         source.Height = bitmap.GetHeight() - source.Y;
         y = BitmapToScreenY(0);
         height = BitmapToScreenY(layer.Top + h0) - y;
@@ -323,10 +354,10 @@ void TBrelvixView::ClipLayerToBackground(TQkLayer& layer, TQkBitmap& bitmap, int
     const int32_t screenHeight = layer.ScreenRect.Bottom - layer.ScreenRect.Top;
     if (layer0Width < ScreenToBitmapX(x + width) && screenWidth > 0) {
         width = BitmapToScreenX(layer0Width) - x;
-        source.Width = static_cast<int32_t>(Trunc(double(bitmap.GetWidth()) / screenWidth * width));
+        source.Width = SaturateToInt32(int64_t{bitmap.GetWidth()} * width / screenWidth);
     }
     if (layer0Height < ScreenToBitmapY(y + height) && screenHeight > 0) {
         height = BitmapToScreenY(layer0Height) - y;
-        source.Height = static_cast<int32_t>(Trunc(double(bitmap.GetHeight()) / screenHeight * height));
+        source.Height = SaturateToInt32(int64_t{bitmap.GetHeight()} * height / screenHeight);
     }
 }

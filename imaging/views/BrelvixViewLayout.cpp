@@ -74,6 +74,9 @@ void TBrelvixView::RunLayout()
         }
     }
     geometry_.UpdateZoomedSize();
+    // A mouse point before the next paint converts by this layout.
+    geometry_.UpdateVisibleArea();
+    geometry_.UpdateCoordinateTables();
     if (HasParentWindow())
         Invalidate();
     if (navigator_ && navigator_->PaintLock() == 0) {

@@ -92,12 +92,26 @@ bool TBrelvixView::AnnounceSelectionPress()
     return !alive.expired() && FireBeforeSelectionChange();
 }
 
+// A shape drawn as an addition, or after shapes it was added to, joins
+// what the mask holds; otherwise it replaces it.
 void TBrelvixView::ApplyDragResult(bool add)
 {
-    if (!add)
-        selection_.Mask().Empty();
     FitSelectionMask();
-    ApplySelectionToMask();
+    selection_.AddLastShapeToMask(!add && !selection_.HasEarlierShape());
+}
+
+// The rectangle's grip stretches the whole mask with the rectangle; a
+// rectangle never filled into a mask is filled at its new size.
+void TBrelvixView::ApplyGripResult()
+{
+    const bool unfilled = selection_.Mask().IsEmpty();
+    FitSelectionMask();
+    if (unfilled) {
+        ApplySelectionToMask();
+        return;
+    }
+    selection_.StretchMask(drag_.BoundsAtPress, selection_.Bounds());
+    selection_.EndIfMaskEmpty();
 }
 
 TPoint TBrelvixView::ClampToLayerScreen(int32_t x, int32_t y)
@@ -429,7 +443,9 @@ bool TBrelvixView::ReleaseSelectionMode(TShiftState shift, int32_t x, int32_t y,
     }
     if (mi.Contains(miSelect)) {
         if (!click || drag_.Grip != 0 || moved) {
-            if (drag_.RectDrag || drag_.Grip != 0)
+            if (drag_.Grip != 0)
+                ApplyGripResult();
+            else if (drag_.RectDrag)
                 ApplyDragResult(add);
             drag_.RectDrag = false;
             drag_.Grip = 0;

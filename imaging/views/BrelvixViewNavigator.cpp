@@ -6,7 +6,6 @@
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/render/QkDrawing.h"
 #include "imaging/views/BrelvixView.h"
-#include "imaging/views/QkViewArithmetic.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/core/Types.h"
 #include "platform/gfx/Bitmap.h"
@@ -113,8 +112,8 @@ void TBrelvixView::NavigatorFrameMoved()
     navigatorBusy_ = true;
     const TScopeExit endBusy([this] { navigatorBusy_ = false; });
     const TBrelvixView& view = *navigator_;
-    SetViewXY(SaturateToInt32(Round(view.GetSelectionLeft() * ZoomX() / 100)),
-              SaturateToInt32(Round(view.GetSelectionTop() * ZoomY() / 100)));
+    // The frame's first column and row begin the view.
+    SetViewXY(geometry_.ZoomedStartX(view.GetSelectionLeft()), geometry_.ZoomedStartY(view.GetSelectionTop()));
 }
 
 // With the navigator's zoom position, the image point under the mouse

@@ -2,7 +2,7 @@
 // shading around a layer, the selection's fill or outer tint, the pixel grid
 // and the version banner.
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "imaging/core/QkSettings.h"
@@ -126,16 +126,16 @@ void TBrelvixView::DrawSelectionOverlay(TQkBitmap& bitmap)
 {
     if (!DrawSelectionOnBuffer || !selection_.Selected() || !SelectionVisible())
         return;
-    const TQkLayer& layer = Layer(currentLayer_);
-    const auto& [x, y, w, h] = layer.DrawRect;
-    const auto& [sx, sy, sw, sh] = layer.SourceRect;
-    const TRect source = Rect(sx, sy, sx + sw, sy + sh);
+    const TPoint at{CurrentLayer().DrawRect[0], CurrentLayer().DrawRect[1]};
+    const TQkMaskSampling sampling = SelectionSampling();
     if (SelectionOptions.Contains(qksoFilled))
-        selection_.Mask().DrawInverted(*bitmap.GetVclBitmap()->Canvas(), Rect(x, y, x + w, y + h), source);
+        selection_.Mask().DrawInverted(bitmap, at, sampling);
     if (SelectionOptions.Contains(qksoMarkOuter))
-        selection_.Mask().ShadeOutside(bitmap, TPoint{x, y}, OuterTintColor, OuterTintOpacity, source, w, h);
+        selection_.Mask().ShadeOutside(bitmap, at, OuterTintColor, OuterTintOpacity, sampling);
 }
 
+// The lines fall where the mouse passes from one of the current layer's
+// pixels to the next.
 void TBrelvixView::DrawPixelGrid(TQkBitmap& bitmap)
 {
     TQkLayer& layer = Layer(currentLayer_);
@@ -143,25 +143,31 @@ void TBrelvixView::DrawPixelGrid(TQkBitmap& bitmap)
     if (!ShowPixelGrid || !layer.IsVisible || (ZoomX() < GridMinZoom && ZoomY() < GridMinZoom) ||
         (image.GetWidth() == 1 && image.GetHeight() == 1))
         return;
-    const auto& [x, y, w, h] = layer.DrawRect;
-    const int32_t sw = layer.SourceRect[2];
-    const int32_t sh = layer.SourceRect[3];
-    if (sw <= 0 || sh <= 0)
+    const int32_t x = layer.DrawRect[0], y = layer.DrawRect[1], w = layer.DrawRect[2], h = layer.DrawRect[3];
+    if (w <= 0 || h <= 0 || layer.SourceRect[2] <= 0 || layer.SourceRect[3] <= 0)
         return;
     TCanvas& canvas = *bitmap.GetVclBitmap()->Canvas();
     canvas.Pen()->SetStyle(psSolid);
     canvas.Pen()->SetWidth(1);
     canvas.Pen()->SetMode(pmNot);
-    for (int32_t k = 0; k <= sw; ++k) {
-        const int32_t at = static_cast<int32_t>(Round(x + double(k) * w / sw));
-        canvas.MoveTo(at, y);
-        canvas.LineTo(at, y + h);
-    }
-    for (int32_t k = 0; k <= sh; ++k) {
-        const int32_t at = static_cast<int32_t>(Round(y + double(k) * h / sh));
-        canvas.MoveTo(x, at);
-        canvas.LineTo(x + w, at);
-    }
+    // Each boundary of the pixels shown from `start` over `length` screen
+    // pixels, the area's edges included.
+    const auto boundaries = [](int32_t start, int32_t length, auto toBitmap, auto toScreen, auto drawLine) {
+        for (int32_t c = toBitmap(start); c <= toBitmap(start + length - 1) + 1; ++c)
+            drawLine(std::clamp(toScreen(c), start, start + length));
+    };
+    boundaries(
+        x, w, [&](int32_t v) { return layer.ScreenToBitmapX(v); }, [&](int32_t c) { return layer.BitmapToScreenX(c); },
+        [&](int32_t at) {
+            canvas.MoveTo(at, y);
+            canvas.LineTo(at, y + h);
+        });
+    boundaries(
+        y, h, [&](int32_t v) { return layer.ScreenToBitmapY(v); }, [&](int32_t r) { return layer.BitmapToScreenY(r); },
+        [&](int32_t at) {
+            canvas.MoveTo(x, at);
+            canvas.LineTo(x + w, at);
+        });
     if (HighlightedCellX < 0 || HighlightedCellY < 0)
         return;
     TQkCanvas smooth(canvas, true, true);

@@ -82,8 +82,7 @@ void TBrelvixView::SetMouseInteract(TQkMouseInteract value)
     // A polygon left open by the old mode would go on growing in the new one.
     if (drag_.PolygonInProgress && !drag_.Lasso && mouseInteract_.Contains(miSelectPolygon)) {
         DropLastSelectionPoint();
-        selection_.Mask().Empty();
-        ApplySelectionToMask();
+        ApplyDragResult(false);
         drag_.PolygonInProgress = false;
     }
     const TQkMouseInteract reduced = ReduceInteract(value, mouseInteract_);

@@ -125,18 +125,28 @@ void TBrelvixView::DrawSelectionGrid(TCanvas& canvas, int32_t x1, int32_t y1, in
     }
 }
 
+TQkMaskSampling TBrelvixView::SelectionSampling()
+{
+    const TQkLayer& layer = CurrentLayer();
+    const auto& [x, y, w, h] = layer.DrawRect;
+    TQkMaskSampling sampling;
+    for (int32_t column = 0; column < w; ++column)
+        sampling.Columns.push_back(layer.ScreenToBitmapX(x + column));
+    for (int32_t row = 0; row < h; ++row)
+        sampling.Rows.push_back(layer.ScreenToBitmapY(y + row));
+    return sampling;
+}
+
 // A slow outline slows the animation down with it: the period becomes
 // five times the drawing time, never below the standard period.
 void TBrelvixView::DrawMaskOutline(TCanvas& canvas)
 {
     if (selectionDelayCount_ > 0)
         return;
-    const TQkLayer& layer = Layer(currentLayer_);
-    const auto& [x, y, w, h] = layer.DrawRect;
-    const auto& [sx, sy, sw, sh] = layer.SourceRect;
+    const auto& [x, y, w, h] = CurrentLayer().DrawRect;
     const uint32_t start = GetTickCount();
-    selection_.Mask().DrawOutline(canvas, {x, y}, nullptr, outline_.Color1, outline_.Color2,
-                                  Rect(sx, sy, sx + sw, sy + sh), w, h, outlinePhase_);
+    selection_.Mask().DrawOutline(canvas, {x, y}, nullptr, outline_.Color1, outline_.Color2, SelectionSampling(),
+                                  outlinePhase_);
     const uint32_t elapsed = GetTickCount() - start;
     if (selectionTimer_ && (Owner() || HasParentWindow()))
         selectionTimer_->SetInterval(std::max<uint32_t>(SelectionTimerMs, elapsed * 100 / 20));

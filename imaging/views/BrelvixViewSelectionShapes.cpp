@@ -7,6 +7,7 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/BrelvixView.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/Types.h"
 
 namespace {
@@ -129,33 +130,57 @@ void TBrelvixView::DragRectSelection(int32_t x, int32_t y, TShiftState shift)
 {
     if (!DragSurvivesAutoScroll())
         return;
-    TPoint corner{x, y};
-    if (SelectionShapeRatio == 0) {
-        // Centred on the mouse, exactly the fixed size.
-        const int32_t hx = RoundTo(SelectionFixedWidth * ZoomX() / 100) / 2;
-        const int32_t hy = RoundTo(SelectionFixedHeight * ZoomY() / 100) / 2;
-        drag_.PressClamped = {x - hx, y - hy};
-        corner = {x + hx, y + hy};
-    }
     const bool add = Adds(shift);
     if (add && GetSelectionPolygonCount() != drag_.CountAtPress)
         RemoveLastSubPolygon();
-    BuildRectSelection(drag_.PressClamped.X, drag_.PressClamped.Y, !SelectionOptions.Contains(qksoSizeable),
-                       Constrain(shift), add, corner.X, corner.Y);
+    if (SelectionShapeRatio == 0)
+        BuildFixedRectSelection(x, y, Constrain(shift), add);
+    else
+        BuildRectSelection(drag_.PressClamped.X, drag_.PressClamped.Y, !SelectionOptions.Contains(qksoSizeable),
+                           Constrain(shift), add, x, y);
     FireSelectionChanging();
+}
+
+// Centred on the image pixel under the mouse, exactly the fixed size in
+// image pixels at any zoom. Built in the layer's pixels: reduced, no view
+// pixel need show the pixel where it ends.
+void TBrelvixView::BuildFixedRectSelection(int32_t x, int32_t y, bool constrain, bool add)
+{
+    const TQkLayer& layer = CurrentLayer();
+    const int32_t column = ScreenToBitmapX(x), row = ScreenToBitmapY(y);
+    const int32_t hx = SelectionFixedWidth / 2, hy = SelectionFixedHeight / 2;
+    const TPoint first{layer.ImageToBitmapX(column - hx), layer.ImageToBitmapY(row - hy)};
+    const TPoint last{layer.ImageToBitmapX(column + hx), layer.ImageToBitmapY(row + hy)};
+    drag_.PressClamped = LayerBitmapToScreen(first);
+    const TQkSelectionBase base = SelectionBase;
+    SelectionBase = qksbBitmap;
+    const TScopeExit restore([&] { SelectionBase = base; });
+    BuildRectSelection(first.X, first.Y, !SelectionOptions.Contains(qksoSizeable), constrain, add, last.X, last.Y);
+}
+
+// The radii in image pixels of a circle dragged from `centre` to `mouse`,
+// kept round or at the shape's ratio as asked.
+TPoint TBrelvixView::CircleRadii(TPoint centre, TPoint mouse, bool constrain) const
+{
+    const int32_t dx = std::abs(centre.X - mouse.X);
+    const int32_t dy = std::abs(centre.Y - mouse.Y);
+    int32_t rx = dx;
+    int32_t ry = dy;
+    if (constrain && SelectionShapeRatio == -1) {
+        rx = ry = std::max(dx, dy);
+    } else if (SelectionShapeRatio > 0) {
+        rx = std::max(dx, dy);
+        ry = RoundTo(rx * SelectionShapeRatio);
+    }
+    return {static_cast<int32_t>(Trunc(rx * 100.0 / ZoomX())), static_cast<int32_t>(Trunc(ry * 100.0 / ZoomY()))};
 }
 
 void TBrelvixView::DragCircleSelection(int32_t x, int32_t y, TShiftState shift)
 {
     if (!DragSurvivesAutoScroll())
         return;
-    TPoint centre = drag_.PressClamped;
-    TPoint mouse{x, y};
-    if (SelectionShapeRatio == 0) {
-        centre = {x, y};
-        mouse = {x + RoundTo(SelectionFixedWidth * ZoomX() / 100) / 2,
-                 y + RoundTo(SelectionFixedHeight * ZoomY() / 100) / 2};
-    }
+    const bool fixed = SelectionShapeRatio == 0;
+    const TPoint centre = fixed ? TPoint{x, y} : drag_.PressClamped;
     if (Adds(shift)) {
         if (GetSelectionPolygonCount() != drag_.CountAtPress)
             RemoveLastSubPolygon();
@@ -163,18 +188,11 @@ void TBrelvixView::DragCircleSelection(int32_t x, int32_t y, TShiftState shift)
     } else {
         ClearSelectionPolygon();
     }
-    const int32_t dx = std::abs(centre.X - mouse.X);
-    const int32_t dy = std::abs(centre.Y - mouse.Y);
-    int32_t rx = dx;
-    int32_t ry = dy;
-    if (Constrain(shift) && SelectionShapeRatio == -1) {
-        rx = ry = std::max(dx, dy);
-    } else if (SelectionShapeRatio > 0) {
-        rx = std::max(dx, dy);
-        ry = RoundTo(rx * SelectionShapeRatio);
-    }
-    const auto radiusX = static_cast<double>(Trunc(rx * 100.0 / ZoomX()));
-    const auto radiusY = static_cast<double>(Trunc(ry * 100.0 / ZoomY()));
+    // A fixed circle is exactly its size in image pixels at any zoom.
+    const TPoint radii = fixed ? TPoint{SelectionFixedWidth / 2, SelectionFixedHeight / 2}
+                               : CircleRadii(centre, {x, y}, Constrain(shift));
+    const auto radiusX = static_cast<double>(radii.X);
+    const auto radiusY = static_cast<double>(radii.Y);
     const auto count =
         std::max<int32_t>(50, static_cast<int32_t>(Trunc(std::min(radiusX, radiusY) * 2 * std::numbers::pi)));
     const TPoint c = ToLayerBitmap(centre.X, centre.Y, false);

@@ -41,7 +41,7 @@ bool TBrelvixView::LoadSelectionFromStream(TStream& stream, int32_t mode)
     BeginUpdateLock();
     TQkBitmap& image = *GetImageBitmap();
     selection_.FitTaken(stored, mode, CurrentLayerOrigin(), image.GetWidth(), image.GetHeight());
-    selection_.EndTake();
+    selection_.EndIfMaskEmpty();
     EndUpdateLock();
     Update();
     return true;

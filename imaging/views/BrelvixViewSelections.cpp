@@ -120,29 +120,36 @@ void TBrelvixView::HideSelectionPolygon(bool repaint)
 
 // ---- Moving ----
 
-// The mask moves with the polygon, whatever made it: a rectangle may hold
-// a magic-wand region added to it, which its corners alone would lose.
+// The mask and the polygon move by one offset, whatever made them: a
+// rectangle may hold a magic-wand region added to it, which its corners
+// alone would lose, and a polygon's points may reach a row past its mask's.
 void TBrelvixView::OffsetSelection(int32_t dx, int32_t dy, bool cutBorders)
 {
-    selection_.Mask().Translate(dx, dy, cutBorders);
     if (dx == 0 && dy == 0)
         return;
     if (PaintLock() == 0)
         Repaint();
     TQkBitmap& image = *GetImageBitmap();
-    if (!selection_.LimitOffset(dx, dy, cutBorders, image.GetWidth(), image.GetHeight()))
+    if (!selection_.Move(dx, dy, cutBorders, image.GetWidth(), image.GetHeight()))
         return;
-    TranslateSelectionPolygon(dx, dy);
     // A navigator's darkening follows its frame; its picture stays.
     if (navigatorFlag_)
         Invalidate();
     DrawSelections(this, true);
 }
 
+// The moved mask is the selection; only points never filled into a mask
+// are filled at their new place.
 void TBrelvixView::ShiftSelection(int32_t dx, int32_t dy)
 {
+    const bool unfilled = selection_.Mask().IsEmpty();
     OffsetSelection(dx, dy, SelectionOptions.Contains(qksoCutBorders));
-    ApplySelectionToMask();
+    if (unfilled) {
+        FitSelectionMask();
+        ApplySelectionToMask();
+    } else {
+        selection_.EndIfMaskEmpty();
+    }
 }
 
 // ---- The magic wand ----
@@ -179,10 +186,7 @@ void TBrelvixView::WandTraceOutline(int32_t x, int32_t y, bool add)
         ClampToImage(p.X, p.Y);
         AddPolygonPoint(p.X, p.Y);
     }
-    if (!add)
-        selection_.Mask().Empty();
-    FitSelectionMask();
-    ApplySelectionToMask();
+    ApplyDragResult(add);
     ShowSelectionPolygon(true);
 }
 
@@ -248,10 +252,7 @@ void TBrelvixView::EndPolygonSelection(bool keepMask, bool dropLastPoint)
         return;
     if (dropLastPoint)
         DropLastSelectionPoint();
-    if (!keepMask || !ShiftAddsSelection)
-        selection_.Mask().Empty();
-    FitSelectionMask();
-    ApplySelectionToMask();
+    ApplyDragResult(keepMask && ShiftAddsSelection);
     UpdateReason = qkurSelection;
     const std::weak_ptr<bool> alive = alive_;
     Update();

@@ -135,6 +135,9 @@ void TBrelvixView::SetViewXY(int32_t x, int32_t y)
     TakeClientSizes();
     if (!geometry_.SetViewXY(x, y))
         return;
+    // A mouse point before the next paint converts at the new origin.
+    geometry_.UpdateVisibleArea();
+    geometry_.UpdateCoordinateTables();
     if (DelayZoomFilter && ZoomFilter != rfNone && (ZoomX() != 100 || ZoomY() != 100))
         zoomFilterDelayCount_ = ZoomFilterDelay;
     ArmDelays();

@@ -1,12 +1,17 @@
 #pragma once
 // Arithmetic shared by the views' coordinate code.
 
-#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
-// A rounded or truncated result narrowed to 32 bits, saturating instead of
-// wrapping (the rounding helpers answer INT64_MIN for NaN).
-inline int32_t SaturateToInt32(int64_t value)
+#include "imaging/core/support/QkAxisScale.h"
+#include "platform/core/Types.h"
+
+// ScaleAlongAxis for a zoom in percent, `from` percent over `to` percent:
+// the product is exact and the one division rounds correctly, so a whole
+// quotient comes out whole.
+inline int64_t ScaleAlongZoom(int64_t position, double from, double to)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    const double exact = static_cast<double>(position) * to / from;
+    return Trunc(to <= from ? std::floor(exact) : std::ceil(exact));
 }

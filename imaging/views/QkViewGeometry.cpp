@@ -194,24 +194,14 @@ void TQkViewGeometry::BuildAxis(TAxisTables& axis, double zoom, int32_t zoomed, 
     axis.BitmapCount = SaturateToInt32(Trunc(displayed * 100 / zoom)) + 2;
     const int32_t screenLast = zoomed + displayed;
     const int32_t bitmapLast = SaturateToInt32(Trunc((screenLast + 1) * 100 / zoom));
-    axis.ScreenToBitmap.assign(static_cast<size_t>(screenLast) + 2, 0);
-    axis.BitmapToScreen.assign(static_cast<size_t>(bitmapLast) + 2, 0);
+    axis.ScreenToBitmap.resize(static_cast<size_t>(screenLast) + 2);
+    axis.BitmapToScreen.resize(static_cast<size_t>(bitmapLast) + 2);
+    // The tables hold the mapping the arithmetic gives beyond them.
     const int32_t lastColumn = std::max(imageSize - 1, 0);
-    // Walking downward leaves the first column of each run in the table
-    // that maps many entries to one.
-    if (zoom > 100) {
-        for (int32_t c = screenLast; c >= 0; --c) {
-            const int32_t b = SaturateToInt32(Trunc(c * 100 / zoom));
-            axis.BitmapToScreen[b] = c;
-            axis.ScreenToBitmap[c] = std::min(b, lastColumn);
-        }
-    } else {
-        for (int32_t b = bitmapLast; b >= 0; --b) {
-            const int32_t c = SaturateToInt32(Trunc(b * zoom / 100));
-            axis.BitmapToScreen[b] = c;
-            axis.ScreenToBitmap[c] = std::min(b, lastColumn);
-        }
-    }
+    for (size_t c = 0; c < axis.ScreenToBitmap.size(); ++c)
+        axis.ScreenToBitmap[c] = std::min(ZoomedToImage(static_cast<int64_t>(c), zoom), lastColumn);
+    for (size_t b = 0; b < axis.BitmapToScreen.size(); ++b)
+        axis.BitmapToScreen[b] = ImageToZoomed(static_cast<int64_t>(b), zoom);
 }
 
 void TQkViewGeometry::UpdateCoordinateTables()
@@ -261,8 +251,25 @@ int32_t TQkViewGeometry::Snap(const TAxisTables& axis, int32_t c, int32_t zoomed
 int32_t TQkViewGeometry::SnapViewX(int32_t c) const { return Snap(x_, c, zoomedWidth_); }
 int32_t TQkViewGeometry::SnapViewY(int32_t r) const { return Snap(y_, r, zoomedHeight_); }
 
+int32_t TQkViewGeometry::ZoomedToImage(int64_t zoomedColumn, double zoom)
+{
+    return SaturateToInt32(ScaleAlongZoom(zoomedColumn, zoom, 100));
+}
+
+int32_t TQkViewGeometry::ImageToZoomed(int64_t column, double zoom)
+{
+    return SaturateToInt32(ScaleAlongZoom(column, 100, zoom));
+}
+
+// The zoomed column shown at the view's first displayed pixel: the one the
+// table windows start at, or without tables the snapped origin.
+int32_t TQkViewGeometry::ShownOrigin(const TAxisTables& axis, int32_t viewOrigin, int32_t zoomed)
+{
+    return axis.Count > 0 ? axis.SnappedOrigin : Snap(axis, viewOrigin, zoomed);
+}
+
 int32_t TQkViewGeometry::ScreenToBitmap(const TAxisTables& axis, int32_t v, int32_t offset, double zoom,
-                                        int32_t visible)
+                                        int32_t viewOrigin, int32_t zoomed)
 {
     const int64_t d = static_cast<int64_t>(v) - offset;
     if (d >= 0 && d < axis.Count) {
@@ -270,12 +277,18 @@ int32_t TQkViewGeometry::ScreenToBitmap(const TAxisTables& axis, int32_t v, int3
         if (entry < axis.ScreenToBitmap.size())
             return axis.ScreenToBitmap[entry];
     }
-    return SaturateToInt32(Trunc(d * 100 / zoom + visible));
+    return ZoomedToImage(d + ShownOrigin(axis, viewOrigin, zoomed), zoom);
 }
 
-int32_t TQkViewGeometry::ScreenToBitmapX(int32_t x) const { return ScreenToBitmap(x_, x, offsetX_, zoomX_, visibleX_); }
+int32_t TQkViewGeometry::ScreenToBitmapX(int32_t x) const
+{
+    return ScreenToBitmap(x_, x, offsetX_, zoomX_, viewX_, zoomedWidth_);
+}
 
-int32_t TQkViewGeometry::ScreenToBitmapY(int32_t y) const { return ScreenToBitmap(y_, y, offsetY_, zoomY_, visibleY_); }
+int32_t TQkViewGeometry::ScreenToBitmapY(int32_t y) const
+{
+    return ScreenToBitmap(y_, y, offsetY_, zoomY_, viewY_, zoomedHeight_);
+}
 
 int32_t TQkViewGeometry::BitmapToScreen(const TAxisTables& axis, int32_t b, int32_t offset, double zoom,
                                         int32_t viewOrigin, int32_t zoomed)
@@ -286,9 +299,7 @@ int32_t TQkViewGeometry::BitmapToScreen(const TAxisTables& axis, int32_t b, int3
         if (entry < axis.BitmapToScreen.size())
             return axis.BitmapToScreen[entry] - axis.SnappedOrigin + offset;
     }
-    const int32_t snapped = Snap(axis, viewOrigin, zoomed);
-    const int64_t snappedColumn = Round(snapped * 100 / zoom);
-    return SaturateToInt32(Round((b - snappedColumn) * zoom / 100 + offset));
+    return SaturateToInt32(int64_t{ImageToZoomed(b, zoom)} - ShownOrigin(axis, viewOrigin, zoomed) + offset);
 }
 
 int32_t TQkViewGeometry::BitmapToScreenX(int32_t column) const
@@ -300,6 +311,10 @@ int32_t TQkViewGeometry::BitmapToScreenY(int32_t row) const
 {
     return BitmapToScreen(y_, row, offsetY_, zoomY_, viewY_, zoomedHeight_);
 }
+
+int32_t TQkViewGeometry::ZoomedStartX(int32_t column) const { return ImageToZoomed(column, zoomX_); }
+
+int32_t TQkViewGeometry::ZoomedStartY(int32_t row) const { return ImageToZoomed(row, zoomY_); }
 
 double GetAutoZoom(int32_t imageW, int32_t imageH, int32_t availW, int32_t availH, bool stretch, bool shrink)
 {

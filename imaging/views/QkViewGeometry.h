@@ -85,9 +85,13 @@ public:
     // View coordinate to image column or row; may lie outside the image.
     int32_t ScreenToBitmapX(int32_t x) const;
     int32_t ScreenToBitmapY(int32_t y) const;
-    // Image column or row to view coordinate.
+    // Image column or row to view coordinate. Each way is exact at every
+    // whole zoom, and a column taken to the view and back is itself.
     int32_t BitmapToScreenX(int32_t column) const;
     int32_t BitmapToScreenY(int32_t row) const;
+    // The zoomed column or row where an image column or row begins.
+    int32_t ZoomedStartX(int32_t column) const;
+    int32_t ZoomedStartY(int32_t row) const;
 
     // Entries the tables translate without arithmetic.
     int32_t XCount() const { return x_.Count; }
@@ -126,7 +130,13 @@ private:
     static void BuildAxis(TAxisTables& axis, double zoom, int32_t zoomed, int32_t displayed, int32_t imageSize);
     static int32_t Snap(const TAxisTables& axis, int32_t c, int32_t zoomed);
     static void PositionWindows(TAxisTables& axis, int32_t snapped);
-    static int32_t ScreenToBitmap(const TAxisTables& axis, int32_t v, int32_t offset, double zoom, int32_t visible);
+    // The one mapping between zoomed and image columns that the tables hold
+    // and the arithmetic beyond them gives.
+    static int32_t ZoomedToImage(int64_t zoomedColumn, double zoom);
+    static int32_t ImageToZoomed(int64_t column, double zoom);
+    static int32_t ShownOrigin(const TAxisTables& axis, int32_t viewOrigin, int32_t zoomed);
+    static int32_t ScreenToBitmap(const TAxisTables& axis, int32_t v, int32_t offset, double zoom, int32_t viewOrigin,
+                                  int32_t zoomed);
     static int32_t BitmapToScreen(const TAxisTables& axis, int32_t b, int32_t offset, double zoom, int32_t viewOrigin,
                                   int32_t zoomed);
     static int32_t ZoomKeepingCentre(int32_t origin, int32_t viewSize, int32_t offset, double oldZoom, double newZoom);

@@ -1,12 +1,14 @@
-// The selection's storage is a stream: saved for undo and to carry a
-// selection from one layer to another. Every number is little-endian; a
-// stream that does not hold a whole, possible record is refused before
-// anything changes.
+// The view's selection: its mask, which is what is selected, and the
+// polygons drawn into it. Its storage is a stream: saved for undo and to
+// carry a selection from one layer to another. Every number is
+// little-endian; a stream that does not hold a whole, possible record is
+// refused before anything changes.
 
 #include "imaging/views/QkViewSelection.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "imaging/views/QkViewArithmetic.h"
 #include "imaging/views/layers/QkLayerBytes.h"
@@ -46,6 +48,57 @@ void ClampToSize(int32_t& x, int32_t& y, int32_t width, int32_t height)
     y = std::clamp(y, 0, height);
 }
 
+// A box (right and bottom one past) moved by (dx, dy): without cutting it
+// stays inside the image, with cutting it only may not leave it wholly.
+// False when it cannot be brought inside.
+bool LimitBoxOffset(const TRect& b, int32_t& dx, int32_t& dy, bool cutBorders, int32_t width, int32_t height)
+{
+    const auto left = [&] { return int64_t{b.Left} + dx; };
+    const auto top = [&] { return int64_t{b.Top} + dy; };
+    const auto right = [&] { return int64_t{b.Right} + dx; };
+    const auto bottom = [&] { return int64_t{b.Bottom} + dy; };
+    if (cutBorders && left() < width && top() < height && right() > 0 && bottom() > 0)
+        return true;
+    if (left() < 0)
+        dx = -b.Left;
+    if (top() < 0)
+        dy = -b.Top;
+    if (right() > width)
+        dx = width - b.Right;
+    if (bottom() > height)
+        dy = height - b.Bottom;
+    return left() >= 0 && top() >= 0 && right() <= width && bottom() <= height;
+}
+
+bool BoxInside(const TRect& b, int32_t width, int32_t height)
+{
+    return b.Left >= 0 && b.Top >= 0 && b.Right <= width && b.Bottom <= height;
+}
+
+// The mask's selected pixels as a box with right and bottom one past.
+TRect MaskBox(const TQkMask& mask) { return Rect(mask.Left(), mask.Top(), mask.Right() + 1, mask.Bottom() + 1); }
+
+// For each of `size` columns (or rows), the one a stretch of the run
+// [fromStart, fromStart + fromSize) onto [toStart, toStart + toSize) brings
+// there. The stretch goes on beyond the runs at the same scale.
+std::vector<int32_t> StretchSources(int32_t size, int32_t fromStart, int32_t fromSize, int32_t toStart, int32_t toSize)
+{
+    std::vector<int32_t> sources(static_cast<size_t>(std::max(size, 0)));
+    for (int32_t i = 0; i < size; ++i)
+        sources[static_cast<size_t>(i)] =
+            SaturateToInt32(fromStart + ScaleAlongAxis(int64_t{i} - toStart, toSize, fromSize));
+    return sources;
+}
+
+// The first and one past the last index whose source lies in first..last;
+// the sources never fall as the index grows.
+std::pair<int32_t, int32_t> IndexesFrom(const std::vector<int32_t>& sources, int32_t first, int32_t last)
+{
+    const auto begin = std::lower_bound(sources.begin(), sources.end(), first);
+    const auto end = std::upper_bound(begin, sources.end(), last);
+    return {static_cast<int32_t>(begin - sources.begin()), static_cast<int32_t>(end - sources.begin())};
+}
+
 } // namespace
 
 // ---- The polygons ----
@@ -73,9 +126,45 @@ void TQkViewSelection::ApplyToMask()
 {
     mask_.DrawPolygons(1, points_.data(), PointCount());
     mask_.UpdateBounds();
-    selected_ = !mask_.IsEmpty();
-    if (!selected_)
-        points_.clear();
+    EndIfMaskEmpty();
+}
+
+void TQkViewSelection::AddLastShapeToMask(bool replace)
+{
+    if (replace)
+        mask_.Empty();
+    const auto afterSeparator = std::find_if(points_.rbegin(), points_.rend(), IsMaskPolygonSeparator).base();
+    const auto first = static_cast<int32_t>(afterSeparator - points_.begin());
+    mask_.DrawPolygons(1, points_.data() + first, PointCount() - first);
+    mask_.UpdateBounds();
+    EndIfMaskEmpty();
+}
+
+bool TQkViewSelection::HasEarlierShape() const
+{
+    return std::any_of(points_.begin(), points_.end(), IsMaskPolygonSeparator);
+}
+
+void TQkViewSelection::StretchMask(const TRect& from, const TRect& to)
+{
+    if (from == to)
+        return;
+    TQkMask stretched;
+    stretched.AllocateBits(mask_.Width(), mask_.Height(), mask_.BitsPerPixel() == 8 ? 8 : 1);
+    if (!mask_.IsEmpty() && from.Width() > 0 && from.Height() > 0 && to.Width() > 0 && to.Height() > 0) {
+        const std::vector<int32_t> columns =
+            StretchSources(mask_.Width(), from.Left, from.Width(), to.Left, to.Width());
+        const std::vector<int32_t> rows = StretchSources(mask_.Height(), from.Top, from.Height(), to.Top, to.Height());
+        const auto [firstColumn, endColumn] = IndexesFrom(columns, mask_.Left(), mask_.Right());
+        const auto [firstRow, endRow] = IndexesFrom(rows, mask_.Top(), mask_.Bottom());
+        for (int32_t y = firstRow; y < endRow; ++y)
+            for (int32_t x = firstColumn; x < endColumn; ++x)
+                if (const int32_t value = mask_.GetPixel(columns[size_t(x)], rows[size_t(y)]))
+                    stretched.SetPixel(x, y, value);
+    }
+    mask_.Swap(stretched);
+    mask_.UpdateBounds();
+    mask_.UpdateFullFlag();
 }
 
 void TQkViewSelection::Clear()
@@ -176,18 +265,20 @@ bool TQkViewSelection::IsRectangle() const
 
 bool TQkViewSelection::LimitOffset(int32_t& dx, int32_t& dy, bool cutBorders, int32_t width, int32_t height) const
 {
-    const TRect& b = bounds_;
-    if (cutBorders && b.Left + dx < width && b.Top + dy < height && b.Right + dx > 0 && b.Bottom + dy > 0)
-        return true;
-    if (b.Left + dx < 0)
-        dx = -b.Left;
-    if (b.Top + dy < 0)
-        dy = -b.Top;
-    if (b.Right + dx > width)
-        dx = width - b.Right;
-    if (b.Bottom + dy > height)
-        dy = height - b.Bottom;
-    return b.Left + dx >= 0 && b.Top + dy >= 0 && b.Right + dx <= width && b.Bottom + dy <= height;
+    return LimitBoxOffset(bounds_, dx, dy, cutBorders, width, height);
+}
+
+bool TQkViewSelection::Move(int32_t& dx, int32_t& dy, bool cutBorders, int32_t width, int32_t height)
+{
+    if (!points_.empty() && BoxInside(bounds_, width, height) && !LimitOffset(dx, dy, cutBorders, width, height))
+        return false;
+    if (!mask_.IsEmpty() && !LimitBoxOffset(MaskBox(mask_), dx, dy, cutBorders, width, height))
+        return false;
+    if (dx == 0 && dy == 0)
+        return false;
+    mask_.Translate(dx, dy, cutBorders);
+    Translate(dx, dy, width, height);
+    return true;
 }
 
 void TQkViewSelection::ShiftInside(int32_t width, int32_t height)
@@ -307,7 +398,7 @@ void TQkViewSelection::FitTaken(const TStored& stored, int32_t mode, TPoint laye
     mask_.UpdateBounds();
 }
 
-void TQkViewSelection::EndTake()
+void TQkViewSelection::EndIfMaskEmpty()
 {
     selected_ = !mask_.IsEmpty();
     if (!selected_) {
@@ -339,7 +430,5 @@ void TQkViewSelection::MoveMaskOntoLayer(TPoint from, TPoint layerOrigin, int32_
                 moved.SetPixel(int32_t(tx), int32_t(ty), stored.GetPixel(x, y));
         }
     }
-    mask_.AllocateBits(width, height, bits);
-    for (int32_t y = 0; y < height && width > 0; ++y)
-        std::memcpy(mask_.GetScanline(y), moved.GetScanline(y), size_t(moved.RowLen()));
+    mask_.Swap(moved);
 }

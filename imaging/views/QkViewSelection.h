@@ -47,6 +47,19 @@ public:
     void SetPolygon(std::vector<TPoint> points);
     // Fills the polygons into the mask; an empty result ends the selection.
     void ApplyToMask();
+    // Fills the shape drawn last (the polygon after the last separator) into
+    // the mask, which first holds nothing else with `replace`. What the mask
+    // held is kept as it is, never drawn again from the points: they hold
+    // neither a magic wand's region nor what was taken away from it. An
+    // empty result ends the selection.
+    void AddLastShapeToMask(bool replace);
+    // Whether a shape was drawn before the last one.
+    bool HasEarlierShape() const;
+    // The mask stretched as a grip stretched the rectangle from `from` to
+    // `to` (right and bottom one past): each pixel takes the value of the
+    // pixel the stretch brings there, so what the mask holds beside the
+    // rectangle, or took away from it, is stretched with it.
+    void StretchMask(const TRect& from, const TRect& to);
     // Nothing selected, no polygon, an empty mask.
     void Clear();
     void ClearPolygon();
@@ -67,6 +80,12 @@ public:
     // it, only a move that would take them wholly outside is limited. False
     // when the bounds cannot be brought inside.
     bool LimitOffset(int32_t& dx, int32_t& dy, bool cutBorders, int32_t width, int32_t height) const;
+    // Moves the mask and the points by one offset, limited so that neither
+    // the mask's pixels nor the points' bounds leave the image (with
+    // cutting, leave it wholly); the mask cuts what passes the edge. Points
+    // drawn past the edge before do not limit the move: they are kept
+    // inside as they move. False when nothing moves.
+    bool Move(int32_t& dx, int32_t& dy, bool cutBorders, int32_t width, int32_t height);
     // A selection past the right or bottom edge moves back so that its far
     // edge is the last column or row.
     void ShiftInside(int32_t width, int32_t height);
@@ -88,7 +107,7 @@ public:
     // inside the image (mode 1) or cut to it.
     void FitTaken(const TStored& stored, int32_t mode, TPoint layerOrigin, int32_t width, int32_t height);
     // Selected while the mask holds a pixel; otherwise no polygon either.
-    void EndTake();
+    void EndIfMaskEmpty();
     void Push(std::unique_ptr<TMemoryStream> stream) { saved_.push_back(std::move(stream)); }
     // The newest saved record, or nullptr.
     TMemoryStream* Top() const { return saved_.empty() ? nullptr : saved_.back().get(); }

@@ -1,20 +1,13 @@
 #pragma once
 // Where a rendered rectangle lands: the source and destination rectangles
-// cut to both bitmaps, the clipped destination area, the 14-bit fixed-point
-// steps and the column and row maps from destination to source pixels.
+// cut to both bitmaps, the clipped destination area and the column and row
+// maps from destination to source pixels.
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "platform/gfx/Geometry.h"
-
-// 16,384 is one source pixel per destination pixel.
-constexpr int32_t RenderUnitStep = 16384;
-
-// The fixed-point step of sourceSize source pixels drawn over destSize
-// destination pixels, cut towards zero.
-int32_t RenderStep(int32_t sourceSize, int32_t destSize);
 
 struct TQkRenderRect {
     int32_t X = 0;
@@ -27,11 +20,11 @@ struct TQkRenderArea {
     // Both rectangles cut to their bitmaps.
     TQkRenderRect Destination;
     TQkRenderRect Source;
-    // Source pixels per destination pixel, from the rectangles as asked.
-    double RatioX = 0;
-    double RatioY = 0;
-    int32_t StepX = 0;
-    int32_t StepY = 0;
+    // The rectangles as asked: the maps run from their corners, so that a
+    // pixel shows the same source pixel however much of the rectangle is
+    // cut away.
+    TQkRenderRect AskedDestination;
+    TQkRenderRect AskedSource;
     // The destination pixels drawn, inclusive.
     int32_t FirstColumn = 0;
     int32_t LastColumn = -1;
@@ -50,6 +43,23 @@ struct TQkRenderArea {
 std::optional<TQkRenderArea> PlanRenderArea(int32_t destWidth, int32_t destHeight, int32_t sourceWidth,
                                             int32_t sourceHeight, TQkRenderRect destination, TQkRenderRect source,
                                             const TRect* clip);
+
+// One axis of a rectangle pair: the destination's start and size and the
+// source's start and size drawn over them.
+struct TQkRenderAxis {
+    int32_t Start = 0;
+    int32_t Size = 0;
+    int32_t SourceStart = 0;
+    int32_t SourceSize = 0;
+};
+
+// The source pixel of every destination pixel first..last along `axis`,
+// limited to a source of sourceLimit pixels. The spans scale by
+// ScaleAlongAxis from their starts, in whole numbers: enlarged by a whole
+// factor, every source pixel is drawn that many times from its first
+// destination pixel on.
+void BuildAxisMap(int32_t first, int32_t last, const TQkRenderAxis& axis, int32_t sourceLimit,
+                  std::vector<int32_t>& map);
 
 // The source column of every destination column FirstColumn..LastColumn,
 // and the source row of every destination row FirstRow..LastRow.

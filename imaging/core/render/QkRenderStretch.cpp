@@ -23,20 +23,6 @@ struct TStretchMaps {
     bool RowPieces = false;
 };
 
-// Source positions from the unclipped start: start + ((i - destStart) * step) shr 14,
-// limited to the source, since the rectangle may reach beyond it.
-std::vector<int32_t> BuildMap(int32_t first, int32_t last, int32_t destStart, int32_t sourceStart, int32_t step,
-                              int32_t sourceSize)
-{
-    std::vector<int32_t> map;
-    map.reserve(size_t(last - first + 1));
-    for (int64_t i = first; i <= last; ++i) {
-        const int64_t position = sourceStart + (((i - destStart) * step) >> 14);
-        map.push_back(static_cast<int32_t>(std::clamp<int64_t>(position, 0, sourceSize - 1)));
-    }
-    return map;
-}
-
 bool PlanStretch(TQkBitmap& source, TQkBitmap& destination, const TQkRenderRect& to, const TQkRenderRect& from,
                  TStretchMaps& maps)
 {
@@ -50,13 +36,15 @@ bool PlanStretch(TQkBitmap& source, TQkBitmap& destination, const TQkRenderRect&
     maps.FirstRow = std::max(to.Y, 0);
     if (maps.FirstColumn > lastColumn || maps.FirstRow > lastRow)
         return false;
-    const int32_t stepX = RenderStep(from.Width, to.Width);
-    const int32_t stepY = RenderStep(from.Height, to.Height);
-    maps.Columns = BuildMap(maps.FirstColumn, int32_t(lastColumn), to.X, from.X, stepX, source.GetWidth());
-    maps.Rows = BuildMap(maps.FirstRow, int32_t(lastRow), to.Y, from.Y, stepY, source.GetHeight());
+    // From the unclipped corners, limited to the source, since the
+    // rectangle may reach beyond it.
+    BuildAxisMap(maps.FirstColumn, int32_t(lastColumn), {to.X, to.Width, from.X, from.Width}, source.GetWidth(),
+                 maps.Columns);
+    BuildAxisMap(maps.FirstRow, int32_t(lastRow), {to.Y, to.Height, from.Y, from.Height}, source.GetHeight(),
+                 maps.Rows);
     const int64_t firstSourceColumn = int64_t{from.X} + maps.FirstColumn - to.X;
     const int64_t lastSourceColumn = int64_t{from.X} + lastColumn - to.X;
-    maps.RowPieces = stepX == RenderUnitStep && stepY == RenderUnitStep && firstSourceColumn >= 0 &&
+    maps.RowPieces = from.Width == to.Width && from.Height == to.Height && firstSourceColumn >= 0 &&
         lastSourceColumn < source.GetWidth();
     return true;
 }

@@ -163,6 +163,24 @@ void TQkMask::Resize(int32_t newWidth, int32_t newHeight)
     }
 }
 
+void TQkMask::Swap(TQkMask& other) noexcept
+{
+    std::swap(plane_, other.plane_);
+    std::swap(FWidth, other.FWidth);
+    std::swap(FHeight, other.FHeight);
+    std::swap(FBitsPerPixel, other.FBitsPerPixel);
+    std::swap(FRowLen, other.FRowLen);
+    std::swap(FLeft, other.FLeft);
+    std::swap(FTop, other.FTop);
+    std::swap(FRight, other.FRight);
+    std::swap(FBottom, other.FBottom);
+    std::swap(FFull, other.FFull);
+    // Each plane is new to the mask that now holds it: its scaled copy is
+    // sampled again.
+    ++FPlaneVersion;
+    ++other.FPlaneVersion;
+}
+
 uint8_t* TQkMask::GetScanline(int32_t y)
 {
     // Writable access may change the plane: the scaled copy is rebuilt.

@@ -19,6 +19,20 @@ class TQkBitmap;
 constexpr int32_t MaskPolygonSeparator = 0xFFFFF;
 inline bool IsMaskPolygonSeparator(const TPoint& point) { return point.X == MaskPolygonSeparator; }
 
+// Which plane pixel each screen pixel of an area shows the plane in: the
+// plane column of every screen column from the area's left and the plane
+// row of every screen row from its top, neither ever falling. The caller
+// maps them as it maps the mouse, so that what is drawn under a screen
+// pixel is what a click there picks. They may lie outside the plane.
+struct TQkMaskSampling {
+    std::vector<int32_t> Columns;
+    std::vector<int32_t> Rows;
+
+    int32_t Width() const { return static_cast<int32_t>(Columns.size()); }
+    int32_t Height() const { return static_cast<int32_t>(Rows.size()); }
+    bool operator==(const TQkMaskSampling&) const = default;
+};
+
 class TQkMask : public TObject {
 public:
     static constexpr int32_t EmptyBoxLeft = 2147483647;
@@ -40,6 +54,9 @@ public:
     void AllocateBits(int32_t width, int32_t height, int32_t bitsPerPixel);
     // Keeps the content anchored at the top-left.
     void Resize(int32_t newWidth, int32_t newHeight);
+    // Trades planes, sizes and boxes with `other`: a mask worked out aside
+    // takes the place of this one whole, or not at all.
+    void Swap(TQkMask& other) noexcept;
 
     void SetPixel(int32_t x, int32_t y, int32_t value);
     int32_t GetPixel(int32_t x, int32_t y) const;
@@ -66,25 +83,25 @@ public:
     // limited so the box stays whole, and the limited move is returned.
     void Translate(int32_t& dx, int32_t& dy, bool clip);
 
-    // Inverts the canvas where a 1-bit plane is set: the plane's source
-    // rectangle stretched onto the destination rectangle. Nothing for an
-    // 8-bit plane or an empty box.
-    void DrawInverted(TCanvas& canvas, const TRect& destination, const TRect& source);
+    // Inverts a qk24RGB view bitmap, in which the plane is shown at
+    // `position` as `sampling` has it, where a 1-bit plane is set. Nothing
+    // for an 8-bit plane or an empty box; pixels beyond the bitmap are left
+    // out.
+    void DrawInverted(TQkBitmap& view, TPoint position, const TQkMaskSampling& sampling);
 
     // The selection's dashed outline at `origin` on the canvas, for the
-    // plane rectangle `visible` shown at screenWidth x screenHeight. Dashes
-    // are runs of four pixels in `first` and `second`; a phase moved by 4
-    // swaps them. `outline`, when given, receives the screen rectangle
-    // (right and bottom exclusive) the outline can touch. Nothing for an
-    // empty box or a screen size below 1.
-    void DrawOutline(TCanvas& canvas, TPoint origin, TRect* outline, TColor first, TColor second, const TRect& visible,
-                     int32_t screenWidth, int32_t screenHeight, int32_t phase);
+    // plane shown as `sampling` has it. Dashes are runs of four pixels in
+    // `first` and `second`; a phase moved by 4 swaps them. `outline`, when
+    // given, receives the screen rectangle (right and bottom exclusive) the
+    // outline can touch. Nothing for an empty box or an empty sampling.
+    void DrawOutline(TCanvas& canvas, TPoint origin, TRect* outline, TColor first, TColor second,
+                     const TQkMaskSampling& sampling, int32_t phase);
     // Tints the unselected part of a qk24RGB view bitmap in which the plane
-    // rectangle `visible` is shown at `position` with the screen size given:
-    // opacity -1 lays a gray (97) checkerboard, 0..255 blends `colour` in.
-    // Pixels beyond the view bitmap are left out.
-    void ShadeOutside(TQkBitmap& view, TPoint position, TColor colour, int32_t opacity, const TRect& visible,
-                      int32_t screenWidth, int32_t screenHeight);
+    // is shown at `position` as `sampling` has it: opacity -1 lays a gray
+    // (97) checkerboard, 0..255 blends `colour` in. Pixels beyond the view
+    // bitmap are left out.
+    void ShadeOutside(TQkBitmap& view, TPoint position, TColor colour, int32_t opacity,
+                      const TQkMaskSampling& sampling);
 
     // Copies the selected pixels of the box from `source` into
     // `destination` (1-bit: replaced; 8-bit: levels and channels blended by
@@ -96,18 +113,13 @@ public:
                                bool destinationHoldsBox);
 
 private:
-    // The plane sampled nearest-neighbour at the screen size (1 = selected);
-    // only the box's area is sampled and stored. Kept while the plane, its box, the
-    // visible rectangle and the screen size stay the same.
+    // The plane sampled at the screen pixels (1 = selected); only the box's
+    // area is sampled and stored. Kept while the plane, its box and the
+    // sampling stay the same.
     struct TScaledPlane {
-        int32_t Width = 0;
-        int32_t Height = 0;
-        TRect Visible;
+        TQkMaskSampling Sampling;
         TRect Box;
         uint64_t PlaneVersion = 0;
-        // Screen-to-plane steps with 14 fractional bits.
-        int64_t StepX = 0;
-        int64_t StepY = 0;
         // The box's screen columns and rows, inclusive; empty when first > last.
         int32_t FirstColumn = 0;
         int32_t LastColumn = -1;
@@ -115,8 +127,14 @@ private:
         int32_t LastRow = -1;
         std::vector<uint8_t> Values;
 
-        int32_t PlaneX(int32_t column) const { return Visible.Left + static_cast<int32_t>((column * StepX) >> 14); }
-        int32_t PlaneY(int32_t row) const { return Visible.Top + static_cast<int32_t>((row * StepY) >> 14); }
+        int32_t PlaneX(int32_t column) const { return Sampling.Columns[static_cast<size_t>(column)]; }
+        int32_t PlaneY(int32_t row) const { return Sampling.Rows[static_cast<size_t>(row)]; }
+        // The plane's part shown, right and bottom exclusive.
+        TRect Visible() const
+        {
+            return Rect(Sampling.Columns.front(), Sampling.Rows.front(), Sampling.Columns.back() + 1,
+                        Sampling.Rows.back() + 1);
+        }
         // False outside the box's area, which is not sampled.
         bool IsSet(int32_t column, int32_t row) const
         {
@@ -129,7 +147,7 @@ private:
         bool HasArea() const { return FirstColumn <= LastColumn && FirstRow <= LastRow; }
     };
 
-    const TScaledPlane& ScaledPlane(const TRect& visible, int32_t width, int32_t height);
+    const TScaledPlane& ScaledPlane(const TQkMaskSampling& sampling);
     void SampleScaledPlane(TScaledPlane& scaled) const;
     bool IsOutlinePixel(const TScaledPlane& scaled, int32_t column, int32_t row) const;
     bool OutlineRunsDown(const TScaledPlane& scaled, int32_t column, int32_t row) const;

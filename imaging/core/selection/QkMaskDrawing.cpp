@@ -4,15 +4,12 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 
-#include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
-constexpr int32_t ScaleShift = 14;
 constexpr TRGBPixel CheckerGray{97, 97, 97};
 
 // The first of `count` screen positions whose plane coordinate (rising
@@ -37,43 +34,36 @@ uint8_t Blend(uint8_t colour, uint8_t pixel, double opacity)
     return static_cast<uint8_t>(colour * opacity + pixel * (1 - opacity));
 }
 
-} // namespace
-
-void TQkMask::DrawInverted(TCanvas& canvas, const TRect& destination, const TRect& source)
+// Calls `visit(pixel, column, row)` for the screen columns and rows of
+// `screen` (inclusive) of an area shown at `position` in a qk24RGB view
+// bitmap, leaving out those beyond the bitmap.
+template <typename TVisit>
+void ForEachViewPixel(TQkBitmap& view, TPoint position, const TRect& screen, TVisit visit)
 {
-    if (FBitsPerPixel != 1 || IsEmpty())
-        return;
-    TBitmap plane(FWidth, FHeight, pf1bit);
-    const auto length = static_cast<size_t>(std::min<int64_t>(plane.RowBytes(), FRowLen));
-    for (int32_t y = 0; y < FHeight; ++y)
-        std::memcpy(plane.ScanLine(y), GetScanline(y), length);
-    // A 1-bit source takes the canvas's background colour for its set bits
-    // and the text colour for the others: white inverts under SRCINVERT and
-    // black leaves the pixel alone.
-    const TColor text = canvas.TextColor();
-    const TColor background = canvas.BackgroundColor();
-    canvas.SetTextColor(clBlack);
-    canvas.SetBackgroundColor(clWhite);
-    canvas.StretchBlt(destination.Left, destination.Top, destination.Width(), destination.Height(), plane.Canvas(),
-                      source.Left, source.Top, source.Width(), source.Height(), SRCINVERT);
-    canvas.SetTextColor(text);
-    canvas.SetBackgroundColor(background);
+    const int32_t firstRow = std::max(screen.Top, -position.Y);
+    const int32_t endRow =
+        static_cast<int32_t>(std::min<int64_t>(int64_t{screen.Bottom} + 1, int64_t{view.GetHeight()} - position.Y));
+    const int32_t firstColumn = std::max(screen.Left, -position.X);
+    const int32_t endColumn =
+        static_cast<int32_t>(std::min<int64_t>(int64_t{screen.Right} + 1, int64_t{view.GetWidth()} - position.X));
+    for (int32_t row = firstRow; row < endRow; ++row) {
+        auto* pixels = reinterpret_cast<TRGBPixel*>(view.GetScanline(position.Y + row));
+        for (int32_t column = firstColumn; pixels && column < endColumn; ++column)
+            visit(pixels[position.X + column], column, row);
+    }
 }
 
-const TQkMask::TScaledPlane& TQkMask::ScaledPlane(const TRect& visible, int32_t width, int32_t height)
+} // namespace
+
+const TQkMask::TScaledPlane& TQkMask::ScaledPlane(const TQkMaskSampling& sampling)
 {
     const TRect box = Rect(FLeft, FTop, FRight, FBottom);
     TScaledPlane& scaled = FScaled;
-    if (scaled.Width == width && scaled.Height == height && scaled.Visible == visible && scaled.Box == box &&
-        scaled.PlaneVersion == FPlaneVersion)
+    if (scaled.Sampling == sampling && scaled.Box == box && scaled.PlaneVersion == FPlaneVersion)
         return scaled;
-    scaled.Width = width;
-    scaled.Height = height;
-    scaled.Visible = visible;
+    scaled.Sampling = sampling;
     scaled.Box = box;
     scaled.PlaneVersion = FPlaneVersion;
-    scaled.StepX = (int64_t{visible.Width()} << ScaleShift) / width;
-    scaled.StepY = (int64_t{visible.Height()} << ScaleShift) / height;
     SampleScaledPlane(scaled);
     return scaled;
 }
@@ -82,10 +72,12 @@ void TQkMask::SampleScaledPlane(TScaledPlane& scaled) const
 {
     const auto planeX = [&](int32_t column) { return scaled.PlaneX(column); };
     const auto planeY = [&](int32_t row) { return scaled.PlaneY(row); };
-    scaled.FirstColumn = FirstReaching(scaled.Width, FLeft, planeX);
-    scaled.LastColumn = FirstReaching(scaled.Width, int64_t{FRight} + 1, planeX) - 1;
-    scaled.FirstRow = FirstReaching(scaled.Height, FTop, planeY);
-    scaled.LastRow = FirstReaching(scaled.Height, int64_t{FBottom} + 1, planeY) - 1;
+    const int32_t width = scaled.Sampling.Width();
+    const int32_t height = scaled.Sampling.Height();
+    scaled.FirstColumn = FirstReaching(width, FLeft, planeX);
+    scaled.LastColumn = FirstReaching(width, int64_t{FRight} + 1, planeX) - 1;
+    scaled.FirstRow = FirstReaching(height, FTop, planeY);
+    scaled.LastRow = FirstReaching(height, int64_t{FBottom} + 1, planeY) - 1;
     scaled.Values.clear();
     if (!scaled.HasArea())
         return;
@@ -103,14 +95,15 @@ void TQkMask::SampleScaledPlane(TScaledPlane& scaled) const
 // selected pixel beside an unselected one is.
 bool TQkMask::IsOutlinePixel(const TScaledPlane& scaled, int32_t column, int32_t row) const
 {
+    const TRect visible = scaled.Visible();
     if (column == scaled.FirstColumn)
-        return FLeft >= scaled.Visible.Left;
+        return FLeft >= visible.Left;
     if (column == scaled.LastColumn)
-        return FRight < scaled.Visible.Right || scaled.Visible.Right >= FWidth;
+        return FRight < visible.Right || visible.Right >= FWidth;
     if (row == scaled.FirstRow)
-        return FTop >= scaled.Visible.Top;
+        return FTop >= visible.Top;
     if (row == scaled.LastRow)
-        return FBottom < scaled.Visible.Bottom || scaled.Visible.Bottom >= FHeight;
+        return FBottom < visible.Bottom || visible.Bottom >= FHeight;
     for (int32_t dy = -1; dy <= 1; ++dy)
         for (int32_t dx = -1; dx <= 1; ++dx)
             if (!scaled.IsSet(column + dx, row + dy))
@@ -132,11 +125,11 @@ bool TQkMask::OutlineRunsDown(const TScaledPlane& scaled, int32_t column, int32_
 }
 
 void TQkMask::DrawOutline(TCanvas& canvas, TPoint origin, TRect* outline, TColor first, TColor second,
-                          const TRect& visible, int32_t screenWidth, int32_t screenHeight, int32_t phase)
+                          const TQkMaskSampling& sampling, int32_t phase)
 {
-    if (screenWidth < 1 || screenHeight < 1 || IsEmpty() || visible.Width() < 1 || visible.Height() < 1)
+    if (sampling.Width() < 1 || sampling.Height() < 1 || IsEmpty())
         return;
-    const TScaledPlane& scaled = ScaledPlane(visible, screenWidth, screenHeight);
+    const TScaledPlane& scaled = ScaledPlane(sampling);
     if (!scaled.HasArea())
         return;
     if (outline)
@@ -156,38 +149,41 @@ void TQkMask::DrawOutline(TCanvas& canvas, TPoint origin, TRect* outline, TColor
     }
 }
 
-void TQkMask::ShadeOutside(TQkBitmap& view, TPoint position, TColor colour, int32_t opacity, const TRect& visible,
-                           int32_t screenWidth, int32_t screenHeight)
+void TQkMask::ShadeOutside(TQkBitmap& view, TPoint position, TColor colour, int32_t opacity,
+                           const TQkMaskSampling& sampling)
 {
-    if (view.GetPixelFormat() != qk24RGB || screenWidth < 1 || screenHeight < 1 || IsEmpty() || visible.Width() < 1 ||
-        visible.Height() < 1)
+    if (view.GetPixelFormat() != qk24RGB || sampling.Width() < 1 || sampling.Height() < 1 || IsEmpty())
         return;
-    const TScaledPlane& scaled = ScaledPlane(visible, screenWidth, screenHeight);
+    const TScaledPlane& scaled = ScaledPlane(sampling);
     const TColor rgb = ColorToRGB(colour);
     const TRGBPixel tint = MakeRGBPixel(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
     const bool checkerboard = opacity == -1;
     const double strength = std::clamp(opacity, 0, 255) / 255.0;
-    const int32_t firstRow = std::max(0, -position.Y);
-    const int32_t endRow =
-        static_cast<int32_t>(std::min<int64_t>(screenHeight, int64_t{view.GetHeight()} - position.Y));
-    const int32_t firstColumn = std::max(0, -position.X);
-    const int32_t endColumn =
-        static_cast<int32_t>(std::min<int64_t>(screenWidth, int64_t{view.GetWidth()} - position.X));
-    for (int32_t row = firstRow; row < endRow; ++row) {
-        const int32_t y = position.Y + row;
-        auto* pixels = reinterpret_cast<TRGBPixel*>(view.GetScanline(y));
-        for (int32_t column = firstColumn; pixels && column < endColumn; ++column) {
-            if (scaled.IsSet(column, row))
-                continue;
-            const int32_t x = position.X + column;
-            TRGBPixel& pixel = pixels[x];
-            if (checkerboard) {
-                if ((x + y) % 2 == 0)
-                    pixel = CheckerGray;
-            } else {
-                pixel = MakeRGBPixel(Blend(tint.r, pixel.r, strength), Blend(tint.g, pixel.g, strength),
-                                     Blend(tint.b, pixel.b, strength));
-            }
+    const TRect screen = Rect(0, 0, sampling.Width() - 1, sampling.Height() - 1);
+    ForEachViewPixel(view, position, screen, [&](TRGBPixel& pixel, int32_t column, int32_t row) {
+        if (scaled.IsSet(column, row))
+            return;
+        if (checkerboard) {
+            if ((position.X + column + position.Y + row) % 2 == 0)
+                pixel = CheckerGray;
+        } else {
+            pixel = MakeRGBPixel(Blend(tint.r, pixel.r, strength), Blend(tint.g, pixel.g, strength),
+                                 Blend(tint.b, pixel.b, strength));
         }
-    }
+    });
+}
+
+void TQkMask::DrawInverted(TQkBitmap& view, TPoint position, const TQkMaskSampling& sampling)
+{
+    if (FBitsPerPixel != 1 || view.GetPixelFormat() != qk24RGB || sampling.Width() < 1 || sampling.Height() < 1 ||
+        IsEmpty())
+        return;
+    const TScaledPlane& scaled = ScaledPlane(sampling);
+    if (!scaled.HasArea())
+        return;
+    const TRect box = Rect(scaled.FirstColumn, scaled.FirstRow, scaled.LastColumn, scaled.LastRow);
+    ForEachViewPixel(view, position, box, [&](TRGBPixel& pixel, int32_t column, int32_t row) {
+        if (scaled.IsSet(column, row))
+            pixel = MakeRGBPixel(255 - pixel.r, 255 - pixel.g, 255 - pixel.b);
+    });
 }

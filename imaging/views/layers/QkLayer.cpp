@@ -137,47 +137,36 @@ int32_t TQkLayer::GetWidth() const { return DisplayWidth != 0 ? DisplayWidth : b
 
 int32_t TQkLayer::GetHeight() const { return DisplayHeight != 0 ? DisplayHeight : bitmap_->GetHeight(); }
 
-namespace {
-
-// Where the layer's corner lies in zoomed pixels.
-int32_t ZoomedOrigin(int32_t position, double zoom) { return SaturateToInt32(Trunc(position * zoom / 100)); }
-
-int32_t ScaleToBitmap(int32_t imageCoordinate, int32_t displayed, int32_t bitmapSize)
+// The view's image pixels and the layer's bitmap meet at the layer's
+// corner; a layer shown at another size than its bitmap's scales between
+// the two exactly, the same way in both directions.
+int32_t TQkLayer::ShownPixel(int32_t image, int32_t origin, int32_t displayed, int32_t size)
 {
-    if (displayed == 0)
+    if (displayed <= 0 || size <= 0)
         return 0;
-    return SaturateToInt32(Trunc(static_cast<double>(imageCoordinate) / displayed * bitmapSize));
+    return SaturateToInt32(ScaleAlongAxis(int64_t{image} - origin, displayed, size));
 }
 
-int32_t ScaleToImage(int32_t bitmapCoordinate, int32_t displayed, int32_t bitmapSize)
+int32_t TQkLayer::ImageToBitmapX(int32_t x) const { return ShownPixel(x, Left, GetWidth(), bitmap_->GetWidth()); }
+
+int32_t TQkLayer::ImageToBitmapY(int32_t y) const { return ShownPixel(y, Top, GetHeight(), bitmap_->GetHeight()); }
+
+int32_t TQkLayer::ScreenToBitmapX(int32_t x) const { return ImageToBitmapX(View->ScreenToBitmapX(x)); }
+
+int32_t TQkLayer::ScreenToBitmapY(int32_t y) const { return ImageToBitmapY(View->ScreenToBitmapY(y)); }
+
+int32_t TQkLayer::BitmapToImageX(int32_t x) const
 {
-    if (bitmapSize == 0)
-        return 0;
-    return SaturateToInt32(Trunc(static_cast<double>(bitmapCoordinate) / bitmapSize * displayed));
+    const int32_t size = bitmap_->GetWidth();
+    return SaturateToInt32((size > 0 ? ScaleAlongAxis(x, size, GetWidth()) : 0) + Left);
 }
 
-} // namespace
-
-int32_t TQkLayer::ScreenToBitmapX(int32_t x) const
+int32_t TQkLayer::BitmapToImageY(int32_t y) const
 {
-    const int32_t image = View->ScreenToBitmapX(x - ZoomedOrigin(Left, View->ZoomX()));
-    return ScaleToBitmap(image, GetWidth(), bitmap_->GetWidth());
+    const int32_t size = bitmap_->GetHeight();
+    return SaturateToInt32((size > 0 ? ScaleAlongAxis(y, size, GetHeight()) : 0) + Top);
 }
 
-int32_t TQkLayer::ScreenToBitmapY(int32_t y) const
-{
-    const int32_t image = View->ScreenToBitmapY(y - ZoomedOrigin(Top, View->ZoomY()));
-    return ScaleToBitmap(image, GetHeight(), bitmap_->GetHeight());
-}
+int32_t TQkLayer::BitmapToScreenX(int32_t x) const { return View->BitmapToScreenX(BitmapToImageX(x)); }
 
-int32_t TQkLayer::BitmapToScreenX(int32_t x) const
-{
-    const int32_t image = ScaleToImage(x, GetWidth(), bitmap_->GetWidth());
-    return View->BitmapToScreenX(image) + ZoomedOrigin(Left, View->ZoomX());
-}
-
-int32_t TQkLayer::BitmapToScreenY(int32_t y) const
-{
-    const int32_t image = ScaleToImage(y, GetHeight(), bitmap_->GetHeight());
-    return View->BitmapToScreenY(image) + ZoomedOrigin(Top, View->ZoomY());
-}
+int32_t TQkLayer::BitmapToScreenY(int32_t y) const { return View->BitmapToScreenY(BitmapToImageY(y)); }

@@ -55,6 +55,16 @@ public:
     int32_t ScreenToBitmapY(int32_t y) const;
     int32_t BitmapToScreenX(int32_t x) const;
     int32_t BitmapToScreenY(int32_t y) const;
+    // The bitmap column or row shown on an image column or row.
+    int32_t ImageToBitmapX(int32_t x) const;
+    int32_t ImageToBitmapY(int32_t y) const;
+    // The image column or row where a bitmap column or row is first shown.
+    int32_t BitmapToImageX(int32_t x) const;
+    int32_t BitmapToImageY(int32_t y) const;
+    // The pixel of a bitmap axis of `size` pixels, shown over `displayed`
+    // image pixels from image pixel `origin` on, under image pixel `image`:
+    // the mapping above past the view's own; 0 while either size is 0.
+    static int32_t ShownPixel(int32_t image, int32_t origin, int32_t displayed, int32_t size);
 
     // ---- The layer interface ----
     TQkBitmap* Bitmap() override { return bitmap_; }

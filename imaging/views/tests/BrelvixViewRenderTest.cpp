@@ -271,6 +271,20 @@ TEST_F(ViewRenderTest, AMaskLayerCutsTheLayerBeforeIt)
     EXPECT_TRUE(IsRed(BufferPixel(105, 110)));
     EXPECT_EQ(BufferPixel(130, 110), Colour(NoiseAt(130, 110)));
     EXPECT_FALSE(view->Layer(index).Bitmap()->HasAlphaChannel());
+    // A mask at half the resolution cuts by its own pixels: its second
+    // column covers the layer's third and fourth.
+    TQkBitmap& half = *view->Layer(maskIndex).Bitmap();
+    half.Allocate(20, 20, qk8g);
+    half.Fill(255);
+    for (int32_t y = 0; y < 20; ++y)
+        half.GetScanline(y)[1] = 0;
+    view->Layer(maskIndex).DisplayWidth = 40;
+    view->Layer(maskIndex).DisplayHeight = 40;
+    Repaint();
+    EXPECT_TRUE(IsRed(BufferPixel(101, 110)));
+    EXPECT_EQ(BufferPixel(102, 110), Colour(NoiseAt(102, 110)));
+    EXPECT_EQ(BufferPixel(103, 110), Colour(NoiseAt(103, 110)));
+    EXPECT_TRUE(IsRed(BufferPixel(104, 110)));
     // A mask of no size lets the whole layer through.
     view->Layer(maskIndex).Bitmap()->Allocate(0, 0, qk8g);
     Repaint();

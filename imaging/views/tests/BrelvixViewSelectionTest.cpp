@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
+
 #include "imaging/core/BrelvixProc.h"
 #include "imaging/views/tests/ViewMouseTestSupport.h"
 #include "platform/core/Clock.h"
@@ -278,6 +282,40 @@ std::vector<TPoint> Moved(std::vector<TPoint> pixels, int32_t dx, int32_t dy)
     return pixels;
 }
 
+// What the polygons fill in a width x height mask, row by row.
+std::vector<TPoint> Filled(const std::vector<TPoint>& points, int32_t width, int32_t height)
+{
+    TQkMask mask;
+    mask.AllocateBits(width, height, 1);
+    mask.DrawPolygons(1, points.data(), static_cast<int32_t>(points.size()));
+    return SelectedPixels(mask);
+}
+
+// Both sets of pixels, row by row.
+std::vector<TPoint> Union(const std::vector<TPoint>& a, const std::vector<TPoint>& b)
+{
+    const auto rowByRow = [](const TPoint& p, const TPoint& q) { return p.Y != q.Y ? p.Y < q.Y : p.X < q.X; };
+    std::vector<TPoint> both;
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both), rowByRow);
+    return both;
+}
+
+// Each pixel as the 2 x 2 block a stretch to twice the size about `anchor`
+// makes of it, within a width x height image, row by row.
+std::vector<TPoint> Doubled(const std::vector<TPoint>& pixels, TPoint anchor, int32_t width, int32_t height)
+{
+    TQkMask mask;
+    mask.AllocateBits(width, height, 1);
+    for (const TPoint& p : pixels)
+        for (int32_t k = 0; k < 4; ++k) {
+            const int32_t x = anchor.X + 2 * (p.X - anchor.X) + k % 2;
+            const int32_t y = anchor.Y + 2 * (p.Y - anchor.Y) + k / 2;
+            if (x < width && y < height)
+                mask.SetPixel(x, y, 1);
+        }
+    return SelectedPixels(mask);
+}
+
 // A red L on the white image for the magic wand, 1800 pixels.
 class SelectionEditTest : public MouseViewTest {
 protected:
@@ -401,4 +439,143 @@ TEST_F(SelectionEditTest, TheViewsProcessorUndoesToTheImagesOwnFormat)
     for (int32_t y = 0; y < 40; ++y)
         for (int32_t x = 0; x < 60; ++x)
             ASSERT_EQ(image.GetPixel16(x, y), 12887 + 257 * x + 3 * y) << x << "," << y;
+}
+
+// A grip stretches all that the selection holds with its rectangle: a
+// magic-wand region added beside it, or taken out of it, as well.
+TEST_F(SelectionEditTest, AGripStretchesAllTheSelectionHolds)
+{
+    using namespace view_selection_edit_test;
+    SetImage(400, 300);
+    TCanvas& image = *view->GetLegacyBitmap()->Canvas();
+    image.FillSolidRect(Rect(60, 20, 80, 30), clRed);
+    image.FillSolidRect(Rect(20, 20, 30, 25), clBlue);
+    view->Update();
+    struct TCase {
+        const char* Name;
+        int32_t WandMode;
+        int32_t WandMaskValue;
+        TPoint Wand;
+        size_t Selected;
+    };
+    const TCase cases[] = {
+        {"flood region added beside", 1, 1, {70, 25}, 1200 + 200},
+        {"colour match added beside", 2, 1, {70, 25}, 1200 + 200},
+        {"flood region taken out", 1, 0, {25, 22}, 1200 - 50},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        view->Deselect();
+        RectangleDrag(false);
+        view->WandMaskValue = c.WandMaskValue;
+        WandClick(c.Wand, c.WandMode, true);
+        view->WandMaskValue = 1;
+        const std::vector<TPoint> before = SelectedPixels(view->SelectionMask());
+        ASSERT_EQ(before.size(), c.Selected);
+        // The bottom-right grip doubles the rectangle from its top-left.
+        view->SetMouseInteract({miSelect});
+        Drag({50, 40}, {89, 69});
+        EXPECT_EQ(Points(), (std::vector<TPoint>{{10, 10}, {90, 10}, {90, 70}, {10, 70}}));
+        EXPECT_EQ(SelectedPixels(view->SelectionMask()), Doubled(before, {10, 10}, 400, 300));
+    }
+}
+
+// A polygon moved against each edge keeps its mask on its points, so a
+// shape or a move next adds no row or column it never held.
+TEST_F(SelectionEditTest, APolygonMovedToAnEdgeStaysWhatItsPointsFill)
+{
+    using namespace view_selection_edit_test;
+    // The top point's row fills nothing: the mask begins a row lower.
+    const std::vector<TPoint> diamond{{60, 20}, {80, 40}, {60, 60}, {40, 40}};
+    struct TCase {
+        const char* Name;
+        TPoint To;
+        TPoint Moved;
+        TPoint Back;
+    };
+    const TCase cases[] = {
+        {"top", {60, -50}, {0, -20}, {0, 5}},
+        {"bottom", {60, 400}, {0, 40}, {0, -5}},
+        {"left", {-50, 40}, {-40, 0}, {5, 0}},
+        {"right", {400, 40}, {120, 0}, {-5, 0}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        view->SelectionBase = qksbBitmap;
+        view->Deselect();
+        view->SetSelectionPolygon(diamond);
+        view->ApplySelectionToMask();
+        view->SetMouseInteract({miSelect});
+        Drag({60, 40}, c.To);
+        const std::vector<TPoint> moved = Moved(diamond, c.Moved.X, c.Moved.Y);
+        ASSERT_EQ(Points(), moved);
+        EXPECT_EQ(SelectedPixels(view->SelectionMask()), Filled(moved, 200, 100));
+        view->SelectionBase = qksbBitmap;
+        view->ShiftSelection(c.Back.X, c.Back.Y);
+        EXPECT_EQ(SelectedPixels(view->SelectionMask()), Filled(Points(), 200, 100));
+        RectangleDrag(true);
+        EXPECT_EQ(SelectedPixels(view->SelectionMask()), Filled(Points(), 200, 100));
+    }
+}
+
+// A magic-wand region taken out of the selection stays out when the
+// selection moves or another shape is added to it.
+TEST_F(SelectionEditTest, ARegionTakenOutStaysOut)
+{
+    using namespace view_selection_edit_test;
+    const std::vector<TPoint> rectangle{{10, 10}, {50, 10}, {50, 40}, {10, 40}};
+    const std::vector<TPoint> polygon{{10, 10}, {60, 10}, {60, 40}, {20, 40}};
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        std::function<std::vector<TPoint>(const std::vector<TPoint>&)> Expected;
+    };
+    const TCase cases[] = {
+        {"moved across the left edge by a program, cut there",
+         [this] {
+             TQkSelectionOptions options = view->SelectionOptions;
+             options.Include(qksoCutBorders);
+             view->SetSelectionOptions(options);
+             view->SelectionBase = qksbBitmap;
+             view->ShiftSelection(-120, 5);
+         },
+         [](const std::vector<TPoint>& holed) {
+             std::vector<TPoint> moved = Moved(holed, -120, 5);
+             std::erase_if(moved, [](const TPoint& p) { return p.X < 0; });
+             return moved;
+         }},
+        {"moved by the mouse",
+         [this] {
+             Drag({117, 37}, {97, 42});
+         },
+         [](const std::vector<TPoint>& holed) { return Moved(holed, -20, 5); }},
+        {"a rectangle added", [this] { RectangleDrag(true); },
+         [&](const std::vector<TPoint>& holed) { return Union(holed, Filled(rectangle, 200, 100)); }},
+        {"a polygon added",
+         [&] {
+             view->SetMouseInteract({miSelectPolygon});
+             backend.KeyDown(VK_SHIFT);
+             for (const TPoint& p : polygon)
+                 Click(p);
+             Click(polygon.back());
+             backend.KeyUp(VK_SHIFT);
+         },
+         [&](const std::vector<TPoint>& holed) { return Union(holed, Filled(polygon, 200, 100)); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        view->SetSelectionOptions(TQkSelectionOptions{qksoAnimated, qksoSizeable, qksoMoveable, qksoCanScroll});
+        view->SelectionBase = qksbBitmap;
+        view->SelectRect(110, 30, 190, 90, false);
+        view->SelectionBase = qksbClientArea;
+        view->WandMaskValue = 0;
+        WandClick({130, 50}, 1, true);
+        view->WandMaskValue = 1;
+        const std::vector<TPoint> holed = SelectedPixels(view->SelectionMask());
+        ASSERT_EQ(holed.size(), 4800u - 1800u);
+        view->SetMouseInteract({miSelect});
+        c.Change();
+        view->SelectionBase = qksbClientArea;
+        EXPECT_EQ(SelectedPixels(view->SelectionMask()), c.Expected(holed));
+    }
 }

@@ -80,7 +80,7 @@ TEST(ViewSelectionTest, AStoredSelectionComesBackWholeOrNotAtAll)
     TQkViewSelection loaded;
     loaded.Take(stored);
     loaded.FitTaken(stored, 0, {3, 2}, 8, 6);
-    loaded.EndTake();
+    loaded.EndIfMaskEmpty();
     EXPECT_TRUE(loaded.Selected());
     EXPECT_EQ(loaded.Points(), selection.Points());
     EXPECT_EQ(loaded.Bounds(), selection.Bounds());
@@ -94,7 +94,7 @@ TEST(ViewSelectionTest, AStoredSelectionComesBackWholeOrNotAtAll)
     TQkViewSelection moved;
     moved.Take(stored);
     moved.FitTaken(stored, 2, {5, 2}, 8, 6);
-    moved.EndTake();
+    moved.EndIfMaskEmpty();
     EXPECT_TRUE(moved.Points().empty());
     EXPECT_EQ(moved.Mask().Left(), 0);
     EXPECT_EQ(moved.Mask().Right(), selection.Mask().Right() - 2);
@@ -104,7 +104,7 @@ TEST(ViewSelectionTest, AStoredSelectionComesBackWholeOrNotAtAll)
     TQkViewSelection inside;
     inside.Take(stored);
     inside.FitTaken(stored, 1, {3, 2}, 3, 6);
-    inside.EndTake();
+    inside.EndIfMaskEmpty();
     EXPECT_EQ(inside.Mask().Right(), 2);
     EXPECT_EQ(inside.Mask().Width(), 3);
 }

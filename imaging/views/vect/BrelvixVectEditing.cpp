@@ -143,7 +143,7 @@ void TBrelvixVect::TextEditChange()
     canvas.Font()->Assign(textEdit_->Font());
     const int32_t width = canvas.TextWidth(textEdit_->Text());
     textEdit_->SetWidth(width);
-    record->X2 = record->X1 + int32_t((width + canvas.TextWidth("M")) / (ZoomX() / 100));
+    record->X2 = ScreenToBitmapX(BitmapToScreenX(record->X1) + width + canvas.TextWidth("M"));
     Update();
 }
 
@@ -215,14 +215,14 @@ void TBrelvixVect::EndTextEdit()
     painter_.EditedObject = -1;
     if (!record)
         return;
-    const double zoomX = ZoomX() / 100, zoomY = ZoomY() / 100;
+    // An auto-sized object ends on the pixel under the end of its text.
     if (record->Kind == qkvkMemo && record->TextAutoSize && !destroying_)
-        record->Y2 = record->Y1 + int32_t(memoEdit_->ClientHeight() / zoomY);
+        record->Y2 = ScreenToBitmapY(BitmapToScreenY(record->Y1) + memoEdit_->ClientHeight());
     TakeEditorText(*record, true);
     if (record->Kind == qkvkText) {
         if (record->TextAutoSize && !destroying_) {
             Canvas()->Font()->Assign(textEdit_->Font());
-            record->X2 = record->X1 + int32_t(Canvas()->TextWidth(*record->Text) / zoomX);
+            record->X2 = ScreenToBitmapX(BitmapToScreenX(record->X1) + Canvas()->TextWidth(*record->Text));
         }
         textEdit_->Hide();
     } else {

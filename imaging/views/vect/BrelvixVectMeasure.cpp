@@ -90,8 +90,8 @@ void TBrelvixVect::DrawMeasureHint(int32_t x, int32_t y)
     } else if (vectInteract_.Contains(viMeasurePolyLength)) {
         value = MeasurePolyLength();
     } else {
-        value = std::hypot((x - g.Press.X + 1) * unitFactors_.X / (ZoomX() / 100),
-                           (y - g.Press.Y + 1) * unitFactors_.Y / (ZoomY() / 100));
+        const TPoint at = ToBitmap({x, y}), pressed = ToBitmap(g.Press);
+        value = std::hypot((at.X - pressed.X + 1) * unitFactors_.X, (at.Y - pressed.Y + 1) * unitFactors_.Y);
     }
     if (value == 0)
         value = g.LastMeasured;

@@ -580,12 +580,13 @@ void TBrelvixVect::ShiftInteractionPoints(int32_t dx, int32_t dy)
         *point = {point->X - dx, point->Y - dy};
 }
 
-// The step since the previous move, in bitmap pixels, from the offset since
-// the press.
+// The step since the previous move, in bitmap pixels, from the pixels
+// under the press and under the mouse now.
 TPoint TBrelvixVect::StepOffset(int32_t x, int32_t y)
 {
     TVectGesture& g = *gesture_;
-    const TPoint total{int32_t((x - g.Press.X) / (ZoomX() / 100)), int32_t((y - g.Press.Y) / (ZoomY() / 100))};
+    const TPoint at = ToBitmap({x, y}), pressed = ToBitmap(g.Press);
+    const TPoint total{at.X - pressed.X, at.Y - pressed.Y};
     const TPoint step{total.X - g.MovedSoFar.X, total.Y - g.MovedSoFar.Y};
     g.MovedSoFar = total;
     return step;

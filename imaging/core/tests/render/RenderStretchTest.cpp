@@ -267,16 +267,16 @@ TEST(StretchRectTo, FilteredStretchConvertsOtherFormats)
     ExpectDrawnAt(destination, expected, 0, 0);
 }
 
-// Enlarged by 2 or 4 without a filter, the stretch samples as ImageMagick's
-// -sample does. (Other factors drift from it by design: the 14-bit step is
-// truncated, so at 3x the first column is drawn four times.)
-TEST(StretchRectTo, PowerOfTwoEnlargementMatchesImageMagickSampling)
+// Enlarged by a whole factor without a filter, the stretch samples as
+// ImageMagick's -sample does: each source pixel that many times, the first
+// no more often than the others.
+TEST(StretchRectTo, WholeFactorEnlargementMatchesImageMagickSampling)
 {
     TQkBitmap source(7, 5, qk24RGB);
     FillPattern(source);
     const std::string input = ScratchFile("in.ppm");
     WritePpm(source, input);
-    for (const int32_t factor : {2, 4}) {
+    for (const int32_t factor : {2, 3, 4, 5}) {
         const std::string output = ScratchFile(std::to_string(factor) + ".ppm");
         ASSERT_TRUE(RunTool("convert '" + input + "' -sample " + std::to_string(100 * factor) + "% '" + output + "'"));
         TQkBitmap expected;

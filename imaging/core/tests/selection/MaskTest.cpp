@@ -11,7 +11,26 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 
+namespace mask_test_support {
+
+// The plane rectangle `visible` stretched over width x height screen
+// pixels, each screen pixel showing the plane pixel its left or top edge
+// falls in.
+TQkMaskSampling StretchedSampling(const TRect& visible, int32_t width, int32_t height)
+{
+    TQkMaskSampling sampling;
+    for (int32_t column = 0; column < width; ++column)
+        sampling.Columns.push_back(visible.Left + column * visible.Width() / width);
+    for (int32_t row = 0; row < height; ++row)
+        sampling.Rows.push_back(visible.Top + row * visible.Height() / height);
+    return sampling;
+}
+
+} // namespace mask_test_support
+
 namespace {
+
+using mask_test_support::StretchedSampling;
 
 // Rows of a mask as strings of '#' (set) and '.' for readable failures.
 std::vector<std::string> Picture(const TQkMask& mask)
@@ -352,23 +371,25 @@ TEST(MaskTest, DrawInvertedInvertsOnlyTheSelection)
     mask.AllocateBits(4, 2, 1);
     mask.SetPixel(1, 0, 1);
     mask.SetPixel(3, 1, 1);
-    TBitmap target(8, 4, pf24bit);
-    target.Canvas()->Brush()->SetColor(RGB(10, 20, 30));
-    target.Canvas()->FillRect(TRect{0, 0, 8, 4});
-    const TColor background = target.Canvas()->BackgroundColor();
-    mask.DrawInverted(*target.Canvas(), TRect{0, 0, 8, 4}, TRect{0, 0, 4, 2});
-    EXPECT_EQ(target.Canvas()->BackgroundColor(), background);
+    const TRGBPixel colour = MakeRGBPixel(10, 20, 30);
+    TQkBitmap target(8, 4, qk24RGB);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            target.SetPixel24(x, y, colour);
+    const TQkMaskSampling doubled = StretchedSampling(TRect{0, 0, 4, 2}, 8, 4);
+    mask.DrawInverted(target, TPoint{0, 0}, doubled);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 8; ++x) {
             const bool selected = mask.GetPixel(x / 2, y / 2) != 0;
-            EXPECT_EQ(target.Canvas()->Pixels(x, y), selected ? RGB(245, 235, 225) : RGB(10, 20, 30)) << x << "," << y;
+            EXPECT_TRUE(SameRGBPixel(target.GetPixel24(x, y), selected ? MakeRGBPixel(245, 235, 225) : colour))
+                << x << "," << y;
         }
 
     TQkMask strengths;
     strengths.AllocateBits(4, 2, 8);
     strengths.SetPixel(0, 0, 255);
-    strengths.DrawInverted(*target.Canvas(), TRect{0, 0, 8, 4}, TRect{0, 0, 4, 2});
-    EXPECT_EQ(target.Canvas()->Pixels(0, 0), RGB(10, 20, 30));
+    strengths.DrawInverted(target, TPoint{0, 0}, doubled);
+    EXPECT_TRUE(SameRGBPixel(target.GetPixel24(0, 0), colour));
 }
 
 // A 10 x 8 mask selecting the rectangle 2..7 x 1..6.
@@ -401,7 +422,8 @@ std::vector<std::string> DrawOutlineOnWhite(TQkMask& mask, const TRect& visible,
     TBitmap target(width, height, pf24bit);
     target.Canvas()->Brush()->SetColor(clWhite);
     target.Canvas()->FillRect(TRect{0, 0, width, height});
-    mask.DrawOutline(*target.Canvas(), TPoint{0, 0}, outline, clRed, clBlue, visible, width, height, phase);
+    mask.DrawOutline(*target.Canvas(), TPoint{0, 0}, outline, clRed, clBlue, StretchedSampling(visible, width, height),
+                     phase);
     return OutlinePicture(target);
 }
 
@@ -511,7 +533,7 @@ TEST(MaskTest, ShadeOutsideTintsTheUnselectedPixels)
         for (int32_t y = 0; y < 4; ++y)
             for (int32_t x = 0; x < 6; ++x)
                 view->SetPixel24(x, y, gray);
-        mask.ShadeOutside(*view, position, clRed, opacity, TRect{0, 0, 6, 4}, width, height);
+        mask.ShadeOutside(*view, position, clRed, opacity, StretchedSampling(TRect{0, 0, 6, 4}, width, height));
         return view;
     };
     const auto blended = shaded(TPoint{0, 0}, 128, 6, 4);

@@ -59,13 +59,18 @@ protected:
     // at the other, with `keys` held.
     void Drag(TPoint from, TPoint to, const std::vector<uint16_t>& keys = {})
     {
+        DragOnView({from.X + ImageLeft, from.Y + ImageTop}, {to.X + ImageLeft, to.Y + ImageTop}, keys);
+    }
+    // The same between two view points.
+    void DragOnView(TPoint from, TPoint to, const std::vector<uint16_t>& keys = {})
+    {
         backend.TestClock().AdvanceMs(1000);
         Hold(keys);
-        backend.MouseMove(Screen(from.X, from.Y));
-        backend.MouseDown(Screen(from.X, from.Y));
-        backend.MouseMove(Screen((from.X + to.X) / 2, (from.Y + to.Y) / 2));
-        backend.MouseMove(Screen(to.X, to.Y));
-        backend.MouseUp(Screen(to.X, to.Y));
+        backend.MouseMove(At(*view, from.X, from.Y));
+        backend.MouseDown(At(*view, from.X, from.Y));
+        backend.MouseMove(At(*view, (from.X + to.X) / 2, (from.Y + to.Y) / 2));
+        backend.MouseMove(At(*view, to.X, to.Y));
+        backend.MouseUp(At(*view, to.X, to.Y));
         Release(keys);
         Pump();
     }
