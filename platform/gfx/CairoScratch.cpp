@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/Exceptions.h"
+
 namespace {
 
 uint32_t* SurfaceRow(cairo_surface_t* surface, int32_t y)
@@ -12,12 +14,30 @@ uint32_t* SurfaceRow(cairo_surface_t* surface, int32_t y)
 
 } // namespace
 
+std::vector<TRect> ScratchTiles(const TRect& area)
+{
+    const auto tileEnd = [](int32_t from, int32_t to) {
+        return to - from > ScratchTileSide ? from + ScratchTileSide : to;
+    };
+    std::vector<TRect> tiles;
+    for (int32_t top = area.Top, bottom = 0; top < area.Bottom; top = bottom) {
+        bottom = tileEnd(top, area.Bottom);
+        for (int32_t left = area.Left, right = 0; left < area.Right; left = right) {
+            right = tileEnd(left, area.Right);
+            tiles.push_back({left, top, right, bottom});
+        }
+    }
+    return tiles;
+}
+
 TCairoScratch::TCairoScratch(TBitmap& target, const TRect& area, TScratchAlpha alpha)
     : FTarget(target), FArea(IntersectRect(area, Rect(0, 0, target.Width(), target.Height()))), FAlpha(alpha)
 {
     FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, FArea.Width()), std::max(1, FArea.Height()));
-    if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) {
+    if (const cairo_status_t status = cairo_surface_status(FSurface); status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(FSurface);
+        if (status == CAIRO_STATUS_NO_MEMORY)
+            throw EOutOfMemory("Out of memory for a drawing surface");
         throw EInvalidGraphicOperation("Cannot create a drawing surface");
     }
     const TRasterSurface s = FTarget.Surface();

@@ -94,9 +94,10 @@ void TQkCanvas::SetSmoothing(int32_t mode)
     FAntialias = mode == SmoothingAntiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE;
 }
 
-// Runs `draw` on a scratch copy of the canvas's visible pixels around
-// `bounds` (logical, grown by the pen) and writes them back. `draw` works
-// in logical coordinates with pixel centres on whole numbers.
+// Runs `draw` on scratch copies of the canvas's visible pixels around
+// `bounds` (logical, grown by the pen) and writes them back, tile by tile
+// over a large area, the whole shape clipped to each tile. `draw` works in
+// logical coordinates with pixel centres on whole numbers.
 template <typename Draw>
 void TQkCanvas::Paint(TRect bounds, Draw draw)
 {
@@ -104,20 +105,20 @@ void TQkCanvas::Paint(TRect bounds, Draw draw)
     const auto margin = static_cast<int32_t>(std::ceil(std::clamp(FPen.Width(), 0.0f, 65536.0f))) + 2;
     const TRect device = OffsetRect(InflateRect(bounds, margin, margin), origin.X, origin.Y);
     const TRect area = IntersectRect(device, FCanvas.VisibleBox());
-    if (IsRectEmpty(area))
-        return;
-    TCairoScratch scratch(*FCanvas.Target(), area);
-    cairo_t* cr = scratch.Context();
-    for (int32_t y = area.Top; y < area.Bottom; ++y) {
-        FCanvas.ForEachVisible(y, area.Left, area.Right, [&](int32_t x0, int32_t x1) {
-            cairo_rectangle(cr, x0 - area.Left, y - area.Top, x1 - x0, 1);
-        });
+    for (const TRect& tile : ScratchTiles(area)) {
+        TCairoScratch scratch(*FCanvas.Target(), tile);
+        cairo_t* cr = scratch.Context();
+        for (int32_t y = tile.Top; y < tile.Bottom; ++y) {
+            FCanvas.ForEachVisible(y, tile.Left, tile.Right, [&](int32_t x0, int32_t x1) {
+                cairo_rectangle(cr, x0 - tile.Left, y - tile.Top, x1 - x0, 1);
+            });
+        }
+        cairo_clip(cr);
+        cairo_set_antialias(cr, FAntialias);
+        cairo_translate(cr, origin.X - tile.Left + 0.5, origin.Y - tile.Top + 0.5);
+        draw(cr);
+        scratch.Commit();
     }
-    cairo_clip(cr);
-    cairo_set_antialias(cr, FAntialias);
-    cairo_translate(cr, origin.X - area.Left + 0.5, origin.Y - area.Top + 0.5);
-    draw(cr);
-    scratch.Commit();
 }
 
 // Hatches line up with the bitmap's pixels, whatever the viewport.

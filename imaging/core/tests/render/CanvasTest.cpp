@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +10,8 @@
 #include "imaging/core/render/QkCanvas.h"
 #include "platform/core/Exceptions.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/CairoScratch.h"
+#include "platform/gfx/Pen.h"
 
 namespace {
 
@@ -207,6 +211,48 @@ TEST_F(CanvasTest, OnlyTheAntiAliasedPathBlendsDiagonalEdges)
         canvas.Polygon({{2, 2}, {37, 12}, {9, 36}});
         const std::vector<uint8_t> bytes = Pixels(*bitmap);
         EXPECT_EQ(std::any_of(bytes.begin(), bytes.end(), IsIntermediate), antiAliased);
+    }
+}
+
+// A shape larger than a scratch tile is drawn tile by tile, with the whole
+// shape clipped to each: it comes out as drawn on one surface, but for
+// Cairo's rounding where an edge meets a tile's side, a few levels in the
+// smoothed edges near the seam.
+TEST_F(CanvasTest, AShapeLargerThanATileComesOutAsDrawnWhole)
+{
+    static constexpr int32_t width = ScratchTileSide + 300, height = 120;
+    const auto blank = [] {
+        auto bitmap = std::make_unique<TBitmap>(width, height, pf24bit);
+        bitmap->Canvas()->FillSolidRect(Rect(0, 0, width, height), clWhite);
+        return bitmap;
+    };
+    for (const TPoint to : {TPoint{width - 7, height - 11}, TPoint{width - 7, 20}}) {
+        const TPoint from{5, 8};
+        auto tiled = blank();
+        TQkCanvas canvas(*tiled->Canvas(), true, true);
+        canvas.Pen().SetColor(clNavy);
+        canvas.Pen().SetWidth(3.5f);
+        canvas.DrawLine(from.X, from.Y, to.X, to.Y);
+
+        auto whole = blank();
+        TPen pen;
+        TQkPen line(pen);
+        line.SetColor(clNavy);
+        line.SetWidth(3.5f);
+        TCairoScratch scratch(*whole, Rect(0, 0, width, height));
+        cairo_t* cr = scratch.Context();
+        cairo_translate(cr, 0.5, 0.5);
+        cairo_move_to(cr, from.X, from.Y);
+        cairo_line_to(cr, to.X, to.Y);
+        line.ApplyTo(cr);
+        cairo_stroke(cr);
+        scratch.Commit();
+        const std::vector<uint8_t> drawn = Pixels(*tiled), expected = Pixels(*whole);
+        int32_t furthest = 0;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            furthest = std::max(furthest, std::abs(drawn[i] - expected[i]));
+        EXPECT_LE(furthest, 24) << "to " << to.X << "," << to.Y;
+        EXPECT_LT(std::count(drawn.begin(), drawn.end(), uint8_t(255)), std::ptrdiff_t(drawn.size() - 3 * 2000));
     }
 }
 
