@@ -62,14 +62,14 @@ protected:
 
 TEST_F(VectViewEditedObjectGoes, EachWayEndsTheEditFirstAndLeavesNothingOfIt)
 {
-    const auto fromAnotherView = [this](const std::function<void(TBrelvixVect& source)>& take) {
+    const auto fromAnotherView = [this](const std::function<void(TBrelvixVect&)>& take) {
         auto* source = new TBrelvixVect(form.get());
         source->SetBounds(0, 0, 400, 300);
         source->GetLegacyBitmap()->SetSize(300, 200);
         take(*source);
         delete source;
     };
-    const std::vector<std::pair<std::string, std::function<void(TMemoryStream& before)>>> ways = {
+    const std::vector<std::pair<std::string, std::function<void(TMemoryStream&)>>> ways = {
         {"cleared", [this](TMemoryStream&) { view->RemoveAllObjects(); }},
         {"its set cleared directly", [this](TMemoryStream&) { view->Objects().RemoveAllObjects(); }},
         {"loaded over", [this](TMemoryStream& before) { ASSERT_TRUE(view->LoadObjectsFromStream(before)); }},
@@ -83,7 +83,8 @@ TEST_F(VectViewEditedObjectGoes, EachWayEndsTheEditFirstAndLeavesNothingOfIt)
              });
          }},
         {"undone away", [this](TMemoryStream&) { view->GetProcessor().Undo(true); }},
-        {"assigned over", [&](TMemoryStream&) { fromAnotherView([this](TBrelvixVect& source) { view->Assign(&source); }); }},
+        {"assigned over",
+         [&](TMemoryStream&) { fromAnotherView([this](TBrelvixVect& source) { view->Assign(&source); }); }},
         {"assigned nothing", [this](TMemoryStream&) { view->Assign(nullptr); }},
     };
     for (const auto& [way, go] : ways)

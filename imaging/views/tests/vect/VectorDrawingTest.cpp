@@ -75,6 +75,19 @@ protected:
     {
         painter.DrawObjects(qkvAllObjects, true, TQkVMapping(), nullptr, destination);
     }
+    // The bytes of `area` when every object is drawn on a white page, with
+    // one object shown or hidden.
+    std::vector<uint8_t> AreaDrawn(int32_t hobj, bool shown, TSize page, const TRect& area)
+    {
+        Record(hobj).Flags = shown ? qkvfSelectable | qkvfVisible : qkvfSelectable;
+        auto destination = White(page.cx, page.cy);
+        DrawAll(*destination);
+        std::vector<uint8_t> pixels;
+        for (int32_t y = area.Top; y < area.Bottom; ++y)
+            pixels.insert(pixels.end(), destination->ScanLine(y) + 3 * area.Left,
+                          destination->ScanLine(y) + 3 * area.Right);
+        return pixels;
+    }
 
     TQkVObjectSet objects;
     TQkVDrawSettings settings;
@@ -296,15 +309,7 @@ TEST_F(VectorDrawing, AMemoAfterATurnedTextIsDrawnAsAlone)
 {
     const int32_t text = AddWriting(qkvkText, 80, 0, 119, 49, "Turned");
     AddMemo();
-    const auto memoArea = [&](bool textShown) {
-        Record(text).Flags = textShown ? qkvfSelectable | qkvfVisible : qkvfSelectable;
-        auto destination = White(120, 50);
-        DrawAll(*destination);
-        std::vector<uint8_t> pixels;
-        for (int32_t y = 0; y < 34; ++y)
-            pixels.insert(pixels.end(), destination->ScanLine(y), destination->ScanLine(y) + 3 * 64);
-        return pixels;
-    };
+    const auto memoArea = [&](bool textShown) { return AreaDrawn(text, textShown, {120, 50}, {0, 0, 64, 34}); };
     const std::vector<uint8_t> alone = memoArea(false);
     for (const int32_t escapement : {900, 450, -900}) {
         Record(text).Font->lfEscapement = escapement;
@@ -379,15 +384,7 @@ TEST_F(VectorDrawing, EveryWritingAfterAStyledTextIsDrawnAsAlone)
          }},
     };
     // The rows below the styled text.
-    const auto writingArea = [&](bool styledShown) {
-        Record(0).Flags = styledShown ? qkvfSelectable | qkvfVisible : qkvfSelectable;
-        auto destination = White(240, 200);
-        DrawAll(*destination);
-        std::vector<uint8_t> pixels;
-        for (int32_t y = 55; y < 200; ++y)
-            pixels.insert(pixels.end(), destination->ScanLine(y), destination->ScanLine(y) + 3 * 240);
-        return pixels;
-    };
+    const auto writingArea = [&](bool styledShown) { return AreaDrawn(0, styledShown, {240, 200}, {0, 55, 240, 200}); };
     for (const auto& [writing, add] : writings) {
         objects.RemoveAllObjects();
         AddWriting(qkvkText, 0, 0, 199, 39, "Styled");
