@@ -5,6 +5,8 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
+#include "imaging/views/textedit/QkEdit.h"
+#include "imaging/views/textedit/QkTextControl.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Picture.h"
@@ -90,6 +92,37 @@ TEST_F(VectViewDrawing, DrawingIntoTheImageChangesOnlyThePixelsUnderObjects)
             ASSERT_EQ(p.g == 255 && p.b == 255, !inside) << x << "," << y;
         }
     EXPECT_EQ(image.GetPixel24(50, 50).r, 255);
+}
+
+// A text or a memo being edited in place is drawn into the image with its
+// text as typed, as it is once the edit ends, not as the outline the view
+// shows under its editor.
+TEST_F(VectViewDrawing, AnObjectBeingEditedIsDrawnIntoTheImageAsTyped)
+{
+    for (const TQkVObjKind kind : {qkvkText, qkvkMemo}) {
+        SCOPED_TRACE(kind == qkvkText ? "text" : "memo");
+        view->RemoveAllObjects();
+        TQkVObject record = Shaped(kind, 100, 100, 250, 150);
+        record.Text = "gamma";
+        const int32_t hobj = view->AddObjectRecord(record);
+        const auto flattened = [this] {
+            TBitmap& picture = *view->GetLegacyBitmap();
+            picture.Canvas()->FillSolidRect(Rect(0, 0, 300, 200), clWhite);
+            view->Update();
+            view->DrawObjectsIntoImage(true);
+            return Copy(*view->GetImageBitmap());
+        };
+        view->StartTextEdit(hobj);
+        Focus(kind == qkvkText ? static_cast<TWinControl&>(view->TextEditor())
+                               : static_cast<TWinControl&>(view->MemoEditor()));
+        Type("QW");
+        const auto duringTheEdit = flattened();
+        ASSERT_TRUE(view->IsEditing());
+        view->EndTextEdit();
+        ASSERT_NE(Record(hobj).Text, "gamma");
+        const auto afterIt = flattened();
+        EXPECT_EQ(Differences(*duringTheEdit, *afterIt), 0);
+    }
 }
 
 // Objects longer than a drawing surface can be (32,767 pixels) across a
