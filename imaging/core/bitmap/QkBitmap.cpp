@@ -81,6 +81,7 @@ uint8_t* TQkBitmap::GetScanline(int32_t row)
 
 uint8_t* TQkBitmap::RowAddress(int32_t row)
 {
+    CatchUpWithStore();
     if (row < 0 || row >= FHeight)
         return nullptr;
     switch (FLocation) {
@@ -488,6 +489,7 @@ void TQkBitmap::TransferStorageTo(TQkBitmap& other)
 {
     if (&other == this)
         return;
+    CatchUpWithStore();
     other.FreeImage(true);
     other.FWidth = FWidth;
     other.FHeight = FHeight;

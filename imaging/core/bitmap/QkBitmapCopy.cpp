@@ -45,6 +45,7 @@ void TQkBitmap::Assign(TObject* source)
 
 void TQkBitmap::AssignImage(TQkBitmap& source)
 {
+    source.CatchUpWithStore();
     if (source.IsEmpty() || &source == this)
         return;
     FDirty = true;
@@ -54,6 +55,8 @@ void TQkBitmap::AssignImage(TQkBitmap& source)
 
 void TQkBitmap::TakeOver(TQkBitmap& source)
 {
+    source.CatchUpWithStore();
+    CatchUpWithStore();
     if (&source == this || !CanTakeStorageOf(source, source.FRowAlign)) {
         Assign(&source);
         return;
@@ -75,6 +78,8 @@ void TQkBitmap::TakeOver(TQkBitmap& source)
 
 void TQkBitmap::TakeOverImage(TQkBitmap& source)
 {
+    source.CatchUpWithStore();
+    CatchUpWithStore();
     if (source.IsEmpty() || &source == this)
         return;
     if (!CanTakeStorageOf(source, FRowAlign)) {
@@ -138,6 +143,8 @@ void TQkBitmap::SwapStoreWith(TQkBitmap& source)
 // alignment, the full flag and frees the alpha channel first.
 void TQkBitmap::AssignFrom(TQkBitmap& source, bool whole)
 {
+    source.CatchUpWithStore();
+    CatchUpWithStore();
     const bool full = whole && source.FFull;
     if (FLocation == qkTBitmap) {
         if (source.IsEmpty())
@@ -217,6 +224,7 @@ void TQkBitmap::CopyPaletteTo(TObject* destination)
 
 TQkBitmap* TQkBitmap::GetAlphaChannel()
 {
+    CatchUpWithStore();
     if (FIsAlphaChannel)
         return nullptr;
     if (!FAlphaChannel)
@@ -235,6 +243,7 @@ void TQkBitmap::AttachAlphaChannel(std::unique_ptr<TQkBitmap> other)
 
 void TQkBitmap::RemoveAlphaChannel(bool merge, TColor background)
 {
+    CatchUpWithStore();
     if (FIsAlphaChannel || !FAlphaChannel)
         return;
     if (merge && FPixelFormat == qk24RGB) {

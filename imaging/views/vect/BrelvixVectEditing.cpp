@@ -86,7 +86,7 @@ void TBrelvixVect::BeginTextEdit(int32_t hobj, bool hasSnapshot)
             textEdit_->SetFocus();
     } else {
         memoEdit_->SetParent(this);
-        memoEdit_->SetBackgroundBitmap(BackBuffer().GetVclBitmap());
+        memoEdit_->SetBackgroundSource([this] { return BackBuffer().GetVclBitmap(); });
         PlaceTextEditor();
         memoEdit_->SetContent(MemoContentOf(*record));
         memoEdit_->Show();

@@ -79,7 +79,6 @@ void StyleMemoControl(TQkTextControl& control, const TQkVObject& record, double 
     control.FramePen().SetStyle(TPenStyle(record.MemoBorderStyle));
     control.FramePen().SetWidth(1);
     control.SetFixedCharHeight(record.MemoFixedCharHeight);
-    control.SetBackgroundBitmap(nullptr);
 }
 
 void TQkVObjectPainter::DrawMemo(TObjectFrame& frame)

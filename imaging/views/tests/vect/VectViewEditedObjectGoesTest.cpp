@@ -66,7 +66,6 @@ TEST_F(VectViewEditedObjectGoes, EachWayEndsTheEditFirstAndLeavesNothingOfIt)
         auto* source = new TBrelvixVect(form.get());
         source->SetBounds(0, 0, 400, 300);
         source->GetLegacyBitmap()->SetSize(300, 200);
-        source->Update();
         take(*source);
         delete source;
     };
