@@ -6,58 +6,90 @@
 
 namespace {
 
-uint32_t* SurfaceRow(cairo_surface_t* surface, int32_t y)
+// Bands across `from`..`to`, each up to `step` long, as `band` makes them.
+template <typename MakeBand>
+void AddBands(std::vector<TRect>& tiles, int32_t from, int32_t to, int32_t step, MakeBand band)
 {
-    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface) +
-                                       static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(surface));
+    for (int32_t start = from; start < to; start += step)
+        tiles.push_back(band(start, std::min(to, start + step)));
 }
 
 } // namespace
 
-std::vector<TRect> ScratchTiles(const TRect& area)
+TScratchTiling ScratchTiles(const TRect& area, int64_t bandPixels)
 {
-    const auto tileEnd = [](int32_t from, int32_t to) {
-        return to - from > ScratchTileSide ? from + ScratchTileSide : to;
+    TScratchTiling tiling;
+    if (IsRectEmpty(area))
+        return tiling;
+    const auto bandStep = [bandPixels](int32_t across) {
+        return static_cast<int32_t>(std::clamp<int64_t>(bandPixels / across, 1, CairoSurfaceSide));
     };
-    std::vector<TRect> tiles;
-    for (int32_t top = area.Top, bottom = 0; top < area.Bottom; top = bottom) {
-        bottom = tileEnd(top, area.Bottom);
-        for (int32_t left = area.Left, right = 0; left < area.Right; left = right) {
-            right = tileEnd(left, area.Right);
-            tiles.push_back({left, top, right, bottom});
+    const int32_t width = area.Width(), height = area.Height();
+    if (width <= CairoSurfaceSide) {
+        AddBands(tiling.Tiles, area.Top, area.Bottom, bandStep(width), [&](int32_t top, int32_t bottom) {
+            return TRect{area.Left, top, area.Right, bottom};
+        });
+    } else if (height <= CairoSurfaceSide) {
+        tiling.Transposed = true;
+        AddBands(tiling.Tiles, area.Left, area.Right, bandStep(height), [&](int32_t left, int32_t right) {
+            return TRect{left, area.Top, right, area.Bottom};
+        });
+    } else {
+        const int32_t step = bandStep(CairoSurfaceSide);
+        for (int32_t left = area.Left; left < area.Right; left += CairoSurfaceSide) {
+            const int32_t right = std::min(area.Right, left + CairoSurfaceSide);
+            AddBands(tiling.Tiles, area.Top, area.Bottom, step, [&](int32_t top, int32_t bottom) {
+                return TRect{left, top, right, bottom};
+            });
         }
     }
-    return tiles;
+    return tiling;
 }
 
-TCairoScratch::TCairoScratch(TBitmap& target, const TRect& area, TScratchAlpha alpha)
-    : FTarget(target), FArea(IntersectRect(area, Rect(0, 0, target.Width(), target.Height()))), FAlpha(alpha)
+TCairoScratch::TCairoScratch(TBitmap& target, const TRect& area, TScratchAlpha alpha, bool transposed)
+    : FTarget(target), FArea(IntersectRect(area, Rect(0, 0, target.Width(), target.Height()))), FAlpha(alpha),
+      FTransposed(transposed)
 {
-    FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, FArea.Width()), std::max(1, FArea.Height()));
+    const int32_t width = std::max(1, FArea.Width()), height = std::max(1, FArea.Height());
+    FSurface = FTransposed ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, height, width)
+                           : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (const cairo_status_t status = cairo_surface_status(FSurface); status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(FSurface);
         if (status == CAIRO_STATUS_NO_MEMORY)
             throw EOutOfMemory("Out of memory for a drawing surface");
         throw EInvalidGraphicOperation("Cannot create a drawing surface");
     }
+    FPixels = cairo_image_surface_get_data(FSurface);
+    FStride = cairo_image_surface_get_stride(FSurface);
     const TRasterSurface s = FTarget.Surface();
     const bool keepAlpha = FAlpha == saPremultiplied && s.Bpp == 32;
     cairo_surface_flush(FSurface);
     for (int32_t y = 0; y < FArea.Height(); ++y) {
         const uint8_t* row = s.Row(FArea.Top + y);
-        uint32_t* out = SurfaceRow(FSurface, y);
         for (int32_t x = 0; x < FArea.Width(); ++x) {
             const uint32_t raw = ReadRaw(row, FArea.Left + x, s.Bpp);
             if (keepAlpha) {
-                out[x] = raw;
+                SurfacePixel(x, y) = raw;
                 continue;
             }
             const TColor c = RawToRgb(raw, s.Bpp, s.Palette);
-            out[x] = 0xFF000000u | (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+            SurfacePixel(x, y) =
+                0xFF000000u | (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
         }
     }
     cairo_surface_mark_dirty(FSurface);
     FContext = cairo_create(FSurface);
+    if (FTransposed) {
+        cairo_matrix_t swap;
+        cairo_matrix_init(&swap, 0, 1, 1, 0, 0, 0);
+        cairo_transform(FContext, &swap);
+    }
+}
+
+uint32_t& TCairoScratch::SurfacePixel(int32_t x, int32_t y) const
+{
+    const int32_t row = FTransposed ? x : y, column = FTransposed ? y : x;
+    return reinterpret_cast<uint32_t*>(FPixels + row * FStride)[column];
 }
 
 TCairoScratch::~TCairoScratch()
@@ -75,9 +107,8 @@ void TCairoScratch::Commit()
     const bool keepAlpha = FAlpha == saPremultiplied && s.Bpp == 32;
     for (int32_t y = 0; y < FArea.Height(); ++y) {
         uint8_t* row = s.Row(FArea.Top + y);
-        const uint32_t* in = SurfaceRow(FSurface, y);
         for (int32_t x = 0; x < FArea.Width(); ++x) {
-            const uint32_t p = in[x];
+            const uint32_t p = SurfacePixel(x, y);
             if (keepAlpha) {
                 WriteRaw(row, FArea.Left + x, 32, p);
                 continue;

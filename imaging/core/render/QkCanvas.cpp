@@ -95,8 +95,8 @@ void TQkCanvas::SetSmoothing(int32_t mode)
 }
 
 // Runs `draw` on scratch copies of the canvas's visible pixels around
-// `bounds` (logical, grown by the pen) and writes them back, tile by tile
-// over a large area, the whole shape clipped to each tile. `draw` works in
+// `bounds` (logical, grown by the pen) and writes them back, band by band
+// over a large area, the whole shape clipped to each band. `draw` works in
 // logical coordinates with pixel centres on whole numbers.
 template <typename Draw>
 void TQkCanvas::Paint(TRect bounds, Draw draw)
@@ -105,8 +105,9 @@ void TQkCanvas::Paint(TRect bounds, Draw draw)
     const auto margin = static_cast<int32_t>(std::ceil(std::clamp(FPen.Width(), 0.0f, 65536.0f))) + 2;
     const TRect device = OffsetRect(InflateRect(bounds, margin, margin), origin.X, origin.Y);
     const TRect area = IntersectRect(device, FCanvas.VisibleBox());
-    for (const TRect& tile : ScratchTiles(area)) {
-        TCairoScratch scratch(*FCanvas.Target(), tile);
+    const TScratchTiling tiling = ScratchTiles(area);
+    for (const TRect& tile : tiling.Tiles) {
+        TCairoScratch scratch(*FCanvas.Target(), tile, saOpaque, tiling.Transposed);
         cairo_t* cr = scratch.Context();
         for (int32_t y = tile.Top; y < tile.Bottom; ++y) {
             FCanvas.ForEachVisible(y, tile.Left, tile.Right, [&](int32_t x0, int32_t x1) {
