@@ -266,7 +266,8 @@ TEST_F(VectViewDrawing, ObjectsAcrossAPanoramaAreDrawnIntoItWhole)
             EXPECT_TRUE(dark(x, 5)) << "the line at " << x;
         EXPECT_NE(RGBPixelToColor(image.GetPixelRGB(38000, 1)), clWhite) << "the stretched image";
         EXPECT_TRUE(dark(0, 14) || dark(1, 14)) << "the ellipse's left end";
-        EXPECT_TRUE(dark(width - 1, 14) || dark(width - 2, 14)) << "its right end";
+        // The ellipse spans pixels 0 to width - 2: its ends mirror each other.
+        EXPECT_TRUE(dark(width - 2, 14) || dark(width - 3, 14)) << "its right end";
         EXPECT_TRUE(dark(20000, 29)) << "its bottom";
         EXPECT_TRUE(dark(36000, 9)) << "the text's box";
         EXPECT_TRUE(dark(width - 20, 16)) << "its far side";
