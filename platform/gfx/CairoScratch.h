@@ -15,9 +15,9 @@ enum TScratchAlpha {
 
 // Cairo holds no surface wider or taller than this.
 constexpr int32_t CairoSurfaceSide = 32767;
-// Pixels of one scratch surface (64 MB): a scratch copy of a whole
+// Pixels of one scratch surface (16 MB): a scratch copy of a whole
 // panorama would take gigabytes.
-constexpr int64_t ScratchBandPixels = int64_t{1} << 24;
+constexpr int64_t ScratchBandPixels = int64_t{1} << 22;
 
 // The tiles a large area is drawn in, from the top or the left. Cairo
 // rasterises a shape cut off at a surface's top or bottom exactly as on a

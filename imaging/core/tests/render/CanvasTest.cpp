@@ -248,47 +248,43 @@ TEST(ScratchTiles, BandsAreAsWideAsTheAreaWhileASurfaceCanBe)
 // surface, also where a long shallow smoothed line crosses a join.
 TEST_F(CanvasTest, AShapeLargerThanAScratchSurfaceComesOutAsDrawnWhole)
 {
-    static constexpr int32_t width = 6000, height = 3000;
+    static constexpr int32_t width = 3000, height = 1500;
     static_assert(int64_t{width} * height > ScratchBandPixels);
     const auto blank = [] {
         auto bitmap = std::make_unique<TBitmap>(width, height, pf24bit);
         bitmap->Canvas()->FillSolidRect(Rect(0, 0, width, height), clWhite);
         return bitmap;
     };
-    const auto drawn = [&](const std::function<void(TQkCanvas&)>& draw) {
-        auto tiled = blank();
-        TQkCanvas canvas(*tiled->Canvas(), true, true);
-        canvas.Pen().SetColor(clNavy);
-        canvas.Pen().SetWidth(3.5f);
-        draw(canvas);
-        return Pixels(*tiled);
-    };
-    const auto whole = [&](TPoint from, TPoint to) {
-        auto bitmap = blank();
-        TPen pen;
-        TQkPen line(pen);
-        line.SetColor(clNavy);
-        line.SetWidth(3.5f);
-        TCairoScratch scratch(*bitmap, Rect(0, 0, width, height));
-        cairo_t* cr = scratch.Context();
-        cairo_translate(cr, 0.5, 0.5);
-        cairo_move_to(cr, from.X, from.Y);
-        cairo_line_to(cr, to.X, to.Y);
-        line.ApplyTo(cr);
-        cairo_stroke(cr);
-        scratch.Commit();
-        return Pixels(*bitmap);
-    };
-    const auto differences = [](const std::vector<uint8_t>& tiled, const std::vector<uint8_t>& expected) {
-        return std::inner_product(tiled.begin(), tiled.end(), expected.begin(), std::ptrdiff_t{0}, std::plus<>(),
-                                  std::not_equal_to<>());
-    };
-    // About where the first band ends under a shape as wide as the picture.
-    const int32_t join = static_cast<int32_t>(ScratchBandPixels / (width + 10));
-    const TPoint from{-20, join - 100}, to{width + 20, join + 100};
-    EXPECT_EQ(
-        differences(drawn([&](TQkCanvas& canvas) { canvas.DrawLine(from.X, from.Y, to.X, to.Y); }), whole(from, to)),
-        0);
+    // Down the sides outside the picture, so that the shape covers all of it,
+    // and across it in a long shallow line over the first join.
+    const int32_t join = static_cast<int32_t>(ScratchBandPixels / width);
+    const std::vector<TPoint> points = {{-20, -20},
+                                        {-20, join - 100},
+                                        {width + 20, join + 100},
+                                        {width + 20, height + 20}};
+    auto tiled = blank();
+    TQkCanvas canvas(*tiled->Canvas(), true, true);
+    canvas.Pen().SetColor(clNavy);
+    canvas.Pen().SetWidth(3.5f);
+    canvas.Polyline(points);
+
+    auto whole = blank();
+    TPen pen;
+    TQkPen line(pen);
+    line.SetColor(clNavy);
+    line.SetWidth(3.5f);
+    TCairoScratch scratch(*whole, Rect(0, 0, width, height));
+    cairo_t* cr = scratch.Context();
+    cairo_translate(cr, 0.5, 0.5);
+    for (const TPoint& point : points)
+        cairo_line_to(cr, point.X, point.Y);
+    line.ApplyTo(cr);
+    cairo_stroke(cr);
+    scratch.Commit();
+    const std::vector<uint8_t> drawn = Pixels(*tiled), expected = Pixels(*whole);
+    EXPECT_EQ(std::inner_product(drawn.begin(), drawn.end(), expected.begin(), std::ptrdiff_t{0}, std::plus<>(),
+                                 std::not_equal_to<>()),
+              0);
 }
 
 // Far outside the picture, as in a view zoomed far in, a shape's ends
