@@ -45,7 +45,7 @@ public:
 
     // (0, 0) is the area's top-left pixel corner; a transposed surface
     // swaps x and y beneath, in the context's matrix.
-    cairo_t* Context() const { return FContext; }
+    cairo_t* Context() const { return context_; }
     // Writes the drawn pixels back (converted to the bitmap's format).
     void Commit();
 
@@ -53,12 +53,12 @@ private:
     // The surface's pixel for the area's pixel (x, y), from its top-left.
     uint32_t& SurfacePixel(int32_t x, int32_t y) const;
 
-    TBitmap& FTarget;
-    TRect FArea;
-    TScratchAlpha FAlpha;
-    bool FTransposed;
-    cairo_surface_t* FSurface = nullptr;
-    uint8_t* FPixels = nullptr;
-    ptrdiff_t FStride = 0;
-    cairo_t* FContext = nullptr;
+    TBitmap& target_;
+    TRect area_;
+    TScratchAlpha alpha_;
+    bool transposed_;
+    cairo_surface_t* surface_ = nullptr;
+    uint8_t* pixels_ = nullptr;
+    ptrdiff_t stride_ = 0;
+    cairo_t* context_ = nullptr;
 };
