@@ -66,15 +66,20 @@ TBrelvixView::~TBrelvixView()
 // ---- Layers ----
 
 // The legacy bitmap is the current image's own platform bitmap; drawing on
-// it is drawing on the image once the image has looked at it again.
+// it is drawing on the image, which reads a new size or format from it the
+// next time it is used. It is asked of the image each time: an image
+// allocated anew, or moved out of its platform bitmap, frees the old one.
+TBitmap* TBrelvixView::GetLegacyBitmap()
+{
+    TQkBitmap& image = *GetImageBitmap();
+    return legacyBitmap_ && image.Location() == qkTBitmap ? image.GetVclBitmap() : nullptr;
+}
+
 void TBrelvixView::SyncLayers()
 {
     TQkBitmap& image = *GetImageBitmap();
-    legacyTBitmap_ = nullptr;
-    if (legacyBitmap_ && image.Location() == qkTBitmap) {
+    if (legacyBitmap_ && image.Location() == qkTBitmap)
         image.SyncFromTBitmap();
-        legacyTBitmap_ = image.GetVclBitmap();
-    }
     geometry_.ImageWidth = layers_[0]->Bitmap()->GetWidth();
     geometry_.ImageHeight = layers_[0]->Bitmap()->GetHeight();
     if (SyncLayerSizes && GetLayerCount() > 1)

@@ -548,7 +548,7 @@ public:
 
     // ---- The base control's image operations ----
     TQkBitmap* GetImageBitmap() override;
-    TBitmap* GetLegacyBitmap() override { return legacyTBitmap_; }
+    TBitmap* GetLegacyBitmap() override;
     void DoImageChange() override;
     IBrelvixView* AsBrelvixView() override { return this; }
 
@@ -834,8 +834,6 @@ private:
     std::vector<std::unique_ptr<TQkLayer>> layers_;
     int32_t currentLayer_ = 0;
     bool legacyBitmap_ = true;
-    // The current image's own TBitmap while legacy mode is on.
-    TBitmap* legacyTBitmap_ = nullptr;
     TQkViewSelection selection_;
     TQkBackgroundOptions background_;
     std::unique_ptr<TPicture> wallPaper_;

@@ -2,72 +2,123 @@
 
 #include <algorithm>
 
+#include "platform/core/Exceptions.h"
+
 namespace {
 
-uint32_t* SurfaceRow(cairo_surface_t* surface, int32_t y)
+// Bands across `from`..`to`, each up to `step` long, as `band` makes them.
+template <typename MakeBand>
+void AddBands(std::vector<TRect>& tiles, int32_t from, int32_t to, int32_t step, MakeBand band)
 {
-    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface) +
-                                       static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(surface));
+    for (int32_t start = from; start < to; start += step)
+        tiles.push_back(band(start, std::min(to, start + step)));
 }
 
 } // namespace
 
-TCairoScratch::TCairoScratch(TBitmap& target, const TRect& area, TScratchAlpha alpha)
-    : FTarget(target), FArea(IntersectRect(area, Rect(0, 0, target.Width(), target.Height()))), FAlpha(alpha)
+TScratchTiling ScratchTiles(const TRect& area, int64_t bandPixels)
 {
-    FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, FArea.Width()), std::max(1, FArea.Height()));
-    if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(FSurface);
+    TScratchTiling tiling;
+    if (IsRectEmpty(area))
+        return tiling;
+    const auto bandStep = [bandPixels](int32_t across) {
+        return static_cast<int32_t>(std::clamp<int64_t>(bandPixels / across, 1, CairoSurfaceSide));
+    };
+    const int32_t width = area.Width(), height = area.Height();
+    if (width <= CairoSurfaceSide) {
+        AddBands(tiling.Tiles, area.Top, area.Bottom, bandStep(width), [&](int32_t top, int32_t bottom) {
+            return TRect{area.Left, top, area.Right, bottom};
+        });
+    } else if (height <= CairoSurfaceSide) {
+        tiling.Transposed = true;
+        AddBands(tiling.Tiles, area.Left, area.Right, bandStep(height), [&](int32_t left, int32_t right) {
+            return TRect{left, area.Top, right, area.Bottom};
+        });
+    } else {
+        const int32_t step = bandStep(CairoSurfaceSide);
+        for (int32_t left = area.Left; left < area.Right; left += CairoSurfaceSide) {
+            const int32_t right = std::min(area.Right, left + CairoSurfaceSide);
+            AddBands(tiling.Tiles, area.Top, area.Bottom, step, [&](int32_t top, int32_t bottom) {
+                return TRect{left, top, right, bottom};
+            });
+        }
+    }
+    return tiling;
+}
+
+TCairoScratch::TCairoScratch(TBitmap& target, const TRect& area, TScratchAlpha alpha, bool transposed)
+    : target_(target), area_(IntersectRect(area, Rect(0, 0, target.Width(), target.Height()))), alpha_(alpha),
+      transposed_(transposed)
+{
+    const int32_t width = std::max(1, area_.Width()), height = std::max(1, area_.Height());
+    surface_ = transposed_ ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, height, width)
+                           : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (const cairo_status_t status = cairo_surface_status(surface_); status != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface_);
+        if (status == CAIRO_STATUS_NO_MEMORY)
+            throw EOutOfMemory("Out of memory for a drawing surface");
         throw EInvalidGraphicOperation("Cannot create a drawing surface");
     }
-    const TRasterSurface s = FTarget.Surface();
-    const bool keepAlpha = FAlpha == saPremultiplied && s.Bpp == 32;
-    cairo_surface_flush(FSurface);
-    for (int32_t y = 0; y < FArea.Height(); ++y) {
-        const uint8_t* row = s.Row(FArea.Top + y);
-        uint32_t* out = SurfaceRow(FSurface, y);
-        for (int32_t x = 0; x < FArea.Width(); ++x) {
-            const uint32_t raw = ReadRaw(row, FArea.Left + x, s.Bpp);
+    pixels_ = cairo_image_surface_get_data(surface_);
+    stride_ = cairo_image_surface_get_stride(surface_);
+    const TRasterSurface s = target_.Surface();
+    const bool keepAlpha = alpha_ == saPremultiplied && s.Bpp == 32;
+    cairo_surface_flush(surface_);
+    for (int32_t y = 0; y < area_.Height(); ++y) {
+        const uint8_t* row = s.Row(area_.Top + y);
+        for (int32_t x = 0; x < area_.Width(); ++x) {
+            const uint32_t raw = ReadRaw(row, area_.Left + x, s.Bpp);
             if (keepAlpha) {
-                out[x] = raw;
+                SurfacePixel(x, y) = raw;
                 continue;
             }
             const TColor c = RawToRgb(raw, s.Bpp, s.Palette);
-            out[x] = 0xFF000000u | (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
+            SurfacePixel(x, y) =
+                0xFF000000u | (uint32_t{GetRValue(c)} << 16) | (uint32_t{GetGValue(c)} << 8) | GetBValue(c);
         }
     }
-    cairo_surface_mark_dirty(FSurface);
-    FContext = cairo_create(FSurface);
+    cairo_surface_mark_dirty(surface_);
+    context_ = cairo_create(surface_);
+    if (transposed_) {
+        cairo_matrix_t swap;
+        cairo_matrix_init(&swap, 0, 1, 1, 0, 0, 0);
+        cairo_transform(context_, &swap);
+    }
+}
+
+uint32_t& TCairoScratch::SurfacePixel(int32_t x, int32_t y) const
+{
+    const int32_t row = transposed_ ? x : y, column = transposed_ ? y : x;
+    return reinterpret_cast<uint32_t*>(pixels_ + row * stride_)[column];
 }
 
 TCairoScratch::~TCairoScratch()
 {
-    cairo_destroy(FContext);
-    cairo_surface_destroy(FSurface);
+    cairo_destroy(context_);
+    cairo_surface_destroy(surface_);
 }
 
 void TCairoScratch::Commit()
 {
-    if (IsRectEmpty(FArea))
+    if (IsRectEmpty(area_))
         return;
-    cairo_surface_flush(FSurface);
-    const TRasterSurface s = FTarget.Surface();
-    const bool keepAlpha = FAlpha == saPremultiplied && s.Bpp == 32;
-    for (int32_t y = 0; y < FArea.Height(); ++y) {
-        uint8_t* row = s.Row(FArea.Top + y);
-        const uint32_t* in = SurfaceRow(FSurface, y);
-        for (int32_t x = 0; x < FArea.Width(); ++x) {
-            const uint32_t p = in[x];
+    cairo_surface_flush(surface_);
+    const TRasterSurface s = target_.Surface();
+    const bool keepAlpha = alpha_ == saPremultiplied && s.Bpp == 32;
+    for (int32_t y = 0; y < area_.Height(); ++y) {
+        uint8_t* row = s.Row(area_.Top + y);
+        for (int32_t x = 0; x < area_.Width(); ++x) {
+            const uint32_t p = SurfacePixel(x, y);
             if (keepAlpha) {
-                WriteRaw(row, FArea.Left + x, 32, p);
+                WriteRaw(row, area_.Left + x, 32, p);
                 continue;
             }
             const TColor c = RGB(static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p));
             uint32_t raw = RgbToRaw(c, s.Bpp, s.Palette);
             if (s.Bpp == 32)
-                raw |= ReadRaw(row, FArea.Left + x, 32) & 0xFF000000u;
-            WriteRaw(row, FArea.Left + x, s.Bpp, raw);
+                raw |= ReadRaw(row, area_.Left + x, 32) & 0xFF000000u;
+            WriteRaw(row, area_.Left + x, s.Bpp, raw);
         }
     }
-    FTarget.SetModified(true);
+    target_.SetModified(true);
 }

@@ -82,6 +82,7 @@ uint8_t* TQkBitmap::GetScanline(int32_t row)
 
 uint8_t* TQkBitmap::RowAddress(int32_t row)
 {
+    CatchUpWithStore();
     if (row < 0 || row >= FHeight)
         return nullptr;
     switch (FLocation) {
@@ -514,6 +515,7 @@ void TQkBitmap::TransferStorageTo(TQkBitmap& other)
 {
     if (&other == this)
         return;
+    CatchUpWithStore();
     other.FreeImage(true);
     other.FWidth = FWidth;
     other.FHeight = FHeight;

@@ -277,6 +277,11 @@ private:
     };
 
     uint8_t* RowAddress(int32_t row);
+    // Whoever holds the TBitmap behind a qkTBitmap bitmap may resize or
+    // reformat it at any time, which moves its rows: size, format and row
+    // addresses are read from it again before they are used.
+    void CatchUpWithStore();
+    bool StoreLayoutChanged() const;
     void SetFormatFields(TQkPixelFormat format);
     bool AllocateInMemory(int64_t size);
     bool AllocateRowBlocks();

@@ -184,6 +184,19 @@ void TQkBitmap::FitAlphaToSize()
         FAlphaChannel->Allocate(FWidth, FHeight, qk8g);
 }
 
+void TQkBitmap::CatchUpWithStore()
+{
+    if (FLocation == qkTBitmap && FStore && StoreLayoutChanged())
+        SyncFromTBitmap();
+}
+
+bool TQkBitmap::StoreLayoutChanged() const
+{
+    if (FStore->Width() != FWidth || FStore->Height() != FHeight || FStore->BitCount() != FBitCount)
+        return true;
+    return FHeight > 0 && (FRowPointerCache.empty() || FRowPointerCache[0] != FStore->ScanLine(0));
+}
+
 void TQkBitmap::SyncFromTBitmap()
 {
     if (!FStore)

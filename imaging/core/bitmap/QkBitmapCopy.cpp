@@ -42,6 +42,7 @@ void TQkBitmap::Assign(TObject* source)
 
 void TQkBitmap::AssignImage(TQkBitmap& source)
 {
+    source.CatchUpWithStore();
     if (source.IsEmpty() || &source == this)
         return;
     FDirty = true;
@@ -51,6 +52,8 @@ void TQkBitmap::AssignImage(TQkBitmap& source)
 
 void TQkBitmap::TakeOver(TQkBitmap& source)
 {
+    source.CatchUpWithStore();
+    CatchUpWithStore();
     if (&source == this || !CanTakeStorageOf(source, source.FRowAlign)) {
         Assign(&source);
         return;
@@ -72,6 +75,8 @@ void TQkBitmap::TakeOver(TQkBitmap& source)
 
 void TQkBitmap::TakeOverImage(TQkBitmap& source)
 {
+    source.CatchUpWithStore();
+    CatchUpWithStore();
     if (source.IsEmpty() || &source == this)
         return;
     if (!CanTakeStorageOf(source, FRowAlign)) {
@@ -136,6 +141,8 @@ void TQkBitmap::SwapStoreWith(TQkBitmap& source)
 // this storage refuses the source's format.
 bool TQkBitmap::AssignFrom(TQkBitmap& source, bool whole)
 {
+    source.CatchUpWithStore();
+    CatchUpWithStore();
     const bool full = whole && source.FFull;
     // A TBitmap has no rows for some formats: the copy is refused up front
     // and the bitmap stays as it was, unless it may go elsewhere.
@@ -219,6 +226,7 @@ void TQkBitmap::CopyPaletteTo(TObject* destination)
 
 TQkBitmap* TQkBitmap::GetAlphaChannel()
 {
+    CatchUpWithStore();
     if (FIsAlphaChannel)
         return nullptr;
     if (!FAlphaChannel)
@@ -237,6 +245,7 @@ void TQkBitmap::AttachAlphaChannel(std::unique_ptr<TQkBitmap> other)
 
 void TQkBitmap::RemoveAlphaChannel(bool merge, TColor background)
 {
+    CatchUpWithStore();
     if (FIsAlphaChannel || !FAlphaChannel)
         return;
     if (merge && FPixelFormat == qk24RGB) {

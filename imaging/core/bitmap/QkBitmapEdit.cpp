@@ -248,6 +248,7 @@ TRGBPixel TQkBitmap::GetPixelRGB(int32_t x, int32_t y)
 
 void TQkBitmap::Fill(double value)
 {
+    CatchUpWithStore();
     if (IsEmpty())
         return;
     TQkAccessGuard writing(*this, qkaWrite);
@@ -294,6 +295,7 @@ double TQkBitmap::ColorFillValue(TColor color)
 
 void TQkBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double value)
 {
+    CatchUpWithStore();
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     x2 = std::min(x2, FWidth - 1);
@@ -406,6 +408,7 @@ void TQkBitmap::AlignAfterGrow(int32_t oldWidth, int32_t oldHeight, double backg
 void TQkBitmap::Resize(int32_t newWidth, int32_t newHeight, double background, int32_t alpha, uint8_t horizontalAlign,
                        uint8_t verticalAlign)
 {
+    CatchUpWithStore();
     const int32_t oldWidth = FWidth;
     const int32_t oldHeight = FHeight;
     AlignBeforeShrink(newWidth, newHeight, background, horizontalAlign, verticalAlign);
@@ -435,6 +438,8 @@ void TQkBitmap::MoveRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t
 void TQkBitmap::CopyRectTo(TQkBitmap& destination, int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t width,
                            int32_t height)
 {
+    CatchUpWithStore();
+    destination.CatchUpWithStore();
     if (IsEmpty() || destination.IsEmpty())
         return;
     const TCopyRect r =
@@ -486,6 +491,7 @@ void TQkBitmap::MergeAlphaRectTo(TQkBitmap& destination, int32_t sx, int32_t sy,
 
 void TQkBitmap::UpdateFullAlphaFlag()
 {
+    CatchUpWithStore();
     const int64_t bytes = CalcRowLength(FWidth, FBitCount, 8);
     for (int32_t y = 0; y < FHeight; ++y) {
         const uint8_t* row = GetScanline(y);
@@ -499,6 +505,7 @@ void TQkBitmap::UpdateFullAlphaFlag()
 
 bool TQkBitmap::IsAllZero()
 {
+    CatchUpWithStore();
     const int64_t bytes = CalcRowLength(FWidth, FBitCount, 8);
     for (int32_t y = 0; y < FHeight; ++y) {
         const uint8_t* row = GetScanline(y);
@@ -510,6 +517,7 @@ bool TQkBitmap::IsAllZero()
 
 bool TQkBitmap::IsGrayScale()
 {
+    CatchUpWithStore();
     switch (FPixelFormat) {
     case qk8p:
         return std::all_of(FPalette.begin(), FPalette.end(),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "imaging/core/bitmap/QkPixels.h"
 #include "imaging/core/render/QkGeometry.h"
@@ -94,9 +95,10 @@ void TQkCanvas::SetSmoothing(int32_t mode)
     FAntialias = mode == SmoothingAntiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE;
 }
 
-// Runs `draw` on a scratch copy of the canvas's visible pixels around
-// `bounds` (logical, grown by the pen) and writes them back. `draw` works
-// in logical coordinates with pixel centres on whole numbers.
+// Runs `draw` on scratch copies of the canvas's visible pixels around
+// `bounds` (logical, grown by the pen) and writes them back, band by band
+// over a large area, the whole shape clipped to each band. `draw` works in
+// logical coordinates with pixel centres on whole numbers.
 template <typename Draw>
 void TQkCanvas::Paint(TRect bounds, Draw draw)
 {
@@ -104,20 +106,41 @@ void TQkCanvas::Paint(TRect bounds, Draw draw)
     const auto margin = static_cast<int32_t>(std::ceil(std::clamp(FPen.Width(), 0.0f, 65536.0f))) + 2;
     const TRect device = OffsetRect(InflateRect(bounds, margin, margin), origin.X, origin.Y);
     const TRect area = IntersectRect(device, FCanvas.VisibleBox());
-    if (IsRectEmpty(area))
-        return;
-    TCairoScratch scratch(*FCanvas.Target(), area);
-    cairo_t* cr = scratch.Context();
-    for (int32_t y = area.Top; y < area.Bottom; ++y) {
-        FCanvas.ForEachVisible(y, area.Left, area.Right, [&](int32_t x0, int32_t x1) {
-            cairo_rectangle(cr, x0 - area.Left, y - area.Top, x1 - x0, 1);
-        });
+    const TScratchTiling tiling = ScratchTiles(area);
+    for (const TRect& tile : tiling.Tiles) {
+        TCairoScratch scratch(*FCanvas.Target(), tile, saOpaque, tiling.Transposed);
+        cairo_t* cr = scratch.Context();
+        ClipToVisible(cr, tile);
+        cairo_set_antialias(cr, FAntialias);
+        cairo_translate(cr, origin.X - tile.Left + 0.5, origin.Y - tile.Top + 0.5);
+        draw(cr);
+        scratch.Commit();
     }
+}
+
+// Clips to the canvas's visible pixels in `tile`, rows whose visible spans
+// are the same as one rectangle each: Cairo smooths an edge under a clip
+// of many boxes otherwise than on its own, and a band wholly visible, as
+// each band of a large shape usually is, draws as the whole area would.
+void TQkCanvas::ClipToVisible(cairo_t* cr, const TRect& tile) const
+{
+    std::vector<std::pair<int32_t, int32_t>> spans, run;
+    int32_t runTop = tile.Top;
+    const auto addRun = [&](int32_t bottom) {
+        for (const auto& [x0, x1] : run)
+            cairo_rectangle(cr, x0 - tile.Left, runTop - tile.Top, x1 - x0, bottom - runTop);
+    };
+    for (int32_t y = tile.Top; y < tile.Bottom; ++y) {
+        spans.clear();
+        FCanvas.ForEachVisible(y, tile.Left, tile.Right, [&](int32_t x0, int32_t x1) { spans.emplace_back(x0, x1); });
+        if (spans != run) {
+            addRun(y);
+            run.swap(spans);
+            runTop = y;
+        }
+    }
+    addRun(tile.Bottom);
     cairo_clip(cr);
-    cairo_set_antialias(cr, FAntialias);
-    cairo_translate(cr, origin.X - area.Left + 0.5, origin.Y - area.Top + 0.5);
-    draw(cr);
-    scratch.Commit();
 }
 
 // Hatches line up with the bitmap's pixels, whatever the viewport.

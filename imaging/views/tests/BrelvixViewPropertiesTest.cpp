@@ -51,6 +51,40 @@ TEST_F(ViewTest, ABackgroundChangeIsAnImageChangeAndAssigningAViewOneOnly)
     EXPECT_EQ(view->Background(), clBlue);
 }
 
+// A caller may draw on a view's platform bitmap, resize it included, and
+// read the view before the view has laid itself out again.
+TEST_F(ViewTest, AssigningAViewTakesThePictureItsBitmapWasResizedTo)
+{
+    TBrelvixView other(form.get());
+    TBitmap& picture = *other.GetLegacyBitmap();
+    picture.SetSize(300, 200);
+    picture.Canvas()->FillSolidRect(Rect(0, 0, 300, 200), RGB(200, 10, 20));
+    view->Assign(&other);
+    TQkBitmap& image = *view->GetImageBitmap();
+    ASSERT_EQ(image.GetWidth(), 300);
+    ASSERT_EQ(image.GetHeight(), 200);
+    const TRGBPixel pixel = image.GetPixel24(299, 199);
+    EXPECT_EQ(pixel.r, 200);
+    EXPECT_EQ(pixel.b, 20);
+}
+
+// The image replaces its platform bitmap when allocated anew: the view
+// hands out the one the image has now.
+TEST_F(ViewTest, TheLegacyBitmapIsTheOneTheImageHoldsNow)
+{
+    view->GetImageBitmap()->Allocate(50, 40, qk24RGB);
+    TBitmap* legacy = view->GetLegacyBitmap();
+    ASSERT_NE(legacy, nullptr);
+    EXPECT_EQ(legacy->Width(), 50);
+    // Shrunk on the platform bitmap, the picture is shown at its new size.
+    SetImage(300, 200);
+    Show();
+    view->GetLegacyBitmap()->SetSize(20, 10);
+    view->Repaint();
+    Pump();
+    EXPECT_EQ(view->GetImageBitmap()->GetWidth(), 20);
+}
+
 TEST_F(ViewTest, ResettingTheImageStopsARunningTransition)
 {
     SetImage(40, 30);

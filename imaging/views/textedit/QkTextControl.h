@@ -135,8 +135,10 @@ public:
     int32_t FixedCharHeight() const { return fixedCharHeight_; }
     void SetFixedCharHeight(int32_t value) { fixedCharHeight_ = value; }
     void SetMargins(double left, double top, double right, double bottom);
-    // Not owned: the picture under the control (the view's back buffer).
-    void SetBackgroundBitmap(TBitmap* bitmap) { backgroundBitmap_ = bitmap; }
+    // The picture under the control (the view's back buffer), asked for at
+    // each paint: its holder replaces it whenever the view's size changes.
+    using TBackgroundSource = std::function<TBitmap*()>;
+    void SetBackgroundSource(TBackgroundSource source) { backgroundSource_ = std::move(source); }
     bool CollectText() const { return collectText_; }
     void SetCollectText(bool value) { collectText_ = value; }
     const std::string& CollectedText() const { return collectedText_; }
@@ -257,7 +259,7 @@ private:
     double marginLeft_ = 0, marginTop_ = 0, marginRight_ = 0, marginBottom_ = 0;
     bool collectText_ = false;
     std::string collectedText_;
-    TBitmap* backgroundBitmap_ = nullptr;
+    TBackgroundSource backgroundSource_;
     std::unique_ptr<TBitmap> bufferBitmap_;
     std::unique_ptr<TQkTextMeasurer> measurer_;
     TFont defaultFont_;

@@ -292,8 +292,9 @@ void TQkTextControl::PaintBufferBackground()
 {
     TCanvas& buffer = *bufferBitmap_->Canvas();
     const TRect area{0, 0, bufferBitmap_->Width(), bufferBitmap_->Height()};
-    if (boxBrush_.Style() != bsSolid && backgroundBitmap_ != nullptr)
-        buffer.CopyRect(area, backgroundBitmap_->Canvas(), {Left(), Top(), Left() + area.Right, Top() + area.Bottom});
+    TBitmap* background = backgroundSource_ ? backgroundSource_() : nullptr;
+    if (boxBrush_.Style() != bsSolid && background)
+        buffer.CopyRect(area, background->Canvas(), {Left(), Top(), Left() + area.Right, Top() + area.Bottom});
     if (boxBrush_.Style() != bsClear) {
         buffer.Brush()->Assign(&boxBrush_);
         buffer.FillRect(area);

@@ -58,6 +58,7 @@ TBrelvixVect::TBrelvixVect(TComponent* owner)
     };
     RecomputeUnitFactors();
     CreateTextEditors();
+    objects_.BeforeRecordsGo = [this] { return LetGoOfObjects(); };
 }
 
 TBrelvixVect::~TBrelvixVect()
@@ -76,10 +77,34 @@ int32_t TBrelvixVect::AddObjectRecord(const TQkVObject& source)
     return hobj;
 }
 
+// An edit under way ends first: its text, as typed, goes into the clear's
+// snapshot, and an edit that changed nothing takes its own snapshot back
+// before the clear's is taken.
 void TBrelvixVect::RemoveAllObjects()
 {
+    const std::weak_ptr<bool> alive = Lifetime();
+    ResetInteraction();
+    if (alive.expired())
+        return;
     SaveUndoAuto();
-    objects_.RemoveAllObjects();
+    if (alive.expired() || !objects_.RemoveAllObjects())
+        return;
+    DoVectorialChanged();
+    if (!alive.expired())
+        Update();
+}
+
+// Whatever holds on to objects by their handles lets go of them before they
+// go, however they go: the edit ends with the text as typed, and the object
+// being created, the hovered one and the picked point are forgotten.
+bool TBrelvixVect::LetGoOfObjects()
+{
+    const std::weak_ptr<bool> alive = Lifetime();
+    // The snapshot the edit began with may be the one being loaded back: it
+    // is not the edit's to take back now.
+    gesture_->EditHasSnapshot = false;
+    ResetInteraction();
+    return !alive.expired();
 }
 
 void TBrelvixVect::SetObjBitmapIcon(int32_t hobj, int32_t iconId, int32_t width, int32_t height)

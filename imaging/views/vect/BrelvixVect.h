@@ -104,7 +104,8 @@ public:
     TQkVObject* GetObjectRecord(int32_t hobj) { return objects_.GetObjectRecord(hobj); }
     int32_t AddObjectRecord(const TQkVObject& source);
     int32_t ObjectCount() const { return objects_.ObjectCount(); }
-    // Takes an undo snapshot first when automatic undo is on.
+    // Ends an edit under way, then takes an undo snapshot when automatic
+    // undo is on.
     void RemoveAllObjects();
     void SetObjBitmap(int32_t hobj, TQkBitmap* bitmap) { objects_.SetObjBitmap(hobj, bitmap); }
     void SetObjBitmapIndex(int32_t hobj, int32_t index) { objects_.SetObjBitmapIndex(hobj, index); }
@@ -347,6 +348,9 @@ protected:
 
 private:
     int32_t ResolveHandle(int32_t hobj) { return hobj == qkvLastObject ? ObjectCount() - 1 : hobj; }
+    // Run by the object set before its records go; false when a handler
+    // destroyed the view.
+    bool LetGoOfObjects();
     void FireSelectObject();
     void RecomputeUnitFactors();
     TQkVMapping ViewMapping() const;

@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <utility>
 
 #include "imaging/core/QkSystem.h"
 #include "imaging/core/render/QkCanvas.h"
 #include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/views/vect/BrelvixVect.h"
 #include "imaging/views/vect/VectGesture.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Canvas.h"
@@ -145,8 +147,14 @@ void TBrelvixVect::DrawDragAngle(TBitmap& bitmap)
     painter_.DrawObject(angle, qkvNoObject, false, ViewMapping(), nullptr, nullptr, bitmap);
 }
 
+// What is typed in place belongs to the picture: the object being edited is
+// drawn with its text as typed, not as the outline the view shows under its
+// editor.
 bool TBrelvixVect::DrawObjectsToBitmap(TQkBitmap& bitmap, bool antiAlias, int32_t hobj)
 {
+    KeepTypedText();
+    const TScopeExit restore(
+        [this, edited = std::exchange(painter_.EditedObject, -1)] { painter_.EditedObject = edited; });
     return painter_.DrawObjectsToBitmap(bitmap, antiAlias, hobj);
 }
 

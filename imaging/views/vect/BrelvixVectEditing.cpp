@@ -7,10 +7,10 @@
 #include "imaging/views/textedit/QkTextControl.h"
 #include "imaging/views/vect/BrelvixVect.h"
 #include "imaging/views/vect/QkVMemoContent.h"
+#include "imaging/views/vect/QkVTextFont.h"
 #include "imaging/views/vect/VectGesture.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Font.h"
-#include "platform/gfx/LogFont.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ void TBrelvixVect::BeginTextEdit(int32_t hobj, bool hasSnapshot)
             textEdit_->SetFocus();
     } else {
         memoEdit_->SetParent(this);
-        memoEdit_->SetBackgroundBitmap(BackBuffer().GetVclBitmap());
+        memoEdit_->SetBackgroundSource([this] { return BackBuffer().GetVclBitmap(); });
         PlaceTextEditor();
         memoEdit_->SetContent(MemoContentOf(*record));
         memoEdit_->Show();
@@ -115,12 +115,7 @@ void TBrelvixVect::PlaceTextEditor()
         memoEdit_->SetBounds(left, top, width + 1, height + 1);
         return;
     }
-    TFont& font = *textEdit_->Font();
-    if (record->Font) {
-        LogFontToFont(*record->Font, font);
-        font.SetHeight(record->Font->lfHeight != 0 ? int32_t(record->Font->lfHeight * zoom) : height);
-    }
-    font.SetColor(record->PenColor);
+    SelectObjectFont(*textEdit_->Font(), *record, zoom, height, 0);
     textEdit_->SetColor(record->BrushStyle == bsSolid ? record->BrushColor : Background());
     textEdit_->SetBounds(left, top, width, height);
 }

@@ -98,6 +98,7 @@ void TBrelvixVect::ResetInteraction()
     g.CreationKind = 0;
     g.Creating = qkvNoObject;
     g.Grip = qkvgNone;
+    g.PickedPoint = g.PickedSegment = -1;
     g.BandVisible = false;
     if (IsEditing()) {
         const std::weak_ptr<bool> alive = Lifetime();

@@ -59,8 +59,8 @@ bool TBrelvixVect::LoadObjectsInto(TStream& stream, TQkVObjectSet& set)
 
 void TBrelvixVect::TakeObjects(TQkVObjectSet& loaded)
 {
-    ResetInteraction();
-    objects_.SwapObjects(loaded);
+    if (!objects_.SwapObjects(loaded))
+        return;
     RecomputeUnitFactors();
     Update();
 }

@@ -91,13 +91,16 @@ void TBrelvixVect::DoVectorialChangedOnce()
 
 void TBrelvixVect::Assign(const TPersistent* source)
 {
+    // Clearing first would leave nothing to copy.
+    if (source == this)
+        return;
     TBrelvixView::Assign(source);
     const auto* other = dynamic_cast<const TBrelvixVect*>(source);
     if (source && !other)
         return;
-    ResetInteraction();
+    const std::weak_ptr<bool> alive = Lifetime();
     RemoveAllObjects();
-    if (!other)
+    if (!other || alive.expired())
         return;
     // Copying reads the source's records; it changes nothing there.
     auto& from = const_cast<TBrelvixVect&>(*other);

@@ -6,10 +6,10 @@
 #include "imaging/views/textedit/QkTextControl.h"
 #include "imaging/views/vect/QkVMemoContent.h"
 #include "imaging/views/vect/QkVPainterFrame.h"
+#include "imaging/views/vect/QkVTextFont.h"
 #include "platform/gfx/Brush.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Font.h"
-#include "platform/gfx/LogFont.h"
 
 namespace {
 
@@ -65,9 +65,7 @@ void StyleMemoControl(TQkTextControl& control, const TQkVObject& record, double 
 {
     control.SetZoom(zoom);
     control.SetMargins(record.MemoMargins[0], record.MemoMargins[1], record.MemoMargins[2], record.MemoMargins[3]);
-    if (record.Font)
-        LogFontToFont(*record.Font, control.DefaultFont());
-    control.DefaultFont().SetColor(record.PenColor);
+    SelectMemoFont(control.DefaultFont(), record);
     control.DefaultBackBrush().SetColor(record.BrushColor);
     control.DefaultBackBrush().SetStyle(TBrushStyle(record.MemoCharBackStyle));
     control.SetDefaultAlignment(record.TextAlign);
@@ -81,7 +79,6 @@ void StyleMemoControl(TQkTextControl& control, const TQkVObject& record, double 
     control.FramePen().SetStyle(TPenStyle(record.MemoBorderStyle));
     control.FramePen().SetWidth(1);
     control.SetFixedCharHeight(record.MemoFixedCharHeight);
-    control.SetBackgroundBitmap(nullptr);
 }
 
 void TQkVObjectPainter::DrawMemo(TObjectFrame& frame)

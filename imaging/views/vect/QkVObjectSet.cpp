@@ -109,8 +109,19 @@ void TQkVObjectSet::FreeObjectRecordData(TQkVObject& record)
     record.UserData.clear();
 }
 
-void TQkVObjectSet::RemoveAllObjects()
+bool TQkVObjectSet::RecordsMayGo() const
 {
+    if (!BeforeRecordsGo)
+        return true;
+    // The call may destroy this set, and the hook with it.
+    const std::function<bool()> hook = BeforeRecordsGo;
+    return hook();
+}
+
+bool TQkVObjectSet::RemoveAllObjects()
+{
+    if (!RecordsMayGo())
+        return false;
     records_.clear(); // the records' images go with the table below
     zOrder_.clear();
     selection_.clear();
@@ -121,6 +132,7 @@ void TQkVObjectSet::RemoveAllObjects()
     template_.BitmapIndex = -1;
     if (kept)
         SetObjBitmap(qkvTemplate, kept.get());
+    return true;
 }
 
 TQkBitmap* TQkVObjectSet::GetSharedBitmap(int32_t index)
@@ -263,14 +275,17 @@ void TQkVObjectSet::ClearPolylinePoints(TQkVObject& record)
     record.BaseX1 = record.BaseY1 = record.BaseX2 = record.BaseY2 = 0;
 }
 
-void TQkVObjectSet::SwapObjects(TQkVObjectSet& other)
+bool TQkVObjectSet::SwapObjects(TQkVObjectSet& other)
 {
+    if (!RecordsMayGo() || !other.RecordsMayGo())
+        return false;
     std::swap(records_, other.records_);
     std::swap(zOrder_, other.zOrder_);
     std::swap(selection_, other.selection_);
     std::swap(sharedBitmaps_, other.sharedBitmaps_);
     std::swap(template_.BitmapIndex, other.template_.BitmapIndex);
     std::swap(MeasureScale, other.MeasureScale);
+    return true;
 }
 
 int32_t TQkVObjectSet::StoreCopy(TQkBitmap& bitmap)

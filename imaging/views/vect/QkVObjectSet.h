@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,7 +40,8 @@ public:
     // Releases what the record holds: its image entry and every owned part.
     void FreeObjectRecordData(TQkVObject& record);
     // Empties the set; the template keeps its image, in a fresh table.
-    void RemoveAllObjects();
+    // False when BeforeRecordsGo reports the set gone.
+    bool RemoveAllObjects();
 
     bool ShareBitmaps = true;
     double MeasureScale = 1.0;
@@ -68,10 +70,18 @@ public:
     void AddPolylinePoint(int32_t hobj, int32_t x, int32_t y);
     static void ClearPolylinePoints(TQkVObject& record);
 
-    // Exchanges the objects and images of two sets; templates stay.
-    void SwapObjects(TQkVObjectSet& other);
+    // Exchanges the objects and images of two sets; templates stay. False
+    // when BeforeRecordsGo reports the set gone.
+    bool SwapObjects(TQkVObjectSet& other);
+
+    // Runs before the records are cleared or exchanged, while they are
+    // still there, so that the set's owner ends whatever holds on to them
+    // (an edit, a gesture). It returns false when it destroyed the owner and
+    // the set with it: the set then stops without touching itself.
+    std::function<bool()> BeforeRecordsGo;
 
 private:
+    bool RecordsMayGo() const;
     // A new entry holding a copy of the image, used once.
     int32_t StoreCopy(TQkBitmap& bitmap);
     static std::unique_ptr<TQkBitmap> CopyOf(TQkBitmap& bitmap);

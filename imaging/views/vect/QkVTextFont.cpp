@@ -14,24 +14,34 @@ constexpr uint8_t QualityTable[] = {ANTIALIASED_QUALITY, CLEARTYPE_QUALITY, CLEA
                                     DEFAULT_QUALITY,     DRAFT_QUALITY,     NONANTIALIASED_QUALITY,
                                     PROOF_QUALITY};
 
-} // namespace
+TLogFont OwnLogFont(const TQkVObject& record) { return record.Font.value_or(FontToLogFont(TFont())); }
 
-void SelectObjectFont(TFont& font, const TQkVObject& record, double zoom, int32_t boxHeight, int32_t escapement)
+// Every property of the font is set: the record, then the pen colour.
+void Take(TFont& font, const TLogFont& logFont, const TQkVObject& record)
 {
-    TLogFont logFont = record.Font.value_or(FontToLogFont(font));
-    logFont.lfQuality = QualityTable[std::min<size_t>(record.FontQuality, std::size(QualityTable) - 1)];
-    logFont.lfHeight = logFont.lfHeight == 0 ? boxHeight : int32_t(std::trunc(zoom * logFont.lfHeight));
-    logFont.lfEscapement = escapement != 0 ? escapement : logFont.lfEscapement;
     LogFontToFont(logFont, font);
     font.SetColor(record.PenColor);
 }
 
+} // namespace
+
+void SelectObjectFont(TFont& font, const TQkVObject& record, double zoom, int32_t boxHeight, int32_t escapement)
+{
+    TLogFont logFont = OwnLogFont(record);
+    logFont.lfQuality = QualityTable[std::min<size_t>(record.FontQuality, std::size(QualityTable) - 1)];
+    logFont.lfHeight = logFont.lfHeight == 0 ? boxHeight : int32_t(std::trunc(zoom * logFont.lfHeight));
+    logFont.lfEscapement = escapement != 0 ? escapement : logFont.lfEscapement;
+    Take(font, logFont, record);
+}
+
 void SelectMeasureFont(TFont& font, const TQkVObject& record, double zoom, int32_t escapement)
 {
-    if (record.Font) {
-        font.SetName(record.Font->lfFaceName);
-        font.SetSize(std::max(3, int32_t(std::trunc(std::abs(record.Font->lfHeight) * zoom))));
-    }
-    font.SetOrientation(escapement);
-    font.SetColor(record.PenColor);
+    const TLogFont own = OwnLogFont(record);
+    TFont measure;
+    measure.SetName(own.lfFaceName);
+    measure.SetSize(std::max(3, int32_t(std::trunc(std::abs(own.lfHeight) * zoom))));
+    measure.SetOrientation(escapement);
+    Take(font, FontToLogFont(measure), record);
 }
+
+void SelectMemoFont(TFont& font, const TQkVObject& record) { Take(font, OwnLogFont(record), record); }

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "imaging/core/render/QkCanvas.h"
 #include "platform/core/Exceptions.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/CairoScratch.h"
+#include "platform/gfx/Pen.h"
 
 namespace {
 
@@ -208,6 +213,96 @@ TEST_F(CanvasTest, OnlyTheAntiAliasedPathBlendsDiagonalEdges)
         const std::vector<uint8_t> bytes = Pixels(*bitmap);
         EXPECT_EQ(std::any_of(bytes.begin(), bytes.end(), IsIntermediate), antiAliased);
     }
+}
+
+TEST(ScratchTiles, BandsAreAsWideAsTheAreaWhileASurfaceCanBe)
+{
+    struct Case {
+        TRect Area;
+        int64_t BandPixels;
+        bool Transposed;
+        std::vector<TRect> Tiles;
+    };
+    const int32_t side = CairoSurfaceSide;
+    const Case cases[] = {
+        {{0, 0, 0, 5}, 100, false, {}},
+        {{3, 4, 13, 9}, 1000, false, {{3, 4, 13, 9}}},
+        {{3, 4, 13, 9}, 20, false, {{3, 4, 13, 6}, {3, 6, 13, 8}, {3, 8, 13, 9}}},
+        {{0, 0, 10, 2}, 5, false, {{0, 0, 10, 1}, {0, 1, 10, 2}}},
+        {{0, 0, side, 3}, int64_t{side} * 2, false, {{0, 0, side, 2}, {0, 2, side, 3}}},
+        {{0, 0, side + 1, 3}, int64_t{side} * 3, true, {{0, 0, side, 3}, {side, 0, side + 1, 3}}},
+        {{0, 0, side + 1, side + 1},
+         int64_t{side} * side,
+         false,
+         {{0, 0, side, side}, {0, side, side, side + 1}, {side, 0, side + 1, side}, {side, side, side + 1, side + 1}}},
+    };
+    for (const Case& c : cases) {
+        const TScratchTiling tiling = ScratchTiles(c.Area, c.BandPixels);
+        EXPECT_EQ(tiling.Transposed, c.Transposed) << c.Area.Right << " x " << c.Area.Bottom;
+        EXPECT_EQ(tiling.Tiles, c.Tiles) << c.Area.Right << " x " << c.Area.Bottom;
+    }
+}
+
+// A shape larger than a scratch surface is drawn band by band, with the
+// whole shape clipped to each: it comes out exactly as drawn on one
+// surface, also where a long shallow smoothed line crosses a join.
+TEST_F(CanvasTest, AShapeLargerThanAScratchSurfaceComesOutAsDrawnWhole)
+{
+    static constexpr int32_t width = 3000, height = 1500;
+    static_assert(int64_t{width} * height > ScratchBandPixels);
+    const auto blank = [] {
+        auto bitmap = std::make_unique<TBitmap>(width, height, pf24bit);
+        bitmap->Canvas()->FillSolidRect(Rect(0, 0, width, height), clWhite);
+        return bitmap;
+    };
+    // Down the sides outside the picture, so that the shape covers all of it,
+    // and across it in a long shallow line over the first join.
+    const int32_t join = static_cast<int32_t>(ScratchBandPixels / width);
+    const std::vector<TPoint> points = {{-20, -20},
+                                        {-20, join - 100},
+                                        {width + 20, join + 100},
+                                        {width + 20, height + 20}};
+    auto tiled = blank();
+    TQkCanvas canvas(*tiled->Canvas(), true, true);
+    canvas.Pen().SetColor(clNavy);
+    canvas.Pen().SetWidth(3.5f);
+    canvas.Polyline(points);
+
+    auto whole = blank();
+    TPen pen;
+    TQkPen line(pen);
+    line.SetColor(clNavy);
+    line.SetWidth(3.5f);
+    TCairoScratch scratch(*whole, Rect(0, 0, width, height));
+    cairo_t* cr = scratch.Context();
+    cairo_translate(cr, 0.5, 0.5);
+    for (const TPoint& point : points)
+        cairo_line_to(cr, point.X, point.Y);
+    line.ApplyTo(cr);
+    cairo_stroke(cr);
+    scratch.Commit();
+    const std::vector<uint8_t> drawn = Pixels(*tiled), expected = Pixels(*whole);
+    EXPECT_EQ(std::inner_product(drawn.begin(), drawn.end(), expected.begin(), std::ptrdiff_t{0}, std::plus<>(),
+                                 std::not_equal_to<>()),
+              0);
+}
+
+// Far outside the picture, as in a view zoomed far in, a shape's ends
+// still give its visible part its whole width.
+TEST_F(CanvasTest, AShapeReachingFarOutsideIsDrawnAtItsWidth)
+{
+    auto bitmap = Blank(clWhite, 400);
+    TQkCanvas canvas(*bitmap->Canvas(), true, true);
+    canvas.Pen().SetColor(clBlack);
+    canvas.Pen().SetWidth(5);
+    canvas.DrawLine(-100000, 200, 100000, 200);
+    canvas.DrawLine(100, -100000, 100, 100000);
+    for (const TPoint at : {TPoint{0, 200}, TPoint{399, 200}, TPoint{100, 0}, TPoint{100, 399}})
+        for (int32_t step = -2; step <= 2; ++step) {
+            const TPoint p = at.Y == 200 ? TPoint{at.X, at.Y + step} : TPoint{at.X + step, at.Y};
+            EXPECT_EQ(bitmap->Canvas()->Pixels(p.X, p.Y), clBlack) << p.X << "," << p.Y;
+        }
+    EXPECT_EQ(bitmap->Canvas()->Pixels(50, 203), clWhite);
 }
 
 TEST_F(CanvasTest, HighSpeedSmoothingDoesNotBlend)

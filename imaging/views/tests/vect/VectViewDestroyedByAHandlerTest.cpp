@@ -15,6 +15,7 @@
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
 #include "imaging/views/textedit/QkTextControl.h"
 #include "imaging/views/vect/QkVUserObject.h"
+#include "platform/core/Streams.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ std::vector<TDestroyCase<VectViewDestroyedByAHandler>> VectViewDestroyedByAHandl
     };
     const TStep key = [](T& t) { t.Press('A'); };
     const TStep enter = [](T& t) { t.Press(VK_RETURN); };
+    const TStep clear = [](T& t) { t.view->RemoveAllObjects(); };
     return {
         // ---- The press ----
         {"MouseDown", box, On(&V::OnMouseDown), clickBox},
@@ -277,6 +279,20 @@ std::vector<TDestroyCase<VectViewDestroyedByAHandler>> VectViewDestroyedByAHandl
         {"TextKeyDownOfTheMemoEditor", editMemo, On(&V::OnTextKeyDown), key},
         {"DeactivateTextEditAtEscapeInTheMemoEditor", editMemo, On(&V::OnDeactivateTextEdit),
          [](T& t) { t.Press(VK_ESCAPE); }},
+
+        // ---- Objects that go during an edit ----
+        {"DeactivateTextEditAtAClear", editText, On(&V::OnDeactivateTextEdit), clear},
+        {"VectorialChangedAtAClearEndingAnEdit", editMemo, On(&V::OnVectorialChanged), clear},
+        {"VectorialChangedOfAClear", box, On(&V::OnVectorialChanged), clear},
+        {"DeactivateTextEditAtAClearOfTheSet", editMemo, On(&V::OnDeactivateTextEdit),
+         [](T& t) { t.view->Objects().RemoveAllObjects(); }},
+        {"DeactivateTextEditAtALoad", editText, On(&V::OnDeactivateTextEdit),
+         [](T& t) {
+             TMemoryStream objects;
+             t.view->SaveObjectsToStream(objects);
+             objects.SetPosition(0);
+             t.view->LoadObjectsFromStream(objects);
+         }},
     };
 }
 

@@ -7,6 +7,8 @@
 #include "imaging/core/tests/FailingMemory.h"
 #include "imaging/core/tests/QkBitmapTestSupport.h"
 #include "imaging/views/tests/vect/VectViewTestSupport.h"
+#include "imaging/views/textedit/QkEdit.h"
+#include "imaging/views/textedit/QkTextControl.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Picture.h"
@@ -296,6 +298,83 @@ TEST_F(VectViewDrawing, AGripPictureIsDrawnCentredOnEachGripAndSetsTheGripSize)
     view->SetObjGripImage(nullptr);
     Pump();
     EXPECT_FALSE(green(20, 30)) << "the setter redraws, with the plain grips";
+}
+
+// A text or a memo being edited in place is drawn into the image with its
+// text as typed, as it is once the edit ends, not as the outline the view
+// shows under its editor.
+TEST_F(VectViewDrawing, AnObjectBeingEditedIsDrawnIntoTheImageAsTyped)
+{
+    for (const TQkVObjKind kind : {qkvkText, qkvkMemo}) {
+        SCOPED_TRACE(kind == qkvkText ? "text" : "memo");
+        view->RemoveAllObjects();
+        TQkVObject record = Shaped(kind, 100, 100, 250, 150);
+        record.Text = "gamma";
+        const int32_t hobj = view->AddObjectRecord(record);
+        const auto flattened = [this] {
+            TBitmap& picture = *view->GetLegacyBitmap();
+            picture.Canvas()->FillSolidRect(Rect(0, 0, 300, 200), clWhite);
+            view->Update();
+            view->DrawObjectsIntoImage(true);
+            return Copy(*view->GetImageBitmap());
+        };
+        view->StartTextEdit(hobj);
+        Focus(kind == qkvkText ? static_cast<TWinControl&>(view->TextEditor())
+                               : static_cast<TWinControl&>(view->MemoEditor()));
+        Type("QW");
+        const auto duringTheEdit = flattened();
+        ASSERT_TRUE(view->IsEditing());
+        view->EndTextEdit();
+        ASSERT_NE(Record(hobj).Text, "gamma");
+        const auto afterIt = flattened();
+        EXPECT_EQ(Differences(*duringTheEdit, *afterIt), 0);
+    }
+}
+
+// Objects longer than a drawing surface can be (32,767 pixels) across a
+// wider picture are drawn into it whole, smoothed or not: an image
+// stretched across, a line, an ellipse, a text's box and a half-transparent
+// band.
+TEST_F(VectViewDrawing, ObjectsAcrossAPanoramaAreDrawnIntoItWhole)
+{
+    constexpr int32_t width = 40000, height = 30;
+    view->AddObjectRecord(Shaped(qkvkBitmap, 0, 0, width - 1, 2));
+    TQkVObject line = Shaped(qkvkLine, 0, 5, width - 1, 5);
+    line.PenWidth = 2;
+    view->AddObjectRecord(line);
+    view->AddObjectRecord(Shaped(qkvkEllipse, 0, 0, width - 1, height - 1));
+    TQkVObject text = Shaped(qkvkText, 20, 9, width - 20, 24);
+    text.Text = "across";
+    view->AddObjectRecord(text);
+    TQkVObject band = Shaped(qkvkBox, 0, 26, width - 1, 28);
+    band.BrushColor = clRed;
+    band.BrushStyle = bsSolid;
+    band.PenStyle = psClear;
+    band.Transparency = 128;
+    view->AddObjectRecord(band);
+    for (const bool antiAlias : {true, false}) {
+        SCOPED_TRACE(antiAlias ? "smoothed" : "unsmoothed");
+        TBitmap& picture = *view->GetLegacyBitmap();
+        picture.SetSize(width, height);
+        picture.Canvas()->FillSolidRect(Rect(0, 0, width, height), clWhite);
+        view->Update();
+        view->DrawObjectsIntoImage(antiAlias);
+        TQkBitmap& image = *view->GetImageBitmap();
+        ASSERT_EQ(image.GetWidth(), width);
+        const auto dark = [&image](int32_t x, int32_t y) { return image.GetPixel24(x, y).g < 128; };
+        for (const int32_t x : {1, 16000, 32766, 32767, 32768, 39990})
+            EXPECT_TRUE(dark(x, 5)) << "the line at " << x;
+        EXPECT_NE(RGBPixelToColor(image.GetPixelRGB(38000, 1)), clWhite) << "the stretched image";
+        EXPECT_TRUE(dark(0, 14) || dark(1, 14)) << "the ellipse's left end";
+        // The ellipse spans pixels 0 to width - 2: its ends mirror each other.
+        EXPECT_TRUE(dark(width - 2, 14) || dark(width - 3, 14)) << "its right end";
+        EXPECT_TRUE(dark(20000, 29)) << "its bottom";
+        EXPECT_TRUE(dark(36000, 9)) << "the text's box";
+        EXPECT_TRUE(dark(width - 20, 16)) << "its far side";
+        const TRGBPixel half = image.GetPixel24(36000, 27);
+        EXPECT_EQ(half.r, 255) << "the half-transparent band";
+        EXPECT_NEAR(half.g, 127, 2);
+    }
 }
 
 } // namespace

@@ -285,6 +285,29 @@ TEST_F(VectViewInteraction, AMemoIsEditedByTheTextControlAndTakesItsTextBack)
     EXPECT_EQ(Record(hobj).Text, "!memo") << "typed at the caret, at the start";
 }
 
+// A memo without a box fill shows the view's picture under its text, and
+// the view replaces the buffer that picture is in when its size changes.
+TEST_F(VectViewInteraction, AClearMemoShowsThePictureUnderItAfterTheViewIsResized)
+{
+    view->GetLegacyBitmap()->Canvas()->FillSolidRect(Rect(0, 0, 300, 200), clRed);
+    view->Update();
+    TQkVObject memo = Shaped(qkvkMemo, 40, 40, 200, 120);
+    memo.Text = "memo";
+    memo.BrushStyle = bsClear;
+    memo.MemoCharBackStyle = bsClear;
+    view->StartTextEdit(view->AddObjectRecord(memo));
+    ASSERT_TRUE(view->MemoEditor().Visible());
+    Pump();
+    view->SetBounds(0, 0, 380, 290);
+    Pump();
+    view->MemoEditor().Repaint();
+    Pump();
+    // Near the editor's lower right corner, where no text is.
+    TQkTextControl& editor = view->MemoEditor();
+    const TPoint blank = At(*view, editor.Left() + editor.Width() - 10, editor.Top() + editor.Height() - 10);
+    EXPECT_EQ(StorePixel(*form, blank.X, blank.Y), clRed);
+}
+
 TEST_F(VectViewInteraction, TheViewsMouseInteractionEndsCreatingButNotMeasuring)
 {
     view->SetVectInteract({viNewBox, viSelectObjects, viMeasureArea, viDragOnly});

@@ -415,6 +415,31 @@ TEST_F(VectViewStream, AnObjectsFilePastThePixelLimitIsRefusedWithTheReason)
     std::filesystem::remove_all(folder);
 }
 
+// A file of objects wider than a drawing surface can be (32,767 pixels), a
+// line across a panorama, opens as a picture with the whole line in it.
+TEST_F(VectViewStream, AnObjectsFileWiderThanADrawingSurfaceOpensWhole)
+{
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("vect-wide-" + std::to_string(getpid()) + ".qkv");
+    TQkVObject line = Shaped(qkvkLine, 0, 3, 39999, 3);
+    line.PenWidth = 2;
+    view->AddObjectRecord(line);
+    TMemoryStream stream;
+    view->SaveObjectsToStream(stream);
+    std::ofstream(file, std::ios::binary)
+        .write(static_cast<const char*>(stream.Memory()), std::streamsize(stream.Size()));
+
+    TBrelvixIO alone(nullptr);
+    alone.LoadFromFile(file.string());
+    std::filesystem::remove(file);
+    ASSERT_FALSE(alone.Aborting()) << alone.LoadLastError();
+    TQkBitmap& picture = *alone.Bitmap();
+    ASSERT_EQ(picture.GetWidth(), 40000);
+    for (const int32_t x : {1, 20000, 32767, 32768, 39998})
+        EXPECT_LT(picture.GetPixel24(x, 3).g, 128) << "the line at " << x;
+    EXPECT_EQ(RGBPixelToColor(picture.GetPixelRGB(20000, 0)), clWhite);
+}
+
 // A scene of every kind, laid side by side with shadows, transparency and
 // arrows, is saved to a file with its layers and opened in a new view, which
 // shows exactly the same picture.

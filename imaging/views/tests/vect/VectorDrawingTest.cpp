@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/core/QkStartup.h"
@@ -72,6 +74,19 @@ protected:
     void DrawAll(TBitmap& destination)
     {
         painter.DrawObjects(qkvAllObjects, true, TQkVMapping(), nullptr, destination);
+    }
+    // The bytes of `area` when every object is drawn on a white page, with
+    // one object shown or hidden.
+    std::vector<uint8_t> AreaDrawn(int32_t hobj, bool shown, TSize page, const TRect& area)
+    {
+        Record(hobj).Flags = shown ? qkvfSelectable | qkvfVisible : qkvfSelectable;
+        auto destination = White(page.cx, page.cy);
+        DrawAll(*destination);
+        std::vector<uint8_t> pixels;
+        for (int32_t y = area.Top; y < area.Bottom; ++y)
+            pixels.insert(pixels.end(), destination->ScanLine(y) + 3 * area.Left,
+                          destination->ScanLine(y) + 3 * area.Right);
+        return pixels;
     }
 
     TQkVObjectSet objects;
@@ -294,15 +309,7 @@ TEST_F(VectorDrawing, AMemoAfterATurnedTextIsDrawnAsAlone)
 {
     const int32_t text = AddWriting(qkvkText, 80, 0, 119, 49, "Turned");
     AddMemo();
-    const auto memoArea = [&](bool textShown) {
-        Record(text).Flags = textShown ? qkvfSelectable | qkvfVisible : qkvfSelectable;
-        auto destination = White(120, 50);
-        DrawAll(*destination);
-        std::vector<uint8_t> pixels;
-        for (int32_t y = 0; y < 34; ++y)
-            pixels.insert(pixels.end(), destination->ScanLine(y), destination->ScanLine(y) + 3 * 64);
-        return pixels;
-    };
+    const auto memoArea = [&](bool textShown) { return AreaDrawn(text, textShown, {120, 50}, {0, 0, 64, 34}); };
     const std::vector<uint8_t> alone = memoArea(false);
     for (const int32_t escapement : {900, 450, -900}) {
         Record(text).Font->lfEscapement = escapement;
@@ -311,6 +318,86 @@ TEST_F(VectorDrawing, AMemoAfterATurnedTextIsDrawnAsAlone)
     Record(text).Font->lfEscapement = 0;
     Record(text).CurvePoints = {{0.0, 1.0}, {0.5, 0.0}, {1.0, 0.7}};
     EXPECT_EQ(memoArea(true), alone) << "after a text along a curve";
+}
+
+// Every kind that writes draws its text in a font of its own, whatever
+// text was drawn before it: the same pixels after a text of any style as
+// drawn alone. Texts straight and along a curve, with a font or without,
+// labels, memos, rulers of every type and angle gauges.
+TEST_F(VectorDrawing, EveryWritingAfterAStyledTextIsDrawnAsAlone)
+{
+    settings.DpiX = settings.DpiY = 100;
+    const auto withFont = [this](int32_t hobj) {
+        Record(hobj).Font = TLogFont{};
+        Record(hobj).Font->lfHeight = 12;
+        Record(hobj).Font->lfFaceName = "DejaVu Sans";
+        return hobj;
+    };
+    const auto ruler = [this, withFont](uint8_t type) {
+        const int32_t hobj = withFont(Add(qkvkRuler, 20, 120, 200, 120));
+        Record(hobj).RulerUnit = qkuINCHES;
+        Record(hobj).RulerType = type;
+        return hobj;
+    };
+    const std::vector<std::pair<std::string, std::function<int32_t()>>> writings = {
+        {"text", [this] { return AddWriting(qkvkText, 10, 70, 200, 100, "Written"); }},
+        {"text along a curve",
+         [this] {
+             const int32_t hobj = AddWriting(qkvkText, 10, 70, 200, 130, "Written");
+             Record(hobj).CurvePoints = {{0.0, 1.0}, {0.5, 0.0}, {1.0, 0.7}};
+             return hobj;
+         }},
+        {"text without a font",
+         [this] {
+             const int32_t hobj = AddWriting(qkvkText, 10, 70, 200, 100, "Written");
+             Record(hobj).Font.reset();
+             return hobj;
+         }},
+        {"label", [this] { return AddWriting(qkvkLabelLine, 20, 150, 150, 80, "label"); }},
+        {"memo", [this] { return AddWriting(qkvkMemo, 10, 70, 200, 130, "Wide\nWWW"); }},
+        {"graduated ruler", [ruler] { return ruler(0); }},
+        {"ruler labelled at its start", [ruler] { return ruler(1); }},
+        {"ruler labelled in its middle", [ruler] { return ruler(2); }},
+        {"ruler labelled at its end", [ruler] { return ruler(3); }},
+        {"angle gauge",
+         [this, withFont] {
+             const int32_t hobj = withFont(Add(qkvkAngle, 20, 60, 200, 190));
+             Record(hobj).AnglePoints = {TPoint{40, 180}, TPoint{120, 180}, TPoint{120, 80}};
+             return hobj;
+         }},
+    };
+    const std::vector<std::pair<std::string, std::function<void(TQkVObject&)>>> styles = {
+        {"bold", [](TQkVObject& text) { text.Font->lfWeight = FW_BOLD; }},
+        {"italic", [](TQkVObject& text) { text.Font->lfItalic = 1; }},
+        {"underlined", [](TQkVObject& text) { text.Font->lfUnderline = 1; }},
+        {"struck out", [](TQkVObject& text) { text.Font->lfStrikeOut = 1; }},
+        {"turned", [](TQkVObject& text) { text.Font->lfEscapement = 900; }},
+        {"in another face and size",
+         [](TQkVObject& text) {
+             text.Font->lfFaceName = "DejaVu Serif";
+             text.Font->lfHeight = -20;
+         }},
+        {"unsmoothed", [](TQkVObject& text) { text.FontQuality = 5; }},
+        {"along a curve",
+         [](TQkVObject& text) {
+             text.CurvePoints = {{0.0, 1.0}, {0.5, 0.0}, {1.0, 0.7}};
+         }},
+    };
+    // The rows below the styled text.
+    const auto writingArea = [&](bool styledShown) { return AreaDrawn(0, styledShown, {240, 200}, {0, 55, 240, 200}); };
+    for (const auto& [writing, add] : writings) {
+        objects.RemoveAllObjects();
+        AddWriting(qkvkText, 0, 0, 199, 39, "Styled");
+        add();
+        const TQkVObject plain = Record(0);
+        const std::vector<uint8_t> alone = writingArea(false);
+        ASSERT_NE(std::count(alone.begin(), alone.end(), uint8_t(255)), std::ptrdiff_t(alone.size())) << writing;
+        for (const auto& [style, apply] : styles) {
+            Record(0) = plain;
+            apply(Record(0));
+            EXPECT_EQ(writingArea(true), alone) << writing << " after a text, " << style;
+        }
+    }
 }
 
 // A half-transparent memo shows its text half-way between the opaque text
