@@ -236,10 +236,9 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return Complete(progress); })) << "the batch did not complete";
     }
 
-    // The window manager's close: wmctrl -c, as Alt+F4 or the task bar's close.
-    static void CloseByWindowManager(Window window)
+    void CloseByWindowManager(Window window) const
     {
-        ASSERT_EQ(RunTool({"wmctrl", "-i", "-c", Format("0x%lx", window)}), 0);
+        ASSERT_EQ(desktop_tools::CloseByWindowManager(driver.XDisplay(), window), 0);
     }
 
     // Another program destroys the window, as task switchers and scripts do.
