@@ -323,7 +323,29 @@ TEST_F(ConverterDesktopTest, TheWindowManagersCloseMidBatchAsksThenStops)
         question = driver.Topmost();
         return question && question != main && question != progress;
     })) << "no question";
-    EXPECT_TRUE(driver.TransientFor(question) == main || driver.TransientFor(question) == progress);
+    EXPECT_EQ(driver.TransientFor(question), progress);
+    driver.Click(question, BoxButton(driver.Bounds(question), 2, 0));
+    ExpectEndedInOrder();
+    ExpectStoppedBatchOutputs();
+}
+
+// After "show desktop" (wmctrl -k on) the task bar's close of the main window
+// during a batch asks the Cancel question on top of the progress window, and a
+// click on Yes stops the batch and ends the program. The question belonged to
+// the main window, so the progress window, which stays on top, covered it: a
+// click where Yes shows reached nothing and the batch went on.
+TEST_F(ConverterDesktopTest, AfterShowDesktopTheTaskBarsCloseAsksOnTopAndYesStops)
+{
+    if (!ManagerTakesRequests(driver.XDisplay()))
+        GTEST_SKIP() << "no window manager that shows the desktop runs on this display";
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
+    const Window progress = StartBatch();
+    ASSERT_NE(progress, 0u) << "no progress window";
+    ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
+    ASSERT_EQ(RunTool({"wmctrl", "-k", "on"}), 0);
+    ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(main));
+    const Window question = WaitForOwned(progress);
+    ASSERT_NE(question, 0u) << "no question on top of the progress window";
     driver.Click(question, BoxButton(driver.Bounds(question), 2, 0));
     ExpectEndedInOrder();
     ExpectStoppedBatchOutputs();
