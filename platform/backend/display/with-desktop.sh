@@ -5,8 +5,9 @@
 # compositing manager too, as on a user's desktop; with --twm under twm
 # instead, which sets no property of the desktop's standards (as in many VNC
 # sessions and minimal set-ups), AWAIT being the await_window_manager tool
-# that tells when it has taken the screen. Ends them again and passes on
-# COMMAND's exit status.
+# that tells when it has taken the screen, and tests.twmrc beside this script
+# its settings, so that no window waits for a click that places it. Ends them
+# again and passes on COMMAND's exit status.
 manager=openbox
 if [ "$1" = "--twm" ]; then
     manager=twm
@@ -20,7 +21,7 @@ if [ "$1" = "--compositor" ]; then
 fi
 
 if [ "$manager" = twm ]; then
-    twm >/dev/null 2>&1 &
+    twm -f "$(dirname "$0")/tests.twmrc" >/dev/null 2>&1 &
 else
     openbox --sm-disable >/dev/null 2>&1 &
 fi
@@ -30,6 +31,7 @@ wm=$!
 # by side) can take several seconds to start it, so it has 60.
 if [ "$manager" = twm ]; then
     if ! "$await"; then
+        kill -0 "$wm" 2>/dev/null || echo "with-desktop.sh: twm ended before it took the screen" >&2
         kill "$wm" 2>/dev/null
         exit 1
     fi
