@@ -20,15 +20,20 @@ if [ "$1" = "--compositor" ]; then
     shift
 fi
 
+started=$(mktemp -d)
+trap 'rm -rf "$started"' EXIT
 if [ "$manager" = twm ]; then
     twm -f "$(dirname "$0")/tests.twmrc" >/dev/null 2>&1 &
 else
-    openbox --sm-disable >/dev/null 2>&1 &
+    openbox --sm-disable --startup "touch $started/openbox" >/dev/null 2>&1 &
 fi
 wm=$!
-# The window manager is ready once it answers for the screen (openbox) or
-# redirects its windows' maps (twm). A loaded machine (CI runs the tests side
-# by side) can take several seconds to start it, so it has 60.
+# The window manager is ready once openbox has run its startup command, or twm
+# redirects its windows' maps. openbox answers for the screen (wmctrl -m)
+# before it has started: a window mapped then is left unmapped until some other
+# event reaches openbox, which in a test may never come. A loaded machine (CI
+# runs the tests side by side) can take several seconds to start it, so it has
+# 60.
 if [ "$manager" = twm ]; then
     if ! "$await"; then
         kill -0 "$wm" 2>/dev/null || echo "with-desktop.sh: twm ended before it took the screen" >&2
@@ -37,14 +42,14 @@ if [ "$manager" = twm ]; then
     fi
 else
     tries=0
-    until wmctrl -m >/dev/null 2>&1; do
+    until [ -e "$started/openbox" ]; do
         tries=$((tries + 1))
         if ! kill -0 "$wm" 2>/dev/null; then
-            echo "with-desktop.sh: openbox ended before it took the screen" >&2
+            echo "with-desktop.sh: openbox ended before it started" >&2
             exit 1
         fi
         if [ "$tries" -gt 1200 ]; then
-            echo "with-desktop.sh: openbox did not take the screen within 60 s" >&2
+            echo "with-desktop.sh: openbox did not start within 60 s" >&2
             kill "$wm" 2>/dev/null
             exit 1
         fi
