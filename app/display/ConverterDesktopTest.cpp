@@ -97,13 +97,16 @@ protected:
         ASSERT_NE(main, 0u) << "no main window appeared";
     }
 
-    // A window of the program that belongs to `owner` and shows on top, once
-    // drawn: a window manager maps it before the program paints it, and a
-    // screenshot then shows what lies beneath.
+    // A window of the program that belongs to `owner` and shows on top, in its
+    // place and drawn: a window manager maps it before it has moved it there
+    // and before the program paints it, and a screenshot then shows what lies
+    // beneath.
     Window WaitForOwned(Window owner)
     {
         Window window = 0;
-        WaitUntil([&] { return (window = driver.OwnedBy(owner)) != 0 && driver.Topmost() == window; });
+        WaitUntil([&] {
+            return (window = driver.OwnedBy(owner)) != 0 && driver.Topmost() == window && driver.OnScreen(window);
+        });
         if (window) {
             const TRect bounds = driver.Bounds(window);
             SettledPixels(window, Rect(0, 0, bounds.Width(), bounds.Height()));

@@ -172,6 +172,15 @@ public:
             return {};
         return ::Bounds(left, top, attributes.width, attributes.height);
     }
+    // Whether the whole window lies on the screen, where its pixels can be read: a window
+    // manager may show a window before it has moved it to its place.
+    bool OnScreen(Window window) const
+    {
+        const TRect bounds = Bounds(window);
+        return !IsRectEmpty(bounds) && bounds.Left >= 0 && bounds.Top >= 0 &&
+            bounds.Right <= DisplayWidth(display_, DefaultScreen(display_)) &&
+            bounds.Bottom <= DisplayHeight(display_, DefaultScreen(display_));
+    }
     Window TransientFor(Window window) const
     {
         Window owner = 0;
