@@ -154,10 +154,17 @@ public:
         XGetInputFocus(display_, &focus, &revert);
         return focus == window;
     }
+    // Whether the window shows, or the frame a window manager put around it
+    // still does: the manager takes the frame away only a moment after the
+    // program hid the window, and until then what the window showed may stay
+    // on the screen, over the windows beneath.
     bool Shows(Window window) const
     {
         const std::vector<Window> windows = Windows();
-        return std::find(windows.begin(), windows.end(), window) != windows.end();
+        if (std::find(windows.begin(), windows.end(), window) != windows.end())
+            return true;
+        const Window frame = TX11Desktop::RootChildOf(display_, window);
+        return frame != window && Viewable(frame);
     }
 
     // The window's client area on the screen.

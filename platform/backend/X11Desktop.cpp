@@ -269,18 +269,14 @@ void TX11Desktop::SetOwner(unsigned long window, unsigned long owner, bool modal
     XSync(display, False);
 }
 
-namespace {
-
-// The child of the root that holds `window`: the window itself, or the frame
-// a window manager put it in.
-Window RootChildOf(::Display* display, Window window)
+unsigned long TX11Desktop::RootChildOf(void* display, unsigned long window)
 {
     for (;;) {
         Window root = 0;
         Window parent = 0;
         Window* children = nullptr;
         unsigned count = 0;
-        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        if (!XQueryTree(Dpy(display), window, &root, &parent, &children, &count))
             return window;
         if (children)
             XFree(children);
@@ -290,17 +286,15 @@ Window RootChildOf(::Display* display, Window window)
     }
 }
 
-} // namespace
-
 void TX11Desktop::PlaceBelow(void* display, unsigned long window, unsigned long sibling)
 {
     if (!window || !sibling)
         return;
     ::Display* dpy = Dpy(display);
     XWindowChanges changes{};
-    changes.sibling = RootChildOf(dpy, sibling);
+    changes.sibling = RootChildOf(display, sibling);
     changes.stack_mode = Below;
-    XConfigureWindow(dpy, RootChildOf(dpy, window), CWSibling | CWStackMode, &changes);
+    XConfigureWindow(dpy, RootChildOf(display, window), CWSibling | CWStackMode, &changes);
     XFlush(dpy);
 }
 

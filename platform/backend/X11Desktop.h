@@ -39,6 +39,9 @@ public:
     // Puts `window` directly below `sibling` (or below the frame a window
     // manager put around it) in the stacking order.
     static void PlaceBelow(void* display, unsigned long window, unsigned long sibling);
+    // The child of the root that holds `window`: the window itself, or the frame a window manager
+    // put it in; `window` when it is gone.
+    static unsigned long RootChildOf(void* display, unsigned long window);
     // The X window of any native window of the SDL backend (0 if none).
     static unsigned long XWindowOf(const class INativeWindow& window);
     // Waits until the X server has handled every request sent on `display`.
