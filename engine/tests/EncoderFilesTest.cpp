@@ -181,7 +181,9 @@ TEST_F(EncoderFilesTest, ATaskWhoseEncoderFindsNoRoomLeavesNothingBehindForTheNe
         std::string faults;
         if (ThreadCount() != threadsBefore)
             faults += Format("%zu threads stay; ", ThreadCount() - threadsBefore);
-        if (notices.size() != 3 || !notices[1].Finished)
+        if (notices.size() != 3)
+            return faults + Format("%zu notices where the two tasks and the batch's end give 3", notices.size());
+        if (!notices[1].Finished)
             faults += "the small task: " + notices[1].ExceptionMessage + "; ";
         if (notices[0].ExceptionMessage.find("Out of memory") == std::string::npos)
             faults += "the 4K task: " + notices[0].ExceptionMessage;
