@@ -97,13 +97,16 @@ protected:
         ASSERT_NE(main, 0u) << "no main window appeared";
     }
 
-    // A window of the program that belongs to `owner` and shows on top, once
-    // drawn: a window manager maps it before the program paints it, and a
-    // screenshot then shows what lies beneath.
+    // A window of the program that belongs to `owner` and shows on top, in its
+    // place and drawn: a window manager maps it before it has moved it there
+    // and before the program paints it, and a screenshot then shows what lies
+    // beneath.
     Window WaitForOwned(Window owner)
     {
         Window window = 0;
-        WaitUntil([&] { return (window = driver.OwnedBy(owner)) != 0 && driver.Topmost() == window; });
+        WaitUntil([&] {
+            return (window = driver.OwnedBy(owner)) != 0 && driver.Topmost() == window && driver.OnScreen(window);
+        });
         if (window) {
             const TRect bounds = driver.Bounds(window);
             SettledPixels(window, Rect(0, 0, bounds.Width(), bounds.Height()));
@@ -236,10 +239,9 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return Complete(progress); })) << "the batch did not complete";
     }
 
-    // The window manager's close: wmctrl -c, as Alt+F4 or the task bar's close.
-    static void CloseByWindowManager(Window window)
+    void CloseByWindowManager(Window window) const
     {
-        ASSERT_EQ(RunTool({"wmctrl", "-i", "-c", Format("0x%lx", window)}), 0);
+        ASSERT_EQ(desktop_tools::CloseByWindowManager(driver.XDisplay(), window), 0);
     }
 
     // Another program destroys the window, as task switchers and scripts do.
@@ -324,7 +326,29 @@ TEST_F(ConverterDesktopTest, TheWindowManagersCloseMidBatchAsksThenStops)
         question = driver.Topmost();
         return question && question != main && question != progress;
     })) << "no question";
-    EXPECT_TRUE(driver.TransientFor(question) == main || driver.TransientFor(question) == progress);
+    EXPECT_EQ(driver.TransientFor(question), progress);
+    driver.Click(question, BoxButton(driver.Bounds(question), 2, 0));
+    ExpectEndedInOrder();
+    ExpectStoppedBatchOutputs();
+}
+
+// After "show desktop" (wmctrl -k on) the task bar's close of the main window
+// during a batch asks the Cancel question on top of the progress window, and a
+// click on Yes stops the batch and ends the program. The question belonged to
+// the main window, so the progress window, which stays on top, covered it: a
+// click where Yes shows reached nothing and the batch went on.
+TEST_F(ConverterDesktopTest, AfterShowDesktopTheTaskBarsCloseAsksOnTopAndYesStops)
+{
+    if (!ManagerTakesRequests(driver.XDisplay()))
+        GTEST_SKIP() << "no window manager that shows the desktop runs on this display";
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
+    const Window progress = StartBatch();
+    ASSERT_NE(progress, 0u) << "no progress window";
+    ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
+    ASSERT_EQ(RunTool({"wmctrl", "-k", "on"}), 0);
+    ASSERT_NO_FATAL_FAILURE(CloseByWindowManager(main));
+    const Window question = WaitForOwned(progress);
+    ASSERT_NE(question, 0u) << "no question on top of the progress window";
     driver.Click(question, BoxButton(driver.Bounds(question), 2, 0));
     ExpectEndedInOrder();
     ExpectStoppedBatchOutputs();

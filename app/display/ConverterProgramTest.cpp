@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <spawn.h>
 #include <sys/select.h>
 #include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include "app/ConverterArt.h"
 #include "controls/png/pngimage.h"
@@ -16,7 +19,7 @@
 // Last: Xlib's macros clash with names above.
 #include <X11/Xlib.h>
 
-extern char** environ;
+#include "platform/backend/display/DesktopTools.h"
 
 namespace {
 
@@ -63,15 +66,41 @@ bool IsMainWindow(Display* display, Window window)
         attributes.height == WindowHeight;
 }
 
+// The main window, when `mapped` (a child of the root) is it or a window manager's frame around it
+// (twm's holds a title above it); 0 otherwise.
+Window MainWindowIn(Display* display, Window mapped)
+{
+    if (IsMainWindow(display, mapped))
+        return mapped;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window main = 0;
+    if (XQueryTree(display, mapped, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !main; ++i)
+            if (IsMainWindow(display, children[i]))
+                main = children[i];
+        if (children)
+            XFree(children);
+    }
+    return main;
+}
+
 class ConverterProgramTest : public ::testing::Test {
 protected:
     ConverterProgramTest() : desktop(TX11Desktop::Open()) {}
+    // A program stuck for good (on a display it holds) is killed once it let the signal pass.
     ~ConverterProgramTest() override
     {
-        if (child > 0) {
-            kill(child, SIGTERM);
-            int status = 0;
-            waitpid(child, &status, 0);
+        if (child <= 0)
+            return;
+        kill(child, SIGTERM);
+        for (int tick = 0; tick < WaitSeconds * 10 && ChildRunning(); ++tick)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (ChildRunning()) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
         }
     }
 
@@ -104,8 +133,9 @@ TEST_F(ConverterProgramTest, ShowsTheSkinnedMainWindow)
     for (int tick = 0; tick < WaitSeconds * 10 && ChildRunning(); ++tick) {
         XEvent event;
         if (WaitForEvent(display, event)) {
-            if (event.type == MapNotify && IsMainWindow(display, event.xmap.window))
-                window = event.xmap.window;
+            const Window mapped = event.type == MapNotify ? MainWindowIn(display, event.xmap.window) : 0;
+            if (mapped)
+                window = mapped;
             else if ((event.type == UnmapNotify && event.xunmap.window == window) ||
                      (event.type == DestroyNotify && event.xdestroywindow.window == window))
                 window = 0;
@@ -135,6 +165,9 @@ TEST_F(ConverterProgramTest, ShowsTheSkinnedMainWindow)
     ASSERT_TRUE(ChildRunning()) << "the converter ended by itself";
     ASSERT_NE(window, 0u) << "no main window appeared";
     EXPECT_TRUE(mismatches.empty()) << testing::PrintToString(mismatches);
+    // The server answers every other client: the program holds it for no wait of its own.
+    EXPECT_EQ(desktop_tools::RunTool({"timeout", "30", "xdotool", "getdisplaygeometry"}), 0)
+        << "the display no longer answers another client";
 }
 
 } // namespace

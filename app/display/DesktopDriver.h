@@ -108,24 +108,20 @@ public:
     }
 
     // The program's windows that show, bottom of the stack first: the window
-    // manager's client list, or the X server's stacking when none runs.
+    // manager's client list, or the X server's stacking where no manager
+    // lists its clients (none runs, or twm, which frames them).
     std::vector<Window> Windows() const
     {
         std::vector<Window> stack = RootWindowList(display_, "_NET_CLIENT_LIST_STACKING");
-        if (!WindowManagerRunning()) {
+        if (!ManagerTakesRequests(display_)) {
             stack.clear();
-            Window root = 0;
-            Window parent = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-            if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
-                stack.assign(children, children + count);
-                XFree(children);
-            }
+            for (Window window : Children(DefaultRootWindow(display_)))
+                if (const Window own = ProgramWindowIn(window))
+                    stack.push_back(own);
         }
         std::vector<Window> windows;
         for (Window window : stack)
-            if (Cardinal(window, "_NET_WM_PID") == static_cast<unsigned long>(child_) && Viewable(window))
+            if (IsProgramWindow(window) && Viewable(window))
                 windows.push_back(window);
         return windows;
     }
@@ -158,10 +154,17 @@ public:
         XGetInputFocus(display_, &focus, &revert);
         return focus == window;
     }
+    // Whether the window shows, or the frame a window manager put around it
+    // still does: the manager takes the frame away only a moment after the
+    // program hid the window, and until then what the window showed may stay
+    // on the screen, over the windows beneath.
     bool Shows(Window window) const
     {
         const std::vector<Window> windows = Windows();
-        return std::find(windows.begin(), windows.end(), window) != windows.end();
+        if (std::find(windows.begin(), windows.end(), window) != windows.end())
+            return true;
+        const Window frame = TX11Desktop::RootChildOf(display_, window);
+        return frame != window && Viewable(frame);
     }
 
     // The window's client area on the screen.
@@ -175,6 +178,15 @@ public:
             !XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &left, &top, &unused))
             return {};
         return ::Bounds(left, top, attributes.width, attributes.height);
+    }
+    // Whether the whole window lies on the screen, where its pixels can be read: a window
+    // manager may show a window before it has moved it to its place.
+    bool OnScreen(Window window) const
+    {
+        const TRect bounds = Bounds(window);
+        return !IsRectEmpty(bounds) && bounds.Left >= 0 && bounds.Top >= 0 &&
+            bounds.Right <= DisplayWidth(display_, DefaultScreen(display_)) &&
+            bounds.Bottom <= DisplayHeight(display_, DefaultScreen(display_));
     }
     Window TransientFor(Window window) const
     {
@@ -273,6 +285,34 @@ private:
     std::vector<unsigned long> Property(Window window, const char* name, Atom type) const
     {
         return TX11Desktop::WindowProperty(display_, window, name, type);
+    }
+    std::vector<Window> Children(Window window) const
+    {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::vector<Window> list;
+        if (XQueryTree(display_, window, &root, &parent, &children, &count)) {
+            list.assign(children, children + count);
+            XFree(children);
+        }
+        return list;
+    }
+    bool IsProgramWindow(Window window) const
+    {
+        return Cardinal(window, "_NET_WM_PID") == static_cast<unsigned long>(child_);
+    }
+    // `window` itself when it is the program's, else the program's window a
+    // window manager's frame holds; 0 for none.
+    Window ProgramWindowIn(Window window) const
+    {
+        if (IsProgramWindow(window))
+            return window;
+        for (const Window inside : Children(window))
+            if (const Window own = ProgramWindowIn(inside))
+                return own;
+        return 0;
     }
     unsigned long Cardinal(Window window, const char* name) const
     {

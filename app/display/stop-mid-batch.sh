@@ -21,11 +21,8 @@ await() {
 }
 windows() { xdotool search --onlyvisible --class converter 2>/dev/null | wc -l; }
 outputs() { ls "$HOME"/*_new* 2>/dev/null; }
-# Clicks at a point of the main window's client area.
-click() {
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    xdotool mousemove $((X + $1)) $((Y + $2)) click 1
-}
+# Clicks at a point of the main window's client area, framed or not.
+click() { xdotool mousemove --window "$main" "$1" "$2" click 1; }
 
 case $1 in
 before)

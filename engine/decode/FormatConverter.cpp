@@ -121,10 +121,14 @@ bool TFormatConverter::ConvertIntoOwnPicture(TFFPicture* source, AVPixelFormat p
                                              int32_t width)
 {
     currentPicture_ = nullptr;
-    const int size = av::av_image_get_buffer_size(bitmapPixelFormat_, width, height, 1);
+    // swscale's vector code converts a row 8 pixels at a time, and leaves out the last step where
+    // the line size has no room for all 8: up to 7 pixels at the right edge of a picture whose
+    // width is no multiple of 8 (854) stayed black. The rows get that room.
+    const int32_t roomyWidth = static_cast<int32_t>((static_cast<int64_t>(width) + 7) / 8 * 8);
+    const int size = av::av_image_get_buffer_size(bitmapPixelFormat_, roomyWidth, height, 1);
     // swscale aborts the process on a format it cannot read.
     if (av::sws_isSupportedInput(pixelFormat) && size >= 0 && GrowPictureBuffer(buffer_, bufferSize_, size)) {
-        av::av_image_fill_arrays(picture_.Data, picture_.Linesize, buffer_, bitmapPixelFormat_, width, height, 1);
+        av::av_image_fill_arrays(picture_.Data, picture_.Linesize, buffer_, bitmapPixelFormat_, roomyWidth, height, 1);
         toBitmapContext_ =
             av::sws_getCachedContext(toBitmapContext_, width, height, pixelFormat, width, height, bitmapPixelFormat_,
                                      static_cast<int>(SwsFlags), nullptr, nullptr, nullptr);

@@ -7,8 +7,14 @@
 #include "engine/FFEncode.h"
 #include "engine/tests/FakeJobs.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <new>
 #include <utility>
+
+#include "testing/AddressSpaceLimit.h"
 
 namespace io_tests {
 
@@ -138,6 +144,58 @@ TEST_F(EncoderFilesTest, ATaskWithoutAWorkerFailsAloneAndLeavesNoEmptyName)
         media_oracle::ProbeValues(whole, "-show_entries format=duration -of flat")["format.duration"];
     EXPECT_NEAR(std::atof(duration.c_str()), 0.5, 0.05) << duration;
     encoder.ClearTasks();
+}
+
+// The threads of this process.
+size_t ThreadCount()
+{
+    return static_cast<size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+// x264 keeps the threads and pictures of an open that runs out of memory, and every later task
+// of the process ran out too. Under an address-space limit (ulimit -v) a 4K task whose encoder
+// finds no room fails with the reason before x264 starts anything, no thread stays behind, and
+// the small task after it converts.
+TEST_F(EncoderFilesTest, ATaskWhoseEncoderFindsNoRoomLeavesNothingBehindForTheNext)
+{
+    if (!AddressSpaceCanBeLimited)
+        GTEST_SKIP() << "the sanitizers' shadow memory leaves no address space to limit";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto batch = [&] {
+        const std::string small = WorkFolder + "after-4k.mp4";
+        const size_t threadsBefore = ThreadCount();
+        std::vector<TTerminateInfo> notices;
+        encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) { notices.push_back(info); };
+        {
+            const TAddressSpaceLimit limit(400 << 20);
+            if (!limit.Set() || AddTask(ShortAvFile, "") != 0 ||
+                SetOutput(0, WorkFolder + "4k.mp4", "-c:v libx264 -threads 8 -vf scale=3840:2160 -an", false) != 0 ||
+                AddTask(ShortAvFile, "") != 1 || SetOutput(1, small, "-c:v libx264 -threads 8 -an", false) != 0)
+                return "no batch: " + encoder.LastErrorText;
+            encoder.StartTask(1);
+            if (!PumpUntil([&] { return !notices.empty() && notices.back().TaskIndex == -1; }))
+                return std::string("the batch did not end");
+        }
+        encoder.ClearTasks();
+        std::string faults;
+        if (ThreadCount() != threadsBefore)
+            faults += Format("%zu threads stay; ", ThreadCount() - threadsBefore);
+        if (notices.size() != 3)
+            return faults + Format("%zu notices where the two tasks and the batch's end give 3", notices.size());
+        if (!notices[1].Finished)
+            faults += "the small task: " + notices[1].ExceptionMessage + "; ";
+        if (notices[0].ExceptionMessage.find("Out of memory") == std::string::npos)
+            faults += "the 4K task: " + notices[0].ExceptionMessage;
+        return faults;
+    };
+    EXPECT_EXIT(
+        {
+            const std::string fault = batch();
+            std::fputs(fault.c_str(), stderr);
+            std::exit(fault.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "^$");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/binding/AVFormatStubs.h"
 #include "engine/binding/AVUtilStubs.h"
 #include "engine/decode/VideoHooks.h"
+#include "engine/transcode/EncoderRoom.h"
 #include "engine/transcode/Transcoder.h"
 #include "platform/core/Strings.h"
 
@@ -421,6 +422,10 @@ int32_t TTranscoder::OpenEncoder(TOutputStream* Ost, TOutputStream* Feeder, std:
         av::av_dict_set(InOut(Ost->Opts), "threads", std::strcmp(Ost->Enc->name, "mjpeg") == 0 ? "1" : "auto", 0);
     if (FileOf(Ost)->Ctx->oformat->flags & AVFMT_GLOBALHEADER)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (!RoomToOpenEncoder(*Ost->Enc, *enc, Ost->Opts.get())) {
+        Error = EncoderRefusalText(*Ost, GetErrorText("", AVERROR(ENOMEM)));
+        return AVERROR(ENOMEM);
+    }
     const TFFmpegErrorCapture refusal(enc);
     const int result = av::avcodec_open2(enc, Ost->Enc, InOut(Ost->Opts));
     if (result < 0) {

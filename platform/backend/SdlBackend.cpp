@@ -177,14 +177,14 @@ public:
         }
     }
 
-    // Without a window manager nobody gives a clicked window the keyboard: it takes it here, or
-    // the modal window that belongs to it does.
+    // Where no window manager hands the keyboard on, nobody gives a clicked window the keyboard:
+    // it takes it here, or the modal window that belongs to it does.
     void Clicked()
     {
         if (TX11Desktop::DisplayLost())
             return;
         void* display = XDisplay();
-        if (!display || !TakesFocus() || TX11Desktop::WindowManagerRunning(display))
+        if (!display || !TakesFocus() || TX11Desktop::WindowManagerHandsOnKeyboard(display))
             return;
         const unsigned long target = TX11Desktop::FocusTarget(display, XWindow());
         if (target != TX11Desktop::FocusedWindow(display))
@@ -372,12 +372,14 @@ private:
 
     // Runs `map` (SDL's show or restore) unless another program destroyed the window. The server
     // is held from the look to SDL's wait for the notice only where it maps the window itself:
-    // a window manager maps it on request, and must be answered meanwhile.
+    // a window manager maps it on request, and must be answered meanwhile. Whether one does is
+    // asked with the server held already, so that none starts between the answer and the map.
     void MapUnlessGone(void (*map)(SDL_Window*))
     {
         void* display = XDisplay();
-        const bool unmanaged = display && !TX11Desktop::WindowManagerRunning(display);
-        const TX11Desktop::THeldServer held(unmanaged ? display : nullptr);
+        TX11Desktop::THeldServer held(display);
+        if (display && TX11Desktop::WindowManagerRunning(display))
+            held.Release();
         if (!Gone())
             map(window_);
     }
@@ -390,21 +392,22 @@ private:
         // The window manager reads whom the window belongs to as it maps it.
         if (x11_ && !params_.Popup)
             x11_->SetOwner(XWindow(), ownerXWindow_, modal_);
-        // Without a window manager SDL gives the keyboard to every window it shows, a list as
-        // much as a dialog, and nobody gives it back when that window goes: the window does.
+        // Where no window manager hands the keyboard on, SDL gives it to every window it shows, a
+        // list as much as a dialog, and nobody gives it back when that window goes: the window does.
         void* display = XDisplay();
-        focusBefore_ = display && !TX11Desktop::WindowManagerRunning(display) ? TX11Desktop::FocusedWindow(display) : 0;
+        focusBefore_ =
+            display && !TX11Desktop::WindowManagerHandsOnKeyboard(display) ? TX11Desktop::FocusedWindow(display) : 0;
         MapUnlessGone(SDL_ShowWindow);
     }
 
     // The window to hand the keyboard to as this one stops showing: its owner, else the one that
     // had it before this one showed; 0 unless the keyboard is this window's and no window
-    // manager runs to hand it on.
+    // manager hands it on.
     unsigned long FocusHeir() const
     {
         void* display = XDisplay();
         if (!display || !Shown() || TX11Desktop::FocusedWindow(display) != XWindow() ||
-            TX11Desktop::WindowManagerRunning(display))
+            TX11Desktop::WindowManagerHandsOnKeyboard(display))
             return 0;
         return ownerXWindow_ ? ownerXWindow_ : focusBefore_;
     }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/backend/X11Display.h"
 #include "platform/backend/X11EventQueue.h"
@@ -183,12 +184,15 @@ TX11Desktop::THeldServer::THeldServer(void* display) : display_(display)
         XGrabServer(Dpy(display_));
 }
 
-TX11Desktop::THeldServer::~THeldServer()
+TX11Desktop::THeldServer::~THeldServer() { Release(); }
+
+void TX11Desktop::THeldServer::Release()
 {
-    if (!display_ || displayLost)
+    void* const display = std::exchange(display_, nullptr);
+    if (!display || displayLost)
         return;
-    XUngrabServer(Dpy(display_));
-    XFlush(Dpy(display_));
+    XUngrabServer(Dpy(display));
+    XFlush(Dpy(display));
 }
 
 std::unique_ptr<TBitmap> TX11Desktop::CaptureScreen() const
@@ -265,18 +269,14 @@ void TX11Desktop::SetOwner(unsigned long window, unsigned long owner, bool modal
     XSync(display, False);
 }
 
-namespace {
-
-// The child of the root that holds `window`: the window itself, or the frame
-// a window manager put it in.
-Window RootChildOf(::Display* display, Window window)
+unsigned long TX11Desktop::RootChildOf(void* display, unsigned long window)
 {
     for (;;) {
         Window root = 0;
         Window parent = 0;
         Window* children = nullptr;
         unsigned count = 0;
-        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        if (!XQueryTree(Dpy(display), window, &root, &parent, &children, &count))
             return window;
         if (children)
             XFree(children);
@@ -286,21 +286,27 @@ Window RootChildOf(::Display* display, Window window)
     }
 }
 
-} // namespace
-
 void TX11Desktop::PlaceBelow(void* display, unsigned long window, unsigned long sibling)
 {
     if (!window || !sibling)
         return;
     ::Display* dpy = Dpy(display);
     XWindowChanges changes{};
-    changes.sibling = RootChildOf(dpy, sibling);
+    changes.sibling = RootChildOf(display, sibling);
     changes.stack_mode = Below;
-    XConfigureWindow(dpy, RootChildOf(dpy, window), CWSibling | CWStackMode, &changes);
+    XConfigureWindow(dpy, RootChildOf(display, window), CWSibling | CWStackMode, &changes);
     XFlush(dpy);
 }
 
 bool TX11Desktop::WindowManagerRunning(void* display)
+{
+    ::Display* dpy = Dpy(display);
+    XWindowAttributes root;
+    return XGetWindowAttributes(dpy, DefaultRootWindow(dpy), &root) &&
+        (root.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
+bool TX11Desktop::WindowManagerHandsOnKeyboard(void* display)
 {
     const char* const check = "_NET_SUPPORTING_WM_CHECK";
     const std::vector<unsigned long> named = WindowProperty(display, DefaultRootWindow(Dpy(display)), check, XA_WINDOW);
@@ -322,26 +328,57 @@ namespace {
 // which no program makes on purpose, end the search there.
 constexpr int MaxModalDepth = 8;
 
-// The topmost window showing as a modal window of `owner`; 0 for none.
-Window ModalWindowOf(::Display* display, Window owner)
+std::vector<Window> ChildrenOf(::Display* display, Window window)
 {
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return 0;
-    const std::vector<Window> stack(children, children + count);
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return {};
+    std::vector<Window> list(children, children + count);
     if (children)
         XFree(children);
+    return list;
+}
+
+// The program's window a child of the root stands for: the window itself, or the one inside a
+// frame a window manager put around it, which it marked with its state (WM_STATE).
+Window ClientOf(::Display* display, Window window, Atom managedState)
+{
+    std::vector<Window> search{window};
+    for (size_t next = 0; next < search.size(); ++next) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, search[next], managedState, 0, 0, False, AnyPropertyType, &type, &format,
+                               &count, &after, &data) == Success &&
+            data)
+            XFree(data);
+        if (type != None)
+            return search[next];
+        const std::vector<Window> children = ChildrenOf(display, search[next]);
+        search.insert(search.end(), children.begin(), children.end());
+    }
+    return window;
+}
+
+// The topmost window showing as a modal window of `owner`; 0 for none.
+Window ModalWindowOf(::Display* display, Window owner)
+{
+    const std::vector<Window> stack = ChildrenOf(display, DefaultRootWindow(display));
     const Atom modalState = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
-    for (auto window = stack.rbegin(); window != stack.rend(); ++window) {
+    const Atom managedState = XInternAtom(display, "WM_STATE", False);
+    for (auto child = stack.rbegin(); child != stack.rend(); ++child) {
+        const Window window = ClientOf(display, *child, managedState);
         Window transientFor = 0;
-        if (!XGetTransientForHint(display, *window, &transientFor) || transientFor != owner ||
-            !Viewable(display, *window))
+        if (!XGetTransientForHint(display, window, &transientFor) || transientFor != owner ||
+            !Viewable(display, window))
             continue;
-        if (std::ranges::count(TX11Desktop::WindowProperty(display, *window, "_NET_WM_STATE", XA_ATOM), modalState) > 0)
-            return *window;
+        if (std::ranges::count(TX11Desktop::WindowProperty(display, window, "_NET_WM_STATE", XA_ATOM), modalState) > 0)
+            return window;
     }
     return 0;
 }

@@ -39,6 +39,9 @@ public:
     // Puts `window` directly below `sibling` (or below the frame a window
     // manager put around it) in the stacking order.
     static void PlaceBelow(void* display, unsigned long window, unsigned long sibling);
+    // The child of the root that holds `window`: the window itself, or the frame a window manager
+    // put it in; `window` when it is gone.
+    static unsigned long RootChildOf(void* display, unsigned long window);
     // The X window of any native window of the SDL backend (0 if none).
     static unsigned long XWindowOf(const class INativeWindow& window);
     // Waits until the X server has handled every request sent on `display`.
@@ -79,15 +82,17 @@ public:
     // Held while a window is looked at and hidden, or shown where no window manager runs, through
     // `display` (none: nothing is held): the server handles no other program's request meanwhile,
     // so that no window is destroyed between the look that found it there and SDL's wait for the
-    // notice that it was unmapped or mapped, which a destroyed window never sends. The thread
-    // holding it must not wait meanwhile for an answer on another connection: the server holds
-    // that back too.
+    // notice that it was unmapped or mapped, which a destroyed window never sends. Nothing may
+    // wait meanwhile for another client's answer (a window manager's map, an input method's
+    // reply): the server holds that client back too, and the whole display with it. Release
+    // lets go early.
     class THeldServer {
     public:
         explicit THeldServer(void* display);
         ~THeldServer();
         THeldServer(const THeldServer&) = delete;
         THeldServer& operator=(const THeldServer&) = delete;
+        void Release();
 
     private:
         void* display_;
@@ -97,9 +102,15 @@ public:
     // property is unset or of another type, or the window is gone.
     static std::vector<unsigned long> WindowProperty(void* display, unsigned long window, const char* name,
                                                      unsigned long type);
-    // Whether a window manager runs on `display`'s screen: the root names its check window and that
-    // window names itself, as window managers announce themselves.
+    // Whether a window manager runs on `display`'s screen, as the server knows it: a client redirects
+    // the root window's map requests to itself. Not every manager announces itself (twm sets no
+    // property at all), and one that ended may leave its announcement behind.
     static bool WindowManagerRunning(void* display);
+    // Whether the window manager hands the keyboard on as windows come and go and are clicked: one
+    // that follows the desktop's standards does, and announces itself so (the root names its check
+    // window, which names itself). Without one, or under one that lets the keyboard follow the
+    // pointer (twm), the program hands it on itself.
+    static bool WindowManagerHandsOnKeyboard(void* display);
     // The window that has the keyboard focus; 0 for none and for the pointer's window.
     static unsigned long FocusedWindow(void* display);
     // The window a click on `window` gives the keyboard to, as window managers pick it: the modal

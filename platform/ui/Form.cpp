@@ -96,12 +96,25 @@ TWinControl::TNativeOwner TCustomForm::NativeOwner()
         auto* form = dynamic_cast<TCustomForm*>(candidate);
         return form && form != this && form->Showing() ? form : nullptr;
     };
-    TCustomForm* owner = showingForm(Owner());
-    if (!owner && modal_ && WindowSystem().IsWindow(modalOwner_))
-        owner = showingForm(WindowSystem().FindControl(modalOwner_));
+    TCustomForm* owner = modal_ ? TopmostShowingForm() : nullptr;
+    if (!owner)
+        owner = showingForm(Owner());
     if (!owner)
         owner = showingForm(mainForm);
     return {owner ? owner->Handle() : 0, modal_};
+}
+
+// A window manager stacks a window above the one it belongs to, and no higher: a modal form that
+// belonged to the window active when it was shown stayed under a stay-on-top one of the same
+// program, which it blocks too.
+TCustomForm* TCustomForm::TopmostShowingForm() const
+{
+    const std::vector<HWND>& order = WindowSystem().TopLevelOrder();
+    for (auto window = order.rbegin(); window != order.rend(); ++window)
+        if (auto* form = dynamic_cast<TCustomForm*>(WindowSystem().FindControl(*window));
+            form && form != this && form->Showing())
+            return form;
+    return nullptr;
 }
 
 void TCustomForm::SetBorderStyle(TFormBorderStyle value)
@@ -535,7 +548,6 @@ TModalResult TCustomForm::ShowModal()
     ReleaseCapture();
     modal_ = true;
     HWND previousActive = WindowSystem().GetActiveWindow();
-    modalOwner_ = previousActive;
     std::vector<TCustomForm*> disabled = Screen()->DisableOtherForms(this);
     TModalResult result = mrNone;
     {

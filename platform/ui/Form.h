@@ -134,9 +134,9 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void CreateNativeWindow(const TCreateParams& params) override;
-    // The main form belongs to no window; a form owned by a form belongs to
-    // it, a modal one to the window active when it was shown, any other to
-    // the main form.
+    // The main form belongs to no window; a modal one to the window it
+    // blocks, the topmost of the program's that show; a form owned by a form
+    // belongs to it, any other to the main form.
     TNativeOwner NativeOwner() override;
     void Dispatch(TMessage& message) override;
     void Loaded() override;
@@ -158,6 +158,7 @@ private:
     void CMRelease(TMessage& message);
     void CMEnabledChanged(TMessage& message);
     void SetWindowFocus();
+    TCustomForm* TopmostShowingForm() const;
     void ApplyPosition();
     void CloseModal();
     // False when the close query or OnClose kept the form open.
@@ -188,8 +189,6 @@ private:
     bool windowDestroyed_ = false;
     bool closing_ = false;
     bool closeKept_ = false;
-    // The window that was active when ShowModal showed the form.
-    HWND modalOwner_ = 0;
     bool dragMoving_ = false;
     TPoint dragStartCursor_;
     TPoint dragStartPos_;

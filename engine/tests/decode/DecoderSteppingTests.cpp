@@ -344,6 +344,43 @@ TEST_F(DecoderSteppingTest, CopiesPicturesIntoBitmapsOfEveryDepth)
     }
 }
 
+// A picture whose width is no multiple of 8 (854 x 480, the wide size of
+// DVD-era video) reaches the bitmap whole, at every depth, as the ffmpeg tool
+// converts it: the last pixels of each row, up to 7, stayed black.
+TEST_F(DecoderSteppingTest, PicturesOfAnyWidthReachTheBitmapWithTheirRightEdge)
+{
+    struct TDepth {
+        int32_t Bits;
+        const char* PixelFormat;
+        int32_t BytesPerPixel;
+    };
+    const TDepth depths[] = {{32, "bgra", 4}, {24, "bgr24", 3}};
+    for (const int32_t width : {854, 165}) {
+        SCOPED_TRACE(width);
+        constexpr int32_t height = 48;
+        const std::string file = MediaFolder + "width-" + std::to_string(width) + ".nut";
+        Generate(file,
+                 "-f lavfi -i testsrc=size=" + std::to_string(width) + "x" + std::to_string(height) +
+                     ":rate=25 -frames:v 1 -c:v rawvideo -pix_fmt yuv420p");
+        ASSERT_TRUE(decoder.LoadFile(file)) << decoder.LastErrorText();
+        ASSERT_TRUE(decoder.Decode()) << decoder.LastErrorText();
+        for (const TDepth& depth : depths) {
+            SCOPED_TRACE(depth.Bits);
+            const std::string expected = FirstPictureAs(file, depth.PixelFormat);
+            const size_t rowBytes = static_cast<size_t>(width) * depth.BytesPerPixel;
+            ASSERT_EQ(expected.size(), rowBytes * height);
+            decoder.Converter().SetBitsPixel(depth.Bits);
+            TBitmap bitmap;
+            ASSERT_TRUE(decoder.CopyToBitmap(bitmap)) << decoder.LastErrorText();
+            ASSERT_EQ(bitmap.Width(), width);
+            int32_t differentRows = 0;
+            for (int32_t y = 0; y < height; ++y)
+                differentRows += std::memcmp(bitmap.ScanLine(y), expected.data() + y * rowBytes, rowBytes) != 0;
+            EXPECT_EQ(differentRows, 0);
+        }
+    }
+}
+
 // The options' scaler flags reach the converter; flags that name two scalers
 // leave a black bitmap of the picture's size.
 TEST_F(DecoderSteppingTest, ScalerFlagsComeFromTheOptions)

@@ -135,9 +135,19 @@ TEST_F(DesktopDisplayTest, ShapedFormLeavesItsCutCornersToTheDesktop)
     form.SetColor(clRed);
     form.SetWindowRgn(TRegion::RoundRect(0, 0, 60, 40, 15, 15));
     form.Show();
-    // A window manager maps the window once it has taken it in.
-    ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(*backend.X11()->CaptureScreen(), 80, 70) == clRed; }));
-    EXPECT_EQ(ScreenPixel(*backend.X11()->CaptureScreen(), 50, 50), clBlack); // the root window shows through
+    // A window manager maps the window once it has taken it in, and one that frames every window
+    // (twm) moves it below the frame's title.
+    Display* display = static_cast<Display*>(backend.X11()->Display());
+    TPoint client;
+    const auto shownRed = [&] {
+        Window child = 0;
+        XTranslateCoordinates(display, TX11Desktop::XWindowOf(*form.NativeWindow()), DefaultRootWindow(display), 0, 0,
+                              &client.X, &client.Y, &child);
+        return ScreenPixel(*backend.X11()->CaptureScreen(), client.X + 30, client.Y + 20) == clRed;
+    };
+    ASSERT_TRUE(PumpUntil(shownRed));
+    // The root window, or a frame's black, shows through.
+    EXPECT_EQ(ScreenPixel(*backend.X11()->CaptureScreen(), client.X, client.Y), clBlack);
 }
 
 TEST_F(DesktopDisplayTest, PerPixelAlphaWindowStaysHiddenWithoutACompositor)
@@ -373,15 +383,10 @@ TEST_F(DesktopDisplayTest, WindowKindsReachTheWindowManager)
     EXPECT_FALSE(XGetTransientForHint(display, mainWindow, &transientFor));
     if (!TX11Desktop::WindowManagerRunning(display))
         return;
-    // The window manager lists a window once it has taken it in.
-    const auto listed = [&](Window window) {
-        return PumpUntil([&] {
-            const std::vector<Window> clients = RootWindowList(display, "_NET_CLIENT_LIST");
-            return std::find(clients.begin(), clients.end(), window) != clients.end();
-        });
-    };
-    EXPECT_TRUE(listed(mainWindow));
-    EXPECT_TRUE(listed(ownedWindow));
+    // The window manager takes in the window it frames, not the list.
+    EXPECT_TRUE(PumpUntil([&] { return Managed(display, mainWindow); }));
+    EXPECT_TRUE(PumpUntil([&] { return Managed(display, ownedWindow); }));
+    EXPECT_FALSE(Managed(display, TX11Desktop::XWindowOf(*list.NativeWindow())));
 }
 
 // Clicks at a point of a window's client area with real X input.
@@ -522,8 +527,7 @@ TEST_F(DesktopDisplayTest, TheWindowManagersCloseTakesTheFormsClosePath)
     };
     form.Show();
     Application()->ProcessMessages();
-    const std::string id = Format("0x%lx", TX11Desktop::XWindowOf(*form.NativeWindow()));
-    ASSERT_EQ(RunTool({"wmctrl", "-i", "-c", id}), 0);
+    ASSERT_EQ(CloseByWindowManager(display, TX11Desktop::XWindowOf(*form.NativeWindow())), 0);
     PumpUntil([&] { return queries > 0; });
     EXPECT_EQ(queries, 1);
     EXPECT_TRUE(form.Visible()); // the form refused

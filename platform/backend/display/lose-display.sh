@@ -77,9 +77,10 @@ await_windows() {
 await_windows 1
 if [ -n "$click" ]; then
     window=$(xdotool search --onlyvisible --class "$class" | head -1)
-    eval "$(xdotool getwindowgeometry --shell "$window")"
     set -- $click
-    xdotool mousemove $((X + $1)) $((Y + $2)) click 1
+    # Relative to the window itself: the geometry xdotool reports of a
+    # window framed with a title (twm) leaves the title out.
+    xdotool mousemove --window "$window" "$1" "$2" click 1
     await_windows 2
 fi
 if [ -n "$driver" ] && ! sh "$driver" before; then

@@ -376,7 +376,7 @@ TEST_F(FormTest, WindowKindsAndOwnersReachTheDesktop)
     EXPECT_TRUE(NativeOf(list)->Params().Popup);
     EXPECT_EQ(NativeOf(list)->Owner(), nullptr);
 
-    // A modal form belongs to the window active when it was shown.
+    // A modal form belongs to the window it blocks: the active one, topmost here.
     auto dialog = MakeForm(320, 320, 60, 40);
     other->SetFocus();
     dialog->OnShow = [&](TObject*) { backend.PressKey(VK_ESCAPE); };
@@ -393,22 +393,32 @@ TEST_F(FormTest, WindowKindsAndOwnersReachTheDesktop)
     EXPECT_EQ(dialog->ShowModal(), mrCancel);
 }
 
-// A message box asked from a stay-on-top window stays above it, so a click on
-// its button where the two overlap reaches the box, not the disabled window.
-TEST_F(FormTest, ABoxShownFromAStayOnTopFormTakesClicksWhereTheyOverlap)
+// A message box asked while a stay-on-top window shows belongs to it, whether
+// that window or the one below is active, so that a window manager stacks the
+// box above it: a click on its button where the two overlap reaches the box,
+// not the disabled window. Asked from the main window (the task bar's close
+// during a batch), the box used to belong to that and to stay under the other.
+TEST_F(FormTest, ABoxAskedWhileAStayOnTopFormShowsBelongsToItAndTakesClicks)
 {
-    auto progress = MakeForm(312, 284, 400, 200); // around the screen's centre, where boxes appear
-    progress->SetFormStyle(fsStayOnTop);
-    progress->Show();
-    progress->SetFocus();
-    std::unique_ptr<TForm> box =
-        CreateMessageDialog("Really?", "Question", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, mbNo);
-    auto* yes = dynamic_cast<TControl*>(box->FindComponent("Yes"));
-    ASSERT_NE(yes, nullptr);
-    box->OnShow = [&](TObject*) { backend.Click(yes->ClientToScreen({5, 5})); };
-    EXPECT_EQ(box->ShowModal(), mrYes);
-    EXPECT_EQ(Beeps(), 0u);
-    EXPECT_EQ(NativeOf(*box)->Owner(), NativeOf(*progress));
+    for (const bool stayOnTopActive : {true, false}) {
+        SCOPED_TRACE(stayOnTopActive ? "the stay-on-top form active" : "the main form active");
+        auto main = MakeForm(0, 0, 1024, 768);
+        Application()->SetMainForm(main.get());
+        const TScopeExit noMainForm([] { Application()->SetMainForm(nullptr); });
+        main->Show();
+        auto progress = MakeForm(312, 284, 400, 200); // around the screen's centre, where boxes appear
+        progress->SetFormStyle(fsStayOnTop);
+        progress->Show();
+        (stayOnTopActive ? progress : main)->SetFocus();
+        std::unique_ptr<TForm> box =
+            CreateMessageDialog("Really?", "Question", mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, mbNo);
+        auto* yes = dynamic_cast<TControl*>(box->FindComponent("Yes"));
+        ASSERT_NE(yes, nullptr);
+        box->OnShow = [&](TObject*) { backend.Click(yes->ClientToScreen({5, 5})); };
+        EXPECT_EQ(box->ShowModal(), mrYes);
+        EXPECT_EQ(Beeps(), 0u);
+        EXPECT_EQ(NativeOf(*box)->Owner(), NativeOf(*progress));
+    }
 }
 
 // Alt+F4 or the task bar on a window a modal one keeps from input closes
