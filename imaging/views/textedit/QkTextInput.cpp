@@ -249,10 +249,14 @@ int32_t TQkTextControl::LineDown() const
 // goes before it.
 int32_t TQkTextControl::CaretFromPoint(int32_t x, int32_t y) const
 {
+    const int32_t end = TextLength();
     int32_t i = 0;
-    while (i < TextLength() && layout_[i].LineY >= 0 && layout_[i].LineY < y)
+    while (i < end && layout_[i].LineY >= 0 && layout_[i].LineY < y)
         ++i;
-    if (i > 0)
+    // The end of the text is a place of its own: a point on its line or below
+    // it reaches the end, not the last character before it.
+    const bool onTheEndsLine = i == end && layout_[end].LineY >= 0 && layout_[end].LineY < y;
+    if (i > 0 && !onTheEndsLine)
         --i;
     while (i > 0 && x < layout_[i].X - 1)
         --i;

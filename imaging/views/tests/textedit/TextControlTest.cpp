@@ -363,6 +363,28 @@ TEST_F(TextControl, CaretMovesByCharacterWordLineAndClick)
     EXPECT_EQ(control->SelEnd(), 7);
 }
 
+// A click right of the last line or below the text puts the caret at the
+// end, where typing appends; it went before the last character.
+TEST_F(TextControl, AClickPastTheTextsLastCharacterPlacesTheCaretAtTheEnd)
+{
+    for (const char* text : {"one two three four five six", "one two\n"}) {
+        SCOPED_TRACE(text);
+        control->SetContent({text, {}, {}});
+        control->Update();
+        desktop.Pump();
+        const int32_t end = control->TextLength();
+        const int32_t lastLineY = control->CharLineY(end);
+        Click(control->CharX(end) + 20, lastLineY + 5);
+        EXPECT_EQ(control->CaretIndex(), end);
+        Press(VK_HOME, VK_CONTROL);
+        Click(control->CharX(end) + 5, lastLineY + 25);
+        EXPECT_EQ(control->CaretIndex(), end);
+    }
+    // Right of a line with a line after it, the caret goes before the break.
+    Click(control->CharX(6) + 40, control->CharLineY(0) + 5);
+    EXPECT_EQ(control->CaretIndex(), 7);
+}
+
 TEST_F(TextControl, DownReachesTheEndOfTheLastLineAndAnEmptyLastLine)
 {
     struct TCase {
