@@ -3,13 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +25,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/core/Strings.h"
 #include "testing/Commands.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/Files.h"
 #include "testing/MediaOracle.h"
 
@@ -1017,32 +1016,6 @@ TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
     }
 }
 
-// Files the process writes stop at a size while it lives, as on a full disk:
-// a write past it fails (EFBIG) instead of ending the process.
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(int64_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, &savedAction_);
-        const rlimit limit{static_cast<rlim_t>(bytes), saved_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        sigaction(SIGXFSZ, &savedAction_, nullptr);
-    }
-    TFileSizeLimit(const TFileSizeLimit&) = delete;
-    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    struct sigaction savedAction_ {};
-};
-
 // A disk that fills up while the task writes, or as it writes the file's
 // end, fails the task with the system's reason, and the file it made goes:
 // an MP4 without its end has no index. A write cut short is not taken for a
@@ -1058,7 +1031,7 @@ TEST_F(TranscodeEndToEndTest, AFullDiskFailsTheTask)
         const std::string output = Out("disk-full.mp4");
         TRunResult run;
         {
-            const TFileSizeLimit disk(room);
+            const TFileSizeLimit disk(static_cast<rlim_t>(room));
             run = Convert(Clip, "", output, options);
         }
         EXPECT_FALSE(run.Task.Finished);

@@ -6,14 +6,10 @@
 // to what it uses and a little more, as `ulimit -v` does: it is for a death test's child.
 // TShortStorage holds the bitmaps' pixels to a budget and gives them no temporary file.
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -22,6 +18,7 @@
 #include "imaging/core/QkSettings.h"
 #include "imaging/core/bitmap/QkPixelBlock.h"
 #include "imaging/core/bitmap/QkPixelBudget.h"
+#include "testing/AddressSpaceLimit.h"
 #include "testing/TestFolders.h"
 #include "testing/failing/FailingAllocations.h"
 
@@ -99,40 +96,17 @@ inline void CallWithFailingMemory(size_t smallest, const std::function<void()>& 
     EXPECT_NO_THROW(call());
 }
 
-// The sanitizers reserve terabytes of address space for their shadow memory: under them no
-// address-space limit can be set.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define FAILING_MEMORY_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define FAILING_MEMORY_SANITIZED 1
-#endif
-#endif
-#ifdef FAILING_MEMORY_SANITIZED
-constexpr bool AddressSpaceCanBeLimited = false;
-#else
-constexpr bool AddressSpaceCanBeLimited = true;
-#endif
-
 // Runs `work` with the process's address space held to what it uses now and `room` bytes more,
 // as `ulimit -v` holds it, then lifts the limit; false, saying why on the standard error, when
 // the limit cannot be set. For a death test's child, since the limit is the process's.
 inline bool RunWithinAddressSpace(size_t room, const std::function<bool()>& work)
 {
-    size_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    rlimit limit{};
-    getrlimit(RLIMIT_AS, &limit);
-    const rlim_t lifted = limit.rlim_cur;
-    limit.rlim_cur = pages * static_cast<size_t>(sysconf(_SC_PAGESIZE)) + room;
-    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+    const TAddressSpaceLimit limit(room);
+    if (!limit.Set()) {
         std::fputs("the address space could not be limited\n", stderr);
         return false;
     }
-    const bool passed = work();
-    limit.rlim_cur = lifted;
-    setrlimit(RLIMIT_AS, &limit);
-    return passed;
+    return work();
 }
 
 // RunWithinAddressSpace for a call that must raise nothing: false, naming
