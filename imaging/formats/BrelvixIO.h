@@ -96,7 +96,12 @@ public:
 
     // With a view that provides its own bitmap attached, loads and saves
     // then run on worker threads and return at once (functions answer -1);
-    // progress, finish and refresh reach the view as posted messages.
+    // progress, finish and refresh reach the view as posted messages. A
+    // stream load's worker reads a copy of the stream from its position
+    // (LoadFromBuffer's, of the caller's block), and the caller's stream is
+    // left after the bytes the load takes: after the data of a stream header,
+    // else at its end. A stream save writes into the caller's stream before
+    // it returns.
     bool Asynchronous() const { return asynchronous_; }
     void SetAsynchronous(bool value) { asynchronous_ = value; }
     bool InWorkerThread() const { return workers_->InWorkerThread(); }
@@ -165,7 +170,7 @@ public:
     void LoadFromStream(TStream& stream);
     // 0 detects.
     void LoadFromStreamFormat(TStream& stream, int32_t fileType);
-    // The caller's block, not copied; 0 detects.
+    // The caller's block, copied only for a worker; 0 detects.
     void LoadFromBuffer(const void* buffer, int64_t size, int32_t fileType);
     void SaveToFile(const std::string& fileName);
     void SaveToStream(TStream& stream, int32_t fileType);
@@ -377,6 +382,14 @@ protected:
     // operation's place when a wait cancels it before it began.
     bool HandedToWorker(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped = nullptr,
                         TQkIOWork work = TQkIOWork::Load);
+    // The same for a load of a stream the caller passed in: the worker reads
+    // a copy of its bytes from the position up to `end` (-1: its end), which
+    // the worker owns, and the caller's stream is left after them, so that
+    // the caller may reuse or free its stream, or the memory under it, once
+    // the call returns. Where memory for the copy is short, the load runs on
+    // the caller's thread.
+    bool StreamHandedToWorker(TQkIOCallKind kind, TStream& stream, int64_t end,
+                              const std::function<void(TStream&)>& operation);
     // The same for a save, which says "cancelled" when a wait skips it.
     bool SaveHandedToWorker(TQkIOCallKind kind, std::function<void()> operation);
     // Clears Aborting as an operation begins. On the caller's thread it
@@ -404,6 +417,8 @@ protected:
     std::unique_ptr<TStream> pdfStream_;
 
 private:
+    // Whether an operation called now goes to a worker.
+    bool GoesToWorker() const;
     TQkFilterProgress NewProgress(bool withCallback);
     // The OnFinishWork half of DoFinishWork, from any thread.
     void NotifyFinished();

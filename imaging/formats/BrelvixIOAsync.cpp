@@ -1,17 +1,50 @@
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/formats/BrelvixIO.h"
+#include "imaging/formats/async/QkStreamRemainder.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/WindowSystem.h"
 
+namespace {
+
+// The bytes a worker reads in place of the caller's stream, or nullptr, the
+// stream where it was, when memory for them is short.
+std::shared_ptr<TQkStreamRemainder> CopyForWorker(TStream& stream, int64_t end)
+{
+    const int64_t start = stream.Position();
+    std::shared_ptr<TQkStreamRemainder> copy;
+    if (FinishesWithinMemory([&] { copy = std::make_shared<TQkStreamRemainder>(stream, end); }))
+        return copy;
+    stream.SetPosition(start);
+    return nullptr;
+}
+
+} // namespace
+
+bool TBrelvixIO::GoesToWorker() const { return !OwnsBitmap() && asynchronous_ && !InWorkerThread(); }
+
 bool TBrelvixIO::HandedToWorker(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped,
                                 TQkIOWork work)
 {
-    if (OwnsBitmap() || !asynchronous_ || InWorkerThread()) {
+    if (!GoesToWorker()) {
         WaitWorkerThreads(false);
         return false;
     }
     workers_->HandOff(kind, work, std::move(operation), std::move(skipped));
     return true;
+}
+
+bool TBrelvixIO::StreamHandedToWorker(TQkIOCallKind kind, TStream& stream, int64_t end,
+                                      const std::function<void(TStream&)>& operation)
+{
+    // Where the copy cannot be had, reading the caller's stream there and
+    // then still gives the picture.
+    const std::shared_ptr<TQkStreamRemainder> copy = GoesToWorker() ? CopyForWorker(stream, end) : nullptr;
+    if (!copy) {
+        WaitWorkerThreads(false);
+        return false;
+    }
+    return HandedToWorker(kind, [copy, operation] { operation(*copy); });
 }
 
 void TBrelvixIO::BeginOperation()
