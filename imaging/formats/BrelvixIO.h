@@ -513,9 +513,10 @@ private:
     bool PostToView(uint32_t message, WPARAM wParam);
     void ShowNewImage(bool repaintView);
     // The image takes the picture's pixels over, or a copy of them where its
-    // storage cannot take them; false, with Aborting set and the reason in
-    // LoadLastError, and the image as it was, where its storage keeps no
-    // image of the picture's format.
+    // storage cannot take them (a copy that finds no memory leaves it empty,
+    // with Aborting set and the reason in LoadLastError); false, with the
+    // same, and the image as it was, where its storage keeps no image of the
+    // picture's format.
     bool TakeOverPicture(TQkBitmap& picture);
     // Runs `load`, a load on the caller's thread whose reader fills
     // Bitmap(): where the image's storage refuses some formats (a TBitmap

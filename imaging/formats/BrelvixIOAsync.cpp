@@ -157,7 +157,12 @@ bool TBrelvixIO::TakeOverPicture(TQkBitmap& picture)
     // An empty image still at the file location would copy the pixels.
     if (image.IsEmpty() && image.Location() == qkFile)
         image.SetLocation(qkMemory);
+    // Where the pixels are copied, the copy may find no memory: the load
+    // then fails with the reason, and the image, left empty, is shown so.
+    const TQkShortageWatch shortage;
     image.TakeOver(picture);
+    if (shortage.Noted())
+        FailLoadForMemory();
     return true;
 }
 

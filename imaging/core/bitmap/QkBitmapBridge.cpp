@@ -4,9 +4,10 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/bitmap/QkBitmapRoutines.h"
-#include "imaging/core/bitmap/QkMemory.h"
 #include "imaging/core/bitmap/QkPendingRows.h"
+#include "imaging/core/bitmap/QkPixelBudget.h"
 #include "imaging/core/dialogs/QkDialogBackgrounds.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 
 #include "platform/core/ByteReader.h"
 #include "platform/core/Exceptions.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -120,8 +122,13 @@ bool TQkBitmap::AllocateTBitmapStore(bool forCopy)
     if (QkTBitmapKeptFormat(FPixelFormat) != FPixelFormat || !WithinBitmapLimit(FWidth, FHeight))
         return false;
     SetFormatFields(FPixelFormat);
-    if (!forCopy && GetPhysicalMemory(false) < static_cast<int64_t>(FRowLen) * FHeight)
+    // A store cannot go to a temporary file: pixels past the memory that
+    // bitmaps may still take are refused as a shortage, as those of the
+    // other stores are when no file takes them either.
+    if (!forCopy && static_cast<int64_t>(FRowLen) * FHeight > PixelMemoryBudget() - PixelMemoryHeld()) {
+        NoteShortage();
         return false;
+    }
     if (!FStore) {
         FOwnedStore = std::make_unique<TBitmap>();
         FStore = FOwnedStore.get();
@@ -130,6 +137,12 @@ bool TQkBitmap::AllocateTBitmapStore(bool forCopy)
     try {
         // Every row is written next: zeroed for a new image, copied for a copy.
         FStore->ReshapeForOverwrite(FWidth, FHeight, StorePixelFormat(FPixelFormat));
+    } catch (const std::bad_alloc&) {
+        NoteShortage();
+        return false;
+    } catch (const EOutOfMemory&) {
+        NoteShortage();
+        return false;
     } catch (const Exception&) {
         return false;
     }
