@@ -71,7 +71,7 @@ public:
     // the worker of a load, the picture the load decodes, which the main
     // thread takes over, leaving it empty, when the load succeeded; during
     // a load on the caller's thread into an image whose storage refuses some
-    // formats, the picture the load reads apart (ReadApart).
+    // formats, the picture the load reads (ReadThroughPicture).
     TQkBitmap* Bitmap();
     bool OwnsBitmap() const { return attachment_.OwnsBitmap(); }
     TBitmap* AttachedTBitmap() { return attachment_.LegacyBitmap(); }
@@ -520,10 +520,12 @@ private:
     bool TakeOverPicture(TQkBitmap& picture);
     // Runs `load`, a load on the caller's thread whose reader fills
     // Bitmap(): where the image's storage refuses some formats (a TBitmap
-    // store), the reader fills a picture apart, which can take every
-    // format, and the image takes it over as the load shows it
-    // (RefreshAttachedImage); the picture goes when `load` returns.
-    void ReadApart(const std::function<void()>& load);
+    // store), the reader fills a picture that takes every format, writing
+    // those the store holds into the store itself (TQkBitmap::PlaceInStoreOf)
+    // unless `inImageStore` is false, and any other apart, and the image
+    // takes it over as the load shows it (RefreshAttachedImage); the picture
+    // goes when `load` returns.
+    void ReadThroughPicture(const std::function<void()>& load, bool inImageStore = true);
 
     std::unique_ptr<TIOParamsVals> params_;
     TColor backgroundColor_ = 0;
@@ -551,8 +553,8 @@ private:
     std::string saveLastError_;
     std::string loadLastError_;
     std::string aviLastError_;
-    // The picture of ReadApart.
-    std::unique_ptr<TQkBitmap> pictureApart_;
+    // The picture of ReadThroughPicture.
+    std::unique_ptr<TQkBitmap> loadPicture_;
     std::unique_ptr<TQkAviReader> aviReader_;
     std::unique_ptr<TQkTWainParams> twainParams_;
     std::unique_ptr<TQkWia> wia_;

@@ -117,9 +117,9 @@ void TBrelvixIO::NotifyFinished()
 void TBrelvixIO::RefreshAttachedImage()
 {
     if (!InWorkerThread()) {
-        // A picture read apart takes the image's place whatever the reader
+        // The load's picture takes the image's place whatever the reader
         // made of it, as a reader that fills the image itself leaves it.
-        if (const std::unique_ptr<TQkBitmap> picture = std::move(pictureApart_))
+        if (const std::unique_ptr<TQkBitmap> picture = std::move(loadPicture_))
             if (!picture->IsEmpty() && !TakeOverPicture(*picture))
                 return;
         ShowNewImage(true);
@@ -166,17 +166,20 @@ bool TBrelvixIO::TakeOverPicture(TQkBitmap& picture)
     return true;
 }
 
-void TBrelvixIO::ReadApart(const std::function<void()>& load)
+void TBrelvixIO::ReadThroughPicture(const std::function<void()>& load, bool inImageStore)
 {
     TQkBitmap* image = Bitmap();
     if (image == nullptr || image->AllocatesEveryFormat()) {
         load();
         return;
     }
-    pictureApart_ = std::make_unique<TQkBitmap>();
-    pictureApart_->PlaceForTakeOverBy(*image);
+    loadPicture_ = std::make_unique<TQkBitmap>();
+    if (inImageStore)
+        loadPicture_->PlaceInStoreOf(*image);
+    else
+        loadPicture_->PlaceForTakeOverBy(*image);
     // However the load ends, the picture goes with it.
-    const TScopeExit drop([this] { pictureApart_.reset(); });
+    const TScopeExit drop([this] { loadPicture_.reset(); });
     load();
 }
 

@@ -110,7 +110,12 @@ void TBrelvixIO::FailLoadForMemory()
 void TBrelvixIO::DropLoadForMemory()
 {
     FailLoadForMemory();
-    Bitmap()->FreeImage(true);
+    TQkBitmap& picture = *Bitmap();
+    const bool inImageStore = loadPicture_ && picture.SharesStoreWith(*attachment_.Bitmap());
+    picture.FreeImage(true);
+    // A picture read in place left the image's store half read.
+    if (inImageStore)
+        attachment_.Bitmap()->FreeImage(true);
 }
 
 void TBrelvixIO::FinishLoad(TQkReadRequest& request, int32_t fileType, const std::string& fileName, bool fileForm)
@@ -140,7 +145,12 @@ int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBu
                                bool fileForm, int64_t endPosition)
 {
     int32_t imageCount = 0;
-    ReadApart([&] { imageCount = ReadFormatInto(stream, fileType, byteBudget, fileName, fileForm, endPosition); });
+    // The view's layers change while a document's layers go into it: its
+    // merged picture is not read into the image's store.
+    const bool layersIntoView = fileType == ioPSD && params_->PsdLoadLayers && ViewTakesPsdLayers();
+    ReadThroughPicture(
+        [&] { imageCount = ReadFormatInto(stream, fileType, byteBudget, fileName, fileForm, endPosition); },
+        !layersIntoView);
     return imageCount;
 }
 
@@ -345,7 +355,7 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
     BeginOperation();
     params_->FileName = fileName;
     params_->FileType = fileType;
-    ReadApart([&] {
+    ReadThroughPicture([&] {
         TQkFilterProgress progress = NewProgress(true);
         try {
             if (!ReadsWithinMemory([&] { format.ReadFunction(*file, *Bitmap(), *params_, false, progress); }))
@@ -430,7 +440,7 @@ void TBrelvixIO::LoadExternalFromStream(TStream& stream, int32_t fileType)
         return;
     }
     params_->FileType = fileType;
-    ReadApart([&] {
+    ReadThroughPicture([&] {
         TQkFilterProgress progress = NewProgress(true);
         CallReader([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); });
         if (!aborting_)

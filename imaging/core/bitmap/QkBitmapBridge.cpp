@@ -5,6 +5,7 @@
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/bitmap/QkBitmapRoutines.h"
 #include "imaging/core/bitmap/QkPendingRows.h"
+#include "imaging/core/bitmap/QkPixelBlock.h"
 #include "imaging/core/bitmap/QkPixelBudget.h"
 #include "imaging/core/dialogs/QkDialogBackgrounds.h"
 #include "imaging/core/support/QkMemoryFailure.h"
@@ -135,6 +136,10 @@ bool TQkBitmap::AllocateTBitmapStore(bool forCopy)
         FTBitmapNotOwned = false;
     }
     try {
+        // A store keeps its memory for rows that fit in it, but a smaller
+        // picture does not hold on to the memory of a larger one.
+        if (!FStore->Empty() && int64_t(FStore->RowBytes()) * FStore->Height() > int64_t(FRowLen) * FHeight)
+            FStore->FreeImage();
         // Every row is written next: zeroed for a new image, copied for a copy.
         FStore->ReshapeForOverwrite(FWidth, FHeight, StorePixelFormat(FPixelFormat));
     } catch (const std::bad_alloc&) {
@@ -148,9 +153,13 @@ bool TQkBitmap::AllocateTBitmapStore(bool forCopy)
     }
     if (FPixelFormat == qk8g)
         SetTBitmapGrayPalette(*FStore);
+    // The rows lie bottom-up in one block, from the last row's start.
+    uint8_t* block = FStore->ScanLine(FHeight - 1);
+    const size_t size = static_cast<size_t>(FStore->RowBytes()) * FHeight;
+    AdviseHugePages(block, size);
     // A copy overwrites every row; a new image starts black.
     if (!forCopy)
-        std::memset(FStore->ScanLine(FHeight - 1), 0, static_cast<size_t>(FStore->RowBytes()) * FHeight);
+        std::memset(block, 0, size);
     BuildRowPointerCache();
     return true;
 }
