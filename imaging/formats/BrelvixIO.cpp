@@ -195,8 +195,8 @@ TQkBitmap* TBrelvixIO::Bitmap()
 {
     if (TQkBitmap* decoded = workers_->DecodedImage())
         return decoded;
-    if (pictureApart_ && !InWorkerThread())
-        return pictureApart_.get();
+    if (loadPicture_ && !InWorkerThread())
+        return loadPicture_.get();
     return attachment_.Bitmap();
 }
 

@@ -71,7 +71,7 @@ public:
     // the worker of a load, the picture the load decodes, which the main
     // thread takes over, leaving it empty, when the load succeeded; during
     // a load on the caller's thread into an image whose storage refuses some
-    // formats, the picture the load reads apart (ReadApart).
+    // formats, the picture the load reads (ReadThroughPicture).
     TQkBitmap* Bitmap();
     bool OwnsBitmap() const { return attachment_.OwnsBitmap(); }
     TBitmap* AttachedTBitmap() { return attachment_.LegacyBitmap(); }
@@ -96,7 +96,12 @@ public:
 
     // With a view that provides its own bitmap attached, loads and saves
     // then run on worker threads and return at once (functions answer -1);
-    // progress, finish and refresh reach the view as posted messages.
+    // progress, finish and refresh reach the view as posted messages. A
+    // stream load's worker reads a copy of the stream from its position
+    // (LoadFromBuffer's, of the caller's block), and the caller's stream is
+    // left after the bytes the load takes: after the data of a stream header,
+    // else at its end. A stream save writes into the caller's stream before
+    // it returns.
     bool Asynchronous() const { return asynchronous_; }
     void SetAsynchronous(bool value) { asynchronous_ = value; }
     bool InWorkerThread() const { return workers_->InWorkerThread(); }
@@ -165,7 +170,7 @@ public:
     void LoadFromStream(TStream& stream);
     // 0 detects.
     void LoadFromStreamFormat(TStream& stream, int32_t fileType);
-    // The caller's block, not copied; 0 detects.
+    // The caller's block, copied only for a worker; 0 detects.
     void LoadFromBuffer(const void* buffer, int64_t size, int32_t fileType);
     void SaveToFile(const std::string& fileName);
     void SaveToStream(TStream& stream, int32_t fileType);
@@ -377,6 +382,14 @@ protected:
     // operation's place when a wait cancels it before it began.
     bool HandedToWorker(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped = nullptr,
                         TQkIOWork work = TQkIOWork::Load);
+    // The same for a load of a stream the caller passed in: the worker reads
+    // a copy of its bytes from the position up to `end` (-1: its end), which
+    // the worker owns, and the caller's stream is left after them, so that
+    // the caller may reuse or free its stream, or the memory under it, once
+    // the call returns. Where memory for the copy is short, the load runs on
+    // the caller's thread.
+    bool StreamHandedToWorker(TQkIOCallKind kind, TStream& stream, int64_t end,
+                              const std::function<void(TStream&)>& operation);
     // The same for a save, which says "cancelled" when a wait skips it.
     bool SaveHandedToWorker(TQkIOCallKind kind, std::function<void()> operation);
     // Clears Aborting as an operation begins. On the caller's thread it
@@ -404,6 +417,8 @@ protected:
     std::unique_ptr<TStream> pdfStream_;
 
 private:
+    // Whether an operation called now goes to a worker.
+    bool GoesToWorker() const;
     TQkFilterProgress NewProgress(bool withCallback);
     // The OnFinishWork half of DoFinishWork, from any thread.
     void NotifyFinished();
@@ -498,16 +513,19 @@ private:
     bool PostToView(uint32_t message, WPARAM wParam);
     void ShowNewImage(bool repaintView);
     // The image takes the picture's pixels over, or a copy of them where its
-    // storage cannot take them; false, with Aborting set and the reason in
-    // LoadLastError, and the image as it was, where its storage keeps no
-    // image of the picture's format.
+    // storage cannot take them (a copy that finds no memory leaves it empty,
+    // with Aborting set and the reason in LoadLastError); false, with the
+    // same, and the image as it was, where its storage keeps no image of the
+    // picture's format.
     bool TakeOverPicture(TQkBitmap& picture);
     // Runs `load`, a load on the caller's thread whose reader fills
     // Bitmap(): where the image's storage refuses some formats (a TBitmap
-    // store), the reader fills a picture apart, which can take every
-    // format, and the image takes it over as the load shows it
-    // (RefreshAttachedImage); the picture goes when `load` returns.
-    void ReadApart(const std::function<void()>& load);
+    // store), the reader fills a picture that takes every format, writing
+    // those the store holds into the store itself (TQkBitmap::PlaceInStoreOf)
+    // unless `inImageStore` is false, and any other apart, and the image
+    // takes it over as the load shows it (RefreshAttachedImage); the picture
+    // goes when `load` returns.
+    void ReadThroughPicture(const std::function<void()>& load, bool inImageStore = true);
 
     std::unique_ptr<TIOParamsVals> params_;
     TColor backgroundColor_ = 0;
@@ -535,8 +553,8 @@ private:
     std::string saveLastError_;
     std::string loadLastError_;
     std::string aviLastError_;
-    // The picture of ReadApart.
-    std::unique_ptr<TQkBitmap> pictureApart_;
+    // The picture of ReadThroughPicture.
+    std::unique_ptr<TQkBitmap> loadPicture_;
     std::unique_ptr<TQkAviReader> aviReader_;
     std::unique_ptr<TQkTWainParams> twainParams_;
     std::unique_ptr<TQkWia> wia_;

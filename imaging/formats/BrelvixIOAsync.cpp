@@ -1,17 +1,50 @@
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/formats/BrelvixIO.h"
+#include "imaging/formats/async/QkStreamRemainder.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/WindowSystem.h"
 
+namespace {
+
+// The bytes a worker reads in place of the caller's stream, or nullptr, the
+// stream where it was, when memory for them is short.
+std::shared_ptr<TQkStreamRemainder> CopyForWorker(TStream& stream, int64_t end)
+{
+    const int64_t start = stream.Position();
+    std::shared_ptr<TQkStreamRemainder> copy;
+    if (FinishesWithinMemory([&] { copy = std::make_shared<TQkStreamRemainder>(stream, end); }))
+        return copy;
+    stream.SetPosition(start);
+    return nullptr;
+}
+
+} // namespace
+
+bool TBrelvixIO::GoesToWorker() const { return !OwnsBitmap() && asynchronous_ && !InWorkerThread(); }
+
 bool TBrelvixIO::HandedToWorker(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped,
                                 TQkIOWork work)
 {
-    if (OwnsBitmap() || !asynchronous_ || InWorkerThread()) {
+    if (!GoesToWorker()) {
         WaitWorkerThreads(false);
         return false;
     }
     workers_->HandOff(kind, work, std::move(operation), std::move(skipped));
     return true;
+}
+
+bool TBrelvixIO::StreamHandedToWorker(TQkIOCallKind kind, TStream& stream, int64_t end,
+                                      const std::function<void(TStream&)>& operation)
+{
+    // Where the copy cannot be had, reading the caller's stream there and
+    // then still gives the picture.
+    const std::shared_ptr<TQkStreamRemainder> copy = GoesToWorker() ? CopyForWorker(stream, end) : nullptr;
+    if (!copy) {
+        WaitWorkerThreads(false);
+        return false;
+    }
+    return HandedToWorker(kind, [copy, operation] { operation(*copy); });
 }
 
 void TBrelvixIO::BeginOperation()
@@ -84,9 +117,9 @@ void TBrelvixIO::NotifyFinished()
 void TBrelvixIO::RefreshAttachedImage()
 {
     if (!InWorkerThread()) {
-        // A picture read apart takes the image's place whatever the reader
+        // The load's picture takes the image's place whatever the reader
         // made of it, as a reader that fills the image itself leaves it.
-        if (const std::unique_ptr<TQkBitmap> picture = std::move(pictureApart_))
+        if (const std::unique_ptr<TQkBitmap> picture = std::move(loadPicture_))
             if (!picture->IsEmpty() && !TakeOverPicture(*picture))
                 return;
         ShowNewImage(true);
@@ -124,21 +157,29 @@ bool TBrelvixIO::TakeOverPicture(TQkBitmap& picture)
     // An empty image still at the file location would copy the pixels.
     if (image.IsEmpty() && image.Location() == qkFile)
         image.SetLocation(qkMemory);
+    // Where the pixels are copied, the copy may find no memory: the load
+    // then fails with the reason, and the image, left empty, is shown so.
+    const TQkShortageWatch shortage;
     image.TakeOver(picture);
+    if (shortage.Noted())
+        FailLoadForMemory();
     return true;
 }
 
-void TBrelvixIO::ReadApart(const std::function<void()>& load)
+void TBrelvixIO::ReadThroughPicture(const std::function<void()>& load, bool inImageStore)
 {
     TQkBitmap* image = Bitmap();
     if (image == nullptr || image->AllocatesEveryFormat()) {
         load();
         return;
     }
-    pictureApart_ = std::make_unique<TQkBitmap>();
-    pictureApart_->PlaceForTakeOverBy(*image);
+    loadPicture_ = std::make_unique<TQkBitmap>();
+    if (inImageStore)
+        loadPicture_->PlaceInStoreOf(*image);
+    else
+        loadPicture_->PlaceForTakeOverBy(*image);
     // However the load ends, the picture goes with it.
-    const TScopeExit drop([this] { pictureApart_.reset(); });
+    const TScopeExit drop([this] { loadPicture_.reset(); });
     load();
 }
 

@@ -281,7 +281,8 @@ int32_t TBrelvixIO::LoadGifFromFile(const std::string& fileName)
 
 int32_t TBrelvixIO::LoadGifFromStream(TStream& stream)
 {
-    if (HandedToWorker(TQkIOCallKind::StreamFunction, [this, &stream] { LoadGifFromStream(stream); }))
+    if (StreamHandedToWorker(TQkIOCallKind::StreamFunction, stream, -1,
+                             [this](TStream& copy) { LoadGifFromStream(copy); }))
         return -1;
     if (!FormatRow(ioGIF).Read)
         NotSupported(ioGIF, true);

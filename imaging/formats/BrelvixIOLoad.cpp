@@ -30,6 +30,58 @@ bool HasReadCase(int32_t fileType) { return fileType != ioPS && fileType != ioPD
 
 bool IsLayeredFileType(int32_t fileType) { return fileType == ioQKV || fileType == ioLYR || fileType == ioALL; }
 
+// What a stream load of a format reads, by the stream header that may stand
+// before the image.
+struct TQkStreamFraming {
+    // A header was expected and another one found.
+    bool Refused = false;
+    // Bytes the reader may take from its start; -1 up to the stream's end.
+    int64_t ByteBudget = -1;
+    // Where the stream is left after the load: after the data a header
+    // framed; -1 where the reader left it.
+    int64_t End = -1;
+};
+
+// Reads the stream header, when one is expected, and leaves the stream where
+// the reader begins. A JPEG stream header is skipped whenever it is there;
+// a PCX reader is given the bytes the header states, or, after the older
+// 4-byte form or none, those up to the end.
+TQkStreamFraming FrameStreamLoad(TStream& stream, int32_t fileType, bool expectHeader)
+{
+    TQkStreamFraming framing;
+    const char* signature = FormatSteps(fileType).StreamHeader;
+    const int64_t start = stream.Position();
+    if (signature == nullptr || !(expectHeader || fileType == ioJPEG)) {
+        if (fileType == ioPCX)
+            framing.ByteBudget = stream.Size() - start;
+        return framing;
+    }
+    const TQkStreamHeader header = ReadStreamHeader(stream);
+    if (fileType == ioJPEG && !header.Is("JFIF")) {
+        stream.SetPosition(start);
+    } else if (fileType == ioPCX && header.Is("PCX")) {
+        stream.SetPosition(start + 4);
+        framing.ByteBudget = stream.Size() - stream.Position();
+    } else if (!header.Is(signature) && !(fileType == ioPCX && header.StartsWith("PCX"))) {
+        framing.Refused = true;
+    } else {
+        framing.ByteBudget = header.Length;
+        framing.End = start + StreamHeaderSize + header.Length;
+    }
+    return framing;
+}
+
+// Where the bytes a stream load of the format reads end: after the data a
+// stream header frames; -1 (the stream's end) otherwise. The stream's
+// position is left as it was.
+int64_t FramedEnd(TStream& stream, int32_t fileType, bool expectHeader)
+{
+    const int64_t start = stream.Position();
+    const int64_t end = FrameStreamLoad(stream, fileType, expectHeader).End;
+    stream.SetPosition(start);
+    return end;
+}
+
 } // namespace
 
 bool TBrelvixIO::ReadsWithinMemory(const std::function<void()>& read)
@@ -58,7 +110,12 @@ void TBrelvixIO::FailLoadForMemory()
 void TBrelvixIO::DropLoadForMemory()
 {
     FailLoadForMemory();
-    Bitmap()->FreeImage(true);
+    TQkBitmap& picture = *Bitmap();
+    const bool inImageStore = loadPicture_ && picture.SharesStoreWith(*attachment_.Bitmap());
+    picture.FreeImage(true);
+    // A picture read in place left the image's store half read.
+    if (inImageStore)
+        attachment_.Bitmap()->FreeImage(true);
 }
 
 void TBrelvixIO::FinishLoad(TQkReadRequest& request, int32_t fileType, const std::string& fileName, bool fileForm)
@@ -88,7 +145,12 @@ int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBu
                                bool fileForm, int64_t endPosition)
 {
     int32_t imageCount = 0;
-    ReadApart([&] { imageCount = ReadFormatInto(stream, fileType, byteBudget, fileName, fileForm, endPosition); });
+    // The view's layers change while a document's layers go into it: its
+    // merged picture is not read into the image's store.
+    const bool layersIntoView = fileType == ioPSD && params_->PsdLoadLayers && ViewTakesPsdLayers();
+    ReadThroughPicture(
+        [&] { imageCount = ReadFormatInto(stream, fileType, byteBudget, fileName, fileForm, endPosition); },
+        !layersIntoView);
     return imageCount;
 }
 
@@ -162,7 +224,8 @@ void TBrelvixIO::LoadCameraRawFromFile(const std::string& fileName)
 
 void TBrelvixIO::LoadCameraRawFromStream(TStream& stream)
 {
-    if (HandedToWorker(TQkIOCallKind::StreamProcedure, [this, &stream] { LoadCameraRawFromStream(stream); }))
+    if (StreamHandedToWorker(TQkIOCallKind::StreamProcedure, stream, -1,
+                             [this](TStream& copy) { LoadCameraRawFromStream(copy); }))
         return;
     const int32_t owner = FileTypeOfExtension("RAW");
     if (owner == ioRAW)
@@ -188,8 +251,9 @@ int32_t TBrelvixIO::LoadFormatStream(TStream& stream, int32_t fileType, bool exp
         LoadLayeredFromStream(stream, fileType);
         return 0;
     }
-    if (HandedToWorker(TQkIOCallKind::StreamFunction,
-                       [this, &stream, fileType, expectHeader] { LoadFormatStream(stream, fileType, expectHeader); }))
+    if (StreamHandedToWorker(
+            TQkIOCallKind::StreamFunction, stream, FramedEnd(stream, fileType, expectHeader),
+            [this, fileType, expectHeader](TStream& copy) { LoadFormatStream(copy, fileType, expectHeader); }))
         return -1;
     BeginOperation();
     if (!FormatRow(fileType).Read)
@@ -199,28 +263,12 @@ int32_t TBrelvixIO::LoadFormatStream(TStream& stream, int32_t fileType, bool exp
         return 0;
     }
     params_->ResetInfo();
-    const char* signature = FormatSteps(fileType).StreamHeader;
-    // A JPEG stream header is skipped whenever it is there.
-    if (signature == nullptr || !(expectHeader || fileType == ioJPEG))
-        return ReadFormat(stream, fileType, fileType == ioPCX ? stream.Size() - stream.Position() : -1, std::string(),
-                          false, -1);
-    const int64_t start = stream.Position();
-    const TQkStreamHeader header = ReadStreamHeader(stream);
-    if (fileType == ioJPEG && !header.Is("JFIF")) {
-        stream.SetPosition(start);
-        return ReadFormat(stream, fileType, -1, std::string(), false, -1);
-    }
-    if (fileType == ioPCX && header.Is("PCX")) {
-        // The older 4-byte form: the image follows the signature and runs to
-        // the end.
-        stream.SetPosition(start + 4);
-        return ReadFormat(stream, fileType, stream.Size() - stream.Position(), std::string(), false, -1);
-    }
-    if (!header.Is(signature) && !(fileType == ioPCX && header.StartsWith("PCX"))) {
+    const TQkStreamFraming framing = FrameStreamLoad(stream, fileType, expectHeader);
+    if (framing.Refused) {
         Fail();
         return 0;
     }
-    return ReadFormat(stream, fileType, header.Length, std::string(), false, start + StreamHeaderSize + header.Length);
+    return ReadFormat(stream, fileType, framing.ByteBudget, std::string(), false, framing.End);
 }
 
 // ---- General loads ----
@@ -307,7 +355,7 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
     BeginOperation();
     params_->FileName = fileName;
     params_->FileType = fileType;
-    ReadApart([&] {
+    ReadThroughPicture([&] {
         TQkFilterProgress progress = NewProgress(true);
         try {
             if (!ReadsWithinMemory([&] { format.ReadFunction(*file, *Bitmap(), *params_, false, progress); }))
@@ -376,8 +424,8 @@ void TBrelvixIO::LoadFromStreamEntry(TStream& stream, int32_t fileType, bool det
 void TBrelvixIO::LoadExternalFromStream(TStream& stream, int32_t fileType)
 {
     const TQkFileFormatInfo& format = *FindFileFormat(fileType);
-    if (HandedToWorker(TQkIOCallKind::StreamWithType,
-                       [this, &stream, fileType] { LoadExternalFromStream(stream, fileType); }))
+    if (StreamHandedToWorker(TQkIOCallKind::StreamWithType, stream, -1,
+                             [this, fileType](TStream& copy) { LoadExternalFromStream(copy, fileType); }))
         return;
     params_->ResetInfo();
     params_->FileName.clear();
@@ -392,7 +440,7 @@ void TBrelvixIO::LoadExternalFromStream(TStream& stream, int32_t fileType)
         return;
     }
     params_->FileType = fileType;
-    ReadApart([&] {
+    ReadThroughPicture([&] {
         TQkFilterProgress progress = NewProgress(true);
         CallReader([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); });
         if (!aborting_)

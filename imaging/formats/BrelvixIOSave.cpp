@@ -194,11 +194,11 @@ void TBrelvixIO::SaveFormatToFile(const std::string& fileName, int32_t fileType)
     SaveWholeFile(fileName, fileType, [this, fileType](TStream& file) { RunWriter(file, fileType); });
 }
 
+// A stream save runs on the caller's thread, after the operations handed
+// off before it: what it writes goes into the caller's stream, which a
+// worker could not keep alive.
 void TBrelvixIO::SaveFormatToStream(TStream& stream, int32_t fileType)
 {
-    if (SaveHandedToWorker(TQkIOCallKind::StreamProcedure,
-                           [this, &stream, fileType] { SaveFormatToStream(stream, fileType); }))
-        return;
     BeginOperation();
     const TQkFormatSteps steps = FormatSteps(fileType);
     if (!PrepareSave(fileType, steps.ConvertOnSave))
@@ -252,11 +252,9 @@ void TBrelvixIO::SaveToStream(TStream& stream, int32_t fileType)
         SaveExternalToStream(stream, fileType);
 }
 
+// On the caller's thread, as SaveFormatToStream.
 void TBrelvixIO::SaveExternalToStream(TStream& stream, int32_t fileType)
 {
-    if (SaveHandedToWorker(TQkIOCallKind::StreamWithType,
-                           [this, &stream, fileType] { SaveExternalToStream(stream, fileType); }))
-        return;
     BeginOperation();
     if (!PrepareSave(0, true))
         return;

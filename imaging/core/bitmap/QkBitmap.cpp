@@ -168,6 +168,8 @@ bool TQkBitmap::Allocate(int32_t width, int32_t height, TQkPixelFormat format)
             return false;
         FreeImage(true);
         FLocation = qkFile;
+    } else if (FLocation == qkTBitmap) {
+        UseStoreOfOwner();
     }
     if (FTBitmapNotOwned)
         FAlphaChannel.reset();
@@ -463,6 +465,25 @@ void TQkBitmap::PlaceForTakeOverBy(const TQkBitmap& target)
 {
     SetLocation(target.TakeOverLocation());
     tBitmapFallback_ = true;
+}
+
+void TQkBitmap::PlaceInStoreOf(TQkBitmap& target)
+{
+    PlaceForTakeOverBy(target);
+    storeOwner_ = FLocation == qkTBitmap ? &target : nullptr;
+}
+
+// Allocate keeps a store that is not its own and reshapes it; FreeImage, and
+// a refused format going elsewhere, only forget it.
+void TQkBitmap::UseStoreOfOwner()
+{
+    if (!storeOwner_ || !storeOwner_->FStore || FStore == storeOwner_->FStore)
+        return;
+    FreeImage(true);
+    FStore = storeOwner_->FStore;
+    FTBitmapNotOwned = true;
+    // The owner's pixels go, and with them their transparency.
+    storeOwner_->FAlphaChannel.reset();
 }
 
 void TQkBitmap::SetLocation(TQkLocation location)

@@ -94,6 +94,15 @@ public:
     // refused, so that whoever fills it gets the format asked; the taking
     // over then keeps, narrows or refuses it.
     void PlaceForTakeOverBy(const TQkBitmap& target);
+    // The same for a picture that may fill `target`'s TBitmap store in
+    // place, for a caller that has the target to itself until the taking
+    // over: a format the store holds is allocated in the store the target
+    // has at that moment, whose old pixels go, so that no second picture
+    // takes memory beside the target; any other is allocated apart, leaving
+    // the store as it was. The store stays the target's.
+    void PlaceInStoreOf(TQkBitmap& target);
+    // Whether this bitmap's pixels lie in `other`'s TBitmap store.
+    bool SharesStoreWith(const TQkBitmap& other) const { return FStore != nullptr && FStore == other.FStore; }
     // Whether Allocate gives every format as asked (never a refusal for the
     // format).
     bool AllocatesEveryFormat() const { return FLocation != qkTBitmap || tBitmapFallback_; }
@@ -195,8 +204,9 @@ public:
     // Assign and AssignImage for a source that is not needed afterwards:
     // when both bitmaps keep their pixels in memory the source's block is
     // taken over instead of copied, when both keep them in TBitmap stores
-    // this bitmap's store receives the source store's rows, and the source
-    // is left empty (it keeps its own alpha channel in TakeOverImage).
+    // this bitmap's store receives the source store's rows (or keeps them,
+    // when the source filled it in place), and the source is left empty (it
+    // keeps its own alpha channel in TakeOverImage).
     void TakeOver(TQkBitmap& source);
     void TakeOverImage(TQkBitmap& source);
     // Where a bitmap built to be taken over by this one keeps its pixels, so
@@ -291,6 +301,8 @@ private:
     // `forCopy`: the caller overwrites every row, and the memory test is skipped.
     // The format must be one the store holds as it is.
     bool AllocateTBitmapStore(bool forCopy);
+    // Takes the store of the bitmap of PlaceInStoreOf, not owning it.
+    void UseStoreOfOwner();
     uint8_t* MapFileRow(int32_t row);
     void ReleaseCurrentView();
     // Rows first .. first + count - 1 of a file-stored bitmap in one view;
@@ -358,6 +370,9 @@ private:
     bool FTBitmapNotOwned = false;
     // A format the TBitmap store refuses goes to memory or a file instead.
     bool tBitmapFallback_ = false;
+    // The bitmap whose store the formats it holds are allocated in
+    // (PlaceInStoreOf).
+    TQkBitmap* storeOwner_ = nullptr;
     int64_t FMemoryThreshold = 0;
     uint8_t FBilevelMethod = 1;
     int32_t FPaletteColors = 256;

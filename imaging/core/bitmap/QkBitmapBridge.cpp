@@ -4,9 +4,11 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/bitmap/QkBitmapRoutines.h"
-#include "imaging/core/bitmap/QkMemory.h"
 #include "imaging/core/bitmap/QkPendingRows.h"
+#include "imaging/core/bitmap/QkPixelBlock.h"
+#include "imaging/core/bitmap/QkPixelBudget.h"
 #include "imaging/core/dialogs/QkDialogBackgrounds.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 
 #include "platform/core/ByteReader.h"
 #include "platform/core/Exceptions.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -120,24 +123,43 @@ bool TQkBitmap::AllocateTBitmapStore(bool forCopy)
     if (QkTBitmapKeptFormat(FPixelFormat) != FPixelFormat || !WithinBitmapLimit(FWidth, FHeight))
         return false;
     SetFormatFields(FPixelFormat);
-    if (!forCopy && GetPhysicalMemory(false) < static_cast<int64_t>(FRowLen) * FHeight)
+    // A store cannot go to a temporary file: pixels past the memory that
+    // bitmaps may still take are refused as a shortage, as those of the
+    // other stores are when no file takes them either.
+    if (!forCopy && static_cast<int64_t>(FRowLen) * FHeight > PixelMemoryBudget() - PixelMemoryHeld()) {
+        NoteShortage();
         return false;
+    }
     if (!FStore) {
         FOwnedStore = std::make_unique<TBitmap>();
         FStore = FOwnedStore.get();
         FTBitmapNotOwned = false;
     }
     try {
+        // A store keeps its memory for rows that fit in it, but a smaller
+        // picture does not hold on to the memory of a larger one.
+        if (!FStore->Empty() && int64_t(FStore->RowBytes()) * FStore->Height() > int64_t(FRowLen) * FHeight)
+            FStore->FreeImage();
         // Every row is written next: zeroed for a new image, copied for a copy.
         FStore->ReshapeForOverwrite(FWidth, FHeight, StorePixelFormat(FPixelFormat));
+    } catch (const std::bad_alloc&) {
+        NoteShortage();
+        return false;
+    } catch (const EOutOfMemory&) {
+        NoteShortage();
+        return false;
     } catch (const Exception&) {
         return false;
     }
     if (FPixelFormat == qk8g)
         SetTBitmapGrayPalette(*FStore);
+    // The rows lie bottom-up in one block, from the last row's start.
+    uint8_t* block = FStore->ScanLine(FHeight - 1);
+    const size_t size = static_cast<size_t>(FStore->RowBytes()) * FHeight;
+    AdviseHugePages(block, size);
     // A copy overwrites every row; a new image starts black.
     if (!forCopy)
-        std::memset(FStore->ScanLine(FHeight - 1), 0, static_cast<size_t>(FStore->RowBytes()) * FHeight);
+        std::memset(block, 0, size);
     BuildRowPointerCache();
     return true;
 }

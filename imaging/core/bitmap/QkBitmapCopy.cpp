@@ -104,7 +104,7 @@ bool TQkBitmap::CanTakeStorageOf(TQkBitmap& source, int32_t rowAlign) const
     if (rowLength != source.FRowLen)
         return false;
     if (FLocation == qkTBitmap)
-        return source.FLocation == qkTBitmap && FStore && source.FStore && FStore != source.FStore;
+        return source.FLocation == qkTBitmap && FStore && source.FStore;
     // Pixels in a temporary file stay there, which spares a copy that needs
     // memory and time; pixels in memory come within this bitmap's threshold.
     if (source.FLocation == qkFile)
@@ -126,10 +126,13 @@ void TQkBitmap::TakeStorageOf(TQkBitmap& source)
 // The TBitmap this bitmap's holders see stays the same object and receives
 // the source store's rows; the source's TBitmap, left with the old rows,
 // goes with the rest of the source's storage. The rows keep their
-// addresses, so the source's row pointers serve this bitmap.
+// addresses, so the source's row pointers serve this bitmap. A source that
+// filled this bitmap's own store in place hands over only what it knows of
+// the rows: size, format, palette and alpha channel.
 void TQkBitmap::SwapStoreWith(TQkBitmap& source)
 {
-    FStore->SwapPixels(*source.FStore);
+    if (source.FStore != FStore)
+        FStore->SwapPixels(*source.FStore);
     std::swap(FStore, source.FStore);
     std::swap(FOwnedStore, source.FOwnedStore);
     std::swap(FTBitmapNotOwned, source.FTBitmapNotOwned);

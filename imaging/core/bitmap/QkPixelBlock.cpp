@@ -13,26 +13,12 @@ namespace {
 // The size of an x86-64 huge page.
 constexpr size_t HugePageBytes = size_t(1) << 21;
 
-// A large block comes fresh from the system, its pages zeroed as they are
-// first written: with 4 KiB pages that is one fault per page, and on a busy
-// machine the faults made a 24-megapixel turn or flip take 600 ms instead
-// of 50. Huge pages fault once per 2 MiB; where the system grants none, the
-// advice changes nothing.
-void AdviseHugePages(void* block, size_t size)
-{
-    const auto start = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t first = (start + HugePageBytes - 1) & ~(HugePageBytes - 1);
-    const uintptr_t end = (start + size) & ~(HugePageBytes - 1);
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
 class THeapPixelAllocator : public IQkPixelAllocator {
 public:
     void* Allocate(size_t size) override
     {
         void* block = std::calloc(1, size);
-        if (block && size >= 2 * HugePageBytes)
+        if (block)
             AdviseHugePages(block, size);
         return block;
     }
@@ -43,6 +29,17 @@ THeapPixelAllocator HeapAllocator;
 IQkPixelAllocator* CurrentAllocator = &HeapAllocator;
 
 } // namespace
+
+void AdviseHugePages(void* block, size_t size)
+{
+    if (size < 2 * HugePageBytes)
+        return;
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = (start + HugePageBytes - 1) & ~(HugePageBytes - 1);
+    const uintptr_t end = (start + size) & ~(HugePageBytes - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
 
 IQkPixelAllocator& PixelAllocator() { return *CurrentAllocator; }
 

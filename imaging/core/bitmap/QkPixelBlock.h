@@ -15,6 +15,14 @@ public:
     virtual void Free(void* block) = 0;
 };
 
+// A large block comes fresh from the system, its pages zeroed as they are
+// first written: with 4 KiB pages that is one fault per page, and on a busy
+// machine the faults made a 24-megapixel turn or flip take 600 ms instead
+// of 50. Asks for huge pages, which fault once per 2 MiB, over the block's
+// whole huge pages; where the system grants none, or the block is smaller
+// than two, nothing changes.
+void AdviseHugePages(void* block, size_t size);
+
 // The allocator in use; nullptr restores the system heap.
 IQkPixelAllocator& PixelAllocator();
 void SetPixelAllocator(IQkPixelAllocator* allocator);

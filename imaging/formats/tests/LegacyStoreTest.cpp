@@ -8,6 +8,7 @@
 #include "OracleTestSupport.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "platform/backend/HeadlessBackend.h"
+#include "platform/gfx/Bitmap.h"
 #include "platform/ui/WindowSystem.h"
 #include "testing/Commands.h"
 #include "testing/TestFolders.h"
@@ -175,3 +176,46 @@ INSTANTIATE_TEST_SUITE_P(Groups, LegacyStore, ::testing::ValuesIn(LegacyStoreGro
                          [](const ::testing::TestParamInfo<TLegacyStoreGroup>& group) {
                              return std::string(group.param.Name);
                          });
+
+// A load into an image in a TBitmap store writes the picture into the store
+// the image has, in the memory it holds when the picture fits there: no
+// second picture lives beside the one it replaces, as none does in memory.
+class LegacyStoreLoad : public FormatsTest {
+protected:
+    void SetUp() override
+    {
+        InstallWindowSystem(backend);
+        FormatsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FormatsTest::TearDown();
+        UninstallWindowSystem();
+    }
+
+    THeadlessBackend backend;
+};
+
+TEST_F(LegacyStoreLoad, APictureOfTheStoresSizeGoesIntoItsMemory)
+{
+    TQkBitmap picture(300, 200, qk24RGB);
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 300; ++x)
+            picture.SetPixel24(x, y, TRGBPixel{uint8_t(x), uint8_t(y), uint8_t(x ^ y)});
+    TStringStream png;
+    TBrelvixIO::CreateFromBitmap(&picture)->SaveToStream(png, ioPNG);
+
+    TQkBitmap stored(300, 200, qk24RGB);
+    stored.SetLocation(qkTBitmap);
+    TBitmap* store = stored.GetVclBitmap();
+    ASSERT_NE(store, nullptr);
+    const uint8_t* rows = store->ScanLine(0);
+    png.SetPosition(0);
+    TBrelvixIO io(nullptr);
+    io.SetAttachedQkBitmap(&stored);
+    io.LoadFromStream(png);
+    ASSERT_FALSE(io.Aborting()) << io.LoadLastError();
+    EXPECT_EQ(stored.GetVclBitmap(), store);
+    EXPECT_EQ(store->ScanLine(0), rows);
+    EXPECT_EQ(RgbBytes(stored), RgbBytes(picture));
+}

@@ -98,34 +98,52 @@ protected:
     }
 };
 
+// Into the component's own image and into one in a TBitmap store (a view's
+// legacy mode), which takes a 16-bit gray picture over through a copy of its
+// high bytes.
 TEST_F(OutOfMemoryTest, ALoadThatRunsOutOfMemoryFailsWithTheReason)
 {
     if (!AllocationsCanFail)
         GTEST_SKIP() << "ThreadSanitizer's allocation functions cannot be replaced";
-    for (const std::string& name : LoadedFiles) {
-        SCOPED_TRACE(name);
-        const std::string path = Folder.Path(name);
+    const std::string gray = Folder.Path("gray");
+    MakeFiles(gray, {"convert -seed 7 -size 600x400 plasma:fractal -colorspace gray -depth 16 " + gray + "/16.png"});
+    std::vector<std::string> paths;
+    for (const std::string& name : LoadedFiles)
+        paths.push_back(Folder.Path(name));
+    paths.push_back(gray + "/16.png");
+    for (const std::string& path : paths) {
+        const bool native = path == paths.back();
+        const std::string name = std::filesystem::path(path).filename();
         TBrelvixIO reference(nullptr);
+        reference.SetNativePixelFormat(native);
         reference.LoadFromFileAuto(path);
         ASSERT_FALSE(reference.Aborting()) << reference.LoadLastError();
         const std::string picture = Picture(*reference.Bitmap());
-        int failures = 0;
-        for (const size_t smallest : SmallestFailing) {
-            SCOPED_TRACE(smallest);
-            TBrelvixIO io(nullptr);
-            int32_t finishes = 0;
-            io.OnFinishWork = [&](TObject*) { ++finishes; };
-            CallWithFailingMemory(smallest, [&] { io.LoadFromFileAuto(path); });
-            EXPECT_EQ(finishes, 1);
-            if (io.Aborting()) {
-                ++failures;
-                EXPECT_EQ(io.LoadLastError(), NoMemoryToLoadReason);
-                EXPECT_TRUE(io.Bitmap()->IsEmpty()) << "the unfinished picture stayed";
-                continue;
+        for (const bool inTBitmap : {false, true}) {
+            SCOPED_TRACE(name + (inTBitmap ? " into a TBitmap store" : ""));
+            int failures = 0;
+            for (const size_t smallest : SmallestFailing) {
+                SCOPED_TRACE(smallest);
+                TQkBitmap stored;
+                stored.SetLocation(qkTBitmap);
+                TBrelvixIO io(nullptr);
+                if (inTBitmap)
+                    io.SetAttachedQkBitmap(&stored);
+                io.SetNativePixelFormat(native);
+                int32_t finishes = 0;
+                io.OnFinishWork = [&](TObject*) { ++finishes; };
+                CallWithFailingMemory(smallest, [&] { io.LoadFromFileAuto(path); });
+                EXPECT_EQ(finishes, 1);
+                if (io.Aborting()) {
+                    ++failures;
+                    EXPECT_EQ(io.LoadLastError(), NoMemoryToLoadReason);
+                    EXPECT_TRUE(io.Bitmap()->IsEmpty()) << "the unfinished picture stayed";
+                    continue;
+                }
+                EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the picture differs from the one read with memory";
             }
-            EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the picture differs from the one read with memory";
+            EXPECT_GT(failures, 0) << "no allocation of the load failed";
         }
-        EXPECT_GT(failures, 0) << "no allocation of the load failed";
     }
 }
 
@@ -172,10 +190,11 @@ std::vector<std::string> EveryLoadCommands(const std::string& folder)
 }
 
 // In a container whose memory is nearly used up and whose temporary folder
-// is full or read-only, a load of any kind, and a save in any format,
-// finishes as it does with room to spare or fails with the reason: a failed
-// load leaves no picture, a failed save the image and the old file as they
-// were. Nothing escapes.
+// is full or read-only, a load of any kind, into an image in memory or in a
+// TBitmap store (a view's legacy mode), and a save in any format, finishes
+// as it does with room to spare or fails with the reason: a failed load
+// leaves no picture, a failed save the image and the old file as they were.
+// Nothing escapes.
 TEST_F(OutOfMemoryTest, WithoutTemporaryFileSpaceLoadsAndSavesFinishOrFailWithTheReason)
 {
     const std::string folder = Folder.Path("every-load");
@@ -189,23 +208,30 @@ TEST_F(OutOfMemoryTest, WithoutTemporaryFileSpaceLoadsAndSavesFinishOrFailWithTh
         reference.LoadFromFileAuto(path);
         ASSERT_FALSE(reference.Aborting()) << reference.LoadLastError();
         const std::string picture = Picture(*reference.Bitmap());
-        int failures = 0;
-        for (const int64_t room : rooms) {
-            SCOPED_TRACE(room);
-            TBrelvixIO io(nullptr);
-            {
-                const TShortStorage shortStorage(room);
-                EXPECT_NO_THROW(io.LoadFromFileAuto(path));
+        for (const bool inTBitmap : {false, true}) {
+            SCOPED_TRACE(inTBitmap ? "into a TBitmap store" : "into memory");
+            int failures = 0;
+            for (const int64_t room : rooms) {
+                SCOPED_TRACE(room);
+                TQkBitmap stored;
+                stored.SetLocation(qkTBitmap);
+                TBrelvixIO io(nullptr);
+                if (inTBitmap)
+                    io.SetAttachedQkBitmap(&stored);
+                {
+                    const TShortStorage shortStorage(room);
+                    EXPECT_NO_THROW(io.LoadFromFileAuto(path));
+                }
+                if (io.Aborting()) {
+                    ++failures;
+                    EXPECT_EQ(io.LoadLastError(), NoMemoryToLoadReason);
+                    EXPECT_TRUE(io.Bitmap()->IsEmpty()) << "the unfinished picture stayed";
+                    continue;
+                }
+                EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the picture differs from the one read with room";
             }
-            if (io.Aborting()) {
-                ++failures;
-                EXPECT_EQ(io.LoadLastError(), NoMemoryToLoadReason);
-                EXPECT_TRUE(io.Bitmap()->IsEmpty()) << "the unfinished picture stayed";
-                continue;
-            }
-            EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the picture differs from the one read with room";
+            EXPECT_GT(failures, 0) << "nothing ran short";
         }
-        EXPECT_GT(failures, 0) << "nothing ran short";
     }
 
     // Colour with alpha, and what writers convert: 16-bit colour and gray,

@@ -44,7 +44,9 @@ const std::vector<uint8_t>& ProgressiveNoise()
 // The file's bytes; the first read from `stallAt` on waits for the main
 // thread to serve a call, which it does only in the wait of a cancel or a
 // destroy, so that the load has been told to stop when the read returns.
-// Counts what the reader takes from then on.
+// Counts what the reader takes from then on. A worker reads a copy of a
+// stream its caller hands over, so this one is read by a load the worker
+// makes itself, which runs there and then.
 class TStallingStream : public TQkMemStream {
 public:
     TStallingStream(const std::vector<uint8_t>& bytes, int64_t stallAt)
@@ -98,6 +100,14 @@ protected:
         UninstallWindowSystem();
     }
 
+    // Hands off a load whose reader, on the worker, loads `source`.
+    void LoadOnTheWorker(TStream& source)
+    {
+        FormatRow(ioWBMP).Read = [this, &source](TQkReadRequest&) { io->LoadFromStream(source); };
+        TStringStream handedOff("wbmp");
+        io->LoadFromStreamFormat(handedOff, ioWBMP);
+    }
+
     THeadlessBackend backend;
     std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr);
     std::unique_ptr<TRecordingView> view = std::make_unique<TRecordingView>();
@@ -117,7 +127,7 @@ TEST_F(AsyncJpegCancel, ACancelOrADestroyStopsTheReadingOfTheScans)
     for (const bool destroy : {false, true}) {
         SCOPED_TRACE(destroy ? "destroy" : "cancel");
         TStallingStream source(jpeg, stallAt);
-        io->LoadFromStream(source);
+        LoadOnTheWorker(source);
         source.Reached.Wait();
         if (destroy) {
             io.reset();
