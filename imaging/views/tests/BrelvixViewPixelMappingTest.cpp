@@ -396,6 +396,37 @@ TEST_F(PixelMappingTest, ThePixelGridRunsWhereTheMousePassesToTheNextPixel)
     }
 }
 
+// An 85 x 60 picture fit into an 800-pixel view, at 941.18 %: the grid's
+// lines fall on the first view pixel of each image pixel, as the mouse
+// finds it, the lines of columns 17, 34, 51 and 68 (whose starts the
+// double-precision zoom misses by a hair) among them.
+TEST_F(PixelMappingTest, AtAFitZoomThePixelGridRunsWhereTheMousePassesToTheNextPixel)
+{
+    form->SetBounds(0, 0, 800, 800);
+    view->SetBounds(0, 0, 800, 800);
+    SetImage(85, 60);
+    view->ChangeZoom(GetAutoZoom(85, 60, 800, 800, true, true));
+    Pump();
+    ASSERT_NEAR(view->ZoomX(), 941.18, 0.01);
+    view->ShowPixelGrid = false;
+    TQkBitmap plain;
+    plain.Assign(&Rendered());
+    view->ShowPixelGrid = true;
+    TQkBitmap& picture = Rendered();
+    const TQkLayer& image = view->Layer(0);
+    const int32_t row = image.BitmapToScreenY(30) + 4, column = image.BitmapToScreenX(40) + 4;
+    for (int32_t x = 1; x < 800; ++x) {
+        const bool first = image.ScreenToBitmapX(x) != image.ScreenToBitmapX(x - 1);
+        ASSERT_EQ(!SameRGBPixel(picture.GetPixel24(x, row), plain.GetPixel24(x, row)), first) << "view column " << x;
+    }
+    for (const int32_t c : {17, 34, 51, 68})
+        EXPECT_EQ(image.BitmapToScreenX(c), c * 800 / 85) << "column " << c;
+    for (int32_t y = image.BitmapToScreenY(0) + 1; y < image.BitmapToScreenY(60); ++y) {
+        const bool first = image.ScreenToBitmapY(y) != image.ScreenToBitmapY(y - 1);
+        ASSERT_EQ(!SameRGBPixel(picture.GetPixel24(column, y), plain.GetPixel24(column, y)), first) << "view row " << y;
+    }
+}
+
 // A box drawn from the last view pixel of one image pixel to the first of
 // another covers both, and dragged by its body or its corner from the last
 // view pixel of one image pixel to the first of the next it moves or grows
