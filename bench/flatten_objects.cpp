@@ -108,7 +108,8 @@ public:
                             size_t(PictureWidth) * 3);
             view_->Update();
         };
-        return BestTimeAndPeak(restore, [&] { view_->DrawObjectsIntoImage(antiAlias); }, runs);
+        return BestTimeAndPeak(
+            restore, [&] { view_->DrawObjectsIntoImage(antiAlias); }, runs);
     }
 
 private:

@@ -134,12 +134,15 @@ private:
     // rectangle with the pen around it and `beyond` more (its shadow).
     void NoteReach(const TQkVObject& record, int32_t scale, int32_t beyond);
 
-    // Drawing into a picture that is not a 24-bit TBitmap: through a copy
-    // of the part the objects may reach.
+    // Drawing into a picture that is not a 24-bit TBitmap: through copies
+    // of the parts the objects reach.
+    struct TWrittenRuns;
     bool DrawObjectsThroughCopy(TQkBitmap& image, bool antiAlias, int32_t hobj);
     TRect PredictedReach(int32_t hobj);
+    bool DrawThroughCopyOfReach(TQkBitmap& image, bool antiAlias, int32_t hobj, TWrittenRuns* written);
     enum class TWindowDrawing { Failed, Drawn, Overflowed };
-    TWindowDrawing DrawThroughWindow(TQkBitmap& image, bool antiAlias, int32_t hobj, const TRect& window);
+    TWindowDrawing DrawThroughWindow(TQkBitmap& image, bool antiAlias, int32_t hobj, const TRect& window,
+                                     TRect& reached, TWrittenRuns* written);
 
     void DrawByKind(TObjectFrame& frame);
     void DrawLine(TObjectFrame& frame);

@@ -226,37 +226,45 @@ TEST_F(VectViewDrawing, ObjectsDrawnThroughAPartOfAPictureInMemoryAreAsDrawnOnTh
     }
 }
 
-// Memory that runs out while the objects are drawn into a 16-bit picture
-// ends the call with false and the picture as it was; a call that finishes
-// draws what it draws with memory to spare.
+// Memory that runs out while the objects are drawn into a 16-bit picture,
+// or into a 24-bit one after a first small object went in through a copy
+// of its own, ends the call with false and the picture as it was; a call
+// that finishes draws what it draws with memory to spare.
 TEST_F(VectViewDrawing, DrawingIntoTheImageThatRunsOutOfMemoryLeavesItAndSaysSo)
 {
     if (!AllocationsCanFail)
         GTEST_SKIP() << "ThreadSanitizer's allocation functions cannot be replaced";
-    AddBox(20, 30, 90, 70, clRed);
+    AddBox(20, 30, 30, 40, clBlue);
+    AddBox(20, 30, 280, 190, clRed);
     view->SetLegacyBitmap(false);
     TQkBitmap& image = *view->GetImageBitmap();
-    ASSERT_TRUE(image.Allocate(300, 200, qk16g));
-    for (int32_t y = 0; y < 200; ++y)
-        for (int32_t x = 0; x < 300; ++x)
-            image.SetPixel16(x, y, uint16_t(x * 211 + y * 97));
-    const std::unique_ptr<TQkBitmap> original = Copy(image);
-    ASSERT_TRUE(view->DrawObjectsIntoImage(true));
-    const std::vector<uint8_t> done = RowBytes(image);
-    int failures = 0;
-    for (const size_t smallest : {size_t(1) << 20, size_t(1) << 17, size_t(1) << 15, size_t(1) << 13}) {
-        SCOPED_TRACE(smallest);
-        image.Assign(original.get());
-        bool drawn = true;
-        CallWithFailingMemory(smallest, [&] { drawn = view->DrawObjectsIntoImage(true); });
-        if (!drawn) {
-            ++failures;
-            EXPECT_TRUE(RowBytes(image) == RowBytes(*original)) << "a failed drawing changed the picture";
-            continue;
+    for (const TQkPixelFormat format : {qk16g, qk24RGB}) {
+        SCOPED_TRACE(format == qk16g ? "16-bit gray" : "24-bit colour");
+        ASSERT_TRUE(image.Allocate(300, 200, format));
+        for (int32_t y = 0; y < 200; ++y)
+            for (int32_t x = 0; x < 300; ++x)
+                if (format == qk16g)
+                    image.SetPixel16(x, y, uint16_t(x * 211 + y * 97));
+                else
+                    image.SetPixel24(x, y, TRGBPixel{uint8_t(x), uint8_t(y), uint8_t(x ^ y)});
+        const std::unique_ptr<TQkBitmap> original = Copy(image);
+        ASSERT_TRUE(view->DrawObjectsIntoImage(true));
+        const std::vector<uint8_t> done = RowBytes(image);
+        int failures = 0;
+        for (const size_t smallest : {size_t(1) << 20, size_t(1) << 17, size_t(1) << 15, size_t(1) << 13}) {
+            SCOPED_TRACE(smallest);
+            image.Assign(original.get());
+            bool drawn = true;
+            CallWithFailingMemory(smallest, [&] { drawn = view->DrawObjectsIntoImage(true); });
+            if (!drawn) {
+                ++failures;
+                EXPECT_TRUE(RowBytes(image) == RowBytes(*original)) << "a failed drawing changed the picture";
+                continue;
+            }
+            EXPECT_TRUE(RowBytes(image) == done) << "the picture differs from the one drawn with memory to spare";
         }
-        EXPECT_TRUE(RowBytes(image) == done) << "the picture differs from the one drawn with memory to spare";
+        EXPECT_GT(failures, 0) << "no allocation of the drawing failed";
     }
-    EXPECT_GT(failures, 0) << "no allocation of the drawing failed";
 }
 
 // An AND-filled box shows each pixel under it ANDed with its brush colour,
