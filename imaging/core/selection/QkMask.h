@@ -114,7 +114,7 @@ public:
 
     // The plane pixels the drawings above have read since the mask was
     // made: their work, which follows the screen pixels they are given.
-    uint64_t SamplesTaken() const { return FSamplesTaken; }
+    uint64_t SamplesTaken() const { return samplesTaken_; }
 
 private:
     // The plane sampled at the screen pixels (1 = selected); only the box's
@@ -175,5 +175,5 @@ private:
     bool FFull = false;
     uint64_t FPlaneVersion = 0;
     TScaledPlane FScaled;
-    uint64_t FSamplesTaken = 0;
+    uint64_t samplesTaken_ = 0;
 };

@@ -61,7 +61,7 @@ const TQkMask::TScaledPlane& TQkMask::ScaledPlane(const TQkMaskSampling& samplin
     scaled.Box = box;
     scaled.PlaneVersion = FPlaneVersion;
     SampleScaledPlane(scaled);
-    FSamplesTaken += scaled.Values.size();
+    samplesTaken_ += scaled.Values.size();
     return scaled;
 }
 
