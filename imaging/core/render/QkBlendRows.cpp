@@ -36,7 +36,8 @@ __m128i BlendBytes(__m128i destination, __m128i source, __m128i weights)
 // copy.
 void BlendRgbPixelsFully(uint8_t* destination, const uint8_t* source, int32_t count)
 {
-    std::memmove(destination, source, 3 * size_t(count));
+    if (count > 0)
+        std::memmove(destination, source, 3 * size_t(count));
 }
 
 // Sixteen pixels (48 bytes) at a time: each pixel's weight is spread over
