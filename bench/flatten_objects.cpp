@@ -59,6 +59,14 @@ std::vector<TQkVObject> Scattered(int32_t count)
     return records;
 }
 
+void Row(const char* name, const TTimeAndPeak& memory, const TTimeAndPeak& standard, double goal)
+{
+    std::printf("%-30s memory %9.1f ms %7.1f MB  default store %9.1f ms %7.1f MB  ratio %6.2f (goal <= %.1f)\n", name,
+                memory.Milliseconds, memory.Megabytes, standard.Milliseconds, standard.Megabytes,
+                memory.Milliseconds / standard.Milliseconds, goal);
+    std::fflush(stdout);
+}
+
 class TFlattenBench {
 public:
     TFlattenBench()
@@ -94,6 +102,22 @@ public:
             view_->AddObjectRecord(record);
     }
 
+    // The picture in memory against the default store, taken in turn for
+    // `rounds`, `runs` drawings a store each round: the best times and the
+    // largest peaks.
+    void Compare(const char* name, bool antiAlias, int32_t rounds, int32_t runs, double goal)
+    {
+        TTimeAndPeak memory, standard;
+        for (int32_t round = 0; round < rounds; ++round) {
+            const TTimeAndPeak m = Draw(false, antiAlias, runs);
+            const TTimeAndPeak s = Draw(true, antiAlias, runs);
+            memory = {std::min(memory.Milliseconds, m.Milliseconds), std::max(memory.Megabytes, m.Megabytes)};
+            standard = {std::min(standard.Milliseconds, s.Milliseconds), std::max(standard.Megabytes, s.Megabytes)};
+        }
+        Row(name, memory, standard, goal);
+    }
+
+private:
     // The best time of `runs` drawings into the picture kept in the store.
     TTimeAndPeak Draw(bool legacy, bool antiAlias, int32_t runs)
     {
@@ -112,20 +136,11 @@ public:
             restore, [&] { view_->DrawObjectsIntoImage(antiAlias); }, runs);
     }
 
-private:
     THeadlessDesktop desktop_;
     std::unique_ptr<TForm> form_;
     TBrelvixVect* view_ = nullptr;
     std::vector<uint8_t> original_;
 };
-
-void Row(const char* name, const TTimeAndPeak& memory, const TTimeAndPeak& standard, double goal)
-{
-    std::printf("%-30s memory %9.1f ms %7.1f MB  default store %9.1f ms %7.1f MB  ratio %6.2f (goal <= %.1f)\n", name,
-                memory.Milliseconds, memory.Megabytes, standard.Milliseconds, standard.Megabytes,
-                memory.Milliseconds / standard.Milliseconds, goal);
-    std::fflush(stdout);
-}
 
 } // namespace
 
@@ -133,24 +148,9 @@ int main()
 {
     TFlattenBench bench;
     bench.Objects({Shape(qkvkBox, 3000, 2000, 3050, 2050, clRed)});
-    for (const bool antiAlias : {false, true}) {
-        TTimeAndPeak memory, standard;
-        for (int round = 0; round < 3; ++round) {
-            const TTimeAndPeak m = bench.Draw(false, antiAlias, 2);
-            const TTimeAndPeak s = bench.Draw(true, antiAlias, 2);
-            memory = {std::min(memory.Milliseconds, m.Milliseconds), std::max(memory.Megabytes, m.Megabytes)};
-            standard = {std::min(standard.Milliseconds, s.Milliseconds), std::max(standard.Megabytes, s.Megabytes)};
-        }
-        Row(antiAlias ? "one 50-px box, smoothed" : "one 50-px box", memory, standard, 3);
-    }
+    bench.Compare("one 50-px box", false, 3, 2, 3);
+    bench.Compare("one 50-px box, smoothed", true, 3, 2, 3);
     bench.Objects(Scattered(1000));
-    TTimeAndPeak memory, standard;
-    for (int round = 0; round < 2; ++round) {
-        const TTimeAndPeak m = bench.Draw(false, false, 1);
-        const TTimeAndPeak s = bench.Draw(true, false, 1);
-        memory = {std::min(memory.Milliseconds, m.Milliseconds), std::max(memory.Megabytes, m.Megabytes)};
-        standard = {std::min(standard.Milliseconds, s.Milliseconds), std::max(standard.Megabytes, s.Megabytes)};
-    }
-    Row("1,000 objects", memory, standard, 1.5);
+    bench.Compare("1,000 objects", false, 3, 1, 1.5);
     return 0;
 }

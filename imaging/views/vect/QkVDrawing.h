@@ -130,7 +130,7 @@ private:
     int32_t AddShadow(const TQkVObject& record, const TRect& area, int32_t supersample);
     void PrepareBuffer(int32_t width, int32_t height);
     std::vector<int32_t> HandlesToDraw(int32_t hobj);
-    // Widens Reach by what an object drawn at `scale` took: its drawn
+    // Widens reach_ by what an object drawn at `scale` took: its drawn
     // rectangle with the pen around it and `beyond` more (its shadow).
     void NoteReach(const TQkVObject& record, int32_t scale, int32_t beyond);
 

@@ -97,8 +97,9 @@ bool TQkVObjectPainter::DrawObjectsToBitmap(TQkBitmap& image, bool antiAlias, in
     return true;
 }
 
-// The objects' boxes with room for their pens, shadows and slack, right and
-// bottom exclusive; the whole plane when an event may draw anywhere.
+// The visible objects' boxes with room for their pens, shadows and slack,
+// right and bottom exclusive; the whole plane when an event may draw
+// anywhere.
 TRect TQkVObjectPainter::PredictedReach(int32_t hobj)
 {
     if (OnBeforeDrawObject || OnAfterDrawObject)
@@ -106,6 +107,8 @@ TRect TQkVObjectPainter::PredictedReach(int32_t hobj)
     TRect reach{};
     for (const int32_t handle : HandlesToDraw(hobj)) {
         const TQkVObject& record = *objects_.GetObjectRecord(handle);
+        if ((record.Flags & qkvfVisible) == 0)
+            continue;
         const int64_t margin =
             int64_t{ScaledPenWidth(record, TQkVMapping())} + ShadowReach(record.SoftShadow) + ReachSlack;
         reach = UnionRect(reach,
