@@ -4,7 +4,11 @@
 // into an image of the window's 32-bit format, unfiltered (nearest) and
 // filtered (bilinear); a clean repaint (copy only) against a pixman copy
 // into that format; and a turned layer's second rendering against the same
-// layer unturned.
+// layer unturned; and, with a large rectangle selected, filled, shaded
+// outside and outlined, the repaints (back buffer and window) that work its
+// overlays out anew, on zooming to 400, 800 and 1234 % and on moving the
+// selection there, with a small second layer against the same view with
+// one layer, with the memory they add.
 //
 // Times are wall-clock milliseconds: the view spreads the rows of large
 // blends over worker threads, whose time this thread's processor clock
@@ -119,6 +123,69 @@ std::vector<double> FastestSeconds(const std::vector<std::function<void()>>& ope
     return fastest;
 }
 
+// Selects a large rectangle of the current layer, filled and shaded outside
+// as well as outlined.
+void SelectLargeRectangle(TBrelvixView& view)
+{
+    view.SelectionOptions = {qksoAnimated, qksoSizeable, qksoMoveable, qksoCanScroll, qksoFilled, qksoMarkOuter};
+    view.OuterTintOpacity = 100;
+    view.SetSelectionPolygon({{1000, 1000}, {5000, 1000}, {5000, 3000}, {1000, 3000}});
+    view.ApplySelectionToMask();
+}
+
+// The repaints that work out the selection's overlays anew, at each zoom:
+// zoomed there from 100 %, and after the selection moved by a pixel; two
+// layers against one.
+void SelectedViewRows(TBrelvixView& view, THeadlessDesktop& desktop, int32_t turnedLayer)
+{
+    const double zooms[] = {400, 800, 1234};
+    const auto zoomToCorner = [&](double zoom) {
+        view.ChangeZoom(zoom);
+        const auto corner = int32_t(1000 * zoom / 100);
+        view.SetViewXY(corner - ViewWidth / 2, corner - ViewHeight / 2);
+        desktop.Pump();
+    };
+    const auto atHundred = [&] {
+        view.ChangeZoom(100);
+        desktop.Pump();
+    };
+    int32_t step = 1;
+    const auto moveSelection = [&] {
+        view.ShiftSelection(step, 0);
+        step = -step;
+        desktop.Pump();
+    };
+    // Per zoom: zoomed there, then moved; with one layer, then two.
+    std::vector<TTimeAndPeak> measures[2];
+    for (int32_t layers = 1; layers <= 2; ++layers) {
+        if (layers == 1) {
+            view.RemoveLayer(turnedLayer);
+        } else {
+            auto pasted = std::make_unique<TQkBitmap>(300, 200, qk24RGB);
+            pasted->Fill(clRed);
+            const int32_t second = view.AddLayer(std::move(pasted));
+            view.Layer(second).Left = 2000;
+            view.Layer(second).Top = 1500;
+            view.SetCurrentLayer(0);
+        }
+        SelectLargeRectangle(view);
+        for (const double zoom : zooms) {
+            measures[layers - 1].push_back(BestTimeAndPeak(
+                atHundred, [&] { zoomToCorner(zoom); }, 2));
+            measures[layers - 1].push_back(BestTimeAndPeak([] {}, moveSelection, 2));
+        }
+    }
+    for (size_t k = 0; k < measures[0].size(); ++k) {
+        const std::string name = std::string(k % 2 == 0 ? "zoomed to " : "selection moved at ") +
+            std::to_string(int(zooms[k / 2])) + " %, 2 layers";
+        const TTimeAndPeak& two = measures[1][k];
+        const TTimeAndPeak& one = measures[0][k];
+        std::printf("%-34s %9.2f ms %7.1f MB  %-8s %9.2f ms %7.1f MB  ratio %6.2f (goal <= 1.5)\n", name.c_str(),
+                    two.Milliseconds, two.Megabytes, "1 layer", one.Milliseconds, one.Megabytes,
+                    two.Milliseconds / one.Milliseconds);
+    }
+}
+
 void Row(const char* name, double ours, double peer, double packedPeer, double goal)
 {
     std::printf("%-34s %9.2f ms  %-8s %9.2f ms  ratio %5.2f (goal <= %.1f)  pixman 24-bit %6.2f ms\n", name,
@@ -202,6 +269,9 @@ int main()
     const double unturned = layered[0], turned = layered[1];
     std::printf("%-34s %9.2f ms  %-8s %9.2f ms  ratio %5.2f (goal <= 1.2)\n", "turned layer, second render",
                 turned * 1000, "unturned", unturned * 1000, turned / unturned);
+    std::fflush(stdout);
+
+    SelectedViewRows(*view, desktop, index);
     form.reset();
     LibraryStaticFinal();
     return 0;

@@ -748,10 +748,13 @@ private:
     bool SelectionBeingChanged() const { return ShapeBeingDrawn() || drag_.Grip != 0 || drag_.MoveState == 0; }
     TRect SelectionBox() const;
     void DrawSelectionGrips(TCanvas& canvas);
-    // The current layer's pixel under each screen column and row of its
-    // drawn rectangle, as the mouse maps them: where the selection's
-    // overlays show the mask.
-    TQkMaskSampling SelectionSampling();
+    // The part of the current layer's drawn rectangle that lies within
+    // `bounds` (the window's client area, or the bitmap drawn on): its
+    // corner, and the layer pixel under each of its screen columns and
+    // rows as the mouse maps them, where the selection's overlays show the
+    // mask. Only what is shown is sampled, with one layer or many, however
+    // far the view is zoomed in.
+    TQkMaskSampling SelectionSampling(const TRect& bounds, TPoint& corner);
     void DrawMaskOutline(TCanvas& canvas);
     void DrawPolygonOutline(TCanvas& canvas);
     void DrawDashedLine(TCanvas& canvas, TPoint from, TPoint to);

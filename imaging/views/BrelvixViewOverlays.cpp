@@ -126,8 +126,8 @@ void TBrelvixView::DrawSelectionOverlay(TQkBitmap& bitmap)
 {
     if (!DrawSelectionOnBuffer || !selection_.Selected() || !SelectionVisible())
         return;
-    const TPoint at{CurrentLayer().DrawRect[0], CurrentLayer().DrawRect[1]};
-    const TQkMaskSampling sampling = SelectionSampling();
+    TPoint at;
+    const TQkMaskSampling sampling = SelectionSampling(Rect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()), at);
     if (SelectionOptions.Contains(qksoFilled))
         selection_.Mask().DrawInverted(bitmap, at, sampling);
     if (SelectionOptions.Contains(qksoMarkOuter))
@@ -144,29 +144,35 @@ void TBrelvixView::DrawPixelGrid(TQkBitmap& bitmap)
         (image.GetWidth() == 1 && image.GetHeight() == 1))
         return;
     const int32_t x = layer.DrawRect[0], y = layer.DrawRect[1], w = layer.DrawRect[2], h = layer.DrawRect[3];
-    if (w <= 0 || h <= 0 || layer.SourceRect[2] <= 0 || layer.SourceRect[3] <= 0)
+    const TRect shown = layer.ShownDrawRect(Rect(0, 0, bitmap.GetWidth(), bitmap.GetHeight()));
+    if (w <= 0 || h <= 0 || layer.SourceRect[2] <= 0 || layer.SourceRect[3] <= 0 || shown.Right <= shown.Left ||
+        shown.Bottom <= shown.Top)
         return;
     TCanvas& canvas = *bitmap.GetVclBitmap()->Canvas();
     canvas.Pen()->SetStyle(psSolid);
     canvas.Pen()->SetWidth(1);
     canvas.Pen()->SetMode(pmNot);
-    // Each boundary of the pixels shown from `start` over `length` screen
-    // pixels, the area's edges included.
-    const auto boundaries = [](int32_t start, int32_t length, auto toBitmap, auto toScreen, auto drawLine) {
-        for (int32_t c = toBitmap(start); c <= toBitmap(start + length - 1) + 1; ++c)
+    // Each boundary of the pixels drawn from `start` over `length` screen
+    // pixels, the area's edges included, of those shown from `first` to
+    // `last`.
+    const auto boundaries = [](int32_t start, int32_t length, int32_t first, int32_t last, auto toBitmap, auto toScreen,
+                               auto drawLine) {
+        for (int32_t c = toBitmap(first); c <= toBitmap(last) + 1; ++c)
             drawLine(std::clamp(toScreen(c), start, start + length));
     };
     boundaries(
-        x, w, [&](int32_t v) { return layer.ScreenToBitmapX(v); }, [&](int32_t c) { return layer.BitmapToScreenX(c); },
+        x, w, shown.Left, shown.Right - 1, [&](int32_t v) { return layer.ScreenToBitmapX(v); },
+        [&](int32_t c) { return layer.BitmapToScreenX(c); },
         [&](int32_t at) {
-            canvas.MoveTo(at, y);
-            canvas.LineTo(at, y + h);
+            canvas.MoveTo(at, shown.Top);
+            canvas.LineTo(at, shown.Bottom);
         });
     boundaries(
-        y, h, [&](int32_t v) { return layer.ScreenToBitmapY(v); }, [&](int32_t r) { return layer.BitmapToScreenY(r); },
+        y, h, shown.Top, shown.Bottom - 1, [&](int32_t v) { return layer.ScreenToBitmapY(v); },
+        [&](int32_t r) { return layer.BitmapToScreenY(r); },
         [&](int32_t at) {
-            canvas.MoveTo(x, at);
-            canvas.LineTo(x + w, at);
+            canvas.MoveTo(shown.Left, at);
+            canvas.LineTo(shown.Right, at);
         });
     if (HighlightedCellX < 0 || HighlightedCellY < 0)
         return;

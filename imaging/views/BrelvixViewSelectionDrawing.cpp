@@ -125,15 +125,16 @@ void TBrelvixView::DrawSelectionGrid(TCanvas& canvas, int32_t x1, int32_t y1, in
     }
 }
 
-TQkMaskSampling TBrelvixView::SelectionSampling()
+TQkMaskSampling TBrelvixView::SelectionSampling(const TRect& bounds, TPoint& corner)
 {
     const TQkLayer& layer = CurrentLayer();
-    const auto& [x, y, w, h] = layer.DrawRect;
+    const TRect shown = layer.ShownDrawRect(bounds);
+    corner = {shown.Left, shown.Top};
     TQkMaskSampling sampling;
-    for (int32_t column = 0; column < w; ++column)
-        sampling.Columns.push_back(layer.ScreenToBitmapX(x + column));
-    for (int32_t row = 0; row < h; ++row)
-        sampling.Rows.push_back(layer.ScreenToBitmapY(y + row));
+    for (int32_t x = shown.Left; x < shown.Right; ++x)
+        sampling.Columns.push_back(layer.ScreenToBitmapX(x));
+    for (int32_t y = shown.Top; y < shown.Bottom; ++y)
+        sampling.Rows.push_back(layer.ScreenToBitmapY(y));
     return sampling;
 }
 
@@ -143,10 +144,10 @@ void TBrelvixView::DrawMaskOutline(TCanvas& canvas)
 {
     if (selectionDelayCount_ > 0)
         return;
-    const auto& [x, y, w, h] = CurrentLayer().DrawRect;
     const uint32_t start = GetTickCount();
-    selection_.Mask().DrawOutline(canvas, {x, y}, nullptr, outline_.Color1, outline_.Color2, SelectionSampling(),
-                                  outlinePhase_);
+    TPoint corner;
+    const TQkMaskSampling sampling = SelectionSampling(Rect(0, 0, ClientWidth(), ClientHeight()), corner);
+    selection_.Mask().DrawOutline(canvas, corner, nullptr, outline_.Color1, outline_.Color2, sampling, outlinePhase_);
     const uint32_t elapsed = GetTickCount() - start;
     if (selectionTimer_ && (Owner() || HasParentWindow()))
         selectionTimer_->SetInterval(std::max<uint32_t>(SelectionTimerMs, elapsed * 100 / 20));

@@ -16,25 +16,31 @@ struct TAxisVisible {
     int32_t Displayed = 0;
 };
 
-TAxisVisible ComputeAxisVisible(int32_t imageSize, int32_t zoomed, int32_t snappedOrigin, int32_t extent, double zoom)
+TAxisVisible ComputeAxisVisible(int32_t imageSize, int32_t zoomed, int32_t snappedOrigin, int32_t extent, double zoom,
+                                const TQkZoomRatio& ratio)
 {
     TAxisVisible axis;
+    if (zoom > 100) {
+        // Enlarged, the view shows whole columns from the one its first
+        // pixel begins to the one its last pixel lies in, drawn to that
+        // column's end by the mapping the mouse uses.
+        if (zoomed == 0 || extent <= 0 || imageSize <= 0)
+            return axis;
+        const int64_t last =
+            std::min<int64_t>(ZoomedToImage(int64_t{snappedOrigin} + extent - 1, ratio), imageSize - 1);
+        axis.Start = SaturateToInt32(std::clamp<int64_t>(ZoomedToImage(snappedOrigin, ratio), 0, last));
+        axis.Size = SaturateToInt32(last - axis.Start + 1);
+        axis.Displayed = SaturateToInt32(ImageToZoomed(last + 1, ratio) - snappedOrigin);
+        return axis;
+    }
     if (zoomed != 0) {
-        const double ratio = static_cast<double>(imageSize) / zoomed;
-        axis.Start = SaturateToInt32(Round(snappedOrigin * ratio));
-        axis.Size = SaturateToInt32(Round(extent * ratio));
+        const double scale = static_cast<double>(imageSize) / zoomed;
+        axis.Start = SaturateToInt32(Round(snappedOrigin * scale));
+        axis.Size = SaturateToInt32(Round(extent * scale));
         if (axis.Start + axis.Size > imageSize)
             --axis.Size;
     }
-    if (zoom > 100) {
-        axis.Displayed = SaturateToInt32(Trunc(axis.Size * zoom / 100));
-        if (axis.Displayed < extent && axis.Start + axis.Size + 1 <= imageSize) {
-            ++axis.Size;
-            axis.Displayed = SaturateToInt32(Trunc(axis.Size * zoom / 100));
-        }
-    } else {
-        axis.Displayed = extent;
-    }
+    axis.Displayed = extent;
     return axis;
 }
 
@@ -68,7 +74,8 @@ void TQkViewGeometry::SetZoom(double zoom)
     zoom = ClampZoom(zoom);
     const int32_t nx = ZoomKeepingCentre(viewX_, ViewWidth, offsetX_, zoomX_, zoom);
     const int32_t ny = ZoomKeepingCentre(viewY_, ViewHeight, offsetY_, zoomY_, zoom);
-    zoomX_ = zoomY_ = zoom;
+    AssignZoomX(zoom);
+    AssignZoomY(zoom);
     int32_t maxX = 0, maxY = 0;
     GetMaxViewXY(maxX, maxY);
     viewX_ = std::clamp(nx, 0, maxX);
@@ -79,7 +86,7 @@ void TQkViewGeometry::SetZoomX(double zoom)
 {
     zoom = ClampZoom(zoom);
     const int32_t nx = ZoomKeepingCentre(viewX_, ViewWidth, offsetX_, zoomX_, zoom);
-    zoomX_ = zoom;
+    AssignZoomX(zoom);
     int32_t maxX = 0, maxY = 0;
     GetMaxViewXY(maxX, maxY);
     viewX_ = std::clamp(nx, 0, maxX);
@@ -89,7 +96,7 @@ void TQkViewGeometry::SetZoomY(double zoom)
 {
     zoom = ClampZoom(zoom);
     const int32_t ny = ZoomKeepingCentre(viewY_, ViewHeight, offsetY_, zoomY_, zoom);
-    zoomY_ = zoom;
+    AssignZoomY(zoom);
     int32_t maxX = 0, maxY = 0;
     GetMaxViewXY(maxX, maxY);
     viewY_ = std::clamp(ny, 0, maxY);
@@ -97,8 +104,20 @@ void TQkViewGeometry::SetZoomY(double zoom)
 
 void TQkViewGeometry::StoreZoom(double zoomX, double zoomY)
 {
-    zoomX_ = ClampZoom(zoomX);
-    zoomY_ = ClampZoom(zoomY);
+    AssignZoomX(ClampZoom(zoomX));
+    AssignZoomY(ClampZoom(zoomY));
+}
+
+void TQkViewGeometry::AssignZoomX(double zoom)
+{
+    zoomX_ = zoom;
+    ratioX_ = ExactZoomRatio(zoom);
+}
+
+void TQkViewGeometry::AssignZoomY(double zoom)
+{
+    zoomY_ = zoom;
+    ratioY_ = ExactZoomRatio(zoom);
 }
 
 bool TQkViewGeometry::SetViewXY(int32_t x, int32_t y)
@@ -165,7 +184,8 @@ void TQkViewGeometry::UpdateZoomedSize()
 
 void TQkViewGeometry::PlaceWholeImageAt(int32_t x, int32_t y)
 {
-    zoomX_ = zoomY_ = 100;
+    AssignZoomX(100);
+    AssignZoomY(100);
     viewX_ = viewY_ = 0;
     zoomedWidth_ = extentX_ = ImageWidth;
     zoomedHeight_ = extentY_ = ImageHeight;
@@ -175,8 +195,8 @@ void TQkViewGeometry::PlaceWholeImageAt(int32_t x, int32_t y)
 
 void TQkViewGeometry::UpdateVisibleArea()
 {
-    const TAxisVisible x = ComputeAxisVisible(ImageWidth, zoomedWidth_, SnapViewX(viewX_), extentX_, zoomX_);
-    const TAxisVisible y = ComputeAxisVisible(ImageHeight, zoomedHeight_, SnapViewY(viewY_), extentY_, zoomY_);
+    const TAxisVisible x = ComputeAxisVisible(ImageWidth, zoomedWidth_, SnapViewX(viewX_), extentX_, zoomX_, ratioX_);
+    const TAxisVisible y = ComputeAxisVisible(ImageHeight, zoomedHeight_, SnapViewY(viewY_), extentY_, zoomY_, ratioY_);
     visibleX_ = x.Start;
     visibleWidth_ = x.Size;
     displayedWidth_ = x.Displayed;
@@ -185,7 +205,8 @@ void TQkViewGeometry::UpdateVisibleArea()
     displayedHeight_ = y.Displayed;
 }
 
-void TQkViewGeometry::BuildAxis(TAxisTables& axis, double zoom, int32_t zoomed, int32_t displayed, int32_t imageSize)
+void TQkViewGeometry::BuildAxis(TAxisTables& axis, double zoom, const TQkZoomRatio& ratio, int32_t zoomed,
+                                int32_t displayed, int32_t imageSize)
 {
     axis.Count = displayed;
     // Truncating, the displayed pixels can show up to two columns more than
@@ -199,9 +220,9 @@ void TQkViewGeometry::BuildAxis(TAxisTables& axis, double zoom, int32_t zoomed, 
     // The tables hold the mapping the arithmetic gives beyond them.
     const int32_t lastColumn = std::max(imageSize - 1, 0);
     for (size_t c = 0; c < axis.ScreenToBitmap.size(); ++c)
-        axis.ScreenToBitmap[c] = std::min(ZoomedToImage(static_cast<int64_t>(c), zoom), lastColumn);
+        axis.ScreenToBitmap[c] = std::min(SaturateToInt32(ZoomedToImage(static_cast<int64_t>(c), ratio)), lastColumn);
     for (size_t b = 0; b < axis.BitmapToScreen.size(); ++b)
-        axis.BitmapToScreen[b] = ImageToZoomed(static_cast<int64_t>(b), zoom);
+        axis.BitmapToScreen[b] = SaturateToInt32(ImageToZoomed(static_cast<int64_t>(b), ratio));
 }
 
 void TQkViewGeometry::UpdateCoordinateTables()
@@ -213,8 +234,8 @@ void TQkViewGeometry::UpdateCoordinateTables()
         y_ = TAxisTables();
         if (displayedWidth_ == 0 || displayedHeight_ == 0 || ImageWidth == 0 || ImageHeight == 0)
             return;
-        BuildAxis(x_, zoomX_, zoomedWidth_, displayedWidth_, ImageWidth);
-        BuildAxis(y_, zoomY_, zoomedHeight_, displayedHeight_, ImageHeight);
+        BuildAxis(x_, zoomX_, ratioX_, zoomedWidth_, displayedWidth_, ImageWidth);
+        BuildAxis(y_, zoomY_, ratioY_, zoomedHeight_, displayedHeight_, ImageHeight);
     }
     PositionAllWindows();
 }
@@ -251,16 +272,6 @@ int32_t TQkViewGeometry::Snap(const TAxisTables& axis, int32_t c, int32_t zoomed
 int32_t TQkViewGeometry::SnapViewX(int32_t c) const { return Snap(x_, c, zoomedWidth_); }
 int32_t TQkViewGeometry::SnapViewY(int32_t r) const { return Snap(y_, r, zoomedHeight_); }
 
-int32_t TQkViewGeometry::ZoomedToImage(int64_t zoomedColumn, double zoom)
-{
-    return SaturateToInt32(ScaleAlongZoom(zoomedColumn, zoom, 100));
-}
-
-int32_t TQkViewGeometry::ImageToZoomed(int64_t column, double zoom)
-{
-    return SaturateToInt32(ScaleAlongZoom(column, 100, zoom));
-}
-
 // The zoomed column shown at the view's first displayed pixel: the one the
 // table windows start at, or without tables the snapped origin.
 int32_t TQkViewGeometry::ShownOrigin(const TAxisTables& axis, int32_t viewOrigin, int32_t zoomed)
@@ -268,7 +279,7 @@ int32_t TQkViewGeometry::ShownOrigin(const TAxisTables& axis, int32_t viewOrigin
     return axis.Count > 0 ? axis.SnappedOrigin : Snap(axis, viewOrigin, zoomed);
 }
 
-int32_t TQkViewGeometry::ScreenToBitmap(const TAxisTables& axis, int32_t v, int32_t offset, double zoom,
+int32_t TQkViewGeometry::ScreenToBitmap(const TAxisTables& axis, int32_t v, int32_t offset, const TQkZoomRatio& ratio,
                                         int32_t viewOrigin, int32_t zoomed)
 {
     const int64_t d = static_cast<int64_t>(v) - offset;
@@ -277,20 +288,20 @@ int32_t TQkViewGeometry::ScreenToBitmap(const TAxisTables& axis, int32_t v, int3
         if (entry < axis.ScreenToBitmap.size())
             return axis.ScreenToBitmap[entry];
     }
-    return ZoomedToImage(d + ShownOrigin(axis, viewOrigin, zoomed), zoom);
+    return SaturateToInt32(ZoomedToImage(d + ShownOrigin(axis, viewOrigin, zoomed), ratio));
 }
 
 int32_t TQkViewGeometry::ScreenToBitmapX(int32_t x) const
 {
-    return ScreenToBitmap(x_, x, offsetX_, zoomX_, viewX_, zoomedWidth_);
+    return ScreenToBitmap(x_, x, offsetX_, ratioX_, viewX_, zoomedWidth_);
 }
 
 int32_t TQkViewGeometry::ScreenToBitmapY(int32_t y) const
 {
-    return ScreenToBitmap(y_, y, offsetY_, zoomY_, viewY_, zoomedHeight_);
+    return ScreenToBitmap(y_, y, offsetY_, ratioY_, viewY_, zoomedHeight_);
 }
 
-int32_t TQkViewGeometry::BitmapToScreen(const TAxisTables& axis, int32_t b, int32_t offset, double zoom,
+int32_t TQkViewGeometry::BitmapToScreen(const TAxisTables& axis, int32_t b, int32_t offset, const TQkZoomRatio& ratio,
                                         int32_t viewOrigin, int32_t zoomed)
 {
     const int64_t d = static_cast<int64_t>(b) - static_cast<int64_t>(axis.BitmapWindow);
@@ -299,22 +310,22 @@ int32_t TQkViewGeometry::BitmapToScreen(const TAxisTables& axis, int32_t b, int3
         if (entry < axis.BitmapToScreen.size())
             return axis.BitmapToScreen[entry] - axis.SnappedOrigin + offset;
     }
-    return SaturateToInt32(int64_t{ImageToZoomed(b, zoom)} - ShownOrigin(axis, viewOrigin, zoomed) + offset);
+    return SaturateToInt32(ImageToZoomed(b, ratio) - ShownOrigin(axis, viewOrigin, zoomed) + offset);
 }
 
 int32_t TQkViewGeometry::BitmapToScreenX(int32_t column) const
 {
-    return BitmapToScreen(x_, column, offsetX_, zoomX_, viewX_, zoomedWidth_);
+    return BitmapToScreen(x_, column, offsetX_, ratioX_, viewX_, zoomedWidth_);
 }
 
 int32_t TQkViewGeometry::BitmapToScreenY(int32_t row) const
 {
-    return BitmapToScreen(y_, row, offsetY_, zoomY_, viewY_, zoomedHeight_);
+    return BitmapToScreen(y_, row, offsetY_, ratioY_, viewY_, zoomedHeight_);
 }
 
-int32_t TQkViewGeometry::ZoomedStartX(int32_t column) const { return ImageToZoomed(column, zoomX_); }
+int32_t TQkViewGeometry::ZoomedStartX(int32_t column) const { return SaturateToInt32(ImageToZoomed(column, ratioX_)); }
 
-int32_t TQkViewGeometry::ZoomedStartY(int32_t row) const { return ImageToZoomed(row, zoomY_); }
+int32_t TQkViewGeometry::ZoomedStartY(int32_t row) const { return SaturateToInt32(ImageToZoomed(row, ratioY_)); }
 
 double GetAutoZoom(int32_t imageW, int32_t imageH, int32_t availW, int32_t availH, bool stretch, bool shrink)
 {

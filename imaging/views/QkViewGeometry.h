@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "imaging/views/QkViewArithmetic.h"
+
 enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // Every zoomed side stays at or below this many pixels, so that the
@@ -85,8 +87,10 @@ public:
     // View coordinate to image column or row; may lie outside the image.
     int32_t ScreenToBitmapX(int32_t x) const;
     int32_t ScreenToBitmapY(int32_t y) const;
-    // Image column or row to view coordinate. Each way is exact at every
-    // whole zoom, and a column taken to the view and back is itself.
+    // Image column or row to view coordinate. Both ways follow the zoom's
+    // exact ratio: zoomed in, a column taken to the view and back is itself
+    // and a view pixel taken there and back is the first of its column's
+    // run; zoomed out, the other way round.
     int32_t BitmapToScreenX(int32_t column) const;
     int32_t BitmapToScreenY(int32_t row) const;
     // The zoomed column or row where an image column or row begins.
@@ -127,23 +131,25 @@ private:
         bool operator==(const TTableInputs&) const = default;
     };
 
-    static void BuildAxis(TAxisTables& axis, double zoom, int32_t zoomed, int32_t displayed, int32_t imageSize);
+    static void BuildAxis(TAxisTables& axis, double zoom, const TQkZoomRatio& ratio, int32_t zoomed, int32_t displayed,
+                          int32_t imageSize);
     static int32_t Snap(const TAxisTables& axis, int32_t c, int32_t zoomed);
     static void PositionWindows(TAxisTables& axis, int32_t snapped);
-    // The one mapping between zoomed and image columns that the tables hold
-    // and the arithmetic beyond them gives.
-    static int32_t ZoomedToImage(int64_t zoomedColumn, double zoom);
-    static int32_t ImageToZoomed(int64_t column, double zoom);
     static int32_t ShownOrigin(const TAxisTables& axis, int32_t viewOrigin, int32_t zoomed);
-    static int32_t ScreenToBitmap(const TAxisTables& axis, int32_t v, int32_t offset, double zoom, int32_t viewOrigin,
-                                  int32_t zoomed);
-    static int32_t BitmapToScreen(const TAxisTables& axis, int32_t b, int32_t offset, double zoom, int32_t viewOrigin,
-                                  int32_t zoomed);
+    static int32_t ScreenToBitmap(const TAxisTables& axis, int32_t v, int32_t offset, const TQkZoomRatio& ratio,
+                                  int32_t viewOrigin, int32_t zoomed);
+    static int32_t BitmapToScreen(const TAxisTables& axis, int32_t b, int32_t offset, const TQkZoomRatio& ratio,
+                                  int32_t viewOrigin, int32_t zoomed);
     static int32_t ZoomKeepingCentre(int32_t origin, int32_t viewSize, int32_t offset, double oldZoom, double newZoom);
     void PositionAllWindows();
+    // Every zoom is stored with its exact ratio.
+    void AssignZoomX(double zoom);
+    void AssignZoomY(double zoom);
 
     double zoomX_ = 100;
     double zoomY_ = 100;
+    TQkZoomRatio ratioX_;
+    TQkZoomRatio ratioY_;
     int32_t viewX_ = 0;
     int32_t viewY_ = 0;
     int32_t zoomedWidth_ = 0;

@@ -4,17 +4,12 @@
 
 #include "imaging/core/bitmap/QkBits.h"
 #include "imaging/core/bitmap/QkFileBuffer.h"
+#include "imaging/core/support/QkBlendLevel.h"
 
 #include "platform/gfx/Bitmap.h"
 
 #include <cstring>
 #include <vector>
-
-namespace {
-
-int32_t FloorDiv256(int32_t value) { return value >= 0 ? value / 256 : -((255 - value) / 256); }
-
-} // namespace
 
 void TQkBitmap::Assign(TObject* source)
 {
@@ -259,11 +254,8 @@ void TQkBitmap::RemoveAlphaChannel(bool merge, TColor background)
             std::vector<uint8_t> alpha(FAlphaChannel->GetScanline(y), FAlphaChannel->GetScanline(y) + FWidth);
             uint8_t* row = GetScanline(y);
             for (int32_t x = 0; x < FWidth; ++x)
-                for (int32_t c = 0; c < 3; ++c) {
-                    const int32_t p = row[3 * x + c];
-                    const int32_t blended = channels[c] + FloorDiv256((p - channels[c]) * alpha[x]);
-                    row[3 * x + c] = static_cast<uint8_t>(blended & 0xFF);
-                }
+                for (int32_t c = 0; c < 3; ++c)
+                    row[3 * x + c] = BlendLevel(channels[c], row[3 * x + c], alpha[x]);
         }
     }
     FAlphaChannel.reset();

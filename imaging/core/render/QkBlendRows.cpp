@@ -1,5 +1,6 @@
 #include "imaging/core/render/QkBlendRows.h"
 
+#include "imaging/core/support/QkBlendLevel.h"
 #include "platform/core/InstructionSets.h"
 
 #include <tmmintrin.h>
@@ -9,18 +10,15 @@
 
 namespace {
 
-uint8_t BlendByte(uint8_t destination, uint8_t source, int32_t weight)
+// Eight levels in 16-bit lanes by BlendLevel: over x w + under x (255 - w)
+// stays below 65536, and the high half of (sum + 128) x 257 is the same
+// rounded quotient as (s + (s >> 8)) >> 8.
+__m128i BlendLanes(__m128i under, __m128i over, __m128i weights)
 {
-    return static_cast<uint8_t>(destination + (((source - destination) * weight) >> 8));
-}
-
-// Eight bytes in 16-bit lanes: (2d x 128w) / 65536 is (d x w) >> 8 exactly,
-// the high half of the product rounding down as the shift does, and both
-// factors stay within a signed 16-bit lane.
-__m128i BlendLanes(__m128i destination, __m128i source, __m128i weights)
-{
-    const __m128i doubled = _mm_slli_epi16(_mm_sub_epi16(source, destination), 1);
-    return _mm_add_epi16(destination, _mm_mulhi_epi16(doubled, _mm_slli_epi16(weights, 7)));
+    const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(255), weights);
+    const __m128i sum =
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(over, weights), _mm_mullo_epi16(under, rest)), _mm_set1_epi16(128));
+    return _mm_mulhi_epu16(sum, _mm_set1_epi16(257));
 }
 
 // Sixteen bytes by sixteen byte weights.
@@ -34,61 +32,12 @@ __m128i BlendBytes(__m128i destination, __m128i source, __m128i weights)
     return _mm_packus_epi16(low, high);
 }
 
-// Full weight: d + ((s - d) x 255) >> 8 is s - 1 where s > d and s
-// elsewhere, so the opaque inside of a turned layer needs no products.
-__m128i BlendBytesFully(__m128i destination, __m128i source)
-{
-    return _mm_sub_epi8(source, _mm_min_epu8(_mm_subs_epu8(source, destination), _mm_set1_epi8(1)));
-}
-
-using TByteLanes = uint8_t __attribute__((vector_size(32)));
-
-// The same full-weight rule over the bytes of an opaque run, which need no
-// weights at all and so no pixel boundaries: 32 bytes a step. The rule
-// gives a blended byte again as it is (s - 1 is not above s - 1, s is not
-// above s), so the last step ends at the run's end over bytes already done
-// instead of leaving a tail. It is built twice, for AVX2 and for the x86-64
-// baseline.
-[[gnu::always_inline]] inline void BlendBytesFullyBody(uint8_t* destination, const uint8_t* source, int64_t bytes)
-{
-    constexpr int64_t step = sizeof(TByteLanes);
-    if (bytes < step) {
-        for (int64_t i = 0; i < bytes; ++i)
-            destination[i] = BlendByte(destination[i], source[i], 255);
-        return;
-    }
-    const auto blend = [&](int64_t at) {
-        TByteLanes to;
-        TByteLanes from;
-        std::memcpy(&to, destination + at, step);
-        std::memcpy(&from, source + at, step);
-        const TByteLanes blended = from > to ? from - 1 : from;
-        std::memcpy(destination + at, &blended, step);
-    };
-    int64_t i = 0;
-    for (; i + step <= bytes; i += step)
-        blend(i);
-    if (i < bytes)
-        blend(bytes - step);
-}
-
-[[gnu::target("avx2")]] void BlendBytesFullyAvx2(uint8_t* destination, const uint8_t* source, int64_t bytes)
-{
-    BlendBytesFullyBody(destination, source, bytes);
-}
-
-void BlendBytesFullyBaseline(uint8_t* destination, const uint8_t* source, int64_t bytes)
-{
-    BlendBytesFullyBody(destination, source, bytes);
-}
-
+// Full weight gives the source as it is: the opaque inside of a layer is a
+// copy.
 void BlendRgbPixelsFully(uint8_t* destination, const uint8_t* source, int32_t count)
 {
-    const int64_t bytes = 3 * int64_t(count);
-    if (KernelsMayUse(TInstructionSet::Avx2))
-        BlendBytesFullyAvx2(destination, source, bytes);
-    else
-        BlendBytesFullyBaseline(destination, source, bytes);
+    if (count > 0)
+        std::memmove(destination, source, 3 * size_t(count));
 }
 
 // Sixteen pixels (48 bytes) at a time: each pixel's weight is spread over
@@ -112,14 +61,13 @@ __attribute__((target("ssse3"))) int32_t BlendRgbPixelsShuffled(uint8_t* destina
         for (int32_t part = 0; part < 3; ++part) {
             auto* to = reinterpret_cast<__m128i*>(destination + 3 * i + 16 * part);
             const auto* from = reinterpret_cast<const __m128i*>(source + 3 * i + 16 * part);
-            const __m128i target = _mm_loadu_si128(to);
             const __m128i pixels = _mm_loadu_si128(from);
             if (full) {
-                _mm_storeu_si128(to, BlendBytesFully(target, pixels));
+                _mm_storeu_si128(to, pixels);
                 continue;
             }
             const __m128i spreadWeights = alpha ? _mm_shuffle_epi8(weights, spread[part]) : ceiling;
-            _mm_storeu_si128(to, BlendBytes(target, pixels, spreadWeights));
+            _mm_storeu_si128(to, BlendBytes(_mm_loadu_si128(to), pixels, spreadWeights));
         }
     }
     return i;
@@ -159,7 +107,7 @@ void BlendRgbPixels(uint8_t* destination, const uint8_t* source, const uint8_t* 
     for (int32_t i = done; i < count; ++i) {
         const int32_t weight = alpha ? std::min(alpha[i], limit) : limit;
         for (int32_t c = 0; c < 3; ++c)
-            destination[3 * i + c] = BlendByte(destination[3 * i + c], source[3 * i + c], weight);
+            destination[3 * i + c] = BlendLevel(destination[3 * i + c], source[3 * i + c], weight);
     }
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The blend of 24-bit colour pixels by a weight per pixel, the inner loop of
-// every translucent or alpha-carrying drawing: each channel moves from the
-// destination toward the source by weight/256, rounding toward minus
-// infinity, so that it never quite reaches the source.
+// every translucent or alpha-carrying drawing: each channel lies over the
+// destination by BlendLevel, so that weight 255 gives the source exactly.
 
 #include <cstdint>
+
+#include "imaging/core/support/QkBlendLevel.h"
 
 // Two levels of coverage that both weigh a pixel (its alpha and a whole
 // picture's transparency, a layer's opacity, or a mask's level): their

@@ -98,18 +98,11 @@ void CopyRows24RGB(TQkBitmap& source, const TQkRowRenderJob& job)
     }
 }
 
-// The destination moves toward `result` by weight/256; it never quite
-// reaches it.
-uint8_t BlendChannel(uint8_t destination, uint8_t result, int32_t weight)
+void BlendPixel(TRGBPixel& destination, const TRGBPixel& result, uint8_t weight)
 {
-    return static_cast<uint8_t>(destination + (((result - destination) * weight) >> 8));
-}
-
-void BlendPixel(TRGBPixel& destination, const TRGBPixel& result, int32_t weight)
-{
-    destination.r = BlendChannel(destination.r, result.r, weight);
-    destination.g = BlendChannel(destination.g, result.g, weight);
-    destination.b = BlendChannel(destination.b, result.b, weight);
+    destination.r = BlendLevel(destination.r, result.r, weight);
+    destination.g = BlendLevel(destination.g, result.g, weight);
+    destination.b = BlendLevel(destination.b, result.b, weight);
 }
 
 // How one source format's pixels reach the destination.
@@ -145,9 +138,8 @@ void RenderRowsWith(TQkBitmap& source, const TQkRowRenderJob& job, TRowStyle sty
             }
             TRGBPixel result = *pixel;
             CombinePixel(colour, result, style.Operation, row);
-            const int32_t weight = alphaRow
-                ? AlphaProduct(alphaRow[sourceColumn], uint8_t(IntClamp(job.Transparency, 0, 255)))
-                : job.Transparency;
+            const uint8_t transparency = uint8_t(IntClamp(job.Transparency, 0, 255));
+            const uint8_t weight = alphaRow ? AlphaProduct(alphaRow[sourceColumn], transparency) : transparency;
             BlendPixel(*pixel, result, weight);
         }
         duplicates.Keep(target, sourceRow);

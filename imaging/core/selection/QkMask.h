@@ -112,6 +112,10 @@ public:
     void CopyBitmapThroughMask(TQkBitmap& destination, TQkBitmap& source, bool withAlpha, bool sourceHoldsBox,
                                bool destinationHoldsBox);
 
+    // The plane pixels the drawings above have read since the mask was
+    // made: their work, which follows the screen pixels they are given.
+    uint64_t SamplesTaken() const { return samplesTaken_; }
+
 private:
     // The plane sampled at the screen pixels (1 = selected); only the box's
     // area is sampled and stored. Kept while the plane, its box and the
@@ -171,4 +175,5 @@ private:
     bool FFull = false;
     uint64_t FPlaneVersion = 0;
     TScaledPlane FScaled;
+    uint64_t samplesTaken_ = 0;
 };

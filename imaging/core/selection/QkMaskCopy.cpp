@@ -2,9 +2,12 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/selection/QkMask.h"
+#include "imaging/core/support/QkBlendLevel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -13,15 +16,10 @@ struct TBoxOrigin {
     int32_t Y;
 };
 
-// 8-bit strength s blends source into destination by s / 256.
-uint8_t BlendColourChannel(uint8_t destination, uint8_t source, int32_t strength)
-{
-    return static_cast<uint8_t>(destination + (((source - destination) * strength * 1024) >> 18));
-}
-
 // `count` samples of one type (levels, channels, signed Lab axes, floats)
-// move towards the source by strength / 256, rounding towards zero, where
-// the 24-bit colour channels' shift rounds down.
+// lie over the destination by strength / 255 as colour channels do
+// (BlendLevel): the nearest value, and the source itself where fully
+// selected.
 template <class Sample>
 void BlendSamples(uint8_t* destination, const uint8_t* source, int32_t count, int32_t strength)
 {
@@ -30,7 +28,13 @@ void BlendSamples(uint8_t* destination, const uint8_t* source, int32_t count, in
         Sample from{};
         std::memcpy(&to, destination + i * sizeof(Sample), sizeof(Sample));
         std::memcpy(&from, source + i * sizeof(Sample), sizeof(Sample));
-        to = static_cast<Sample>(to + (from - to) * strength / 256);
+        const double blended = (double(from) * strength + double(to) * (255 - strength)) / 255;
+        if constexpr (std::is_same_v<Sample, uint8_t>)
+            to = BlendLevel(to, from, uint8_t(strength));
+        else if constexpr (std::is_floating_point_v<Sample>)
+            to = static_cast<Sample>(blended);
+        else
+            to = static_cast<Sample>(std::lround(blended));
         std::memcpy(destination + i * sizeof(Sample), &to, sizeof(Sample));
     }
 }
@@ -50,7 +54,7 @@ void BlendPixel(TQkPixelFormat format, uint8_t* to, const uint8_t* from, int32_t
         break;
     case qk24RGB:
         for (int32_t channel = 0; channel < 3; ++channel)
-            to[channel] = BlendColourChannel(to[channel], from[channel], strength);
+            to[channel] = BlendLevel(to[channel], from[channel], uint8_t(strength));
         break;
     case qk8g: BlendSamples<uint8_t>(to, from, 1, strength); break;
     case qk16g: BlendSamples<uint16_t>(to, from, 1, strength); break;

@@ -3,6 +3,7 @@
 #include "imaging/core/selection/QkMask.h"
 
 #include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/support/QkBlendLevel.h"
 
 #include "platform/gfx/Canvas.h"
 
@@ -27,11 +28,6 @@ int32_t FirstReaching(int32_t count, int64_t target, TPlaneOf planeOf)
             low = middle + 1;
     }
     return low;
-}
-
-uint8_t Blend(uint8_t colour, uint8_t pixel, double opacity)
-{
-    return static_cast<uint8_t>(colour * opacity + pixel * (1 - opacity));
 }
 
 // Calls `visit(pixel, column, row)` for the screen columns and rows of
@@ -65,6 +61,7 @@ const TQkMask::TScaledPlane& TQkMask::ScaledPlane(const TQkMaskSampling& samplin
     scaled.Box = box;
     scaled.PlaneVersion = FPlaneVersion;
     SampleScaledPlane(scaled);
+    samplesTaken_ += scaled.Values.size();
     return scaled;
 }
 
@@ -158,7 +155,7 @@ void TQkMask::ShadeOutside(TQkBitmap& view, TPoint position, TColor colour, int3
     const TColor rgb = ColorToRGB(colour);
     const TRGBPixel tint = MakeRGBPixel(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
     const bool checkerboard = opacity == -1;
-    const double strength = std::clamp(opacity, 0, 255) / 255.0;
+    const auto strength = static_cast<uint8_t>(std::clamp(opacity, 0, 255));
     const TRect screen = Rect(0, 0, sampling.Width() - 1, sampling.Height() - 1);
     ForEachViewPixel(view, position, screen, [&](TRGBPixel& pixel, int32_t column, int32_t row) {
         if (scaled.IsSet(column, row))
@@ -167,8 +164,8 @@ void TQkMask::ShadeOutside(TQkBitmap& view, TPoint position, TColor colour, int3
             if ((position.X + column + position.Y + row) % 2 == 0)
                 pixel = CheckerGray;
         } else {
-            pixel = MakeRGBPixel(Blend(tint.r, pixel.r, strength), Blend(tint.g, pixel.g, strength),
-                                 Blend(tint.b, pixel.b, strength));
+            pixel = MakeRGBPixel(BlendLevel(pixel.r, tint.r, strength), BlendLevel(pixel.g, tint.g, strength),
+                                 BlendLevel(pixel.b, tint.b, strength));
         }
     });
 }

@@ -167,6 +167,12 @@ int32_t TQkLayer::BitmapToImageY(int32_t y) const
     return SaturateToInt32((size > 0 ? ScaleAlongAxis(y, size, GetHeight()) : 0) + Top);
 }
 
+TRect TQkLayer::ShownDrawRect(const TRect& bounds) const
+{
+    const auto& [x, y, w, h] = DrawRect;
+    return IntersectRect(bounds, Rect(x, y, SaturateToInt32(int64_t{x} + w), SaturateToInt32(int64_t{y} + h)));
+}
+
 int32_t TQkLayer::BitmapToScreenX(int32_t x) const { return View->BitmapToScreenX(BitmapToImageX(x)); }
 
 int32_t TQkLayer::BitmapToScreenY(int32_t y) const { return View->BitmapToScreenY(BitmapToImageY(y)); }

@@ -132,6 +132,9 @@ public:
     TRect ScreenRect{0, 0, 0, 0};
     std::array<int32_t, 4> DrawRect{};
     std::array<int32_t, 4> SourceRect{};
+    // The part of DrawRect (right and bottom exclusive) within `bounds`:
+    // zoomed in with several layers, DrawRect is the whole zoomed layer.
+    TRect ShownDrawRect(const TRect& bounds) const;
     std::array<TPoint, 4> Corners{};
     // Drawn as the bitmap's alpha channel while the layer is rendered.
     std::unique_ptr<TQkBitmap> SubstituteAlpha;

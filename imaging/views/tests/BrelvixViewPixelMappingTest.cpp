@@ -161,6 +161,30 @@ protected:
         Pump();
     }
 
+    // With the pixel grid shown, the view pixels of `row` from `x1` up to
+    // `x2` and of `column` from `y1` up to `y2` are inverted exactly where
+    // the mouse passes from one image pixel to the next.
+    void ExpectTheGridWhereTheMousePasses(int32_t row, int32_t x1, int32_t x2, int32_t column, int32_t y1, int32_t y2)
+    {
+        view->ShowPixelGrid = false;
+        TQkBitmap plain;
+        plain.Assign(&Rendered());
+        view->ShowPixelGrid = true;
+        TQkBitmap& picture = Rendered();
+        const TQkLayer& image = view->Layer(0);
+        const auto inverted = [&](int32_t x, int32_t y) {
+            return !SameRGBPixel(picture.GetPixel24(x, y), plain.GetPixel24(x, y));
+        };
+        for (int32_t x = x1; x < x2; ++x) {
+            const bool first = image.ScreenToBitmapX(x) != image.ScreenToBitmapX(x - 1);
+            ASSERT_EQ(inverted(x, row), first) << "view column " << x;
+        }
+        for (int32_t y = y1; y < y2; ++y) {
+            const bool first = image.ScreenToBitmapY(y) != image.ScreenToBitmapY(y - 1);
+            ASSERT_EQ(inverted(column, y), first) << "view row " << y;
+        }
+    }
+
     // Pressed in its middle, the rectangle is moved, not resized.
     static constexpr int32_t Side = 20;
     int32_t percent = 100;
@@ -374,26 +398,30 @@ TEST_F(PixelMappingTest, ThePixelGridRunsWhereTheMousePassesToTheNextPixel)
         SCOPED_TRACE(zoom);
         Lay(100, 80, {"", zoom, false}, 400);
         ScrollInto(0, 0);
-        view->ShowPixelGrid = false;
-        TQkBitmap plain;
-        plain.Assign(&Rendered());
-        view->ShowPixelGrid = true;
-        TQkBitmap& picture = Rendered();
-        const TQkLayer& image = view->Layer(0);
-        const auto inverted = [&](int32_t x, int32_t y) {
-            return !SameRGBPixel(picture.GetPixel24(x, y), plain.GetPixel24(x, y));
-        };
         // Through the middle of image row 10 and of image column 10.
         const int32_t row = (ScreenY(10) + ScreenY(11)) / 2, column = (ScreenX(10) + ScreenX(11)) / 2;
-        for (int32_t x = 1; x < std::min(view->ClientWidth(), ScreenX(100) + 1); ++x) {
-            const bool first = image.ScreenToBitmapX(x) != image.ScreenToBitmapX(x - 1);
-            ASSERT_EQ(inverted(x, row), first) << "view column " << x;
-        }
-        for (int32_t y = 1; y < std::min(view->ClientHeight(), ScreenY(80) + 1); ++y) {
-            const bool first = image.ScreenToBitmapY(y) != image.ScreenToBitmapY(y - 1);
-            ASSERT_EQ(inverted(column, y), first) << "view row " << y;
-        }
+        ExpectTheGridWhereTheMousePasses(row, 1, std::min(view->ClientWidth(), ScreenX(100) + 1), column, 1,
+                                         std::min(view->ClientHeight(), ScreenY(80) + 1));
     }
+}
+
+// An 85 x 60 picture fit into an 800-pixel view, at 941.18 %: the grid's
+// lines fall on the first view pixel of each image pixel, as the mouse
+// finds it, the lines of columns 17, 34, 51 and 68 (whose starts the
+// double-precision zoom misses by a hair) among them.
+TEST_F(PixelMappingTest, AtAFitZoomThePixelGridRunsWhereTheMousePassesToTheNextPixel)
+{
+    form->SetBounds(0, 0, 800, 800);
+    view->SetBounds(0, 0, 800, 800);
+    SetImage(85, 60);
+    view->ChangeZoom(GetAutoZoom(85, 60, 800, 800, true, true));
+    Pump();
+    ASSERT_NEAR(view->ZoomX(), 941.18, 0.01);
+    const TQkLayer& image = view->Layer(0);
+    for (const int32_t c : {17, 34, 51, 68})
+        EXPECT_EQ(image.BitmapToScreenX(c), c * 800 / 85) << "column " << c;
+    ExpectTheGridWhereTheMousePasses(image.BitmapToScreenY(30) + 4, 1, 800, image.BitmapToScreenX(40) + 4,
+                                     image.BitmapToScreenY(0) + 1, image.BitmapToScreenY(60));
 }
 
 // A box drawn from the last view pixel of one image pixel to the first of

@@ -309,6 +309,46 @@ TEST_F(ViewRenderTest, FlatteningCoversTheUnionOfTheLayers)
     EXPECT_EQ(Colour(view->GetImageBitmap()->GetPixel24(0, 39)), clRed);
 }
 
+// A layer whose alpha runs clear, opaque and between, at full opacity and
+// at half, over a picture of another colour: an opaque pixel shows the
+// layer's colour exactly, a clear one the picture, and the steps between
+// the nearest level to what each weighs, on the screen and in the merged
+// picture alike. Rows of eight pixels and more go through the blend's
+// vector steps, shorter ones through its single pixels.
+TEST_F(ViewRenderTest, LayerPixelsAreBlendedAndFlattenedToTheNearestLevel)
+{
+    const TRGBPixel under{90, 40, 250}, over{200, 201, 3};
+    const uint8_t alphas[] = {255, 0, 128, 1, 254, 77};
+    constexpr int32_t width = 24;
+    SetImage(width, 4, Colour(under));
+    auto layer = std::make_unique<TQkBitmap>(width, 4, qk24RGB);
+    layer->Fill(Colour(over));
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            layer->SetAlpha(x, y, y == 3 ? alphas[x % 6] : alphas[(x / 4) % 6]);
+    const int32_t index = view->AddLayer(std::move(layer));
+    Show();
+    const auto expected = [&](uint8_t weight) {
+        const auto level = [&](int32_t s, int32_t d) { return uint8_t((s * weight + d * (255 - weight) + 127) / 255); };
+        return RGB(level(over.r, under.r), level(over.g, under.g), level(over.b, under.b));
+    };
+    const int32_t left = view->Geometry().OffsetX(), top = view->Geometry().OffsetY();
+    for (const uint8_t opacity : {uint8_t{255}, uint8_t{128}}) {
+        SCOPED_TRACE(testing::Message() << "opacity " << int(opacity));
+        view->Layer(index).OpacityValue = opacity;
+        Repaint();
+        TQkBitmap flat(1, 1, qk24RGB);
+        view->FlattenLayersTo(flat);
+        for (int32_t y : {0, 3})
+            for (int32_t x = 0; x < width; ++x) {
+                const uint8_t alpha = y == 3 ? alphas[x % 6] : alphas[(x / 4) % 6];
+                const auto weight = uint8_t((alpha * opacity + 127) / 255);
+                ASSERT_EQ(BufferPixel(left + x, top + y), expected(weight)) << "shown, " << x << "," << y;
+                ASSERT_EQ(Colour(flat.GetPixel24(x, y)), expected(weight)) << "merged, " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(ViewRenderTest, TheBannerEndsAtTheBottomRightPixel)
 {
     SetImage(400, 300, clBlack);
@@ -430,6 +470,48 @@ TEST_F(ViewRenderTest, SelectionOverlaysFillOrTintByTheOptions)
     view->ShowSelectionPolygon(false);
     view->Deselect();
     expectUnmarked("deselected");
+}
+
+// Zoomed far into a picture that holds a second layer, the selection's
+// fill, outer tint, outline and grips read the mask at the pixels the view
+// shows and no more, as with one layer, and look as they do with one layer:
+// the window sees the selection's corner, with the rest of it running on
+// far beyond the view.
+TEST_F(ViewRenderTest, SelectionOverlaysOverSeveralLayersSampleOnlyWhatTheViewShows)
+{
+    ShowNoise(1000, 800);
+    // Not animated: the outline keeps its dashes from one picture to the next.
+    view->SetSelectionOptions({qksoFilled, qksoMarkOuter, qksoSizeable});
+    view->OuterTintOpacity = 100;
+    view->ChangeZoom(1234);
+    view->SetViewXY(500, 500);
+    const int32_t width = view->ClientWidth(), height = view->ClientHeight();
+    // The selection made anew on the current layer, and the view painted.
+    const auto selectedAndShown = [&] {
+        view->SetSelectionPolygon({{50, 50}, {950, 50}, {950, 750}, {50, 750}});
+        view->ApplySelectionToMask();
+        Repaint();
+        std::vector<TColor> pixels;
+        for (int32_t y = 0; y < height; y += 7)
+            for (int32_t x = 0; x < width; ++x)
+                pixels.insert(pixels.end(), {BufferPixel(x, y), ViewPixel(x, y)});
+        return pixels;
+    };
+    const std::vector<TColor> oneLayer = selectedAndShown();
+    const int32_t index = view->AddLayer(SolidBitmap(40, 30, clRed));
+    view->Layer(index).Left = 900;
+    view->Layer(index).Top = 10;
+    view->SetCurrentLayer(0);
+    view->SetViewXY(500, 500);
+    const uint64_t before = view->SelectionMask().SamplesTaken();
+    const std::vector<TColor> twoLayers = selectedAndShown();
+    const uint64_t samples = view->SelectionMask().SamplesTaken() - before;
+    EXPECT_GT(samples, 0U);
+    EXPECT_LE(samples, uint64_t(2 * width * height)) << "the selection is 11,106 x 8,638 view pixels at this zoom";
+    ASSERT_EQ(view->Layer(0).DrawRect[0], -494) << "the second layer's path draws the whole zoomed layer";
+    for (size_t i = 0; i < oneLayer.size(); ++i)
+        ASSERT_EQ(twoLayers[i], oneLayer[i])
+            << (i % 2 ? "window" : "buffer") << " at " << (i / 2) % width << "," << (i / 2) / width * 7;
 }
 
 TEST_F(ViewRenderTest, APaletteChangeRepaintsTheViewWithOrWithoutAMainForm)

@@ -195,6 +195,66 @@ TEST(ViewGeometryTest, ConversionsAgreeWithTheReferenceAtEveryVisibleColumn)
     }
 }
 
+// Zoomed in, every image column shown goes to the view and back to itself,
+// on the first view pixel of its run; zoomed out, every view pixel goes to
+// the image and back to itself, on the first image column it shows. Rows
+// likewise.
+void ExpectThereAndBack(const TQkViewGeometry& g, double zoom)
+{
+    const int32_t first = g.OffsetX();
+    const int32_t last = first + g.DisplayedWidth() - 1;
+    if (zoom >= 100) {
+        for (int32_t c = g.ScreenToBitmapX(first) + 1; c <= g.ScreenToBitmapX(last); ++c) {
+            const int32_t x = g.BitmapToScreenX(c);
+            ASSERT_EQ(g.ScreenToBitmapX(x), c) << "column " << c;
+            ASSERT_EQ(g.ScreenToBitmapX(x - 1), c - 1) << "the pixel before column " << c << " at " << x;
+        }
+        return;
+    }
+    // The pixels past the image that scrolling reaches show its last column.
+    for (int32_t x = first + 1; x <= last && g.ScreenToBitmapX(x) < g.ImageWidth - 1; ++x) {
+        const int32_t c = g.ScreenToBitmapX(x);
+        ASSERT_EQ(g.BitmapToScreenX(c), x) << "view pixel " << x;
+        ASSERT_EQ(g.BitmapToScreenX(c - 1), x - 1) << "the column before " << c << " shown at " << x;
+    }
+}
+
+// A picture shown to fit its view, larger or smaller, and at zooms typed
+// with decimals, the fractions a double cannot hold: an image column is
+// placed where the mouse finds it. At fit the column's first view pixel is
+// the exact one, from the fraction of the two widths.
+TEST(ViewGeometryTest, FractionalZoomsMapThereAndBackExactly)
+{
+    for (int32_t picture = 2; picture <= 260; ++picture) {
+        for (const int32_t side : {97, 800, 1013}) {
+            const double zoom = GetAutoZoom(picture, picture, side, side, true, true);
+            SCOPED_TRACE(testing::Message() << picture << " pixels in " << side << " at " << zoom);
+            TQkViewGeometry geometry = MakeGeometry({picture, picture, side, side});
+            geometry.SetZoom(zoom);
+            Layout(geometry);
+            ExpectThereAndBack(geometry, zoom);
+            for (int32_t c = 0; c <= picture; ++c) {
+                const int64_t exact = (int64_t{c} * side + picture - 1) / picture;
+                const int64_t start = zoom >= 100 ? exact : int64_t{c} * side / picture;
+                ASSERT_EQ(geometry.BitmapToScreenX(c), geometry.OffsetX() + start) << "column " << c;
+            }
+        }
+    }
+    for (const double zoom : {941.18, 123.4, 1234.5, 33.3, 66.67, 99.9, 100.1, 250.25}) {
+        TQkViewGeometry geometry = MakeGeometry({1217, 931, 640, 480});
+        geometry.SetZoom(zoom);
+        Layout(geometry);
+        int32_t maxX = 0, maxY = 0;
+        geometry.GetMaxViewXY(maxX, maxY);
+        for (const int32_t origin : {0, maxX / 3 + 1, maxX}) {
+            SCOPED_TRACE(testing::Message() << "zoom " << zoom << " origin " << origin);
+            geometry.SetViewXY(origin, 0);
+            Layout(geometry);
+            ExpectThereAndBack(geometry, zoom);
+        }
+    }
+}
+
 TEST(ViewGeometryTest, EmptyImageBuildsNoTablesAndStillConverts)
 {
     TQkViewGeometry geometry = MakeGeometry({0, 0, 300, 200});

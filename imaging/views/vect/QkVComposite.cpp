@@ -9,8 +9,8 @@
 #include "imaging/core/render/QkCanvas.h"
 #include "imaging/core/render/QkRender.h"
 #include "imaging/core/render/QkSoftShadow.h"
+#include "imaging/core/support/QkAxisScale.h"
 #include "imaging/views/vect/QkVDrawing.h"
-#include "platform/core/ScopeExit.h"
 #include "platform/gfx/Bitmap.h"
 
 namespace {
@@ -45,11 +45,8 @@ void TQkVObjectPainter::DrawObjects(int32_t hobj, bool antiAlias, const TQkVMapp
 {
     if (settings_.HideObjects || destination.Width() <= 0 || destination.Height() <= 0)
         return;
-    std::vector<int32_t> handles;
-    if (hobj == qkvAllObjects)
-        handles = objects_.ZOrder();
-    else if (objects_.GetObjectRecord(hobj))
-        handles = {hobj};
+    reach_ = {};
+    const std::vector<int32_t> handles = HandlesToDraw(hobj);
     const bool offscreen =
         (settings_.OffscreenObjectDrawing || drawingIntoImage_) && objects_.ObjectCount() > 0 && !IsGdiPlusActive();
     const int32_t supersample = offscreen && antiAlias ? 2 : 1;
@@ -57,11 +54,35 @@ void TQkVObjectPainter::DrawObjects(int32_t hobj, bool antiAlias, const TQkVMapp
         TQkVObject& record = *objects_.GetObjectRecord(handle);
         const bool direct = !offscreen && DrawnDirectly(record);
         ++(direct ? DirectPaths : CompositedPaths);
-        if (direct)
+        if (direct) {
             DrawObject(record, handle, false, mapping, nullptr, imageArea, destination);
-        else
+            NoteReach(record, 1, 0);
+        } else {
             CompositeObject(record, handle, mapping, imageArea, destination, offscreen ? supersample : 1);
+        }
     }
+}
+
+std::vector<int32_t> TQkVObjectPainter::HandlesToDraw(int32_t hobj)
+{
+    if (hobj == qkvAllObjects)
+        return objects_.ZOrder();
+    if (objects_.GetObjectRecord(hobj))
+        return {hobj};
+    return {};
+}
+
+void TQkVObjectPainter::NoteReach(const TQkVObject& record, int32_t scale, int32_t beyond)
+{
+    const TRect& drawn = record.DrawnRect;
+    if (drawn.Left > drawn.Right || drawn.Top > drawn.Bottom)
+        return;
+    const int64_t margin = int64_t{record.DrawMargin} + beyond;
+    const auto down = [scale](int64_t v) { return SaturateToInt32(v >= 0 ? v / scale : -((scale - 1 - v) / scale)); };
+    const auto up = [&](int64_t v) { return SaturateToInt32(int64_t{down(v + scale - 1)} + 1); };
+    reach_ = UnionRect(reach_,
+                       TRect{down(drawn.Left - margin), down(drawn.Top - margin), up(drawn.Right + margin),
+                             up(drawn.Bottom + margin)});
 }
 
 void TQkVObjectPainter::PrepareBuffer(int32_t width, int32_t height)
@@ -99,8 +120,11 @@ void TQkVObjectPainter::CompositeObject(TQkVObject& record, int32_t hobj, const 
     else
         DrawCoverage(record, hobj, drawing, clip);
     TRect area = CompositedArea(record, supersample);
-    if (record.SoftShadow.Enabled)
-        area = AddShadow(record, area, supersample);
+    const int32_t shadow = record.SoftShadow.Enabled ? AddShadow(record, area, supersample) : 0;
+    NoteReach(record, supersample, shadow);
+    area = {std::max(area.Left - shadow, 0), std::max(area.Top - shadow, 0),
+            std::min(area.Right + shadow, buffer_->GetWidth() - 1),
+            std::min(area.Bottom + shadow, buffer_->GetHeight() - 1)};
     TQkRenderTables tables;
     TQkRenderOptions options;
     options.Operation = record.BlendOperation;
@@ -165,61 +189,11 @@ TRect TQkVObjectPainter::CompositedArea(const TQkVObject& record, int32_t supers
     return Clamped(area, buffer_->GetWidth(), buffer_->GetHeight());
 }
 
-TRect TQkVObjectPainter::AddShadow(const TQkVObject& record, const TRect& area, int32_t supersample)
+int32_t TQkVObjectPainter::AddShadow(const TQkVObject& record, const TRect& area, int32_t supersample)
 {
     const TQkVSoftShadow& shadow = record.SoftShadow;
     const TColor tint = RGB(shadow.ShadowColor[2], shadow.ShadowColor[1], shadow.ShadowColor[0]);
-    const int32_t margin =
-        AddSoftShadow(*buffer_, shadow.OffsetX * supersample, shadow.OffsetY * supersample, shadow.Radius * supersample,
-                      shadow.Intensity, tint, area.Left, area.Top, area.Right, area.Bottom);
-    return {std::max(area.Left - margin, 0), std::max(area.Top - margin, 0),
-            std::min(area.Right + margin, buffer_->GetWidth() - 1),
-            std::min(area.Bottom + margin, buffer_->GetHeight() - 1)};
-}
-
-bool TQkVObjectPainter::DrawObjectsToBitmap(TQkBitmap& image, bool antiAlias, int32_t hobj)
-{
-    const bool wasFast = FastDrawing;
-    FastDrawing = false;
-    drawingIntoImage_ = antiAlias;
-    // Also when memory runs out midway, the view draws as it did.
-    const TScopeExit restore([&] {
-        drawingIntoImage_ = false;
-        FastDrawing = wasFast;
-    });
-    if (!(image.Location() == qkTBitmap && image.GetPixelFormat() == qk24RGB))
-        return settings_.HideObjects || DrawObjectsThroughCopy(image, antiAlias, hobj);
-    DrawObjects(hobj, antiAlias, TQkVMapping(), nullptr, *image.GetVclBitmap());
-    return true;
-}
-
-// The objects are drawn on a 24-bit copy in a TBitmap store, and only the
-// pixels they changed go back into the image, each in the image's own format
-// (the nearest entry of its palette): every other sample stays exactly as it
-// was, the low bytes of deep pixels and the inks of CMYK ones included.
-bool TQkVObjectPainter::DrawObjectsThroughCopy(TQkBitmap& image, bool antiAlias, int32_t hobj)
-{
-    if (image.IsEmpty())
-        return true;
-    TQkBitmap before;
-    before.SetLocation(qkMemory);
-    before.AssignImage(image);
-    if (before.IsEmpty() || !before.SetPixelFormat(qk24RGB))
-        return false;
-    TQkBitmap drawn;
-    drawn.SetLocation(qkTBitmap);
-    drawn.AssignImage(before);
-    TBitmap* canvas = drawn.GetVclBitmap();
-    if (drawn.IsEmpty() || canvas == nullptr)
-        return false;
-    DrawObjects(hobj, antiAlias, TQkVMapping(), nullptr, *canvas);
-    const int32_t width = image.GetWidth();
-    for (int32_t y = 0; y < image.GetHeight(); ++y) {
-        const auto* old = reinterpret_cast<const TRGBPixel*>(before.GetScanline(y));
-        const auto* now = reinterpret_cast<const TRGBPixel*>(drawn.GetScanline(y));
-        for (int32_t x = 0; x < width; ++x)
-            if (std::memcmp(&old[x], &now[x], sizeof(TRGBPixel)) != 0)
-                image.FillRect(x, y, x, y, image.ColorFillValue(RGBPixelToColor(now[x])));
-    }
-    return true;
+    return AddSoftShadow(*buffer_, shadow.OffsetX * supersample, shadow.OffsetY * supersample,
+                         shadow.Radius * supersample, shadow.Intensity, tint, area.Left, area.Top, area.Right,
+                         area.Bottom);
 }

@@ -126,9 +126,23 @@ private:
     void CopyUnder(const TQkVObject& record, const TQkVMapping& drawing, TBitmap& destination, int32_t supersample);
     void DrawCoverage(TQkVObject& record, int32_t hobj, const TQkVMapping& drawing, const TRect* clip);
     TRect CompositedArea(const TQkVObject& record, int32_t supersample);
-    TRect AddShadow(const TQkVObject& record, const TRect& area, int32_t supersample);
+    // Adds the shadow around `area` and returns how far it reaches past it.
+    int32_t AddShadow(const TQkVObject& record, const TRect& area, int32_t supersample);
     void PrepareBuffer(int32_t width, int32_t height);
+    std::vector<int32_t> HandlesToDraw(int32_t hobj);
+    // Widens reach_ by what an object drawn at `scale` took: its drawn
+    // rectangle with the pen around it and `beyond` more (its shadow).
+    void NoteReach(const TQkVObject& record, int32_t scale, int32_t beyond);
+
+    // Drawing into a picture that is not a 24-bit TBitmap: through copies
+    // of the parts the objects reach.
+    struct TWrittenRuns;
     bool DrawObjectsThroughCopy(TQkBitmap& image, bool antiAlias, int32_t hobj);
+    TRect PredictedReach(int32_t hobj);
+    bool DrawThroughCopyOfReach(TQkBitmap& image, bool antiAlias, int32_t hobj, TWrittenRuns* written);
+    enum class TWindowDrawing { Failed, Drawn, Overflowed };
+    TWindowDrawing DrawThroughWindow(TQkBitmap& image, bool antiAlias, int32_t hobj, const TRect& window,
+                                     TRect& reached, TWrittenRuns* written);
 
     void DrawByKind(TObjectFrame& frame);
     void DrawLine(TObjectFrame& frame);
@@ -150,6 +164,9 @@ private:
     // Drawing into an image shares one buffer for all objects, supersampled
     // when anti-aliasing.
     bool drawingIntoImage_ = false;
+    // The destination pixels the objects drawn since DrawObjects began may
+    // have changed (right and bottom exclusive).
+    TRect reach_{};
 };
 
 // The arrow head at end point (ex, ey) of a line from (ox, oy): shape 1 has

@@ -152,14 +152,16 @@ TEST(BitmapEditTest, AssignCopiesTheAlphaChannelOrDropsIt)
 
 TEST(BitmapEditTest, RemovingAlphaMergesOntoTheBackground)
 {
-    TQkBitmap bitmap(2, 1, qk24RGB);
-    std::memset(bitmap.GetScanline(0), 100, 6);
+    TQkBitmap bitmap(3, 1, qk24RGB);
+    std::memset(bitmap.GetScanline(0), 100, 9);
     bitmap.SetAlpha(0, 0, 0);
     bitmap.SetAlpha(1, 0, 255);
+    bitmap.SetAlpha(2, 0, 128);
     bitmap.RemoveAlphaChannel(true, clWhite);
     EXPECT_FALSE(bitmap.HasAlphaChannel());
-    EXPECT_EQ(bitmap.GetScanline(0)[0], 255);
-    EXPECT_EQ(bitmap.GetScanline(0)[3], 255 + (100 - 255) * 255 / 256 - 1); // floor of -154.39
+    EXPECT_EQ(bitmap.GetScanline(0)[0], 255) << "clear: the background";
+    EXPECT_EQ(bitmap.GetScanline(0)[3], 100) << "opaque: the pixel's own colour";
+    EXPECT_EQ(bitmap.GetScanline(0)[6], 177) << "half: 255 - 155 x 128 / 255 = 177.2, rounded";
 }
 
 class BitmapFileEditTest : public ::testing::Test {

@@ -14,9 +14,11 @@ using BlendRowsPathTest = TKernelPathTest;
 // Every length from none to past three vector steps, so that both the
 // sixteen-pixel steps and the tail meet every weight, without an alpha row,
 // with a noisy one and with an opaque one holding a clear run (the inside
-// and corners of a turned layer), against the blend written out per channel;
-// under a limit below 255 the alpha is scaled by it, rounded.
-TEST_P(BlendRowsPathTest, EveryPixelMovesByItsWeightRoundedDown)
+// and corners of a turned layer), against the blend written out per channel:
+// the nearest level to s x w / 255 + d x (255 - w) / 255, so that weight
+// 255 gives the source itself; under a limit below 255 the alpha is scaled
+// by it, rounded.
+TEST_P(BlendRowsPathTest, EveryPixelMovesByItsWeightToTheNearestLevel)
 {
     std::mt19937 noise(11);
     auto bytes = [&](size_t n) {
@@ -40,7 +42,8 @@ TEST_P(BlendRowsPathTest, EveryPixelMovesByItsWeightRoundedDown)
                 for (int32_t i = 0; i < 3 * count; ++i) {
                     const int32_t weight = withAlpha ? (alpha[size_t(i / 3)] * limit + 127) / 255 : limit;
                     const int32_t d = expected[size_t(i)];
-                    expected[size_t(i)] = static_cast<uint8_t>(d + (((source[size_t(i)] - d) * weight) >> 8));
+                    const int32_t s = source[size_t(i)];
+                    expected[size_t(i)] = static_cast<uint8_t>((s * weight + d * (255 - weight) + 127) / 255);
                 }
                 BlendRgbPixels(destination.data(), source.data(), withAlpha ? alpha.data() : nullptr, limit, count);
                 ASSERT_EQ(destination, expected)

@@ -58,7 +58,7 @@ TEST(RenderFiltered, EnlargedBilevelSourceCarriesItsAlpha)
     for (int32_t y = 0; y < 13; ++y)
         for (int32_t x = 0; x < 20; ++x) {
             const int32_t s = colour.GetPixel24(x, y).g;
-            ASSERT_EQ(destination.GetPixel24(x, y).g, (s * weights.GetPixel8(x, y)) >> 8) << x << "," << y;
+            ASSERT_EQ(destination.GetPixel24(x, y).g, (s * weights.GetPixel8(x, y) + 127) / 255) << x << "," << y;
         }
 }
 

@@ -213,15 +213,16 @@ TEST(RenderSources, TransparencyAndAlphaChannel)
 {
     TQkBitmap white(2, 1, qk24RGB);
     white.Fill(0xFFFFFF);
-    // The destination moves toward 255 by 128/256, rounding down.
-    ExpectPixels(Drawn(white, 128), {MakeRGBPixel(128, 128, 129), MakeRGBPixel(128, 128, 129)}, "transparency");
+    // The destination moves toward 255 by 128/255, to the nearest level:
+    // 1, 2 and 3 become 128.5, 129.0 and 129.5 less a little.
+    ExpectPixels(Drawn(white, 128), {MakeRGBPixel(128, 129, 129), MakeRGBPixel(128, 129, 129)}, "transparency");
     ExpectPixels(Drawn(white, 0), {Untouched, Untouched}, "invisible");
 
     TQkBitmap black(1, 1, qk24RGB);
     TQkBitmap overWhite(1, 1, qk24RGB);
     overWhite.Fill(0xFFFFFF);
     ASSERT_TRUE(RenderToTQkBitmap(overWhite, black, {0, 0, 1, 1}, {0, 0, 1, 1}, 128, rfNone, 0));
-    EXPECT_EQ(black.GetPixel24(0, 0).g, 127);
+    EXPECT_EQ(black.GetPixel24(0, 0).g, 128);
 
     // Alpha 64 and 200: the weight is alpha times transparency over 255,
     // rounded: 25 and 78 under transparency 100.
@@ -231,15 +232,17 @@ TEST(RenderSources, TransparencyAndAlphaChannel)
     alpha.SetPixel8(0, 0, 64);
     alpha.SetPixel8(1, 0, 200);
     alpha.SetFull(false);
-    ExpectPixels(Drawn(layered), {MakeRGBPixel(64, 65, 66), MakeRGBPixel(199, 199, 199)}, "alpha");
-    ExpectPixels(Drawn(layered, 100), {MakeRGBPixel(25, 26, 27), MakeRGBPixel(78, 79, 79)}, "alpha and transparency");
+    ExpectPixels(Drawn(layered), {MakeRGBPixel(65, 65, 66), MakeRGBPixel(200, 200, 201)}, "alpha");
+    ExpectPixels(Drawn(layered, 100), {MakeRGBPixel(26, 27, 28), MakeRGBPixel(79, 79, 80)}, "alpha and transparency");
     ExpectPixels(Drawn(layered, 255, false), {MakeGrayRGBPixel(255), MakeGrayRGBPixel(255)}, "alpha not used");
     // A channel marked wholly opaque is not read.
     alpha.SetFull(true);
     ExpectPixels(Drawn(layered), {MakeGrayRGBPixel(255), MakeGrayRGBPixel(255)}, "full alpha");
 
-    // Bilevel sources blend white or black; moving down rounds down too.
+    // Bilevel sources blend white or black, to the nearest level alike.
     TQkBitmap bilevel(2, 1, qk1g);
     WriteRow<uint8_t>(bilevel, {0x80});
-    ExpectPixels(Drawn(bilevel, 128), {MakeRGBPixel(128, 128, 129), MakeRGBPixel(0, 1, 1)}, "qk1g blended");
+    ExpectPixels(Drawn(bilevel, 128), {MakeRGBPixel(128, 129, 129), MakeRGBPixel(0, 1, 1)}, "qk1g blended");
+    // Opaque, a bilevel pixel is its white or black exactly.
+    ExpectPixels(Drawn(bilevel, 255), {MakeGrayRGBPixel(255), MakeGrayRGBPixel(0)}, "qk1g opaque");
 }

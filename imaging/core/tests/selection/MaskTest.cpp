@@ -295,8 +295,9 @@ TEST(MaskTest, CopyThroughTheMaskReplacesOrBlends)
 }
 
 // One pixel of each format copied through a soft selection: levels and
-// channels move by the strength, a palette index is never blended into a
-// third one, and a bilevel pixel takes its bit wherever it is selected.
+// channels move by the strength to the nearest value, and wholly selected
+// take the new one exactly; a palette index is never blended into a third
+// one, and a bilevel pixel takes its bit wherever it is selected.
 TEST(MaskTest, SoftSelectionBlendsLevelsAndKeepsIndexesWhole)
 {
     const auto words = [](std::initializer_list<uint16_t> values) {
@@ -327,10 +328,13 @@ TEST(MaskTest, SoftSelectionBlendsLevelsAndKeepsIndexesWhole)
         {"palette, whole", qk8p, {10}, {200}, 255, {200}},
         {"gray", qk8g, {0}, {200}, 100, {78}},
         {"colour", qk24RGB, {0, 0, 0}, {200, 200, 200}, 128, {100, 100, 100}},
-        {"16-bit gray", qk16g, words({0}), words({40000}), 128, words({20000})},
-        {"48-bit colour", qkRGB48, words({0, 1000, 60000}), words({60000, 1000, 0}), 64, words({15000, 1000, 45000})},
-        {"float gray", qk32f, real(0), real(1), 64, real(0.25F)},
-        {"CMYK", qkCMYK, {0, 100, 200, 255}, {255, 100, 0, 0}, 128, {127, 100, 100, 128}},
+        {"colour, whole", qk24RGB, {90, 0, 255}, {200, 201, 202}, 255, {200, 201, 202}},
+        {"16-bit gray", qk16g, words({0}), words({40000}), 128, words({20078})},
+        {"16-bit gray, whole", qk16g, words({7}), words({40001}), 255, words({40001})},
+        {"48-bit colour", qkRGB48, words({0, 1000, 60000}), words({60000, 1000, 0}), 64, words({15059, 1000, 44941})},
+        {"float gray", qk32f, real(0), real(1), 64, real(float(64.0 / 255))},
+        {"float gray, whole", qk32f, real(0.1F), real(0.7F), 255, real(0.7F)},
+        {"CMYK", qkCMYK, {0, 100, 200, 255}, {255, 100, 0, 0}, 128, {128, 100, 100, 127}},
         {"CIE Lab", qkCIELab, {0, minus100, 50}, {200, 100, minus50}, 128, {100, 0, 0}},
         {"32-bit colour", qk32RGB, {10, 20, 30, 40}, {210, 20, 30, 240}, 128, {110, 20, 30, 140}},
         {"bilevel, barely selected", qk1g, {0x00}, {0x80}, 1, {0x80}},
@@ -544,8 +548,9 @@ TEST(MaskTest, ShadeOutsideTintsTheUnselectedPixels)
         for (int32_t x = 0; x < 6; ++x) {
             SCOPED_TRACE(testing::Message() << x << "," << y);
             const bool selected = mask.GetPixel(x, y) != 0;
-            // 255 x 128/255 + 100 x 127/255 = 177.8; 100 x 127/255 = 49.8.
-            const TRGBPixel tinted = MakeRGBPixel(177, 49, 49);
+            // 255 x 128/255 + 100 x 127/255 = 177.8; 100 x 127/255 = 49.8:
+            // each to its nearest level.
+            const TRGBPixel tinted = MakeRGBPixel(178, 50, 50);
             EXPECT_TRUE(SameRGBPixel(blended->GetPixel24(x, y), selected ? gray : tinted));
             const bool gray97 = !selected && (x + y) % 2 == 0;
             EXPECT_EQ(checkered->GetPixel24(x, y).r, gray97 ? 97 : 100);

@@ -161,37 +161,110 @@ TEST_F(VectViewDrawing, DrawingIntoTheImageKeepsItsFormatAndEverySampleOutsideTh
     }
 }
 
-// Memory that runs out while the objects are drawn into a 16-bit picture
-// ends the call with false and the picture as it was; a call that finishes
-// draws what it draws with memory to spare.
+// Objects of every kind drawn into a picture kept in memory, through a
+// copy of the part they reach, come out as they do drawn straight onto the
+// picture in its TBitmap, smoothed or not: a cluster in the middle of a
+// large picture, with a hatched brush off the copy's grid, arrows, a
+// translucent shadowed box, texts and a ruler; and the same with an angle
+// gauge drawn far from its box, which the copy's part does not reach.
+TEST_F(VectViewDrawing, ObjectsDrawnThroughAPartOfAPictureInMemoryAreAsDrawnOnTheWhole)
+{
+    constexpr int32_t width = 1200, height = 900;
+    const auto paint = [](TQkBitmap& picture) {
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                picture.SetPixel24(x, y, TRGBPixel{uint8_t(x * 7 + y), uint8_t(x + y * 3), uint8_t(x ^ y)});
+    };
+    TQkVObject hatched = Shaped(qkvkBox, 503, 401, 577, 463);
+    hatched.BrushStyle = bsDiagCross;
+    hatched.BrushColor = clGreen;
+    view->AddObjectRecord(hatched);
+    view->AddObjectRecord(Shaped(qkvkEllipse, 530, 420, 640, 500));
+    TQkVObject arrow = Shaped(qkvkLine, 610, 390, 700, 470);
+    arrow.BeginShape = 1;
+    arrow.EndShape = 2;
+    arrow.ShapeWidth = 30;
+    arrow.PenWidth = 3;
+    view->AddObjectRecord(arrow);
+    TQkVObject shadowed = Shaped(qkvkBox, 560, 480, 620, 520);
+    shadowed.BrushStyle = bsSolid;
+    shadowed.BrushColor = clBlue;
+    shadowed.Transparency = 150;
+    shadowed.SoftShadow = {true, 4, 9, 6, 80, {0, 0, 0}};
+    view->AddObjectRecord(shadowed);
+    TQkVObject text = Shaped(qkvkText, 500, 520, 640, 550);
+    text.Text = "Through";
+    view->AddObjectRecord(text);
+    TQkVObject memo = Shaped(qkvkMemo, 650, 500, 720, 560);
+    memo.Text = "a part\nof it";
+    view->AddObjectRecord(memo);
+    view->AddObjectRecord(Shaped(qkvkRuler, 505, 570, 690, 570));
+    for (const bool farGauge : {false, true}) {
+        if (farGauge) {
+            TQkVObject gauge = Shaped(qkvkAngle, 500, 400, 560, 460);
+            gauge.AnglePoints = {TPoint{1000, 100}, TPoint{1100, 100}, TPoint{1100, 200}};
+            view->AddObjectRecord(gauge);
+        }
+        for (const bool antiAlias : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (farGauge ? "with a far gauge, " : "") << "anti-aliasing " << antiAlias);
+            view->SetLegacyBitmap(true);
+            view->GetLegacyBitmap()->SetSize(width, height);
+            view->Update();
+            paint(*view->GetImageBitmap());
+            view->DrawObjectsIntoImage(antiAlias);
+            const std::vector<uint8_t> whole = Pixels(*view->GetImageBitmap());
+            view->SetLegacyBitmap(false);
+            TQkBitmap& picture = *view->GetImageBitmap();
+            ASSERT_NE(picture.Location(), qkTBitmap);
+            paint(picture);
+            const std::vector<uint8_t> before = Pixels(picture);
+            view->DrawObjectsIntoImage(antiAlias);
+            const std::vector<uint8_t> throughPart = Pixels(picture);
+            ASSERT_NE(throughPart, before);
+            EXPECT_TRUE(throughPart == whole);
+        }
+    }
+}
+
+// Memory that runs out while the objects are drawn into a 16-bit picture,
+// or into a 24-bit one after a first small object went in through a copy
+// of its own, ends the call with false and the picture as it was; a call
+// that finishes draws what it draws with memory to spare.
 TEST_F(VectViewDrawing, DrawingIntoTheImageThatRunsOutOfMemoryLeavesItAndSaysSo)
 {
     if (!AllocationsCanFail)
         GTEST_SKIP() << "ThreadSanitizer's allocation functions cannot be replaced";
-    AddBox(20, 30, 90, 70, clRed);
+    AddBox(20, 30, 30, 40, clBlue);
+    AddBox(20, 30, 280, 190, clRed);
     view->SetLegacyBitmap(false);
     TQkBitmap& image = *view->GetImageBitmap();
-    ASSERT_TRUE(image.Allocate(300, 200, qk16g));
-    for (int32_t y = 0; y < 200; ++y)
-        for (int32_t x = 0; x < 300; ++x)
-            image.SetPixel16(x, y, uint16_t(x * 211 + y * 97));
-    const std::unique_ptr<TQkBitmap> original = Copy(image);
-    ASSERT_TRUE(view->DrawObjectsIntoImage(true));
-    const std::vector<uint8_t> done = RowBytes(image);
-    int failures = 0;
-    for (const size_t smallest : {size_t(1) << 20, size_t(1) << 17, size_t(1) << 15, size_t(1) << 13}) {
-        SCOPED_TRACE(smallest);
-        image.Assign(original.get());
-        bool drawn = true;
-        CallWithFailingMemory(smallest, [&] { drawn = view->DrawObjectsIntoImage(true); });
-        if (!drawn) {
-            ++failures;
-            EXPECT_TRUE(RowBytes(image) == RowBytes(*original)) << "a failed drawing changed the picture";
-            continue;
+    for (const TQkPixelFormat format : {qk16g, qk24RGB}) {
+        SCOPED_TRACE(format == qk16g ? "16-bit gray" : "24-bit colour");
+        ASSERT_TRUE(image.Allocate(300, 200, format));
+        for (int32_t y = 0; y < 200; ++y)
+            for (int32_t x = 0; x < 300; ++x)
+                if (format == qk16g)
+                    image.SetPixel16(x, y, uint16_t(x * 211 + y * 97));
+                else
+                    image.SetPixel24(x, y, TRGBPixel{uint8_t(x), uint8_t(y), uint8_t(x ^ y)});
+        const std::unique_ptr<TQkBitmap> original = Copy(image);
+        ASSERT_TRUE(view->DrawObjectsIntoImage(true));
+        const std::vector<uint8_t> done = RowBytes(image);
+        int failures = 0;
+        for (const size_t smallest : {size_t(1) << 20, size_t(1) << 17, size_t(1) << 15, size_t(1) << 13}) {
+            SCOPED_TRACE(smallest);
+            image.Assign(original.get());
+            bool drawn = true;
+            CallWithFailingMemory(smallest, [&] { drawn = view->DrawObjectsIntoImage(true); });
+            if (!drawn) {
+                ++failures;
+                EXPECT_TRUE(RowBytes(image) == RowBytes(*original)) << "a failed drawing changed the picture";
+                continue;
+            }
+            EXPECT_TRUE(RowBytes(image) == done) << "the picture differs from the one drawn with memory to spare";
         }
-        EXPECT_TRUE(RowBytes(image) == done) << "the picture differs from the one drawn with memory to spare";
+        EXPECT_GT(failures, 0) << "no allocation of the drawing failed";
     }
-    EXPECT_GT(failures, 0) << "no allocation of the drawing failed";
 }
 
 // An AND-filled box shows each pixel under it ANDed with its brush colour,
