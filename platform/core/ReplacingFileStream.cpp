@@ -208,11 +208,15 @@ TReplacingFileStream::TReplacingFileStream(const std::string& fileName) : THandl
     }
 }
 
+// The new file has no name until the commit gives it one, so that a writer killed on the way
+// leaves nothing behind; a file system that keeps no unnamed files gets a named one, removed
+// unless the process dies first.
 void TReplacingFileStream::OpenBeside()
 {
+    // 0666 lets the umask decide a new file's permissions, as a plain create would.
+    fd_ = ::open(FolderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     for (int attempt = 0; fd_ < 0; ++attempt) {
         temporary_ = TemporaryNameBeside(target_, attempt);
-        // 0666 lets the umask decide a new file's permissions, as a plain create would.
         fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
             const int error = errno;
@@ -273,12 +277,30 @@ void TReplacingFileStream::Commit()
 int TReplacingFileStream::CommitBeside()
 {
     int error = ::fsync(fd_) != 0 ? errno : 0;
+    if (error == 0 && temporary_.empty())
+        error = NameUnnamedFile();
     if (::close(fd_) != 0 && error == 0)
         error = errno;
     fd_ = -1;
     if (error == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0)
         error = errno;
     return error;
+}
+
+// An unnamed new file gets a name beside the target just before it takes the target's place:
+// only a kill between the two steps can leave it behind.
+int TReplacingFileStream::NameUnnamedFile()
+{
+    const std::string descriptor = Format("/proc/self/fd/%d", fd_);
+    for (int attempt = 0;; ++attempt) {
+        const std::string name = TemporaryNameBeside(target_, attempt);
+        if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary_ = name;
+            return 0;
+        }
+        if (errno != EEXIST || attempt == 100)
+            return errno;
+    }
 }
 
 // The target's blocks are reserved first where the file system can, so that a full disk is met

@@ -71,15 +71,15 @@ private:
         if (heldToLayerZero)
             area = IntersectRect(area, layerZero_);
         const bool masked = layer.Mask && !layer.MaskDisabled;
-        TQkBitmap& alpha = *bitmap.GetAlphaChannel();
+        TQkBitmap* alpha = bitmap.HasAlphaChannel() ? bitmap.GetAlphaChannel() : nullptr;
         TQkBitmap& destAlpha = *dest_.GetAlphaChannel();
         for (int32_t y = area.Top; y < area.Bottom; ++y) {
             const uint8_t* colours = bitmap.GetScanline(y - layer.Top);
-            const uint8_t* alphas = alpha.GetScanline(y - layer.Top);
+            const uint8_t* alphas = alpha ? alpha->GetScanline(y - layer.Top) : nullptr;
             uint8_t* below = dest_.GetScanline(y - canvas_.Top);
             uint8_t* belowAlphas = destAlpha.GetScanline(y - canvas_.Top);
             for (int32_t x = area.Left; x < area.Right; ++x) {
-                uint8_t weight = AlphaProduct(alphas[x - layer.Left], layer.Opacity);
+                uint8_t weight = alphas ? AlphaProduct(alphas[x - layer.Left], layer.Opacity) : layer.Opacity;
                 if (masked)
                     weight = AlphaProduct(weight, MaskAt(layer, x, y));
                 const int32_t at = x - canvas_.Left;

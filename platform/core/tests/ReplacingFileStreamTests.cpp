@@ -7,6 +7,7 @@
 #include "testing/FileSizeLimit.h"
 #include "testing/Unprivileged.h"
 
+#include <csignal>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -126,6 +127,22 @@ TEST_F(ReplacingFileStreamTest, AnUncommittedWriteLeavesTheOldFileAndCreatesNone
         TReplacingFileStream stream(Path("never.txt"));
         stream.WriteBuffer("half", 4);
     }
+    EXPECT_EQ(Contents(Path("kept.txt")), "kept");
+    EXPECT_EQ(Entries(), std::set<std::string>{"kept.txt"});
+}
+
+// A process killed while it writes, before its stream can remove anything, leaves no name beside
+// the file it was replacing.
+TEST_F(ReplacingFileStreamTest, AWriterKilledOnTheWayLeavesNothingBehind)
+{
+    WriteFile(Path("kept.txt"), "kept");
+    EXPECT_EXIT(
+        {
+            TReplacingFileStream stream(Path("kept.txt"));
+            stream.WriteBuffer("half", 4);
+            std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
     EXPECT_EQ(Contents(Path("kept.txt")), "kept");
     EXPECT_EQ(Entries(), std::set<std::string>{"kept.txt"});
 }
