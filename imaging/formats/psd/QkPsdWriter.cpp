@@ -87,19 +87,25 @@ void GatherChannel(TQkBitmap& bitmap, int32_t channel, int32_t row, std::vector<
     }
 }
 
+// Levels of 8 bits (an alpha channel's, a mask's) at the document's depth;
+// without a line, all 255.
+void GatherLevels(const uint8_t* line, int32_t width, int32_t depth, std::vector<uint8_t>& samples)
+{
+    samples.clear();
+    for (int32_t x = 0; x < width; ++x) {
+        const uint8_t level = line ? line[x] : 255;
+        if (depth == 16)
+            PutU16BE(samples, level * 257u);
+        else
+            samples.push_back(level);
+    }
+}
+
 // A bitmap without an alpha channel is opaque.
 void GatherAlpha(TQkBitmap& bitmap, int32_t row, int32_t depth, std::vector<uint8_t>& samples)
 {
-    const int32_t width = bitmap.GetWidth();
     const uint8_t* line = bitmap.HasAlphaChannel() ? bitmap.GetAlphaChannel()->GetScanline(row) : nullptr;
-    samples.clear();
-    for (int32_t x = 0; x < width; ++x) {
-        const uint8_t alpha = line ? line[x] : 255;
-        if (depth == 16)
-            PutU16BE(samples, alpha * 257u);
-        else
-            samples.push_back(alpha);
-    }
+    GatherLevels(line, bitmap.GetWidth(), depth, samples);
 }
 
 // ImageMagick takes the merged image's alpha channel as its transparency
@@ -416,8 +422,9 @@ private:
             WriteLayerChannel(lengthFields[field++], bitmap.GetHeight(),
                               [&](int32_t y, auto& samples) { GatherChannel(bitmap, c, y, samples); });
         if (prepared.Mask)
-            WriteLayerChannel(lengthFields[field], prepared.Mask->GetHeight(),
-                              [&](int32_t y, auto& samples) { GatherChannel(*prepared.Mask, 0, y, samples); });
+            WriteLayerChannel(lengthFields[field], prepared.Mask->GetHeight(), [&](int32_t y, auto& samples) {
+                GatherLevels(prepared.Mask->GetScanline(y), prepared.Mask->GetWidth(), depth, samples);
+            });
     }
 
     // A layer's channel: its compression, the byte counts of its rows and

@@ -2,8 +2,11 @@
 // with them: the document saved keeps the source's mode, depth and profile,
 // and its layers show what the view showed.
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,41 @@ std::string LayersThroughProfile(const std::string& path, int32_t width, int32_t
                          path + "[1--1]' -profile " + SrgbProfile + " \\) -background none -flatten -depth 8 rgba:-");
 }
 
+// Red, green, blue and alpha samples of `depth` bits that ImageMagick
+// gives for `images` of a `width` x `height` document laid over one another
+// (ImageMagick reads a gray merged image's transparency only so).
+std::vector<int32_t> MagickComposite(const std::string& path, const std::string& images, int32_t width, int32_t height,
+                                     int32_t depth)
+{
+    const std::string bytes =
+        CommandOutput("convert -size " + std::to_string(width) + "x" + std::to_string(height) + " xc:none '" + path +
+                      images + "' -background none -flatten -depth " + std::to_string(depth) + " -endian MSB rgba:-");
+    const size_t size = depth == 16 ? 2 : 1;
+    std::vector<int32_t> samples;
+    for (size_t at = 0; at + size <= bytes.size(); at += size)
+        samples.push_back(size == 2 ? uint8_t(bytes[at]) << 8 | uint8_t(bytes[at + 1]) : uint8_t(bytes[at]));
+    return samples;
+}
+
+// How far a document's merged image lies, at the document's depth, from its
+// layers composed by ImageMagick: the largest difference of a sample, the
+// colour counted only where it is opaque, since ImageMagick takes the
+// colours of a merged image's translucent pixels for blended with white.
+int32_t MergedImageOffLayers(const std::string& path, int32_t width, int32_t height)
+{
+    const int32_t depth = std::stoi(CommandOutput("identify -format %z '" + path + "[0]'"));
+    const std::vector<int32_t> merged = MagickComposite(path, "[0]", width, height, depth);
+    const std::vector<int32_t> layers = MagickComposite(path, "[1--1]", width, height, depth);
+    if (merged.size() != layers.size() || merged.empty())
+        return 1 << depth;
+    const int32_t opaque = (1 << depth) - 1;
+    int32_t largest = 0;
+    for (size_t pixel = 0; pixel < merged.size(); pixel += 4)
+        for (size_t c = merged[pixel + 3] == opaque ? 0 : 3; c < 4; ++c)
+            largest = std::max(largest, std::abs(merged[pixel + c] - layers[pixel + c]));
+    return largest;
+}
+
 std::string FlattenedRgb(TBrelvixView& view)
 {
     TQkBitmap flat;
@@ -70,8 +108,9 @@ TQkLayer& AddShownLayer(TBrelvixView& view, std::unique_ptr<TQkBitmap> bitmap, i
 
 // Over a white `width` x `height` picture, a layer of colour steps, 6 x 4,
 // shown 15 x 10, as a user leaves it after dragging its grips, and its mask
-// of soft steps, 6 x 4 too, shown at the same place and size.
-void ShowResizedMaskedLayer(TBrelvixView& view, int32_t width, int32_t height)
+// of soft steps, 6 x 4 too, shown at the same place and size; the picture
+// and the layer in `format`.
+void ShowResizedMaskedLayer(TBrelvixView& view, int32_t width, int32_t height, TQkPixelFormat format = qk24RGB)
 {
     TQkBitmap& image = *view.Layer(0).Bitmap();
     image.Allocate(width, height, qk24RGB);
@@ -86,6 +125,8 @@ void ShowResizedMaskedLayer(TBrelvixView& view, int32_t width, int32_t height)
             pixel[2] = 200;
             mask->GetScanline(y)[x] = uint8_t(50 * x + 20 * y);
         }
+    image.SetPixelFormat(format);
+    steps->SetPixelFormat(format);
     AddShownLayer(view, std::move(steps), 15, 10);
     TQkLayer& shownMask = AddShownLayer(view, std::move(mask), 15, 10);
     shownMask.MaskOfPrevious = true;
@@ -135,13 +176,15 @@ protected:
 
 // Gray documents with transparency and a gray profile as ImageMagick writes
 // them (a header of four channels over data of two), and 16-bit documents
-// whose bottom layer leaves part of the canvas uncovered, loaded in their
-// own pixel format (the 8-bit gray one in colour too): saved with their
-// layers, each keeps its colour space, depth and profile, its tones through
-// the profile within 2 of the source's, and its reload shows what the view
-// showed. The gray ones came back in colour without their profile, 19 to 36
-// levels off; the 16-bit ones at 8 bits, over the 24-bit background put
-// under their layers.
+// whose bottom layer leaves part of the canvas uncovered, under a
+// translucent layer, loaded in their own pixel format (the 8-bit gray one in
+// colour too): saved with their layers, each keeps its colour space, depth
+// and profile, its tones through the profile within 2 of the source's, its
+// merged image the composite of its layers at its depth, and its reload
+// shows what the view showed. The gray ones came back in colour without
+// their profile, 19 to 36 levels off; the 16-bit ones at 8 bits, over the
+// 24-bit background put under their layers, and then with their merged
+// image composed at 8 bits, up to 195 levels of 65535 off.
 TEST_F(LayeredSavesTest, DocumentsSavedWithTheirLayersKeepTheirModeDepthProfileAndTones)
 {
     const std::string softGray = Path("soft-gray.png");
@@ -149,7 +192,9 @@ TEST_F(LayeredSavesTest, DocumentsSavedWithTheirLayersKeepTheirModeDepthProfileA
                         "+channel -depth 8 '" +
                         softGray + "'"));
     const std::string uncovered = "\\( -size 10x8 gradient:red-blue -repage +5+3 \\) "
-                                  "\\( -size 6x6 gradient:white-green -repage +15+9 \\) -depth 16 ";
+                                  "\\( -size 6x6 gradient:white-green -repage +15+9 \\) "
+                                  "\\( -size 12x10 gradient:yellow-navy -alpha set -channel A -evaluate set 40% "
+                                  "+channel -repage +8+5 \\) -depth 16 ";
     const struct {
         const char* Name;
         std::string Source;
@@ -184,24 +229,33 @@ TEST_F(LayeredSavesTest, DocumentsSavedWithTheirLayersKeepTheirModeDepthProfileA
             const std::string saved = SaveAndReload(std::string("again-") + document.Name, 2);
             EXPECT_EQ(Described(saved), described);
             EXPECT_LE(LargestDifference(LayersThroughProfile(saved, document.Width, document.Height), tones), 2);
+            EXPECT_LE(MergedImageOffLayers(saved, document.Width, document.Height), 1);
         }
     }
 }
 
-// A layer and its mask shown at another size than their bitmaps': the
-// document holds both at their shown size, and its reload shows what the
-// view showed, as ImageMagick composes the layers saved. The mask went at
-// its bitmap's size, and the reload was dozens of levels off.
+// A layer and its mask shown at another size than their bitmaps', at 8
+// and 16 bits a sample: the document holds both at their shown size, its
+// merged image is their composite at its depth, and its reload shows what
+// the view showed, as ImageMagick composes the layers saved. The mask went
+// at its bitmap's size, and the reload was dozens of levels off; a 16-bit
+// document held its mask at 8 bits, which readers refused.
 TEST_F(LayeredSavesTest, AResizedLayerAndItsMaskAreSavedAsTheViewShowsThem)
 {
-    ShowResizedMaskedLayer(*view, 24, 18);
-    const std::string shown = FlattenedRgb(*view);
-    const std::string saved = SaveAndReload("resized-mask.psd", 2);
-    EXPECT_EQ(CommandOutput("identify -format '%W %H %X%Y,' '" + saved + "'"),
-              "24 18 +0+0,24 18 +0+0,15 10 +3+2,");
-    EXPECT_LE(LargestDifference(CommandOutput("convert '" + saved + "[1--1]' -flatten -alpha off -depth 8 rgb:-"),
-                                shown),
-              2);
+    for (const TQkPixelFormat format : {qk24RGB, qkRGB48}) {
+        const std::string depth = format == qk24RGB ? "8" : "16";
+        SCOPED_TRACE(depth + " bits");
+        view->RemoveAllLayers();
+        ShowResizedMaskedLayer(*view, 24, 18, format);
+        const std::string shown = FlattenedRgb(*view);
+        const std::string saved = SaveAndReload("resized-mask-" + depth + ".psd", 2);
+        EXPECT_EQ(CommandOutput("identify -format '%W %H %X%Y %z,' '" + saved + "'"),
+                  "24 18 +0+0 " + depth + ",24 18 +0+0 " + depth + ",15 10 +3+2 " + depth + ",");
+        EXPECT_LE(
+            LargestDifference(CommandOutput("convert '" + saved + "[1--1]' -flatten -alpha off -depth 8 rgb:-"), shown),
+            2);
+        EXPECT_LE(MergedImageOffLayers(saved, 24, 18), 1);
+    }
 }
 
 // Past the memory budget, a save's working copies (the layers' composite,
