@@ -10,11 +10,15 @@
 #include <csignal>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -145,6 +149,47 @@ TEST_F(ReplacingFileStreamTest, AWriterKilledOnTheWayLeavesNothingBehind)
         ::testing::KilledBySignal(SIGKILL), "");
     EXPECT_EQ(Contents(Path("kept.txt")), "kept");
     EXPECT_EQ(Entries(), std::set<std::string>{"kept.txt"});
+}
+
+namespace replacing_stream_mounts {
+
+// Answers what `work` returns (0 to 125) in a child process that sees a /proc with nothing in it,
+// as in a container or a chroot without one; -1 when the child cannot have its own mounts.
+int WithoutProc(const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool ownMounts = ::unshare(CLONE_NEWNS) == 0 &&
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+        ::_exit(ownMounts ? work() : 126);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 126)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace replacing_stream_mounts
+
+// The new file is named through /proc: where there is none, the save still replaces the file,
+// keeping its permissions, and leaves nothing beside it.
+TEST_F(ReplacingFileStreamTest, WithoutProcASaveStillReplacesTheFileAndLeavesNothingBehind)
+{
+    using namespace replacing_stream_mounts;
+    WriteFile(Path("old.txt"), "the old contents");
+    ::chmod(Path("old.txt").c_str(), 0640);
+    const int result = WithoutProc([&] {
+        if (Save(Path("old.txt"), "new") != 0)
+            return 1;
+        return Contents(Path("old.txt")) == "new" && (StatOf(Path("old.txt")).st_mode & 07777) == 0640 &&
+                Entries() == std::set<std::string>{"old.txt"}
+            ? 0
+            : 2;
+    });
+    if (result < 0)
+        GTEST_SKIP() << "this process cannot have mounts of its own";
+    EXPECT_EQ(result, 0);
 }
 
 // A full disk shows as a short write; a writer that goes on to commit (as one behind a C library's
