@@ -245,6 +245,29 @@ TEST_F(OutOfMemoryTest, WithoutTemporaryFileSpaceLoadsAndSavesFinishOrFailWithTh
     EXPECT_GT(failures, 0) << "no save ran short";
 }
 
+// A 12-megapixel photo loaded, for the tests under an address-space limit.
+class OutOfMemoryLargePhotoTest : public OutOfMemoryTest {
+protected:
+    void SetUp() override
+    {
+        OutOfMemoryTest::SetUp();
+        if (!AddressSpaceCanBeLimited)
+            GTEST_SKIP() << "the sanitizers' shadow memory takes the address space";
+        MakeFiles(large, PhotoCommands(large, "4000x3000"));
+        io = std::make_unique<TBrelvixIO>(nullptr);
+        io->LoadFromFile(large + "/photo.png");
+        ASSERT_FALSE(io->Aborting());
+    }
+    void TearDown() override
+    {
+        io.reset();
+        OutOfMemoryTest::TearDown();
+    }
+
+    const std::string large = Folder.Path("large");
+    std::unique_ptr<TBrelvixIO> io;
+};
+
 // Under an address-space limit, as `ulimit -v` sets it, zlib's own memory
 // may run out too, in a load of any kind or a save: that is a shortage like
 // any other.
@@ -294,15 +317,8 @@ TEST_F(OutOfMemoryTest, UnderAnAddressSpaceLimitEveryLoadAndSaveFinishesOrFailsW
 // In a process whose address space holds little more than it uses, as
 // under `ulimit -v`, loads of a 12-megapixel photo and saves of it finish
 // or fail with the reason, the old file whole, and nothing escapes.
-TEST_F(OutOfMemoryTest, UnderAnAddressSpaceLimitLoadsAndSavesFinishOrFailWithTheReason)
+TEST_F(OutOfMemoryLargePhotoTest, UnderAnAddressSpaceLimitLoadsAndSavesFinishOrFailWithTheReason)
 {
-    if (!AddressSpaceCanBeLimited)
-        GTEST_SKIP() << "the sanitizers' shadow memory takes the address space";
-    const std::string large = Folder.Path("large");
-    MakeFiles(large, PhotoCommands(large, "4000x3000"));
-    TBrelvixIO io(nullptr);
-    io.LoadFromFile(large + "/photo.png");
-    ASSERT_FALSE(io.Aborting());
     const std::string saved = large + "/saved";
     std::filesystem::create_directories(saved);
     const auto outcome = [&](const std::string& what, bool failed, const std::string& reason) {
@@ -326,11 +342,12 @@ TEST_F(OutOfMemoryTest, UnderAnAddressSpaceLimitLoadsAndSavesFinishOrFailWithThe
             for (const std::string extension : {"psd", "tif", "jpg", "png"}) {
                 const std::string old = saved + "/old." + extension;
                 WriteFileContent(old, OldContent);
-                passed = CallWithinAddressSpace(room, extension, [&] { io.SaveToFile(old); }) && passed;
-                outcome(mb + "save " + extension, io.Aborting(), io.SaveLastError());
-                passed = passed && io.Bitmap()->GetWidth() == 4000 &&
-                    (!io.Aborting() || (io.SaveLastError() == NoMemoryToSaveReason && FileContent(old) == OldContent));
-                failures += io.Aborting() ? 1 : 0;
+                passed = CallWithinAddressSpace(room, extension, [&] { io->SaveToFile(old); }) && passed;
+                outcome(mb + "save " + extension, io->Aborting(), io->SaveLastError());
+                passed = passed && io->Bitmap()->GetWidth() == 4000 &&
+                    (!io->Aborting() ||
+                     (io->SaveLastError() == NoMemoryToSaveReason && FileContent(old) == OldContent));
+                failures += io->Aborting() ? 1 : 0;
             }
         }
         return passed && failures > 0;
@@ -344,31 +361,24 @@ TEST_F(OutOfMemoryTest, UnderAnAddressSpaceLimitLoadsAndSavesFinishOrFailWithThe
 // save of a 12-megapixel photo, opaque and with soft transparency (which
 // adds a layer), finishes, and reads back as it was. The writer held the
 // whole document in memory, the merged image's rows twice over.
-TEST_F(OutOfMemoryTest, APhotoshopSaveOfALargePictureFinishesWithinAFewRows)
+TEST_F(OutOfMemoryLargePhotoTest, APhotoshopSaveOfALargePictureFinishesWithinAFewRows)
 {
-    if (!AddressSpaceCanBeLimited)
-        GTEST_SKIP() << "the sanitizers' shadow memory takes the address space";
-    const std::string large = Folder.Path("large");
-    MakeFiles(large, PhotoCommands(large, "4000x3000"));
-    TBrelvixIO io(nullptr);
-    io.LoadFromFile(large + "/photo.png");
-    ASSERT_FALSE(io.Aborting());
     const std::string saved = large + "/again.psd";
     const auto bothPictures = [&] {
         bool passed = true;
         for (const bool transparent : {false, true}) {
             if (transparent) {
-                TQkBitmap& alpha = *io.Bitmap()->GetAlphaChannel();
+                TQkBitmap& alpha = *io->Bitmap()->GetAlphaChannel();
                 for (int32_t y = 0; y < alpha.GetHeight(); ++y)
                     std::fill_n(alpha.GetScanline(y), alpha.GetWidth(), uint8_t(1 + y % 255));
                 alpha.UpdateFullAlphaFlag();
             }
-            const std::string picture = Picture(*io.Bitmap()) + AlphaBytes(*io.Bitmap());
-            passed = CallWithinAddressSpace(size_t(4) << 20, "psd", [&] { io.SaveToFile(saved); }) && passed;
-            std::fprintf(stderr, "save: %s\n", io.Aborting() ? io.SaveLastError().c_str() : "finished");
+            const std::string picture = Picture(*io->Bitmap()) + AlphaBytes(*io->Bitmap());
+            passed = CallWithinAddressSpace(size_t(4) << 20, "psd", [&] { io->SaveToFile(saved); }) && passed;
+            std::fprintf(stderr, "save: %s\n", io->Aborting() ? io->SaveLastError().c_str() : "finished");
             TBrelvixIO reader(nullptr);
             reader.LoadFromFile(saved);
-            passed = passed && !io.Aborting() && !reader.Aborting() &&
+            passed = passed && !io->Aborting() && !reader.Aborting() &&
                 Picture(*reader.Bitmap()) + AlphaBytes(*reader.Bitmap()) == picture;
         }
         return passed;
