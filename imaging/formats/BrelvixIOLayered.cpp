@@ -21,13 +21,16 @@ namespace {
 
 // Layer 0 is the document's canvas: a first layer that is not the canvas's
 // rectangle (one that starts elsewhere, or is larger or smaller) lies over a
-// locked, fully transparent background of the document's size.
-void MakeBackgroundLayer(IQkLayer& layer, int32_t width, int32_t height)
+// locked, fully transparent background of the document's size. It takes
+// the layers' pixel format, as a save takes layer 0's, so that a 16-bit
+// document saved again stays 16-bit; a view's store that holds no picture
+// of that format (a TBitmap in legacy mode) gets the colour it holds.
+void MakeBackgroundLayer(IQkLayer& layer, int32_t width, int32_t height, TQkPixelFormat layersFormat)
 {
     layer.SetDefaults();
     layer.SetLocked(true);
     TQkBitmap& bitmap = *layer.Bitmap();
-    bitmap.Allocate(width, height, qk24RGB);
+    bitmap.Allocate(width, height, bitmap.CopyRefusal(layersFormat).empty() ? layersFormat : qk24RGB);
     bitmap.Fill(0);
     bitmap.GetAlphaChannel()->Fill(0);
 }
@@ -63,7 +66,7 @@ void PlaceLayers(IBrelvixView& view, TQkLayerList& layers, const TIOParamsVals& 
         target = view.AddLayer(nullptr);
     IQkLayer& first = *layers.front();
     if (!CoversCanvas(first, params)) {
-        MakeBackgroundLayer(*view.GetLayer(target), params.Width, params.Height);
+        MakeBackgroundLayer(*view.GetLayer(target), params.Width, params.Height, first.Bitmap()->GetPixelFormat());
         target = view.AddLayer(nullptr);
     }
     view.GetLayer(target)->Assign(*layers.front());

@@ -154,6 +154,9 @@ bool KeepWhatTheFileIs(int fd, const std::string& target, const struct stat& exi
         ::fchmod(fd, existing.st_mode & 07777) == 0;
 }
 
+// The name /proc gives an open file, through which an unnamed one can be given a name of its own.
+std::string DescriptorPath(int fd) { return Format("/proc/self/fd/%d", fd); }
+
 // A file in the temporary folder whose name goes at once: it is gone with its last descriptor.
 int OpenUnnamedTemporary()
 {
@@ -208,11 +211,20 @@ TReplacingFileStream::TReplacingFileStream(const std::string& fileName) : THandl
     }
 }
 
+// The new file has no name until the commit gives it one, so that a writer killed on the way
+// leaves nothing behind. A file system that keeps no unnamed files, or a process without /proc (a
+// container, a chroot), through which the commit names the file, gets a named one, removed unless
+// the process dies first.
 void TReplacingFileStream::OpenBeside()
 {
+    // 0666 lets the umask decide a new file's permissions, as a plain create would.
+    fd_ = ::open(FolderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd_ >= 0 && ::access(DescriptorPath(fd_).c_str(), F_OK) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
     for (int attempt = 0; fd_ < 0; ++attempt) {
         temporary_ = TemporaryNameBeside(target_, attempt);
-        // 0666 lets the umask decide a new file's permissions, as a plain create would.
         fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
             const int error = errno;
@@ -273,12 +285,30 @@ void TReplacingFileStream::Commit()
 int TReplacingFileStream::CommitBeside()
 {
     int error = ::fsync(fd_) != 0 ? errno : 0;
+    if (error == 0 && temporary_.empty())
+        error = NameUnnamedFile();
     if (::close(fd_) != 0 && error == 0)
         error = errno;
     fd_ = -1;
     if (error == 0 && std::rename(temporary_.c_str(), target_.c_str()) != 0)
         error = errno;
     return error;
+}
+
+// An unnamed new file gets a name beside the target just before it takes the target's place:
+// only a kill between the two steps can leave it behind.
+int TReplacingFileStream::NameUnnamedFile()
+{
+    const std::string descriptor = DescriptorPath(fd_);
+    for (int attempt = 0;; ++attempt) {
+        const std::string name = TemporaryNameBeside(target_, attempt);
+        if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary_ = name;
+            return 0;
+        }
+        if (errno != EEXIST || attempt == 100)
+            return errno;
+    }
 }
 
 // The target's blocks are reserved first where the file system can, so that a full disk is met

@@ -1,8 +1,10 @@
 #pragma once
 // Writes a file as a whole or not at all. The bytes go to a new file beside the target, which takes
-// the target's place only at Commit(); a stream destroyed without a commit removes its new file. A
-// write that fails part-way (a full disk, a refused image, an exception) therefore leaves an existing
-// target byte-identical and creates nothing where there was nothing.
+// the target's place only at Commit(); until then it has no name where the file system allows and
+// /proc is there to name it by, so that a process killed while it writes leaves nothing behind, and
+// a stream destroyed without a commit removes its new file. A write that fails part-way (a full
+// disk, a refused image, an exception) therefore leaves an existing target byte-identical and
+// creates nothing where there was nothing.
 //
 // The new file keeps what the old one is beyond its bytes: its owner, group, permissions, ACL and
 // extended attributes. Where a new file cannot stand for the target (a hard link, which would be
@@ -62,6 +64,7 @@ private:
     // The error of the copy into the target, 0 when it went through.
     int CopyIntoTarget();
     int CommitBeside();
+    int NameUnnamedFile();
     void Discard();
 
     std::string fileName_;

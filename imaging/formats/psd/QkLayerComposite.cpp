@@ -1,6 +1,7 @@
 #include "imaging/formats/psd/QkLayerComposite.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "imaging/core/render/QkBlendRows.h"
 #include "imaging/formats/psd/QkPreparedLayers.h"
@@ -27,17 +28,30 @@ TRect Canvas(const TQkLayerRefs& layers)
 
 // A pixel of weight `weight` laid over the one below, both unmultiplied:
 // the colour below counts as much as its own alpha lets through what lies
-// over it.
-void LayPixelOver(uint8_t* below, uint8_t& belowAlpha, const uint8_t* colour, uint8_t weight)
+// over it. The weights are 8-bit, as alpha channels are, for samples of 8
+// or 16 bits.
+template <typename TSample>
+void LayPixelOver(TSample* below, uint8_t& belowAlpha, const TSample* colour, uint8_t weight)
 {
+    // A 16-bit sample times 255 x 255, doubled, outgrows 32 bits.
+    using TWide = std::conditional_t<sizeof(TSample) == 1, uint32_t, uint64_t>;
     if (weight == 0)
         return;
-    const uint32_t own = uint32_t(weight) * 255;
-    const uint32_t under = uint32_t(belowAlpha) * (255 - weight);
-    const uint32_t total = own + under;
+    const TWide own = TWide(weight) * 255;
+    const TWide under = TWide(belowAlpha) * (255 - weight);
+    const TWide total = own + under;
     for (int32_t c = 0; c < 3; ++c)
-        below[c] = uint8_t((2 * (colour[c] * own + below[c] * under) + total) / (2 * total));
+        below[c] = TSample((2 * (colour[c] * own + below[c] * under) + total) / (2 * total));
     belowAlpha = uint8_t((2 * total + 255) / 510);
+}
+
+// Layer 0 decides the document's depth.
+TQkPixelFormat ComposedFormat(const TQkLayerRefs& layers)
+{
+    if (layers.empty() || layers.front()->Bitmap() == nullptr)
+        return qk24RGB;
+    const TQkPixelFormat first = layers.front()->Bitmap()->GetPixelFormat();
+    return first == qkRGB48 || first == qk16g ? qkRGB48 : qk24RGB;
 }
 
 class TComposer {
@@ -52,17 +66,27 @@ public:
     {
         if (canvas_.Width() <= 0 || canvas_.Height() <= 0)
             return;
-        if (!dest_.Allocate(canvas_.Width(), canvas_.Height(), qk24RGB) || !dest_.GetAlphaChannel())
+        const TQkPixelFormat format = ComposedFormat(layers_);
+        if (!dest_.Allocate(canvas_.Width(), canvas_.Height(), format) || !dest_.GetAlphaChannel())
             throw EOutOfMemory("Out of memory");
         dest_.Fill(0);
         dest_.GetAlphaChannel()->Fill(0);
-        for (size_t i = 0; i < layers_.size(); ++i)
-            if (HoldsPreparedLayer(layers_, i) && layers_[i]->Visible())
-                LayOver(PrepareLayer(layers_, i, qk24RGB), i > 0 && layers_[i]->PsdBaseClipping());
+        for (size_t i = 0; i < layers_.size(); ++i) {
+            if (!HoldsPreparedLayer(layers_, i) || !layers_[i]->Visible())
+                continue;
+            const TPreparedLayer layer = PrepareLayer(layers_, i, format);
+            const bool heldToLayerZero = i > 0 && layers_[i]->PsdBaseClipping();
+            if (format == qkRGB48)
+                LayOver<uint16_t>(layer, heldToLayerZero);
+            else
+                LayOver<uint8_t>(layer, heldToLayerZero);
+        }
         dest_.GetAlphaChannel()->UpdateFullAlphaFlag();
     }
 
 private:
+    // Samples of 8 bits (qk24RGB) or 16 (qkRGB48), three a pixel.
+    template <typename TSample>
     void LayOver(const TPreparedLayer& layer, bool heldToLayerZero)
     {
         TQkBitmap& bitmap = *layer.Bitmap;
@@ -71,15 +95,15 @@ private:
         if (heldToLayerZero)
             area = IntersectRect(area, layerZero_);
         const bool masked = layer.Mask && !layer.MaskDisabled;
-        TQkBitmap& alpha = *bitmap.GetAlphaChannel();
+        TQkBitmap* alpha = bitmap.HasAlphaChannel() ? bitmap.GetAlphaChannel() : nullptr;
         TQkBitmap& destAlpha = *dest_.GetAlphaChannel();
         for (int32_t y = area.Top; y < area.Bottom; ++y) {
-            const uint8_t* colours = bitmap.GetScanline(y - layer.Top);
-            const uint8_t* alphas = alpha.GetScanline(y - layer.Top);
-            uint8_t* below = dest_.GetScanline(y - canvas_.Top);
+            const auto* colours = reinterpret_cast<const TSample*>(bitmap.GetScanline(y - layer.Top));
+            const uint8_t* alphas = alpha ? alpha->GetScanline(y - layer.Top) : nullptr;
+            auto* below = reinterpret_cast<TSample*>(dest_.GetScanline(y - canvas_.Top));
             uint8_t* belowAlphas = destAlpha.GetScanline(y - canvas_.Top);
             for (int32_t x = area.Left; x < area.Right; ++x) {
-                uint8_t weight = AlphaProduct(alphas[x - layer.Left], layer.Opacity);
+                uint8_t weight = alphas ? AlphaProduct(alphas[x - layer.Left], layer.Opacity) : layer.Opacity;
                 if (masked)
                     weight = AlphaProduct(weight, MaskAt(layer, x, y));
                 const int32_t at = x - canvas_.Left;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "imaging/core/transform/QkResample.h"
+#include "platform/core/Exceptions.h"
 
 namespace {
 
@@ -41,24 +42,46 @@ uint8_t MaskDefault(TPreparedLayer& layer)
     return CommonEdgeValue(mask);
 }
 
-std::unique_ptr<TQkBitmap> PreparedBitmap(IQkLayer& layer, TQkPixelFormat format)
+// The bitmap at the size its layer is shown, sampled with `filter`, its
+// alpha channel alongside.
+std::unique_ptr<TQkBitmap> AtShownSize(std::unique_ptr<TQkBitmap> bitmap, IQkLayer& layer, TResampleFilter filter)
 {
-    auto bitmap = std::make_unique<TQkBitmap>();
-    bitmap->Assign(layer.Bitmap());
-    if (bitmap->GetPixelFormat() != format)
-        bitmap->SetPixelFormat(format);
     const int32_t width = layer.GetWidth();
     const int32_t height = layer.GetHeight();
-    if (width > 0 && height > 0 && (width != bitmap->GetWidth() || height != bitmap->GetHeight())) {
-        const TResampleFilter filter = layer.UseResampleFilter() ? layer.ResampleFilter() : rfNone;
-        auto resampled = std::make_unique<TQkBitmap>(width, height, format);
-        ResampleBitmap(*bitmap, *resampled, filter, nullptr, nullptr);
-        if (bitmap->HasAlphaChannel())
-            ResampleBitmap(*bitmap->GetAlphaChannel(), *resampled->GetAlphaChannel(), filter, nullptr, nullptr);
-        bitmap = std::move(resampled);
-    }
-    bitmap->GetAlphaChannel();
+    if (width <= 0 || height <= 0 || bitmap->IsEmpty() ||
+        (width == bitmap->GetWidth() && height == bitmap->GetHeight()))
+        return bitmap;
+    const TQkPixelFormat format = bitmap->GetPixelFormat();
+    auto resampled = std::make_unique<TQkBitmap>(width, height, format);
+    // Filters give 1-bit pictures back in colour.
+    if (resampled->IsEmpty() || !ResampleBitmap(*bitmap, *resampled, filter, nullptr, nullptr) ||
+        !resampled->SetPixelFormat(format))
+        throw EOutOfMemory("Out of memory");
+    return resampled;
+}
+
+std::unique_ptr<TQkBitmap> CopyInFormat(TQkBitmap& source, TQkPixelFormat format)
+{
+    auto bitmap = std::make_unique<TQkBitmap>();
+    if (source.IsEmpty())
+        return bitmap;
+    bitmap->Assign(&source);
+    if (bitmap->IsEmpty() || !bitmap->SetPixelFormat(format))
+        throw EOutOfMemory("Out of memory");
     return bitmap;
+}
+
+std::unique_ptr<TQkBitmap> PreparedBitmap(IQkLayer& layer, TQkPixelFormat format)
+{
+    const TResampleFilter filter = layer.UseResampleFilter() ? layer.ResampleFilter() : rfNone;
+    return AtShownSize(CopyInFormat(*layer.Bitmap(), format), layer, filter);
+}
+
+// The view shows a mask stretched to its layer's size, each shown pixel
+// the mask's pixel under it, unfiltered.
+std::unique_ptr<TQkBitmap> PreparedMask(IQkLayer& mask)
+{
+    return AtShownSize(CopyInFormat(*mask.Bitmap(), qk8g), mask, rfNone);
 }
 
 } // namespace
@@ -81,9 +104,7 @@ TPreparedLayer PrepareLayer(const TQkLayerRefs& layers, size_t index, TQkPixelFo
     entry.Name = layer.Name();
     if (index + 1 < layers.size() && layers[index + 1]->IsMask() && layers[index + 1]->Bitmap()) {
         IQkLayer& mask = *layers[index + 1];
-        entry.Mask = std::make_unique<TQkBitmap>();
-        entry.Mask->Assign(mask.Bitmap());
-        entry.Mask->SetPixelFormat(qk8g);
+        entry.Mask = PreparedMask(mask);
         entry.MaskX = mask.PosX();
         entry.MaskY = mask.PosY();
         entry.MaskDefault = MaskDefault(entry);

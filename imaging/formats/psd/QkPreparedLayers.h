@@ -1,7 +1,9 @@
 #pragma once
 // A view's layers as a Photoshop document holds them: each layer's bitmap
-// in the document's pixel format at its displayed size, with an alpha
-// channel, and the layer mask that follows it.
+// in the document's pixel format at its displayed size, with its alpha
+// channel where it has one, and the layer mask that follows it at that
+// mask's displayed size. The copies are bitmaps, held to the memory budget
+// as every bitmap is.
 
 #include <cstdint>
 #include <memory>
@@ -32,7 +34,8 @@ struct TPreparedLayer {
 // layer with a bitmap that is not the mask of the one before it.
 bool HoldsPreparedLayer(const TQkLayerRefs& layers, size_t index);
 // Layer `index` (one HoldsPreparedLayer takes) in `format`, with the mask
-// of the layer after it, when that one is its mask.
+// of the layer after it, when that one is its mask. Raises EOutOfMemory
+// when a copy cannot be had.
 TPreparedLayer PrepareLayer(const TQkLayerRefs& layers, size_t index, TQkPixelFormat format);
 // Every layer HoldsPreparedLayer takes, in order.
 std::vector<TPreparedLayer> PrepareLayers(const TQkLayerRefs& layers, TQkPixelFormat format);

@@ -55,8 +55,10 @@ private:
         }
         ReadColourData();
         ReadResources();
-        if (request_.ParamsOnly)
+        if (request_.ParamsOnly) {
+            CountMergedChannels(true);
             return;
+        }
         if (thumbnailShown_)
             layers_ = nullptr;
         section_.Header = header_;
@@ -66,6 +68,8 @@ private:
         const bool layersLoaded = layers_ && !layers_->empty() && loadLayers_;
         if (!layersLoaded && !thumbnailShown_)
             ReadMergedImage();
+        else
+            CountMergedChannels(false);
         // Writers leave out an alpha channel that is marked opaque, and only
         // one so marked.
         if (request_.Bitmap.HasAlphaChannel())
@@ -216,6 +220,31 @@ private:
                 request_.Bitmap.SetPaletteColor(i, palette_[size_t(i)]);
         if (!ReadChannels(compression, channels, counts, format))
             Refuse(request_.Progress, CutShortReason);
+    }
+
+    // The samples per pixel are the channels the merged image holds, also
+    // where it is not decoded (a parameters read, one of the layers, one of
+    // the thumbnail), so that a save of what was read keeps a gray document
+    // gray where its header counts more channels than its data holds. From
+    // the resources, the layer section is skipped by its length. A file
+    // that ends before the merged image keeps the header's count: this only
+    // looks, what was read stands.
+    void CountMergedChannels(bool fromResources)
+    {
+        if (!WithinDecodeLimit(header_.Width, header_.Height))
+            return;
+        try {
+            if (fromResources)
+                input_.Seek(input_.LengthEnd());
+            const uint16_t compression = input_.U16();
+            if (compression != pcRaw && compression != pcPackBits)
+                return;
+            std::vector<uint32_t> counts;
+            const int32_t channels =
+                LocateChannels(compression, PsdRowBytes(header_.Width, header_.Depth) * header_.Height, counts);
+            if (channels != 0)
+                params_.SamplesPerPixel = channels;
+        } catch (const EPsdTruncated&) {}
     }
 
     // Reads the PackBits row counts of the channels the data holds, and

@@ -87,35 +87,25 @@ void GatherChannel(TQkBitmap& bitmap, int32_t channel, int32_t row, std::vector<
     }
 }
 
-void GatherAlpha(TQkBitmap& alpha, int32_t row, int32_t depth, std::vector<uint8_t>& samples)
+// Levels of 8 bits (an alpha channel's, a mask's) at the document's depth;
+// without a line, all 255.
+void GatherLevels(const uint8_t* line, int32_t width, int32_t depth, std::vector<uint8_t>& samples)
 {
-    const uint8_t* line = alpha.GetScanline(row);
     samples.clear();
-    for (int32_t x = 0; x < alpha.GetWidth(); ++x)
+    for (int32_t x = 0; x < width; ++x) {
+        const uint8_t level = line ? line[x] : 255;
         if (depth == 16)
-            PutU16BE(samples, line[x] * 257u);
+            PutU16BE(samples, level * 257u);
         else
-            samples.push_back(line[x]);
+            samples.push_back(level);
+    }
 }
 
-// A channel's PackBits rows: their byte counts, then the rows.
-struct TPackedChannel {
-    std::vector<uint8_t> Counts;
-    std::vector<uint8_t> Rows;
-};
-
-template <typename TGather>
-TPackedChannel PackChannel(int32_t height, TGather gather)
+// A bitmap without an alpha channel is opaque.
+void GatherAlpha(TQkBitmap& bitmap, int32_t row, int32_t depth, std::vector<uint8_t>& samples)
 {
-    TPackedChannel channel;
-    std::vector<uint8_t> samples;
-    for (int32_t y = 0; y < height; ++y) {
-        gather(y, samples);
-        const size_t before = channel.Rows.size();
-        PackBitsRow(samples, channel.Rows);
-        PutU16BE(channel.Counts, uint32_t(channel.Rows.size() - before));
-    }
-    return channel;
+    const uint8_t* line = bitmap.HasAlphaChannel() ? bitmap.GetAlphaChannel()->GetScanline(row) : nullptr;
+    GatherLevels(line, bitmap.GetWidth(), depth, samples);
 }
 
 // ImageMagick takes the merged image's alpha channel as its transparency
@@ -148,7 +138,7 @@ public:
         TQkBitmap* model = &request_.Bitmap;
         if (model->IsEmpty() && !layers_.empty() && layers_.front()->Bitmap())
             model = layers_.front()->Bitmap();
-        alpha_ = !model->IsEmpty() && HasTransparency(*model) ? model->GetAlphaChannel() : nullptr;
+        transparent_ = !model->IsEmpty() && HasTransparency(*model);
         if (model->IsEmpty() || !FormatOf(DocumentPixels(*model), format_)) {
             SetAborting(request_.Progress);
             return;
@@ -157,7 +147,7 @@ public:
                              LargestPsdSide, LargestPsdSide))
             return;
         std::atomic<bool> localAborting = false;
-        std::atomic<bool>& aborting = AbortingFlag(request_.Progress, localAborting);
+        aborting_ = &AbortingFlag(request_.Progress, localAborting);
         std::unique_ptr<TQkBitmap> copy;
         TQkBitmap& merged = BitmapInFormat(*model, format_.Pixels, copy);
         WriteHeader(merged);
@@ -165,17 +155,59 @@ public:
         WriteResources();
         if (!layers_.empty())
             WriteLayers(PrepareLayers(layers_, format_.Pixels));
-        else if (alpha_)
+        else if (transparent_)
             WriteLayers(MergedAsLayer(merged));
         else
             PutU32BE(out_, 0);
-        SafeStreamWrite(request_.Stream, aborting, out_.data(), int64_t(out_.size()));
-        out_.clear();
         WriteMerged(merged);
-        SafeStreamWrite(request_.Stream, aborting, out_.data(), int64_t(out_.size()));
+        Flush();
     }
 
 private:
+    // The document goes out as it is made, a row at a time, so that a save
+    // holds no more than a row beside the bitmaps: out_ gathers the bytes
+    // of the moment, and the lengths and row counts that come before what
+    // they count are written over their places once known.
+    void Flush()
+    {
+        SafeStreamWrite(request_.Stream, *aborting_, out_.data(), int64_t(out_.size()));
+        out_.clear();
+    }
+
+    // Where the next byte gathered lands in the stream.
+    int64_t Position() { return request_.Stream.Position() + int64_t(out_.size()); }
+
+    void Overwrite(int64_t at, const std::vector<uint8_t>& bytes)
+    {
+        Flush();
+        TStream& stream = request_.Stream;
+        const int64_t end = stream.Position();
+        stream.SetPosition(at);
+        SafeStreamWrite(stream, *aborting_, bytes.data(), int64_t(bytes.size()));
+        stream.SetPosition(end);
+    }
+
+    void OverwriteU32(int64_t at, uint32_t value)
+    {
+        std::vector<uint8_t> bytes;
+        PutU32BE(bytes, value);
+        Overwrite(at, bytes);
+    }
+
+    // The PackBits rows of `height` rows that `gather` gives; their byte
+    // counts are appended to `counts`.
+    template <typename TGather>
+    void WriteRows(int32_t height, std::vector<uint8_t>& counts, TGather gather)
+    {
+        for (int32_t y = 0; y < height && !*aborting_; ++y) {
+            gather(y, samples_);
+            const size_t before = out_.size();
+            PackBitsRow(samples_, out_);
+            PutU16BE(counts, uint32_t(out_.size() - before));
+            Flush();
+        }
+    }
+
     // The pixels the document holds. A gray picture whose file said gray
     // is a gray document, where every layer's pixels are gray too: its gray
     // profile then goes with it. An opaque one of one bit a pixel stays a
@@ -186,10 +218,10 @@ private:
     TQkPixelFormat DocumentPixels(TQkBitmap& model) const
     {
         const TQkPixelFormat pixels = model.GetPixelFormat();
-        const TQkPixelFormat gray = SavedGrayFormat(model, params_, alpha_ != nullptr, TQkGrayAlphaReading::Narrow);
-        if (gray != qkNone && (pixels != qk1g || alpha_) && LayersAreGray())
+        const TQkPixelFormat gray = SavedGrayFormat(model, params_, transparent_, TQkGrayAlphaReading::Narrow);
+        if (gray != qkNone && (pixels != qk1g || transparent_) && LayersAreGray())
             return gray;
-        if (!alpha_)
+        if (!transparent_)
             return pixels;
         switch (pixels) {
         case qk1g:
@@ -222,7 +254,7 @@ private:
         }
     }
     // The merged image's alpha channel follows its colour channels.
-    int32_t MergedChannels() const { return ColourChannels() + (alpha_ ? 1 : 0); }
+    int32_t MergedChannels() const { return ColourChannels() + (transparent_ ? 1 : 0); }
 
     void WriteHeader(TQkBitmap& merged)
     {
@@ -313,30 +345,30 @@ private:
 
     void WriteLayers(const std::vector<TPreparedLayer>& prepared)
     {
-        const size_t sectionAt = out_.size();
+        const int64_t sectionAt = Position();
         PutU32BE(out_, 0);
-        const size_t infoAt = out_.size();
+        const int64_t infoAt = Position();
         PutU32BE(out_, 0);
         // A negative count says the merged image's first alpha channel is
         // its transparency.
         const int32_t count = int32_t(prepared.size());
-        PutU16BE(out_, uint16_t(alpha_ ? -count : count));
-        std::vector<std::vector<size_t>> lengthFields;
+        PutU16BE(out_, uint16_t(transparent_ ? -count : count));
+        std::vector<std::vector<int64_t>> lengthFields;
         for (const TPreparedLayer& layer : prepared)
             lengthFields.push_back(WriteRecord(layer));
         for (size_t i = 0; i < prepared.size(); ++i) {
             WriteLayerChannels(prepared[i], lengthFields[i]);
             reporter_.Report(double(i) / double(prepared.size()) * 100);
         }
-        if ((out_.size() - infoAt) % 2 != 0)
+        if ((Position() - infoAt) % 2 != 0)
             out_.push_back(0);
-        SetU32BE(out_, infoAt, uint32_t(out_.size() - infoAt - 4));
+        OverwriteU32(infoAt, uint32_t(Position() - infoAt - 4));
         PutU32BE(out_, 0); // global layer mask information
-        SetU32BE(out_, sectionAt, uint32_t(out_.size() - sectionAt - 4));
+        OverwriteU32(sectionAt, uint32_t(Position() - sectionAt - 4));
     }
 
     // Returns where each channel's length goes.
-    std::vector<size_t> WriteRecord(const TPreparedLayer& prepared)
+    std::vector<int64_t> WriteRecord(const TPreparedLayer& prepared)
     {
         TQkBitmap& bitmap = *prepared.Bitmap;
         PutRect(out_, prepared.Left, prepared.Top, bitmap.GetWidth(), bitmap.GetHeight());
@@ -346,10 +378,10 @@ private:
         if (prepared.Mask)
             ids.push_back(PsdMaskId);
         PutU16BE(out_, uint32_t(ids.size()));
-        std::vector<size_t> lengthFields;
+        std::vector<int64_t> lengthFields;
         for (const int16_t id : ids) {
             PutU16BE(out_, uint16_t(id));
-            lengthFields.push_back(out_.size());
+            lengthFields.push_back(Position());
             PutU32BE(out_, 0);
         }
         out_.insert(out_.end(), {'8', 'B', 'I', 'M', 'n', 'o', 'r', 'm'});
@@ -379,51 +411,57 @@ private:
         out_.insert(out_.end(), extra.begin(), extra.end());
     }
 
-    void WriteLayerChannels(const TPreparedLayer& prepared, const std::vector<size_t>& lengthFields)
+    void WriteLayerChannels(const TPreparedLayer& prepared, const std::vector<int64_t>& lengthFields)
     {
         TQkBitmap& bitmap = *prepared.Bitmap;
         const int32_t depth = format_.Depth;
         size_t field = 0;
-        WriteChannel(lengthFields[field++], PackChannel(bitmap.GetHeight(), [&](int32_t y, auto& samples) {
-                         GatherAlpha(*bitmap.GetAlphaChannel(), y, depth, samples);
-                     }));
+        WriteLayerChannel(lengthFields[field++], bitmap.GetHeight(),
+                          [&](int32_t y, auto& samples) { GatherAlpha(bitmap, y, depth, samples); });
         for (int32_t c = 0; c < ColourChannels(); ++c)
-            WriteChannel(lengthFields[field++], PackChannel(bitmap.GetHeight(), [&](int32_t y, auto& samples) {
-                             GatherChannel(bitmap, c, y, samples);
-                         }));
+            WriteLayerChannel(lengthFields[field++], bitmap.GetHeight(),
+                              [&](int32_t y, auto& samples) { GatherChannel(bitmap, c, y, samples); });
         if (prepared.Mask)
-            WriteChannel(lengthFields[field], PackChannel(prepared.Mask->GetHeight(), [&](int32_t y, auto& samples) {
-                             GatherChannel(*prepared.Mask, 0, y, samples);
-                         }));
+            WriteLayerChannel(lengthFields[field], prepared.Mask->GetHeight(), [&](int32_t y, auto& samples) {
+                GatherLevels(prepared.Mask->GetScanline(y), prepared.Mask->GetWidth(), depth, samples);
+            });
     }
 
-    void WriteChannel(size_t lengthField, const TPackedChannel& channel)
+    // A layer's channel: its compression, the byte counts of its rows and
+    // the rows; its length goes to `lengthField`.
+    template <typename TGather>
+    void WriteLayerChannel(int64_t lengthField, int32_t height, TGather gather)
     {
-        const size_t start = out_.size();
+        const int64_t start = Position();
         PutU16BE(out_, pcPackBits);
-        out_.insert(out_.end(), channel.Counts.begin(), channel.Counts.end());
-        out_.insert(out_.end(), channel.Rows.begin(), channel.Rows.end());
-        SetU32BE(out_, lengthField, uint32_t(out_.size() - start));
+        const int64_t countsAt = Position();
+        out_.resize(out_.size() + size_t(height) * 2);
+        std::vector<uint8_t> counts;
+        WriteRows(height, counts, gather);
+        Overwrite(countsAt, counts);
+        OverwriteU32(lengthField, uint32_t(Position() - start));
     }
 
+    // One compression for all channels, the byte counts of every row of
+    // every channel, then the channels' rows.
     void WriteMerged(TQkBitmap& merged)
     {
+        const int32_t height = merged.GetHeight();
         PutU16BE(out_, pcPackBits);
-        std::vector<TPackedChannel> channels;
+        const int64_t countsAt = Position();
+        out_.resize(out_.size() + size_t(MergedChannels()) * size_t(height) * 2);
+        std::vector<uint8_t> counts;
         for (int32_t c = 0; c < MergedChannels(); ++c) {
-            channels.push_back(PackChannel(merged.GetHeight(), [&](int32_t y, auto& samples) {
+            WriteRows(height, counts, [&](int32_t y, auto& samples) {
                 if (c < ColourChannels())
                     GatherChannel(merged, c, y, samples);
                 else
-                    GatherAlpha(*alpha_, y, format_.Depth, samples);
-            }));
+                    GatherAlpha(merged, y, format_.Depth, samples);
+            });
             if (!layers_.empty())
                 reporter_.Report(double(c) / MergedChannels() * 100);
         }
-        for (const TPackedChannel& channel : channels)
-            out_.insert(out_.end(), channel.Counts.begin(), channel.Counts.end());
-        for (const TPackedChannel& channel : channels)
-            out_.insert(out_.end(), channel.Rows.begin(), channel.Rows.end());
+        Overwrite(countsAt, counts);
     }
 
     TQkWriteRequest& request_;
@@ -431,9 +469,12 @@ private:
     const TQkLayerRefs& layers_;
     TQkProgressReporter reporter_;
     TPsdFormat format_;
-    // The merged image's transparency, when some pixel has any.
-    TQkBitmap* alpha_ = nullptr;
+    // Some pixel of the merged image is not fully opaque.
+    bool transparent_ = false;
+    std::atomic<bool>* aborting_ = nullptr;
     std::vector<uint8_t> out_;
+    // A row's samples of one channel.
+    std::vector<uint8_t> samples_;
 };
 
 } // namespace

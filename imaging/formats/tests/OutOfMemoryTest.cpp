@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +53,19 @@ std::vector<std::string> PhotoCommands(const std::string& folder, const std::str
 std::string Picture(TQkBitmap& bitmap)
 {
     return std::to_string(bitmap.GetWidth()) + "x" + std::to_string(bitmap.GetHeight()) + ":" + RgbBytes(bitmap);
+}
+
+// The alpha channel's bytes; none for an opaque picture.
+std::string AlphaBytes(TQkBitmap& bitmap)
+{
+    std::string alpha;
+    if (!bitmap.HasAlphaChannel() || bitmap.GetAlphaChannel()->Full())
+        return alpha;
+    for (int32_t y = 0; y < bitmap.GetHeight(); ++y) {
+        const uint8_t* row = bitmap.GetAlphaChannel()->GetScanline(y);
+        alpha.append(row, row + bitmap.GetWidth());
+    }
+    return alpha;
 }
 
 std::set<std::string> Entries(const std::string& folder)
@@ -257,6 +271,29 @@ TEST_F(OutOfMemoryTest, WithoutTemporaryFileSpaceLoadsAndSavesFinishOrFailWithTh
     EXPECT_GT(failures, 0) << "no save ran short";
 }
 
+// A 12-megapixel photo loaded, for the tests under an address-space limit.
+class OutOfMemoryLargePhotoTest : public OutOfMemoryTest {
+protected:
+    void SetUp() override
+    {
+        OutOfMemoryTest::SetUp();
+        if (!AddressSpaceCanBeLimited)
+            GTEST_SKIP() << "the sanitizers' shadow memory takes the address space";
+        MakeFiles(large, PhotoCommands(large, "4000x3000"));
+        io = std::make_unique<TBrelvixIO>(nullptr);
+        io->LoadFromFile(large + "/photo.png");
+        ASSERT_FALSE(io->Aborting());
+    }
+    void TearDown() override
+    {
+        io.reset();
+        OutOfMemoryTest::TearDown();
+    }
+
+    const std::string large = Folder.Path("large");
+    std::unique_ptr<TBrelvixIO> io;
+};
+
 // Under an address-space limit, as `ulimit -v` sets it, zlib's own memory
 // may run out too, in a load of any kind or a save: that is a shortage like
 // any other.
@@ -306,15 +343,8 @@ TEST_F(OutOfMemoryTest, UnderAnAddressSpaceLimitEveryLoadAndSaveFinishesOrFailsW
 // In a process whose address space holds little more than it uses, as
 // under `ulimit -v`, loads of a 12-megapixel photo and saves of it finish
 // or fail with the reason, the old file whole, and nothing escapes.
-TEST_F(OutOfMemoryTest, UnderAnAddressSpaceLimitLoadsAndSavesFinishOrFailWithTheReason)
+TEST_F(OutOfMemoryLargePhotoTest, UnderAnAddressSpaceLimitLoadsAndSavesFinishOrFailWithTheReason)
 {
-    if (!AddressSpaceCanBeLimited)
-        GTEST_SKIP() << "the sanitizers' shadow memory takes the address space";
-    const std::string large = Folder.Path("large");
-    MakeFiles(large, PhotoCommands(large, "4000x3000"));
-    TBrelvixIO io(nullptr);
-    io.LoadFromFile(large + "/photo.png");
-    ASSERT_FALSE(io.Aborting());
     const std::string saved = large + "/saved";
     std::filesystem::create_directories(saved);
     const auto outcome = [&](const std::string& what, bool failed, const std::string& reason) {
@@ -338,17 +368,49 @@ TEST_F(OutOfMemoryTest, UnderAnAddressSpaceLimitLoadsAndSavesFinishOrFailWithThe
             for (const std::string extension : {"psd", "tif", "jpg", "png"}) {
                 const std::string old = saved + "/old." + extension;
                 WriteFileContent(old, OldContent);
-                passed = CallWithinAddressSpace(room, extension, [&] { io.SaveToFile(old); }) && passed;
-                outcome(mb + "save " + extension, io.Aborting(), io.SaveLastError());
-                passed = passed && io.Bitmap()->GetWidth() == 4000 &&
-                    (!io.Aborting() || (io.SaveLastError() == NoMemoryToSaveReason && FileContent(old) == OldContent));
-                failures += io.Aborting() ? 1 : 0;
+                passed = CallWithinAddressSpace(room, extension, [&] { io->SaveToFile(old); }) && passed;
+                outcome(mb + "save " + extension, io->Aborting(), io->SaveLastError());
+                passed = passed && io->Bitmap()->GetWidth() == 4000 &&
+                    (!io->Aborting() ||
+                     (io->SaveLastError() == NoMemoryToSaveReason && FileContent(old) == OldContent));
+                failures += io->Aborting() ? 1 : 0;
             }
         }
         return passed && failures > 0;
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(everyRoom() ? 0 : 1), ::testing::ExitedWithCode(0), "not enough memory");
+}
+
+// A Photoshop document goes out a row at a time beside the picture: under
+// an address-space limit of a few rows more than the process uses, the
+// save of a 12-megapixel photo, opaque and with soft transparency (which
+// adds a layer), finishes, and reads back as it was. The writer held the
+// whole document in memory, the merged image's rows twice over.
+TEST_F(OutOfMemoryLargePhotoTest, APhotoshopSaveOfALargePictureFinishesWithinAFewRows)
+{
+    const std::string saved = large + "/again.psd";
+    const auto bothPictures = [&] {
+        bool passed = true;
+        for (const bool transparent : {false, true}) {
+            if (transparent) {
+                TQkBitmap& alpha = *io->Bitmap()->GetAlphaChannel();
+                for (int32_t y = 0; y < alpha.GetHeight(); ++y)
+                    std::fill_n(alpha.GetScanline(y), alpha.GetWidth(), uint8_t(1 + y % 255));
+                alpha.UpdateFullAlphaFlag();
+            }
+            const std::string picture = Picture(*io->Bitmap()) + AlphaBytes(*io->Bitmap());
+            passed = CallWithinAddressSpace(size_t(4) << 20, "psd", [&] { io->SaveToFile(saved); }) && passed;
+            std::fprintf(stderr, "save: %s\n", io->Aborting() ? io->SaveLastError().c_str() : "finished");
+            TBrelvixIO reader(nullptr);
+            reader.LoadFromFile(saved);
+            passed = passed && !io->Aborting() && !reader.Aborting() &&
+                Picture(*reader.Bitmap()) + AlphaBytes(*reader.Bitmap()) == picture;
+        }
+        return passed;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(bothPictures() ? 0 : 1), ::testing::ExitedWithCode(0), "save: finished");
 }
 
 } // namespace formats_out_of_memory

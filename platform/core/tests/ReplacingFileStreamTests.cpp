@@ -7,13 +7,18 @@
 #include "testing/FileSizeLimit.h"
 #include "testing/Unprivileged.h"
 
+#include <csignal>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -128,6 +133,63 @@ TEST_F(ReplacingFileStreamTest, AnUncommittedWriteLeavesTheOldFileAndCreatesNone
     }
     EXPECT_EQ(Contents(Path("kept.txt")), "kept");
     EXPECT_EQ(Entries(), std::set<std::string>{"kept.txt"});
+}
+
+// A process killed while it writes, before its stream can remove anything, leaves no name beside
+// the file it was replacing.
+TEST_F(ReplacingFileStreamTest, AWriterKilledOnTheWayLeavesNothingBehind)
+{
+    WriteFile(Path("kept.txt"), "kept");
+    EXPECT_EXIT(
+        {
+            TReplacingFileStream stream(Path("kept.txt"));
+            stream.WriteBuffer("half", 4);
+            std::raise(SIGKILL);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(Contents(Path("kept.txt")), "kept");
+    EXPECT_EQ(Entries(), std::set<std::string>{"kept.txt"});
+}
+
+namespace replacing_stream_mounts {
+
+// Answers what `work` returns (0 to 125) in a child process that sees a /proc with nothing in it,
+// as in a container or a chroot without one; -1 when the child cannot have its own mounts.
+int WithoutProc(const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool ownMounts = ::unshare(CLONE_NEWNS) == 0 &&
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+        ::_exit(ownMounts ? work() : 126);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 126)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace replacing_stream_mounts
+
+// The new file is named through /proc: where there is none, the save still replaces the file,
+// keeping its permissions, and leaves nothing beside it.
+TEST_F(ReplacingFileStreamTest, WithoutProcASaveStillReplacesTheFileAndLeavesNothingBehind)
+{
+    using namespace replacing_stream_mounts;
+    WriteFile(Path("old.txt"), "the old contents");
+    ::chmod(Path("old.txt").c_str(), 0640);
+    const int result = WithoutProc([&] {
+        if (Save(Path("old.txt"), "new") != 0)
+            return 1;
+        return Contents(Path("old.txt")) == "new" && (StatOf(Path("old.txt")).st_mode & 07777) == 0640 &&
+                Entries() == std::set<std::string>{"old.txt"}
+            ? 0
+            : 2;
+    });
+    if (result < 0)
+        GTEST_SKIP() << "this process cannot have mounts of its own";
+    EXPECT_EQ(result, 0);
 }
 
 // A full disk shows as a short write; a writer that goes on to commit (as one behind a C library's

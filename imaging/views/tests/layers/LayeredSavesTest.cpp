@@ -1,0 +1,286 @@
+// Photoshop documents loaded with their layers into an image view and saved
+// with them: the document saved keeps the source's mode, depth and profile,
+// and its layers show what the view showed.
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imaging/core/bitmap/QkPixelBudget.h"
+#include "imaging/core/tests/FailingMemory.h"
+#include "imaging/formats/BrelvixIO.h"
+#include "imaging/formats/BrelvixIOStartup.h"
+#include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/tests/OracleTestSupport.h"
+#include "imaging/views/BrelvixViewStartup.h"
+#include "imaging/views/tests/ViewTestSupport.h"
+#include "testing/Files.h"
+
+namespace layered_saves {
+
+const std::filesystem::path Folder = std::filesystem::path(TEST_BINARY_DIR) / "layered-saves";
+const std::string GrayProfile = "/usr/share/color/icc/Gray-CIE_L.icc";
+const std::string SrgbProfile = "/usr/share/color/icc/sRGB.icc";
+
+struct TStartups {
+    TStartups()
+    {
+        InstallBrelvixIOStartup();
+        InstallBrelvixViewStartup();
+        std::filesystem::create_directories(Folder);
+    }
+};
+
+std::string Path(const std::string& name) { return (Folder / name).string(); }
+
+// The merged image's colour space and depth, and the profile's name, as
+// ImageMagick and exiftool read them.
+std::string Described(const std::string& path)
+{
+    return CommandOutput("identify -format '%[colorspace] %z' '" + path + "[0]'") + " " +
+        CommandOutput("exiftool -s3 -ProfileDescription '" + path + "'");
+}
+
+// The layers of a `width` x `height` document laid over one another by
+// ImageMagick, each through the document's profile, if any, into sRGB.
+std::string LayersThroughProfile(const std::string& path, int32_t width, int32_t height)
+{
+    return CommandOutput("convert -size " + std::to_string(width) + "x" + std::to_string(height) + " xc:none \\( '" +
+                         path + "[1--1]' -profile " + SrgbProfile + " \\) -background none -flatten -depth 8 rgba:-");
+}
+
+// Red, green, blue and alpha samples of `depth` bits that ImageMagick
+// gives for `images` of a `width` x `height` document laid over one another
+// (ImageMagick reads a gray merged image's transparency only so).
+std::vector<int32_t> MagickComposite(const std::string& path, const std::string& images, int32_t width, int32_t height,
+                                     int32_t depth)
+{
+    const std::string bytes =
+        CommandOutput("convert -size " + std::to_string(width) + "x" + std::to_string(height) + " xc:none '" + path +
+                      images + "' -background none -flatten -depth " + std::to_string(depth) + " -endian MSB rgba:-");
+    const size_t size = depth == 16 ? 2 : 1;
+    std::vector<int32_t> samples;
+    for (size_t at = 0; at + size <= bytes.size(); at += size)
+        samples.push_back(size == 2 ? uint8_t(bytes[at]) << 8 | uint8_t(bytes[at + 1]) : uint8_t(bytes[at]));
+    return samples;
+}
+
+// How far a document's merged image lies, at the document's depth, from its
+// layers composed by ImageMagick: the largest difference of a sample, the
+// colour counted only where it is opaque, since ImageMagick takes the
+// colours of a merged image's translucent pixels for blended with white.
+int32_t MergedImageOffLayers(const std::string& path, int32_t width, int32_t height)
+{
+    const int32_t depth = std::stoi(CommandOutput("identify -format %z '" + path + "[0]'"));
+    const std::vector<int32_t> merged = MagickComposite(path, "[0]", width, height, depth);
+    const std::vector<int32_t> layers = MagickComposite(path, "[1--1]", width, height, depth);
+    if (merged.size() != layers.size() || merged.empty())
+        return 1 << depth;
+    const int32_t opaque = (1 << depth) - 1;
+    int32_t largest = 0;
+    for (size_t pixel = 0; pixel < merged.size(); pixel += 4)
+        for (size_t c = merged[pixel + 3] == opaque ? 0 : 3; c < 4; ++c)
+            largest = std::max(largest, std::abs(merged[pixel + c] - layers[pixel + c]));
+    return largest;
+}
+
+std::string FlattenedRgb(TBrelvixView& view)
+{
+    TQkBitmap flat;
+    view.FlattenLayersTo(flat);
+    return RgbBytes(flat);
+}
+
+// A layer shown at another size than its bitmap's, at (3, 2).
+TQkLayer& AddShownLayer(TBrelvixView& view, std::unique_ptr<TQkBitmap> bitmap, int32_t width, int32_t height)
+{
+    TQkLayer& layer = view.Layer(view.AddLayer(std::move(bitmap)));
+    layer.Left = 3;
+    layer.Top = 2;
+    layer.DisplayWidth = width;
+    layer.DisplayHeight = height;
+    return layer;
+}
+
+// Over a white `width` x `height` picture, a layer of colour steps, 6 x 4,
+// shown 15 x 10, as a user leaves it after dragging its grips, and its mask
+// of soft steps, 6 x 4 too, shown at the same place and size; the picture
+// and the layer in `format`.
+void ShowResizedMaskedLayer(TBrelvixView& view, int32_t width, int32_t height, TQkPixelFormat format = qk24RGB)
+{
+    TQkBitmap& image = *view.Layer(0).Bitmap();
+    image.Allocate(width, height, qk24RGB);
+    image.Fill(0xFFFFFF);
+    auto steps = std::make_unique<TQkBitmap>(6, 4, qk24RGB);
+    auto mask = std::make_unique<TQkBitmap>(6, 4, qk8g);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 6; ++x) {
+            uint8_t* pixel = steps->GetScanline(y) + 3 * x;
+            pixel[0] = uint8_t(40 * x);
+            pixel[1] = uint8_t(60 * y);
+            pixel[2] = 200;
+            mask->GetScanline(y)[x] = uint8_t(50 * x + 20 * y);
+        }
+    image.SetPixelFormat(format);
+    steps->SetPixelFormat(format);
+    AddShownLayer(view, std::move(steps), 15, 10);
+    TQkLayer& shownMask = AddShownLayer(view, std::move(mask), 15, 10);
+    shownMask.MaskOfPrevious = true;
+    shownMask.IsVisible = false;
+    view.Update();
+}
+
+// The pixel memory budget, `bytes` beyond what is held, while it stands.
+class TPixelBudget {
+public:
+    explicit TPixelBudget(int64_t bytes) { SetPixelMemoryBudget(PixelMemoryHeld() + bytes); }
+    ~TPixelBudget() { SetPixelMemoryBudget(-1); }
+    TPixelBudget(const TPixelBudget&) = delete;
+    TPixelBudget& operator=(const TPixelBudget&) = delete;
+};
+
+class LayeredSavesTest : private TStartups, public ViewTest {
+protected:
+    // A view whose layer 0 holds every pixel format.
+    LayeredSavesTest()
+    {
+        view->SetLegacyBitmap(false);
+        io = std::make_unique<TBrelvixIO>(nullptr);
+        io->SetAttachedBrelvix(view);
+        io->Params().PsdLoadLayers = true;
+        io->Params().PsdReplaceLayers = true;
+    }
+    ~LayeredSavesTest() override { io.reset(); }
+
+    // Saves the view's layers as `name` and loads them back in their place:
+    // the layers the reload shows are within `tolerance` of what the view
+    // showed. Returns the path saved.
+    std::string SaveAndReload(const std::string& name, int tolerance)
+    {
+        const std::string shown = FlattenedRgb(*view);
+        const std::string saved = Path(name);
+        io->SaveToFile(saved);
+        EXPECT_FALSE(io->Aborting()) << io->SaveLastError();
+        io->LoadFromFile(saved);
+        EXPECT_FALSE(io->Aborting()) << io->LoadLastError();
+        EXPECT_LE(LargestDifference(FlattenedRgb(*view), shown), tolerance);
+        return saved;
+    }
+
+    std::unique_ptr<TBrelvixIO> io;
+};
+
+// Gray documents with transparency and a gray profile as ImageMagick writes
+// them (a header of four channels over data of two), and 16-bit documents
+// whose bottom layer leaves part of the canvas uncovered, under a
+// translucent layer, loaded in their own pixel format (the 8-bit gray one in
+// colour too): saved with their layers, each keeps its colour space, depth
+// and profile, its tones through the profile within 2 of the source's, its
+// merged image the composite of its layers at its depth, and its reload
+// shows what the view showed. The gray ones came back in colour without
+// their profile, 19 to 36 levels off; the 16-bit ones at 8 bits, over the
+// 24-bit background put under their layers, and then with their merged
+// image composed at 8 bits, up to 195 levels of 65535 off.
+TEST_F(LayeredSavesTest, DocumentsSavedWithTheirLayersKeepTheirModeDepthProfileAndTones)
+{
+    const std::string softGray = Path("soft-gray.png");
+    ASSERT_TRUE(RunTool("convert -size 37x23 gradient:white-black -swirl 90 -alpha set -channel A -fx 'i/(w-1)' "
+                        "+channel -depth 8 '" +
+                        softGray + "'"));
+    const std::string uncovered = "\\( -size 10x8 gradient:red-blue -repage +5+3 \\) "
+                                  "\\( -size 6x6 gradient:white-green -repage +15+9 \\) "
+                                  "\\( -size 12x10 gradient:yellow-navy -alpha set -channel A -evaluate set 40% "
+                                  "+channel -repage +8+5 \\) -depth 16 ";
+    const struct {
+        const char* Name;
+        std::string Source;
+        int32_t Width;
+        int32_t Height;
+        bool InColourToo;
+    } documents[] = {
+        {"gray-alpha-profile.psd", "'" + softGray + "' -profile " + GrayProfile, 37, 23, true},
+        {"gray-alpha-profile-16.psd", "'" + softGray + "' -profile " + GrayProfile + " -depth 16", 37, 23, false},
+        // ImageMagick writes a document in the mode of its first picture,
+        // the merged image: transparent colour, or transparent gray.
+        {"rgb-16-uncovered.psd",
+         "\\( -size 30x20 gradient:red-blue -alpha set -channel A -evaluate set 0 +channel \\) " + uncovered, 30, 20,
+         false},
+        // Gray with transparency stays gray where a gray profile goes with
+        // it; peers read colour with transparency more widely.
+        {"gray-16-uncovered.psd", "-size 30x20 xc:none " + uncovered + "-colorspace gray -profile " + GrayProfile, 30,
+         20, false},
+    };
+    for (const auto& document : documents) {
+        const std::string source = Path(document.Name);
+        ASSERT_TRUE(RunTool("convert " + document.Source + " '" + source + "'"));
+        const std::string described = Described(source);
+        const std::string tones = LayersThroughProfile(source, document.Width, document.Height);
+        for (const bool native : {true, false}) {
+            if (!native && !document.InColourToo)
+                continue;
+            SCOPED_TRACE(std::string(document.Name) + (native ? " native" : " in colour"));
+            io->Params().NativePixelFormat = native;
+            io->LoadFromFile(source);
+            ASSERT_FALSE(io->Aborting()) << io->LoadLastError();
+            const std::string saved = SaveAndReload(std::string("again-") + document.Name, 2);
+            EXPECT_EQ(Described(saved), described);
+            EXPECT_LE(LargestDifference(LayersThroughProfile(saved, document.Width, document.Height), tones), 2);
+            EXPECT_LE(MergedImageOffLayers(saved, document.Width, document.Height), 1);
+        }
+    }
+}
+
+// A layer and its mask shown at another size than their bitmaps', at 8
+// and 16 bits a sample: the document holds both at their shown size, its
+// merged image is their composite at its depth, and its reload shows what
+// the view showed, as ImageMagick composes the layers saved. The mask went
+// at its bitmap's size, and the reload was dozens of levels off; a 16-bit
+// document held its mask at 8 bits, which readers refused.
+TEST_F(LayeredSavesTest, AResizedLayerAndItsMaskAreSavedAsTheViewShowsThem)
+{
+    for (const TQkPixelFormat format : {qk24RGB, qkRGB48}) {
+        const std::string depth = format == qk24RGB ? "8" : "16";
+        SCOPED_TRACE(depth + " bits");
+        view->RemoveAllLayers();
+        ShowResizedMaskedLayer(*view, 24, 18, format);
+        const std::string shown = FlattenedRgb(*view);
+        const std::string saved = SaveAndReload("resized-mask-" + depth + ".psd", 2);
+        EXPECT_EQ(CommandOutput("identify -format '%W %H %X%Y %z,' '" + saved + "'"),
+                  "24 18 +0+0 " + depth + ",24 18 +0+0 " + depth + ",15 10 +3+2 " + depth + ",");
+        EXPECT_LE(
+            LargestDifference(CommandOutput("convert '" + saved + "[1--1]' -flatten -alpha off -depth 8 rgb:-"), shown),
+            2);
+        EXPECT_LE(MergedImageOffLayers(saved, 24, 18), 1);
+    }
+}
+
+// Past the memory budget, a save's working copies (the layers' composite,
+// each layer in the document's pixel format at its shown size) go to
+// temporary files as bitmaps do: the save finishes and its reload shows
+// what the view showed. Without room for a temporary file either, it fails
+// with the reason and leaves the old file as it was.
+TEST_F(LayeredSavesTest, ASaveBeyondTheMemoryBudgetGoesThroughTemporaryFilesOrFailsWithTheReason)
+{
+    ShowResizedMaskedLayer(*view, 600, 400);
+    {
+        const TPixelBudget budget(64 << 10);
+        const int64_t filesBefore = QkBitmapFilesOpened();
+        SaveAndReload("beyond-budget.psd", 2);
+        EXPECT_GT(QkBitmapFilesOpened(), filesBefore);
+    }
+    const std::string old = Path("old.psd");
+    WriteFileContent(old, "the old file");
+    {
+        const TShortStorage shortStorage(64 << 10);
+        io->SaveToFile(old);
+    }
+    EXPECT_TRUE(io->Aborting());
+    EXPECT_EQ(io->SaveLastError(), NoMemoryToSaveReason);
+    EXPECT_EQ(FileContent(old), "the old file");
+}
+
+} // namespace layered_saves
