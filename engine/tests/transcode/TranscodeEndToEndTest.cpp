@@ -387,22 +387,31 @@ TEST_F(TranscodeEndToEndTest, ClipStartBeyondTheEndWritesNothing)
     EXPECT_EQ(packets, "");
 }
 
-// A rate the encoder does not list moves to the nearest listed one, as the
-// tool does; a listed rate that the encoder still refuses fails the task.
-TEST_F(TranscodeEndToEndTest, UnsupportedFrameRateMovesToTheNearestSupported)
+// An encoder with a fixed set of rates gets the nearest rate it holds, asked
+// for or not: MPEG-1 lists 15 but holds it only at the "unofficial"
+// strictness, and MPEG-2 holds it. "force_fps" keeps the asked rate, which
+// the encoder may refuse.
+TEST_F(TranscodeEndToEndTest, AnEncoderWithFixedRatesGetsTheNearestItHolds)
 {
-    const std::string options = " -an -sn -c:v mpeg1video -r 20";
-    const std::string output = Out("rate-20.mpg");
-    const std::string tool = ToolOutput(Clip, options, Out("tool-rate-20.mpg"));
-    const TRunResult run = Convert(Clip, "", output, options);
-    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
-    EXPECT_EQ(Probe(output, "v:0")["avg_frame_rate"], "24000/1001");
-    EXPECT_EQ(Probe(output, "v:0")["avg_frame_rate"], Probe(tool, "v:0")["avg_frame_rate"]);
-    EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), FrameSeconds * 1.5);
-
-    const TRunResult refused = Convert(Clip, "", Out("rate-15.mpg"), " -an -sn -c:v mpeg1video -r 15");
-    EXPECT_TRUE(refused.Task.Exception);
-    EXPECT_FALSE(refused.Task.Finished);
+    const struct {
+        const char* Options;
+        const char* Rate; // "": the task fails
+    } cases[] = {
+        {" -c:v mpeg1video -r 20", "24000/1001"}, {" -c:v mpeg1video -r 15", "24000/1001"},
+        {" -c:v mpeg1video -r 12", "24000/1001"}, {" -c:v mpeg1video -r 15 -strict unofficial", "15/1"},
+        {" -c:v mpeg2video -r 15", "15/1"},       {" -c:v mpeg1video -r 15 -force_fps", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Options);
+        const std::string output = Out("fixed-rates.mpg");
+        const TRunResult run = Convert(Clip, "", output, std::string(" -an -sn") + c.Options);
+        EXPECT_EQ(run.Task.Finished, *c.Rate != 0) << run.Task.ExceptionMessage;
+        if (!run.Task.Finished)
+            continue;
+        EXPECT_EQ(Probe(output, "v:0")["avg_frame_rate"], c.Rate);
+        // Within the two pictures the tool's frame-rate conversion adds at 15 a second.
+        EXPECT_NEAR(Seconds(output, "v:0"), ClipSeconds, 0.15);
+    }
 }
 
 // A transport stream whose audio starts a second before its video: without
@@ -1320,6 +1329,8 @@ struct TRateCase {
     const char* InputOptions;
     std::string OutputOptions;
     const char* Extension;
+    // The tool's, where they differ: it keeps a rate the encoder refuses.
+    const char* ToolOutputOptions = nullptr;
 };
 
 std::string Constant25() { return NumberedSource("numbered-25.mp4", "25", "", "-c:v mpeg4 -q:v 2"); }
@@ -1350,6 +1361,9 @@ const TRateCase RateCases[] = {
     {"phone_to_15_3gp", JitteryPhoneClip, "", Scaled3gp, "3gp"},
     {"output_clip_25_to_15_3gp", Constant25, "", std::string(" -ss 1.02 -t 1.5") + Scaled3gp, "3gp"},
     {"lone_clip_25_to_30_mp4", LoneVideo25, "-ss 1.02", " -t 1.3 -r 30 -c:v mpeg4 -vf \"scale=160:120\"", "mp4"},
+    {"ntsc_to_15_mpeg2_mpg", Ntsc, "", " -r 15 -c:v mpeg2video", "mpg"},
+    // MPEG-1 holds no 12: the nearest rate it holds, 23.976, times the pictures.
+    {"cfr25_to_12_mpeg1_mpg", Constant25, "", " -r 12 -c:v mpeg1video", "mpg", " -r 24000/1001 -c:v mpeg1video"},
 };
 
 class FrameRateTest : public TranscodeEndToEndTest, public ::testing::WithParamInterface<TRateCase> {};
@@ -1362,7 +1376,7 @@ TEST_P(FrameRateTest, KeepsTheToolsPictures)
     const std::string tool = Out(std::string("tool-rate-") + c.Name + "." + c.Extension);
     const std::string toolReport =
         CommandOutput("ffmpeg -nostdin -v error -stats -y " + std::string(c.InputOptions) + " -i \"" + source + "\" " +
-                      c.OutputOptions + " \"" + tool + "\" 2>&1");
+                      (c.ToolOutputOptions ? c.ToolOutputOptions : c.OutputOptions) + " \"" + tool + "\" 2>&1");
     std::string report;
     Logger()->SetOnLog([&report](TObject*, int32_t, TLogLevel, const std::string& text) {
         if (text.rfind("frame=", 0) == 0)
