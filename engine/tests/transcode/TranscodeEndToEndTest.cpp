@@ -15,10 +15,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/FFEncode.h"
 #include "engine/FFLog.h"
+#include "engine/FFUtils.h"
+#include "engine/binding/AVCodecStubs.h"
+#include "engine/binding/AVFilterStubs.h"
 #include "engine/binding/FFLoad.h"
 #include "engine/tests/transcode/DamagedMedia.h"
 #include "platform/core/Files.h"
@@ -1022,6 +1026,121 @@ TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
         EXPECT_FALSE(ended.Finished);
         EXPECT_GT(written, 0) << "an empty file goes anyway";
         EXPECT_EQ(FileExists(output), existed);
+    }
+}
+
+// Stand-ins for FFmpeg's entry points that fail as an encoder, a decoder or
+// the filters fail when memory runs out (under an address-space limit, say),
+// and pass every other call on to the real ones.
+namespace failing_entries {
+
+decltype(av::avcodec_open2) realOpen = nullptr;
+decltype(av::avcodec_send_frame) realSendFrame = nullptr;
+decltype(av::avcodec_send_packet) realSendPacket = nullptr;
+decltype(av::av_buffersink_get_frame_flags) realSinkFrame = nullptr;
+decltype(av::avfilter_graph_request_oldest) realRequestOldest = nullptr;
+std::atomic<int> picturesLeft{0}; // what the video sinks give before they fail
+std::atomic<int> requestsLeft{0}; // what a complex graph answers before it fails
+
+int OpenNoVideoEncoder(AVCodecContext* context, const AVCodec* codec, AVDictionary** options)
+{
+    if (codec && codec->type == AVMEDIA_TYPE_VIDEO && av::av_codec_is_encoder(codec))
+        return AVERROR(ENOMEM);
+    return realOpen(context, codec, options);
+}
+
+int EncodeNoPicture(AVCodecContext* encoder, const AVFrame* frame)
+{
+    return frame && encoder->codec_type == AVMEDIA_TYPE_VIDEO ? AVERROR(ENOMEM) : realSendFrame(encoder, frame);
+}
+
+// H.264's decoder says "invalid data" when its buffers find no room.
+int DecodeNoPicture(AVCodecContext* decoder, const AVPacket* packet)
+{
+    return packet && decoder->codec_type == AVMEDIA_TYPE_VIDEO ? AVERROR_INVALIDDATA : realSendPacket(decoder, packet);
+}
+
+int FilterFewPictures(AVFilterContext* sink, AVFrame* frame, int flags)
+{
+    if (av::av_buffersink_get_type(sink) != AVMEDIA_TYPE_VIDEO)
+        return realSinkFrame(sink, frame, flags);
+    if (picturesLeft <= 0)
+        return AVERROR(ENOMEM);
+    const int result = realSinkFrame(sink, frame, flags);
+    if (result >= 0)
+        --picturesLeft;
+    return result;
+}
+
+int AnswerFewRequests(AVFilterGraph* graph) { return --requestsLeft < 0 ? AVERROR(ENOMEM) : realRequestOldest(graph); }
+
+// `standIn` takes the place of `entry`, whose real value `real` keeps, until
+// the returned holder goes.
+template <class Entry>
+std::shared_ptr<void> StandIn(Entry& entry, Entry& real, Entry standIn)
+{
+    real = std::exchange(entry, standIn);
+    return std::shared_ptr<void>(nullptr, [&entry, &real](void*) { entry = real; });
+}
+
+struct TFailureCase {
+    const char* Name;
+    const char* Options; // besides the common ones
+    std::function<std::shared_ptr<void>()> Fail;
+    std::string Error; // the task's error begins with it
+};
+
+} // namespace failing_entries
+
+// A task counts as finished only when every stream it set out to write was
+// written: an encoder that fails at its start or on its first picture, a
+// decoder that gives no picture, or filters that stop giving pictures fail it
+// with the reason, and the file it made goes. A decoder that gave nothing left
+// an MP4 of sound alone reported as finished.
+TEST_F(TranscodeEndToEndTest, AStreamLeftUnwrittenFailsTheTask)
+{
+    using namespace failing_entries;
+    const std::string memory = GetErrorText("", AVERROR(ENOMEM));
+    const std::string filters = "Error in av_buffersink_get_buffer_ref(): " + memory;
+    const TFailureCase cases[] = {
+        {"encoder start", "", [] { return StandIn(av::avcodec_open2, realOpen, OpenNoVideoEncoder); },
+         "Error while opening encoder for output stream #0:0 (libx264)"},
+        {"first picture", "", [] { return StandIn(av::avcodec_send_frame, realSendFrame, EncodeNoPicture); },
+         "Video encoding failed: " + memory},
+        {"decoder", "", [] { return StandIn(av::avcodec_send_packet, realSendPacket, DecodeNoPicture); },
+         "Output stream #0:0 (video) was not written: Error while decoding stream #0:0: Invalid data found when "
+         "processing input"},
+        {"filters from the start", "",
+         [] {
+             picturesLeft = 0;
+             return StandIn(av::av_buffersink_get_frame_flags, realSinkFrame, FilterFewPictures);
+         },
+         "Output stream #0:0 (video) was not written: " + filters},
+        {"filters mid-way", "",
+         [] {
+             picturesLeft = 10;
+             return StandIn(av::av_buffersink_get_frame_flags, realSinkFrame, FilterFewPictures);
+         },
+         "Output stream #0:0 (video) was cut short: " + filters},
+        {"complex graph mid-way", " -filter_complex \"[0:v]scale=320:240[v]\" -map \"[v]\" -map 0:a",
+         [] {
+             requestsLeft = 20;
+             return StandIn(av::avfilter_graph_request_oldest, realRequestOldest, AnswerFewRequests);
+         },
+         "Error while filtering: " + memory},
+    };
+    for (const TFailureCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string output = Out("unwritten.mp4");
+        TRunResult run;
+        {
+            const std::shared_ptr<void> failing = c.Fail();
+            run = Convert(Clip, "", output, std::string(Common) + " -c:v libx264 -sn" + c.Options);
+        }
+        EXPECT_FALSE(run.Task.Finished);
+        EXPECT_TRUE(run.Task.Exception);
+        EXPECT_TRUE(run.Task.ExceptionMessage.starts_with(c.Error)) << run.Task.ExceptionMessage;
+        EXPECT_FALSE(FileExists(output));
     }
 }
 
