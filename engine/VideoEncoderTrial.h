@@ -1,10 +1,14 @@
 #pragma once
-// Whether a video encoder takes a frame size, asked of the loaded FFmpeg
-// before a task is built, so that an automatic frame size can be one the
-// encoder opens with.
+// What a video encoder takes, asked of the loaded FFmpeg by opening it: the
+// frame size an automatic size may have, and the frame rate a task gives an
+// encoder that holds a fixed set of rates.
 
 #include <cstdint>
 #include <string>
+
+extern "C" {
+#include <libavutil/rational.h>
+}
 
 struct TVideoTrial {
     std::string Codec; // the "-c:v" encoder name
@@ -17,3 +21,11 @@ struct TVideoTrial {
 // the usual kind, keeps. True when there is nothing to judge (libraries not
 // loaded, no such encoder). The encoder's complaints stay out of the log.
 bool VideoEncoderAccepts(const TVideoTrial& trial);
+
+// `rate` for an encoder that takes any rate. For one that lists the rates it
+// holds, the listed rate nearest `rate` (as av_find_nearest_q_idx ranks them)
+// that it opens with at the trial's size and the "strict" option's value
+// `strictness` (empty: the encoder's default): MPEG-1 lists 15 but refuses it
+// below the "unofficial" strictness. The nearest listed rate when it opens
+// with none, so that the task's own open says why.
+AVRational NearestRateEncoderTakes(const TVideoTrial& trial, AVRational rate, const std::string& strictness);

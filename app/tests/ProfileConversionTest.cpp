@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <utility>
@@ -451,6 +453,82 @@ TEST_P(HdrSourceTest, EveryProfileKeepsTheColourDescriptionAsTheToolDoes)
 INSTANTIATE_TEST_SUITE_P(Sources, HdrSourceTest, ::testing::ValuesIn(HdrSources),
                          [](const ::testing::TestParamInfo<THdrSource>& source) {
                              return SourceTestName(source.param.Name);
+                         });
+
+// Screen recordings, older cameras and phones record at 10 to 25 pictures a
+// second. The MPG profile converts each of them with both of its encoders, at
+// every rate it offers and at the source's own (Automatic): MPEG-1 holds only
+// the eight rates of its standard and is given the nearest of them, MPEG-2
+// holds every rate offered. The pictures are timed for the rate given, so the
+// clip keeps its length. MPEG-1 at 10, 12 or 15 failed the task.
+constexpr int32_t MpgRow = 12;
+
+double RateValue(AVRational rate) { return static_cast<double>(rate.num) / rate.den; }
+
+// The rate the encoder the user chose holds nearest `asked`.
+double HeldRate(const std::string& encoder, double asked)
+{
+    if (encoder != "MPEG-1 video")
+        return asked;
+    const double mpeg1[] = {24000 / 1001.0, 24, 25, 30000 / 1001.0, 30, 50, 60000 / 1001.0, 60};
+    return *std::min_element(std::begin(mpeg1), std::end(mpeg1),
+                             [asked](double a, double b) { return std::abs(a - asked) < std::abs(b - asked); });
+}
+
+class MpgFrameRateTest : public ProfileConversionTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(MpgFrameRateTest, EveryRateConvertsAtOneTheEncoderHolds)
+{
+    const int32_t sourceRate = GetParam();
+    const std::string name = "rate-" + std::to_string(sourceRate);
+    const std::string source = MediaFolder + name + ".mp4";
+    Generate(source,
+             Format("-f lavfi -i testsrc=size=160x120:rate=%d:duration=1 -f lavfi -i "
+                    "sine=frequency=440:sample_rate=44100:duration=1 -c:v mpeg4 -c:a aac",
+                    sourceRate));
+    TCusOutputOptions settings = ProbedRow(source, FreshMediaFolder(name));
+    settings.FormatIndex = MpgRow;
+    const TProfileLists lists =
+        ProfileLists(FormatTableEntry(MpgRow, ftExtension), FormatTableEntry(MpgRow, ftKind), false);
+    std::vector<std::string> rates = lists.FrameRates;
+    rates.insert(rates.begin(), ""); // Automatic
+    VIDArarozo encoder(nullptr);
+    const TJobEnvironment environment = MachineJobEnvironment(encoder);
+    std::vector<std::pair<std::string, std::string>> tasks; // encoder, rate
+    for (const std::string& videoEncoder : lists.VideoEncoders)
+        for (const std::string& rate : rates) {
+            settings.VideoEncoder = videoEncoder;
+            settings.FrameRate = rate;
+            ASSERT_EQ(AddConversionTask(encoder, settings, environment), "") << videoEncoder << " " << rate;
+            tasks.emplace_back(videoEncoder, rate);
+        }
+    std::vector<TTerminateInfo> ends(tasks.size());
+    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) {
+        if (info.TaskIndex >= 0)
+            ends.at(info.TaskIndex) = info;
+    };
+    RunToEnd(encoder);
+
+    for (size_t task = 0; task < tasks.size(); ++task) {
+        const auto& [videoEncoder, rate] = tasks[task];
+        SCOPED_TRACE(videoEncoder + " at " + (rate.empty() ? "the source's rate" : rate));
+        EXPECT_TRUE(ends[task].Finished && !ends[task].Exception) << ends[task].ExceptionMessage;
+        TOutputOptions output;
+        encoder.GetOutputOptions(static_cast<int32_t>(task), 0, output);
+        TFFDecoder reader(nullptr);
+        ASSERT_TRUE(reader.LoadFile(output.FileName)) << reader.LastErrorText();
+        TVideoStreamInfo video;
+        reader.GetVideoStreamInfo(-1, video);
+        const double asked = rate.empty() ? sourceRate : std::stod(rate);
+        EXPECT_NEAR(RateValue(video.FrameRate), HeldRate(videoEncoder, asked), 0.001);
+        // Within the two pictures the tool's frame-rate conversion adds at 10 a second.
+        EXPECT_NEAR(video.DurationUs / 1e6, 1.0, 0.25);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, MpgFrameRateTest, ::testing::Values(10, 12, 15, 20, 25),
+                         [](const ::testing::TestParamInfo<int32_t>& rate) {
+                             return std::to_string(rate.param) + "fps";
                          });
 
 TEST_F(ProfileConversionTest, ThreeGpAudioIsMono)

@@ -230,6 +230,12 @@ void TFFLoader::CheckLibraries(TLibrarySet libraries) const
 
 void TFFLoader::Unload(int32_t index)
 {
+    Unbind(index);
+    FreeModules(status_[index]);
+}
+
+void TFFLoader::Unbind(int32_t index)
+{
     CheckIndex(index);
     TLibraryStatus& status = status_[index];
     if (status.Bound) {
@@ -242,7 +248,6 @@ void TFFLoader::Unload(int32_t index)
         LibraryTable[index].Unbind();
         status.Bound = false;
     }
-    FreeModules(status);
 }
 
 void TFFLoader::UnloadLibraries(TLibrarySet libraries)
@@ -252,6 +257,12 @@ void TFFLoader::UnloadLibraries(TLibrarySet libraries)
         if (InSet(libraries, *index))
             Unload(*index);
     }
+}
+
+void TFFLoader::UnbindAtExit()
+{
+    for (auto index = LoadOrder.rbegin(); index != LoadOrder.rend(); ++index)
+        Unbind(*index);
 }
 
 void TFFLoader::FreeModules(TLibraryStatus& status)
@@ -503,7 +514,7 @@ public:
         // At process exit nobody is left to hear of a failed unload, and an
         // exception leaving a destructor would end the process instead.
         try {
-            FFLoader.UnloadLibraries(AllLibraries);
+            FFLoader.UnbindAtExit();
         } catch (...) {}
         FreeLockRecords();
     }

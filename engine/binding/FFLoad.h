@@ -76,6 +76,11 @@ public:
     void CheckLibraries(TLibrarySet libraries) const;
     void Unload(int32_t index);
     void UnloadLibraries(TLibrarySet libraries);
+    // The end of the process: every library is unbound, and left mapped for
+    // the system to drop with the process. Closing them one by one, with the
+    // two hundred libraries they need, took longer than the end of a short
+    // task did.
+    void UnbindAtExit();
 
 private:
     struct TLibraryStatus {
@@ -91,6 +96,7 @@ private:
     bool LoadBundledDependencies(int32_t index, const std::string& folder);
     void BindModule(int32_t index);
     void AfterBind(int32_t index);
+    void Unbind(int32_t index);
     void FreeModules(TLibraryStatus& status);
 
     std::string libraryPath_;

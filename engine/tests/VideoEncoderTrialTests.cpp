@@ -36,4 +36,39 @@ TEST_F(VideoEncoderTrialTest, OddSidesAsTheEncoderOpens)
         EXPECT_GT(line.Level, llWarning) << line.Text;
 }
 
+// MPEG-1 lists 15 and below but holds only its eight standard rates unless
+// the task allows unofficial ones; MPEG-2 holds the rates the profiles offer;
+// the others take any rate.
+TEST_F(VideoEncoderTrialTest, NearestRateTheEncoderOpensWith)
+{
+    CaptureLog(llDebug);
+    const AVRational film{24000, 1001};
+    const struct {
+        const char* Codec;
+        AVRational Asked;
+        const char* Strictness;
+        AVRational Given;
+    } cases[] = {
+        {"mpeg1video", {15, 1}, "", film},
+        {"mpeg1video", {10, 1}, "", film},
+        {"mpeg1video", {20, 1}, "", film},
+        {"mpeg1video", {25, 1}, "", {25, 1}},
+        {"mpeg1video", {30, 1}, "", {30, 1}},
+        {"mpeg1video", {1000, 1}, "", {60, 1}},
+        {"mpeg1video", {15, 1}, "unofficial", {15, 1}},
+        {"mpeg2video", {15, 1}, "", {15, 1}},
+        {"mpeg2video", {12, 1}, "", {12, 1}},
+        {"libx264", {15, 1}, "", {15, 1}},
+        {"no-such-encoder", {15, 1}, "", {15, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Codec) + " " + std::to_string(c.Asked.num) + " " + c.Strictness);
+        const AVRational given = NearestRateEncoderTakes({c.Codec, 320, 240}, c.Asked, c.Strictness);
+        EXPECT_EQ(given.num, c.Given.num);
+        EXPECT_EQ(given.den, c.Given.den);
+    }
+    for (const TLogLine& line : logLines)
+        EXPECT_GT(line.Level, llWarning) << line.Text;
+}
+
 } // namespace

@@ -42,10 +42,10 @@ std::vector<uint8_t> PackedSamples(const AVFrame* Frame)
     return packed;
 }
 
-// The failure with the encoder's own reason after it, when it gave one.
-std::string EncodingFailureText(const char* failure, const std::string& reason)
+// The failure with the encoder's own reason after it, else the code's.
+std::string EncodingFailureText(const char* failure, const std::string& reason, int code)
 {
-    return reason.empty() ? std::string(failure) : failure + (": " + reason);
+    return reason.empty() ? GetErrorText(failure, code) : failure + (": " + reason);
 }
 
 } // namespace
@@ -96,7 +96,12 @@ int32_t TTranscoder::ReapStream(TOutputStream* ost, bool atEnd)
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             break;
         if (result < 0) {
-            Logger()->Log(&job_, llWarning, GetErrorText("Error in av_buffersink_get_buffer_ref()", result));
+            // The filters ended with the error: the stream gets nothing more,
+            // and the loop must not wait for it.
+            const std::string text = GetErrorText("Error in av_buffersink_get_buffer_ref()", result);
+            Logger()->Log(&job_, llWarning, text);
+            failures_.NoteOutput(ost, text);
+            CloseOutputStream(ost);
             break;
         }
         if (ost->Finished) {
@@ -120,9 +125,10 @@ int32_t TTranscoder::ReapStream(TOutputStream* ost, bool atEnd)
         } else if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
             if (!(ost->Enc->capabilities & AV_CODEC_CAP_PARAM_CHANGE) &&
                 frame->ch_layout.nb_channels != enc->ch_layout.nb_channels) {
-                Logger()->Log(
-                    &job_, llError,
-                    "Audio filter graph output is not normalized and encoder does not support parameter changes");
+                const char* text =
+                    "Audio filter graph output is not normalized and encoder does not support parameter changes";
+                Logger()->Log(&job_, llError, text);
+                failures_.NoteOutput(ost, text);
                 av::av_frame_unref(frame);
                 break;
             }
@@ -293,14 +299,14 @@ int32_t TTranscoder::EncodeFrame(TOutputFile* Of, TOutputStream* Ost, AVFrame* F
     if (result == AVERROR_EOF && !Frame)
         return 0;
     if (result < 0)
-        Fatal(EncodingFailureText(Failure, reason.Text()));
+        Fatal(EncodingFailureText(Failure, reason.Text(), result));
     const bool video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
     for (;;) {
         result = av::avcodec_receive_packet(enc, encoded_.get());
         if (result == AVERROR(EAGAIN) || result == AVERROR_EOF)
             return 0;
         if (result < 0)
-            Fatal(EncodingFailureText(Failure, reason.Text()));
+            Fatal(EncodingFailureText(Failure, reason.Text(), result));
         ReadQualityStats(Ost, encoded_.get());
         if (video && encoded_->pts == AV_NOPTS_VALUE && !(Ost->Enc->capabilities & AV_CODEC_CAP_DELAY))
             encoded_->pts = Ost->SyncOpts;

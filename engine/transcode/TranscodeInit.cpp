@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/FFLog.h"
+#include "engine/VideoEncoderTrial.h"
 #include "engine/binding/AVCodecStubs.h"
 #include "engine/binding/AVFilterStubs.h"
 #include "engine/binding/AVFormatStubs.h"
@@ -43,12 +44,13 @@ std::string EncoderRefusalText(const TOutputStream& ost, const std::string& reas
     return stream + " - maybe incorrect parameters such as bit_rate, rate, width or height. " + ErrorLogHint;
 }
 
-AVRational NearestSupportedRate(const AVCodec* Codec, AVRational Rate)
+// The rate a task asks of an encoder that holds a fixed set: the nearest one
+// it opens with at the task's picture size and strictness.
+AVRational NearestRateEncoderHolds(const TOutputStream& ost, const AVFilterContext* sink)
 {
-    if (!Codec->supported_framerates)
-        return Rate;
-    const int index = av::av_find_nearest_q_idx(Rate, Codec->supported_framerates);
-    return Codec->supported_framerates[index];
+    const AVDictionaryEntry* strict = av::av_dict_get(ost.Opts.get(), "strict", nullptr, 0);
+    return NearestRateEncoderTakes({ost.Enc->name, av::av_buffersink_get_w(sink), av::av_buffersink_get_h(sink)},
+                                   ost.FrameRate, strict ? strict->value : "");
 }
 
 } // namespace
@@ -279,10 +281,11 @@ int32_t TTranscoder::InitVideoEncoder(TOutputStream* Ost, AVFilterContext* Sink)
         if (!Ost->FrameRate.num)
             Ost->FrameRate = {25, 1};
     }
-    // An asked-for rate the encoder does not list moves to the nearest one it
-    // does; rates it lists but still refuses fail with its own error.
+    // An encoder with a fixed set of rates gets the one nearest the asked
+    // rate, automatic or picked, and the frame-rate conversion times the
+    // pictures for it; only "force_fps" keeps the rate as asked.
     if (!Ost->ForceFps) {
-        const AVRational supported = NearestSupportedRate(Ost->Enc, Ost->FrameRate);
+        const AVRational supported = NearestRateEncoderHolds(*Ost, Sink);
         if (av_cmp_q(supported, Ost->FrameRate) != 0)
             Logger()->LogFmt(&job_, llWarning, "Encoder %s does not support the frame rate %d/%d, using %d/%d instead",
                              Ost->Enc->name, Ost->FrameRate.num, Ost->FrameRate.den, supported.num, supported.den);

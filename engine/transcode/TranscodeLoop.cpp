@@ -119,7 +119,8 @@ void TTranscoder::RunLoop(int64_t TimerStart)
         if (result >= 0) {
             PrintReport(job_.SegmentIndex, false, now, TimerStart);
         } else if (result != AVERROR_EOF && result != AVERROR(EAGAIN)) {
-            Logger()->Log(&job_, llError, GetErrorText("Error while filtering", result));
+            loopFailure_ = GetErrorText("Error while filtering", result);
+            Logger()->Log(&job_, llError, loopFailure_);
             break;
         }
     }
@@ -156,7 +157,29 @@ void TTranscoder::FinishRun(int64_t TimerStart)
     CloseDecoders();
     if (!trailerFailure.empty())
         Fatal(trailerFailure);
+    // A stop keeps what was converted, however little.
+    if (!job_.Aborted)
+        CheckEveryStreamWritten();
     job_.Finished = !job_.Aborted;
+}
+
+void TTranscoder::CheckEveryStreamWritten()
+{
+    if (!loopFailure_.empty())
+        Fatal(loopFailure_);
+    for (int32_t i = 0; i < job_.OutputStreamCount(); ++i) {
+        const TOutputStream* ost = job_.OutputStream(i);
+        const bool setOut = ost->AttachmentFilename.empty() && (ost->EncodingNeeded || ost->StreamCopy);
+        if (!setOut)
+            continue;
+        const TInputStream* source = ost->SourceIndex >= 0 ? job_.InputStream(ost->SourceIndex) : nullptr;
+        const bool written = StateOf(ost).Muxed > 0;
+        const std::string cause = failures_.CauseFor(ost, source, written);
+        if (!cause.empty())
+            Fatal(Format("Output stream #%d:%d (%s) %s: %s", ost->FileIndex, ost->Index,
+                         av::av_get_media_type_string(ost->St->codecpar->codec_type),
+                         written ? "was cut short" : "was not written", cause.c_str()));
+    }
 }
 
 int32_t TTranscoder::TranscodeStep()
@@ -293,6 +316,8 @@ int32_t TTranscoder::ProcessInput(int32_t FileIndex)
             if (job_.ExitOnError)
                 Fatal(text);
             Logger()->Log(&job_, llError, text);
+            for (int32_t s = 0; s < file->NbStreams; ++s)
+                failures_.NoteInput(job_.InputStream(file->IstIndex + s), text);
         }
         if (job_.JoinMode && FileIndex < job_.InputFileCount() - 1) {
             file->EofReached = 1;
@@ -609,6 +634,7 @@ void TTranscoder::ReportDecodeError(const TInputStream* Ist, int32_t Error)
     if (job_.ExitOnError)
         Fatal(text);
     Logger()->Log(&job_, llError, text);
+    failures_.NoteInput(Ist, text);
 }
 
 int32_t TTranscoder::DecodeVideoFrame(TInputStream* Ist, AVFrame* Frame, int64_t Duration)

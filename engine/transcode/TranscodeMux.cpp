@@ -112,6 +112,7 @@ void TTranscoder::InterleavedWrite(AVFormatContext* Context, AVPacket* Packet, T
     const int result = av::av_interleaved_write_frame(Context, Packet);
     if (result < 0)
         Fatal(GetErrorText("av_interleaved_write_frame()", result) + ". " + ErrorLogHint);
+    ++StateOf(Ost).Muxed;
 }
 
 void TTranscoder::ReadQualityStats(TOutputStream* Ost, const AVPacket* Packet)

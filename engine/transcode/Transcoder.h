@@ -22,6 +22,7 @@ extern "C" {
 #include "engine/decode/VideoHooks.h"
 #include "engine/transcode/FFFilterChain.h"
 #include "engine/transcode/FFVideoSync.h"
+#include "engine/transcode/StreamFailures.h"
 
 // Ends the text of an error that the logger's messages explain in detail.
 inline constexpr const char* ErrorLogHint =
@@ -57,6 +58,7 @@ struct TOutputStreamState {
     uint64_t Error[3] = {}; // that packet's errors
     uint64_t ErrorSum[3] = {}; // every packet's errors
     int32_t Packets = 0; // encoded packets written
+    int64_t Muxed = 0; // packets the muxer took, encoded or copied
     bool BsfReady = false; // bitstream filter chain initialised
     TVideoSyncState VideoSync; // what the frame-rate conversion remembers of the frames before
 };
@@ -106,6 +108,9 @@ private:
     // ---- Loop ----
     void RunLoop(int64_t TimerStart);
     void FinishRun(int64_t TimerStart);
+    // Raises the failure that kept a stream the task set out to write from
+    // getting anything, or that cut the loop short.
+    void CheckEveryStreamWritten();
     int32_t TranscodeStep();
     TOutputStream* ChooseOutput();
     bool NeedOutput();
@@ -125,7 +130,7 @@ private:
     void DrainDecoder(TInputStream* Ist);
     void AdvanceUndecoded(TInputStream* Ist, const AVPacket* Packet);
     int32_t Decode(TInputStream* Ist, const AVPacket* Packet);
-    // Logged, or fatal with "xerror".
+    // Logged and kept as the stream's failure, or fatal with "xerror".
     void ReportDecodeError(const TInputStream* Ist, int32_t Error);
     int32_t DecodeVideoFrame(TInputStream* Ist, AVFrame* Frame, int64_t Duration);
     int32_t DecodeAudioFrame(TInputStream* Ist, AVFrame* Frame);
@@ -212,6 +217,8 @@ private:
     FILE* vstats_ = nullptr;
     uint8_t* subtitleBuffer_ = nullptr; // one encode buffer for every subtitle
     bool headersWritten_ = false;
+    TStreamFailures failures_;
+    std::string loopFailure_; // what ended the loop before the inputs did
 };
 
 // Runs a job's transcode; the job's Transcode stage calls it.

@@ -15,10 +15,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/FFEncode.h"
 #include "engine/FFLog.h"
+#include "engine/FFUtils.h"
+#include "engine/binding/AVCodecStubs.h"
+#include "engine/binding/AVFilterStubs.h"
 #include "engine/binding/FFLoad.h"
 #include "engine/tests/transcode/DamagedMedia.h"
 #include "platform/core/Files.h"
@@ -387,22 +391,31 @@ TEST_F(TranscodeEndToEndTest, ClipStartBeyondTheEndWritesNothing)
     EXPECT_EQ(packets, "");
 }
 
-// A rate the encoder does not list moves to the nearest listed one, as the
-// tool does; a listed rate that the encoder still refuses fails the task.
-TEST_F(TranscodeEndToEndTest, UnsupportedFrameRateMovesToTheNearestSupported)
+// An encoder with a fixed set of rates gets the nearest rate it holds, asked
+// for or not: MPEG-1 lists 15 but holds it only at the "unofficial"
+// strictness, and MPEG-2 holds it. "force_fps" keeps the asked rate, which
+// the encoder may refuse.
+TEST_F(TranscodeEndToEndTest, AnEncoderWithFixedRatesGetsTheNearestItHolds)
 {
-    const std::string options = " -an -sn -c:v mpeg1video -r 20";
-    const std::string output = Out("rate-20.mpg");
-    const std::string tool = ToolOutput(Clip, options, Out("tool-rate-20.mpg"));
-    const TRunResult run = Convert(Clip, "", output, options);
-    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
-    EXPECT_EQ(Probe(output, "v:0")["avg_frame_rate"], "24000/1001");
-    EXPECT_EQ(Probe(output, "v:0")["avg_frame_rate"], Probe(tool, "v:0")["avg_frame_rate"]);
-    EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), FrameSeconds * 1.5);
-
-    const TRunResult refused = Convert(Clip, "", Out("rate-15.mpg"), " -an -sn -c:v mpeg1video -r 15");
-    EXPECT_TRUE(refused.Task.Exception);
-    EXPECT_FALSE(refused.Task.Finished);
+    const struct {
+        const char* Options;
+        const char* Rate; // "": the task fails
+    } cases[] = {
+        {" -c:v mpeg1video -r 20", "24000/1001"}, {" -c:v mpeg1video -r 15", "24000/1001"},
+        {" -c:v mpeg1video -r 12", "24000/1001"}, {" -c:v mpeg1video -r 15 -strict unofficial", "15/1"},
+        {" -c:v mpeg2video -r 15", "15/1"},       {" -c:v mpeg1video -r 15 -force_fps", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Options);
+        const std::string output = Out("fixed-rates.mpg");
+        const TRunResult run = Convert(Clip, "", output, std::string(" -an -sn") + c.Options);
+        EXPECT_EQ(run.Task.Finished, *c.Rate != 0) << run.Task.ExceptionMessage;
+        if (!run.Task.Finished)
+            continue;
+        EXPECT_EQ(Probe(output, "v:0")["avg_frame_rate"], c.Rate);
+        // Within the two pictures the tool's frame-rate conversion adds at 15 a second.
+        EXPECT_NEAR(Seconds(output, "v:0"), ClipSeconds, 0.15);
+    }
 }
 
 // A transport stream whose audio starts a second before its video: without
@@ -1016,6 +1029,121 @@ TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
     }
 }
 
+// Stand-ins for FFmpeg's entry points that fail as an encoder, a decoder or
+// the filters fail when memory runs out (under an address-space limit, say),
+// and pass every other call on to the real ones.
+namespace failing_entries {
+
+decltype(av::avcodec_open2) realOpen = nullptr;
+decltype(av::avcodec_send_frame) realSendFrame = nullptr;
+decltype(av::avcodec_send_packet) realSendPacket = nullptr;
+decltype(av::av_buffersink_get_frame_flags) realSinkFrame = nullptr;
+decltype(av::avfilter_graph_request_oldest) realRequestOldest = nullptr;
+std::atomic<int> picturesLeft{0}; // what the video sinks give before they fail
+std::atomic<int> requestsLeft{0}; // what a complex graph answers before it fails
+
+int OpenNoVideoEncoder(AVCodecContext* context, const AVCodec* codec, AVDictionary** options)
+{
+    if (codec && codec->type == AVMEDIA_TYPE_VIDEO && av::av_codec_is_encoder(codec))
+        return AVERROR(ENOMEM);
+    return realOpen(context, codec, options);
+}
+
+int EncodeNoPicture(AVCodecContext* encoder, const AVFrame* frame)
+{
+    return frame && encoder->codec_type == AVMEDIA_TYPE_VIDEO ? AVERROR(ENOMEM) : realSendFrame(encoder, frame);
+}
+
+// H.264's decoder says "invalid data" when its buffers find no room.
+int DecodeNoPicture(AVCodecContext* decoder, const AVPacket* packet)
+{
+    return packet && decoder->codec_type == AVMEDIA_TYPE_VIDEO ? AVERROR_INVALIDDATA : realSendPacket(decoder, packet);
+}
+
+int FilterFewPictures(AVFilterContext* sink, AVFrame* frame, int flags)
+{
+    if (av::av_buffersink_get_type(sink) != AVMEDIA_TYPE_VIDEO)
+        return realSinkFrame(sink, frame, flags);
+    if (picturesLeft <= 0)
+        return AVERROR(ENOMEM);
+    const int result = realSinkFrame(sink, frame, flags);
+    if (result >= 0)
+        --picturesLeft;
+    return result;
+}
+
+int AnswerFewRequests(AVFilterGraph* graph) { return --requestsLeft < 0 ? AVERROR(ENOMEM) : realRequestOldest(graph); }
+
+// `standIn` takes the place of `entry`, whose real value `real` keeps, until
+// the returned holder goes.
+template <class Entry>
+std::shared_ptr<void> StandIn(Entry& entry, Entry& real, Entry standIn)
+{
+    real = std::exchange(entry, standIn);
+    return std::shared_ptr<void>(nullptr, [&entry, &real](void*) { entry = real; });
+}
+
+struct TFailureCase {
+    const char* Name;
+    const char* Options; // besides the common ones
+    std::function<std::shared_ptr<void>()> Fail;
+    std::string Error; // the task's error begins with it
+};
+
+} // namespace failing_entries
+
+// A task counts as finished only when every stream it set out to write was
+// written: an encoder that fails at its start or on its first picture, a
+// decoder that gives no picture, or filters that stop giving pictures fail it
+// with the reason, and the file it made goes. A decoder that gave nothing left
+// an MP4 of sound alone reported as finished.
+TEST_F(TranscodeEndToEndTest, AStreamLeftUnwrittenFailsTheTask)
+{
+    using namespace failing_entries;
+    const std::string memory = GetErrorText("", AVERROR(ENOMEM));
+    const std::string filters = "Error in av_buffersink_get_buffer_ref(): " + memory;
+    const TFailureCase cases[] = {
+        {"encoder start", "", [] { return StandIn(av::avcodec_open2, realOpen, OpenNoVideoEncoder); },
+         "Error while opening encoder for output stream #0:0 (libx264)"},
+        {"first picture", "", [] { return StandIn(av::avcodec_send_frame, realSendFrame, EncodeNoPicture); },
+         "Video encoding failed: " + memory},
+        {"decoder", "", [] { return StandIn(av::avcodec_send_packet, realSendPacket, DecodeNoPicture); },
+         "Output stream #0:0 (video) was not written: Error while decoding stream #0:0: Invalid data found when "
+         "processing input"},
+        {"filters from the start", "",
+         [] {
+             picturesLeft = 0;
+             return StandIn(av::av_buffersink_get_frame_flags, realSinkFrame, FilterFewPictures);
+         },
+         "Output stream #0:0 (video) was not written: " + filters},
+        {"filters mid-way", "",
+         [] {
+             picturesLeft = 10;
+             return StandIn(av::av_buffersink_get_frame_flags, realSinkFrame, FilterFewPictures);
+         },
+         "Output stream #0:0 (video) was cut short: " + filters},
+        {"complex graph mid-way", " -filter_complex \"[0:v]scale=320:240[v]\" -map \"[v]\" -map 0:a",
+         [] {
+             requestsLeft = 20;
+             return StandIn(av::avfilter_graph_request_oldest, realRequestOldest, AnswerFewRequests);
+         },
+         "Error while filtering: " + memory},
+    };
+    for (const TFailureCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string output = Out("unwritten.mp4");
+        TRunResult run;
+        {
+            const std::shared_ptr<void> failing = c.Fail();
+            run = Convert(Clip, "", output, std::string(Common) + " -c:v libx264 -sn" + c.Options);
+        }
+        EXPECT_FALSE(run.Task.Finished);
+        EXPECT_TRUE(run.Task.Exception);
+        EXPECT_TRUE(run.Task.ExceptionMessage.starts_with(c.Error)) << run.Task.ExceptionMessage;
+        EXPECT_FALSE(FileExists(output));
+    }
+}
+
 // A disk that fills up while the task writes, or as it writes the file's
 // end, fails the task with the system's reason, and the file it made goes:
 // an MP4 without its end has no index. A write cut short is not taken for a
@@ -1320,6 +1448,8 @@ struct TRateCase {
     const char* InputOptions;
     std::string OutputOptions;
     const char* Extension;
+    // The tool's, where they differ: it keeps a rate the encoder refuses.
+    const char* ToolOutputOptions = nullptr;
 };
 
 std::string Constant25() { return NumberedSource("numbered-25.mp4", "25", "", "-c:v mpeg4 -q:v 2"); }
@@ -1350,6 +1480,9 @@ const TRateCase RateCases[] = {
     {"phone_to_15_3gp", JitteryPhoneClip, "", Scaled3gp, "3gp"},
     {"output_clip_25_to_15_3gp", Constant25, "", std::string(" -ss 1.02 -t 1.5") + Scaled3gp, "3gp"},
     {"lone_clip_25_to_30_mp4", LoneVideo25, "-ss 1.02", " -t 1.3 -r 30 -c:v mpeg4 -vf \"scale=160:120\"", "mp4"},
+    {"ntsc_to_15_mpeg2_mpg", Ntsc, "", " -r 15 -c:v mpeg2video", "mpg"},
+    // MPEG-1 holds no 12: the nearest rate it holds, 23.976, times the pictures.
+    {"cfr25_to_12_mpeg1_mpg", Constant25, "", " -r 12 -c:v mpeg1video", "mpg", " -r 24000/1001 -c:v mpeg1video"},
 };
 
 class FrameRateTest : public TranscodeEndToEndTest, public ::testing::WithParamInterface<TRateCase> {};
@@ -1362,7 +1495,7 @@ TEST_P(FrameRateTest, KeepsTheToolsPictures)
     const std::string tool = Out(std::string("tool-rate-") + c.Name + "." + c.Extension);
     const std::string toolReport =
         CommandOutput("ffmpeg -nostdin -v error -stats -y " + std::string(c.InputOptions) + " -i \"" + source + "\" " +
-                      c.OutputOptions + " \"" + tool + "\" 2>&1");
+                      (c.ToolOutputOptions ? c.ToolOutputOptions : c.OutputOptions) + " \"" + tool + "\" 2>&1");
     std::string report;
     Logger()->SetOnLog([&report](TObject*, int32_t, TLogLevel, const std::string& text) {
         if (text.rfind("frame=", 0) == 0)
