@@ -22,15 +22,21 @@ namespace {
 // Layer 0 is the document's canvas: a first layer that is not the canvas's
 // rectangle (one that starts elsewhere, or is larger or smaller) lies over a
 // locked, fully transparent background of the document's size. It takes
-// the layers' pixel format, as a save takes layer 0's, so that a 16-bit
-// document saved again stays 16-bit; a view's store that holds no picture
-// of that format (a TBitmap in legacy mode) gets the colour it holds.
+// the layers' pixel format where the view's store holds it; a TBitmap store
+// of legacy mode holds 8-bit gray for 16-bit gray and 24-bit colour for
+// other formats, and the save then still takes its depth from the layers
+// (LayeredDocumentFormat). Raises EOutOfMemory when the background finds no
+// memory.
 void MakeBackgroundLayer(IQkLayer& layer, int32_t width, int32_t height, TQkPixelFormat layersFormat)
 {
     layer.SetDefaults();
     layer.SetLocked(true);
     TQkBitmap& bitmap = *layer.Bitmap();
-    bitmap.Allocate(width, height, bitmap.CopyRefusal(layersFormat).empty() ? layersFormat : qk24RGB);
+    TQkPixelFormat format = layersFormat;
+    if (!bitmap.AllocatesEveryFormat())
+        format = QkTBitmapKeptFormat(layersFormat) == qk8g ? qk8g : qk24RGB;
+    if (!bitmap.Allocate(width, height, format) || bitmap.GetAlphaChannel() == nullptr)
+        throw EOutOfMemory(NoMemoryToLoadReason);
     bitmap.Fill(0);
     bitmap.GetAlphaChannel()->Fill(0);
 }
@@ -118,11 +124,11 @@ void TBrelvixIO::ReadPsd(TQkReadRequest& request)
     });
 }
 
-// The document's merged image is the composite of the view's layers with
-// the transparency they leave, as readers of the layers compose them, in
-// the pixel format of layer 0; the layers themselves follow it. The view's
-// flattening is what it shows, over its background colour, which the
-// document does not hold.
+// The document's merged image is the composite of the view's layers with the
+// transparency they leave, as readers of the layers compose them, in the
+// document's pixel format (LayeredDocumentFormat); the layers themselves
+// follow it. The view's flattening is what it shows, over its background
+// colour, which the document does not hold.
 void TBrelvixIO::WritePsd(TQkWriteRequest& request)
 {
     IBrelvixView* view = AttachedImageView();
@@ -149,7 +155,7 @@ void TBrelvixIO::WritePsd(TQkWriteRequest& request)
         ::SetAborting(request.Progress);
         return;
     }
-    merged.ConvertToPixelFormat(view->GetLayer(0)->Bitmap()->GetPixelFormat());
+    merged.ConvertToPixelFormat(LayeredDocumentFormat(layers));
     TQkWriteRequest flattened{request.Stream, merged, request.Params, request.Progress};
     WritePsdImage(flattened, layers);
 }

@@ -45,14 +45,47 @@ void LayPixelOver(TSample* below, uint8_t& belowAlpha, const TSample* colour, ui
     belowAlpha = uint8_t((2 * total + 255) / 510);
 }
 
-// Layer 0 decides the document's depth.
+bool HoldsSixteenBits(IQkLayer* layer)
+{
+    if (layer->IsMask() || layer->Bitmap() == nullptr)
+        return false;
+    const TQkPixelFormat format = layer->Bitmap()->GetPixelFormat();
+    return format == qk16g || format == qkRGB48;
+}
+
+bool IsGrayLayer(IQkLayer* layer)
+{
+    return layer->IsMask() || layer->Bitmap() == nullptr || layer->Bitmap()->IsGrayScale();
+}
+
+// The format composed in: the document's, at 16 bits a sample where it has
+// them, else 8.
 TQkPixelFormat ComposedFormat(const TQkLayerRefs& layers)
+{
+    const TQkPixelFormat document = LayeredDocumentFormat(layers);
+    return document == qkRGB48 || document == qk16g ? qkRGB48 : qk24RGB;
+}
+
+} // namespace
+
+TQkPixelFormat LayeredDocumentFormat(const TQkLayerRefs& layers)
 {
     if (layers.empty() || layers.front()->Bitmap() == nullptr)
         return qk24RGB;
     const TQkPixelFormat first = layers.front()->Bitmap()->GetPixelFormat();
-    return first == qkRGB48 || first == qk16g ? qkRGB48 : qk24RGB;
+    if (!std::any_of(layers.begin(), layers.end(), HoldsSixteenBits))
+        return first;
+    switch (first) {
+    case qk1g:
+    case qk8g: return std::all_of(layers.begin(), layers.end(), IsGrayLayer) ? qk16g : qkRGB48;
+    case qk8p:
+    case qk24RGB:
+    case qk32RGB: return qkRGB48;
+    default: return first;
+    }
 }
+
+namespace {
 
 class TComposer {
 public:

@@ -9,13 +9,20 @@ class TQkBitmap;
 
 // The visible layers laid over one another in order into `dest`, with an
 // alpha channel, as the document holds them (QkPreparedLayers.h): qkRGB48
-// where layer 0 holds 16 bits a sample (qk16g, qkRGB48), so that the merged
-// image keeps them, else qk24RGB. Each pixel weighs by the product of its
-// alpha, its layer's opacity and the layer's mask where that is switched
-// on, all of 8 bits, and what no layer covers is transparent. The canvas is
-// the one the view flattens to: it reaches from the document's origin, or
-// from the leftmost and topmost layer before it, to the right and bottom
-// edges of layer 0 and of every layer not held to layer 0
+// where the document holds 16 bits a sample (LayeredDocumentFormat), so that
+// the merged image keeps them, else qk24RGB. Each pixel weighs by the
+// product of its alpha, its layer's opacity and the layer's mask where that
+// is switched on, all of 8 bits, and what no layer covers is transparent.
+// The canvas is the one the view flattens to: it reaches from the document's
+// origin, or from the leftmost and topmost layer before it, to the right and
+// bottom edges of layer 0 and of every layer not held to layer 0
 // (PsdBaseClipping); a layer held to layer 0 shows only within it. Raises
 // EOutOfMemory when the canvas cannot be had.
 void ComposeLayers(const TQkLayerRefs& layers, TQkBitmap& dest);
+
+// The pixel format of a document saved from `layers`: layer 0's colour, at
+// the depth of the deepest layer, so that 16-bit layers over an 8-bit layer 0
+// (the background a view in legacy mode puts under a document's layers,
+// whose store holds no 16-bit picture) keep their 16 bits. A gray layer 0
+// stays gray where every layer is gray. qk24RGB without layers.
+TQkPixelFormat LayeredDocumentFormat(const TQkLayerRefs& layers);

@@ -201,28 +201,35 @@ TEST_F(LayeredSavesTest, DocumentsSavedWithTheirLayersKeepTheirModeDepthProfileA
         int32_t Width;
         int32_t Height;
         bool InColourToo;
+        // Whether a view in legacy mode, whose layer 0 holds no 16 bits,
+        // keeps them too: it does where layer 0 is the background put under
+        // the layers.
+        bool InLegacyViewToo;
     } documents[] = {
-        {"gray-alpha-profile.psd", "'" + softGray + "' -profile " + GrayProfile, 37, 23, true},
-        {"gray-alpha-profile-16.psd", "'" + softGray + "' -profile " + GrayProfile + " -depth 16", 37, 23, false},
+        {"gray-alpha-profile.psd", "'" + softGray + "' -profile " + GrayProfile, 37, 23, true, true},
+        {"gray-alpha-profile-16.psd", "'" + softGray + "' -profile " + GrayProfile + " -depth 16", 37, 23, false,
+         false},
         // ImageMagick writes a document in the mode of its first picture,
         // the merged image: transparent colour, or transparent gray.
         {"rgb-16-uncovered.psd",
          "\\( -size 30x20 gradient:red-blue -alpha set -channel A -evaluate set 0 +channel \\) " + uncovered, 30, 20,
-         false},
+         false, true},
         // Gray with transparency stays gray where a gray profile goes with
         // it; peers read colour with transparency more widely.
         {"gray-16-uncovered.psd", "-size 30x20 xc:none " + uncovered + "-colorspace gray -profile " + GrayProfile, 30,
-         20, false},
+         20, false, true},
     };
     for (const auto& document : documents) {
         const std::string source = Path(document.Name);
         ASSERT_TRUE(RunTool("convert " + document.Source + " '" + source + "'"));
         const std::string described = Described(source);
         const std::string tones = LayersThroughProfile(source, document.Width, document.Height);
-        for (const bool native : {true, false}) {
-            if (!native && !document.InColourToo)
+        for (const auto& [native, legacy] : {std::pair{true, false}, {false, false}, {true, true}}) {
+            if ((!native && !document.InColourToo) || (legacy && !document.InLegacyViewToo))
                 continue;
-            SCOPED_TRACE(std::string(document.Name) + (native ? " native" : " in colour"));
+            SCOPED_TRACE(std::string(document.Name) + (native ? " native" : " in colour") +
+                         (legacy ? " in a legacy view" : ""));
+            view->SetLegacyBitmap(legacy);
             io->Params().NativePixelFormat = native;
             io->LoadFromFile(source);
             ASSERT_FALSE(io->Aborting()) << io->LoadLastError();
