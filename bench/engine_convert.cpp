@@ -1,7 +1,8 @@
-// Converts one file through the encoder component, exactly as the converter
-// application drives it, and prints each progress report and the result.
-//   engine_convert <input> "<input options>" <output> "<output options>"
-// The exit code is 0 only when the task finished without an error. Timing it
+// Converts files through the encoder component, exactly as the converter
+// application drives it, one task at a time in one batch, and prints each
+// progress report and each task's result.
+//   engine_convert <input> "<input options>" <output> "<output options>" [<input> ...]
+// The exit code is 0 only when every task finished without an error. Timing it
 // against the ffmpeg tool on the same options compares the engine's speed.
 // A first SIGINT or SIGTERM stops the task as the converter's Cancel does,
 // keeping what was converted, as the ffmpeg tool does on a signal; a second
@@ -34,8 +35,9 @@ void StopOnFirstSignal()
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s <input> \"<input options>\" <output> \"<output options>\"\n", argv[0]);
+    if (argc < 5 || (argc - 1) % 4 != 0) {
+        std::fprintf(stderr, "usage: %s <input> \"<input options>\" <output> \"<output options>\" [<input> ...]\n",
+                     argv[0]);
         return 2;
     }
     StopOnFirstSignal();
@@ -44,18 +46,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Can not load library! %s\n", encoder.LastErrorText.c_str());
         return 1;
     }
-    TInputOptions input;
-    InitInputOptions(input);
-    input.Options = argv[2];
-    const int32_t task = encoder.AddTask(argv[1], &input);
-    TOutputOptions output;
-    InitOutputOptions(output);
-    output.Options = argv[4];
-    if (task < 0 || encoder.SetOutput(task, argv[3], &output) < 0) {
-        std::fprintf(stderr, "%s\n", encoder.LastErrorText.c_str());
-        return 1;
+    for (int first = 1; first < argc; first += 4) {
+        TInputOptions input;
+        InitInputOptions(input);
+        input.Options = argv[first + 1];
+        const int32_t task = encoder.AddTask(argv[first], &input);
+        TOutputOptions output;
+        InitOutputOptions(output);
+        output.Options = argv[first + 3];
+        if (task < 0 || encoder.SetOutput(task, argv[first + 2], &output) < 0) {
+            std::fprintf(stderr, "%s\n", encoder.LastErrorText.c_str());
+            return 1;
+        }
     }
-    bool allDone = false, failed = true;
+    bool allDone = false, failed = false;
     encoder.OnProgress = [](TObject*, PProgressInfo p) {
         std::printf(
             "progress segment=%d frame=%d fps=%d q=%.1f bitrate=%.1fkbit/s size=%lld time=%lldus duration=%lldus\n",
@@ -67,7 +71,7 @@ int main(int argc, char** argv)
             allDone = true;
             return;
         }
-        failed = info.Exception || !info.Finished;
+        failed = failed || info.Exception || !info.Finished;
         std::printf("task %d: finished=%d exception=%d %s\n", info.TaskIndex, info.Finished, info.Exception,
                     info.ExceptionMessage.c_str());
     };

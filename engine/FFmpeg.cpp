@@ -18,6 +18,10 @@ TCriticalSection CodecListLock;
 namespace {
 
 constexpr uint32_t StopWaitStepMs = 20;
+// The job a worker thread runs, and whether the thread is reporting that job's end, where the
+// jobs it starts are the ones that follow it.
+thread_local TCustomFFmpeg* JobOfThisThread = nullptr;
+thread_local bool ReportingOwnEnd = false;
 // The reason of a failure that raised no standard exception.
 constexpr const char* UnknownErrorText = "Unknown error";
 
@@ -45,6 +49,11 @@ void TConvertThread::Execute()
     // The job reset ThreadDone before this thread started, so that a Stop
     // right after Start cannot see the signal of an earlier state.
     const TScopeExit signalDone([&] { job_.ThreadDone.SetEvent(); });
+    if (predecessor_) {
+        predecessor_->WaitFor();
+        predecessor_.reset();
+    }
+    JobOfThisThread = &job_;
     job_.Run();
 }
 
@@ -102,11 +111,16 @@ TConvertThread* TCustomFFmpeg::Start(bool Threaded, TThreadPriority Priority)
 
 TConvertThread* TCustomFFmpeg::StartWorker(TThreadPriority priority)
 {
+    std::shared_ptr<TConvertThread> predecessor = EndingWorkerOfThisThread();
     std::lock_guard<std::mutex> lock(threadLock_);
     ThreadDone.ResetEvent();
     try {
         worker_ = CreateWorker();
         worker_->SetPriority(priority);
+        // A job started by the end of another, as a batch's next task is, runs once that job's
+        // thread has gone: until then the thread holds its stack and its allocator's arena (64 MB
+        // of address space), which the next run, under an address-space limit, may need.
+        worker_->RunAfter(std::move(predecessor));
         worker_->Start();
     } catch (...) {
         worker_.reset();
@@ -114,6 +128,14 @@ TConvertThread* TCustomFFmpeg::StartWorker(TThreadPriority priority)
         throw;
     }
     return worker_.get();
+}
+
+std::shared_ptr<TConvertThread> TCustomFFmpeg::EndingWorkerOfThisThread()
+{
+    if (!ReportingOwnEnd)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(JobOfThisThread->threadLock_);
+    return JobOfThisThread->worker_;
 }
 
 std::unique_ptr<TConvertThread> TCustomFFmpeg::CreateWorker() { return std::make_unique<TConvertThread>(*this); }
@@ -183,6 +205,13 @@ void TCustomFFmpeg::NotifyTerminate()
     if (Terminated.exchange(true))
         return;
     Running = false;
+    const bool ownWorker = JobOfThisThread == this;
+    if (ownWorker)
+        ReportingOwnEnd = true;
+    const TScopeExit reported([&] {
+        if (ownWorker)
+            ReportingOwnEnd = false;
+    });
     if (OnTerminate)
         OnTerminate(this);
 }

@@ -52,11 +52,15 @@ class TConvertThread : public TThread {
 public:
     explicit TConvertThread(TCustomFFmpeg& job);
 
+    // Holds the run back, before it takes anything, until `predecessor`'s thread has ended.
+    void RunAfter(std::shared_ptr<TConvertThread> predecessor) { predecessor_ = std::move(predecessor); }
+
 protected:
     void Execute() override;
 
 private:
     TCustomFFmpeg& job_;
+    std::shared_ptr<TConvertThread> predecessor_;
 };
 
 class TCustomFFmpeg : public TCustomFFmpegOpt {
@@ -164,8 +168,12 @@ private:
     bool CalledOnWorker();
     void RefreshTimeoutStamps();
 
+    // The worker whose thread calls this while it reports its job's end, null elsewhere.
+    static std::shared_ptr<TConvertThread> EndingWorkerOfThisThread();
+
     std::mutex threadLock_; // guards worker_ against a start from another worker
-    std::unique_ptr<TConvertThread> worker_;
+    // Shared with the worker of a job its end starts, which waits for this one's thread.
+    std::shared_ptr<TConvertThread> worker_;
     std::mutex joinLock_;
     TEvent ThreadDone{true, true};
     std::shared_ptr<TPauseGate> pauseGate_;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "engine/tests/FakeJobs.h"
 
 namespace {
@@ -41,6 +45,30 @@ TEST_F(EncoderRun, OneAtATimeGivesTaskNoticesInOrderThenTheFinalOneInTheMainThre
     EXPECT_EQ(encoder.Concurrency.Peak, 1);
     EXPECT_TRUE(encoder.AllDone());
     EXPECT_TRUE(encoder.Working());
+}
+
+// Until a thread is joined it keeps its stack and its allocator's arena: a task started by the
+// end of the one before runs once that one's thread has gone, so that the next task has that
+// room, under an address-space limit too.
+TEST_F(EncoderRun, OneAtATimeRunsEachTaskOnceTheThreadBeforeItHasGone)
+{
+    std::vector<std::shared_ptr<TFakeTaskScript>> scripts;
+    for (int i = 0; i < 4; ++i) {
+        scripts.push_back(encoder.AddFakeTask());
+        scripts.back()->ThreadLingers = std::chrono::milliseconds(50);
+    }
+    std::vector<std::string> threadsLeft;
+    for (size_t i = 1; i < scripts.size(); ++i)
+        scripts[i]->AtStart = [&, before = scripts[i - 1]] {
+            if (std::filesystem::exists("/proc/self/task/" + std::to_string(before->Thread.load())))
+                threadsLeft.push_back(std::to_string(before->Thread.load()));
+        };
+
+    encoder.StartTask(1);
+    ASSERT_TRUE(AwaitFinal());
+
+    EXPECT_EQ(notices.Indices(), (std::vector<int32_t>{0, 1, 2, 3, -1}));
+    EXPECT_TRUE(threadsLeft.empty()) << threadsLeft.size() << " tasks started beside the thread before them";
 }
 
 TEST_F(EncoderRun, InPlaceRunDeliversEveryNoticeBeforeStartTaskReturns)

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,9 +46,13 @@ struct TFakeTaskScript {
     bool TranscodeRunsOutOfMemory = false; // Transcode raises std::bad_alloc
     TWorkerFault NoWorker = TWorkerFault::None; // why the task's worker cannot be made
     std::string ReleaseRaises; // raised by ReleaseTranscoder, after the release, when not empty
+    std::function<void()> AtStart; // called on the task's thread as it starts transcoding
+    // How long the task's thread lingers once its run has ended, in its thread-local destructors.
+    std::chrono::milliseconds ThreadLingers{0};
 
     // Observations.
     std::atomic<bool> Started{false};
+    std::atomic<uint32_t> Thread{0}; // the thread that transcoded
     std::atomic<bool> Holding{false};
     std::atomic<int32_t> StepsDone{0};
     std::atomic<int32_t> Releases{0};
@@ -117,6 +122,10 @@ protected:
     {
         script_->Gate = PauseGate();
         script_->ProgressIntervalUs = ProgressIntervalUs;
+        script_->Thread = GetCurrentThreadId();
+        LingerAtThreadEnd(script_->ThreadLingers);
+        if (script_->AtStart)
+            script_->AtStart();
         script_->Started = true;
         concurrency_.Enter();
         for (int32_t step = 0; step < script_->Steps; ++step) {
@@ -156,6 +165,16 @@ protected:
     }
 
 private:
+    static void LingerAtThreadEnd(std::chrono::milliseconds time)
+    {
+        struct TLinger {
+            std::chrono::milliseconds Time{0};
+            ~TLinger() { std::this_thread::sleep_for(Time); }
+        };
+        thread_local TLinger linger;
+        linger.Time = time;
+    }
+
     void Hold()
     {
         script_->Holding = true;
