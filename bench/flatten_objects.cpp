@@ -19,6 +19,7 @@
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/views/BrelvixViewStartup.h"
+#include "imaging/views/tests/vect/VectorTestSupport.h"
 #include "imaging/views/vect/BrelvixVect.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/ui/Form.h"
@@ -29,12 +30,7 @@ constexpr int32_t PictureWidth = 6000, PictureHeight = 4000;
 
 TQkVObject Shape(TQkVObjKind kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TColor colour)
 {
-    TQkVObject record;
-    record.Kind = kind;
-    record.X1 = x1;
-    record.Y1 = y1;
-    record.X2 = x2;
-    record.Y2 = y2;
+    TQkVObject record = OfKind(kind, x1, y1, x2, y2);
     record.PenColor = clBlack;
     record.BrushColor = colour;
     record.BrushStyle = bsSolid;

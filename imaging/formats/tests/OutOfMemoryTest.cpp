@@ -55,6 +55,19 @@ std::string Picture(TQkBitmap& bitmap)
     return std::to_string(bitmap.GetWidth()) + "x" + std::to_string(bitmap.GetHeight()) + ":" + RgbBytes(bitmap);
 }
 
+// A load that ran short is refused with the reason and leaves no picture,
+// or gives the picture read with room to spare. Whether it was refused.
+bool RefusedOrWhole(TBrelvixIO& io, const std::string& picture)
+{
+    if (io.Aborting()) {
+        EXPECT_EQ(io.LoadLastError(), NoMemoryToLoadReason);
+        EXPECT_TRUE(io.Bitmap()->IsEmpty()) << "the unfinished picture stayed";
+        return true;
+    }
+    EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the picture differs from the one read with room";
+    return false;
+}
+
 // The alpha channel's bytes; none for an opaque picture.
 std::string AlphaBytes(TQkBitmap& bitmap)
 {
@@ -148,13 +161,7 @@ TEST_F(OutOfMemoryTest, ALoadThatRunsOutOfMemoryFailsWithTheReason)
                 io.OnFinishWork = [&](TObject*) { ++finishes; };
                 CallWithFailingMemory(smallest, [&] { io.LoadFromFileAuto(path); });
                 EXPECT_EQ(finishes, 1);
-                if (io.Aborting()) {
-                    ++failures;
-                    EXPECT_EQ(io.LoadLastError(), NoMemoryToLoadReason);
-                    EXPECT_TRUE(io.Bitmap()->IsEmpty()) << "the unfinished picture stayed";
-                    continue;
-                }
-                EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the picture differs from the one read with memory";
+                failures += RefusedOrWhole(io, picture) ? 1 : 0;
             }
             EXPECT_GT(failures, 0) << "no allocation of the load failed";
         }
@@ -236,13 +243,7 @@ TEST_F(OutOfMemoryTest, WithoutTemporaryFileSpaceLoadsAndSavesFinishOrFailWithTh
                     const TShortStorage shortStorage(room);
                     EXPECT_NO_THROW(io.LoadFromFileAuto(path));
                 }
-                if (io.Aborting()) {
-                    ++failures;
-                    EXPECT_EQ(io.LoadLastError(), NoMemoryToLoadReason);
-                    EXPECT_TRUE(io.Bitmap()->IsEmpty()) << "the unfinished picture stayed";
-                    continue;
-                }
-                EXPECT_TRUE(Picture(*io.Bitmap()) == picture) << "the picture differs from the one read with room";
+                failures += RefusedOrWhole(io, picture) ? 1 : 0;
             }
             EXPECT_GT(failures, 0) << "nothing ran short";
         }
