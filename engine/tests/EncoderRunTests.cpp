@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,18 +58,18 @@ TEST_F(EncoderRun, OneAtATimeRunsEachTaskOnceTheThreadBeforeItHasGone)
         scripts.push_back(encoder.AddFakeTask());
         scripts.back()->ThreadLingers = std::chrono::milliseconds(50);
     }
-    std::vector<std::string> threadsLeft;
+    int startedBesideTheThreadBefore = 0;
     for (size_t i = 1; i < scripts.size(); ++i)
         scripts[i]->AtStart = [&, before = scripts[i - 1]] {
             if (std::filesystem::exists("/proc/self/task/" + std::to_string(before->Thread.load())))
-                threadsLeft.push_back(std::to_string(before->Thread.load()));
+                ++startedBesideTheThreadBefore;
         };
 
     encoder.StartTask(1);
     ASSERT_TRUE(AwaitFinal());
 
     EXPECT_EQ(notices.Indices(), (std::vector<int32_t>{0, 1, 2, 3, -1}));
-    EXPECT_TRUE(threadsLeft.empty()) << threadsLeft.size() << " tasks started beside the thread before them";
+    EXPECT_EQ(startedBesideTheThreadBefore, 0);
 }
 
 TEST_F(EncoderRun, InPlaceRunDeliversEveryNoticeBeforeStartTaskReturns)
