@@ -251,9 +251,12 @@ int32_t TBrelvixIO::LoadFormatStream(TStream& stream, int32_t fileType, bool exp
         LoadLayeredFromStream(stream, fileType);
         return 0;
     }
-    if (StreamHandedToWorker(
-            TQkIOCallKind::StreamFunction, stream, FramedEnd(stream, fileType, expectHeader),
-            [this, fileType, expectHeader](TStream& copy) { LoadFormatStream(copy, fileType, expectHeader); }))
+    // Only a worker's copy needs to know where the load's bytes end: a load
+    // here reads the stream header once, as it goes.
+    const int64_t end = GoesToWorker() ? FramedEnd(stream, fileType, expectHeader) : -1;
+    if (StreamHandedToWorker(TQkIOCallKind::StreamFunction, stream, end, [this, fileType, expectHeader](TStream& copy) {
+            LoadFormatStream(copy, fileType, expectHeader);
+        }))
         return -1;
     BeginOperation();
     if (!FormatRow(fileType).Read)

@@ -55,6 +55,19 @@ std::string Picture(TQkBitmap& bitmap)
     return std::to_string(bitmap.GetWidth()) + "x" + std::to_string(bitmap.GetHeight()) + ":" + RgbBytes(bitmap);
 }
 
+// A component loading into its own image, or into one in a TBitmap store
+// (a view's legacy mode).
+struct TLoadTarget {
+    explicit TLoadTarget(bool inTBitmap)
+    {
+        Stored.SetLocation(qkTBitmap);
+        if (inTBitmap)
+            IO.SetAttachedQkBitmap(&Stored);
+    }
+    TQkBitmap Stored;
+    TBrelvixIO IO{nullptr};
+};
+
 // A load that ran short is refused with the reason and leaves no picture,
 // or gives the picture read with room to spare. Whether it was refused.
 bool RefusedOrWhole(TBrelvixIO& io, const std::string& picture)
@@ -151,11 +164,8 @@ TEST_F(OutOfMemoryTest, ALoadThatRunsOutOfMemoryFailsWithTheReason)
             int failures = 0;
             for (const size_t smallest : SmallestFailing) {
                 SCOPED_TRACE(smallest);
-                TQkBitmap stored;
-                stored.SetLocation(qkTBitmap);
-                TBrelvixIO io(nullptr);
-                if (inTBitmap)
-                    io.SetAttachedQkBitmap(&stored);
+                TLoadTarget target(inTBitmap);
+                TBrelvixIO& io = target.IO;
                 io.SetNativePixelFormat(native);
                 int32_t finishes = 0;
                 io.OnFinishWork = [&](TObject*) { ++finishes; };
@@ -234,11 +244,8 @@ TEST_F(OutOfMemoryTest, WithoutTemporaryFileSpaceLoadsAndSavesFinishOrFailWithTh
             int failures = 0;
             for (const int64_t room : rooms) {
                 SCOPED_TRACE(room);
-                TQkBitmap stored;
-                stored.SetLocation(qkTBitmap);
-                TBrelvixIO io(nullptr);
-                if (inTBitmap)
-                    io.SetAttachedQkBitmap(&stored);
+                TLoadTarget target(inTBitmap);
+                TBrelvixIO& io = target.IO;
                 {
                     const TShortStorage shortStorage(room);
                     EXPECT_NO_THROW(io.LoadFromFileAuto(path));
