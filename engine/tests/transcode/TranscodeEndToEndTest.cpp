@@ -1047,6 +1047,25 @@ int DecodeNoPicture(AVCodecContext* decoder, const AVPacket* packet)
     return packet && decoder->codec_type == AVMEDIA_TYPE_VIDEO ? AVERROR_INVALIDDATA : realSendPacket(decoder, packet);
 }
 
+std::atomic<int> videoPackets{0}; // what the video decoder was given
+std::atomic<int> damagedInTen{0}; // how many of every ten video packets fail
+
+// A decoder that finds the last `damagedInTen` of every ten video packets
+// damaged, so that the first picture always decodes.
+int DecodeDamaged(AVCodecContext* decoder, const AVPacket* packet)
+{
+    if (packet && decoder->codec_type == AVMEDIA_TYPE_VIDEO && videoPackets++ % 10 >= 10 - damagedInTen)
+        return AVERROR_INVALIDDATA;
+    return realSendPacket(decoder, packet);
+}
+
+int DecodeWithoutMemory(AVCodecContext* decoder, const AVPacket* packet)
+{
+    if (packet && decoder->codec_type == AVMEDIA_TYPE_VIDEO && ++videoPackets > 5)
+        return AVERROR(ENOMEM);
+    return realSendPacket(decoder, packet);
+}
+
 int FilterFewPictures(AVFilterContext* sink, AVFrame* frame, int flags)
 {
     if (av::av_buffersink_get_type(sink) != AVMEDIA_TYPE_VIDEO)
@@ -1081,9 +1100,10 @@ struct TFailureCase {
 
 // A task counts as finished only when every stream it set out to write was
 // written: an encoder that fails at its start or on its first picture, a
-// decoder that gives no picture, or filters that stop giving pictures fail it
-// with the reason, and the file it made goes. A decoder that gave nothing left
-// an MP4 of sound alone reported as finished.
+// decoder that gives no picture, fails on most pictures or runs out of memory,
+// or filters that stop giving pictures fail it with the reason, and the file
+// it made goes. A decoder that gave nothing left an MP4 of sound alone
+// reported as finished, and one that gave 1 picture of 20 a one-picture file.
 TEST_F(TranscodeEndToEndTest, AStreamLeftUnwrittenFailsTheTask)
 {
     using namespace failing_entries;
@@ -1097,6 +1117,20 @@ TEST_F(TranscodeEndToEndTest, AStreamLeftUnwrittenFailsTheTask)
         {"decoder", "", [] { return StandIn(av::avcodec_send_packet, realSendPacket, DecodeNoPicture); },
          "Output stream #0:0 (video) was not written: Error while decoding stream #0:0: Invalid data found when "
          "processing input"},
+        {"decoder on most pictures", "",
+         [] {
+             videoPackets = 0;
+             damagedInTen = 9;
+             return StandIn(av::avcodec_send_packet, realSendPacket, DecodeDamaged);
+         },
+         "Decoding failed on 45 of 50 frames: Error while decoding stream #0:0: Invalid data found when processing "
+         "input"},
+        {"decoder short of memory", "",
+         [] {
+             videoPackets = 0;
+             return StandIn(av::avcodec_send_packet, realSendPacket, DecodeWithoutMemory);
+         },
+         "Error while decoding stream #0:0: " + memory},
         {"filters from the start", "",
          [] {
              picturesLeft = 0;
@@ -1129,6 +1163,25 @@ TEST_F(TranscodeEndToEndTest, AStreamLeftUnwrittenFailsTheTask)
         EXPECT_TRUE(run.Task.ExceptionMessage.starts_with(c.Error)) << run.Task.ExceptionMessage;
         EXPECT_FALSE(FileExists(output));
     }
+}
+
+// A damaged source keeps what it holds: a decoder that fails on a few
+// pictures and gives the rest lets the task finish with them.
+TEST_F(TranscodeEndToEndTest, AFewDamagedPicturesStillFinish)
+{
+    using namespace failing_entries;
+    const std::string output = Out("few-damaged.mp4");
+    TRunResult run;
+    {
+        videoPackets = 0;
+        damagedInTen = 1;
+        const std::shared_ptr<void> failing = StandIn(av::avcodec_send_packet, realSendPacket, DecodeDamaged);
+        run = Convert(Clip, "", output, std::string(Common) + " -c:v libx264 -sn");
+    }
+    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+    EXPECT_FALSE(run.Task.Exception);
+    // The last picture is one of the damaged.
+    EXPECT_NEAR(HeldSeconds(output, "v:0"), ClipSeconds - FrameSeconds, FrameSeconds / 2);
 }
 
 // A disk that fills up while the task writes, or as it writes the file's
