@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 
 #include "testing/Commands.h"
@@ -21,6 +23,29 @@ std::string PartName(const std::string& file)
 {
     const std::filesystem::path path(file);
     return (path.parent_path() / ("part-" + std::to_string(getpid()) + "-" + path.filename().string())).string();
+}
+
+// An encoder's threads change what it writes (slices, and with them packet sizes and where an
+// MPEG stream stamps its pictures), so media made where the arguments leave the count to the
+// encoder are made with one thread: the same files on every machine.
+std::string OneEncoderThread(const std::string& arguments)
+{
+    return arguments.find("-threads") == std::string::npos ? " -threads 1" : "";
+}
+
+// The seconds from the start of the first frame DecodedFrames gives to the end of the last; 0
+// when there is none.
+double DecodedSeconds(const std::string& file, const std::string& streams)
+{
+    const std::vector<TDecodedFrame> frames = DecodedFrames(file, streams);
+    if (frames.empty())
+        return 0;
+    double start = frames.front().Start, end = start;
+    for (const TDecodedFrame& frame : frames) {
+        start = std::min(start, frame.Start);
+        end = std::max(end, frame.Start + frame.Duration);
+    }
+    return end - start;
 }
 
 } // namespace
@@ -38,7 +63,8 @@ void Generate(const std::string& file, const std::string& arguments)
     if (std::filesystem::exists(file))
         return;
     const std::string part = PartName(file);
-    const std::string command = "ffmpeg -nostdin -v error -y " + arguments + " \"" + part + "\"";
+    const std::string command =
+        "ffmpeg -nostdin -v error -y " + arguments + OneEncoderThread(arguments) + " \"" + part + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     ASSERT_EQ(std::rename(part.c_str(), file.c_str()), 0) << file;
 }
@@ -82,6 +108,45 @@ std::map<std::string, std::string> ProbeValues(const std::string& file, const st
         values[line.substr(0, equals)] = value;
     }
     return values;
+}
+
+std::ostream& operator<<(std::ostream& out, const TDecodedFrame& frame)
+{
+    return out << frame.Start << "+" << frame.Duration;
+}
+
+std::vector<TDecodedFrame> DecodedFrames(const std::string& file, const std::string& streams)
+{
+    // Each stream keeps its own time base ("#tb 0: 1/90000") and its times as the file has them.
+    const std::string map = streams.empty() ? "-map 0:v? -map 0:a?" : "-map \"0:" + streams + "\"";
+    std::istringstream lines(ShellOutput("ffmpeg -nostdin -v error -copyts -i \"" + file + "\" " + map +
+                                         " -fps_mode passthrough -enc_time_base -1 -f framecrc - 2>/dev/null"));
+    std::map<int, double> tickSeconds;
+    std::vector<TDecodedFrame> frames;
+    std::string line;
+    while (std::getline(lines, line)) {
+        int stream = 0, numerator = 0, denominator = 0;
+        long long dts = 0, pts = 0, duration = 0;
+        if (std::sscanf(line.c_str(), "#tb %d: %d/%d", &stream, &numerator, &denominator) == 3 && denominator)
+            tickSeconds[stream] = static_cast<double>(numerator) / denominator;
+        else if (std::sscanf(line.c_str(), "%d, %lld, %lld, %lld", &stream, &dts, &pts, &duration) == 4)
+            frames.push_back({pts * tickSeconds[stream], duration * tickSeconds[stream]});
+    }
+    return frames;
+}
+
+double HeldSeconds(const std::string& file, const std::string& streams)
+{
+    const std::string format = ProbeValues(file, "-show_entries format=format_name -of default=nw=1")["format_name"];
+    if (format == "mpeg" || format == "mpegts")
+        return DecodedSeconds(file, streams);
+    if (!streams.empty()) {
+        const std::string duration = ProbeValues(
+            file, "-select_streams " + streams + " -show_entries stream=duration -of default=nw=1")["duration"];
+        if (!duration.empty() && duration != "N/A")
+            return std::atof(duration.c_str());
+    }
+    return std::atof(ProbeValues(file, "-show_entries format=duration -of default=nw=1")["duration"].c_str());
 }
 
 } // namespace media_oracle

@@ -3,12 +3,15 @@
 // output is the oracle the program is held to.
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace media_oracle {
 
-// Makes `file` with the ffmpeg tool from `arguments` unless it exists, once per build tree. Test
+// Makes `file` with the ffmpeg tool from `arguments` unless it exists, once per build tree, with
+// one encoder thread unless the arguments name a count: the same file on every machine. Test
 // processes run side by side: the first to ask makes it under a lock beside it while the others
 // wait for it, and renames it into place, so no process reads a half-written file.
 void Generate(const std::string& file, const std::string& arguments);
@@ -17,6 +20,25 @@ void Generate(const std::string& file, const std::string& arguments);
 // in 16.16 fixed point, written into the header's bytes as phones write it. Made once, like
 // Generate.
 void GenerateWithMatrix(const std::string& source, const std::string& file, int32_t a, int32_t b, int32_t c, int32_t d);
+
+// A picture or sound frame as the ffmpeg tool decodes it, in seconds of the file's own time.
+struct TDecodedFrame {
+    double Start = 0;
+    double Duration = 0;
+    bool operator==(const TDecodedFrame&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const TDecodedFrame& frame);
+
+// The frames of the streams `streams` names ("v:0", "a", "" for all) as the ffmpeg tool decodes
+// them, in the order it gives them: what the file holds, where its container's durations are a
+// reader's estimate (an MPEG program stream stamps only some of its pictures, and which ones
+// follows the encoder's packet sizes). Empty when there is no such stream.
+std::vector<TDecodedFrame> DecodedFrames(const std::string& file, const std::string& streams = "");
+
+// How long the streams `streams` names last ("v:0", "" for the whole file): the duration the
+// container records, or the span of the decoded frames where the container records none and a
+// reader estimates it from the time stamps of an MPEG program or transport stream.
+double HeldSeconds(const std::string& file, const std::string& streams = "");
 
 // ffprobe's "key=value" lines (its flat and default writers) for `file`, quotes around a value
 // removed: "format.duration" -> "2.000000".

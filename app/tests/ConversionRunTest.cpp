@@ -485,7 +485,7 @@ TEST_F(ConversionRunTest, ClosingMidRunAsksAndYesStopsFirst)
     EXPECT_EQ(FrmPress, nullptr);
     // A stop is no failure: the row keeps the share it reached.
     EXPECT_NE(host.Rows[0].Progress, "Error");
-    EXPECT_GT(FormatSeconds(folder + "long_new001.mp4"), 0.0);
+    EXPECT_GT(HeldSeconds(folder + "long_new001.mp4"), 0.0);
 }
 
 // The main window's close while Cancel's stop waits for the task (the window
@@ -523,7 +523,7 @@ TEST_F(ConversionRunTest, ACloseWhileCancelStopsIsCarriedOutOnceTheStopIsOver)
     EXPECT_EQ(closes, 1);
     ASSERT_EQ(boxes.size(), 1u) << "the close asked again";
     EXPECT_FALSE(encoder.Working());
-    EXPECT_GT(FormatSeconds(folder + "long_new001.mp4"), 0.0);
+    EXPECT_GT(HeldSeconds(folder + "long_new001.mp4"), 0.0);
 }
 
 // Another program destroying the progress window while Cancel's stop waits for the task (a task
@@ -549,7 +549,7 @@ TEST_F(ConversionRunTest, AWindowDestroyedWhileCancelStopsGoesOnce)
     EXPECT_EQ(host.Unlocks, 1);
     EXPECT_EQ(boxes.size(), 1u) << "the destroyed window asked";
     EXPECT_FALSE(encoder.Working());
-    EXPECT_GT(FormatSeconds(folder + "long_new001.mp4"), 0.0);
+    EXPECT_GT(HeldSeconds(folder + "long_new001.mp4"), 0.0);
 }
 
 TEST_F(ConversionRunTest, CancelAfterTheFirstReportLeavesAPlayablePart)
@@ -564,7 +564,7 @@ TEST_F(ConversionRunTest, CancelAfterTheFirstReportLeavesAPlayablePart)
     const std::string output = folder + "long_new001.mp4";
     const auto audio = Probe(output, "a:0");
     EXPECT_EQ(audio.count("codec_name") ? audio.at("codec_name") : "", "aac");
-    const double seconds = FormatSeconds(output);
+    const double seconds = HeldSeconds(output);
     EXPECT_GT(seconds, 0.0);
     EXPECT_LT(seconds, 20.0);
 }

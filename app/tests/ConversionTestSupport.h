@@ -28,6 +28,7 @@ inline const std::string Clip = MediaFolder + "clip.avi";
 inline const std::string LongClip = MediaFolder + "long.avi";
 
 using media_oracle::Generate;
+using media_oracle::HeldSeconds;
 
 inline std::string ClipArguments(int seconds)
 {
@@ -109,12 +110,6 @@ inline void GenerateGreenMarks()
 inline bool IsMarkGreen(const std::array<int, 3>& colour)
 {
     return colour[0] < 40 && colour[1] > 215 && colour[2] < 40;
-}
-
-inline double FormatSeconds(const std::string& file)
-{
-    return std::atof(
-        ShellOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 \"" + file + "\" 2>/dev/null").c_str());
 }
 
 // The row a user gets on adding the source, with everything automatic.

@@ -135,7 +135,7 @@ protected:
         EXPECT_EQ(RowProgress(), "100%");
         const std::string output = folder + "clip_new001.mp4";
         EXPECT_EQ(conversion_test::Probe(output, "v:0")["codec_name"], "h264");
-        EXPECT_NEAR(conversion_test::FormatSeconds(output), 1.0, 0.2);
+        EXPECT_NEAR(conversion_test::HeldSeconds(output), 1.0, 0.2);
         EXPECT_TRUE(Locked());
         Press(*FrmPress->BtnCancel); // "Ok"
         EXPECT_EQ(FrmPress, nullptr);
@@ -155,7 +155,7 @@ protected:
         PumpUntil([this] { return !Run().Running(); });
         EXPECT_EQ(FrmPress, nullptr);
         EXPECT_FALSE(Locked());
-        const double seconds = conversion_test::FormatSeconds(folder + "long_new001.mp4");
+        const double seconds = conversion_test::HeldSeconds(folder + "long_new001.mp4");
         EXPECT_GT(seconds, 0.0);
         EXPECT_LT(seconds, 20.0);
     }
@@ -175,7 +175,7 @@ protected:
         EXPECT_FALSE(form->Visible());
         Pump();
         EXPECT_EQ(FrmPress, nullptr);
-        EXPECT_GT(conversion_test::FormatSeconds(folder + "long_new001.mp4"), 0.0);
+        EXPECT_GT(conversion_test::HeldSeconds(folder + "long_new001.mp4"), 0.0);
     }
 
     std::unique_ptr<TFrmQuorvid> form;

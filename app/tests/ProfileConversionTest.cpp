@@ -161,7 +161,7 @@ TEST_P(ProfileBatchTest, EveryProfileConvertsTheClip)
             EXPECT_EQ(video.count("width") ? video.at("width") + "x" + video.at("height") : "", expected.Size);
         }
         EXPECT_EQ(audio.count("codec_name") ? audio.at("codec_name") : "", expected.Audio);
-        EXPECT_NEAR(FormatSeconds(output.FileName), 1.0, 0.2);
+        EXPECT_NEAR(HeldSeconds(output.FileName), 1.0, 0.2);
     }
     if (first == 0) {
         const auto threeGpAudio = Probe(folder + "clip_new001.3gp", "a:0");
@@ -522,7 +522,7 @@ TEST_P(MpgFrameRateTest, EveryRateConvertsAtOneTheEncoderHolds)
         const double asked = rate.empty() ? sourceRate : std::stod(rate);
         EXPECT_NEAR(RateValue(video.FrameRate), HeldRate(videoEncoder, asked), 0.001);
         // Within the two pictures the tool's frame-rate conversion adds at 10 a second.
-        EXPECT_NEAR(video.DurationUs / 1e6, 1.0, 0.25);
+        EXPECT_NEAR(HeldSeconds(output.FileName, "v:0"), 1.0, 0.25);
     }
 }
 

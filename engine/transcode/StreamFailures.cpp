@@ -1,10 +1,30 @@
 #include "engine/transcode/StreamFailures.h"
 
 #include "engine/options/FFmpegOpt.h"
+#include "platform/core/Strings.h"
 
 void TStreamFailures::NoteInput(const TInputStream* ist, const std::string& text) { inputs_.try_emplace(ist, text); }
 
 void TStreamFailures::NoteOutput(const TOutputStream* ost, const std::string& text) { outputs_.try_emplace(ost, text); }
+
+void TStreamFailures::NoteDecodeFailure(const TInputStream* ist, const std::string& text)
+{
+    NoteInput(ist, text);
+    ++decodes_[ist].Failed;
+}
+
+std::string TStreamFailures::DecodeRateCause() const
+{
+    // The ffmpeg tool's default "max_error_rate": a decoder that gave a third
+    // of what it was given read a damaged source; one that gave less failed.
+    for (const auto& [ist, decodes] : decodes_) {
+        const int64_t all = decodes.Given + decodes.Failed;
+        if (decodes.Failed * 3 > all * 2)
+            return Format("Decoding failed on %lld of %lld frames: %s", static_cast<long long>(decodes.Failed),
+                          static_cast<long long>(all), inputs_.at(ist).c_str());
+    }
+    return {};
+}
 
 std::string TStreamFailures::CauseFor(const TOutputStream* ost, const TInputStream* source, bool written) const
 {

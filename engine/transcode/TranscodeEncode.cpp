@@ -358,6 +358,7 @@ int32_t TTranscoder::TranscodeSubtitles(TInputStream* Ist, const AVPacket* Packe
     }
     if (result < 0 || !got)
         return result < 0 ? result : 0;
+    failures_.NoteDecoded(Ist);
     Sub2VideoUpdate(job_, Ist, &subtitle);
     if (subtitle.num_rects) {
         RateEmulate(Ist);

@@ -180,6 +180,8 @@ void TTranscoder::CheckEveryStreamWritten()
                          av::av_get_media_type_string(ost->St->codecpar->codec_type),
                          written ? "was cut short" : "was not written", cause.c_str()));
     }
+    if (const std::string cause = failures_.DecodeRateCause(); !cause.empty())
+        Fatal(cause);
 }
 
 int32_t TTranscoder::TranscodeStep()
@@ -606,6 +608,7 @@ int32_t TTranscoder::Decode(TInputStream* Ist, const AVPacket* Packet)
                 return result;
             continue;
         }
+        failures_.NoteDecoded(Ist);
         // A frame without a time of its own follows the one before it, also
         // within one packet that holds several.
         Ist->Pts = Ist->NextPts;
@@ -631,10 +634,12 @@ void TTranscoder::ReportDecodeError(const TInputStream* Ist, int32_t Error)
 {
     const std::string text = Format("Error while decoding stream #%d:%d: %s", Ist->FileIndex, Ist->St->index,
                                     GetErrorText("", Error).c_str());
-    if (job_.ExitOnError)
+    // A decoder short of memory loses what it was given: that is no damage
+    // to skip over but a task that cannot be done here.
+    if (job_.ExitOnError || Error == AVERROR(ENOMEM))
         Fatal(text);
     Logger()->Log(&job_, llError, text);
-    failures_.NoteInput(Ist, text);
+    failures_.NoteDecodeFailure(Ist, text);
 }
 
 int32_t TTranscoder::DecodeVideoFrame(TInputStream* Ist, AVFrame* Frame, int64_t Duration)

@@ -109,7 +109,8 @@ private:
     void RunLoop(int64_t TimerStart);
     void FinishRun(int64_t TimerStart);
     // Raises the failure that kept a stream the task set out to write from
-    // getting anything, or that cut the loop short.
+    // getting anything, that cut the loop short, or of decoders that failed
+    // on most of what they were given.
     void CheckEveryStreamWritten();
     int32_t TranscodeStep();
     TOutputStream* ChooseOutput();
@@ -130,7 +131,8 @@ private:
     void DrainDecoder(TInputStream* Ist);
     void AdvanceUndecoded(TInputStream* Ist, const AVPacket* Packet);
     int32_t Decode(TInputStream* Ist, const AVPacket* Packet);
-    // Logged and kept as the stream's failure, or fatal with "xerror".
+    // Logged and kept as the stream's failure; fatal with "xerror" or for lack
+    // of memory.
     void ReportDecodeError(const TInputStream* Ist, int32_t Error);
     int32_t DecodeVideoFrame(TInputStream* Ist, AVFrame* Frame, int64_t Duration);
     int32_t DecodeAudioFrame(TInputStream* Ist, AVFrame* Frame);

@@ -35,7 +35,9 @@
 
 namespace {
 
+using media_oracle::DecodedFrames;
 using media_oracle::Generate;
+using media_oracle::HeldSeconds;
 using media_oracle::ProbeValues;
 
 const std::string MediaFolder = std::string(TEST_BINARY_DIR) + "/transcode-media/";
@@ -106,21 +108,6 @@ std::map<std::string, std::string> Probe(const std::string& file, const std::str
                        "-select_streams " + streams +
                            " -show_entries stream=codec_name,width,height,avg_frame_rate,channels,sample_rate,"
                            "duration -of default=nw=1");
-}
-
-double FileSeconds(const std::string& file)
-{
-    return std::atof(
-        ShellOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 \"" + file + "\" 2>/dev/null").c_str());
-}
-
-// The stream's duration, or the file's when the container keeps none per stream.
-double Seconds(const std::string& file, const std::string& streams)
-{
-    const std::string text = Probe(file, streams)["duration"];
-    if (!text.empty() && text != "N/A")
-        return std::atof(text.c_str());
-    return FileSeconds(file);
 }
 
 struct TRunResult {
@@ -236,7 +223,7 @@ TEST_P(ApplicationProfileTest, ConvertsAsTheToolDoes)
         EXPECT_EQ(video["codec_name"], p.videoCodec);
         EXPECT_EQ(video["width"] + "x" + video["height"], p.frameSize);
         EXPECT_EQ(video["avg_frame_rate"], p.frameRate);
-        EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), FrameSeconds);
+        EXPECT_NEAR(HeldSeconds(output, "v:0"), HeldSeconds(tool, "v:0"), FrameSeconds);
     } else {
         EXPECT_TRUE(Probe(output, "v")["codec_name"].empty());
     }
@@ -247,7 +234,7 @@ TEST_P(ApplicationProfileTest, ConvertsAsTheToolDoes)
     EXPECT_EQ(audio["channels"], p.channels);
     EXPECT_EQ(audio["sample_rate"], p.sampleRate);
     EXPECT_EQ(audio["channels"], Probe(tool, "a:0")["channels"]);
-    EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), FrameSeconds);
+    EXPECT_NEAR(HeldSeconds(output, "a:0"), HeldSeconds(tool, "a:0"), FrameSeconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Every, ApplicationProfileTest, ::testing::ValuesIn(ApplicationProfiles),
@@ -367,9 +354,9 @@ TEST_P(ClipStartTest, DropsWhatLiesBeforeIt)
     ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
     EXPECT_NEAR(FirstTone(output), 500, 10);
     EXPECT_NEAR(FirstTone(output), FirstTone(tool), 5);
-    EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), FrameSeconds);
+    EXPECT_NEAR(HeldSeconds(output, "a:0"), HeldSeconds(tool, "a:0"), FrameSeconds);
     if (std::string(c.options).find("-vn") == std::string::npos) {
-        EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), FrameSeconds);
+        EXPECT_NEAR(HeldSeconds(output, "v:0"), HeldSeconds(tool, "v:0"), FrameSeconds);
         EXPECT_NEAR(FirstVideoTime(output), FirstVideoTime(tool), FrameSeconds / 2);
     }
 }
@@ -414,7 +401,7 @@ TEST_F(TranscodeEndToEndTest, AnEncoderWithFixedRatesGetsTheNearestItHolds)
             continue;
         EXPECT_EQ(Probe(output, "v:0")["avg_frame_rate"], c.Rate);
         // Within the two pictures the tool's frame-rate conversion adds at 15 a second.
-        EXPECT_NEAR(Seconds(output, "v:0"), ClipSeconds, 0.15);
+        EXPECT_NEAR(HeldSeconds(output, "v:0"), ClipSeconds, 0.15);
     }
 }
 
@@ -466,8 +453,8 @@ TEST_F(TranscodeEndToEndTest, OutputCutsEndWhereTheToolsEnd)
         const std::string tool = ToolOutput(Clip, options, Out("tool-cut.mp4"));
         const TRunResult run = Convert(Clip, "", output, options);
         ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
-        EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), 0.0001);
-        EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), 0.0001);
+        EXPECT_NEAR(HeldSeconds(output, "a:0"), HeldSeconds(tool, "a:0"), 0.0001);
+        EXPECT_NEAR(HeldSeconds(output, "v:0"), HeldSeconds(tool, "v:0"), 0.0001);
     }
 }
 
@@ -848,9 +835,9 @@ TEST_F(TranscodeEndToEndTest, SourceCutShortEndsWithWhatItHolds)
         const TRunResult run = Convert(cut, "-threads 2", output, options);
         ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
         EXPECT_FALSE(run.Task.Exception);
-        EXPECT_GT(Seconds(output, "v:0"), 1.0);
-        EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), 0.001);
-        EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), 0.001);
+        EXPECT_GT(HeldSeconds(output, "v:0"), 1.0);
+        EXPECT_NEAR(HeldSeconds(output, "v:0"), HeldSeconds(tool, "v:0"), 0.001);
+        EXPECT_NEAR(HeldSeconds(output, "a:0"), HeldSeconds(tool, "a:0"), 0.001);
     }
 }
 
@@ -901,7 +888,7 @@ TEST_F(TranscodeEndToEndTest, PhantomAudioStreamLeavesTheRealTrack)
     ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
     EXPECT_EQ(StreamValue(output, "a:0", "channels"), "1");
     EXPECT_EQ(StreamValue(tool, "a:0", "channels"), "1");
-    EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), 0.001);
+    EXPECT_NEAR(HeldSeconds(output, "a:0"), HeldSeconds(tool, "a:0"), 0.001);
 }
 
 // A damaged program stream whose first two audio packets say 18.7 s, while
@@ -917,10 +904,10 @@ TEST_F(TranscodeEndToEndTest, WildFirstTimeStampsJoinTheOtherStreams)
     const std::string tool = ToolOutput(damaged, options, Out("tool-wild-start.mp4"));
     const TRunResult run = Convert(damaged, "", output, options);
     ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
-    EXPECT_NEAR(FileSeconds(output), FileSeconds(tool), FrameSeconds);
-    EXPECT_LT(FileSeconds(output), 1);
+    EXPECT_NEAR(HeldSeconds(output), HeldSeconds(tool), FrameSeconds);
+    EXPECT_LT(HeldSeconds(output), 1);
     EXPECT_EQ(StreamValue(output, "a:0", "start_time"), StreamValue(tool, "a:0", "start_time"));
-    EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), FrameSeconds);
+    EXPECT_NEAR(HeldSeconds(output, "a:0"), HeldSeconds(tool, "a:0"), FrameSeconds);
 }
 
 // A picture whose packet carries no time follows the one before, as the tool
@@ -948,7 +935,7 @@ TEST_F(TranscodeEndToEndTest, PicturesWithoutATimeFollowTheOneBefore)
         ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
         EXPECT_EQ(pictures(output), c.Pictures);
         EXPECT_EQ(pictures(tool), c.Pictures);
-        EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), 0.001);
+        EXPECT_NEAR(HeldSeconds(output, "v:0"), HeldSeconds(tool, "v:0"), 0.001);
     }
 }
 
@@ -976,7 +963,7 @@ TEST_F(TranscodeEndToEndTest, FirstPacketsKeepOffsetsPastTheJumpThreshold)
     ASSERT_GE(job.OpenOutput(options, true, joined, ""), 0) << job.LastErrorText;
     job.Start(false, tpNormal);
     ASSERT_FALSE(job.ExceptionRaised) << job.ExceptionMessage;
-    EXPECT_NEAR(FileSeconds(joined), 22, 2 * FrameSeconds);
+    EXPECT_NEAR(HeldSeconds(joined), 22, 2 * FrameSeconds);
 }
 
 // A task that fails mid-run takes away the partial file it made, and only a
@@ -1060,6 +1047,25 @@ int DecodeNoPicture(AVCodecContext* decoder, const AVPacket* packet)
     return packet && decoder->codec_type == AVMEDIA_TYPE_VIDEO ? AVERROR_INVALIDDATA : realSendPacket(decoder, packet);
 }
 
+std::atomic<int> videoPackets{0}; // what the video decoder was given
+std::atomic<int> damagedInTen{0}; // how many of every ten video packets fail
+
+// A decoder that finds the last `damagedInTen` of every ten video packets
+// damaged, so that the first picture always decodes.
+int DecodeDamaged(AVCodecContext* decoder, const AVPacket* packet)
+{
+    if (packet && decoder->codec_type == AVMEDIA_TYPE_VIDEO && videoPackets++ % 10 >= 10 - damagedInTen)
+        return AVERROR_INVALIDDATA;
+    return realSendPacket(decoder, packet);
+}
+
+int DecodeWithoutMemory(AVCodecContext* decoder, const AVPacket* packet)
+{
+    if (packet && decoder->codec_type == AVMEDIA_TYPE_VIDEO && ++videoPackets > 5)
+        return AVERROR(ENOMEM);
+    return realSendPacket(decoder, packet);
+}
+
 int FilterFewPictures(AVFilterContext* sink, AVFrame* frame, int flags)
 {
     if (av::av_buffersink_get_type(sink) != AVMEDIA_TYPE_VIDEO)
@@ -1094,9 +1100,10 @@ struct TFailureCase {
 
 // A task counts as finished only when every stream it set out to write was
 // written: an encoder that fails at its start or on its first picture, a
-// decoder that gives no picture, or filters that stop giving pictures fail it
-// with the reason, and the file it made goes. A decoder that gave nothing left
-// an MP4 of sound alone reported as finished.
+// decoder that gives no picture, fails on most pictures or runs out of memory,
+// or filters that stop giving pictures fail it with the reason, and the file
+// it made goes. A decoder that gave nothing left an MP4 of sound alone
+// reported as finished, and one that gave 1 picture of 20 a one-picture file.
 TEST_F(TranscodeEndToEndTest, AStreamLeftUnwrittenFailsTheTask)
 {
     using namespace failing_entries;
@@ -1110,6 +1117,20 @@ TEST_F(TranscodeEndToEndTest, AStreamLeftUnwrittenFailsTheTask)
         {"decoder", "", [] { return StandIn(av::avcodec_send_packet, realSendPacket, DecodeNoPicture); },
          "Output stream #0:0 (video) was not written: Error while decoding stream #0:0: Invalid data found when "
          "processing input"},
+        {"decoder on most pictures", "",
+         [] {
+             videoPackets = 0;
+             damagedInTen = 9;
+             return StandIn(av::avcodec_send_packet, realSendPacket, DecodeDamaged);
+         },
+         "Decoding failed on 45 of 50 frames: Error while decoding stream #0:0: Invalid data found when processing "
+         "input"},
+        {"decoder short of memory", "",
+         [] {
+             videoPackets = 0;
+             return StandIn(av::avcodec_send_packet, realSendPacket, DecodeWithoutMemory);
+         },
+         "Error while decoding stream #0:0: " + memory},
         {"filters from the start", "",
          [] {
              picturesLeft = 0;
@@ -1142,6 +1163,25 @@ TEST_F(TranscodeEndToEndTest, AStreamLeftUnwrittenFailsTheTask)
         EXPECT_TRUE(run.Task.ExceptionMessage.starts_with(c.Error)) << run.Task.ExceptionMessage;
         EXPECT_FALSE(FileExists(output));
     }
+}
+
+// A damaged source keeps what it holds: a decoder that fails on a few
+// pictures and gives the rest lets the task finish with them.
+TEST_F(TranscodeEndToEndTest, AFewDamagedPicturesStillFinish)
+{
+    using namespace failing_entries;
+    const std::string output = Out("few-damaged.mp4");
+    TRunResult run;
+    {
+        videoPackets = 0;
+        damagedInTen = 1;
+        const std::shared_ptr<void> failing = StandIn(av::avcodec_send_packet, realSendPacket, DecodeDamaged);
+        run = Convert(Clip, "", output, std::string(Common) + " -c:v libx264 -sn");
+    }
+    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+    EXPECT_FALSE(run.Task.Exception);
+    // The last picture is one of the damaged.
+    EXPECT_NEAR(HeldSeconds(output, "v:0"), ClipSeconds - FrameSeconds, FrameSeconds / 2);
 }
 
 // A disk that fills up while the task writes, or as it writes the file's
@@ -1222,7 +1262,7 @@ TEST_F(TranscodeEndToEndTest, PauseAndResumeCompleteTheFile)
                                    }));
     EXPECT_TRUE(pausedSeen);
     ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
-    EXPECT_NEAR(Seconds(output, "v:0"), 20.0, FrameSeconds);
+    EXPECT_NEAR(HeldSeconds(output, "v:0"), 20.0, FrameSeconds);
 }
 
 TEST_F(TranscodeEndToEndTest, ForcedKeyFrames)
@@ -1283,8 +1323,8 @@ TEST_F(TranscodeEndToEndTest, JoinedInputsFollowOneAnother)
     job.Start(false, tpNormal);
     EXPECT_TRUE(job.Finished);
     ASSERT_FALSE(job.ExceptionRaised) << job.ExceptionMessage;
-    EXPECT_NEAR(Seconds(output, "v:0"), 3.0, FrameSeconds);
-    EXPECT_NEAR(Seconds(output, "a:0"), 3.0, FrameSeconds);
+    EXPECT_NEAR(HeldSeconds(output, "v:0"), 3.0, FrameSeconds);
+    EXPECT_NEAR(HeldSeconds(output, "a:0"), 3.0, FrameSeconds);
     const std::string frames = ShellOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                            "stream=nb_read_frames -of csv=p=0 \"" +
                                            output + "\"");
@@ -1426,12 +1466,6 @@ std::vector<int> PictureNumbers(const std::string& file)
     return numbers;
 }
 
-std::string VideoPacketTimes(const std::string& file)
-{
-    return ShellOutput("ffprobe -v error -select_streams v:0 -show_entries packet=pts -of csv=p=0 \"" + file +
-                       "\" 2>/dev/null");
-}
-
 // The " dup=%d drop=%d" of a report line, empty when there were none.
 std::string DupAndDrop(const std::string& line)
 {
@@ -1507,10 +1541,10 @@ TEST_P(FrameRateTest, KeepsTheToolsPictures)
     const std::vector<int> pictures = PictureNumbers(output);
     EXPECT_GT(pictures.size(), 20u);
     EXPECT_EQ(pictures, PictureNumbers(tool));
-    EXPECT_EQ(VideoPacketTimes(output), VideoPacketTimes(tool));
+    EXPECT_EQ(DecodedFrames(output, "v:0"), DecodedFrames(tool, "v:0"));
     EXPECT_EQ(DupAndDrop(report), DupAndDrop(toolReport));
     if (!Probe(tool, "a:0")["codec_name"].empty()) {
-        EXPECT_NEAR(Seconds(output, "a:0"), Seconds(tool, "a:0"), 0.001);
+        EXPECT_NEAR(HeldSeconds(output, "a:0"), HeldSeconds(tool, "a:0"), 0.001);
     }
 }
 
@@ -1527,7 +1561,7 @@ TEST_F(TranscodeEndToEndTest, StreamCopyIntoAviKeepsTheFrameRate)
     auto ours = Probe(output, "v:0"), theirs = Probe(tool, "v:0");
     EXPECT_EQ(ours["codec_name"], "h264");
     EXPECT_EQ(ours["avg_frame_rate"], theirs["avg_frame_rate"]);
-    EXPECT_NEAR(Seconds(output, "v:0"), Seconds(tool, "v:0"), FrameSeconds);
+    EXPECT_NEAR(HeldSeconds(output, "v:0"), HeldSeconds(tool, "v:0"), FrameSeconds);
 }
 
 TEST_F(TranscodeEndToEndTest, ComplexFilterGraphs)
@@ -1549,7 +1583,7 @@ TEST_F(TranscodeEndToEndTest, ComplexFilterGraphs)
         auto video = Probe(output, "v:0");
         EXPECT_EQ(video["width"] + "x" + video["height"], c.size);
         EXPECT_EQ(Probe(output, "a:0")["codec_name"], "aac");
-        EXPECT_NEAR(Seconds(output, "v:0"), ClipSeconds, FrameSeconds);
+        EXPECT_NEAR(HeldSeconds(output, "v:0"), ClipSeconds, FrameSeconds);
     }
 
     VIDArarozo encoder(nullptr);
