@@ -99,11 +99,12 @@ public:
     // With a view that provides its own bitmap attached, loads and saves
     // then run on worker threads and return at once (functions answer -1);
     // progress, finish and refresh reach the view as posted messages. A
-    // stream load's worker reads a copy of the stream from its position
-    // (LoadFromBuffer's, of the caller's block), and the caller's stream is
-    // left after the bytes the load takes: after the data of a stream header,
-    // else at its end. A stream save writes into the caller's stream before
-    // it returns.
+    // stream load's worker reads the file behind a file stream through a
+    // handle of its own, and a copy of any other stream from its position
+    // (LoadFromBuffer's, of the caller's block); the caller's stream is left
+    // after the bytes the load takes: after the data of a stream header, else
+    // at its end. A stream save writes into the caller's stream before it
+    // returns.
     bool Asynchronous() const { return asynchronous_; }
     void SetAsynchronous(bool value) { asynchronous_ = value; }
     bool InWorkerThread() const { return workers_->InWorkerThread(); }
@@ -385,11 +386,12 @@ protected:
     bool HandedToWorker(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped = nullptr,
                         TQkIOWork work = TQkIOWork::Load);
     // The same for a load of a stream the caller passed in: the worker reads
-    // a copy of its bytes from the position up to `end` (-1: its end), which
-    // the worker owns, and the caller's stream is left after them, so that
-    // the caller may reuse or free its stream, or the memory under it, once
-    // the call returns. Where memory for the copy is short, the load runs on
-    // the caller's thread.
+    // the file behind a file stream through a handle of its own, or a copy
+    // of any other stream's bytes from the position up to `end` (-1: its
+    // end), and the caller's stream is left after them, so that the caller
+    // may reuse or free its stream, or the memory under it, once the call
+    // returns. Where memory for the copy is short, the load runs on the
+    // caller's thread.
     bool StreamHandedToWorker(TQkIOCallKind kind, TStream& stream, int64_t end,
                               const std::function<void(TStream&)>& operation);
     // The same for a save, which says "cancelled" when a wait skips it.
