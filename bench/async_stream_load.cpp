@@ -35,8 +35,6 @@ struct TLoadFigures {
     double PeakMegabytes = 0;
 };
 
-bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 // Loads page 0 of `file` through a file stream; false when the load failed.
 bool LoadFirstPage(TBrelvixIO& io, const std::string& file, TLoadFigures& figures)
 {
@@ -63,8 +61,8 @@ int main()
     const std::string large = (folder / "large.ppm").string();
     const std::string file = (folder / "pages.tif").string();
     if (!MakePhotoPpm(first, 120, 80) || !MakePhotoPpm(large, 3000, 2000) ||
-        !Shell("convert " + first + " " + large + " " + large + " " + large + " " + large + " -compress none " +
-               file)) {
+        !QuietCommand("convert " + first + " " + large + " " + large + " " + large + " " + large + " -compress none " +
+                      file)) {
         std::fprintf(stderr, "ImageMagick could not make the multi-page TIFF\n");
         return 1;
     }
