@@ -36,10 +36,13 @@ enum class TLoadStage { Reading, HandingOver };
     auto* blocked = new TGate();
     FormatRow(ioBMP).Read = [=](TQkReadRequest& request) {
         request.Bitmap.Allocate(5, 3, qk24RGB);
-        if (stage == TLoadStage::Reading) {
-            atStage->Open();
-            blocked->Wait();
-        }
+        if (stage != TLoadStage::Reading)
+            return;
+        // The process's end frees this reader: nothing of it is read once
+        // the end may have begun.
+        TGate& never = *blocked;
+        atStage->Open();
+        never.Wait();
     };
     // The worker's first call to the main thread is the hand-over of the
     // view's window, then of the picture.
