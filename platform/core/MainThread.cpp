@@ -32,15 +32,15 @@ struct PendingCall {
 // process ends waits on it until the process is gone: the end runs no main loop for the call, and
 // must not wait for the worker either, as destroying a condition variable waits for its waiters.
 struct TCallQueue {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<PendingCall> calls;
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::deque<PendingCall> Calls;
     // Bumped by SignalMainThread so a serving main thread re-checks its condition.
-    uint64_t signalCount = 0;
+    uint64_t SignalCount = 0;
 
-    std::mutex hookMutex;
-    std::function<void()> wakeHook;
-    std::function<bool()> pendingMessageHandler;
+    std::mutex HookMutex;
+    std::function<void()> WakeHook;
+    std::function<bool()> PendingMessageHandler;
 };
 
 TCallQueue& Queue()
@@ -53,8 +53,8 @@ void WakeMainThread()
 {
     std::function<void()> hook;
     {
-        std::lock_guard<std::mutex> lock(Queue().hookMutex);
-        hook = Queue().wakeHook;
+        std::lock_guard<std::mutex> lock(Queue().HookMutex);
+        hook = Queue().WakeHook;
     }
     if (hook)
         hook();
@@ -63,10 +63,10 @@ void WakeMainThread()
 void Post(PendingCall call)
 {
     {
-        std::lock_guard<std::mutex> lock(Queue().mutex);
-        Queue().calls.push_back(std::move(call));
+        std::lock_guard<std::mutex> lock(Queue().Mutex);
+        Queue().Calls.push_back(std::move(call));
     }
-    Queue().changed.notify_all();
+    Queue().Changed.notify_all();
     WakeMainThread();
 }
 
@@ -78,15 +78,15 @@ void RunSynchronised(PendingCall& call)
         call.sync->error = std::current_exception();
     }
     {
-        std::lock_guard<std::mutex> lock(Queue().mutex);
+        std::lock_guard<std::mutex> lock(Queue().Mutex);
         call.sync->done = true;
     }
-    Queue().changed.notify_all();
+    Queue().Changed.notify_all();
 }
 
 bool HasSynchronisedCall()
 {
-    return std::any_of(Queue().calls.begin(), Queue().calls.end(),
+    return std::any_of(Queue().Calls.begin(), Queue().Calls.end(),
                        [](const PendingCall& call) { return call.sync != nullptr; });
 }
 
@@ -97,18 +97,18 @@ bool RunPendingCalls()
 {
     size_t budget;
     {
-        std::lock_guard<std::mutex> lock(Queue().mutex);
-        budget = Queue().calls.size();
+        std::lock_guard<std::mutex> lock(Queue().Mutex);
+        budget = Queue().Calls.size();
     }
     bool ranAny = false;
     for (; budget > 0; --budget) {
         PendingCall call;
         {
-            std::lock_guard<std::mutex> lock(Queue().mutex);
-            if (Queue().calls.empty())
+            std::lock_guard<std::mutex> lock(Queue().Mutex);
+            if (Queue().Calls.empty())
                 break;
-            call = std::move(Queue().calls.front());
-            Queue().calls.pop_front();
+            call = std::move(Queue().Calls.front());
+            Queue().Calls.pop_front();
         }
         ranAny = true;
         if (call.sync)
@@ -124,11 +124,11 @@ void RunSynchronisedCalls()
 {
     std::deque<PendingCall> batch;
     {
-        std::lock_guard<std::mutex> lock(Queue().mutex);
-        const auto queued = std::stable_partition(Queue().calls.begin(), Queue().calls.end(),
+        std::lock_guard<std::mutex> lock(Queue().Mutex);
+        const auto queued = std::stable_partition(Queue().Calls.begin(), Queue().Calls.end(),
                                                   [](const PendingCall& call) { return call.sync != nullptr; });
-        batch.assign(std::make_move_iterator(Queue().calls.begin()), std::make_move_iterator(queued));
-        Queue().calls.erase(Queue().calls.begin(), queued);
+        batch.assign(std::make_move_iterator(Queue().Calls.begin()), std::make_move_iterator(queued));
+        Queue().Calls.erase(Queue().Calls.begin(), queued);
     }
     for (PendingCall& call : batch)
         RunSynchronised(call);
@@ -149,8 +149,8 @@ void RunInMainThread(const std::function<void()>& method)
     auto sync = std::make_shared<SyncState>();
     Post(PendingCall{method, nullptr, sync});
     {
-        std::unique_lock<std::mutex> lock(Queue().mutex);
-        Queue().changed.wait(lock, [&] { return sync->done; });
+        std::unique_lock<std::mutex> lock(Queue().Mutex);
+        Queue().Changed.wait(lock, [&] { return sync->done; });
     }
     if (sync->error)
         std::rethrow_exception(sync->error);
@@ -167,8 +167,8 @@ void QueueInMainThread(std::function<void()> method, const void* owner)
 
 void RemoveQueuedCalls(const void* owner)
 {
-    std::lock_guard<std::mutex> lock(Queue().mutex);
-    std::erase_if(Queue().calls, [owner](const PendingCall& call) { return !call.sync && call.owner == owner; });
+    std::lock_guard<std::mutex> lock(Queue().Mutex);
+    std::erase_if(Queue().Calls, [owner](const PendingCall& call) { return !call.sync && call.owner == owner; });
 }
 
 bool CheckSynchronize(uint32_t timeoutMs)
@@ -177,8 +177,8 @@ bool CheckSynchronize(uint32_t timeoutMs)
         throw CreateFmt<EThread>("CheckSynchronize called from thread $%x, which is NOT the main thread",
                                  static_cast<unsigned>(::gettid()));
     if (timeoutMs > 0) {
-        std::unique_lock<std::mutex> lock(Queue().mutex);
-        Queue().changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !Queue().calls.empty(); });
+        std::unique_lock<std::mutex> lock(Queue().Mutex);
+        Queue().Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !Queue().Calls.empty(); });
     }
     return RunPendingCalls();
 }
@@ -187,11 +187,11 @@ void ServeMainThreadUntil(const std::function<bool()>& done)
 {
     for (;;) {
         {
-            std::unique_lock<std::mutex> lock(Queue().mutex);
-            uint64_t seen = Queue().signalCount;
+            std::unique_lock<std::mutex> lock(Queue().Mutex);
+            uint64_t seen = Queue().SignalCount;
             while (!done() && !HasSynchronisedCall()) {
-                Queue().changed.wait(lock, [&] { return Queue().signalCount != seen || HasSynchronisedCall(); });
-                seen = Queue().signalCount;
+                Queue().Changed.wait(lock, [&] { return Queue().SignalCount != seen || HasSynchronisedCall(); });
+                seen = Queue().SignalCount;
             }
             if (!HasSynchronisedCall())
                 return;
@@ -203,30 +203,30 @@ void ServeMainThreadUntil(const std::function<bool()>& done)
 void SignalMainThread()
 {
     {
-        std::lock_guard<std::mutex> lock(Queue().mutex);
-        ++Queue().signalCount;
+        std::lock_guard<std::mutex> lock(Queue().Mutex);
+        ++Queue().SignalCount;
     }
-    Queue().changed.notify_all();
+    Queue().Changed.notify_all();
 }
 
 void SetWakeMainThreadHook(std::function<void()> hook)
 {
-    std::lock_guard<std::mutex> lock(Queue().hookMutex);
-    Queue().wakeHook = std::move(hook);
+    std::lock_guard<std::mutex> lock(Queue().HookMutex);
+    Queue().WakeHook = std::move(hook);
 }
 
 void SetPendingMessageHandler(std::function<bool()> processOne)
 {
-    std::lock_guard<std::mutex> lock(Queue().hookMutex);
-    Queue().pendingMessageHandler = std::move(processOne);
+    std::lock_guard<std::mutex> lock(Queue().HookMutex);
+    Queue().PendingMessageHandler = std::move(processOne);
 }
 
 bool ProcessPendingMessage()
 {
     std::function<bool()> handler;
     {
-        std::lock_guard<std::mutex> lock(Queue().hookMutex);
-        handler = Queue().pendingMessageHandler;
+        std::lock_guard<std::mutex> lock(Queue().HookMutex);
+        handler = Queue().PendingMessageHandler;
     }
     return handler && handler();
 }

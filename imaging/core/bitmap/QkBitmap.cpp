@@ -160,7 +160,7 @@ int32_t TQkBitmap::GetPaletteLength() { return static_cast<int32_t>(FPalette.siz
 bool TQkBitmap::Allocate(int32_t width, int32_t height, TQkPixelFormat format)
 {
     // Kept rows are rows to overwrite: a new picture either way.
-    ++FPictureChanges;
+    ++pictureChanges_;
     if (!FDirty && width == FWidth && height == FHeight && format == FPixelFormat)
         return true;
     // Refused up front: the image stays as it was, and no writer gets rows
@@ -287,7 +287,7 @@ bool TQkBitmap::OpenFile(int64_t size)
 
 void TQkBitmap::FreeImage(bool freeAlpha)
 {
-    ++FPictureChanges;
+    ++pictureChanges_;
     if (freeAlpha)
         FAlphaChannel.reset();
     FPalette.clear();
@@ -584,5 +584,5 @@ void TQkBitmap::TransferStorageTo(TQkBitmap& other)
     FIsAlphaChannel = false;
     FTBitmapNotOwned = false;
     FDirty = true;
-    ++FPictureChanges;
+    ++pictureChanges_;
 }

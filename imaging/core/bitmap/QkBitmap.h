@@ -136,7 +136,7 @@ public:
     // Grows whenever the bitmap is given a new picture or loses the one it
     // had (Allocate, FreeImage, a storage taken over or handed on), so that
     // a caller can tell whether anything replaced the picture it saw.
-    uint64_t PictureChanges() const { return FPictureChanges; }
+    uint64_t PictureChanges() const { return pictureChanges_; }
     bool IsAlphaChannel() const { return FIsAlphaChannel; }
     uint8_t BilevelMethod() const { return FBilevelMethod; }
     void SetBilevelMethod(uint8_t value) { FBilevelMethod = value; }
@@ -389,7 +389,7 @@ private:
     int32_t FPaletteColors = 256;
     int32_t FRowAlign = 32;
     bool FDirty = true;
-    uint64_t FPictureChanges = 0;
+    uint64_t pictureChanges_ = 0;
     double FRangeMin = 0;
     double FRangeMax = 0;
     TQkRenderAdjustments FRenderAdjustments;

@@ -33,8 +33,7 @@ void PaintOldPicture(TQkBitmap& picture, TQkLocation store)
 
 std::string PictureOf(TQkBitmap& bitmap)
 {
-    return std::to_string(bitmap.GetWidth()) + "x" + std::to_string(bitmap.GetHeight()) + ":" +
-        RgbBytes(bitmap, true);
+    return std::to_string(bitmap.GetWidth()) + "x" + std::to_string(bitmap.GetHeight()) + ":" + RgbBytes(bitmap, true);
 }
 
 // The file of `fileType` the library writes of a 40 x 30 picture.
