@@ -111,6 +111,12 @@ inline TTimeAndPeak BestTimeAndPeak(const std::function<void()>& prepare, const 
     return measure;
 }
 
+// Runs a shell command without its output; false when it failed.
+inline bool QuietCommand(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 // A photo-like PPM made with ImageMagick's plasma and noise, once: a file
 // already there is kept. False when it cannot be made.
 inline bool MakePhotoPpm(const std::string& ppm, int32_t width, int32_t height)
@@ -120,10 +126,7 @@ inline bool MakePhotoPpm(const std::string& ppm, int32_t width, int32_t height)
     std::printf("making the %dx%d test image once...\n", width, height);
     std::fflush(stdout);
     const std::string geometry = std::to_string(width) + "x" + std::to_string(height);
-    const auto shell = [](const std::string& command) {
-        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-    };
-    return shell("convert -limit memory 4GiB -limit map 4GiB -seed 42 -size " + geometry +
-                 " plasma:fractal -depth 8 -seed 7 -attenuate 0.6 +noise Gaussian ppm:" + ppm + ".part") &&
-        shell("mv " + ppm + ".part " + ppm);
+    return QuietCommand("convert -limit memory 4GiB -limit map 4GiB -seed 42 -size " + geometry +
+                        " plasma:fractal -depth 8 -seed 7 -attenuate 0.6 +noise Gaussian ppm:" + ppm + ".part") &&
+        QuietCommand("mv " + ppm + ".part " + ppm);
 }

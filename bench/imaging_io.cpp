@@ -49,28 +49,27 @@ namespace {
 constexpr int32_t OwnRuns = 5;
 constexpr int32_t ToolRuns = 5;
 
-bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 bool MakeImages(const std::filesystem::path& folder)
 {
     const std::string photo = (folder / "photo.ppm").string();
     if (std::filesystem::exists(photo))
-        return Shell("convert -size 1x1 xc:gray " + (folder / "tiny.ppm").string());
+        return QuietCommand("convert -size 1x1 xc:gray " + (folder / "tiny.ppm").string());
     std::printf("making the 6000x4000 test image once...\n");
     std::fflush(stdout);
-    return Shell("convert -limit memory 4GiB -limit map 4GiB -seed 42 -size 6000x4000 plasma:fractal "
-                 "-attenuate 0.3 +noise Gaussian -depth 8 " +
-                 photo) &&
-        Shell("convert -size 1x1 xc:gray " + (folder / "tiny.ppm").string());
+    return QuietCommand("convert -limit memory 4GiB -limit map 4GiB -seed 42 -size 6000x4000 plasma:fractal "
+                        "-attenuate 0.3 +noise Gaussian -depth 8 " +
+                        photo) &&
+        QuietCommand("convert -size 1x1 xc:gray " + (folder / "tiny.ppm").string());
 }
 
 bool MakeBmpImages(const std::filesystem::path& folder)
 {
     const std::string photo = (folder / "photo.bmp").string();
     if (!std::filesystem::exists(photo) &&
-        !Shell("convert -limit memory 4GiB -limit map 4GiB " + (folder / "photo.ppm").string() + " BMP3:" + photo))
+        !QuietCommand("convert -limit memory 4GiB -limit map 4GiB " + (folder / "photo.ppm").string() +
+                      " BMP3:" + photo))
         return false;
-    return Shell("convert -size 1x1 xc:gray BMP3:" + (folder / "tiny.bmp").string());
+    return QuietCommand("convert -size 1x1 xc:gray BMP3:" + (folder / "tiny.bmp").string());
 }
 
 // `read <file>` loads a file through the component; `convert <in> <out>`
@@ -141,9 +140,9 @@ void CompareJpegAndPng(const std::filesystem::path& folder, TBrelvixIO& io)
         const std::string jpeg = (folder / (std::string(name) + ".jpg")).string();
         const std::string png = (folder / (std::string(name) + ".png")).string();
         if (!std::filesystem::exists(jpeg))
-            Shell("cjpeg -quality 90 -outfile " + jpeg + " " + ppm);
+            QuietCommand("cjpeg -quality 90 -outfile " + jpeg + " " + ppm);
         if (!std::filesystem::exists(png))
-            Shell("convert " + ppm + " -define png:compression-level=6 " + png);
+            QuietCommand("convert " + ppm + " -define png:compression-level=6 " + png);
     }
     for (const char* kind : {"jpg", "png"}) {
         const std::string file = (folder / (std::string("photo.") + kind)).string();
@@ -180,11 +179,12 @@ bool MakePalettedImages(const std::filesystem::path& folder)
     const std::string photo = (folder / "photo.ppm").string();
     const std::string gif = (folder / "photo.gif").string();
     const std::string tga = (folder / "photo.tga").string();
-    const bool made = (std::filesystem::exists(gif) ||
-                       Shell("convert -limit memory 4GiB -limit map 4GiB " + photo + " -colors 256 +dither " + gif)) &&
-        (std::filesystem::exists(tga) || Shell("convert " + photo + " " + tga));
-    return made && Shell("convert -size 1x1 xc:gray " + (folder / "tiny.gif").string()) &&
-        Shell("convert -size 1x1 xc:gray " + (folder / "tiny.tga").string());
+    const bool made =
+        (std::filesystem::exists(gif) ||
+         QuietCommand("convert -limit memory 4GiB -limit map 4GiB " + photo + " -colors 256 +dither " + gif)) &&
+        (std::filesystem::exists(tga) || QuietCommand("convert " + photo + " " + tga));
+    return made && QuietCommand("convert -size 1x1 xc:gray " + (folder / "tiny.gif").string()) &&
+        QuietCommand("convert -size 1x1 xc:gray " + (folder / "tiny.tga").string());
 }
 
 void CompareGifAndTarga(const std::filesystem::path& folder, TBrelvixIO& io)
@@ -221,8 +221,8 @@ bool MakeJpeg2000Images(const std::filesystem::path& folder)
     const std::string jp2 = (folder / "photo.jp2").string();
     const std::string tinyPpm = (folder / "tiny.ppm").string();
     return (std::filesystem::exists(jp2) ||
-            Shell("opj_compress -i " + (folder / "photo.ppm").string() + " -o " + jp2)) &&
-        Shell("opj_compress -n 1 -i " + tinyPpm + " -o " + (folder / "tiny.jp2").string());
+            QuietCommand("opj_compress -i " + (folder / "photo.ppm").string() + " -o " + jp2)) &&
+        QuietCommand("opj_compress -n 1 -i " + tinyPpm + " -o " + (folder / "tiny.jp2").string());
 }
 
 void CompareJpeg2000(const std::filesystem::path& folder, TBrelvixIO& io)
@@ -249,8 +249,8 @@ bool MakeHdPhotoImages(const std::filesystem::path& folder)
 {
     const auto path = [&folder](const char* name) { return (folder / name).string(); };
     return (std::filesystem::exists(path("photo.wdp")) ||
-            Shell("JxrEncApp -i " + path("photo.ppm") + " -o " + path("photo.wdp"))) &&
-        Shell("JxrEncApp -i " + path("tiny.ppm") + " -o " + path("tiny.wdp"));
+            QuietCommand("JxrEncApp -i " + path("photo.ppm") + " -o " + path("photo.wdp"))) &&
+        QuietCommand("JxrEncApp -i " + path("tiny.ppm") + " -o " + path("tiny.wdp"));
 }
 
 void CompareHdPhoto(const std::filesystem::path& folder, TBrelvixIO& io)
@@ -283,12 +283,12 @@ bool MakeTiffImages(const std::filesystem::path& folder)
         if (std::filesystem::exists(path("g4")))
             continue;
         const std::string ppm = (folder / (std::string(name) + ".ppm")).string();
-        if (!Shell("convert -limit memory 4GiB -limit map 4GiB " + ppm + " -compress none " + path("magick")) ||
-            !Shell("tiffcp -c none " + path("magick") + " " + path("none")) ||
-            !Shell("tiffcp -c lzw:2 " + path("none") + " " + path("lzw")) ||
-            !Shell("convert -limit memory 4GiB -limit map 4GiB " + ppm +
-                   " -colorspace gray -threshold 50% -type bilevel -depth 1 -compress none " + path("bits")) ||
-            !Shell("tiffcp -c g4 " + path("bits") + " " + path("g4")))
+        if (!QuietCommand("convert -limit memory 4GiB -limit map 4GiB " + ppm + " -compress none " + path("magick")) ||
+            !QuietCommand("tiffcp -c none " + path("magick") + " " + path("none")) ||
+            !QuietCommand("tiffcp -c lzw:2 " + path("none") + " " + path("lzw")) ||
+            !QuietCommand("convert -limit memory 4GiB -limit map 4GiB " + ppm +
+                          " -colorspace gray -threshold 50% -type bilevel -depth 1 -compress none " + path("bits")) ||
+            !QuietCommand("tiffcp -c g4 " + path("bits") + " " + path("g4")))
             return false;
     }
     return true;
@@ -412,7 +412,7 @@ int main(int argc, char** argv)
     const std::string pcx = (folder / "photo.pcx").string();
     const std::string tinyPcx = (folder / "tiny.pcx").string();
     const std::string outPcx = (folder / "out.pcx").string();
-    if (!Shell(magick + photo + " " + pcx) || !Shell(magick + tiny + " " + tinyPcx)) {
+    if (!QuietCommand(magick + photo + " " + pcx) || !QuietCommand(magick + tiny + " " + tinyPcx)) {
         std::fprintf(stderr, "convert could not write %s\n", pcx.c_str());
         return 1;
     }

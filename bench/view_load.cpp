@@ -81,8 +81,6 @@ struct TViewUnderTest {
     std::unique_ptr<TBrelvixIO> IO;
 };
 
-bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
 void Row(const std::string& name, const TLoadFigures& legacy, const TLoadFigures& own)
 {
     std::printf("%-22s defaults %8.1f ms %7.1f MB %6lld faults | own store %8.1f ms %7.1f MB %6lld faults | "
@@ -107,8 +105,9 @@ int main()
     }
     const std::string files[] = {(folder / "large.jpg").string(), (folder / "small.jpg").string(),
                                  (folder / "small.png").string()};
-    if (!Shell("convert " + large + " -quality 90 " + files[0]) ||
-        !Shell("convert " + small + " -quality 90 " + files[1]) || !Shell("convert " + small + " " + files[2])) {
+    if (!QuietCommand("convert " + large + " -quality 90 " + files[0]) ||
+        !QuietCommand("convert " + small + " -quality 90 " + files[1]) ||
+        !QuietCommand("convert " + small + " " + files[2])) {
         std::fprintf(stderr, "ImageMagick could not write the photos\n");
         return 1;
     }

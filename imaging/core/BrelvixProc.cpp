@@ -216,6 +216,11 @@ bool TBrelvixProc::MakeResult(const std::function<bool()>& work)
     return made || Fail(NoMemoryForResult);
 }
 
+bool TBrelvixProc::TakeResult(TQkBitmap& target, TQkBitmap& result)
+{
+    return target.TakeOver(result) || Fail(NoMemoryForResult);
+}
+
 bool TBrelvixProc::SaveOperationUndo(const std::string& caption)
 {
     return !FAutoUndo || SaveWithCaption(FUndo, caption, qkuImage) != TUndoSave::OutOfMemory;
@@ -234,7 +239,8 @@ bool TBrelvixProc::Resample(int32_t newWidth, int32_t newHeight, TResampleFilter
     if (!ResampleTo(resampled, newWidth, newHeight, filter) ||
         !SaveOperationUndo(Format("Resample %d, %d", newWidth, newHeight)))
         return false;
-    Bitmap()->TakeOver(resampled);
+    if (!TakeResult(*Bitmap(), resampled))
+        return false;
     NotifyImageChanged();
     DoFinishWork();
     return true;
@@ -257,7 +263,8 @@ bool TBrelvixProc::ResampleTo(TQkBitmap& destination, int32_t newWidth, int32_t 
     });
     if (!made)
         return false;
-    destination.TakeOver(resampled);
+    if (!TakeResult(destination, resampled))
+        return false;
     DoFinishWork();
     return true;
 }
@@ -354,7 +361,8 @@ bool TBrelvixProc::Rotate(double angle, bool antialias, uint8_t mode, TColor bac
             rotated.AssignImage(*Bitmap());
             return (!rotated.IsEmpty() || Bitmap()->IsEmpty()) && turn();
         }
-        rotated.TakeOverImage(*Bitmap());
+        if (!rotated.TakeOverImage(*Bitmap()))
+            return false;
         bool turned = false;
         if (!FinishesWithinMemory([&] { turned = turn(); }))
             turned = false;
@@ -364,7 +372,8 @@ bool TBrelvixProc::Rotate(double angle, bool antialias, uint8_t mode, TColor bac
     });
     if (!made || !SaveOperationUndo(Format("Rotate %.2f", angle)))
         return false;
-    Bitmap()->TakeOverImage(rotated);
+    if (!Bitmap()->TakeOverImage(rotated))
+        return Fail(NoMemoryForResult);
     if (alpha)
         Bitmap()->AttachAlphaChannel(std::move(alpha));
     NotifyImageChanged();
@@ -614,7 +623,10 @@ TBrelvixProc::TRestore TBrelvixProc::RestoreImage(TUndoEntry& entry)
         Fail(NoMemoryToRestore);
         return TRestore::Nothing;
     }
-    target->TakeOver(restored);
+    if (!target->TakeOver(restored)) {
+        Fail(NoMemoryToRestore);
+        return TRestore::Partly;
+    }
     NotifyImageChanged();
     return TRestore::Whole;
 }

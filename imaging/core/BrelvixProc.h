@@ -226,6 +226,9 @@ private:
     // Runs `work`, which makes an operation's result apart from the image;
     // false (LastError set) when the result's storage could not be had.
     bool MakeResult(const std::function<bool()>& work);
+    // `target` takes a result made apart over; false (LastError set) where
+    // it copies the result instead and the copy finds no room.
+    bool TakeResult(TQkBitmap& target, TQkBitmap& result);
     // With AutoUndo, the undo entry of the image an operation is about to
     // change; false (LastError set) when its copy could not be had, so that
     // the operation leaves the image rather than change it past what Undo

@@ -38,7 +38,8 @@ bool TBrelvixProc::ImageResize(int32_t newWidth, int32_t newHeight, uint8_t hori
     });
     if (!made || !SaveOperationUndo("ImageResize " + std::to_string(newWidth) + "," + std::to_string(newHeight)))
         return false;
-    Bitmap()->TakeOver(resized);
+    if (!TakeResult(*Bitmap(), resized))
+        return false;
     NotifyImageChanged();
     DoFinishWork();
     return true;

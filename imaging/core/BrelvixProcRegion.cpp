@@ -14,9 +14,7 @@ bool TBrelvixProc::BeginRegionOperation(TQkPixelFormatSet allowed, const std::st
     if (!PrepareOperation() || !ConvertedCopy(allowed, converted) ||
         !FindRegionTarget(converted ? *converted : *Bitmap(), work) || !SaveOperationUndo(caption))
         return false;
-    if (converted)
-        Bitmap()->TakeOver(*converted);
-    return true;
+    return !converted || TakeResult(*Bitmap(), *converted);
 }
 
 // `source` is the work bitmap or the converted copy about to replace it;

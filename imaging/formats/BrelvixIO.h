@@ -88,20 +88,23 @@ public:
     // the format cannot hold, a full disk; "cancelled" after a cancel. Empty
     // after a save that succeeded, or that failed without a reason.
     const std::string& SaveLastError() const { return saveLastError_; }
-    // Why the last load failed, when its reader said: an image past one of
-    // the library's limits, or vector objects reaching past it, names the
-    // limit and its size. Empty after a load that succeeded, or that failed
-    // without a reason.
+    // Why the last load failed: an image past one of the library's limits,
+    // or vector objects reaching past it, names the limit and its size; a
+    // shortage of memory says so, and whether the picture the load was
+    // replacing is gone; "cancelled" after a cancel; a reader that failed
+    // without saying why, the format it could not read. Empty after a load
+    // that succeeded, or that could not start (no name, no format).
     const std::string& LoadLastError() const { return loadLastError_; }
 
     // With a view that provides its own bitmap attached, loads and saves
     // then run on worker threads and return at once (functions answer -1);
     // progress, finish and refresh reach the view as posted messages. A
-    // stream load's worker reads a copy of the stream from its position
-    // (LoadFromBuffer's, of the caller's block), and the caller's stream is
-    // left after the bytes the load takes: after the data of a stream header,
-    // else at its end. A stream save writes into the caller's stream before
-    // it returns.
+    // stream load's worker reads the file behind a file stream through a
+    // handle of its own, and a copy of any other stream from its position
+    // (LoadFromBuffer's, of the caller's block); the caller's stream is left
+    // after the bytes the load takes: after the data of a stream header, else
+    // at its end. A stream save writes into the caller's stream before it
+    // returns.
     bool Asynchronous() const { return asynchronous_; }
     void SetAsynchronous(bool value) { asynchronous_ = value; }
     bool InWorkerThread() const { return workers_->InWorkerThread(); }
@@ -383,11 +386,12 @@ protected:
     bool HandedToWorker(TQkIOCallKind kind, std::function<void()> operation, std::function<void()> skipped = nullptr,
                         TQkIOWork work = TQkIOWork::Load);
     // The same for a load of a stream the caller passed in: the worker reads
-    // a copy of its bytes from the position up to `end` (-1: its end), which
-    // the worker owns, and the caller's stream is left after them, so that
-    // the caller may reuse or free its stream, or the memory under it, once
-    // the call returns. Where memory for the copy is short, the load runs on
-    // the caller's thread.
+    // the file behind a file stream through a handle of its own, or a copy
+    // of any other stream's bytes from the position up to `end` (-1: its
+    // end), and the caller's stream is left after them, so that the caller
+    // may reuse or free its stream, or the memory under it, once the call
+    // returns. Where memory for the copy is short, the load runs on the
+    // caller's thread.
     bool StreamHandedToWorker(TQkIOCallKind kind, TStream& stream, int64_t end,
                               const std::function<void(TStream&)>& operation);
     // The same for a save, which says "cancelled" when a wait skips it.
@@ -449,17 +453,31 @@ private:
     // file space: an allocation raised, or a bitmap's pixels could not be had
     // (whatever the reader made of that, the picture is not whole).
     bool ReadsWithinMemory(const std::function<void()>& read);
-    // Runs a load's reading into the image; a shortage ends the load as
-    // DropLoadForMemory does, and anything else it raises still
-    // finishes the operation once before it goes to the caller.
+    // Runs a load's reading into Bitmap(); a shortage ends the load as
+    // EndRead does, and anything else it raises still finishes the operation
+    // once before it goes to the caller. A load that fails before anything
+    // replaced the picture leaves it as it was, its alpha channel included;
+    // a new picture comes without the old one's alpha channel.
     void CallReader(const std::function<void()>& read);
+    // The picture a reader fills, as it was before the reader ran
+    // (BrelvixIOLoad.cpp).
+    class TReadTarget;
+    TReadTarget NewReadTarget();
+    // Ends a reading into `target`: a shortage once the reading had replaced
+    // the picture drops it (DropLoadForMemory); a shortage or any other
+    // failure before that leaves the picture as it was.
+    void EndRead(TReadTarget& target, bool withinMemory);
+    // A failed load whose reader said nothing says that it was cancelled, or
+    // that the data could not be read as the format.
+    void NoteLoadFailure(int32_t fileType);
     // A load that ran out of memory fails with the reason, as a refused one
     // does.
     void FailLoadForMemory();
     // The same for a load that reads into the image: what it had read is
     // dropped, since it is not the file's picture and holds the memory that
-    // ran out.
-    void DropLoadForMemory();
+    // ran out. Where that was the image itself, or its store, and the image
+    // `heldPicture` before the load, the reason says that it is gone too.
+    void DropLoadForMemory(bool heldPicture);
     void FinishLoad(TQkReadRequest& request, int32_t fileType, const std::string& fileName, bool fileForm);
     int32_t ReadFormat(TStream& stream, int32_t fileType, int64_t byteBudget, const std::string& fileName,
                        bool fileForm, int64_t endPosition);

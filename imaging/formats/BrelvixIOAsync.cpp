@@ -1,5 +1,9 @@
+#include <algorithm>
+
 #include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/formats/BrelvixIO.h"
+#include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/async/QkFileHandleCopy.h"
 #include "imaging/formats/async/QkStreamRemainder.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/ui/Image.h"
@@ -7,12 +11,20 @@
 
 namespace {
 
-// The bytes a worker reads in place of the caller's stream, or nullptr, the
-// stream where it was, when memory for them is short.
-std::shared_ptr<TQkStreamRemainder> CopyForWorker(TStream& stream, int64_t end)
+// What a worker reads in place of the caller's stream: the file behind a
+// stream over one, through a handle of the worker's own, which costs the
+// call nothing whatever the file's size; a copy of any other stream's bytes
+// up to `end`; nullptr, the stream where it was, when memory for the copy is
+// short. The caller's stream is left after the bytes the load takes.
+std::shared_ptr<TStream> StreamForWorker(TStream& stream, int64_t end)
 {
+    if (std::shared_ptr<TStream> file = TQkFileHandleCopy::Of(stream)) {
+        const int64_t size = stream.Size();
+        stream.SetPosition(end >= 0 ? std::min(end, size) : size);
+        return file;
+    }
     const int64_t start = stream.Position();
-    std::shared_ptr<TQkStreamRemainder> copy;
+    std::shared_ptr<TStream> copy;
     if (FinishesWithinMemory([&] { copy = std::make_shared<TQkStreamRemainder>(stream, end); }))
         return copy;
     stream.SetPosition(start);
@@ -39,7 +51,7 @@ bool TBrelvixIO::StreamHandedToWorker(TQkIOCallKind kind, TStream& stream, int64
 {
     // Where the copy cannot be had, reading the caller's stream there and
     // then still gives the picture.
-    const std::shared_ptr<TQkStreamRemainder> copy = GoesToWorker() ? CopyForWorker(stream, end) : nullptr;
+    const std::shared_ptr<TStream> copy = GoesToWorker() ? StreamForWorker(stream, end) : nullptr;
     if (!copy) {
         WaitWorkerThreads(false);
         return false;
@@ -117,10 +129,13 @@ void TBrelvixIO::NotifyFinished()
 void TBrelvixIO::RefreshAttachedImage()
 {
     if (!InWorkerThread()) {
-        // The load's picture takes the image's place whatever the reader
-        // made of it, as a reader that fills the image itself leaves it.
+        // The load's picture takes the image's place when the load succeeded,
+        // and whatever the reader made of it when it had written the image's
+        // store, as a reader that fills the image itself leaves it; a failed
+        // load read apart leaves the image as it was.
         if (const std::unique_ptr<TQkBitmap> picture = std::move(loadPicture_))
-            if (!picture->IsEmpty() && !TakeOverPicture(*picture))
+            if (!picture->IsEmpty() && (!aborting_ || picture->SharesStoreWith(*Bitmap())) &&
+                !TakeOverPicture(*picture))
                 return;
         ShowNewImage(true);
         return;
@@ -159,10 +174,12 @@ bool TBrelvixIO::TakeOverPicture(TQkBitmap& picture)
         image.SetLocation(qkMemory);
     // Where the pixels are copied, the copy may find no memory: the load
     // then fails with the reason, and the image, left empty, is shown so.
-    const TQkShortageWatch shortage;
-    image.TakeOver(picture);
-    if (shortage.Noted())
+    const bool heldPicture = !image.IsEmpty();
+    if (!image.TakeOver(picture)) {
         FailLoadForMemory();
+        if (heldPicture)
+            loadLastError_ = NoMemoryAfterOverwriteReason;
+    }
     return true;
 }
 
@@ -186,7 +203,7 @@ void TBrelvixIO::ReadThroughPicture(const std::function<void()>& load, bool inIm
 // Reads the attached view afresh: one freed since the load began is gone.
 void TBrelvixIO::ShowNewImage(bool repaintView)
 {
-    if (AttachedTBitmap() != nullptr && Bitmap() != nullptr)
+    if (AttachedTBitmap() != nullptr && Bitmap() != nullptr && !aborting_)
         Bitmap()->RemoveAlphaChannel(false, clWhite);
     if (AttachedBrelvix() != nullptr) {
         if (repaintView)

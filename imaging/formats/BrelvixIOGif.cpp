@@ -93,9 +93,8 @@ public:
     {
         format_ = frame.GetPixelFormat();
         if (++frames_ == 1) {
-            first_.TakeOver(frame);
             firstPlacement_ = PlacementOf(params_);
-            return true;
+            return first_.TakeOver(frame);
         }
         if (frames_ == 2 && !Compose(first_, firstPlacement_))
             return false;
@@ -104,8 +103,8 @@ public:
 
     // The composed image, or the only frame, into `bitmap`, in the last
     // frame's pixel format. A file of several images whose first alone was
-    // asked for shows that one composed. False when nothing was taken or the
-    // canvas could not be made.
+    // asked for shows that one composed. False when nothing was taken, or the
+    // canvas or the bitmap's copy of the image could not be made.
     bool Deliver(TQkBitmap& bitmap, int32_t imageCount)
     {
         if (frames_ == 0 || (frames_ == 1 && imageCount > 1 && !Compose(first_, firstPlacement_)))
@@ -115,12 +114,10 @@ public:
         // would leave it lying partly or wholly outside.
         params_.GifXPos = 0;
         params_.GifYPos = 0;
-        if (canvas_.IsEmpty()) {
-            bitmap.TakeOver(first_);
-        } else {
+        if (!canvas_.IsEmpty())
             DescribeCanvas();
-            bitmap.TakeOver(canvas_);
-        }
+        if (!bitmap.TakeOver(canvas_.IsEmpty() ? first_ : canvas_))
+            return false;
         bitmap.SetPixelFormat(format_);
         return true;
     }
@@ -297,7 +294,6 @@ int32_t TBrelvixIO::LoadComposedGif(TStream& stream)
         return 0;
     }
     params_->ResetInfo();
-    Bitmap()->RemoveAlphaChannel(false, clWhite);
     const int64_t start = stream.Position();
     const int32_t requested = params_->GifImageIndex;
     int64_t consumed = 0;
@@ -317,7 +313,8 @@ int32_t TBrelvixIO::LoadComposedGif(TStream& stream)
                 DoProgress(this,
                            static_cast<int32_t>(buffered.Position() * 100 / std::max<int64_t>(1, buffered.Size())));
         });
-        if (!composer.Deliver(*Bitmap(), request.ImageCount))
+        // A failed or cancelled load leaves the picture as it was.
+        if (!aborting_ && !composer.Deliver(*Bitmap(), request.ImageCount))
             aborting_ = true;
         consumed = buffered.Position();
         imageCount = request.ImageCount;
@@ -325,11 +322,12 @@ int32_t TBrelvixIO::LoadComposedGif(TStream& stream)
     FixDefaultDpi();
     stream.SetPosition(start + consumed);
     params_->SetImageIndex(requested);
-    if (autoAdjustDpi_)
+    if (autoAdjustDpi_ && !aborting_)
         AdjustDpi();
     SetBackground(RGBPixelToColor(params_->GifTransparent ? params_->GifTranspColor : params_->GifBackground));
     params_->FileType = ioGIF;
     params_->FileName.clear();
+    NoteLoadFailure(ioGIF);
     RefreshAttachedImage();
     DoFinishWork();
     return imageCount;

@@ -236,15 +236,17 @@ bool TBrelvixIO::LoadObjectsFileInto(TQkView& view, const std::string& fileName)
     TQkBitmap page;
     page.SetLocation(image.TakeOverLocation());
     const bool withinLimit = WithinBitmapLimit(width, height);
-    if (!withinLimit || !page.Allocate(width, height, qk24RGB)) {
+    const bool made = withinLimit && page.Allocate(width, height, qk24RGB);
+    if (made) {
+        page.Fill(0xFFFFFF);
+        page.GetAlphaChannel()->Fill(0);
+    }
+    if (!made || !image.TakeOver(page)) {
         loadLastError_ = withinLimit ? NoMemoryForPage(width, height) : BitmapLimitMessage(width, height);
         kept.SetPosition(0);
         objects.LoadObjectsFromStream(kept);
         return false;
     }
-    page.Fill(0xFFFFFF);
-    page.GetAlphaChannel()->Fill(0);
-    image.TakeOver(page);
     view.Update();
     return true;
 }

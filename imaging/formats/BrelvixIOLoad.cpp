@@ -71,6 +71,14 @@ TQkStreamFraming FrameStreamLoad(TStream& stream, int32_t fileType, bool expectH
     return framing;
 }
 
+// Why a load whose reader gave no reason failed.
+std::string UnreadReason(int32_t fileType)
+{
+    const TQkFileFormatInfo* format = FindFileFormat(fileType);
+    return Format("The data cannot be read as %s: it is damaged, cut short or of a kind that is not supported",
+                  format != nullptr ? format->FullName.c_str() : "an image");
+}
+
 // Where the bytes a stream load of the format reads end: after the data a
 // stream header frames; -1 (the stream's end) otherwise. The stream's
 // position is left as it was.
@@ -84,6 +92,38 @@ int64_t FramedEnd(TStream& stream, int32_t fileType, bool expectHeader)
 
 } // namespace
 
+// Its alpha channel is kept aside while the reader runs: a new picture comes
+// without it, and a load that fails before anything replaced the picture
+// leaves it whole.
+class TBrelvixIO::TReadTarget {
+public:
+    TReadTarget(TQkBitmap& picture, bool imageHeldPicture)
+        : ImageHeldPicture(imageHeldPicture), picture_(picture), alpha_(picture.DetachAlphaChannel()),
+          changes_(picture.PictureChanges())
+    {}
+    bool Replaced() const { return picture_.PictureChanges() != changes_; }
+    // The picture as it was, where nothing replaced it.
+    void KeepUnreplaced()
+    {
+        if (!Replaced())
+            picture_.AttachAlphaChannel(std::move(alpha_));
+    }
+
+    // Whether the image shown held a picture that the reading may replace:
+    // on a worker, which reads apart from it, never.
+    const bool ImageHeldPicture;
+
+private:
+    TQkBitmap& picture_;
+    std::unique_ptr<TQkBitmap> alpha_;
+    uint64_t changes_;
+};
+
+TBrelvixIO::TReadTarget TBrelvixIO::NewReadTarget()
+{
+    return TReadTarget(*Bitmap(), !InWorkerThread() && !attachment_.Bitmap()->IsEmpty());
+}
+
 bool TBrelvixIO::ReadsWithinMemory(const std::function<void()>& read)
 {
     const TQkShortageWatch shortage;
@@ -92,13 +132,32 @@ bool TBrelvixIO::ReadsWithinMemory(const std::function<void()>& read)
 
 void TBrelvixIO::CallReader(const std::function<void()>& read)
 {
+    TReadTarget target = NewReadTarget();
+    bool withinMemory = false;
     try {
-        if (!ReadsWithinMemory(read))
-            DropLoadForMemory();
+        withinMemory = ReadsWithinMemory(read);
     } catch (...) {
+        target.KeepUnreplaced();
         DoFinishWork();
         throw;
     }
+    EndRead(target, withinMemory);
+}
+
+void TBrelvixIO::EndRead(TReadTarget& target, bool withinMemory)
+{
+    if (!withinMemory && target.Replaced())
+        DropLoadForMemory(target.ImageHeldPicture);
+    else if (!withinMemory)
+        FailLoadForMemory();
+    if (aborting_)
+        target.KeepUnreplaced();
+}
+
+void TBrelvixIO::NoteLoadFailure(int32_t fileType)
+{
+    if (aborting_ && loadLastError_.empty())
+        loadLastError_ = cancelled_ ? std::string("cancelled") : UnreadReason(fileType);
 }
 
 void TBrelvixIO::FailLoadForMemory()
@@ -107,15 +166,19 @@ void TBrelvixIO::FailLoadForMemory()
     loadLastError_ = NoMemoryToLoadReason;
 }
 
-void TBrelvixIO::DropLoadForMemory()
+void TBrelvixIO::DropLoadForMemory(bool heldPicture)
 {
     FailLoadForMemory();
     TQkBitmap& picture = *Bitmap();
-    const bool inImageStore = loadPicture_ && picture.SharesStoreWith(*attachment_.Bitmap());
+    TQkBitmap& image = *attachment_.Bitmap();
+    // A picture read into the image itself, or in place in its store, left
+    // the image half read, its old picture gone.
+    const bool imageWritten = &picture == &image || (loadPicture_ && picture.SharesStoreWith(image));
     picture.FreeImage(true);
-    // A picture read in place left the image's store half read.
-    if (inImageStore)
-        attachment_.Bitmap()->FreeImage(true);
+    if (imageWritten)
+        image.FreeImage(true);
+    if (imageWritten && heldPicture)
+        loadLastError_ = NoMemoryAfterOverwriteReason;
 }
 
 void TBrelvixIO::FinishLoad(TQkReadRequest& request, int32_t fileType, const std::string& fileName, bool fileForm)
@@ -131,8 +194,9 @@ void TBrelvixIO::FinishLoad(TQkReadRequest& request, int32_t fileType, const std
             alpha->CopyFromMask(request.AlphaMask.get());
     if (!aborting_)
         DescribeLoadedBitmap(*params_, *Bitmap());
-    if (autoAdjustDpi_ && steps.AdjustDpi)
+    if (autoAdjustDpi_ && steps.AdjustDpi && !aborting_)
         AdjustDpi();
+    NoteLoadFailure(fileType);
     params_->FileName = fileForm ? fileName : std::string();
     params_->FileType = fileType;
     if (fileForm ? steps.ApplyDpiAfterFileLoad : steps.ApplyDpiAfterStreamLoad)
@@ -162,12 +226,11 @@ int32_t TBrelvixIO::ReadFormatInto(TStream& stream, int32_t fileType, int64_t by
         FinishesWithinMemory([&] { buffered = std::make_unique<TQkBufferedReadStream>(stream, true, LoadBufferSize); });
     TQkFilterProgress progress = NewProgress(true);
     progress.FailureReason = &loadLastError_;
-    Bitmap()->RemoveAlphaChannel(false, clWhite);
     TQkReadRequest request(buffered ? *buffered : stream, *Bitmap(), *params_, progress);
     request.ByteBudget = byteBudget;
     request.IgnoreAlpha = fileType == ioBMP && !params_->BmpAlpha;
     if (!bufferHad)
-        DropLoadForMemory();
+        FailLoadForMemory();
     else if (fileType == ioPSD)
         CallReader([&] { ReadPsd(request); });
     else
@@ -360,10 +423,13 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
     params_->FileType = fileType;
     ReadThroughPicture([&] {
         TQkFilterProgress progress = NewProgress(true);
+        TReadTarget target = NewReadTarget();
         try {
-            if (!ReadsWithinMemory([&] { format.ReadFunction(*file, *Bitmap(), *params_, false, progress); }))
-                DropLoadForMemory();
+            const bool withinMemory =
+                ReadsWithinMemory([&] { format.ReadFunction(*file, *Bitmap(), *params_, false, progress); });
+            EndRead(target, withinMemory);
         } catch (...) {
+            target.KeepUnreplaced();
             if (!catchErrors) {
                 DoFinishWork();
                 throw;
@@ -373,10 +439,11 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
         if (!aborting_)
             DescribeLoadedBitmap(*params_, *Bitmap());
         if (!catchErrors || !aborting_) {
-            if (autoAdjustDpi_)
+            if (autoAdjustDpi_ && !aborting_)
                 AdjustDpi();
             ApplyDpiToView(params_->DpiX, params_->DpiY);
         }
+        NoteLoadFailure(fileType);
         RefreshAttachedImage();
     });
     file.reset();
@@ -448,9 +515,10 @@ void TBrelvixIO::LoadExternalFromStream(TStream& stream, int32_t fileType)
         CallReader([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); });
         if (!aborting_)
             DescribeLoadedBitmap(*params_, *Bitmap());
-        if (autoAdjustDpi_)
+        if (autoAdjustDpi_ && !aborting_)
             AdjustDpi();
         ApplyDpiToView(params_->DpiX, params_->DpiY);
+        NoteLoadFailure(fileType);
         RefreshAttachedImage();
     });
     DoFinishWork();

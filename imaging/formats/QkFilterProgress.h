@@ -31,6 +31,10 @@ constexpr char EmptyImageReason[] = "The image is empty: it has no pixels to sav
 // The reasons of a load and of a save that ran out of memory.
 constexpr char NoMemoryToLoadReason[] = "There is not enough memory or temporary file space to read the image";
 constexpr char NoMemoryToSaveReason[] = "There is not enough memory or temporary file space to write the image";
+// A load that ran out of memory once it had written over the picture it was
+// to replace.
+constexpr char NoMemoryAfterOverwriteReason[] =
+    "There is not enough memory or temporary file space to read the image, and the picture it was replacing is gone";
 
 // Refuses an image wider than `maxWidth` or higher than `maxHeight`, the
 // most that `holder` ("A GIF file") holds, naming both sizes; true when it

@@ -33,7 +33,9 @@ bool TBrelvixView::LoadLayersFromStream(TStream& stream)
     if (read.Background) {
         background.AssignProperties(*read.Background);
         background.ScreenRect = TRect{0, 0, 0, 0};
-        background.Bitmap()->TakeOver(*read.Background->Bitmap());
+        // A store that copies the pixels may find no room for them.
+        if (!background.Bitmap()->TakeOver(*read.Background->Bitmap()))
+            return false;
     }
     for (std::unique_ptr<TQkLayer>& layer : read.Above)
         layers_.push_back(std::move(layer));

@@ -28,22 +28,33 @@ struct PendingCall {
     std::shared_ptr<SyncState> sync; // null for queued calls
 };
 
-std::mutex queueMutex;
-std::condition_variable queueChanged;
-std::deque<PendingCall> pendingCalls;
-// Bumped by SignalMainThread so a serving main thread re-checks its condition.
-uint64_t signalCount = 0;
+// The queue outlives every thread that sends to it. A worker waiting for its call when the
+// process ends waits on it until the process is gone: the end runs no main loop for the call, and
+// must not wait for the worker either, as destroying a condition variable waits for its waiters.
+struct TCallQueue {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::deque<PendingCall> Calls;
+    // Bumped by SignalMainThread so a serving main thread re-checks its condition.
+    uint64_t SignalCount = 0;
 
-std::mutex hookMutex;
-std::function<void()> wakeHook;
-std::function<bool()> pendingMessageHandler;
+    std::mutex HookMutex;
+    std::function<void()> WakeHook;
+    std::function<bool()> PendingMessageHandler;
+};
+
+TCallQueue& Queue()
+{
+    static TCallQueue* const queue = new TCallQueue;
+    return *queue;
+}
 
 void WakeMainThread()
 {
     std::function<void()> hook;
     {
-        std::lock_guard<std::mutex> lock(hookMutex);
-        hook = wakeHook;
+        std::lock_guard<std::mutex> lock(Queue().HookMutex);
+        hook = Queue().WakeHook;
     }
     if (hook)
         hook();
@@ -52,10 +63,10 @@ void WakeMainThread()
 void Post(PendingCall call)
 {
     {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        pendingCalls.push_back(std::move(call));
+        std::lock_guard<std::mutex> lock(Queue().Mutex);
+        Queue().Calls.push_back(std::move(call));
     }
-    queueChanged.notify_all();
+    Queue().Changed.notify_all();
     WakeMainThread();
 }
 
@@ -67,15 +78,15 @@ void RunSynchronised(PendingCall& call)
         call.sync->error = std::current_exception();
     }
     {
-        std::lock_guard<std::mutex> lock(queueMutex);
+        std::lock_guard<std::mutex> lock(Queue().Mutex);
         call.sync->done = true;
     }
-    queueChanged.notify_all();
+    Queue().Changed.notify_all();
 }
 
 bool HasSynchronisedCall()
 {
-    return std::any_of(pendingCalls.begin(), pendingCalls.end(),
+    return std::any_of(Queue().Calls.begin(), Queue().Calls.end(),
                        [](const PendingCall& call) { return call.sync != nullptr; });
 }
 
@@ -86,18 +97,18 @@ bool RunPendingCalls()
 {
     size_t budget;
     {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        budget = pendingCalls.size();
+        std::lock_guard<std::mutex> lock(Queue().Mutex);
+        budget = Queue().Calls.size();
     }
     bool ranAny = false;
     for (; budget > 0; --budget) {
         PendingCall call;
         {
-            std::lock_guard<std::mutex> lock(queueMutex);
-            if (pendingCalls.empty())
+            std::lock_guard<std::mutex> lock(Queue().Mutex);
+            if (Queue().Calls.empty())
                 break;
-            call = std::move(pendingCalls.front());
-            pendingCalls.pop_front();
+            call = std::move(Queue().Calls.front());
+            Queue().Calls.pop_front();
         }
         ranAny = true;
         if (call.sync)
@@ -113,11 +124,11 @@ void RunSynchronisedCalls()
 {
     std::deque<PendingCall> batch;
     {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        const auto queued = std::stable_partition(pendingCalls.begin(), pendingCalls.end(),
+        std::lock_guard<std::mutex> lock(Queue().Mutex);
+        const auto queued = std::stable_partition(Queue().Calls.begin(), Queue().Calls.end(),
                                                   [](const PendingCall& call) { return call.sync != nullptr; });
-        batch.assign(std::make_move_iterator(pendingCalls.begin()), std::make_move_iterator(queued));
-        pendingCalls.erase(pendingCalls.begin(), queued);
+        batch.assign(std::make_move_iterator(Queue().Calls.begin()), std::make_move_iterator(queued));
+        Queue().Calls.erase(Queue().Calls.begin(), queued);
     }
     for (PendingCall& call : batch)
         RunSynchronised(call);
@@ -138,8 +149,8 @@ void RunInMainThread(const std::function<void()>& method)
     auto sync = std::make_shared<SyncState>();
     Post(PendingCall{method, nullptr, sync});
     {
-        std::unique_lock<std::mutex> lock(queueMutex);
-        queueChanged.wait(lock, [&] { return sync->done; });
+        std::unique_lock<std::mutex> lock(Queue().Mutex);
+        Queue().Changed.wait(lock, [&] { return sync->done; });
     }
     if (sync->error)
         std::rethrow_exception(sync->error);
@@ -156,8 +167,8 @@ void QueueInMainThread(std::function<void()> method, const void* owner)
 
 void RemoveQueuedCalls(const void* owner)
 {
-    std::lock_guard<std::mutex> lock(queueMutex);
-    std::erase_if(pendingCalls, [owner](const PendingCall& call) { return !call.sync && call.owner == owner; });
+    std::lock_guard<std::mutex> lock(Queue().Mutex);
+    std::erase_if(Queue().Calls, [owner](const PendingCall& call) { return !call.sync && call.owner == owner; });
 }
 
 bool CheckSynchronize(uint32_t timeoutMs)
@@ -166,8 +177,8 @@ bool CheckSynchronize(uint32_t timeoutMs)
         throw CreateFmt<EThread>("CheckSynchronize called from thread $%x, which is NOT the main thread",
                                  static_cast<unsigned>(::gettid()));
     if (timeoutMs > 0) {
-        std::unique_lock<std::mutex> lock(queueMutex);
-        queueChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !pendingCalls.empty(); });
+        std::unique_lock<std::mutex> lock(Queue().Mutex);
+        Queue().Changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return !Queue().Calls.empty(); });
     }
     return RunPendingCalls();
 }
@@ -176,11 +187,11 @@ void ServeMainThreadUntil(const std::function<bool()>& done)
 {
     for (;;) {
         {
-            std::unique_lock<std::mutex> lock(queueMutex);
-            uint64_t seen = signalCount;
+            std::unique_lock<std::mutex> lock(Queue().Mutex);
+            uint64_t seen = Queue().SignalCount;
             while (!done() && !HasSynchronisedCall()) {
-                queueChanged.wait(lock, [&] { return signalCount != seen || HasSynchronisedCall(); });
-                seen = signalCount;
+                Queue().Changed.wait(lock, [&] { return Queue().SignalCount != seen || HasSynchronisedCall(); });
+                seen = Queue().SignalCount;
             }
             if (!HasSynchronisedCall())
                 return;
@@ -192,30 +203,30 @@ void ServeMainThreadUntil(const std::function<bool()>& done)
 void SignalMainThread()
 {
     {
-        std::lock_guard<std::mutex> lock(queueMutex);
-        ++signalCount;
+        std::lock_guard<std::mutex> lock(Queue().Mutex);
+        ++Queue().SignalCount;
     }
-    queueChanged.notify_all();
+    Queue().Changed.notify_all();
 }
 
 void SetWakeMainThreadHook(std::function<void()> hook)
 {
-    std::lock_guard<std::mutex> lock(hookMutex);
-    wakeHook = std::move(hook);
+    std::lock_guard<std::mutex> lock(Queue().HookMutex);
+    Queue().WakeHook = std::move(hook);
 }
 
 void SetPendingMessageHandler(std::function<bool()> processOne)
 {
-    std::lock_guard<std::mutex> lock(hookMutex);
-    pendingMessageHandler = std::move(processOne);
+    std::lock_guard<std::mutex> lock(Queue().HookMutex);
+    Queue().PendingMessageHandler = std::move(processOne);
 }
 
 bool ProcessPendingMessage()
 {
     std::function<bool()> handler;
     {
-        std::lock_guard<std::mutex> lock(hookMutex);
-        handler = pendingMessageHandler;
+        std::lock_guard<std::mutex> lock(Queue().HookMutex);
+        handler = Queue().PendingMessageHandler;
     }
     return handler && handler();
 }

@@ -159,6 +159,8 @@ int32_t TQkBitmap::GetPaletteLength() { return static_cast<int32_t>(FPalette.siz
 
 bool TQkBitmap::Allocate(int32_t width, int32_t height, TQkPixelFormat format)
 {
+    // Kept rows are rows to overwrite: a new picture either way.
+    ++pictureChanges_;
     if (!FDirty && width == FWidth && height == FHeight && format == FPixelFormat)
         return true;
     // Refused up front: the image stays as it was, and no writer gets rows
@@ -168,8 +170,6 @@ bool TQkBitmap::Allocate(int32_t width, int32_t height, TQkPixelFormat format)
             return false;
         FreeImage(true);
         FLocation = qkFile;
-    } else if (FLocation == qkTBitmap) {
-        UseStoreOfOwner();
     }
     if (FTBitmapNotOwned)
         FAlphaChannel.reset();
@@ -287,6 +287,7 @@ bool TQkBitmap::OpenFile(int64_t size)
 
 void TQkBitmap::FreeImage(bool freeAlpha)
 {
+    ++pictureChanges_;
     if (freeAlpha)
         FAlphaChannel.reset();
     FPalette.clear();
@@ -474,12 +475,12 @@ void TQkBitmap::PlaceInStoreOf(TQkBitmap& target)
 }
 
 // Allocate keeps a store that is not its own and reshapes it; FreeImage, and
-// a refused format going elsewhere, only forget it.
+// a refused format going elsewhere, only forget it. Allocate has freed any
+// store of this bitmap's own by then.
 void TQkBitmap::UseStoreOfOwner()
 {
     if (!storeOwner_ || !storeOwner_->FStore || FStore == storeOwner_->FStore)
         return;
-    FreeImage(true);
     FStore = storeOwner_->FStore;
     FTBitmapNotOwned = true;
     // The owner's pixels go, and with them their transparency.
@@ -583,4 +584,5 @@ void TQkBitmap::TransferStorageTo(TQkBitmap& other)
     FIsAlphaChannel = false;
     FTBitmapNotOwned = false;
     FDirty = true;
+    ++pictureChanges_;
 }

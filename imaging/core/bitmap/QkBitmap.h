@@ -97,9 +97,10 @@ public:
     // The same for a picture that may fill `target`'s TBitmap store in
     // place, for a caller that has the target to itself until the taking
     // over: a format the store holds is allocated in the store the target
-    // has at that moment, whose old pixels go, so that no second picture
-    // takes memory beside the target; any other is allocated apart, leaving
-    // the store as it was. The store stays the target's.
+    // has at that moment, whose old pixels (and the target's alpha channel)
+    // go only once the picture passed every refusal, so that no second
+    // picture takes memory beside the target; any other is allocated apart,
+    // leaving the store as it was. The store stays the target's.
     void PlaceInStoreOf(TQkBitmap& target);
     // Whether this bitmap's pixels lie in `other`'s TBitmap store.
     bool SharesStoreWith(const TQkBitmap& other) const { return FStore != nullptr && FStore == other.FStore; }
@@ -132,6 +133,10 @@ public:
     bool Full() const { return FFull; }
     void SetFull(bool value) { FFull = value; }
     bool Dirty() const { return FDirty; }
+    // Grows whenever the bitmap is given a new picture or loses the one it
+    // had (Allocate, FreeImage, a storage taken over or handed on), so that
+    // a caller can tell whether anything replaced the picture it saw.
+    uint64_t PictureChanges() const { return pictureChanges_; }
     bool IsAlphaChannel() const { return FIsAlphaChannel; }
     uint8_t BilevelMethod() const { return FBilevelMethod; }
     void SetBilevelMethod(uint8_t value) { FBilevelMethod = value; }
@@ -199,16 +204,19 @@ public:
 
     // ---- Copies and the alpha channel ----
     // Size, format, pixels and palette; keeps this bitmap's alpha channel,
-    // row alignment and bilevel method.
-    void AssignImage(TQkBitmap& source);
+    // row alignment and bilevel method. False when the copy found no room
+    // (or a store that refuses the format), the bitmap left empty.
+    bool AssignImage(TQkBitmap& source);
     // Assign and AssignImage for a source that is not needed afterwards:
     // when both bitmaps keep their pixels in memory the source's block is
     // taken over instead of copied, when both keep them in TBitmap stores
     // this bitmap's store receives the source store's rows (or keeps them,
     // when the source filled it in place), and the source is left empty (it
-    // keeps its own alpha channel in TakeOverImage).
-    void TakeOver(TQkBitmap& source);
-    void TakeOverImage(TQkBitmap& source);
+    // keeps its own alpha channel in TakeOverImage). Where the pixels are
+    // copied instead, the copy may find no room: false then, the bitmap left
+    // empty or without its alpha channel, and the source as it was.
+    bool TakeOver(TQkBitmap& source);
+    bool TakeOverImage(TQkBitmap& source);
     // Where a bitmap built to be taken over by this one keeps its pixels, so
     // that TakeOver copies none.
     TQkLocation TakeOverLocation() const { return FLocation == qkTBitmap ? qkTBitmap : qkMemory; }
@@ -322,6 +330,9 @@ private:
     void TakeStorageOf(TQkBitmap& source);
     void SwapStoreWith(TQkBitmap& source);
     bool AssignFrom(TQkBitmap& source, bool whole);
+    // Assign's copy of another bitmap, alpha channel included; false, the
+    // bitmap left empty, when it could not be had whole.
+    bool CopyWhole(TQkBitmap& other);
     void CopyFromTBitmapIntoStore(TBitmap& bitmap);
     void CopyRowsFromTBitmap(const TBitmap& bitmap);
     void ExpandTBitmapIndices(const TBitmap& bitmap, int32_t bitsPerIndex);
@@ -378,6 +389,7 @@ private:
     int32_t FPaletteColors = 256;
     int32_t FRowAlign = 32;
     bool FDirty = true;
+    uint64_t pictureChanges_ = 0;
     double FRangeMin = 0;
     double FRangeMax = 0;
     TQkRenderAdjustments FRenderAdjustments;

@@ -130,6 +130,9 @@ bool TQkBitmap::AllocateTBitmapStore(bool forCopy)
         NoteShortage();
         return false;
     }
+    // Only now, the picture past every refusal, do the pixels of the store
+    // this one was placed in go.
+    UseStoreOfOwner();
     if (!FStore) {
         FOwnedStore = std::make_unique<TBitmap>();
         FStore = FOwnedStore.get();

@@ -18,40 +18,52 @@ void TQkBitmap::Assign(TObject* source)
         CopyFromTBitmap(*bitmap);
         return;
     }
-    auto* other = dynamic_cast<TQkBitmap*>(source);
-    if (!other || other == this || !AssignFrom(*other, true))
-        return;
+    if (auto* other = dynamic_cast<TQkBitmap*>(source); other && other != this)
+        CopyWhole(*other);
+}
+
+bool TQkBitmap::CopyWhole(TQkBitmap& other)
+{
+    if (!AssignFrom(other, true))
+        return false;
     if (!FIsAlphaChannel) {
-        if (other->FAlphaChannel)
-            GetAlphaChannel()->Assign(other->FAlphaChannel.get());
+        if (other.FAlphaChannel)
+            GetAlphaChannel()->Assign(other.FAlphaChannel.get());
         else
             FAlphaChannel.reset();
         // A copy without the alpha channel it should have is no copy: the
         // caller finds it empty, as one whose pixels could not be had.
-        if (other->FAlphaChannel && FAlphaChannel->IsEmpty() != other->FAlphaChannel->IsEmpty())
+        if (other.FAlphaChannel && FAlphaChannel->IsEmpty() != other.FAlphaChannel->IsEmpty()) {
             FreeImage(true);
+            return false;
+        }
     }
-    other->CopyPaletteTo(this);
-    FBilevelMethod = other->FBilevelMethod;
+    other.CopyPaletteTo(this);
+    FBilevelMethod = other.FBilevelMethod;
+    return true;
 }
 
-void TQkBitmap::AssignImage(TQkBitmap& source)
+bool TQkBitmap::AssignImage(TQkBitmap& source)
 {
     source.CatchUpWithStore();
     if (source.IsEmpty() || &source == this)
-        return;
+        return true;
     FDirty = true;
-    if (AssignFrom(source, false))
-        source.CopyPaletteTo(this);
+    if (!AssignFrom(source, false))
+        return false;
+    source.CopyPaletteTo(this);
+    return true;
 }
 
-void TQkBitmap::TakeOver(TQkBitmap& source)
+bool TQkBitmap::TakeOver(TQkBitmap& source)
 {
     source.CatchUpWithStore();
     CatchUpWithStore();
-    if (&source == this || !CanTakeStorageOf(source, source.FRowAlign)) {
-        Assign(&source);
-        return;
+    if (&source == this)
+        return true;
+    if (!CanTakeStorageOf(source, source.FRowAlign)) {
+        FDirty = true;
+        return CopyWhole(source);
     }
     const bool isAlphaChannel = FIsAlphaChannel;
     TakeStorageOf(source);
@@ -62,22 +74,24 @@ void TQkBitmap::TakeOver(TQkBitmap& source)
     std::unique_ptr<TQkBitmap> alpha = std::move(FAlphaChannel);
     const bool takeAlpha =
         alpha && (alpha->FLocation == qkMemory || (alpha->FLocation == qkFile && FLocation != qkTBitmap));
-    if (!FIsAlphaChannel && takeAlpha)
+    if (FIsAlphaChannel || !alpha)
+        return true;
+    if (takeAlpha) {
         FAlphaChannel = std::move(alpha);
-    else if (!FIsAlphaChannel && alpha)
-        GetAlphaChannel()->Assign(alpha.get());
+        return true;
+    }
+    GetAlphaChannel()->Assign(alpha.get());
+    return FAlphaChannel->IsEmpty() == alpha->IsEmpty();
 }
 
-void TQkBitmap::TakeOverImage(TQkBitmap& source)
+bool TQkBitmap::TakeOverImage(TQkBitmap& source)
 {
     source.CatchUpWithStore();
     CatchUpWithStore();
     if (source.IsEmpty() || &source == this)
-        return;
-    if (!CanTakeStorageOf(source, FRowAlign)) {
-        AssignImage(source);
-        return;
-    }
+        return true;
+    if (!CanTakeStorageOf(source, FRowAlign))
+        return AssignImage(source);
     std::unique_ptr<TQkBitmap> ownAlpha = std::move(FAlphaChannel);
     const bool isAlphaChannel = FIsAlphaChannel;
     const int32_t rowAlign = FRowAlign;
@@ -89,6 +103,7 @@ void TQkBitmap::TakeOverImage(TQkBitmap& source)
     FRowAlign = rowAlign;
     FBilevelMethod = bilevelMethod;
     FFull = false;
+    return true;
 }
 
 bool TQkBitmap::CanTakeStorageOf(TQkBitmap& source, int32_t rowAlign) const
@@ -136,7 +151,8 @@ void TQkBitmap::SwapStoreWith(TQkBitmap& source)
 
 // Takes size and format and copies the pixels; `whole` also takes the row
 // alignment, the full flag and frees the alpha channel first. False when
-// this storage refuses the source's format.
+// this storage refuses the source's format, or finds no room for the copy,
+// which leaves the bitmap empty.
 bool TQkBitmap::AssignFrom(TQkBitmap& source, bool whole)
 {
     source.CatchUpWithStore();
@@ -161,7 +177,7 @@ bool TQkBitmap::AssignFrom(TQkBitmap& source, bool whole)
         FPixelFormat = QkTBitmapKeptFormat(source.FPixelFormat);
         if (!AllocateTBitmapStore(true)) {
             FreeImage(whole);
-            return true;
+            return false;
         }
     } else {
         // An open file is kept for the copy, which overwrites every row.
@@ -186,7 +202,7 @@ bool TQkBitmap::AssignFrom(TQkBitmap& source, bool whole)
             FWidth = 0;
             FHeight = 0;
             FRowLen = 0;
-            return true;
+            return false;
         }
     }
     FFull = full;

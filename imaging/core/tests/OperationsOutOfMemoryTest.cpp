@@ -259,7 +259,9 @@ TEST_F(OperationsOutOfMemoryTest, WithoutTemporaryFileSpaceEachCallFinishesOrFai
 // under `ulimit -v`, what a turn and an enlargement of a 12-megapixel photo
 // need may not be had, the worker threads' stacks included: each operation
 // finishes (its result in temporary files) or fails with the reason, the
-// photo as it was, and nothing escapes.
+// photo as it was, and nothing escapes. A photo in a TBitmap store (a view's
+// at its defaults) has no temporary file: with room for one result but not
+// for a copy of it, an operation that copies its result fails.
 TEST_F(OperationsOutOfMemoryTest, UnderAnAddressSpaceLimitOperationsFinishOrFailWithTheReason)
 {
     if (!AddressSpaceCanBeLimited)
@@ -273,12 +275,22 @@ TEST_F(OperationsOutOfMemoryTest, UnderAnAddressSpaceLimitOperationsFinishOrFail
     FillPattern(photo);
     const uint64_t hash = RowsHash(photo);
     proc->SetUndoLocation(qkFile);
+    struct TRoom {
+        TQkLocation Store;
+        size_t Bytes;
+    };
+    const TRoom rooms[] = {{qkMemory, size_t(1) << 20},
+                           {qkMemory, size_t(4) << 20},
+                           {qkMemory, size_t(16) << 20},
+                           {qkMemory, size_t(64) << 20},
+                           {qkTBitmap, size_t(128) << 20}};
     const auto everyRoom = [&] {
         bool passed = true;
         int failures = 0;
-        for (const size_t room : {size_t(1) << 20, size_t(4) << 20, size_t(16) << 20, size_t(64) << 20})
+        for (const auto [store, room] : rooms)
             for (const TOperation& operation : operations) {
                 TQkBitmap image;
+                image.SetLocation(store);
                 image.Assign(&photo);
                 proc->AttachBitmap(&image);
                 proc->ClearUndoStack();
@@ -286,8 +298,8 @@ TEST_F(OperationsOutOfMemoryTest, UnderAnAddressSpaceLimitOperationsFinishOrFail
                 const bool run = CallWithinAddressSpace(room, operation.Name, [&] { finished = operation.Run(*proc); });
                 const bool clean = finished ? image.GetWidth() > 4000 && proc->GetUndoCount() == 1
                                             : !proc->LastError().empty() && RowsHash(image) == hash;
-                std::fprintf(stderr, "%zu MB, %s: %s\n", room >> 20, operation.Name,
-                             finished ? "finished" : proc->LastError().c_str());
+                std::fprintf(stderr, "%zu MB%s, %s: %s\n", room >> 20, store == qkTBitmap ? " in a TBitmap" : "",
+                             operation.Name, finished ? "finished" : proc->LastError().c_str());
                 passed = passed && run && clean;
                 failures += finished ? 0 : 1;
             }

@@ -320,12 +320,14 @@ TQkBitmap* TurnByQuarters(TQkBitmap& bitmap, TQkBitmap& turned, double& angle, C
         angle += left ? -90 : 90;
         if (angle >= -45 && angle <= 45)
             return &turned;
-        previous.TakeOver(turned);
+        if (!previous.TakeOver(turned))
+            return nullptr;
         from = &previous;
     }
 }
 
-// `takeBack` moves a turned image into the bitmap.
+// `takeBack` moves a turned image into the bitmap; false when the copy it
+// made instead found no room.
 template <size_t Bytes, bool Weighted = false, class CounterClockwise, class Clockwise, class TakeBack>
 bool RotateByShears(TQkBitmap& bitmap, bool antialias, const TPixel<Bytes>& background, TObject* sender,
                     const TQkProgressEvent& onProgress, double angle, CounterClockwise turnLeft, Clockwise turnRight,
@@ -339,17 +341,13 @@ bool RotateByShears(TQkBitmap& bitmap, bool antialias, const TPixel<Bytes>& back
     TQkBitmap* source = TurnByQuarters(bitmap, turned, rest, turnLeft, turnRight);
     if (!source)
         return false;
-    if (rest == 0) {
-        if (source != &bitmap)
-            takeBack(bitmap, turned);
-        return true;
-    }
+    if (rest == 0)
+        return source == &bitmap || takeBack(bitmap, turned);
     TQkBitmap sheared;
     sheared.SetLocation(bitmap.TakeOverLocation());
     if (!TShearRotation<Bytes, Weighted>(*source, antialias, background, sender, onProgress, rest).Run(sheared))
         return false;
-    bitmap.TakeOver(sheared);
-    return true;
+    return bitmap.TakeOver(sheared);
 }
 
 } // namespace
@@ -373,7 +371,7 @@ bool RotateByShear(TQkBitmap& bitmap, bool antialias, TObject* sender, const TQk
     const TPixel<3> pixel = {static_cast<uint8_t>(background), static_cast<uint8_t>(background >> 8),
                              static_cast<uint8_t>(background >> 16)};
     return RotateByShears<3>(bitmap, antialias, pixel, sender, onProgress, angle, RotateRGB90CCW, RotateRGB90CW,
-                             [](TQkBitmap& to, TQkBitmap& from) { to.TakeOverImage(from); });
+                             [](TQkBitmap& to, TQkBitmap& from) { return to.TakeOverImage(from); });
 }
 
 bool RotateGrayByShear(TQkBitmap& bitmap, bool antialias, uint8_t background, TObject* sender,
@@ -384,7 +382,7 @@ bool RotateGrayByShear(TQkBitmap& bitmap, bool antialias, uint8_t background, TO
     if (angle == 0 || !RotatesAsGray(bitmap))
         return true;
     return RotateByShears<1>(bitmap, antialias, {background}, sender, onProgress, angle, RotateGray90CCW,
-                             RotateGray90CW, [](TQkBitmap& to, TQkBitmap& from) { to.TakeOver(from); });
+                             RotateGray90CW, [](TQkBitmap& to, TQkBitmap& from) { return to.TakeOver(from); });
 }
 
 bool RotateByShearWeighted(TQkBitmap& bitmap, TQkBitmap& alpha, bool antialias, TObject* sender,
@@ -405,6 +403,6 @@ bool RotateByShearWeighted(TQkBitmap& bitmap, TQkBitmap& alpha, bool antialias, 
         };
     };
     return RotateByShears<4, true>(pixels, antialias, pixel, sender, onProgress, angle, turn(90), turn(-90),
-                                   [](TQkBitmap& to, TQkBitmap& from) { to.TakeOver(from); }) &&
+                                   [](TQkBitmap& to, TQkBitmap& from) { return to.TakeOver(from); }) &&
         UnpackColourAndAlpha(pixels, bitmap, alpha);
 }

@@ -315,10 +315,8 @@ private:
               DecodeInto(stored, qk8g, 0, entry, record.Mask.Height())))
             return false;
         const TPsdRect area = MaskArea(record);
-        if (area == record.Mask) {
-            mask.TakeOver(stored);
-            return true;
-        }
+        if (area == record.Mask)
+            return mask.TakeOver(stored);
         if (!Allocate(mask, area, qk8g))
             return false;
         mask.Fill(record.MaskDefault);

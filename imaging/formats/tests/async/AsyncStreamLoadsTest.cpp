@@ -1,5 +1,6 @@
 // Loads from a caller's memory or stream handed to a worker: the worker
-// reads a copy of its own, so the caller may overwrite and free its buffer
+// reads a copy of its own (of a file stream, a handle of its own on the
+// file), so the caller may overwrite and free its buffer, close its stream
 // and reuse its stack as soon as the call returns, and the picture is the
 // one a load there and then gives. The caller's stream is left after what
 // the load takes; a stream save writes the caller's stream before it
@@ -19,6 +20,8 @@
 #include "imaging/formats/tests/OracleTestSupport.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/ui/Form.h"
+#include "testing/Files.h"
+#include "testing/TestFolders.h"
 
 namespace async_stream_loads {
 
@@ -174,6 +177,34 @@ TEST_F(AsyncStreamLoads, TheCallersStreamIsLeftAfterWhatTheLoadTakes)
     io->WaitWorkerThreads(false);
     EXPECT_FALSE(io->Aborting()) << io->LoadLastError();
     EXPECT_EQ(view->image.GetWidth(), 6);
+}
+
+// The picture lies after other bytes, which its stream's position skips.
+TEST_F(AsyncStreamLoads, AFileStreamClosedAfterTheCallLeavesThePictureWhole)
+{
+    const TestFolder folder;
+    const std::string path = folder.File("behind.png");
+    const std::string skipped = "bytes before the picture";
+    const std::string png = Encoded(ioPNG, 37, 23);
+    WriteFileContent(path, skipped + png + "trailing bytes");
+    const std::string expected = SynchronousPicture(png);
+    for (const TQkLocation store : {qkMemory, qkTBitmap}) {
+        SCOPED_TRACE(store == qkTBitmap ? "into a TBitmap store" : "into memory");
+        view->image.SetLocation(store);
+        view->image.Allocate(2, 2, qk24RGB);
+        BlockWorkers();
+        {
+            TFileStream file(path, fmOpenRead);
+            file.SetPosition(int64_t(skipped.size()));
+            io->LoadFromStream(file);
+            EXPECT_EQ(file.Position(), file.Size());
+        }
+        ReuseStack();
+        gate->Open();
+        io->WaitWorkerThreads(false);
+        EXPECT_FALSE(io->Aborting()) << io->LoadLastError();
+        EXPECT_TRUE(PictureOf(view->image) == expected) << "the picture is not the one in the file";
+    }
 }
 
 TEST_F(AsyncStreamLoads, AStreamSaveHasWrittenTheStreamWhenItReturns)
