@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -55,14 +56,22 @@ private:
 // Runs spans 1 .. n - 1 of one call on threads kept waiting between calls.
 // Starting threads for each call cost milliseconds (on a virtual machine up
 // to 8 ms for six), as much as a whole 1080p resample.
+// The process's end stops and joins them, but keeps their owner: a thread
+// that still runs then (a load on a worker, say) may be waiting for its
+// spans, or start a call, and finds the spans it handed over served and a
+// new call refused, where a destroyed owner had it wait on a condition
+// variable the end had destroyed, for ever.
 class TSpanWorkers {
 public:
     static TSpanWorkers& Instance()
     {
-        static TSpanWorkers workers;
-        return workers;
+        static TSpanWorkers* const workers = [] {
+            auto* created = new TSpanWorkers;
+            std::atexit([] { Instance().Stop(); });
+            return created;
+        }();
+        return *workers;
     }
-    ~TSpanWorkers();
 
     // Runs every span and returns once all have finished; false, having run
     // nothing, when the workers are not free: another thread's call holds
@@ -73,6 +82,8 @@ public:
 
 private:
     TSpanWorkers() = default;
+    // Lets each worker finish the span it was handed, then joins them all.
+    void Stop();
     void Serve(size_t slot);
     // False when the system has no thread, or no memory, for another worker.
     bool StartWorker();
@@ -95,13 +106,14 @@ private:
 
 thread_local bool onSpanWorker = false;
 
-TSpanWorkers::~TSpanWorkers()
+void TSpanWorkers::Stop()
 {
     {
         std::lock_guard<std::mutex> state(stateLock_);
         stopping_ = true;
     }
     wake_.notify_all();
+    // No call starts a worker once stopping_ is set: the list stays as it is.
     for (std::thread& thread : threads_)
         thread.join();
 }
@@ -115,6 +127,8 @@ bool TSpanWorkers::TryRun(const std::vector<TRowSpan>& spans, const TRowSpanWork
     size_t served = 0;
     {
         std::lock_guard<std::mutex> state(stateLock_);
+        if (stopping_)
+            return false;
         while (threads_.size() + 1 < spans.size() && StartWorker()) {}
         served = std::min(spans.size(), threads_.size() + 1);
         spanCount_ = served;
@@ -154,7 +168,8 @@ void TSpanWorkers::Serve(size_t slot)
     std::unique_lock<std::mutex> state(stateLock_);
     for (;;) {
         wake_.wait(state, [&] { return stopping_ || generation_ != served; });
-        if (stopping_)
+        // A call waits for its span even when the stop comes first.
+        if (generation_ == served)
             return;
         served = generation_;
         if (index >= spanCount_)

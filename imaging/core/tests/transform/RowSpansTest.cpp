@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -9,7 +10,7 @@
 
 // The workers that run row spans are kept between calls; a call must still
 // see each of its rows once, whoever else is calling.
-namespace {
+namespace row_spans {
 
 // Runs rows 0 .. rows - 1 over `workers` and counts how often each was seen.
 std::vector<int32_t> SeenRows(int32_t rows, int32_t workers)
@@ -66,4 +67,28 @@ TEST(RowSpansTest, AFailingSpanIsRaisedAfterEverySpanFinished)
     EXPECT_EQ(SeenRows(40, 4), std::vector<int32_t>(40, 1)); // the workers serve the next call
 }
 
-} // namespace
+// A program may end while another thread spreads rows over the workers (a
+// load on a worker, say), in the middle of a call or between two: the end
+// stops the workers, lets that thread's calls finish, and ends.
+[[noreturn]] void EndWhileRowsAreSpread()
+{
+    static std::atomic<int32_t> calls{0};
+    std::thread([] {
+        for (;;) {
+            SeenRows(64, 4);
+            ++calls;
+        }
+    }).detach();
+    while (calls < 3)
+        std::this_thread::yield();
+    std::exit(0);
+}
+
+TEST(RowSpansTest, AProgramEndingWhileRowsAreSpreadEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int32_t round = 0; round < 20; ++round)
+        EXPECT_EXIT(EndWhileRowsAreSpread(), ::testing::ExitedWithCode(0), "") << round;
+}
+
+} // namespace row_spans
