@@ -212,7 +212,7 @@ protected:
         const std::vector<fs::path> files = Outputs();
         ASSERT_FALSE(files.empty());
         const std::string file = files.front().string();
-        EXPECT_GT(conversion_test::FormatSeconds(file), 0.0) << file;
+        EXPECT_GT(conversion_test::HeldSeconds(file), 0.0) << file;
         EXPECT_GT(fs::file_size(files.front()), 0u) << file;
         EXPECT_EQ(ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -f null - 2>&1"), "") << file;
     }
@@ -659,7 +659,7 @@ TEST_F(ConverterDesktopTest, ATypedWatermarkPathPutsTheMarkWhereChosen)
     fs::path output;
     ASSERT_TRUE(WaitUntil([&] {
         const std::vector<fs::path> files = Outputs();
-        return !files.empty() && conversion_test::FormatSeconds((output = files.front()).string()) > 0;
+        return !files.empty() && conversion_test::HeldSeconds((output = files.front()).string()) > 0;
     })) << "no output was written";
     // The 640 x 480 output has the mark from 582, 422 to 630, 470.
     const conversion_test::TFirstPicture picture(output.string(), 640, 480);
