@@ -48,17 +48,37 @@ TScratchTiling ScratchTiles(const TRect& area, int64_t bandPixels)
 
 TCairoScratch::TCairoScratch(TBitmap& target, const TRect& area, TScratchAlpha alpha, bool transposed)
     : target_(target), area_(IntersectRect(area, Rect(0, 0, target.Width(), target.Height()))), alpha_(alpha),
-      transposed_(transposed)
+      transposed_(transposed),
+      inPlace_(alpha == saUnused && target.PixelFormat() == pf32bit && !transposed && !IsRectEmpty(area_))
 {
     const int32_t width = std::max(1, area_.Width()), height = std::max(1, area_.Height());
-    surface_ = transposed_ ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, height, width)
-                           : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (inPlace_) {
+        // Rows are stored bottom-up: the next row lies a stride lower.
+        const TRasterSurface s = target_.Surface();
+        surface_ = cairo_image_surface_create_for_data(s.Row(area_.Top) + 4 * static_cast<size_t>(area_.Left),
+                                                       CAIRO_FORMAT_RGB24, width, height, -s.Stride);
+    } else {
+        surface_ = transposed_ ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, height, width)
+                               : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
     if (const cairo_status_t status = cairo_surface_status(surface_); status != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface_);
         if (status == CAIRO_STATUS_NO_MEMORY)
             throw EOutOfMemory("Out of memory for a drawing surface");
         throw EInvalidGraphicOperation("Cannot create a drawing surface");
     }
+    if (!inPlace_)
+        CopyIn();
+    context_ = cairo_create(surface_);
+    if (transposed_) {
+        cairo_matrix_t swap;
+        cairo_matrix_init(&swap, 0, 1, 1, 0, 0, 0);
+        cairo_transform(context_, &swap);
+    }
+}
+
+void TCairoScratch::CopyIn()
+{
     pixels_ = cairo_image_surface_get_data(surface_);
     stride_ = cairo_image_surface_get_stride(surface_);
     const TRasterSurface s = target_.Surface();
@@ -78,12 +98,6 @@ TCairoScratch::TCairoScratch(TBitmap& target, const TRect& area, TScratchAlpha a
         }
     }
     cairo_surface_mark_dirty(surface_);
-    context_ = cairo_create(surface_);
-    if (transposed_) {
-        cairo_matrix_t swap;
-        cairo_matrix_init(&swap, 0, 1, 1, 0, 0, 0);
-        cairo_transform(context_, &swap);
-    }
 }
 
 uint32_t& TCairoScratch::SurfacePixel(int32_t x, int32_t y) const
@@ -103,6 +117,10 @@ void TCairoScratch::Commit()
     if (IsRectEmpty(area_))
         return;
     cairo_surface_flush(surface_);
+    if (inPlace_) {
+        target_.SetModified(true);
+        return;
+    }
     const TRasterSurface s = target_.Surface();
     const bool keepAlpha = alpha_ == saPremultiplied && s.Bpp == 32;
     for (int32_t y = 0; y < area_.Height(); ++y) {

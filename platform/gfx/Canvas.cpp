@@ -127,6 +127,16 @@ bool TCanvas::GetClipRgn(TRegion& region) const
     return true;
 }
 
+TRect TCanvas::ClippedReach(const TRect& device) const
+{
+    TRect reach = device;
+    if (FClipRegion)
+        reach = IntersectRect(reach, FClipRegion->BoundingBox());
+    if (FDeviceClip)
+        reach = IntersectRect(reach, FDeviceClip->BoundingBox());
+    return OffsetRect(reach, -FViewport.X, -FViewport.Y);
+}
+
 TRect TCanvas::ClipRect() const { return OffsetRect(VisibleBox(), -FViewport.X, -FViewport.Y); }
 
 bool TCanvas::PtVisible(int32_t x, int32_t y) const

@@ -257,14 +257,17 @@ public:
     void BrushCopy(const TRect& dest, TBitmap* bitmap, const TRect& source, TColor color);
 
     // ---- Text -----------------------------------------------------------
-    void TextOut(int32_t x, int32_t y, const std::string& text);
+    // Each call answers the logical rectangle its pixels lie in (glyphs,
+    // background, underline and strike-out) wherever they fall, on the
+    // bitmap or past its edges, within the clip region and the device clip.
+    TRect TextOut(int32_t x, int32_t y, const std::string& text);
     // Text clipped to the rectangle, which the brush fills first unless clear.
-    void TextRect(const TRect& rect, int32_t x, int32_t y, const std::string& text);
+    TRect TextRect(const TRect& rect, int32_t x, int32_t y, const std::string& text);
     // `rect` (may be null) is filled with the background colour with
     // ETO_OPAQUE and clips the text with ETO_CLIPPED; `dx` (may be null)
     // gives the advance of each character.
-    void ExtTextOut(int32_t x, int32_t y, uint32_t options, const TRect* rect, const std::string& text,
-                    const int32_t* dx = nullptr);
+    TRect ExtTextOut(int32_t x, int32_t y, uint32_t options, const TRect* rect, const std::string& text,
+                     const int32_t* dx = nullptr);
     TSize TextExtent(const std::string& text);
     int32_t TextWidth(const std::string& text) { return TextExtent(text).cx; }
     int32_t TextHeight(const std::string& text) { return TextExtent(text).cy; }
@@ -309,8 +312,12 @@ private:
     void DrawArcShape(int kind, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x3, int32_t y3,
                       int32_t x4, int32_t y4);
     TPoint ToDevice(int32_t x, int32_t y) const { return {x + FViewport.X, y + FViewport.Y}; }
-    void DrawGlyphRun(int32_t x, int32_t y, uint32_t options, const TRect* rect, const std::u32string& text,
-                      const int32_t* dx);
+    // Answers the device pixels drawn as ExtTextOut does.
+    TRect DrawGlyphRun(int32_t x, int32_t y, uint32_t options, const TRect* rect, const std::u32string& text,
+                       const int32_t* dx);
+    // The logical rectangle of the part of a device rectangle that the clip
+    // region and the device clip let through, the bitmap's edges aside.
+    TRect ClippedReach(const TRect& device) const;
     void BlendCoverage(int32_t y, int32_t x0, const uint8_t* coverage, int32_t count, const TRect* clip,
                        uint32_t textRaw, TColor textRgb);
 

@@ -27,7 +27,9 @@ struct TTextFrame {
     double Y(double along, double down) const { return -along * Sin + down * Cos; }
 };
 
-int32_t RoundToPixel(double v) { return static_cast<int32_t>(std::lround(v)); }
+// Halves go right and down wherever the text lies, so that text moved by
+// whole pixels lands on the same pixels moved alike.
+int32_t RoundToPixel(double v) { return static_cast<int32_t>(std::floor(v + 0.5)); }
 
 // A glyph to draw and where its origin goes, in pixels from the run's
 // start along the baseline and down from it.
@@ -104,16 +106,30 @@ std::vector<TSpan> ClipSpansToRect(std::vector<TSpan> spans, const TRect* clip)
     return kept;
 }
 
-// A band along the run's baseline from `top` to `bottom` (measured down
-// from the baseline): the text cell, underline and strike-out.
-std::vector<TSpan> BandSpans(const TRunPlacement& run, int32_t width, double top, double bottom, TRowWindow rows,
-                             const TRect* clip)
+// The corners of a band along the run's baseline from `top` to `bottom`
+// (measured down from the baseline): the text cell, underline and
+// strike-out.
+std::vector<TPoint> BandCorners(const TRunPlacement& run, int32_t width, double top, double bottom)
 {
     std::vector<TPoint> corners;
     for (auto [u, v] : {std::pair<double, double>{0, top}, {width, top}, {width, bottom}, {0, bottom}})
         corners.push_back(
             {RoundToPixel(run.OriginX + run.Frame.X(u, v)), RoundToPixel(run.OriginY + run.Frame.Y(u, v))});
+    return corners;
+}
+
+std::vector<TSpan> BandSpans(const std::vector<TPoint>& corners, TRowWindow rows, const TRect* clip)
+{
     return ClipSpansToRect(PolygonSpans(corners, ALTERNATE, rows), clip);
+}
+
+// The pixels a polygon through the corners can cover.
+TRect CornersBox(const std::vector<TPoint>& corners)
+{
+    TRect box{corners.front().X, corners.front().Y, corners.front().X + 1, corners.front().Y + 1};
+    for (const TPoint& p : corners)
+        box = UnionRect(box, {p.X, p.Y, p.X + 1, p.Y + 1});
+    return box;
 }
 
 } // namespace
@@ -144,24 +160,26 @@ TSize TCanvas::TextExtent(const std::string& text)
     return {width, face.Metrics().tmHeight};
 }
 
-void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text)
+TRect TCanvas::TextOut(int32_t x, int32_t y, const std::string& text)
 {
-    ExtTextOut(x, y, 0, nullptr, text);
+    const TRect reach = ExtTextOut(x, y, 0, nullptr, text);
     if (!(FTextAlign & TA_UPDATECP))
         MoveTo(x + TextWidth(text), y);
+    return reach;
 }
 
-void TCanvas::TextRect(const TRect& rect, int32_t x, int32_t y, const std::string& text)
+TRect TCanvas::TextRect(const TRect& rect, int32_t x, int32_t y, const std::string& text)
 {
     const uint32_t options = ETO_CLIPPED | (FBrush.Style() != bsClear ? ETO_OPAQUE : 0);
-    ExtTextOut(x, y, options, &rect, text);
+    return ExtTextOut(x, y, options, &rect, text);
 }
 
-void TCanvas::ExtTextOut(int32_t x, int32_t y, uint32_t options, const TRect* rect, const std::string& text,
-                         const int32_t* dx)
+TRect TCanvas::ExtTextOut(int32_t x, int32_t y, uint32_t options, const TRect* rect, const std::string& text,
+                          const int32_t* dx)
 {
-    DrawGlyphRun(x, y, options, rect, Utf8ToUtf32(text), dx);
+    const TRect reach = DrawGlyphRun(x, y, options, rect, Utf8ToUtf32(text), dx);
     FTarget->SetModified(true);
+    return reach;
 }
 
 void TCanvas::BlendCoverage(int32_t y, int32_t x0, const uint8_t* coverage, int32_t count, const TRect* clip,
@@ -194,8 +212,8 @@ void TCanvas::BlendCoverage(int32_t y, int32_t x0, const uint8_t* coverage, int3
     });
 }
 
-void TCanvas::DrawGlyphRun(int32_t x, int32_t y, uint32_t options, const TRect* rect, const std::u32string& text,
-                           const int32_t* dx)
+TRect TCanvas::DrawGlyphRun(int32_t x, int32_t y, uint32_t options, const TRect* rect, const std::u32string& text,
+                            const int32_t* dx)
 {
     TFontFace& face = CurrentFace();
     const TTextMetric& m = face.Metrics();
@@ -212,11 +230,15 @@ void TCanvas::DrawGlyphRun(int32_t x, int32_t y, uint32_t options, const TRect* 
         clip = OffsetRect(*rect, FViewport.X, FViewport.Y);
     const TRect* clipRect = clip ? &*clip : nullptr;
     const TRowWindow rows{VisibleBox().Top, VisibleBox().Bottom};
+    TRect opaque{}, inked{};
     if ((options & ETO_OPAQUE) && rect) {
-        const TRect d = OffsetRect(*rect, FViewport.X, FViewport.Y);
-        PaintSpans(ShapeSpans(RectShape(d.Left, d.Top, d.Right, d.Bottom, rows)), RawOf(FBackColor), R2_COPYPEN);
+        opaque = OffsetRect(*rect, FViewport.X, FViewport.Y);
+        PaintSpans(ShapeSpans(RectShape(opaque.Left, opaque.Top, opaque.Right, opaque.Bottom, rows)), RawOf(FBackColor),
+                   R2_COPYPEN);
     } else if (FBackMode == OPAQUE && width > 0) {
-        PaintSpans(BandSpans(run, width, -m.tmAscent, m.tmDescent, rows, clipRect), RawOf(FBackColor), R2_COPYPEN);
+        const std::vector<TPoint> cell = BandCorners(run, width, -m.tmAscent, m.tmDescent);
+        PaintSpans(BandSpans(cell, rows, clipRect), RawOf(FBackColor), R2_COPYPEN);
+        inked = CornersBox(cell);
     }
 
     const uint32_t textRaw = RawOf(FTextColor);
@@ -228,13 +250,16 @@ void TCanvas::DrawGlyphRun(int32_t x, int32_t y, uint32_t options, const TRect* 
         for (int32_t r = 0; r < glyph.Rows; ++r)
             BlendCoverage(gy + r, gx, glyph.Coverage.data() + static_cast<size_t>(r) * glyph.Width, glyph.Width,
                           clipRect, textRaw, textRgb);
+        inked = UnionRect(inked, {gx, gy, gx + glyph.Width, gy + glyph.Rows});
     }
+    const auto line = [&](int32_t offset, int32_t thickness) {
+        const std::vector<TPoint> band = BandCorners(run, width, offset, offset + thickness);
+        PaintSpans(BandSpans(band, rows, clipRect), textRaw, R2_COPYPEN);
+        inked = UnionRect(inked, CornersBox(band));
+    };
     if (face.Underline() && width > 0)
-        PaintSpans(BandSpans(run, width, face.UnderlineOffset(), face.UnderlineOffset() + face.UnderlineThickness(),
-                             rows, clipRect),
-                   textRaw, R2_COPYPEN);
+        line(face.UnderlineOffset(), face.UnderlineThickness());
     if (face.StrikeOut() && width > 0)
-        PaintSpans(BandSpans(run, width, face.StrikeOutOffset(), face.StrikeOutOffset() + face.StrikeOutThickness(),
-                             rows, clipRect),
-                   textRaw, R2_COPYPEN);
+        line(face.StrikeOutOffset(), face.StrikeOutThickness());
+    return ClippedReach(UnionRect(opaque, clipRect ? IntersectRect(inked, *clipRect) : inked));
 }

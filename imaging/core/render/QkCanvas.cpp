@@ -36,6 +36,12 @@ void AddEllipseArc(cairo_t* cr, double x, double y, double width, double height,
     cairo_restore(cr);
 }
 
+// The box from corner to corner, right and bottom on the far pixels.
+TRect OrderedRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
 TRect BoundsOf(const std::vector<TPoint>& points)
 {
     TRect box{points.front().X, points.front().Y, points.front().X, points.front().Y};
@@ -95,6 +101,14 @@ void TQkCanvas::SetSmoothing(int32_t mode)
     FAntialias = mode == SmoothingAntiAlias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE;
 }
 
+// A pen reaches past a shape's box by up to its width, and smoothing by a
+// pixel more.
+TRect TQkCanvas::ShapeArea(const TRect& bounds) const
+{
+    const auto margin = static_cast<int32_t>(std::ceil(std::clamp(FPen.Width(), 0.0f, 65536.0f))) + 2;
+    return InflateRect(bounds, margin, margin);
+}
+
 // Runs `draw` on scratch copies of the canvas's visible pixels around
 // `bounds` (logical, grown by the pen) and writes them back, band by band
 // over a large area, the whole shape clipped to each band. `draw` works in
@@ -103,12 +117,12 @@ template <typename Draw>
 void TQkCanvas::Paint(TRect bounds, Draw draw)
 {
     const TPoint origin = FCanvas.ViewportOrigin();
-    const auto margin = static_cast<int32_t>(std::ceil(std::clamp(FPen.Width(), 0.0f, 65536.0f))) + 2;
-    const TRect device = OffsetRect(InflateRect(bounds, margin, margin), origin.X, origin.Y);
-    const TRect area = IntersectRect(device, FCanvas.VisibleBox());
+    const TRect logical = ShapeArea(bounds);
+    Reach(logical);
+    const TRect area = IntersectRect(OffsetRect(logical, origin.X, origin.Y), FCanvas.VisibleBox());
     const TScratchTiling tiling = ScratchTiles(area);
     for (const TRect& tile : tiling.Tiles) {
-        TCairoScratch scratch(*FCanvas.Target(), tile, saOpaque, tiling.Transposed);
+        TCairoScratch scratch(*FCanvas.Target(), tile, targetAlpha_, tiling.Transposed);
         cairo_t* cr = scratch.Context();
         ClipToVisible(cr, tile);
         cairo_set_antialias(cr, FAntialias);
@@ -178,7 +192,9 @@ void TQkCanvas::SetPenPos(TPoint point)
 void TQkCanvas::LineTo(int32_t x, int32_t y)
 {
     if (!FUseGdiPlus) {
+        Reach(ShapeArea(OrderedRect(FPenPos.X, FPenPos.Y, x, y)));
         FCanvas.LineTo(x, y);
+        FPenPos = {x, y};
         return;
     }
     StrokeLine(FPenPos.X, FPenPos.Y, x, y);
@@ -187,15 +203,18 @@ void TQkCanvas::LineTo(int32_t x, int32_t y)
 
 void TQkCanvas::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    if (FUseGdiPlus)
+    if (FUseGdiPlus) {
         StrokeLine(x1, y1, x2, y2);
-    else
-        FCanvas.Polygon({{x1, y1}, {x2, y2}});
+        return;
+    }
+    Reach(ShapeArea(OrderedRect(x1, y1, x2, y2)));
+    FCanvas.Polygon({{x1, y1}, {x2, y2}});
 }
 
 void TQkCanvas::FillRect(const TRect& rect)
 {
     if (!FUseGdiPlus) {
+        Reach(ShapeArea(OrderedRect(rect.Left, rect.Top, rect.Right, rect.Bottom)));
         FCanvas.FillRect(rect);
         return;
     }
@@ -213,6 +232,7 @@ void TQkCanvas::FillRect(const TRect& rect)
 void TQkCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     if (!FUseGdiPlus) {
+        Reach(ShapeArea(OrderedRect(x1, y1, x2, y2)));
         FCanvas.Rectangle(x1, y1, x2, y2);
         return;
     }
@@ -228,6 +248,7 @@ void TQkCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 void TQkCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
     if (!FUseGdiPlus) {
+        Reach(ShapeArea(OrderedRect(x1, y1, x2, y2)));
         FCanvas.Ellipse(x1, y1, x2, y2);
         return;
     }
@@ -242,12 +263,13 @@ void TQkCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 
 void TQkCanvas::Polygon(const std::vector<TPoint>& points)
 {
+    if (points.empty())
+        return;
     if (!FUseGdiPlus) {
+        Reach(ShapeArea(BoundsOf(points)));
         FCanvas.Polygon(points);
         return;
     }
-    if (points.empty())
-        return;
     Paint(BoundsOf(points), [&](cairo_t* cr) {
         AddPolyline(cr, points);
         cairo_close_path(cr);
@@ -261,12 +283,13 @@ void TQkCanvas::Polygon(const std::vector<TPoint>& points)
 
 void TQkCanvas::Polyline(const std::vector<TPoint>& points)
 {
+    if (points.empty())
+        return;
     if (!FUseGdiPlus) {
+        Reach(ShapeArea(BoundsOf(points)));
         FCanvas.Polyline(points);
         return;
     }
-    if (points.empty())
-        return;
     Paint(BoundsOf(points), [&](cairo_t* cr) {
         AddPolyline(cr, points);
         FPen.ApplyTo(cr);
@@ -277,6 +300,7 @@ void TQkCanvas::Polyline(const std::vector<TPoint>& points)
 void TQkCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4)
 {
     if (!FUseGdiPlus) {
+        Reach(ShapeArea(OrderedRect(x1, y1, x2, y2)));
         FCanvas.Arc(x1, y1, x2, y2, x3, y3, x4, y4);
         return;
     }
@@ -293,6 +317,7 @@ void TQkCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, 
 void TQkCanvas::RoundRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t cornerWidth, int32_t cornerHeight)
 {
     if (!FUseGdiPlus) {
+        Reach(ShapeArea(OrderedRect(x1, y1, x2, y2)));
         FCanvas.RoundRect(x1, y1, x2, y2, cornerWidth, cornerHeight);
         return;
     }
@@ -314,5 +339,5 @@ void TQkCanvas::RoundRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_
 
 void TQkCanvas::TextRectNoFill(const TRect& rect, int32_t x, int32_t y, const std::string& text)
 {
-    FCanvas.ExtTextOut(x, y, ETO_CLIPPED, &rect, text);
+    Reach(FCanvas.ExtTextOut(x, y, ETO_CLIPPED, &rect, text));
 }

@@ -17,6 +17,7 @@
 
 #include <cairo.h>
 
+#include "platform/gfx/CairoScratch.h"
 #include "platform/gfx/Canvas.h"
 
 // The library-wide state to its start-up values: switch on, not loaded,
@@ -119,6 +120,15 @@ public:
 
     // Smoothing modes counted from 1: 5 anti-alias, 2 high speed.
     void SetSmoothing(int32_t mode);
+    // What the fourth byte of a 32-bit bitmap holds for the anti-aliased
+    // path: alpha to keep (saOpaque, the start), or nothing (saUnused), when
+    // shapes are drawn on its rows in place.
+    void SetTargetAlpha(TScratchAlpha value) { targetAlpha_ = value; }
+    // The logical area that every call so far may have painted, right and
+    // bottom outside: each shape's box with room for its pen and smoothing,
+    // and each text's own pixels, wherever they fall on the bitmap or past
+    // its edges, on either path.
+    const TRect& Reached() const { return reached_; }
 
     void SetPenPos(TPoint point);
     void MoveTo(int32_t x, int32_t y) { SetPenPos({x, y}); }
@@ -140,16 +150,19 @@ public:
     // Text always goes through the TCanvas.
     int32_t TextWidth(const std::string& text) { return FCanvas.TextWidth(text); }
     int32_t TextHeight(const std::string& text) { return FCanvas.TextHeight(text); }
-    void TextOut(int32_t x, int32_t y, const std::string& text) { FCanvas.TextOut(x, y, text); }
+    void TextOut(int32_t x, int32_t y, const std::string& text) { Reach(FCanvas.TextOut(x, y, text)); }
     TFont* GetFont() { return FCanvas.Font(); }
     void TextRect(const TRect& rect, int32_t x, int32_t y, const std::string& text)
     {
-        FCanvas.TextRect(rect, x, y, text);
+        Reach(FCanvas.TextRect(rect, x, y, text));
     }
     // Clipped to the rectangle, never filling it.
     void TextRectNoFill(const TRect& rect, int32_t x, int32_t y, const std::string& text);
 
 private:
+    // The logical area a shape within `bounds` may paint.
+    TRect ShapeArea(const TRect& bounds) const;
+    void Reach(const TRect& area) { reached_ = UnionRect(reached_, area); }
     template <typename Draw>
     void Paint(TRect bounds, Draw draw);
     void ClipToVisible(cairo_t* cr, const TRect& tile) const;
@@ -163,4 +176,6 @@ private:
     TPoint FPenPos;
     bool FUseGdiPlus;
     cairo_antialias_t FAntialias = CAIRO_ANTIALIAS_DEFAULT;
+    TScratchAlpha targetAlpha_ = saOpaque;
+    TRect reached_;
 };

@@ -4,6 +4,7 @@
 #include "imaging/core/effects/QkConvolution.h"
 #include "imaging/core/effects/QkGaussianBlur.h"
 
+#include "platform/core/Exceptions.h"
 #include "platform/core/Types.h"
 
 #include <algorithm>
@@ -23,33 +24,33 @@ TArea Widened(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t by, int32_
     return {std::max(x1 - by, 0), std::max(y1 - by, 0), std::min(x2 + by, width - 1), std::min(y2 + by, height - 1)};
 }
 
-uint8_t Mix(double share, uint8_t a, uint8_t b) { return static_cast<uint8_t>(Trunc(share * a + (1 - share) * b)); }
-
-// Where the shape is (or the shadow equals it), the pixel is laid over the
-// shadow; elsewhere the pixel becomes the shadow.
+// The shadow is a layer of its colour under the image: its own strength
+// where the shape is transparent, and where the shape lets part of it
+// through, the shape's colour over it with the two opacities combined once.
 void CompositeRGB(uint8_t* pixel, uint8_t& alpha, uint8_t shape, const TRGBPixel& colour, double strength)
 {
-    const uint8_t shadow = alpha;
-    if (shape != 0 || shape == shadow) {
-        if (shape == 0 || shape == 255) {
-            alpha = shape;
-            return;
-        }
-        const double n = shadow / 255.0;
-        const double q = shape / 255.0;
-        const uint8_t channels[3] = {colour.b, colour.g, colour.r};
-        for (int c = 0; c < 3; ++c)
-            pixel[c] = Mix(q, pixel[c], Mix(n, channels[c], pixel[c]));
-        alpha = static_cast<uint8_t>(Trunc((q + n * (1 - q)) * 255));
+    const double shadow = alpha / strength;
+    if (shape == 255 || (shape == 0 && alpha == 0)) {
+        alpha = shape;
         return;
     }
-    pixel[0] = colour.b;
-    pixel[1] = colour.g;
-    pixel[2] = colour.r;
-    if (strength != 1)
-        alpha = static_cast<uint8_t>(Trunc(shadow / strength));
+    if (shape == 0) {
+        pixel[0] = colour.b;
+        pixel[1] = colour.g;
+        pixel[2] = colour.r;
+        alpha = static_cast<uint8_t>(Trunc(shadow));
+        return;
+    }
+    const double q = shape / 255.0;
+    const double under = shadow / 255.0 * (1 - q);
+    const double combined = q + under;
+    const uint8_t channels[3] = {colour.b, colour.g, colour.r};
+    for (int c = 0; c < 3; ++c)
+        pixel[c] = static_cast<uint8_t>(Round((q * pixel[c] + under * channels[c]) / combined));
+    alpha = static_cast<uint8_t>(Round(combined * 255));
 }
 
+// `shape` holds the unblurred alpha of `area`, from its top-left.
 void Composite(TQkBitmap& bitmap, TQkBitmap& shape, const TArea& area, const TRGBPixel& colour, int32_t intensity)
 {
     const TQkPixelFormat format = bitmap.GetPixelFormat();
@@ -62,7 +63,7 @@ void Composite(TQkBitmap& bitmap, TQkBitmap& shape, const TArea& area, const TRG
     for (int32_t y = area.Top; y <= area.Bottom; ++y)
         for (int32_t x = area.Left; x <= area.Right; ++x) {
             uint8_t& alpha = alphas[y][x];
-            const uint8_t a = shapes[y][x];
+            const uint8_t a = shapes[y - area.Top][x - area.Left];
             if (format == qk24RGB) {
                 CompositeRGB(pixels[y] + 3 * x, alpha, a, colour, strength);
             } else if (a != 0 || a == alpha) {
@@ -87,11 +88,19 @@ int32_t AddSoftShadow(TQkBitmap& bitmap, int32_t dx, int32_t dy, double radius, 
         std::max(2 * std::max(std::abs(dx), std::abs(dy)) + static_cast<int32_t>(Trunc(radius * 5)), 1);
     TQkBitmap& alpha = *bitmap.GetAlphaChannel();
     alpha.SetFull(false);
-    TQkBitmap shape;
-    shape.Assign(&alpha);
     const int32_t width = bitmap.GetWidth();
     const int32_t height = bitmap.GetHeight();
     const TArea blur = Widened(x1, y1, x2, y2, margin / 2, width, height);
+    const TArea shaded = Widened(x1, y1, x2, y2, margin, width, height);
+    // The shape before blurring, over the area the shadow is laid in only.
+    TQkBitmap shape;
+    const bool anywhere = shaded.Right >= shaded.Left && shaded.Bottom >= shaded.Top;
+    if (anywhere) {
+        const int32_t shadedWidth = shaded.Right - shaded.Left + 1, shadedHeight = shaded.Bottom - shaded.Top + 1;
+        if (!shape.Allocate(shadedWidth, shadedHeight, qk8g))
+            throw EOutOfMemory("Out of memory for the shape a shadow falls from");
+        alpha.CopyRectTo(shape, shaded.Left, shaded.Top, 0, 0, shadedWidth, shadedHeight);
+    }
     if (boxBlur)
         Convolve3x3Gray(alpha, BuiltInConvolutionPresets()[BlurPresetIndex], blur.Left, blur.Top, blur.Right + 1,
                         blur.Bottom + 1);
@@ -99,6 +108,7 @@ int32_t AddSoftShadow(TQkBitmap& bitmap, int32_t dx, int32_t dy, double radius, 
         GaussianBlurGray(alpha, blur.Left, blur.Top, blur.Right, blur.Bottom, radius);
     if ((dx != 0 || dy != 0) && blur.Right >= blur.Left && blur.Bottom >= blur.Top)
         alpha.MoveRect(blur.Left, blur.Top, blur.Right, blur.Bottom, blur.Left + dx, blur.Top + dy, 0, true);
-    Composite(bitmap, shape, Widened(x1, y1, x2, y2, margin, width, height), ColorToRGBPixel(colour), intensity);
+    if (anywhere)
+        Composite(bitmap, shape, shaded, ColorToRGBPixel(colour), intensity);
     return margin;
 }

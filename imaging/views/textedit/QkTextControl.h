@@ -230,7 +230,8 @@ private:
     void PlaceCaret(int32_t ox, int32_t oy, int32_t lastHeight);
     void PlaceSystemCaret();
     int32_t LineHeightAt(int32_t index) const;
-    void DrawGlyphs(TCanvas& target, const std::vector<TGlyph>& glyphs, int32_t x, int32_t y, const TRect& clip);
+    // Through the canvas, which keeps where they went.
+    void DrawGlyphs(TQkCanvas& canvas, const std::vector<TGlyph>& glyphs, int32_t x, int32_t y, const TRect& clip);
     void ScaleLayout();
     void ApplyRun(TCanvas& canvas, const TQkFormatRun& run, bool selected) const;
     void PaintBufferBackground();

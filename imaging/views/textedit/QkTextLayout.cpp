@@ -68,7 +68,6 @@ void TQkTextControl::RenderText(TQkCanvas& canvas, int32_t x, int32_t y, int32_t
     if (width <= 1 || height <= 1)
         return;
     collectedText_.clear();
-    TCanvas& target = *canvas.GetHandle();
     canvas.Pen().SetWidth(1);
     canvas.Pen().SetColor(monochromeDraw_ ? defaultFont_.Color() : framePen_.Color());
     canvas.Pen().SetStyle(framePen_.Style());
@@ -109,7 +108,7 @@ void TQkTextControl::RenderText(TQkCanvas& canvas, int32_t x, int32_t y, int32_t
     }
     PlaceTextEnd(ox, oy, lineTop);
     PlaceCaret(ox, oy, lastHeight);
-    DrawGlyphs(target, glyphs, x, y, clip);
+    DrawGlyphs(canvas, glyphs, x, y, clip);
     ScaleLayout();
     if (!stopped && autoHeight_ && Visible() && HasParent() &&
         caretY_ + caretHeight_ > static_cast<int32_t>(Trunc(h * zoom_)))
@@ -253,9 +252,10 @@ int32_t TQkTextControl::LineHeightAt(int32_t index) const
     return height;
 }
 
-void TQkTextControl::DrawGlyphs(TCanvas& target, const std::vector<TGlyph>& glyphs, int32_t x, int32_t y,
+void TQkTextControl::DrawGlyphs(TQkCanvas& canvas, const std::vector<TGlyph>& glyphs, int32_t x, int32_t y,
                                 const TRect& clip)
 {
+    TCanvas& target = *canvas.GetHandle();
     const uint32_t savedAlign = target.TextAlign();
     const int state = target.SaveDC();
     target.IntersectClipRect(clip.Left, clip.Top, clip.Right, clip.Bottom);
@@ -265,7 +265,7 @@ void TQkTextControl::DrawGlyphs(TCanvas& target, const std::vector<TGlyph>& glyp
         ApplyRun(target, CharRun(glyph.Index), selected);
         const int32_t gx = x + static_cast<int32_t>(Trunc((glyph.X - x) * zoom_));
         const int32_t gy = y + static_cast<int32_t>(Trunc((glyph.Baseline - y) * zoom_));
-        target.TextOut(gx, gy, glyph.Character == U'\n' ? std::string(" ") : Utf8Encode(glyph.Character));
+        canvas.TextOut(gx, gy, glyph.Character == U'\n' ? std::string(" ") : Utf8Encode(glyph.Character));
     }
     target.RestoreDC(state);
     target.SetTextAlign(savedAlign);

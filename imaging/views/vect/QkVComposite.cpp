@@ -11,6 +11,7 @@
 #include "imaging/core/render/QkSoftShadow.h"
 #include "imaging/core/support/QkAxisScale.h"
 #include "imaging/views/vect/QkVDrawing.h"
+#include "imaging/views/vect/QkVWorkRows.h"
 #include "platform/gfx/Bitmap.h"
 
 namespace {
@@ -43,10 +44,15 @@ bool TQkVObjectPainter::DrawnDirectly(const TQkVObject& record) const
 void TQkVObjectPainter::DrawObjects(int32_t hobj, bool antiAlias, const TQkVMapping& mapping, const TRect* imageArea,
                                     TBitmap& destination)
 {
+    DrawHandles(HandlesToDraw(hobj), antiAlias, mapping, imageArea, destination);
+}
+
+void TQkVObjectPainter::DrawHandles(const std::vector<int32_t>& handles, bool antiAlias, const TQkVMapping& mapping,
+                                    const TRect* imageArea, TBitmap& destination)
+{
     if (settings_.HideObjects || destination.Width() <= 0 || destination.Height() <= 0)
         return;
     reach_ = {};
-    const std::vector<int32_t> handles = HandlesToDraw(hobj);
     const bool offscreen =
         (settings_.OffscreenObjectDrawing || drawingIntoImage_) && objects_.ObjectCount() > 0 && !IsGdiPlusActive();
     const int32_t supersample = offscreen && antiAlias ? 2 : 1;
@@ -125,14 +131,13 @@ void TQkVObjectPainter::CompositeObject(TQkVObject& record, int32_t hobj, const 
     area = {std::max(area.Left - shadow, 0), std::max(area.Top - shadow, 0),
             std::min(area.Right + shadow, buffer_->GetWidth() - 1),
             std::min(area.Bottom + shadow, buffer_->GetHeight() - 1)};
-    TQkRenderTables tables;
     TQkRenderOptions options;
     options.Operation = record.BlendOperation;
     options.Filter = supersample > 1 ? rfTriangle : rfNone;
     const TQkRenderRect source{area.Left, area.Top, area.Right - area.Left + 1, area.Bottom - area.Top + 1};
     const TQkRenderRect target{area.Left / supersample, area.Top / supersample, source.Width / supersample,
                                source.Height / supersample};
-    RenderToTBitmapEx(*buffer_, destination, tables, target, source, options);
+    RenderOntoTBitmap(*buffer_, destination, target, source, options);
 }
 
 // The destination under the object's box, stretched into the buffer, so that
@@ -143,11 +148,12 @@ void TQkVObjectPainter::CopyUnder(const TQkVObject& record, const TQkVMapping& d
     const TRect box =
         Clamped({drawing.MapX(record.X1), drawing.MapY(record.Y1), drawing.MapX(record.X2), drawing.MapY(record.Y2)},
                 buffer_->GetWidth(), buffer_->GetHeight());
+    const int32_t bytes = destination.BitCount() / 8;
     for (int32_t y = box.Top; y <= box.Bottom; ++y) {
         const uint8_t* from = destination.ScanLine(std::min(y / supersample, destination.Height() - 1));
         uint8_t* to = buffer_->GetScanline(y);
         for (int32_t x = box.Left; x <= box.Right; ++x)
-            std::memcpy(to + 3 * x, from + 3 * std::min(x / supersample, destination.Width() - 1), 3);
+            std::memcpy(to + 3 * x, from + bytes * std::min(x / supersample, destination.Width() - 1), 3);
     }
 }
 

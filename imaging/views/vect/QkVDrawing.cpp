@@ -11,6 +11,7 @@
 #include "imaging/core/render/QkSoftShadow.h"
 #include "imaging/views/vect/QkVPainterFrame.h"
 #include "imaging/views/vect/QkVUserObject.h"
+#include "imaging/views/vect/QkVWorkRows.h"
 #include "platform/core/Strings.h"
 #include "platform/gfx/Bitmap.h"
 
@@ -88,13 +89,14 @@ void FillRectAnd(TBitmap& bitmap, int32_t x1, int32_t y1, int32_t x2, int32_t y2
     const int32_t top = std::clamp(std::min(y1, y2), 0, bitmap.Height() - 1);
     const int32_t bottom = std::clamp(std::max(y1, y2), 0, bitmap.Height() - 1);
     const uint8_t red = uint8_t(colour), green = uint8_t(colour >> 8), blue = uint8_t(colour >> 16);
+    const int32_t bytes = bitmap.PixelFormat() == pf24bit ? 3 : bitmap.PixelFormat() == pf32bit ? 4 : 0;
     for (int32_t y = top; y <= bottom && bitmap.Width() > 0; ++y) {
         uint8_t* row = bitmap.ScanLine(y);
-        if (bitmap.PixelFormat() == pf24bit)
-            for (int32_t x = left; x <= right; ++x) {
-                row[3 * x] &= blue;
-                row[3 * x + 1] &= green;
-                row[3 * x + 2] &= red;
+        if (bytes > 0)
+            for (uint8_t* pixel = row + bytes * left; pixel <= row + bytes * right; pixel += bytes) {
+                pixel[0] &= blue;
+                pixel[1] &= green;
+                pixel[2] &= red;
             }
         else if (bitmap.PixelFormat() == pf8bit)
             std::fill(row + left, row + right + 1, red);
@@ -124,7 +126,7 @@ bool TQkVObjectPainter::DrawObject(TQkVObject& record, int32_t hobj, bool alphaP
         record.PenWidth = 1;
     const bool antiAlias = settings_.ObjAntialias && !(FastDrawing && settings_.FastDrawWhileDragging);
     TObjectFrame frame(record, hobj, alphaPass, mapping, offscreen, destination, antiAlias,
-                       ScaledPenWidth(record, mapping));
+                       ScaledPenWidth(record, mapping), &destination == inPlace_ ? saUnused : saOpaque);
     record.DrawnRect = NothingDrawn;
     record.DrawMargin = frame.PenWidth;
     const TRect box = frame.OrderedBox();
@@ -149,6 +151,7 @@ bool TQkVObjectPainter::DrawObject(TQkVObject& record, int32_t hobj, bool alphaP
         OnAfterDrawObject(hobj, destination, mappedBox, alphaPass, ignored);
         frame.Include(box);
     }
+    frame.IncludeReached();
     return true;
 }
 
@@ -163,9 +166,11 @@ void TQkVObjectPainter::DrawByKind(TObjectFrame& frame)
         frame.UseRecordBrush();
         canvas.Pen().SetLineJoin(0);
         const TRect box = frame.OrderedBox();
-        if (!record.AndFill)
+        if (!record.AndFill) {
             canvas.Rectangle(frame.X1, frame.Y1, frame.X2 + 1, frame.Y2 + 1);
-        else if (frame.AlphaPass)
+            break;
+        }
+        if (frame.AlphaPass)
             // The coverage is drawn on black in 24 bits, where ANDing would
             // leave it black: the box covers its whole area, in the gray of
             // its opacity.
@@ -179,7 +184,6 @@ void TQkVObjectPainter::DrawByKind(TObjectFrame& frame)
     case qkvkEllipse:
         frame.UseRecordBrush();
         canvas.Ellipse(frame.X1, frame.Y1, frame.X2 + 1, frame.Y2 + 1);
-        frame.Include(frame.OrderedBox());
         break;
     case qkvkArc: DrawArc(frame); break;
     case qkvkBitmap:
@@ -225,20 +229,13 @@ void TQkVObjectPainter::DrawLine(TObjectFrame& frame)
     if (frame.PenWidth > 1)
         canvas.Pen().SetLineJoin(2);
     canvas.DrawLine(frame.X1, frame.Y1, frame.X2, frame.Y2);
-    frame.Include(TPoint{frame.X1, frame.Y1});
-    frame.Include(TPoint{frame.X2, frame.Y2});
     const int32_t length = int32_t(std::trunc(record.ShapeHeight * frame.ZoomY));
     const int32_t width = int32_t(std::trunc(record.ShapeWidth * frame.ZoomX));
     frame.UseRecordBrush();
     for (const auto& [shape, end, other] :
          {std::tuple{record.BeginShape, TPoint{frame.X1, frame.Y1}, TPoint{frame.X2, frame.Y2}},
           std::tuple{record.EndShape, TPoint{frame.X2, frame.Y2}, TPoint{frame.X1, frame.Y1}}}) {
-        const std::vector<TPoint> triangle = ArrowTriangle(shape, end.X, end.Y, other.X, other.Y, length, width);
-        if (triangle.empty())
-            continue;
-        canvas.Polygon(triangle);
-        for (const TPoint& point : triangle)
-            frame.Include(point);
+        canvas.Polygon(ArrowTriangle(shape, end.X, end.Y, other.X, other.Y, length, width));
     }
     if (record.Kind == qkvkLabelLine)
         DrawLabel(frame);
@@ -257,7 +254,6 @@ void TQkVObjectPainter::DrawArc(TObjectFrame& frame)
     const TPoint start = onEllipse(record.BeginAngle);
     const TPoint end = onEllipse(record.EndAngle);
     frame.Canvas.Arc(frame.X1, frame.Y1, frame.X2 + 1, frame.Y2 + 1, start.X, start.Y, end.X, end.Y);
-    frame.Include(frame.OrderedBox());
 }
 
 void TQkVObjectPainter::DrawPolyline(TObjectFrame& frame)
@@ -276,7 +272,6 @@ void TQkVObjectPainter::DrawPolyline(TObjectFrame& frame)
         const TPoint mapped{frame.Mapping.MapX(int32_t(std::round((point.X - record.BaseX1) * scaleX)) + record.X1),
                             frame.Mapping.MapY(int32_t(std::round((point.Y - record.BaseY1) * scaleY)) + record.Y1)};
         record.ScreenPoints.push_back(mapped);
-        frame.Include(mapped);
     }
     if (record.Closed)
         frame.Canvas.Polygon(record.ScreenPoints);
@@ -308,10 +303,14 @@ void TQkVObjectPainter::DrawBitmapObject(TObjectFrame& frame, TRect box)
     const TResampleFilter filter = FastDrawStep >= 1 ? rfNone : settings_.BitmapResampleFilter;
     const TQkRenderRect target{box.Left, box.Top, box.Right - box.Left + 1, box.Bottom - box.Top + 1};
     const TQkRenderRect whole{0, 0, image->GetWidth(), image->GetHeight()};
-    if (frame.Offscreen)
+    if (frame.Offscreen) {
         StretchRectTo(*image, *frame.Offscreen, target, whole, filter, record.Transparency);
-    else
-        RenderToTBitmap(*image, frame.Destination, target, whole, record.Transparency, filter, 0);
+    } else {
+        TQkRenderOptions options;
+        options.Transparency = record.Transparency;
+        options.Filter = filter;
+        RenderOntoTBitmap(*image, frame.Destination, target, whole, options);
+    }
     frame.Include(box);
 }
 

@@ -109,9 +109,9 @@ public:
     // True when the object was drawn (visible and not clipped away).
     bool DrawObject(TQkVObject& record, int32_t hobj, bool alphaPass, const TQkVMapping& mapping, TQkBitmap* offscreen,
                     const TRect* imageArea, TBitmap& destination);
-    // Draws the objects permanently into the image, in bitmap coordinates;
-    // false, the image unchanged, when there is no memory for the copy they
-    // are drawn on.
+    // Draws the objects permanently into the image, in bitmap coordinates,
+    // through copies of the parts of it they reach; false, the image
+    // unchanged, when there is no memory for a copy they are drawn on.
     bool DrawObjectsToBitmap(TQkBitmap& image, bool antiAlias, int32_t hobj);
 
     // The pen width at this zoom.
@@ -120,6 +120,8 @@ public:
 private:
     struct TObjectFrame;
 
+    void DrawHandles(const std::vector<int32_t>& handles, bool antiAlias, const TQkVMapping& mapping,
+                     const TRect* imageArea, TBitmap& destination);
     bool DrawnDirectly(const TQkVObject& record) const;
     void CompositeObject(TQkVObject& record, int32_t hobj, const TQkVMapping& mapping, const TRect* imageArea,
                          TBitmap& destination, int32_t supersample);
@@ -134,15 +136,19 @@ private:
     // rectangle with the pen around it and `beyond` more (its shadow).
     void NoteReach(const TQkVObject& record, int32_t scale, int32_t beyond);
 
-    // Drawing into a picture that is not a 24-bit TBitmap: through copies
-    // of the parts the objects reach.
+    // Drawing into a picture, through copies of the parts of it the objects
+    // reach.
     struct TWrittenRuns;
-    bool DrawObjectsThroughCopy(TQkBitmap& image, bool antiAlias, int32_t hobj);
-    TRect PredictedReach(int32_t hobj);
-    bool DrawThroughCopyOfReach(TQkBitmap& image, bool antiAlias, int32_t hobj, TWrittenRuns* written);
+    struct TWindow;
     enum class TWindowDrawing { Failed, Drawn, Overflowed };
-    TWindowDrawing DrawThroughWindow(TQkBitmap& image, bool antiAlias, int32_t hobj, const TRect& window,
-                                     TRect& reached, TWrittenRuns* written);
+    TWindowDrawing DrawThroughWindows(TQkBitmap& image, bool antiAlias, const std::vector<TWindow>& windows);
+    std::vector<TWindow> WindowsOf(TQkBitmap& image, bool antiAlias, const std::vector<int32_t>& handles);
+    static TWindow WholePicture(TQkBitmap& image, const std::vector<int32_t>& handles);
+    // Code of the application (the drawing events, user objects) may draw
+    // anywhere, on what the painter has always handed it: 24-bit colour.
+    bool ApplicationDraws(const std::vector<int32_t>& handles);
+    TRect MeasuredReach(int32_t handle, bool antiAlias);
+    TWindowDrawing DrawThroughWindow(TQkBitmap& image, bool antiAlias, const TWindow& window, TWrittenRuns& written);
 
     void DrawByKind(TObjectFrame& frame);
     void DrawLine(TObjectFrame& frame);
@@ -167,6 +173,12 @@ private:
     // The destination pixels the objects drawn since DrawObjects began may
     // have changed (right and bottom exclusive).
     TRect reach_{};
+    // The copy of part of a picture being drawn on, whose fourth byte holds
+    // nothing: shapes go onto its rows in place.
+    TBitmap* inPlace_ = nullptr;
+    // Where objects are drawn to tell what they reach: a pixel, all but
+    // the whole of any object falling past it.
+    std::unique_ptr<TBitmap> measure_;
 };
 
 // The arrow head at end point (ex, ey) of a line from (ox, oy): shape 1 has

@@ -1,83 +1,160 @@
-// Objects drawn permanently into a picture: straight onto a 24-bit picture
-// in a TBitmap store, and onto any other through 24-bit copies of the parts
-// of it they reach, whose changed pixels go back in the picture's format.
+// Objects drawn permanently into a picture, through copies of the parts of
+// it they reach: each object is first drawn where nothing of it is kept, to
+// tell what it reaches by the very calls that draw it. Objects that reach a
+// pixel of one another are drawn on one copy, in z-order, which holds the
+// pixels they reach and no other: many objects over one part cost one copy
+// of it, and objects far apart take no copy of what lies between them (a
+// picture of another format than 24-bit colour converts the part around
+// the objects of one copy). A copy is in 32-bit colour, its shapes drawn
+// on its rows in place, and only the pixels the objects changed go back
+// into the picture, each in the picture's own format (the nearest entry of
+// its palette): every other sample stays exactly as it was, the low bytes
+// of deep pixels and the inks of CMYK ones included.
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <numeric>
 #include <vector>
 
 #include "imaging/core/bitmap/QkBitmap.h"
-#include "imaging/core/support/QkAxisScale.h"
 #include "imaging/views/vect/QkVDrawing.h"
 #include "imaging/views/vect/QkVObjectSet.h"
+#include "imaging/views/vect/QkVWorkRows.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/gfx/Bitmap.h"
 
-// Pixels of a 24-bit picture as they were before objects were drawn over
-// them, run after run: `Length` pixels of row `Y` from column `X`, one
-// run's after the other's in `Was`, which grows by small blocks as the
-// drawing goes on rather than by copies of all it holds.
+namespace {
+
+bool SameColour(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+} // namespace
+
+// The pixels the objects changed, written into the picture run by run: as
+// they are into 24-bit colour, or in runs of one colour through the
+// picture's own fill, which finds each colour in its format. The bytes they
+// replace are kept, to be put back should a later part fail: `Length`
+// bytes of row `Y` from byte `Offset`, one run's after the other's in
+// `Was`, which grows by small blocks as the drawing goes on rather than by
+// copies of all it holds.
 struct TQkVObjectPainter::TWrittenRuns {
     struct TRun {
-        int32_t X;
         int32_t Y;
-        int32_t Length;
+        size_t Offset;
+        size_t Length;
     };
     std::deque<TRun> Runs;
-    std::deque<TRGBPixel> Was;
+    std::deque<uint8_t> Was;
+    // Asked once: a picture in a TBitmap store reads its format anew each
+    // time.
+    size_t Bits;
+    bool AsTheyAre;
 
-    void Keep(int32_t x, int32_t y, const TRGBPixel* was, int32_t length)
+    explicit TWrittenRuns(TQkBitmap& image)
+        : Bits(size_t(image.GetBitCount())), AsTheyAre(image.GetPixelFormat() == qk24RGB)
+    {}
+
+    // The pixels of a run of the drawing (`bytes` a pixel) that differ from
+    // the run as it was (24-bit) go into the picture from column `left` of
+    // its row `y`.
+    void WriteBack(TQkBitmap& image, int32_t left, int32_t y, const uint8_t* was, const uint8_t* now, int32_t bytes,
+                   int32_t width)
     {
-        Runs.push_back({x, y, length});
-        Was.insert(Was.end(), was, was + length);
+        for (int32_t x = 0; x < width;) {
+            if (SameColour(was + 3 * x, now + bytes * x)) {
+                ++x;
+                continue;
+            }
+            int32_t end = x + 1;
+            while (end < width && !SameColour(was + 3 * end, now + bytes * end) &&
+                   (AsTheyAre || SameColour(now + bytes * end, now + bytes * x)))
+                ++end;
+            Keep(image, y, left + x, left + end);
+            if (AsTheyAre) {
+                CopyColourRow(now + bytes * x, bytes, image.GetScanline(y) + 3 * size_t(left + x), 3, end - x);
+            } else {
+                const uint8_t* pixel = now + bytes * x;
+                image.FillRect(left + x, y, left + end - 1, y, image.ColorFillValue(RGB(pixel[2], pixel[1], pixel[0])));
+            }
+            x = end;
+        }
     }
     // Puts every run back, the last first.
     void PutBack(TQkBitmap& image) const
     {
         auto end = Was.end();
         for (auto run = Runs.rbegin(); run != Runs.rend(); ++run) {
-            const auto begin = end - run->Length;
-            std::copy(begin, end, reinterpret_cast<TRGBPixel*>(image.GetScanline(run->Y)) + run->X);
+            const auto begin = end - std::ptrdiff_t(run->Length);
+            std::copy(begin, end, image.GetScanline(run->Y) + run->Offset);
             end = begin;
         }
     }
+
+private:
+    // Keeps the bytes that hold pixels `left` to `right` (exclusive) of row y.
+    void Keep(TQkBitmap& image, int32_t y, int32_t left, int32_t right)
+    {
+        const size_t offset = size_t(left) * Bits / 8, end = (size_t(right) * Bits + 7) / 8;
+        const uint8_t* row = image.GetScanline(y);
+        Runs.push_back({y, offset, end - offset});
+        Was.insert(Was.end(), row + offset, row + end);
+    }
+};
+
+// Objects that reach a pixel of one another, in z-order, what each
+// reaches in the picture (right and bottom outside), and the part of the
+// picture around them all, its corner on the brush patterns' grid.
+struct TQkVObjectPainter::TWindow {
+    std::vector<int32_t> Handles;
+    std::vector<TRect> Reaches;
+    TRect Part;
 };
 
 namespace {
 
-// Room left around each object's box for what it draws beyond it: arrow
-// heads, labels, the pen's own corners. An object that reaches further is
-// found after drawing and drawn again over what it reached.
-constexpr int32_t ReachSlack = 16;
 // Copies start on multiples of this, so that brush patterns lie on them as
 // they lie on the whole picture.
 constexpr int32_t WindowAlign = 16;
 
-// The part of the picture a copy is made of: never empty, its corner on the
-// patterns' grid.
-TRect CopiedPart(const TRect& wanted, int32_t width, int32_t height)
+TRect AlignedCorner(TRect part)
 {
-    TRect part = IntersectRect(wanted, TRect{0, 0, width, height});
-    if (IsRectEmpty(part))
-        part = {0, 0, 1, 1};
     part.Left -= part.Left % WindowAlign;
     part.Top -= part.Top % WindowAlign;
     return part;
 }
 
-// How far a soft shadow reaches past the shape it is cast from.
-int32_t ShadowReach(const TQkVSoftShadow& shadow)
-{
-    if (!shadow.Enabled)
-        return 0;
-    const double radius = shadow.Radius == 0 ? 2 : std::abs(shadow.Radius);
-    return 2 * std::max(std::abs(shadow.OffsetX), std::abs(shadow.OffsetY)) + static_cast<int32_t>(radius * 5) + 1;
-}
+// Sets of objects, joined two by two: each set is named by one member.
+class TJoinedSets {
+public:
+    explicit TJoinedSets(size_t count) : parents_(count) { std::iota(parents_.begin(), parents_.end(), size_t{0}); }
+    size_t Name(size_t member)
+    {
+        while (parents_[member] != member)
+            member = parents_[member] = parents_[parents_[member]];
+        return member;
+    }
+    void Join(size_t a, size_t b) { parents_[Name(a)] = Name(b); }
 
-bool SamePixel(const TRGBPixel& a, const TRGBPixel& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+private:
+    std::vector<size_t> parents_;
+};
+
+// Joins the reaches that share a pixel, sweeping down the picture with the
+// reaches that cross the current row.
+void JoinOverlapping(const std::vector<TRect>& reaches, TJoinedSets& sets)
+{
+    std::vector<size_t> byTop(reaches.size());
+    std::iota(byTop.begin(), byTop.end(), size_t{0});
+    std::sort(byTop.begin(), byTop.end(), [&](size_t a, size_t b) { return reaches[a].Top < reaches[b].Top; });
+    std::vector<size_t> crossing;
+    for (const size_t i : byTop) {
+        std::erase_if(crossing, [&](size_t j) { return reaches[j].Bottom <= reaches[i].Top; });
+        for (const size_t j : crossing)
+            if (reaches[j].Left < reaches[i].Right && reaches[i].Left < reaches[j].Right)
+                sets.Join(i, j);
+        crossing.push_back(i);
+    }
+}
 
 } // namespace
 
@@ -91,124 +168,112 @@ bool TQkVObjectPainter::DrawObjectsToBitmap(TQkBitmap& image, bool antiAlias, in
         drawingIntoImage_ = false;
         FastDrawing = wasFast;
     });
-    if (!(image.Location() == qkTBitmap && image.GetPixelFormat() == qk24RGB))
-        return settings_.HideObjects || DrawObjectsThroughCopy(image, antiAlias, hobj);
-    DrawObjects(hobj, antiAlias, TQkVMapping(), nullptr, *image.GetVclBitmap());
-    return true;
-}
-
-// The visible objects' boxes with room for their pens, shadows and slack,
-// right and bottom exclusive; the whole plane when an event may draw
-// anywhere.
-TRect TQkVObjectPainter::PredictedReach(int32_t hobj)
-{
-    if (OnBeforeDrawObject || OnAfterDrawObject)
-        return {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
-    TRect reach{};
-    for (const int32_t handle : HandlesToDraw(hobj)) {
-        const TQkVObject& record = *objects_.GetObjectRecord(handle);
-        if ((record.Flags & qkvfVisible) == 0)
-            continue;
-        const int64_t margin =
-            int64_t{ScaledPenWidth(record, TQkVMapping())} + ShadowReach(record.SoftShadow) + ReachSlack;
-        reach = UnionRect(reach,
-                          TRect{SaturateToInt32(std::min(record.X1, record.X2) - margin),
-                                SaturateToInt32(std::min(record.Y1, record.Y2) - margin),
-                                SaturateToInt32(std::max(record.X1, record.X2) + margin + 1),
-                                SaturateToInt32(std::max(record.Y1, record.Y2) + margin + 1)});
-    }
-    return reach;
-}
-
-// The objects are drawn on 24-bit copies, in a TBitmap store, of the parts
-// of the picture they reach, and only the pixels they changed go back into
-// the picture, each in its own format (the nearest entry of its palette):
-// every other sample stays exactly as it was, the low bytes of deep pixels
-// and the inks of CMYK ones included. A 24-bit picture takes the pixels
-// back as they are, so each object goes through a copy of its own part, in
-// turn, as it would be drawn over those before it; any other takes back
-// the pixels of all the objects at once, converted once. Should memory run
-// out midway, the pixels written back are put back.
-bool TQkVObjectPainter::DrawObjectsThroughCopy(TQkBitmap& image, bool antiAlias, int32_t hobj)
-{
-    if (image.IsEmpty())
+    if (settings_.HideObjects || image.IsEmpty())
         return true;
-    if (image.GetPixelFormat() != qk24RGB)
-        return DrawThroughCopyOfReach(image, antiAlias, hobj, nullptr);
-    TWrittenRuns written;
+    const std::vector<int32_t> handles = HandlesToDraw(hobj);
+    const TWindowDrawing drawing = DrawThroughWindows(image, antiAlias, WindowsOf(image, antiAlias, handles));
+    if (drawing != TWindowDrawing::Overflowed)
+        return drawing == TWindowDrawing::Drawn;
+    // An object reached past what it reached when measured: all of them
+    // through one copy of the whole picture, which nothing drawn on it
+    // reaches past.
+    return DrawThroughWindows(image, antiAlias, {WholePicture(image, handles)}) == TWindowDrawing::Drawn;
+}
+
+// Should a window fail, or an object reach past what it was measured to
+// reach, the pixels written back are put back.
+TQkVObjectPainter::TWindowDrawing TQkVObjectPainter::DrawThroughWindows(TQkBitmap& image, bool antiAlias,
+                                                                        const std::vector<TWindow>& windows)
+{
+    TWrittenRuns written(image);
     try {
-        for (const int32_t handle : HandlesToDraw(hobj))
-            if (!DrawThroughCopyOfReach(image, antiAlias, handle, &written)) {
+        for (const TWindow& window : windows)
+            if (const TWindowDrawing drawing = DrawThroughWindow(image, antiAlias, window, written);
+                drawing != TWindowDrawing::Drawn) {
                 written.PutBack(image);
-                return false;
+                return drawing;
             }
     } catch (...) {
         written.PutBack(image);
         throw;
     }
-    return true;
+    return TWindowDrawing::Drawn;
 }
 
-// Through a copy of the part the objects are expected to reach; should they
-// reach further, through one of all they reached, and at last of the whole.
-bool TQkVObjectPainter::DrawThroughCopyOfReach(TQkBitmap& image, bool antiAlias, int32_t hobj, TWrittenRuns* written)
+bool TQkVObjectPainter::ApplicationDraws(const std::vector<int32_t>& handles)
 {
-    const int32_t width = image.GetWidth(), height = image.GetHeight();
-    TRect part = CopiedPart(PredictedReach(hobj), width, height);
-    for (int32_t attempt = 0;; ++attempt) {
-        TRect reached;
-        const TWindowDrawing drawing = DrawThroughWindow(image, antiAlias, hobj, part, reached, written);
-        if (drawing != TWindowDrawing::Overflowed)
-            return drawing == TWindowDrawing::Drawn;
-        part = CopiedPart(attempt == 0 ? UnionRect(part, reached) : TRect{0, 0, width, height}, width, height);
+    return OnBeforeDrawObject || OnAfterDrawObject || std::any_of(handles.begin(), handles.end(), [&](int32_t h) {
+               return objects_.GetObjectRecord(h)->Kind == qkvkUserObject;
+           });
+}
+
+TQkVObjectPainter::TWindow TQkVObjectPainter::WholePicture(TQkBitmap& image, const std::vector<int32_t>& handles)
+{
+    const TRect whole{0, 0, image.GetWidth(), image.GetHeight()};
+    return {handles, std::vector<TRect>(handles.size(), whole), whole};
+}
+
+std::vector<TQkVObjectPainter::TWindow> TQkVObjectPainter::WindowsOf(TQkBitmap& image, bool antiAlias,
+                                                                     const std::vector<int32_t>& handles)
+{
+    if (ApplicationDraws(handles))
+        return {WholePicture(image, handles)};
+    const TRect picture{0, 0, image.GetWidth(), image.GetHeight()};
+    std::vector<TRect> reaches;
+    std::vector<int32_t> reaching;
+    {
+        // Measuring draws nothing: the counters stay as they are.
+        const TScopeExit counters([this, drawn = DrawnObjects, direct = DirectPaths, composited = CompositedPaths] {
+            DrawnObjects = drawn;
+            DirectPaths = direct;
+            CompositedPaths = composited;
+        });
+        for (const int32_t handle : handles)
+            if (const TRect reach = IntersectRect(MeasuredReach(handle, antiAlias), picture); !IsRectEmpty(reach)) {
+                reaches.push_back(reach);
+                reaching.push_back(handle);
+            }
     }
-}
-
-namespace {
-
-// The pixels of one row of the drawing that differ from the row as it was
-// go back into the picture, from column `left` of its row `y`: copied as
-// they are into 24-bit colour (what they replace kept in `written` when
-// given), or in runs of one colour through the picture's own fill, which
-// finds each colour in its format.
-template <typename TKept>
-void WriteBackRow(TQkBitmap& image, int32_t left, int32_t y, const TRGBPixel* was, const TRGBPixel* now, int32_t width,
-                  TKept* written)
-{
-    if (std::memcmp(was, now, sizeof(TRGBPixel) * size_t(width)) == 0)
-        return;
-    const bool asTheyAre = image.GetPixelFormat() == qk24RGB;
-    for (int32_t x = 0; x < width;) {
-        if (SamePixel(was[x], now[x])) {
-            ++x;
-            continue;
+    TJoinedSets sets(reaches.size());
+    JoinOverlapping(reaches, sets);
+    // Windows in the order of their first objects, each in z-order.
+    std::vector<TWindow> windows;
+    std::vector<size_t> windowOf(reaches.size(), SIZE_MAX);
+    for (size_t i = 0; i < reaches.size(); ++i) {
+        size_t& window = windowOf[sets.Name(i)];
+        if (window == SIZE_MAX) {
+            window = windows.size();
+            windows.emplace_back();
         }
-        int32_t end = x + 1;
-        while (end < width && !SamePixel(was[end], now[end]) && (asTheyAre || SamePixel(now[end], now[x])))
-            ++end;
-        if (asTheyAre) {
-            if (written)
-                written->Keep(left + x, y, was + x, end - x);
-            std::memcpy(image.GetScanline(y) + 3 * size_t(left + x), now + x, sizeof(TRGBPixel) * size_t(end - x));
-        } else {
-            image.FillRect(left + x, y, left + end - 1, y, image.ColorFillValue(RGBPixelToColor(now[x])));
-        }
-        x = end;
+        TWindow& joined = windows[window];
+        joined.Handles.push_back(reaching[i]);
+        joined.Reaches.push_back(reaches[i]);
+        joined.Part = UnionRect(joined.Part, reaches[i]);
     }
+    for (TWindow& window : windows)
+        window.Part = AlignedCorner(window.Part);
+    return windows;
 }
 
-} // namespace
-
-// The part's pixels are drawn on in 24-bit colour in a TBitmap store: a
-// copy of the picture's own rows where it holds 24-bit colour, else of the
-// part converted, kept aside to tell what the objects changed. `reached`
-// receives the part of the picture the objects reached.
-TQkVObjectPainter::TWindowDrawing TQkVObjectPainter::DrawThroughWindow(TQkBitmap& image, bool antiAlias, int32_t hobj,
-                                                                       const TRect& window, TRect& reached,
-                                                                       TWrittenRuns* written)
+// What an object reaches in picture coordinates (right and bottom
+// outside), from drawing it on a single pixel: the calls that draw it for
+// real tell it.
+TRect TQkVObjectPainter::MeasuredReach(int32_t handle, bool antiAlias)
 {
-    const int32_t width = window.Right - window.Left;
-    const int32_t height = window.Bottom - window.Top;
+    if (!measure_)
+        measure_ = std::make_unique<TBitmap>(1, 1, pf24bit);
+    DrawHandles({handle}, antiAlias, TQkVMapping(), nullptr, *measure_);
+    return reach_;
+}
+
+// The window's objects are drawn on a copy of the pixels they reach, which,
+// as the picture held them in 24-bit colour (its own rows, or a converted
+// copy of the window's part), tell what the objects changed.
+TQkVObjectPainter::TWindowDrawing TQkVObjectPainter::DrawThroughWindow(TQkBitmap& image, bool antiAlias,
+                                                                       const TWindow& window, TWrittenRuns& written)
+{
+    const TRect& part = window.Part;
+    const int32_t width = part.Width(), height = part.Height();
     const bool colour = image.GetPixelFormat() == qk24RGB;
     TQkBitmap converted;
     if (!colour) {
@@ -216,37 +281,41 @@ TQkVObjectPainter::TWindowDrawing TQkVObjectPainter::DrawThroughWindow(TQkBitmap
         if (!converted.Allocate(width, height, image.GetPixelFormat()))
             return TWindowDrawing::Failed;
         image.CopyPaletteTo(&converted);
-        image.CopyRectTo(converted, window.Left, window.Top, 0, 0, width, height);
+        image.CopyRectTo(converted, part.Left, part.Top, 0, 0, width, height);
         if (!converted.SetPixelFormat(qk24RGB))
             return TWindowDrawing::Failed;
     }
-    TQkBitmap drawn;
-    drawn.SetLocation(qkTBitmap);
-    if (!colour)
-        drawn.AssignImage(converted);
-    else if (drawn.Allocate(width, height, qk24RGB))
-        for (int32_t y = 0; y < height; ++y)
-            std::memcpy(drawn.GetScanline(y), image.GetScanline(window.Top + y) + 3 * size_t(window.Left),
-                        3 * size_t(width));
-    TBitmap* canvas = drawn.GetVclBitmap();
-    if (drawn.IsEmpty() || canvas == nullptr)
-        return TWindowDrawing::Failed;
-    const TQkVMapping intoWindow([&](int32_t x) { return x - window.Left; }, [&](int32_t y) { return y - window.Top; },
-                                 1.0, 1.0);
-    DrawObjects(hobj, antiAlias, intoWindow, nullptr, *canvas);
-    // What the objects reached must lie in the part, where the picture's own
-    // edges do not cut it.
-    reached =
-        IntersectRect(OffsetRect(reach_, window.Left, window.Top), TRect{0, 0, image.GetWidth(), image.GetHeight()});
-    if (!IsRectEmpty(reached) && IntersectRect(reached, window) != reached)
-        return TWindowDrawing::Overflowed;
-    std::vector<TRGBPixel> was(static_cast<size_t>(width));
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* before =
-            colour ? image.GetScanline(window.Top + y) + 3 * size_t(window.Left) : converted.GetScanline(y);
-        std::memcpy(was.data(), before, sizeof(TRGBPixel) * size_t(width));
-        WriteBackRow(image, window.Left, window.Top + y, was.data(),
-                     reinterpret_cast<const TRGBPixel*>(drawn.GetScanline(y)), width, written);
+    const auto was = [&](int32_t y, int32_t x) {
+        return (colour ? image.GetScanline(part.Top + y) + 3 * size_t(part.Left) : converted.GetScanline(y)) +
+            3 * size_t(x);
+    };
+    std::vector<TRect> reaches;
+    for (const TRect& reach : window.Reaches)
+        reaches.push_back(OffsetRect(reach, -part.Left, -part.Top));
+    const std::vector<TRowRuns> runs = RunsOfRectangles(reaches, width, height);
+    const bool application = ApplicationDraws(window.Handles);
+    TBitmap work;
+    work.ReshapeForOverwrite(width, height, application ? pf24bit : pf32bit);
+    const int32_t bytes = work.BitCount() / 8;
+    for (int32_t y = 0; y < height; ++y)
+        for (const auto& [left, right] : runs[size_t(y)])
+            CopyColourRow(was(y, left), 3, work.ScanLine(y) + bytes * left, bytes, right - left);
+    inPlace_ = application ? nullptr : &work;
+    const TScopeExit drawnOn([this] { inPlace_ = nullptr; });
+    const TQkVMapping intoWindow([&](int32_t x) { return x - part.Left; }, [&](int32_t y) { return y - part.Top; }, 1.0,
+                                 1.0);
+    // What each object drew must lie in what it was measured to reach, the
+    // pixels copied for it, where the picture's own edges do not cut it.
+    const TRect picture{0, 0, image.GetWidth(), image.GetHeight()};
+    for (size_t i = 0; i < window.Handles.size(); ++i) {
+        DrawHandles({window.Handles[i]}, antiAlias, intoWindow, nullptr, work);
+        const TRect reached = IntersectRect(OffsetRect(reach_, part.Left, part.Top), picture);
+        if (!IsRectEmpty(reached) && IntersectRect(reached, window.Reaches[i]) != reached)
+            return TWindowDrawing::Overflowed;
     }
+    for (int32_t y = 0; y < height; ++y)
+        for (const auto& [left, right] : runs[size_t(y)])
+            written.WriteBack(image, part.Left + left, part.Top + y, was(y, left), work.ScanLine(y) + bytes * left,
+                              bytes, right - left);
     return TWindowDrawing::Drawn;
 }

@@ -12,6 +12,7 @@
 namespace {
 
 int32_t Trunc(double value) { return int32_t(std::trunc(value)); }
+int32_t Floor(double value) { return int32_t(std::floor(value)); }
 
 TPoint Offset(TPoint at, double dx, double dy) { return {at.X + Trunc(dx), at.Y + Trunc(dy)}; }
 
@@ -50,8 +51,6 @@ void TQkVObjectPainter::DrawRuler(TObjectFrame& frame)
     SetMeasurePen(canvas, record);
     SelectMeasureFont(*plain.Font(), record, frame.ZoomY, 0);
     canvas.DrawLine(s.X, s.Y, e.X, e.Y);
-    frame.Include(s);
-    frame.Include(e);
     const double r = AcrossAngle(s, e);
     const double b = std::hypot(e.X - s.X, e.Y - s.Y);
     const TQkVUnitFactors units =
@@ -80,19 +79,19 @@ void TQkVObjectPainter::DrawRuler(TObjectFrame& frame)
             const TPoint first = Offset(base, h * cosR, h * sinR);
             const TPoint second = Offset(base, -h * cosR, -h * sinR);
             canvas.DrawLine(first.X, first.Y, second.X, second.Y);
-            frame.Include(first);
-            frame.Include(second);
             if (k % 10 != 0)
                 continue;
             const std::string label = std::to_string(k / 10);
             const TSize extent = plain.TextExtent(label);
             const double m = 2.0 * extent.cy + 1;
             const int32_t w = extent.cx / 2;
+            // Floored, not cut toward zero: a ruler drawn through a part of
+            // the picture, where its numbers may lie above or left of the
+            // part's origin, puts them where they go on the whole.
             const TPoint at = Falling(s, e)
-                ? TPoint{Trunc(first.X + m * cosR - 2 * w * cosR + w * sinR), Trunc(first.Y + m * sinR - w * cosR) + 20}
-                : TPoint{Trunc(first.X + m * cosR + w * sinR), Trunc(first.Y + m * sinR + w * cosR) + 20};
+                ? TPoint{Floor(first.X + m * cosR - 2 * w * cosR + w * sinR), Floor(first.Y + m * sinR - w * cosR) + 20}
+                : TPoint{Floor(first.X + m * cosR + w * sinR), Floor(first.Y + m * sinR + w * cosR) + 20};
             canvas.TextRectNoFill(TRect{at.X, at.Y, at.X + extent.cx, at.Y + extent.cy}, at.X, at.Y, label);
-            frame.Include(TRect{at.X - 15, at.Y - 15, at.X + 15, at.Y + 15});
         }
         return;
     }
@@ -101,8 +100,6 @@ void TQkVObjectPainter::DrawRuler(TObjectFrame& frame)
         const TPoint second = Offset(end, 9 * frame.ZoomX * std::cos(r + std::numbers::pi),
                                      9 * frame.ZoomY * std::sin(r + std::numbers::pi));
         canvas.DrawLine(first.X, first.Y, second.X, second.Y);
-        frame.Include(first);
-        frame.Include(second);
     }
     const double direction = LineAngle(s.X, s.Y, e.X, e.Y);
     double q = 2 * std::numbers::pi - direction;
@@ -121,7 +118,6 @@ void TQkVObjectPainter::DrawRuler(TObjectFrame& frame)
     else if (record.RulerType == 3)
         text += " ";
     const double l = plain.TextExtent(text).cx;
-    const double th = plain.TextExtent(text).cy;
     TPoint at = turned ? e : s;
     if (record.RulerType == 2)
         at = turned ? Offset(s, -std::cos(q) * (l + b) / 2, -std::sin(q) * (l + b) / 2)
@@ -129,10 +125,7 @@ void TQkVObjectPainter::DrawRuler(TObjectFrame& frame)
     else if (record.RulerType == 3)
         at = Offset(turned ? e : s, std::cos(q) * (b - l), std::sin(q) * (b - l));
     plain.Brush()->SetStyle(bsClear);
-    plain.TextOut(at.X, at.Y, text);
-    const TPoint far = Offset(at, std::cos(q) * l - std::sin(q) * th, std::cos(q) * th + std::sin(q) * l);
-    frame.Include(TRect{at.X - 15, at.Y - 15, at.X + 15, at.Y + 15});
-    frame.Include(TRect{far.X - 15, far.Y - 15, far.X + 15, far.Y + 15});
+    canvas.TextOut(at.X, at.Y, text);
 }
 
 void TQkVObjectPainter::DrawAngleGauge(TObjectFrame& frame)
@@ -149,8 +142,6 @@ void TQkVObjectPainter::DrawAngleGauge(TObjectFrame& frame)
         if (point.X != UnsetAnglePoint)
             points.push_back({frame.Mapping.MapX(point.X), frame.Mapping.MapY(point.Y)});
     canvas.Polyline(points);
-    for (const TPoint& point : points)
-        frame.Include(point);
     if (points.size() < 3)
         return;
     const TPoint first = points[0], vertex = points[1], third = points[2];
@@ -162,9 +153,7 @@ void TQkVObjectPainter::DrawAngleGauge(TObjectFrame& frame)
         degrees = 360 - degrees;
     const std::string text = FloatToStrF(degrees, ffFixed, settings_.FloatPrecision, settings_.FloatDigits) + "°";
     plain.Brush()->SetStyle(bsClear);
-    plain.TextOut(vertex.X, vertex.Y, text);
-    const TSize extent = plain.TextExtent(text);
-    frame.Include(TRect{vertex.X, vertex.Y, vertex.X + extent.cx, vertex.Y + extent.cy});
+    canvas.TextOut(vertex.X, vertex.Y, text);
     const int32_t radius = std::min(Trunc(std::hypot(vertex.X - third.X, vertex.Y - third.Y)) / 4,
                                     Trunc(std::hypot(vertex.X - first.X, vertex.Y - first.Y)) / 4);
     const TRect arc{vertex.X - radius, vertex.Y - radius, vertex.X + radius, vertex.Y + radius};
@@ -175,5 +164,4 @@ void TQkVObjectPainter::DrawAngleGauge(TObjectFrame& frame)
         canvas.Arc(arc.Left, arc.Top, arc.Right, arc.Bottom, third.X, third.Y, first.X, first.Y);
     else
         canvas.Arc(arc.Left, arc.Top, arc.Right, arc.Bottom, first.X, first.Y, third.X, third.Y);
-    frame.Include(arc);
 }

@@ -101,5 +101,4 @@ void TQkVObjectPainter::DrawMemo(TObjectFrame& frame)
     control.RenderText(frame.Canvas, box.Left, box.Top, std::abs(record.X2 - record.X1) + 1,
                        std::abs(record.Y2 - record.Y1) + 1);
     GiveMemoContentBack(record, control.TakeContent());
-    frame.Include(box);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What drawing one object needs at hand: the record, where its corners land,
 // the zoom, the pen width, the canvas set up with the object's pen, and the
-// area the drawing covers, which grows with every point drawn.
+// area the drawing covers: what the canvas reached, and what is drawn past
+// it (images, AND fills, pixels set one by one).
 
 #include <algorithm>
 
@@ -11,20 +12,27 @@
 #include "platform/gfx/Bitmap.h"
 
 struct TQkVObjectPainter::TObjectFrame {
+    // `targetAlpha` tells what the fourth byte of a 32-bit destination holds.
     TObjectFrame(TQkVObject& record, int32_t hobj, bool alphaPass, const TQkVMapping& mapping, TQkBitmap* offscreen,
-                 TBitmap& destination, bool antiAlias, int32_t penWidth)
+                 TBitmap& destination, bool antiAlias, int32_t penWidth, TScratchAlpha targetAlpha)
         : Record(record), Handle(hobj), AlphaPass(alphaPass), Mapping(mapping), Offscreen(offscreen),
           Destination(destination), PenWidth(penWidth), ZoomX(mapping.ZoomX()), ZoomY(mapping.ZoomY()),
           X1(mapping.MapX(record.X1)), Y1(mapping.MapY(record.Y1)), X2(mapping.MapX(record.X2)),
           Y2(mapping.MapY(record.Y2)), Canvas(*destination.Canvas(), antiAlias, true)
     {
+        // Drawn into the off-screen buffer, in colour or as its coverage, the
+        // object is opaque: the coverage's gray carries its opacity into the
+        // composite, once.
+        const bool composited = offscreen || alphaPass;
+        const auto opacity = uint8_t(composited ? 255 : std::clamp(record.Transparency, 0, 255));
         TQkPen& pen = Canvas.Pen();
         pen.SetStyle(TPenStyle(record.PenStyle));
         pen.SetWidth(float(penWidth));
         pen.SetMode(pmCopy);
         pen.SetColor(record.PenColor);
-        pen.SetOpacity(uint8_t(std::clamp(record.Transparency, 0, 255)));
-        Canvas.Brush().SetOpacity(uint8_t(std::clamp(record.Transparency, 0, 255)));
+        pen.SetOpacity(opacity);
+        Canvas.Brush().SetOpacity(opacity);
+        Canvas.SetTargetAlpha(targetAlpha);
     }
 
     void UseRecordBrush()
@@ -43,11 +51,18 @@ struct TQkVObjectPainter::TObjectFrame {
         const int32_t y2 = Mapping.MapY(Record.Y2 + 1) - 1;
         return {std::min(X1, x2), std::min(Y1, y2), std::max(X1, x2), std::max(Y1, y2)};
     }
-    void Include(TPoint point) { IncludePointInRect(Record.DrawnRect, point.X, point.Y); }
+    // The pixels of `rect`, right and bottom included.
     void Include(const TRect& rect)
     {
-        Include(rect.TopLeft());
-        Include(rect.BottomRight());
+        IncludePointInRect(Record.DrawnRect, rect.Left, rect.Top);
+        IncludePointInRect(Record.DrawnRect, rect.Right, rect.Bottom);
+    }
+    // What the canvas reached, right and bottom outside.
+    void IncludeReached()
+    {
+        const TRect& reached = Canvas.Reached();
+        if (!IsRectEmpty(reached))
+            Include(TRect{reached.Left, reached.Top, reached.Right - 1, reached.Bottom - 1});
     }
 
     TQkVObject& Record;

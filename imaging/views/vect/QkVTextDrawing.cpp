@@ -47,7 +47,6 @@ void TQkVObjectPainter::DrawTextObject(TObjectFrame& frame)
     if (frame.Handle == EditedObject) {
         canvas.Brush().SetStyle(bsClear);
         canvas.Rectangle(box.Left - 1, box.Top - 1, box.Right + 2, box.Bottom + 2);
-        frame.Include(TRect{box.Left - 1, box.Top - 1, box.Right + 1, box.Bottom + 1});
         return;
     }
     TFont& font = *canvas.GetFont();
@@ -70,13 +69,12 @@ void TQkVObjectPainter::DrawTextObject(TObjectFrame& frame)
     canvas.Brush().SetStyle(bsClear);
     canvas.TextRectNoFill(TRect{box.Left, box.Top, box.Right + 1, box.Bottom + 1}, box.Left + h, box.Top + v,
                           *record.Text);
-    frame.Include(box);
 }
 
 void TQkVObjectPainter::DrawCurveText(TObjectFrame& frame)
 {
     TQkVObject& record = frame.Record;
-    TCanvas& canvas = *frame.Destination.Canvas();
+    TCanvas& canvas = *frame.Canvas.GetHandle();
     const TRect box = frame.OrderedBox();
     const double width = box.Right - box.Left;
     const double height = box.Bottom - box.Top;
@@ -110,9 +108,7 @@ void TQkVObjectPainter::DrawCurveText(TObjectFrame& frame)
             const double t = segment > 0 ? along / segment : 0;
             const int32_t x = box.Left + int32_t(points[i - 1].x * width + dx * t);
             const int32_t y = box.Top + int32_t(points[i - 1].y * height + dy * t);
-            canvas.TextOut(x, y, characters[next]);
-            const TSize glyph = canvas.TextExtent(characters[next]);
-            frame.Include(TRect{x - glyph.cx, y - glyph.cy, x + glyph.cx, y + glyph.cy});
+            frame.Canvas.TextOut(x, y, characters[next]);
             ++next;
         }
         carry = segment - (along - spacing);
@@ -154,7 +150,6 @@ void TQkVObjectPainter::DrawLabel(TObjectFrame& frame)
     const int32_t h = AlignedOffset(record.TextAlign, angle, extent.cx, extent.cx, extent.cy);
     canvas.Brush().SetStyle(bsClear);
     canvas.TextRectNoFill(label, label.Left + margin + h, label.Top + margin, *record.Text);
-    frame.Include(label);
     const auto back = [&](int32_t screen, bool across) {
         const double zoom = across ? frame.ZoomX : frame.ZoomY;
         return zoom > 0 ? int32_t(std::round(screen / zoom)) : screen;

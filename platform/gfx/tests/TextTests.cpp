@@ -261,6 +261,72 @@ TEST(Text, UnderlineDrawsALineAcrossTheRun)
     EXPECT_TRUE(found);
 }
 
+// A text call answers where its pixels lie, also past the bitmap's edges:
+// drawn on a large bitmap, every pixel it changes is inside the answer, and
+// drawn on a small one with the text half off it the answer is the same.
+// The cases: plain, turned a quarter and at 30 degrees, underlined on an
+// opaque cell, and clipped to a rectangle.
+TEST(Text, TextCallsAnswerWhereTheirPixelsLieOnTheBitmapOrPastIt)
+{
+    const struct {
+        const char* Name;
+        int32_t Orientation;
+        bool Underlined;
+        bool Clipped;
+    } cases[] = {{"plain", 0, false, false},
+                 {"a quarter turn", 900, false, false},
+                 {"thirty degrees", 300, false, false},
+                 {"underlined on its cell", 0, true, false},
+                 {"clipped", 0, false, true}};
+    const TRect clip = Rect(62, 62, 90, 69);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto draw = [&](TBitmap& bitmap, int32_t x, int32_t y) {
+            TCanvas* canvas = bitmap.Canvas();
+            canvas->Font()->SetOrientation(c.Orientation);
+            canvas->Font()->SetStyle(c.Underlined ? TFontStyles{fsUnderline} : TFontStyles{});
+            if (c.Underlined)
+                canvas->Brush()->SetColor(clAqua);
+            const TRect moved = OffsetRect(clip, x - 60, y - 60);
+            return c.Clipped ? canvas->ExtTextOut(x, y, ETO_CLIPPED, &moved, "Wjq gW")
+                             : canvas->TextOut(x, y, "Wjq gW");
+        };
+        auto large = TextBitmap(200, 200);
+        const TRect reach = draw(*large, 60, 60);
+        const TRect ink = InkBox(*large, clWhite);
+        ASSERT_FALSE(IsRectEmpty(ink));
+        EXPECT_EQ(IntersectRect(ink, reach), ink) << "every changed pixel lies in the answer";
+        EXPECT_LE(reach.Width() * reach.Height(), 2 * (ink.Width() + 4) * (ink.Height() + 4)) << "and no far beyond";
+        if (c.Clipped) {
+            EXPECT_EQ(IntersectRect(reach, clip), reach);
+        }
+        auto small = TextBitmap(20, 20);
+        EXPECT_EQ(draw(*small, 60 - ink.Left - ink.Width() / 2, 10),
+                  OffsetRect(reach, -ink.Left - ink.Width() / 2, -50))
+            << "the same answer for text half off the bitmap";
+    }
+}
+
+// Text moved by whole pixels lands on pixels moved alike, on either side of
+// the bitmap's origin: a turned text that starts at negative device
+// coordinates shows on the bitmap what it shows further in, moved.
+TEST(Text, TurnedTextMovedByWholePixelsLandsMovedAlike)
+{
+    constexpr int32_t shift = 70;
+    for (const int orientation : {300, 450, 1350, 2100}) {
+        SCOPED_TRACE(orientation);
+        auto inside = TextBitmap(200, 200), across = TextBitmap(200, 200);
+        inside->Canvas()->Font()->SetOrientation(orientation);
+        across->Canvas()->Font()->SetOrientation(orientation);
+        inside->Canvas()->TextOut(100, 100, "Moved across text");
+        across->Canvas()->TextOut(100 - shift, 100 - shift, "Moved across text");
+        for (int32_t y = shift; y < 200; ++y)
+            for (int32_t x = shift; x < 200; ++x)
+                ASSERT_EQ(inside->Canvas()->Pixels(x, y), across->Canvas()->Pixels(x - shift, y - shift))
+                    << x << "," << y;
+    }
+}
+
 // ---- DrawText -----------------------------------------------------------------
 
 TEST(DrawTextLayout, CalcRectMeasuresSingleAndWrappedText)

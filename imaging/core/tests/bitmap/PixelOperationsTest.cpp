@@ -166,13 +166,21 @@ TEST(PixelRoutinesTest, HslRoundTripWithinOne)
     EXPECT_TRUE(SameRGBPixel(wrapped, MakeRGBPixel(0, 255, 255)));
 }
 
-TEST(PixelRoutinesTest, SoftShadowFallsBesideTheShape)
+// A white 40 x 40 picture whose alpha is a square from (10, 10) to
+// (19, 19) at `opacity`, clear elsewhere.
+void WhiteSquareOfOpacity(TQkBitmap& bitmap, uint8_t opacity)
 {
-    TQkBitmap bitmap(40, 40, qk24RGB);
+    bitmap.Allocate(40, 40, qk24RGB);
     bitmap.Fill(clWhite);
     TQkBitmap& alpha = *bitmap.GetAlphaChannel();
     alpha.Fill(0);
-    alpha.FillRect(10, 10, 19, 19, 255);
+    alpha.FillRect(10, 10, 19, 19, opacity);
+}
+
+TEST(PixelRoutinesTest, SoftShadowFallsBesideTheShape)
+{
+    TQkBitmap bitmap;
+    WhiteSquareOfOpacity(bitmap, 255);
     const int32_t margin = AddSoftShadow(bitmap, 3, -4, 0, 100, clBlue, 10, 10, 19, 19);
     EXPECT_EQ(margin, 18);
     EXPECT_EQ(bitmap.GetAlpha(15, 15), 255) << "the shape stays opaque";
@@ -185,6 +193,28 @@ TEST(PixelRoutinesTest, SoftShadowFallsBesideTheShape)
     TQkBitmap opaque(8, 8, qk24RGB);
     EXPECT_EQ(AddSoftShadow(opaque, 1, 1, 2, 50, clBlack, 0, 0, 7, 7), 0);
     EXPECT_FALSE(opaque.HasAlphaChannel());
+}
+
+// A half-transparent white square casts its shadow, moved down and right:
+// laid over black and over white, the square where the shadow does not
+// reach shows half white, and where it does, half white over the shadow
+// over the background, each opacity once, within a level or two.
+TEST(PixelRoutinesTest, ATranslucentShapeLiesOverItsShadowWithEachOpacityOnce)
+{
+    TQkBitmap bitmap;
+    WhiteSquareOfOpacity(bitmap, 128);
+    AddSoftShadow(bitmap, 4, 4, 0, 100, clBlack, 10, 10, 19, 19);
+    const double q = 128 / 255.0;
+    const auto over = [&](int32_t x, int32_t y, double background) {
+        const double a = bitmap.GetAlpha(x, y) / 255.0;
+        return bitmap.GetPixel24(x, y).g * a + background * (1 - a);
+    };
+    for (const double background : {0.0, 255.0}) {
+        SCOPED_TRACE(background);
+        EXPECT_NEAR(over(11, 11, background), 255 * q + background * (1 - q), 2) << "no shadow under it";
+        // At (17, 17) the shadow is the square's blurred alpha from (13, 13): 128.
+        EXPECT_NEAR(over(17, 17, background), 255 * q + (1 - q) * (1 - q) * background, 2) << "over the shadow";
+    }
 }
 
 } // namespace

@@ -376,6 +376,62 @@ TEST_F(CanvasTest, WithoutTheLibraryEveryOperationDrawsLikeTheCanvas)
     }
 }
 
+// What a canvas tells it reached holds every pixel its calls changed, on
+// either path, for shapes of a wide pen and for texts, and is the same
+// when the calls fall far off a small bitmap.
+TEST_F(CanvasTest, WhatACanvasReachedHoldsEveryPixelItsCallsChanged)
+{
+    const std::vector<TPoint> star{{25, 25}, {60, 40}, {28, 62}, {40, 22}, {64, 60}};
+    const std::pair<const char*, TDraw> operations[] = {
+        {"line to",
+         [](TQkCanvas& c) {
+             c.MoveTo(23, 24);
+             c.LineTo(60, 55);
+         }},
+        {"draw line", [](TQkCanvas& c) { c.DrawLine(23, 60, 60, 25); }},
+        {"fill", [](TQkCanvas& c) { c.FillRect(Rect(25, 26, 60, 50)); }},
+        {"rectangle", [](TQkCanvas& c) { c.Rectangle(60, 50, 25, 26); }},
+        {"ellipse", [](TQkCanvas& c) { c.Ellipse(24, 25, 63, 58); }},
+        {"polygon", [&](TQkCanvas& c) { c.Polygon(star); }},
+        {"polyline", [&](TQkCanvas& c) { c.Polyline(star); }},
+        {"arc", [](TQkCanvas& c) { c.Arc(24, 24, 64, 60, 64, 37, 24, 24); }},
+        {"round rectangle", [](TQkCanvas& c) { c.RoundRect(24, 24, 64, 60, 12, 10); }},
+        {"text", [](TQkCanvas& c) { c.TextOut(22, 22, "Qjk"); }},
+        {"turned text",
+         [](TQkCanvas& c) {
+             c.GetFont()->SetHeight(-20);
+             c.GetFont()->SetOrientation(900);
+             c.TextOut(30, 60, "Qjk");
+         }},
+        {"clipped text", [](TQkCanvas& c) { c.TextRectNoFill(Rect(22, 22, 40, 31), 22, 22, "Qjk"); }},
+    };
+    const auto prepare = [](TQkCanvas& canvas) {
+        canvas.Pen().SetColor(clNavy);
+        canvas.Pen().SetWidth(6.5f);
+        canvas.Brush().SetColor(clYellow);
+    };
+    for (const bool antiAliased : {true, false})
+        for (const auto& [name, draw] : operations) {
+            SCOPED_TRACE(testing::Message() << name << (antiAliased ? ", smoothed" : ", plain"));
+            auto bitmap = Blank(clWhite, 90);
+            TQkCanvas canvas(*bitmap->Canvas(), true, antiAliased);
+            prepare(canvas);
+            draw(canvas);
+            TRect ink{};
+            for (int32_t y = 0; y < 90; ++y)
+                for (int32_t x = 0; x < 90; ++x)
+                    if (bitmap->Canvas()->Pixels(x, y) != clWhite)
+                        ink = UnionRect(ink, Rect(x, y, x + 1, y + 1));
+            ASSERT_FALSE(IsRectEmpty(ink));
+            EXPECT_EQ(IntersectRect(ink, canvas.Reached()), ink);
+            auto small = Blank(clWhite, 8);
+            TQkCanvas far(*small->Canvas(), true, antiAliased);
+            prepare(far);
+            draw(far);
+            EXPECT_EQ(far.Reached(), canvas.Reached());
+        }
+}
+
 TEST_F(CanvasTest, HalfOpacityOverBlackGivesHalfTheChannel)
 {
     auto bitmap = Blank(clBlack);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/tests/FailingMemory.h"
@@ -161,69 +165,339 @@ TEST_F(VectViewDrawing, DrawingIntoTheImageKeepsItsFormatAndEverySampleOutsideTh
     }
 }
 
-// Objects of every kind drawn into a picture kept in memory, through a
-// copy of the part they reach, come out as they do drawn straight onto the
-// picture in its TBitmap, smoothed or not: a cluster in the middle of a
-// large picture, with a hatched brush off the copy's grid, arrows, a
-// translucent shadowed box, texts and a ruler; and the same with an angle
-// gauge drawn far from its box, which the copy's part does not reach.
-TEST_F(VectViewDrawing, ObjectsDrawnThroughAPartOfAPictureInMemoryAreAsDrawnOnTheWhole)
+// Objects drawn into a picture through copies of the parts they reach come
+// out byte for byte as the painter draws them on the whole picture in
+// 24-bit colour, written back pixel by pixel in the picture's format: every
+// kind that reaches past its box (labels with each frame at either end,
+// rulers of each type with fonts of 11 to 48 pixels, turned texts, memos
+// and texts along curves, shadows, arrows, wide pens), in memory and in a
+// TBitmap store, in several formats.
+TEST_F(VectViewDrawing, ObjectsDrawnThroughThePartsTheyReachAreAsDrawnOnTheWhole)
 {
-    constexpr int32_t width = 1200, height = 900;
-    const auto paint = [](TQkBitmap& picture) {
-        for (int32_t y = 0; y < height; ++y)
-            for (int32_t x = 0; x < width; ++x)
-                picture.SetPixel24(x, y, TRGBPixel{uint8_t(x * 7 + y), uint8_t(x + y * 3), uint8_t(x ^ y)});
+    constexpr int32_t width = 900, height = 700;
+    const auto font = [](TQkVObject& record, int32_t size, int32_t escapement = 0) {
+        record.Font = TLogFont{};
+        record.Font->lfHeight = -size;
+        record.Font->lfFaceName = "DejaVu Sans";
+        record.Font->lfEscapement = escapement;
     };
-    TQkVObject hatched = Shaped(qkvkBox, 503, 401, 577, 463);
-    hatched.BrushStyle = bsDiagCross;
-    hatched.BrushColor = clGreen;
-    view->AddObjectRecord(hatched);
-    view->AddObjectRecord(Shaped(qkvkEllipse, 530, 420, 640, 500));
-    TQkVObject arrow = Shaped(qkvkLine, 610, 390, 700, 470);
-    arrow.BeginShape = 1;
-    arrow.EndShape = 2;
-    arrow.ShapeWidth = 30;
-    arrow.PenWidth = 3;
-    view->AddObjectRecord(arrow);
-    TQkVObject shadowed = Shaped(qkvkBox, 560, 480, 620, 520);
-    shadowed.BrushStyle = bsSolid;
-    shadowed.BrushColor = clBlue;
-    shadowed.Transparency = 150;
-    shadowed.SoftShadow = {true, 4, 9, 6, 80, {0, 0, 0}};
-    view->AddObjectRecord(shadowed);
-    TQkVObject text = Shaped(qkvkText, 500, 520, 640, 550);
-    text.Text = "Through";
-    view->AddObjectRecord(text);
-    TQkVObject memo = Shaped(qkvkMemo, 650, 500, 720, 560);
-    memo.Text = "a part\nof it";
-    view->AddObjectRecord(memo);
-    view->AddObjectRecord(Shaped(qkvkRuler, 505, 570, 690, 570));
-    for (const bool farGauge : {false, true}) {
-        if (farGauge) {
-            TQkVObject gauge = Shaped(qkvkAngle, 500, 400, 560, 460);
-            gauge.AnglePoints = {TPoint{1000, 100}, TPoint{1100, 100}, TPoint{1100, 200}};
-            view->AddObjectRecord(gauge);
-        }
-        for (const bool antiAlias : {false, true}) {
-            SCOPED_TRACE(testing::Message() << (farGauge ? "with a far gauge, " : "") << "anti-aliasing " << antiAlias);
-            view->SetLegacyBitmap(true);
-            view->GetLegacyBitmap()->SetSize(width, height);
-            view->Update();
-            paint(*view->GetImageBitmap());
-            view->DrawObjectsIntoImage(antiAlias);
-            const std::vector<uint8_t> whole = Pixels(*view->GetImageBitmap());
-            view->SetLegacyBitmap(false);
+    const auto rulers = [&](uint8_t type) {
+        return [this, &font, type] {
+            std::vector<TQkVObject> records;
+            const int32_t sizes[] = {11, 20, 33, 48};
+            const TRect lines[] = {{300, 300, 560, 260},
+                                   {580, 420, 330, 350},
+                                   {420, 250, 420, 460},
+                                   {600, 300, 360, 480}};
+            for (size_t i = 0; i < 4; ++i) {
+                TQkVObject ruler = Shaped(qkvkRuler, lines[i].Left, lines[i].Top, lines[i].Right, lines[i].Bottom);
+                ruler.RulerType = type;
+                font(ruler, sizes[i]);
+                records.push_back(ruler);
+            }
+            return records;
+        };
+    };
+    const struct {
+        const char* Name;
+        std::function<std::vector<TQkVObject>()> Objects;
+    } cases[] = {
+        {"label lines with every frame at either end",
+         [&] {
+             std::vector<TQkVObject> records;
+             for (uint8_t border = 0; border < 4; ++border)
+                 for (const uint8_t position : {uint8_t(1), uint8_t(2)}) {
+                     const int32_t x = 300 + 70 * border, y = 280 + 90 * (position - 1);
+                     TQkVObject label = Shaped(qkvkLabelLine, x, y, x + 40, y + 50);
+                     label.Text = "Label";
+                     label.LabelBorder = border;
+                     label.LabelPosition = position;
+                     label.LabelBrushColor = clYellow;
+                     if (border == 3)
+                         font(label, 26);
+                     records.push_back(label);
+                 }
+             return records;
+         }},
+        {"graduated rulers", rulers(0)},
+        {"rulers with their length at the start", rulers(1)},
+        {"rulers with their length in the middle", rulers(2)},
+        {"rulers with their length at the end", rulers(3)},
+        {"turned texts and memos",
+         [&] {
+             std::vector<TQkVObject> records;
+             const int32_t angles[] = {900, 450, 2700};
+             for (size_t i = 0; i < 3; ++i) {
+                 TQkVObject text = Shaped(qkvkText, 320 + 90 * int32_t(i), 300, 390 + 90 * int32_t(i), 420);
+                 text.Text = "Turned";
+                 text.BrushStyle = bsSolid;
+                 font(text, 28, angles[i]);
+                 records.push_back(text);
+             }
+             TQkVObject memo = Shaped(qkvkMemo, 340, 440, 480, 520);
+             memo.Text = "a turned\nmemo";
+             font(memo, 24, 900);
+             records.push_back(memo);
+             return records;
+         }},
+        {"texts along curves, turned",
+         [&] {
+             std::vector<TQkVObject> records;
+             for (const int32_t angle : {900, 2700, -10}) {
+                 const int32_t y = 280 + (angle + 10) / 18;
+                 TQkVObject text = Shaped(qkvkText, 320, y, 560, y + 40);
+                 text.Text = "Curved";
+                 text.CurvePoints = {{0, 0}, {0.5, 1}, {1, 0.2}};
+                 text.CurveTextAngle = angle;
+                 font(text, 40);
+                 records.push_back(text);
+             }
+             return records;
+         }},
+        {"shadows",
+         [&] {
+             TQkVObject box = Shaped(qkvkBox, 330, 300, 420, 360);
+             box.BrushStyle = bsSolid;
+             box.BrushColor = clBlue;
+             box.Transparency = 150;
+             box.SoftShadow = {true, 4, 9, 6, 80, {0, 0, 0}};
+             TQkVObject ellipse = Shaped(qkvkEllipse, 450, 310, 560, 400);
+             ellipse.SoftShadow = {true, 0, -12, 15, 100, {0, 0, 200}};
+             TQkVObject text = Shaped(qkvkText, 330, 420, 520, 470);
+             text.Text = "Shadowed";
+             font(text, 30);
+             text.SoftShadow = {true, 6, 20, 20, 60, {0, 90, 0}};
+             return std::vector<TQkVObject>{box, ellipse, text};
+         }},
+        {"arrows and wide pens",
+         [&] {
+             std::vector<TQkVObject> records;
+             for (const int32_t pen : {1, 6}) {
+                 TQkVObject arrow = Shaped(qkvkLine, 330, 300 + 20 * pen, 520, 260 + 40 * pen);
+                 arrow.BeginShape = 1;
+                 arrow.EndShape = 2;
+                 arrow.ShapeWidth = 36;
+                 arrow.ShapeHeight = 44;
+                 arrow.PenWidth = pen;
+                 records.push_back(arrow);
+             }
+             TQkVObject ellipse = Shaped(qkvkEllipse, 350, 420, 470, 500);
+             ellipse.PenWidth = 15;
+             TQkVObject arc = Shaped(qkvkArc, 480, 400, 580, 500);
+             arc.PenWidth = 11;
+             TQkVObject polyline = Shaped(qkvkPolyline, 0, 0, 0, 0);
+             for (const TPoint point : {TPoint{560, 280}, TPoint{620, 330}, TPoint{590, 380}})
+                 polyline.Points.push_back(point);
+             polyline.X1 = polyline.BaseX1 = 560;
+             polyline.Y1 = polyline.BaseY1 = 280;
+             polyline.X2 = polyline.BaseX2 = 620;
+             polyline.Y2 = polyline.BaseY2 = 380;
+             polyline.Closed = true;
+             polyline.PenWidth = 9;
+             TQkVObject hatched = Shaped(qkvkBox, 503, 401, 577, 463);
+             hatched.BrushStyle = bsDiagCross;
+             hatched.BrushColor = clGreen;
+             hatched.PenWidth = 12;
+             TQkVObject gauge = Shaped(qkvkAngle, 330, 330, 400, 400);
+             gauge.AnglePoints = {TPoint{700, 100}, TPoint{800, 100}, TPoint{800, 200}};
+             gauge.PenWidth = 5;
+             font(gauge, 30);
+             return std::vector<TQkVObject>{records[0], records[1], ellipse, arc, polyline, hatched, gauge};
+         }},
+    };
+    const struct {
+        TQkPixelFormat Format;
+        bool Legacy;
+    } formats[] = {{qk24RGB, false}, {qk24RGB, true}, {qk8g, false},   {qk8p, true},
+                   {qk32RGB, false}, {qk16g, false},  {qkCMYK, false}, {qk1g, true}};
+    TQkVObjectPainter whole(view->Objects(), view->DrawSettings());
+    for (const auto& c : cases) {
+        view->RemoveAllObjects();
+        for (const TQkVObject& record : c.Objects())
+            view->AddObjectRecord(record);
+        for (const auto& f : formats) {
+            SCOPED_TRACE(testing::Message()
+                         << c.Name << ", format " << int(f.Format) << (f.Legacy ? " in a TBitmap" : ""));
+            view->SetLegacyBitmap(f.Legacy);
             TQkBitmap& picture = *view->GetImageBitmap();
-            ASSERT_NE(picture.Location(), qkTBitmap);
-            paint(picture);
-            const std::vector<uint8_t> before = Pixels(picture);
-            view->DrawObjectsIntoImage(antiAlias);
-            const std::vector<uint8_t> throughPart = Pixels(picture);
-            ASSERT_NE(throughPart, before);
-            EXPECT_TRUE(throughPart == whole);
+            ASSERT_TRUE(picture.Allocate(width, height, f.Format));
+            const int32_t rowBytes = picture.GetRowLen();
+            for (int32_t y = 0; y < height; ++y) {
+                uint8_t* row = picture.GetScanline(y);
+                for (int32_t x = 0; x < rowBytes; ++x)
+                    row[x] = uint8_t(x * 7 + y * 13 + 1);
+            }
+            TQkBitmap expected, colour;
+            expected.Assign(&picture);
+            colour.Assign(&picture);
+            ASSERT_TRUE(colour.SetPixelFormat(qk24RGB));
+            TBitmap drawn(width, height, pf24bit);
+            for (int32_t y = 0; y < height; ++y)
+                std::memcpy(drawn.ScanLine(y), colour.GetScanline(y), size_t(width) * 3);
+            whole.DrawObjects(qkvAllObjects, true, TQkVMapping(), nullptr, drawn);
+            int32_t changed = 0;
+            for (int32_t y = 0; y < height; ++y) {
+                const uint8_t* now = drawn.ScanLine(y);
+                const uint8_t* was = colour.GetScanline(y);
+                for (int32_t x = 0; x < width; ++x, now += 3, was += 3) {
+                    if (std::memcmp(now, was, 3) == 0)
+                        continue;
+                    ++changed;
+                    expected.FillRect(x, y, x, y, expected.ColorFillValue(RGB(now[2], now[1], now[0])));
+                }
+            }
+            ASSERT_GT(changed, 1000);
+            view->Update();
+            ASSERT_TRUE(view->DrawObjectsIntoImage(true));
+            EXPECT_TRUE(RowBytes(picture) == RowBytes(expected));
         }
     }
+}
+
+// A ruler whose length text its application presents longer than when the
+// ruler was measured reaches past the part it was measured to reach: it is
+// drawn again through the whole picture, whole.
+TEST_F(VectViewDrawing, AnObjectThatReachesPastWhatItWasMeasuredToReachIsDrawnWhole)
+{
+    constexpr int32_t width = 800, height = 600;
+    TQkVObject ruler = Shaped(qkvkRuler, 300, 300, 380, 300);
+    ruler.RulerType = 1;
+    view->AddObjectRecord(ruler);
+    const std::string longer = "a length presented far longer than measured";
+    int32_t calls = 0;
+    view->OnPresentMeasure = [&](TObject*, std::string& text, double, TQkVValType) {
+        if (++calls > 1)
+            text = longer;
+    };
+    TQkVObjectPainter whole(view->Objects(), view->DrawSettings());
+    whole.OnPresentMeasure = [&](std::string& text, double) { text = longer; };
+    view->SetLegacyBitmap(false);
+    TQkBitmap& picture = *view->GetImageBitmap();
+    ASSERT_TRUE(picture.Allocate(width, height, qk24RGB));
+    picture.Fill(clWhite);
+    TBitmap drawn(width, height, pf24bit);
+    drawn.Canvas()->FillSolidRect(Rect(0, 0, width, height), clWhite);
+    whole.DrawObjects(qkvAllObjects, true, TQkVMapping(), nullptr, drawn);
+    calls = 0;
+    ASSERT_TRUE(view->DrawObjectsIntoImage(true));
+    EXPECT_GE(calls, 3) << "measured, drawn through its part and drawn again";
+    int32_t differences = 0, far = 0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const TRGBPixel p = picture.GetPixel24(x, y);
+            const uint8_t* q = drawn.ScanLine(y) + 3 * x;
+            differences += p.b != q[0] || p.g != q[1] || p.r != q[2];
+            far += x > 460 && q[0] != 255;
+        }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(far, 20) << "the text reaches far past the ruler";
+}
+
+// Translucent objects that go through the off-screen buffer get their
+// opacity once: a text's and a memo's background, a box with a shadow
+// (beside the shadow and over it), AND fills and a blend operation land
+// within two levels of the ideal at several opacities, and the screen
+// shows what the flatten writes into the picture.
+TEST_F(VectViewDrawing, CompositedObjectsGetTheirOpacityOnceOnScreenAsInThePicture)
+{
+    const TRGBPixel under{90, 140, 200};
+    const TRGBPixel fill{230, 40, 120};
+    const auto mix = [](double share, int32_t top, int32_t bottom) { return share * top + (1 - share) * bottom; };
+    struct TProbe {
+        TPoint At;
+        std::function<double(double t, int32_t fill, int32_t under)> Ideal;
+    };
+    const auto over = [&](double t, int32_t f, int32_t u) { return mix(t, f, u); };
+    const struct {
+        const char* Name;
+        std::function<TQkVObject()> Object;
+        std::vector<TProbe> Probes;
+    } cases[] = {
+        {"a text's background",
+         [&] {
+             TQkVObject text = Shaped(qkvkText, 40, 40, 200, 90);
+             text.Text = "x";
+             text.PenStyle = psClear;
+             text.BrushStyle = bsSolid;
+             return text;
+         },
+         {{{190, 80}, over}}},
+        {"a memo's background",
+         [&] {
+             TQkVObject memo = Shaped(qkvkMemo, 40, 40, 200, 120);
+             memo.Text = "x";
+             memo.BrushStyle = bsSolid;
+             memo.MemoBorderStyle = psClear;
+             return memo;
+         },
+         {{{190, 110}, over}}},
+        {"a box with a shadow",
+         [&] {
+             TQkVObject box = Shaped(qkvkBox, 40, 40, 140, 110);
+             box.PenStyle = psClear;
+             box.BrushStyle = bsSolid;
+             box.SoftShadow = {true, 0, 25, 25, 100, {0, 0, 0}};
+             return box;
+         },
+         {{{50, 50}, over},
+          {{110, 95},
+           [&](double t, int32_t f, int32_t u) {
+               // The shadow is the box's coverage, t, blurred where it is even.
+               return mix(t, f, (1 - t) * u);
+           }}}},
+        {"an AND-filled box",
+         [&] {
+             TQkVObject box = Shaped(qkvkBox, 40, 40, 140, 110);
+             box.AndFill = true;
+             return box;
+         },
+         {{{90, 70}, [&](double t, int32_t f, int32_t u) { return mix(t, f & u, u); }}}},
+        {"an AND-filled ellipse",
+         [&] {
+             TQkVObject ellipse = Shaped(qkvkEllipse, 40, 40, 140, 110);
+             ellipse.AndFill = true;
+             ellipse.BrushStyle = bsSolid;
+             return ellipse;
+         },
+         {{{90, 75}, over}}},
+        {"a box blended by difference",
+         [&] {
+             TQkVObject box = Shaped(qkvkBox, 40, 40, 140, 110);
+             box.BrushStyle = bsSolid;
+             box.BlendOperation = 2;
+             return box;
+         },
+         {{{90, 70}, [&](double t, int32_t f, int32_t u) { return mix(t, std::abs(u - f), u); }}}},
+    };
+    view->SetLegacyBitmap(true);
+    for (const auto& c : cases)
+        for (const int32_t transparency : {60, 128, 200}) {
+            SCOPED_TRACE(testing::Message() << c.Name << " at " << transparency);
+            view->RemoveAllObjects();
+            TQkVObject record = c.Object();
+            record.BrushColor = RGBPixelToColor(fill);
+            record.Transparency = transparency;
+            view->AddObjectRecord(record);
+            TBitmap& picture = *view->GetLegacyBitmap();
+            picture.Canvas()->FillSolidRect(Rect(0, 0, 300, 200), RGBPixelToColor(under));
+            TQkBitmap& screen = Rendered();
+            ASSERT_TRUE(view->DrawObjectsIntoImage(true));
+            TQkBitmap& image = *view->GetImageBitmap();
+            int32_t differences = 0;
+            for (int32_t y = 0; y < 200; ++y)
+                for (int32_t x = 0; x < 300; ++x) {
+                    const TRGBPixel p = image.GetPixel24(x, y), q = screen.GetPixel24(x + ImageLeft, y + ImageTop);
+                    differences += p.r != q.r || p.g != q.g || p.b != q.b;
+                }
+            EXPECT_EQ(differences, 0) << "the screen shows what the picture holds";
+            const double t = transparency / 255.0;
+            for (const TProbe& probe : c.Probes) {
+                const TRGBPixel p = image.GetPixel24(probe.At.X, probe.At.Y);
+                EXPECT_NEAR(p.r, probe.Ideal(t, fill.r, under.r), 2) << "red at " << probe.At.X << "," << probe.At.Y;
+                EXPECT_NEAR(p.g, probe.Ideal(t, fill.g, under.g), 2) << "green at " << probe.At.X << "," << probe.At.Y;
+                EXPECT_NEAR(p.b, probe.Ideal(t, fill.b, under.b), 2) << "blue at " << probe.At.X << "," << probe.At.Y;
+            }
+        }
 }
 
 // Memory that runs out while the objects are drawn into a 16-bit picture,

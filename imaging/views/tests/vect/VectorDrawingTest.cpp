@@ -245,6 +245,29 @@ TEST_F(VectorDrawing, RulersLabelTheirLengthInTheirUnit)
     EXPECT_EQ(UnitAbbreviation(qkuMETERS), "mt");
 }
 
+// A graduated ruler drawn moved by whole pixels lands moved alike, also
+// where its numbers start above the destination's first row, as they do on
+// a part of a picture that holds only their lower rows.
+TEST_F(VectorDrawing, AGraduatedRulerMovedByWholePixelsLandsMovedAlike)
+{
+    const int32_t ruler = Add(qkvkRuler, 20, 15, 330, 45);
+    Record(ruler).RulerType = 0;
+    Record(ruler).Font = TLogFont{};
+    Record(ruler).Font->lfHeight = 14;
+    constexpr int32_t below = 200;
+    auto whole = White(360, 400);
+    const TQkVMapping down([](int32_t x) { return x; }, [](int32_t y) { return y + below; }, 1, 1);
+    painter.DrawObjects(qkvAllObjects, true, down, nullptr, *whole);
+    for (int32_t up = 0; up <= 90; up += 3) {
+        auto part = White(360, 100);
+        const TQkVMapping raised([](int32_t x) { return x; }, [up](int32_t y) { return y - up; }, 1, 1);
+        painter.DrawObjects(qkvAllObjects, true, raised, nullptr, *part);
+        for (int32_t y = 0; y < 100; ++y)
+            ASSERT_TRUE(std::equal(part->ScanLine(y), part->ScanLine(y) + 360 * 3, whole->ScanLine(y + up + below)))
+                << "row " << y << " raised by " << up;
+    }
+}
+
 // A framed label keeps its frame off the text: a clear column and row
 // inside the frame on every side, and the whole text's ink within.
 TEST_F(VectorDrawing, AFramedLabelHoldsItsWholeTextClearOfTheFrame)
