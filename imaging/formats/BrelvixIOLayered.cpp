@@ -128,7 +128,12 @@ void TBrelvixIO::ReadPsd(TQkReadRequest& request)
 // transparency they leave, as readers of the layers compose them, in the
 // document's pixel format (LayeredDocumentFormat); the layers themselves
 // follow it. The view's flattening is what it shows, over its background
-// colour, which the document does not hold.
+// colour, which the document does not hold. The document is the canvas the
+// view flattens to: a layer past the top or left edge grows it there, as one
+// past the right or bottom edge does, and every layer moves with its corner,
+// so that each lies on the merged image where it was composed, and a
+// layer that grew the canvas does not lie before its corner, which some
+// readers (pillow) refuse.
 void TBrelvixIO::WritePsd(TQkWriteRequest& request)
 {
     IBrelvixView* view = AttachedImageView();
@@ -139,6 +144,7 @@ void TBrelvixIO::WritePsd(TQkWriteRequest& request)
     TQkBitmap merged;
     merged.SetLocation(qkMemory);
     TQkLayerRefs layers;
+    TRect canvas;
     // The main thread changes the layers between two paints; a view on its
     // way out (its component waits for this save) is not composed.
     bool composed = false;
@@ -148,6 +154,7 @@ void TBrelvixIO::WritePsd(TQkWriteRequest& request)
             return;
         for (int32_t i = 0; i < view->GetLayerCount(); ++i)
             layers.push_back(view->GetLayer(i));
+        canvas = LayersCanvas(layers);
         ComposeLayers(layers, merged);
         composed = true;
     });
@@ -157,7 +164,7 @@ void TBrelvixIO::WritePsd(TQkWriteRequest& request)
     }
     merged.ConvertToPixelFormat(LayeredDocumentFormat(layers));
     TQkWriteRequest flattened{request.Stream, merged, request.Params, request.Progress};
-    WritePsdImage(flattened, layers);
+    WritePsdImage(flattened, layers, {canvas.Left, canvas.Top});
 }
 
 // The view a layered file of this type loads into: the attached one when it

@@ -673,12 +673,28 @@ private:
         // The layers drawn, whose boxes and grips go on over all of them.
         std::vector<int32_t> Rendered = {};
     };
+    // Where a layer lies on the screen, the part of its picture drawn there
+    // and its displayed size in image pixels.
+    struct TLayerArea {
+        TQkRenderRect Target;
+        TQkRenderRect Source;
+        int32_t DisplayedWidth = 0;
+        int32_t DisplayedHeight = 0;
+    };
     void RenderLayer(TQkBitmap& dest, TQkRenderTables* destRows, const TRect* clipRect, int32_t index,
                      TLayerPass& pass);
+    // The layer covers the image, drawn through the view's tables.
+    bool DrawnThroughTables(const TQkLayer& layer) const;
+    // Each sets the layer's screen rectangles, which the overlays and the
+    // mouse read: over the image, or by the layer's own placement as it
+    // stands now, its picture of the size given (a turned layer's box).
+    TLayerArea PlaceOverImage(TQkLayer& layer);
+    TLayerArea PlaceLayer(TQkLayer& layer, int32_t sourceWidth, int32_t sourceHeight);
+    // A hidden layer, or one too small to draw, is placed as if drawn.
+    void PlaceUndrawnLayer(TQkLayer& layer);
     void RenderFastPath(TQkBitmap& dest, TQkRenderTables* destRows, TQkLayer& layer, TQkRenderOptions& options);
     void RenderGeneralPath(TQkBitmap& dest, TQkRenderTables* destRows, TQkLayer& layer, TQkRenderOptions& options);
-    void ClipLayerToBackground(TQkLayer& layer, TQkBitmap& bitmap, int32_t w0, int32_t h0, int32_t& x, int32_t& y,
-                               int32_t& width, int32_t& height, TQkRenderRect& source);
+    void ClipLayerToBackground(TQkLayer& layer, TLayerArea& area);
     // A lens layer's bitmap shows the magnified picture beneath it.
     void PrepareLens(TQkBitmap& dest, TQkLayer& layer, TResampleFilter filter);
     void RenderBackgroundStep(TQkBitmap& dest, const TRect* clipRect, TQkLayer* firstLayer);

@@ -131,9 +131,14 @@ void TBrelvixView::RenderLayer(TQkBitmap& dest, TQkRenderTables* destRows, const
 {
     TQkLayer& layer = Layer(index);
     TQkBitmap& bitmap = *layer.Bitmap();
-    if (!layer.IsVisible || geometry_.DisplayedWidth() == 0 || geometry_.DisplayedHeight() == 0 ||
-        (bitmap.GetWidth() < MinLayerSize && bitmap.GetHeight() < MinLayerSize))
+    if (geometry_.DisplayedWidth() == 0 || geometry_.DisplayedHeight() == 0)
         return;
+    // A layer not drawn still takes its place at this layout, where the
+    // overlays and the mouse look for it.
+    if (!layer.IsVisible || (bitmap.GetWidth() < MinLayerSize && bitmap.GetHeight() < MinLayerSize)) {
+        PlaceUndrawnLayer(layer);
+        return;
+    }
     std::unique_ptr<TQkLayer> temporaryMask;
     TQkLayer* mask = nullptr;
     if (index + 1 < GetLayerCount() && Layer(index + 1).MaskOfPrevious && !Layer(index + 1).MaskSwitchedOff &&
@@ -169,14 +174,19 @@ void TBrelvixView::RenderLayer(TQkBitmap& dest, TQkRenderTables* destRows, const
     options.Filter = LayerFilter(layer);
     const TRect clip{0, 0, dest.GetWidth() - 1, dest.GetHeight() - 1};
     options.Clip = &clip;
-    if (SyncLayerSizes ||
-        (GetLayerCount() == 1 && layer.Left == 0 && layer.Top == 0 && layer.DisplayWidth == 0 &&
-         layer.DisplayHeight == 0))
+    if (DrawnThroughTables(layer))
         RenderFastPath(dest, destRows, layer, options);
     else
         RenderGeneralPath(dest, destRows, layer, options);
     pass.Rendered.push_back(index);
     pass.First = false;
+}
+
+bool TBrelvixView::DrawnThroughTables(const TQkLayer& layer) const
+{
+    return SyncLayerSizes ||
+        (GetLayerCount() == 1 && layer.Left == 0 && layer.Top == 0 && layer.DisplayWidth == 0 &&
+         layer.DisplayHeight == 0);
 }
 
 namespace {
@@ -217,32 +227,6 @@ void MapAsTheMouse(TQkRenderTables& tables, const std::optional<TQkRenderArea>& 
     }
 }
 
-} // namespace
-
-// The layer covers the image: columns and rows map through the view's own
-// tables, so zoomed pixels land exactly where the hit tests find them.
-void TBrelvixView::RenderFastPath(TQkBitmap& dest, TQkRenderTables* destRows, TQkLayer& layer,
-                                  TQkRenderOptions& options)
-{
-    TQkBitmap& bitmap = *layer.Bitmap();
-    const TQkViewGeometry& g = geometry_;
-    const TQkRenderRect target{g.OffsetX(), g.OffsetY(), g.DisplayedWidth(), g.DisplayedHeight()};
-    const TQkRenderRect source{g.VisibleX(), g.VisibleY(), g.VisibleWidth(), g.VisibleHeight()};
-    TQkRenderTables tables = TablesOver(destRows);
-    MapAsTheMouse(
-        tables,
-        PlanRenderArea(dest.GetWidth(), dest.GetHeight(), bitmap.GetWidth(), bitmap.GetHeight(), target, source,
-                       options.Clip),
-        bitmap, [&](int32_t c) { return g.ScreenToBitmapX(c); }, [&](int32_t r) { return g.ScreenToBitmapY(r); });
-    RenderToTQkBitmapEx(bitmap, dest, tables, target, source, options);
-    layer.ScreenRect =
-        Rect(g.OffsetX(), g.OffsetY(), g.OffsetX() + g.DisplayedWidth(), g.OffsetY() + g.DisplayedHeight());
-    layer.DrawRect = {g.OffsetX(), g.OffsetY(), g.DisplayedWidth(), g.DisplayedHeight()};
-    layer.SourceRect = {g.VisibleX(), g.VisibleY(), g.VisibleWidth(), g.VisibleHeight()};
-}
-
-namespace {
-
 // A view coordinate whose image position rounds back to `at`.
 template <typename ToScreen, typename ToBitmap>
 int32_t CorrectedScreen(int32_t at, ToScreen toScreen, ToBitmap toBitmap)
@@ -256,36 +240,17 @@ int32_t CorrectedScreen(int32_t at, ToScreen toScreen, ToBitmap toBitmap)
     return v;
 }
 
-// What the general path changes on a rotated layer while it draws.
-struct TSavedPlacement {
-    int32_t DisplayWidth, DisplayHeight, Left, Top;
-};
-
-} // namespace
-
-void TBrelvixView::RenderGeneralPath(TQkBitmap& dest, TQkRenderTables* destRows, TQkLayer& layer,
-                                     TQkRenderOptions& options)
-{
-    TQkBitmap* bitmap = layer.Bitmap();
-    const TSavedPlacement saved{layer.DisplayWidth, layer.DisplayHeight, layer.Left, layer.Top};
-    // A turned layer is drawn as its turned box and placed back after.
-    const bool turned = layer.Angle() != 0;
-    const TScopeExit restore([&] {
-        if (!turned)
-            return;
-        layer.DisplayWidth = saved.DisplayWidth;
-        layer.DisplayHeight = saved.DisplayHeight;
-        layer.Left = saved.Left;
-        layer.Top = saved.Top;
-    });
-    if (turned) {
+// While it lives, a turned layer stands as its turned box of the size
+// given: the box's place and size are the layer's, and the layer's corners
+// are where the view shows them. The layer's own placement comes back
+// after.
+class TTurnedBox {
+public:
+    TTurnedBox(const TBrelvixView& view, TQkLayer& layer, int32_t width, int32_t height)
+        : layer_(layer), saved_{layer.DisplayWidth, layer.DisplayHeight, layer.Left, layer.Top}
+    {
         const int32_t dw = layer.GetWidth();
         const int32_t dh = layer.GetHeight();
-        TQkRotatedLayerCopy& copy = RotatedLayerCopy(layer);
-        bitmap = copy.Bitmap.get();
-        options.AlphaRuns = &copy.AlphaRuns;
-        layer.DisplayWidth = bitmap->GetWidth();
-        layer.DisplayHeight = bitmap->GetHeight();
         std::vector<TPoint> corners{{0, 0}, {dw, 0}, {dw, dh}, {0, dh}};
         RotatePoints(corners, static_cast<int32_t>(Trunc(dw * layer.PivotX)),
                      static_cast<int32_t>(Trunc(dh * layer.PivotY)), layer.Angle());
@@ -294,70 +259,165 @@ void TBrelvixView::RenderGeneralPath(TQkBitmap& dest, TQkRenderTables* destRows,
             minX = std::min(minX, p.X);
             minY = std::min(minY, p.Y);
         }
-        layer.Left = saved.Left + minX;
-        layer.Top = saved.Top + minY;
+        layer.DisplayWidth = width;
+        layer.DisplayHeight = height;
+        layer.Left = saved_.Left + minX;
+        layer.Top = saved_.Top + minY;
         // On the view pixels where the image pixels at the corners begin.
         for (size_t i = 0; i < 4; ++i)
-            layer.Corners[i] = {BitmapToScreenX(corners[i].X + saved.Left), BitmapToScreenY(corners[i].Y + saved.Top)};
+            layer.Corners[i] = {view.BitmapToScreenX(corners[i].X + saved_.Left),
+                                view.BitmapToScreenY(corners[i].Y + saved_.Top)};
     }
-    if (layer.LensEnabled)
-        PrepareLens(dest, layer, options.Filter);
+    ~TTurnedBox()
+    {
+        layer_.DisplayWidth = saved_.DisplayWidth;
+        layer_.DisplayHeight = saved_.DisplayHeight;
+        layer_.Left = saved_.Left;
+        layer_.Top = saved_.Top;
+    }
+    TTurnedBox(const TTurnedBox&) = delete;
+    TTurnedBox& operator=(const TTurnedBox&) = delete;
+
+private:
+    struct TPlacement {
+        int32_t DisplayWidth, DisplayHeight, Left, Top;
+    };
+    TQkLayer& layer_;
+    const TPlacement saved_;
+};
+
+} // namespace
+
+// The layer covers the image: it lies where the image is shown.
+TBrelvixView::TLayerArea TBrelvixView::PlaceOverImage(TQkLayer& layer)
+{
+    const TQkViewGeometry& g = geometry_;
+    const TLayerArea area{{g.OffsetX(), g.OffsetY(), g.DisplayedWidth(), g.DisplayedHeight()},
+                          {g.VisibleX(), g.VisibleY(), g.VisibleWidth(), g.VisibleHeight()}};
+    layer.ScreenRect =
+        Rect(g.OffsetX(), g.OffsetY(), g.OffsetX() + g.DisplayedWidth(), g.OffsetY() + g.DisplayedHeight());
+    layer.DrawRect = {area.Target.X, area.Target.Y, area.Target.Width, area.Target.Height};
+    layer.SourceRect = {area.Source.X, area.Source.Y, area.Source.Width, area.Source.Height};
+    return area;
+}
+
+// Columns and rows map through the view's own tables, so zoomed pixels
+// land exactly where the hit tests find them.
+void TBrelvixView::RenderFastPath(TQkBitmap& dest, TQkRenderTables* destRows, TQkLayer& layer,
+                                  TQkRenderOptions& options)
+{
+    TQkBitmap& bitmap = *layer.Bitmap();
+    const TLayerArea area = PlaceOverImage(layer);
+    TQkRenderTables tables = TablesOver(destRows);
+    MapAsTheMouse(
+        tables,
+        PlanRenderArea(dest.GetWidth(), dest.GetHeight(), bitmap.GetWidth(), bitmap.GetHeight(), area.Target,
+                       area.Source, options.Clip),
+        bitmap, [&](int32_t c) { return ScreenToBitmapX(c); }, [&](int32_t r) { return ScreenToBitmapY(r); });
+    RenderToTQkBitmapEx(bitmap, dest, tables, area.Target, area.Source, options);
+}
+
+TBrelvixView::TLayerArea TBrelvixView::PlaceLayer(TQkLayer& layer, int32_t sourceWidth, int32_t sourceHeight)
+{
     const auto toScreenX = [&](int32_t v) { return BitmapToScreenX(v); };
     const auto toBitmapX = [&](int32_t v) { return ScreenToBitmapX(v); };
     const auto toScreenY = [&](int32_t v) { return BitmapToScreenY(v); };
     const auto toBitmapY = [&](int32_t v) { return ScreenToBitmapY(v); };
-    const int32_t w0 = layer.DisplayWidth != 0 ? layer.DisplayWidth : bitmap->GetWidth();
-    const int32_t h0 = layer.DisplayHeight != 0 ? layer.DisplayHeight : bitmap->GetHeight();
-    int32_t x = CorrectedScreen(layer.Left, toScreenX, toBitmapX);
-    int32_t y = CorrectedScreen(layer.Top, toScreenY, toBitmapY);
-    int32_t width = CorrectedScreen(layer.Left + w0, toScreenX, toBitmapX) - x;
-    int32_t height = CorrectedScreen(layer.Top + h0, toScreenY, toBitmapY) - y;
-    TQkRenderRect source{0, 0, bitmap->GetWidth(), bitmap->GetHeight()};
-    layer.ScreenRect = Rect(x, y, x + width, y + height);
+    TLayerArea area;
+    area.DisplayedWidth = layer.DisplayWidth != 0 ? layer.DisplayWidth : sourceWidth;
+    area.DisplayedHeight = layer.DisplayHeight != 0 ? layer.DisplayHeight : sourceHeight;
+    TQkRenderRect& target = area.Target;
+    target.X = CorrectedScreen(layer.Left, toScreenX, toBitmapX);
+    target.Y = CorrectedScreen(layer.Top, toScreenY, toBitmapY);
+    target.Width = CorrectedScreen(layer.Left + area.DisplayedWidth, toScreenX, toBitmapX) - target.X;
+    target.Height = CorrectedScreen(layer.Top + area.DisplayedHeight, toScreenY, toBitmapY) - target.Y;
+    area.Source = {0, 0, sourceWidth, sourceHeight};
+    layer.ScreenRect = Rect(target.X, target.Y, target.X + target.Width, target.Y + target.Height);
     if (layer.ClipToBackground)
-        ClipLayerToBackground(layer, *bitmap, w0, h0, x, y, width, height, source);
+        ClipLayerToBackground(layer, area);
+    layer.DrawRect = {target.X, target.Y, target.Width, target.Height};
+    layer.SourceRect = {area.Source.X, area.Source.Y, area.Source.Width, area.Source.Height};
+    return area;
+}
+
+void TBrelvixView::PlaceUndrawnLayer(TQkLayer& layer)
+{
+    if (DrawnThroughTables(layer)) {
+        PlaceOverImage(layer);
+        return;
+    }
+    TQkBitmap& bitmap = *layer.Bitmap();
+    if (layer.Angle() == 0) {
+        PlaceLayer(layer, bitmap.GetWidth(), bitmap.GetHeight());
+        return;
+    }
+    // The turned box's size, without turning the picture no one sees.
+    const TQkRotatedSize box = RotatedSize(layer.GetWidth(), layer.GetHeight(), layer.Angle());
+    const TTurnedBox turned(*this, layer, SaturateToInt32(box.Width), SaturateToInt32(box.Height));
+    PlaceLayer(layer, layer.DisplayWidth, layer.DisplayHeight);
+}
+
+void TBrelvixView::RenderGeneralPath(TQkBitmap& dest, TQkRenderTables* destRows, TQkLayer& layer,
+                                     TQkRenderOptions& options)
+{
+    TQkBitmap* bitmap = layer.Bitmap();
+    // A turned layer is drawn as its turned box.
+    std::optional<TTurnedBox> turned;
+    if (layer.Angle() != 0) {
+        TQkRotatedLayerCopy& copy = RotatedLayerCopy(layer);
+        bitmap = copy.Bitmap.get();
+        options.AlphaRuns = &copy.AlphaRuns;
+        turned.emplace(*this, layer, bitmap->GetWidth(), bitmap->GetHeight());
+    }
+    if (layer.LensEnabled)
+        PrepareLens(dest, layer, options.Filter);
+    const TLayerArea area = PlaceLayer(layer, bitmap->GetWidth(), bitmap->GetHeight());
     TQkRenderTables tables = TablesOver(destRows);
-    const TQkRenderRect target{x, y, width, height};
     // Through the view's mapping and the layer's own scale, the layer's
     // place as it stands while drawn (a turned layer's is its turned box).
     MapAsTheMouse(
         tables,
-        PlanRenderArea(dest.GetWidth(), dest.GetHeight(), bitmap->GetWidth(), bitmap->GetHeight(), target, source,
-                       options.Clip),
+        PlanRenderArea(dest.GetWidth(), dest.GetHeight(), bitmap->GetWidth(), bitmap->GetHeight(), area.Target,
+                       area.Source, options.Clip),
         *bitmap,
-        [&](int32_t c) { return TQkLayer::ShownPixel(ScreenToBitmapX(c), layer.Left, w0, bitmap->GetWidth()); },
-        [&](int32_t r) { return TQkLayer::ShownPixel(ScreenToBitmapY(r), layer.Top, h0, bitmap->GetHeight()); });
-    RenderToTQkBitmapEx(*bitmap, dest, tables, target, source, options);
-    layer.DrawRect = {x, y, width, height};
-    layer.SourceRect = {source.X, source.Y, source.Width, source.Height};
+        [&](int32_t c) {
+            return TQkLayer::ShownPixel(ScreenToBitmapX(c), layer.Left, area.DisplayedWidth, bitmap->GetWidth());
+        },
+        [&](int32_t r) {
+            return TQkLayer::ShownPixel(ScreenToBitmapY(r), layer.Top, area.DisplayedHeight, bitmap->GetHeight());
+        });
+    RenderToTQkBitmapEx(*bitmap, dest, tables, area.Target, area.Source, options);
 }
 
 // A layer that may not leave layer 0 is cut to it, its source with it.
-void TBrelvixView::ClipLayerToBackground(TQkLayer& layer, TQkBitmap& bitmap, int32_t w0, int32_t h0, int32_t& x,
-                                         int32_t& y, int32_t& width, int32_t& height, TQkRenderRect& source)
+void TBrelvixView::ClipLayerToBackground(TQkLayer& layer, TLayerArea& area)
 {
-    if (ScreenToBitmapX(x) < 0 && w0 > 0) {
-        source.X = SaturateToInt32(ScaleAlongAxis(-int64_t{layer.Left}, w0, bitmap.GetWidth()));
-        source.Width = bitmap.GetWidth() - source.X;
-        x = BitmapToScreenX(0);
-        width = BitmapToScreenX(layer.Left + w0) - x;
+    TQkRenderRect& target = area.Target;
+    TQkRenderRect& source = area.Source;
+    const int32_t sourceWidth = source.Width;
+    const int32_t sourceHeight = source.Height;
+    if (ScreenToBitmapX(target.X) < 0 && area.DisplayedWidth > 0) {
+        source.X = SaturateToInt32(ScaleAlongAxis(-int64_t{layer.Left}, area.DisplayedWidth, sourceWidth));
+        source.Width = sourceWidth - source.X;
+        target.X = BitmapToScreenX(0);
+        target.Width = BitmapToScreenX(layer.Left + area.DisplayedWidth) - target.X;
     }
-    if (ScreenToBitmapY(y) < 0 && h0 > 0) {
-        source.Y = SaturateToInt32(ScaleAlongAxis(-int64_t{layer.Top}, h0, bitmap.GetHeight()));
-        source.Height = bitmap.GetHeight() - source.Y;
-        y = BitmapToScreenY(0);
-        height = BitmapToScreenY(layer.Top + h0) - y;
+    if (ScreenToBitmapY(target.Y) < 0 && area.DisplayedHeight > 0) {
+        source.Y = SaturateToInt32(ScaleAlongAxis(-int64_t{layer.Top}, area.DisplayedHeight, sourceHeight));
+        source.Height = sourceHeight - source.Y;
+        target.Y = BitmapToScreenY(0);
+        target.Height = BitmapToScreenY(layer.Top + area.DisplayedHeight) - target.Y;
     }
     const int32_t layer0Width = layers_[0]->Bitmap()->GetWidth();
     const int32_t layer0Height = layers_[0]->Bitmap()->GetHeight();
     const int32_t screenWidth = layer.ScreenRect.Right - layer.ScreenRect.Left;
     const int32_t screenHeight = layer.ScreenRect.Bottom - layer.ScreenRect.Top;
-    if (layer0Width < ScreenToBitmapX(x + width) && screenWidth > 0) {
-        width = BitmapToScreenX(layer0Width) - x;
-        source.Width = SaturateToInt32(int64_t{bitmap.GetWidth()} * width / screenWidth);
+    if (layer0Width < ScreenToBitmapX(target.X + target.Width) && screenWidth > 0) {
+        target.Width = BitmapToScreenX(layer0Width) - target.X;
+        source.Width = SaturateToInt32(int64_t{sourceWidth} * target.Width / screenWidth);
     }
-    if (layer0Height < ScreenToBitmapY(y + height) && screenHeight > 0) {
-        height = BitmapToScreenY(layer0Height) - y;
-        source.Height = SaturateToInt32(int64_t{bitmap.GetHeight()} * height / screenHeight);
+    if (layer0Height < ScreenToBitmapY(target.Y + target.Height) && screenHeight > 0) {
+        target.Height = BitmapToScreenY(layer0Height) - target.Y;
+        source.Height = SaturateToInt32(int64_t{sourceHeight} * target.Height / screenHeight);
     }
 }

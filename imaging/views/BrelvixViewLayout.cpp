@@ -91,8 +91,13 @@ void TBrelvixView::TakeClientSizes()
 {
     geometry_.ViewWidth = ClientWidth();
     geometry_.ViewHeight = ClientHeight();
-    geometry_.OuterWidth = Width();
-    geometry_.OuterHeight = Height();
+    // A bar that goes when it is not needed gives its width back to the
+    // client area; the frame stays.
+    const auto givenBack = [&](uint32_t bar) {
+        return !ScrollBarsAlwaysVisible && (CreatedStyle() & bar) != 0 ? ScrollBarSize : 0;
+    };
+    geometry_.BarlessWidth = ClientWidth() + givenBack(WS_VSCROLL);
+    geometry_.BarlessHeight = ClientHeight() + givenBack(WS_HSCROLL);
 }
 
 void TBrelvixView::GetFitMargins(int32_t& mx, int32_t& my, bool borderX, bool borderY) const

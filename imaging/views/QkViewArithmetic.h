@@ -32,3 +32,16 @@ inline int64_t ImageToZoomed(int64_t image, const TQkZoomRatio& ratio)
 {
     return ScaleAlongAxis(image, ratio.Image, ratio.Zoomed);
 }
+
+// The zoomed pixels `imageSize` image pixels take as the mapping draws
+// them: enlarged, to the end of the last pixel's run; reduced, to the
+// zoomed pixel the last one lands on, inclusive. The zoomed pixels it
+// counts are those that show an image pixel.
+inline int64_t ZoomedSize(int64_t imageSize, const TQkZoomRatio& ratio)
+{
+    if (imageSize <= 0)
+        return 0;
+    if (ratio.Zoomed >= ratio.Image)
+        return ImageToZoomed(imageSize, ratio);
+    return ImageToZoomed(imageSize - 1, ratio) + 1;
+}

@@ -16,39 +16,42 @@ struct TAxisVisible {
     int32_t Displayed = 0;
 };
 
+// The columns the view's pixels show, as the mapping the mouse uses finds
+// them: from the one its first pixel begins with to, enlarged, the one its
+// last pixel lies in, drawn to that column's end, or, reduced, the last of
+// those its last pixel covers, which a filter takes in.
 TAxisVisible ComputeAxisVisible(int32_t imageSize, int32_t zoomed, int32_t snappedOrigin, int32_t extent, double zoom,
                                 const TQkZoomRatio& ratio)
 {
     TAxisVisible axis;
-    if (zoom > 100) {
-        // Enlarged, the view shows whole columns from the one its first
-        // pixel begins to the one its last pixel lies in, drawn to that
-        // column's end by the mapping the mouse uses.
-        if (zoomed == 0 || extent <= 0 || imageSize <= 0)
-            return axis;
-        const int64_t last =
-            std::min<int64_t>(ZoomedToImage(int64_t{snappedOrigin} + extent - 1, ratio), imageSize - 1);
-        axis.Start = SaturateToInt32(std::clamp<int64_t>(ZoomedToImage(snappedOrigin, ratio), 0, last));
-        axis.Size = SaturateToInt32(last - axis.Start + 1);
-        axis.Displayed = SaturateToInt32(ImageToZoomed(last + 1, ratio) - snappedOrigin);
+    if (zoomed == 0 || extent <= 0 || imageSize <= 0)
         return axis;
-    }
-    if (zoomed != 0) {
-        const double scale = static_cast<double>(imageSize) / zoomed;
-        axis.Start = SaturateToInt32(Round(snappedOrigin * scale));
-        axis.Size = SaturateToInt32(Round(extent * scale));
-        if (axis.Start + axis.Size > imageSize)
-            --axis.Size;
-    }
-    axis.Displayed = extent;
+    const int64_t end = int64_t{snappedOrigin} + extent;
+    const int64_t lastShown = zoom > 100 ? ZoomedToImage(end - 1, ratio) : ZoomedToImage(end, ratio) - 1;
+    const int64_t last = std::min<int64_t>(lastShown, imageSize - 1);
+    axis.Start = SaturateToInt32(std::clamp<int64_t>(ZoomedToImage(snappedOrigin, ratio), 0, last));
+    axis.Size = SaturateToInt32(last - axis.Start + 1);
+    axis.Displayed = zoom > 100 ? SaturateToInt32(ImageToZoomed(last + 1, ratio) - snappedOrigin) : extent;
     return axis;
 }
 
 // The zoomed size one axis reaches for the range: with the extra column
 // that makes the last image pixel reachable when the image exceeds the view.
-int32_t ZoomedForRange(int32_t imageSize, double zoom, bool extend)
+int32_t ZoomedForRange(int32_t imageSize, const TQkZoomRatio& ratio, bool extend)
 {
-    return SaturateToInt32(Trunc((imageSize + (extend ? 1 : 0)) * zoom / 100));
+    return SaturateToInt32(ZoomedSize(int64_t{imageSize} + (extend ? 1 : 0), ratio));
+}
+
+// The view shows its origin's column from that column's first zoomed pixel
+// on: the largest origin is the first column start at or past the one
+// that puts the end of the range at the view's edge, so that the last
+// column's whole run is shown.
+int32_t ScrollLimit(int32_t range, int32_t viewSize, const TQkZoomRatio& ratio)
+{
+    const int64_t edge = int64_t{range} - viewSize;
+    const int64_t column = ZoomedToImage(edge, ratio);
+    const int64_t start = ImageToZoomed(column, ratio);
+    return SaturateToInt32(start < edge ? ImageToZoomed(column + 1, ratio) : start);
 }
 
 } // namespace
@@ -141,41 +144,41 @@ void TQkViewGeometry::StoreViewXY(int32_t x, int32_t y)
 
 void TQkViewGeometry::GetMaxViewXY(int32_t& maxX, int32_t& maxY) const
 {
-    int32_t w = ZoomedForRange(ImageWidth, zoomX_, false);
-    int32_t h = ZoomedForRange(ImageHeight, zoomY_, false);
+    int32_t w = ZoomedForRange(ImageWidth, ratioX_, false);
+    int32_t h = ZoomedForRange(ImageHeight, ratioY_, false);
     const bool widerThanView = w > ViewWidth + 10;
     const bool tallerThanView = h > ViewHeight + 10;
     const bool equalZooms = zoomX_ == zoomY_;
     if (!equalZooms) {
-        w = ZoomedForRange(ImageWidth, zoomX_, widerThanView);
-        h = ZoomedForRange(ImageHeight, zoomY_, tallerThanView);
+        w = ZoomedForRange(ImageWidth, ratioX_, widerThanView);
+        h = ZoomedForRange(ImageHeight, ratioY_, tallerThanView);
     } else if ((widerThanView || tallerThanView) && ScrollBars != ssNone) {
-        w = ZoomedForRange(ImageWidth, zoomX_, true);
-        h = ZoomedForRange(ImageHeight, zoomY_, true);
+        w = ZoomedForRange(ImageWidth, ratioX_, true);
+        h = ZoomedForRange(ImageHeight, ratioY_, true);
     }
     maxX = maxY = 0;
     if (w < 1 || h < 1)
         return;
-    maxX = w - ViewWidth;
-    maxY = h - ViewHeight;
+    maxX = ScrollLimit(w, ViewWidth, ratioX_);
+    maxY = ScrollLimit(h, ViewHeight, ratioY_);
     if (maxX < 0 || ScreenToBitmapX(maxX) == 0)
         maxX = 0;
     if (maxY < 0 || ScreenToBitmapY(maxY) == 0)
         maxY = 0;
     if (!equalZooms) {
-        if (w <= OuterWidth)
+        if (w <= BarlessWidth)
             maxX = 0;
-        if (h <= OuterHeight)
+        if (h <= BarlessHeight)
             maxY = 0;
-    } else if (w <= OuterWidth && h <= OuterHeight) {
+    } else if (w <= BarlessWidth && h <= BarlessHeight) {
         maxX = maxY = 0;
     }
 }
 
 void TQkViewGeometry::UpdateZoomedSize()
 {
-    zoomedWidth_ = SaturateToInt32(Round(ImageWidth * zoomX_ / 100));
-    zoomedHeight_ = SaturateToInt32(Round(ImageHeight * zoomY_ / 100));
+    zoomedWidth_ = SaturateToInt32(ZoomedSize(ImageWidth, ratioX_));
+    zoomedHeight_ = SaturateToInt32(ZoomedSize(ImageHeight, ratioY_));
     extentX_ = std::min(zoomedWidth_, ViewWidth);
     extentY_ = std::min(zoomedHeight_, ViewHeight);
     offsetX_ = Center && extentX_ < ViewWidth ? (ViewWidth - extentX_) / 2 : 0;

@@ -6,7 +6,8 @@
 // Three spaces: image pixels, zoomed pixels (image x zoom / 100, origin at
 // the zoomed image's top-left) and view pixels (the client area). View x
 // shows zoomed x - OffsetX + ViewX. The geometry holds no window: the view
-// gives it its client and outer sizes before each layout pass.
+// gives it its client sizes, with and without scroll bars, before each
+// layout pass.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +29,9 @@ public:
     // The client area the image is shown in.
     int32_t ViewWidth = 50;
     int32_t ViewHeight = 50;
-    // The control's outer size, borders and scroll bars included.
-    int32_t OuterWidth = 50;
-    int32_t OuterHeight = 50;
+    // The client area without scroll bars: a range that fits it takes none.
+    int32_t BarlessWidth = 50;
+    int32_t BarlessHeight = 50;
     bool Center = true;
     TScrollStyle ScrollBars = ssBoth;
 

@@ -251,11 +251,9 @@ bool RotateGeneral(TQkBitmap& source, TQkBitmap& destination, TColor background,
     const int32_t width = source.GetWidth();
     const int32_t height = source.GetHeight();
     const TQkPixelFormat format = source.GetPixelFormat();
-    const double theta = angle * std::numbers::pi / 180;
-    const double cosine = std::fabs(std::cos(theta));
-    const double sine = std::fabs(std::sin(theta));
-    const int64_t rotatedWidth = std::max<int64_t>(Round(sine * height + cosine * width), 1);
-    const int64_t rotatedHeight = std::max<int64_t>(Round(cosine * height + sine * width), 1);
+    const TQkRotatedSize rotated = RotatedSize(width, height, angle);
+    const int64_t rotatedWidth = rotated.Width;
+    const int64_t rotatedHeight = rotated.Height;
     if (!WithinBitmapLimit(rotatedWidth, rotatedHeight) ||
         !destination.Allocate(static_cast<int32_t>(rotatedWidth), static_cast<int32_t>(rotatedHeight), format))
         return false;
@@ -336,6 +334,21 @@ bool RotateBitmap(TQkBitmap& bitmap, TColor background, TObject* sender, const T
         return false;
     bitmap.TakeOverImage(rotated);
     return true;
+}
+
+TQkRotatedSize RotatedSize(int32_t width, int32_t height, double angle)
+{
+    if (width <= 0 || height <= 0 || !IsRotatableAngle(angle))
+        return {};
+    if (IsMultipleOf90(angle)) {
+        const bool quarter = std::fmod(angle, 180.0) != 0;
+        return quarter ? TQkRotatedSize{height, width} : TQkRotatedSize{width, height};
+    }
+    const double theta = angle * std::numbers::pi / 180;
+    const double cosine = std::fabs(std::cos(theta));
+    const double sine = std::fabs(std::sin(theta));
+    return {std::max<int64_t>(Round(sine * height + cosine * width), 1),
+            std::max<int64_t>(Round(cosine * height + sine * width), 1)};
 }
 
 bool RotateBitmapInto(TQkBitmap& source, TQkBitmap& destination, TColor background, TObject* sender,

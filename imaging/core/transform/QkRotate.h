@@ -76,6 +76,14 @@ bool UnpackColourAndAlpha(TQkBitmap& pixels, TQkBitmap& colour, TQkBitmap& alpha
 // nearest entry).
 bool RotateBitmap(TQkBitmap& bitmap, TColor background, TObject* sender, const TQkProgressEvent& onProgress,
                   double angle);
+// The size RotateBitmapInto turns a `width` x `height` picture into, which
+// may pass what a bitmap can hold; 0 x 0 for an empty picture or an angle
+// it does not turn by.
+struct TQkRotatedSize {
+    int64_t Width = 0;
+    int64_t Height = 0;
+};
+TQkRotatedSize RotatedSize(int32_t width, int32_t height, double angle);
 // Any format, into a destination re-allocated to the rotated size.
 bool RotateBitmapInto(TQkBitmap& source, TQkBitmap& destination, TColor background, TObject* sender,
                       const TQkProgressEvent& onProgress, double angle);

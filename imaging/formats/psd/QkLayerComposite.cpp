@@ -8,10 +8,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/gfx/Geometry.h"
 
-namespace {
-
-// The canvas in the document's coordinates.
-TRect Canvas(const TQkLayerRefs& layers)
+TRect LayersCanvas(const TQkLayerRefs& layers)
 {
     TRect canvas;
     for (size_t i = 0; i < layers.size(); ++i) {
@@ -25,6 +22,8 @@ TRect Canvas(const TQkLayerRefs& layers)
     }
     return canvas;
 }
+
+namespace {
 
 // A pixel of weight `weight` laid over the one below, both unmultiplied:
 // the colour below counts as much as its own alpha lets through what lies
@@ -87,12 +86,17 @@ TQkPixelFormat LayeredDocumentFormat(const TQkLayerRefs& layers)
 
 namespace {
 
+// Works in the document's coordinates: the canvas from (0, 0).
 class TComposer {
 public:
-    TComposer(const TQkLayerRefs& layers, TQkBitmap& dest) : layers_(layers), dest_(dest), canvas_(Canvas(layers))
+    TComposer(const TQkLayerRefs& layers, TQkBitmap& dest) : layers_(layers), dest_(dest)
     {
+        const TRect canvas = LayersCanvas(layers);
+        origin_ = {canvas.Left, canvas.Top};
+        canvas_ = {0, 0, canvas.Width(), canvas.Height()};
         if (!layers.empty())
-            layerZero_ = {0, 0, layers.front()->GetWidth(), layers.front()->GetHeight()};
+            layerZero_ = {-origin_.X, -origin_.Y, layers.front()->GetWidth() - origin_.X,
+                          layers.front()->GetHeight() - origin_.Y};
     }
 
     void Compose()
@@ -107,7 +111,7 @@ public:
         for (size_t i = 0; i < layers_.size(); ++i) {
             if (!HoldsPreparedLayer(layers_, i) || !layers_[i]->Visible())
                 continue;
-            const TPreparedLayer layer = PrepareLayer(layers_, i, format);
+            const TPreparedLayer layer = PrepareLayer(layers_, i, format, origin_);
             const bool heldToLayerZero = i > 0 && layers_[i]->PsdBaseClipping();
             if (format == qkRGB48)
                 LayOver<uint16_t>(layer, heldToLayerZero);
@@ -133,14 +137,13 @@ private:
         for (int32_t y = area.Top; y < area.Bottom; ++y) {
             const auto* colours = reinterpret_cast<const TSample*>(bitmap.GetScanline(y - layer.Top));
             const uint8_t* alphas = alpha ? alpha->GetScanline(y - layer.Top) : nullptr;
-            auto* below = reinterpret_cast<TSample*>(dest_.GetScanline(y - canvas_.Top));
-            uint8_t* belowAlphas = destAlpha.GetScanline(y - canvas_.Top);
+            auto* below = reinterpret_cast<TSample*>(dest_.GetScanline(y));
+            uint8_t* belowAlphas = destAlpha.GetScanline(y);
             for (int32_t x = area.Left; x < area.Right; ++x) {
                 uint8_t weight = alphas ? AlphaProduct(alphas[x - layer.Left], layer.Opacity) : layer.Opacity;
                 if (masked)
                     weight = AlphaProduct(weight, MaskAt(layer, x, y));
-                const int32_t at = x - canvas_.Left;
-                LayPixelOver(below + 3 * at, belowAlphas[at], colours + 3 * (x - layer.Left), weight);
+                LayPixelOver(below + 3 * x, belowAlphas[x], colours + 3 * (x - layer.Left), weight);
             }
         }
     }
@@ -157,6 +160,8 @@ private:
 
     const TQkLayerRefs& layers_;
     TQkBitmap& dest_;
+    // The canvas's corner among the layers' places.
+    TPoint origin_;
     TRect canvas_;
     TRect layerZero_;
 };

@@ -4,20 +4,26 @@
 // them.
 
 #include "imaging/formats/psd/QkPsd.h"
+#include "platform/gfx/Geometry.h"
 
 class TQkBitmap;
 
-// The visible layers laid over one another in order into `dest`, with an
-// alpha channel, as the document holds them (QkPreparedLayers.h): qkRGB48
-// where the document holds 16 bits a sample (LayeredDocumentFormat), so that
-// the merged image keeps them, else qk24RGB. Each pixel weighs by the
-// product of its alpha, its layer's opacity and the layer's mask where that
-// is switched on, all of 8 bits, and what no layer covers is transparent.
-// The canvas is the one the view flattens to: it reaches from the document's
-// origin, or from the leftmost and topmost layer before it, to the right and
-// bottom edges of layer 0 and of every layer not held to layer 0
-// (PsdBaseClipping); a layer held to layer 0 shows only within it. Raises
-// EOutOfMemory when the canvas cannot be had.
+// The canvas of a document saved from `layers`, in the layers' coordinates:
+// the one the view flattens to, which reaches from the view's origin, or
+// from the leftmost and topmost layer before it, to the right and bottom
+// edges of layer 0 and of every layer not held to layer 0
+// (PsdBaseClipping). Its top-left corner is the document's origin: each
+// layer lies in the document that far from it.
+TRect LayersCanvas(const TQkLayerRefs& layers);
+
+// The visible layers laid over one another in order into `dest`, the size
+// of their canvas (LayersCanvas), with an alpha channel, as the document
+// holds them (QkPreparedLayers.h): qkRGB48 where the document holds 16 bits
+// a sample (LayeredDocumentFormat), so that the merged image keeps them,
+// else qk24RGB. Each pixel weighs by the product of its alpha, its layer's
+// opacity and the layer's mask where that is switched on, all of 8 bits, and
+// what no layer covers is transparent; a layer held to layer 0 shows only
+// within it. Raises EOutOfMemory when the canvas cannot be had.
 void ComposeLayers(const TQkLayerRefs& layers, TQkBitmap& dest);
 
 // The pixel format of a document saved from `layers`: layer 0's colour, at

@@ -91,33 +91,33 @@ bool HoldsPreparedLayer(const TQkLayerRefs& layers, size_t index)
     return !layers[index]->IsMask() && layers[index]->Bitmap() != nullptr;
 }
 
-TPreparedLayer PrepareLayer(const TQkLayerRefs& layers, size_t index, TQkPixelFormat format)
+TPreparedLayer PrepareLayer(const TQkLayerRefs& layers, size_t index, TQkPixelFormat format, TPoint origin)
 {
     IQkLayer& layer = *layers[index];
     TPreparedLayer entry;
     entry.OwnBitmap = PreparedBitmap(layer, format);
     entry.Bitmap = entry.OwnBitmap.get();
-    entry.Left = layer.PosX();
-    entry.Top = layer.PosY();
+    entry.Left = layer.PosX() - origin.X;
+    entry.Top = layer.PosY() - origin.Y;
     entry.Opacity = layer.Opacity();
     entry.Visible = layer.Visible();
     entry.Name = layer.Name();
     if (index + 1 < layers.size() && layers[index + 1]->IsMask() && layers[index + 1]->Bitmap()) {
         IQkLayer& mask = *layers[index + 1];
         entry.Mask = PreparedMask(mask);
-        entry.MaskX = mask.PosX();
-        entry.MaskY = mask.PosY();
+        entry.MaskX = mask.PosX() - origin.X;
+        entry.MaskY = mask.PosY() - origin.Y;
         entry.MaskDefault = MaskDefault(entry);
         entry.MaskDisabled = mask.MaskDisabled();
     }
     return entry;
 }
 
-std::vector<TPreparedLayer> PrepareLayers(const TQkLayerRefs& layers, TQkPixelFormat format)
+std::vector<TPreparedLayer> PrepareLayers(const TQkLayerRefs& layers, TQkPixelFormat format, TPoint origin)
 {
     std::vector<TPreparedLayer> prepared;
     for (size_t i = 0; i < layers.size(); ++i)
         if (HoldsPreparedLayer(layers, i))
-            prepared.push_back(PrepareLayer(layers, i, format));
+            prepared.push_back(PrepareLayer(layers, i, format, origin));
     return prepared;
 }

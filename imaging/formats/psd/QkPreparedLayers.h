@@ -12,11 +12,13 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/psd/QkPsd.h"
+#include "platform/gfx/Geometry.h"
 
 struct TPreparedLayer {
     TQkBitmap* Bitmap = nullptr;
     // The bitmap, when it is a copy made for the document.
     std::unique_ptr<TQkBitmap> OwnBitmap;
+    // The layer's and its mask's places are the document's.
     int32_t Left = 0;
     int32_t Top = 0;
     uint8_t Opacity = 255;
@@ -34,8 +36,9 @@ struct TPreparedLayer {
 // layer with a bitmap that is not the mask of the one before it.
 bool HoldsPreparedLayer(const TQkLayerRefs& layers, size_t index);
 // Layer `index` (one HoldsPreparedLayer takes) in `format`, with the mask
-// of the layer after it, when that one is its mask. Raises EOutOfMemory
-// when a copy cannot be had.
-TPreparedLayer PrepareLayer(const TQkLayerRefs& layers, size_t index, TQkPixelFormat format);
+// of the layer after it, when that one is its mask, placed in the document
+// whose top-left corner lies at `origin` among the layers' places. Raises
+// EOutOfMemory when a copy cannot be had.
+TPreparedLayer PrepareLayer(const TQkLayerRefs& layers, size_t index, TQkPixelFormat format, TPoint origin);
 // Every layer HoldsPreparedLayer takes, in order.
-std::vector<TPreparedLayer> PrepareLayers(const TQkLayerRefs& layers, TQkPixelFormat format);
+std::vector<TPreparedLayer> PrepareLayers(const TQkLayerRefs& layers, TQkPixelFormat format, TPoint origin);

@@ -8,6 +8,7 @@
 
 #include "imaging/core/QkView.h"
 #include "imaging/formats/QkFormatRows.h"
+#include "platform/gfx/Geometry.h"
 
 class TStream;
 
@@ -29,9 +30,13 @@ bool IsPsdStream(TStream& stream);
 void ReadPsdImage(TQkReadRequest& request, bool loadLayers, TQkLayerList* layers);
 
 // The merged bitmap (the request's) and the layers; a layer followed by a
-// layer flagged as a mask carries that mask. An unsupported pixel format
-// sets Aborting and writes nothing.
-void WritePsdImage(TQkWriteRequest& request, const TQkLayerRefs& layers);
+// layer flagged as a mask carries that mask. The layers lie in the document
+// as far from `origin` as they lie from it among their own places: the
+// document's top-left corner, that of their canvas (LayersCanvas) for a
+// view's layers. An unsupported pixel format sets Aborting and writes
+// nothing.
+void WritePsdImage(TQkWriteRequest& request, const TQkLayerRefs& layers, TPoint origin);
+// Layers placed in the document's own coordinates.
 void WritePsdImage(TQkWriteRequest& request, const TQkLayerList& layers);
 
 // The input/output component's forms: the merged image, with the alpha

@@ -128,8 +128,8 @@ void PutRect(std::vector<uint8_t>& out, int32_t left, int32_t top, int32_t width
 
 class TPsdWriter {
 public:
-    TPsdWriter(TQkWriteRequest& request, const TQkLayerRefs& layers)
-        : request_(request), params_(request.Params), layers_(layers),
+    TPsdWriter(TQkWriteRequest& request, const TQkLayerRefs& layers, TPoint origin)
+        : request_(request), params_(request.Params), layers_(layers), origin_(origin),
           reporter_(request.Progress.Sender, &request.Progress.OnProgress)
     {}
 
@@ -154,7 +154,7 @@ public:
         WriteColourData(merged);
         WriteResources();
         if (!layers_.empty())
-            WriteLayers(PrepareLayers(layers_, format_.Pixels));
+            WriteLayers(PrepareLayers(layers_, format_.Pixels, origin_));
         else if (transparent_)
             WriteLayers(MergedAsLayer(merged));
         else
@@ -467,6 +467,7 @@ private:
     TQkWriteRequest& request_;
     TIOParamsVals& params_;
     const TQkLayerRefs& layers_;
+    const TPoint origin_;
     TQkProgressReporter reporter_;
     TPsdFormat format_;
     // Some pixel of the merged image is not fully opaque.
@@ -479,12 +480,15 @@ private:
 
 } // namespace
 
-void WritePsdImage(TQkWriteRequest& request, const TQkLayerRefs& layers) { TPsdWriter(request, layers).Write(); }
+void WritePsdImage(TQkWriteRequest& request, const TQkLayerRefs& layers, TPoint origin)
+{
+    TPsdWriter(request, layers, origin).Write();
+}
 
 void WritePsdImage(TQkWriteRequest& request, const TQkLayerList& layers)
 {
     TQkLayerRefs refs;
     for (const std::unique_ptr<IQkLayer>& layer : layers)
         refs.push_back(layer.get());
-    WritePsdImage(request, refs);
+    WritePsdImage(request, refs, {0, 0});
 }

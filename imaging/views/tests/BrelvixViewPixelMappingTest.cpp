@@ -490,3 +490,75 @@ TEST_F(PixelMappingTest, AFixedShapeIsItsSizeInImagePixelsAtEveryZoom)
         }
     }
 }
+
+// The current layer hidden and zoomed: its place on the screen, the
+// selection's fill over it and a drag over it are those it has when shown
+// at that zoom, and a hidden turned layer's box and corners are its shown
+// ones.
+TEST_F(PixelMappingTest, AHiddenCurrentLayerIsPlacedWhereTheZoomPutsIt)
+{
+    Lay(300, 280, Layouts[0], 400);
+    TQkLayer& layer = AddScaledLayer();
+    view->SetCurrentLayer(1);
+    view->SetMouseInteract({miSelect});
+    view->SetSelectionOptions({qksoFilled});
+    const std::vector<TPoint> selected{{5, 5}, {25, 5}, {25, 20}, {5, 20}};
+    const auto placement = [&] {
+        return std::tuple(layer.ScreenRect, layer.DrawRect, layer.SourceRect, layer.Corners);
+    };
+    // The view pixels the selection's fill inverts.
+    const auto filled = [&] {
+        view->Deselect();
+        view->SetSelectionPolygon(selected);
+        view->ApplySelectionToMask();
+        view->DrawSelectionOnBuffer = false;
+        TQkBitmap plain;
+        plain.Assign(&Rendered());
+        view->DrawSelectionOnBuffer = true;
+        TQkBitmap& picture = Rendered();
+        std::vector<TPoint> inverted;
+        for (int32_t y = 0; y < picture.GetHeight(); ++y)
+            for (int32_t x = 0; x < picture.GetWidth(); ++x)
+                if (!SameRGBPixel(picture.GetPixel24(x, y), plain.GetPixel24(x, y)))
+                    inverted.push_back({x, y});
+        return inverted;
+    };
+    // A drag over image pixels the layer covers, within the view, selects
+    // its pixels there.
+    const auto dragged = [&] {
+        view->Deselect();
+        DragPixels({layer.Left + 10, layer.Top + 8}, {layer.Left + 20, layer.Top + 16});
+        return Points();
+    };
+    const auto hide = [&](bool hidden) {
+        layer.IsVisible = !hidden;
+        view->Update();
+        Rendered();
+    };
+    hide(true);
+    for (const int32_t zoom : {333, 50, 150, 1234, 100}) {
+        SCOPED_TRACE(testing::Message() << zoom << " %");
+        view->ChangeZoom(zoom);
+        percent = zoom;
+        view->SetViewXY(ZoomedStart(layer.Left, zoom) - 30, ZoomedStart(layer.Top, zoom) - 30);
+        const auto hiddenFill = filled();
+        const auto hiddenPlace = placement();
+        const auto hiddenDrag = dragged();
+        hide(false);
+        EXPECT_EQ(filled(), hiddenFill);
+        EXPECT_EQ(placement(), hiddenPlace);
+        EXPECT_EQ(dragged(), hiddenDrag);
+        hide(true);
+    }
+    view->Deselect();
+    layer.SetAngle(30);
+    for (const int32_t zoom : {333, 50}) {
+        SCOPED_TRACE(testing::Message() << "turned at " << zoom << " %");
+        view->ChangeZoom(zoom);
+        Rendered();
+        const auto hiddenPlace = placement();
+        hide(false);
+        EXPECT_EQ(placement(), hiddenPlace);
+        hide(true);
+    }
+}

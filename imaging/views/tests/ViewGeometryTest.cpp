@@ -12,9 +12,10 @@ struct TViewSetup {
     int32_t ViewWidth;
     int32_t ViewHeight;
     TScrollStyle ScrollBars = ssBoth;
+    // The width of the scroll bars shown, which the client area gives up.
+    int32_t BarsShown = 0;
 };
 
-// A view with a 2-pixel sunken edge around its client area.
 TQkViewGeometry MakeGeometry(const TViewSetup& setup)
 {
     TQkViewGeometry geometry;
@@ -22,8 +23,8 @@ TQkViewGeometry MakeGeometry(const TViewSetup& setup)
     geometry.ImageHeight = setup.ImageHeight;
     geometry.ViewWidth = setup.ViewWidth;
     geometry.ViewHeight = setup.ViewHeight;
-    geometry.OuterWidth = setup.ViewWidth + 4;
-    geometry.OuterHeight = setup.ViewHeight + 4;
+    geometry.BarlessWidth = setup.ViewWidth + setup.BarsShown;
+    geometry.BarlessHeight = setup.ViewHeight + setup.BarsShown;
     geometry.ScrollBars = setup.ScrollBars;
     return geometry;
 }
@@ -50,7 +51,8 @@ TEST(ViewGeometryTest, MaximumOriginFollowsTheWorkedCases)
         {"image exceeds the view by more than 10: the extra column and row", {1000, 1000, 400, 300}, 601, 701},
         {"ssNone takes no extra column", {1000, 1000, 400, 300, ssNone}, 600, 700},
         {"exceeding by 10 or less: just the difference", {405, 300, 400, 300}, 5, 0},
-        {"not wider than the outer width and not taller: nothing", {403, 300, 400, 300}, 0, 0},
+        {"exceeding by 1: the last column", {401, 300, 400, 300}, 1, 0},
+        {"fitting once the bars are gone: nothing", {410, 300, 400, 290, ssBoth, 16}, 0, 0},
         {"smaller than the view", {100, 50, 300, 200}, 0, 0},
         {"empty image", {0, 0, 300, 200}, 0, 0},
         {"one column, tall", {1, 1000, 300, 200}, 0, 801},

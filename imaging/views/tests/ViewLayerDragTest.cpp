@@ -19,8 +19,8 @@ protected:
     void SetUp() override
     {
         view.ImageWidth = view.ImageHeight = 300;
-        view.ViewWidth = view.OuterWidth = 300;
-        view.ViewHeight = view.OuterHeight = 300;
+        view.ViewWidth = view.BarlessWidth = 300;
+        view.ViewHeight = view.BarlessHeight = 300;
         view.UpdateZoomedSize();
         view.UpdateVisibleArea();
         view.UpdateCoordinateTables();

@@ -68,8 +68,8 @@ TEST(LayerTest, DisplayedSizeScalesScreenToBitmap)
     TQkViewGeometry view;
     view.ImageWidth = 200;
     view.ImageHeight = 100;
-    view.ViewWidth = view.OuterWidth = 400;
-    view.ViewHeight = view.OuterHeight = 300;
+    view.ViewWidth = view.BarlessWidth = 400;
+    view.ViewHeight = view.BarlessHeight = 300;
     view.UpdateZoomedSize();
     view.UpdateVisibleArea();
     view.UpdateCoordinateTables();

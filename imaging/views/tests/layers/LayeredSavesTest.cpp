@@ -134,6 +134,36 @@ void ShowResizedMaskedLayer(TBrelvixView& view, int32_t width, int32_t height, T
     view.Update();
 }
 
+// The largest difference of two RGBA pictures, colours counted where
+// either is not wholly transparent.
+int32_t LargestRgbaDifference(const std::string& ours, const std::string& theirs)
+{
+    if (ours.size() != theirs.size() || ours.empty())
+        return 256;
+    int32_t largest = 0;
+    for (size_t pixel = 0; pixel + 4 <= ours.size(); pixel += 4) {
+        const bool clear = ours[pixel + 3] == 0 && theirs[pixel + 3] == 0;
+        for (size_t c = clear ? 3 : 0; c < 4; ++c)
+            largest = std::max(largest, std::abs(uint8_t(ours[pixel + c]) - uint8_t(theirs[pixel + c])));
+    }
+    return largest;
+}
+
+// A `width` x `height` layer at (left, top) whose pixels `colour` gives.
+template <typename TColourAt>
+TQkLayer& AddPaintedLayer(TBrelvixView& view, int32_t left, int32_t top, int32_t width, int32_t height,
+                          TColourAt colour)
+{
+    auto bitmap = std::make_unique<TQkBitmap>(width, height, qk24RGB);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            bitmap->SetPixel24(x, y, colour(x, y));
+    TQkLayer& layer = view.Layer(view.AddLayer(std::move(bitmap)));
+    layer.Left = left;
+    layer.Top = top;
+    return layer;
+}
+
 // The pixel memory budget, `bytes` beyond what is held, while it stands.
 class TPixelBudget {
 public:
@@ -263,6 +293,62 @@ TEST_F(LayeredSavesTest, AResizedLayerAndItsMaskAreSavedAsTheViewShowsThem)
             2);
         EXPECT_LE(MergedImageOffLayers(saved, 24, 18), 1);
     }
+}
+
+// A translucent layer a program placed past the top and left edges, with
+// its mask, and one past the right and bottom edges: the document grows to take in both, and
+// every layer moves by as much as its corner did, so that the merged image
+// is the composite of the layers where the file places them, as ImageMagick
+// and pillow read them and as the library reads them back, and the reload
+// shows what the view showed. The layers kept their places in the view on a
+// canvas grown to the top and left, the merged image off its layers on
+// thousands of pixels.
+TEST_F(LayeredSavesTest, ALayerPastTheTopAndLeftEdgesMovesEveryLayerWithTheCanvas)
+{
+    TQkBitmap& image = *view->Layer(0).Bitmap();
+    image.Allocate(120, 80, qk24RGB);
+    for (int32_t y = 0; y < 80; ++y)
+        for (int32_t x = 0; x < 120; ++x)
+            image.SetPixel24(x, y, MakeRGBPixel(uint8_t(2 * x), uint8_t(3 * y), 90));
+    TQkLayer& overTheCorner =
+        AddPaintedLayer(*view, -20, -10, 50, 40, [](int32_t x, int32_t y) { return MakeRGBPixel(250, 5 * x, 6 * y); });
+    overTheCorner.OpacityValue = 200;
+    // Its mask, at its place, hides its left part.
+    TQkLayer& mask =
+        AddPaintedLayer(*view, -20, -10, 50, 40, [](int32_t x, int32_t) { return MakeGrayRGBPixel(x < 15 ? 0 : 255); });
+    mask.Bitmap()->ConvertToPixelFormat(qk8g);
+    mask.MaskOfPrevious = true;
+    mask.IsVisible = false;
+    AddPaintedLayer(*view, 100, 70, 30, 20, [](int32_t x, int32_t y) { return MakeRGBPixel(8 * x, 240, 12 * y); });
+    view->Update();
+    const std::string saved = SaveAndReload("past-the-top-left.psd", 0);
+    EXPECT_EQ(CommandOutput("identify -format '%w %h %X%Y,' '" + saved + "'"),
+              "150 100 +0+0,120 80 +20+10,50 40 +0+0,30 20 +120+80,");
+    EXPECT_LE(MergedImageOffLayers(saved, 150, 100), 1);
+    const std::string layers =
+        CommandOutput("convert -size 150x100 xc:none '" + saved + "[1--1]' -background none -flatten -depth 8 rgba:-");
+    EXPECT_LE(LargestRgbaDifference(PillowRgba(saved), layers), 1);
+    // The library's reading of the merged image, where it is opaque, and of
+    // the layers, flattened by the view.
+    const std::string flattened = FlattenedRgb(*view);
+    io->Params().PsdLoadLayers = false;
+    io->LoadFromFile(saved);
+    ASSERT_FALSE(io->Aborting()) << io->LoadLastError();
+    TQkBitmap& merged = *view->Layer(0).Bitmap();
+    ASSERT_EQ(merged.GetWidth(), 150);
+    ASSERT_EQ(merged.GetHeight(), 100);
+    ASSERT_TRUE(merged.HasAlphaChannel());
+    int32_t largest = 0;
+    for (int32_t y = 0; y < 100; ++y)
+        for (int32_t x = 0; x < 150; ++x) {
+            if (merged.GetAlphaChannel()->GetScanline(y)[x] != 255)
+                continue;
+            const TRGBPixel read = merged.GetPixel24(x, y);
+            const auto* shown = reinterpret_cast<const uint8_t*>(flattened.data()) + 3 * (y * 150 + x);
+            largest = std::max(
+                {largest, std::abs(read.r - shown[0]), std::abs(read.g - shown[1]), std::abs(read.b - shown[2])});
+        }
+    EXPECT_LE(largest, 1);
 }
 
 // Past the memory budget, a save's working copies (the layers' composite,
