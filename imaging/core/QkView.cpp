@@ -146,3 +146,18 @@ std::unique_ptr<TQkView> CreateTemporaryView()
     const TQkTemporaryViewFactory& factory = TemporaryViewFactory();
     return factory ? factory() : nullptr;
 }
+
+TRect LayersCanvas(const TQkLayerRefs& layers)
+{
+    TRect canvas;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const IQkLayer& layer = *layers[i];
+        if (i > 0 && layer.PsdBaseClipping())
+            continue;
+        canvas.Left = std::min(canvas.Left, layer.PosX());
+        canvas.Top = std::min(canvas.Top, layer.PosY());
+        canvas.Right = std::max(canvas.Right, layer.PosX() + layer.GetWidth());
+        canvas.Bottom = std::max(canvas.Bottom, layer.PosY() + layer.GetHeight());
+    }
+    return canvas;
+}

@@ -160,6 +160,16 @@ public:
 };
 
 // The image view as the core uses it.
+// Layers that belong to someone else, a view's for instance.
+using TQkLayerRefs = std::vector<IQkLayer*>;
+
+// The canvas the layers flatten to, and a document saved from them holds, in
+// the layers' coordinates: from the view's origin, or from the leftmost and
+// topmost layer before it, to the right and bottom edges of layer 0 and of
+// every layer not held to layer 0 (PsdBaseClipping). Its top-left corner is
+// the document's origin: each layer lies in the document that far from it.
+TRect LayersCanvas(const TQkLayerRefs& layers);
+
 class IBrelvixView {
 public:
     virtual ~IBrelvixView() = default;

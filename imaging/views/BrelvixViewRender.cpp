@@ -277,25 +277,17 @@ void TBrelvixView::ShadeOutsideLayerZero(TQkBitmap& dest)
 
 void TBrelvixView::FlattenLayersTo(TQkBitmap& dest)
 {
-    int32_t right = 0, bottom = 0, e = 0, f = 0;
-    for (int32_t i = 0; i < GetLayerCount(); ++i) {
-        TQkLayer& layer = Layer(i);
-        if (i > 0 && layer.ClipToBackground)
-            continue;
-        right = std::max(right, layer.Left + layer.GetWidth());
-        bottom = std::max(bottom, layer.Top + layer.GetHeight());
-        if (layer.Left < 0)
-            e = std::max(e, -layer.Left);
-        if (layer.Top < 0)
-            f = std::max(f, -layer.Top);
-    }
+    TQkLayerRefs layers;
+    for (int32_t i = 0; i < GetLayerCount(); ++i)
+        layers.push_back(&Layer(i));
+    const TRect canvas = LayersCanvas(layers);
     if (dest.GetPixelFormat() != qk24RGB || dest.IsEmpty())
         dest.Allocate(1, 1, qk24RGB);
-    dest.Resize(right + e, bottom + f, Background(), -1, 0, 0);
+    dest.Resize(canvas.Width(), canvas.Height(), Background(), -1, 0, 0);
     dest.Fill(Background());
     const TQkViewGeometry saved = geometry_;
     SyncLayers();
-    geometry_.PlaceWholeImageAt(e, f);
+    geometry_.PlaceWholeImageAt(-canvas.Left, -canvas.Top);
     DropRenderCaches();
     {
         const TScopeExit restoreGeometry([&] { geometry_ = saved; });

@@ -8,14 +8,6 @@
 
 class TQkBitmap;
 
-// The canvas of a document saved from `layers`, in the layers' coordinates:
-// the one the view flattens to, which reaches from the view's origin, or
-// from the leftmost and topmost layer before it, to the right and bottom
-// edges of layer 0 and of every layer not held to layer 0
-// (PsdBaseClipping). Its top-left corner is the document's origin: each
-// layer lies in the document that far from it.
-TRect LayersCanvas(const TQkLayerRefs& layers);
-
 // The visible layers laid over one another in order into `dest`, the size
 // of their canvas (LayersCanvas), with an alpha channel, as the document
 // holds them (QkPreparedLayers.h): qkRGB48 where the document holds 16 bits

@@ -13,8 +13,6 @@
 class TStream;
 
 using TQkLayerList = std::vector<std::unique_ptr<IQkLayer>>;
-// Layers that belong to someone else, a view's for instance.
-using TQkLayerRefs = std::vector<IQkLayer*>;
 
 // True when the 26-byte header at the position is a version-1 document with
 // 1-24 channels, depth 1-16 and a colour mode below 10; the position is
