@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "BenchTools.h"
+#include "ViewUnderTest.h"
 #include "imaging/core/QkStartup.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/BrelvixIOStartup.h"
@@ -73,12 +73,8 @@ int main()
     THeadlessDesktop desktop;
     TForm form(nullptr);
     form.SetBounds(0, 0, 800, 600);
-    auto* view = new TBrelvixView(&form);
-    view->SetParent(&form);
-    view->SetBounds(0, 0, 800, 600);
-    view->SetLegacyBitmap(false);
-    TBrelvixIO io(nullptr);
-    io.SetAttachedBrelvix(view);
+    TViewUnderTest view(form, false);
+    TBrelvixIO& io = *view.IO;
     TLoadFigures synchronous;
     TLoadFigures asynchronous;
     for (int32_t round = 0; round < Rounds; ++round)

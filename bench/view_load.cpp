@@ -25,6 +25,7 @@
 #include <string>
 
 #include "BenchTools.h"
+#include "ViewUnderTest.h"
 #include "imaging/core/QkStartup.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/BrelvixIOStartup.h"
@@ -50,36 +51,21 @@ int64_t MinorFaults()
     return usage.ru_minflt;
 }
 
-// An image view of its own window, with a component attached to load into it.
-struct TViewUnderTest {
-    TViewUnderTest(TForm& form, bool legacy) : View(new TBrelvixView(&form)), IO(std::make_unique<TBrelvixIO>(nullptr))
-    {
-        View->SetParent(&form);
-        View->SetBounds(0, 0, 800, 600);
-        View->SetLegacyBitmap(legacy);
-        IO->SetAttachedBrelvix(View);
-    }
-
-    // Loads `file`, taking the figures into `figures`; false when the load failed.
-    bool Load(const std::string& file, TLoadFigures& figures)
-    {
-        TQkBitmap& old = *View->GetImageBitmap();
-        const int64_t oldBytes = old.IsEmpty() ? 0 : int64_t(old.GetRowLen()) * old.GetHeight();
-        ResetPeakMemory();
-        const int64_t before = StatusBytes("VmRSS");
-        const int64_t faults = MinorFaults();
-        const TBenchClock::time_point start = TBenchClock::now();
-        IO->LoadFromFile(file);
-        figures.Milliseconds = std::min(figures.Milliseconds, Milliseconds(start));
-        figures.Faults = MinorFaults() - faults;
-        figures.PeakMegabytes =
-            std::max(figures.PeakMegabytes, double(StatusBytes("VmHWM") - (before - oldBytes)) / 1e6);
-        return !IO->Aborting();
-    }
-
-    TBrelvixView* View;
-    std::unique_ptr<TBrelvixIO> IO;
-};
+// Loads `file` into `view`, taking the figures into `figures`; false when the load failed.
+bool Load(TViewUnderTest& view, const std::string& file, TLoadFigures& figures)
+{
+    TQkBitmap& old = *view.View->GetImageBitmap();
+    const int64_t oldBytes = old.IsEmpty() ? 0 : int64_t(old.GetRowLen()) * old.GetHeight();
+    ResetPeakMemory();
+    const int64_t before = StatusBytes("VmRSS");
+    const int64_t faults = MinorFaults();
+    const TBenchClock::time_point start = TBenchClock::now();
+    view.IO->LoadFromFile(file);
+    figures.Milliseconds = std::min(figures.Milliseconds, Milliseconds(start));
+    figures.Faults = MinorFaults() - faults;
+    figures.PeakMegabytes = std::max(figures.PeakMegabytes, double(StatusBytes("VmHWM") - (before - oldBytes)) / 1e6);
+    return !view.IO->Aborting();
+}
 
 void Row(const std::string& name, const TLoadFigures& legacy, const TLoadFigures& own)
 {
@@ -138,7 +124,7 @@ int main()
         for (int32_t round = 0; round < Rounds; ++round)
             for (auto [view, figures] : {std::pair{&legacy, &legacyFigures}, std::pair{&own, &ownFigures}}) {
                 TLoadFigures unused;
-                if (!view->Load(row.Before, unused) || !view->Load(row.File, *figures)) {
+                if (!Load(*view, row.Before, unused) || !Load(*view, row.File, *figures)) {
                     std::fprintf(stderr, "%s did not load into the %s: %s\n", row.File.c_str(),
                                  view == &legacy ? "view at its defaults" : "view with its own store",
                                  view->IO->LoadLastError().c_str());

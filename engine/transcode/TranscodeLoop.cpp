@@ -315,7 +315,7 @@ int32_t TTranscoder::ProcessInput(int32_t FileIndex)
     if (result < 0) {
         if (result != AVERROR_EOF) {
             const std::string text = GetErrorText(file->Ctx->url, result);
-            if (job_.ExitOnError)
+            if (EndsTask(result))
                 Fatal(text);
             Logger()->Log(&job_, llError, text);
             for (int32_t s = 0; s < file->NbStreams; ++s)
@@ -630,13 +630,18 @@ int32_t TTranscoder::Decode(TInputStream* Ist, const AVPacket* Packet)
     return 0;
 }
 
+bool TTranscoder::EndsTask(int32_t Error) const
+{
+    // A reader or decoder short of memory loses what it was given: that is no
+    // damage to skip over but a task that cannot be done here.
+    return job_.ExitOnError || Error == AVERROR(ENOMEM);
+}
+
 void TTranscoder::ReportDecodeError(const TInputStream* Ist, int32_t Error)
 {
     const std::string text = Format("Error while decoding stream #%d:%d: %s", Ist->FileIndex, Ist->St->index,
                                     GetErrorText("", Error).c_str());
-    // A decoder short of memory loses what it was given: that is no damage
-    // to skip over but a task that cannot be done here.
-    if (job_.ExitOnError || Error == AVERROR(ENOMEM))
+    if (EndsTask(Error))
         Fatal(text);
     Logger()->Log(&job_, llError, text);
     failures_.NoteDecodeFailure(Ist, text);

@@ -131,8 +131,10 @@ private:
     void DrainDecoder(TInputStream* Ist);
     void AdvanceUndecoded(TInputStream* Ist, const AVPacket* Packet);
     int32_t Decode(TInputStream* Ist, const AVPacket* Packet);
-    // Logged and kept as the stream's failure; fatal with "xerror" or for lack
-    // of memory.
+    // Whether a read or decode error ends the task rather than being logged
+    // and skipped: every one with "xerror", and a lack of memory.
+    bool EndsTask(int32_t Error) const;
+    // Logged and kept as the stream's failure, or fatal where EndsTask.
     void ReportDecodeError(const TInputStream* Ist, int32_t Error);
     int32_t DecodeVideoFrame(TInputStream* Ist, AVFrame* Frame, int64_t Duration);
     int32_t DecodeAudioFrame(TInputStream* Ist, AVFrame* Frame);

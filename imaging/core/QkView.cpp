@@ -147,6 +147,14 @@ std::unique_ptr<TQkView> CreateTemporaryView()
     return factory ? factory() : nullptr;
 }
 
+TQkLayerRefs LayersOf(IBrelvixView& view)
+{
+    TQkLayerRefs layers;
+    for (int32_t i = 0; i < view.GetLayerCount(); ++i)
+        layers.push_back(view.GetLayer(i));
+    return layers;
+}
+
 TRect LayersCanvas(const TQkLayerRefs& layers)
 {
     TRect canvas;

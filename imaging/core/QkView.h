@@ -159,7 +159,6 @@ public:
     virtual void SetLocked(bool value) = 0;
 };
 
-// The image view as the core uses it.
 // Layers that belong to someone else, a view's for instance.
 using TQkLayerRefs = std::vector<IQkLayer*>;
 
@@ -170,6 +169,7 @@ using TQkLayerRefs = std::vector<IQkLayer*>;
 // the document's origin: each layer lies in the document that far from it.
 TRect LayersCanvas(const TQkLayerRefs& layers);
 
+// The image view as the core uses it.
 class IBrelvixView {
 public:
     virtual ~IBrelvixView() = default;
@@ -209,6 +209,9 @@ public:
     // False when the file holds no layers stream.
     virtual bool LoadLayersFromFile(const std::string& fileName);
 };
+
+// The view's layers, in order.
+TQkLayerRefs LayersOf(IBrelvixView& view);
 
 // Makes the windowless image view that the layered-file loads use when no
 // view is attached; the views' start-up registers it.

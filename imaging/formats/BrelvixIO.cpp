@@ -1,5 +1,6 @@
 #include "imaging/formats/BrelvixIO.h"
 
+#include "imaging/core/QkSettings.h"
 #include "imaging/core/selection/QkMask.h"
 #include "imaging/core/support/QkFileStreams.h"
 #include "imaging/core/transform/QkResample.h"
@@ -154,15 +155,16 @@ void TBrelvixIO::AdjustDpi()
     else
         width = static_cast<int32_t>(Trunc(static_cast<long double>(width) / params.DpiX * params.DpiY));
     // A target the readers would refuse, or one that cannot be allocated,
-    // keeps the image as loaded.
+    // keeps the image as loaded, and says why.
     if (width <= 0 || height <= 0 || !WithinDecodeLimit(width, height)) {
         aborting_ = true;
+        loadLastError_ = DecodeLimitMessage(width, height);
         return;
     }
     const TQkPixelFormat format = filteredAdjustDpi_ ? qk24RGB : Bitmap()->GetPixelFormat();
     TQkBitmap resized;
     if (!resized.Allocate(width, height, format)) {
-        aborting_ = true;
+        FailLoadForMemory();
         return;
     }
     std::unique_ptr<TQkBitmap> alpha;

@@ -152,8 +152,7 @@ void TBrelvixIO::WritePsd(TQkWriteRequest& request)
         IBrelvixView* current = AttachedImageView();
         if (current == nullptr || current != view)
             return;
-        for (int32_t i = 0; i < view->GetLayerCount(); ++i)
-            layers.push_back(view->GetLayer(i));
+        layers = LayersOf(*view);
         canvas = LayersCanvas(layers);
         ComposeLayers(layers, merged);
         composed = true;

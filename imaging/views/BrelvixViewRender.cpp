@@ -277,10 +277,7 @@ void TBrelvixView::ShadeOutsideLayerZero(TQkBitmap& dest)
 
 void TBrelvixView::FlattenLayersTo(TQkBitmap& dest)
 {
-    TQkLayerRefs layers;
-    for (int32_t i = 0; i < GetLayerCount(); ++i)
-        layers.push_back(&Layer(i));
-    const TRect canvas = LayersCanvas(layers);
+    const TRect canvas = LayersCanvas(LayersOf(*this));
     if (dest.GetPixelFormat() != qk24RGB || dest.IsEmpty())
         dest.Allocate(1, 1, qk24RGB);
     dest.Resize(canvas.Width(), canvas.Height(), Background(), -1, 0, 0);

@@ -23,6 +23,16 @@ int64_t TStream::Size()
 
 void TStream::SetSize(int64_t) {}
 
+int64_t TStream::SeekedPosition(int64_t position, int64_t offset, TSeekOrigin origin)
+{
+    switch (origin) {
+    case soBeginning: return offset;
+    case soCurrent: return position + offset;
+    case soEnd: return Size() + offset;
+    }
+    return position;
+}
+
 void TStream::ReadBuffer(void* buffer, int64_t count)
 {
     if (count != 0 && Read(buffer, count) != count)
@@ -208,11 +218,7 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count)
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin)
 {
-    switch (origin) {
-    case soBeginning: position_ = offset; break;
-    case soCurrent: position_ += offset; break;
-    case soEnd: position_ = Size() + offset; break;
-    }
+    position_ = SeekedPosition(position_, offset, origin);
     return position_;
 }
 

@@ -36,6 +36,11 @@ public:
     // Copies `count` bytes from the source's position; 0 (or less) copies the
     // whole source from its start. Returns the number of bytes copied.
     int64_t CopyFrom(TStream& source, int64_t count);
+
+protected:
+    // Where a seek of `offset` from `origin` leads from `position`, for a
+    // stream that keeps its own position and answers Size() itself.
+    int64_t SeekedPosition(int64_t position, int64_t offset, TSeekOrigin origin);
 };
 
 // File open modes; share modes are accepted and ignored.

@@ -1026,6 +1026,7 @@ decltype(av::avcodec_send_frame) realSendFrame = nullptr;
 decltype(av::avcodec_send_packet) realSendPacket = nullptr;
 decltype(av::av_buffersink_get_frame_flags) realSinkFrame = nullptr;
 decltype(av::avfilter_graph_request_oldest) realRequestOldest = nullptr;
+decltype(av::av_read_frame) realReadFrame = nullptr;
 std::atomic<int> picturesLeft{0}; // what the video sinks give before they fail
 std::atomic<int> requestsLeft{0}; // what a complex graph answers before it fails
 
@@ -1066,6 +1067,13 @@ int DecodeWithoutMemory(AVCodecContext* decoder, const AVPacket* packet)
     return realSendPacket(decoder, packet);
 }
 
+std::atomic<int> packetsRead{0};
+
+int ReadWithoutMemory(AVFormatContext* file, AVPacket* packet)
+{
+    return ++packetsRead > 10 ? AVERROR(ENOMEM) : realReadFrame(file, packet);
+}
+
 int FilterFewPictures(AVFilterContext* sink, AVFrame* frame, int flags)
 {
     if (av::av_buffersink_get_type(sink) != AVMEDIA_TYPE_VIDEO)
@@ -1101,8 +1109,8 @@ struct TFailureCase {
 // A task counts as finished only when every stream it set out to write was
 // written: an encoder that fails at its start or on its first picture, a
 // decoder that gives no picture, fails on most pictures or runs out of memory,
-// or filters that stop giving pictures fail it with the reason, and the file
-// it made goes. A decoder that gave nothing left an MP4 of sound alone
+// a reader that runs out of memory, or filters that stop giving pictures fail
+// it with the reason, and the file it made goes. A decoder that gave nothing left an MP4 of sound alone
 // reported as finished, and one that gave 1 picture of 20 a one-picture file.
 TEST_F(TranscodeEndToEndTest, AStreamLeftUnwrittenFailsTheTask)
 {
@@ -1131,6 +1139,12 @@ TEST_F(TranscodeEndToEndTest, AStreamLeftUnwrittenFailsTheTask)
              return StandIn(av::avcodec_send_packet, realSendPacket, DecodeWithoutMemory);
          },
          "Error while decoding stream #0:0: " + memory},
+        {"reader short of memory", "",
+         [] {
+             packetsRead = 0;
+             return StandIn(av::av_read_frame, realReadFrame, ReadWithoutMemory);
+         },
+         Clip + ": " + memory},
         {"filters from the start", "",
          [] {
              picturesLeft = 0;

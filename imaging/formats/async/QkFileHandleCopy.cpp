@@ -45,11 +45,7 @@ int64_t TQkFileHandleCopy::Write(const void*, int64_t) { return 0; }
 
 int64_t TQkFileHandleCopy::Seek(int64_t offset, TSeekOrigin origin)
 {
-    switch (origin) {
-    case soBeginning: position_ = offset; break;
-    case soCurrent: position_ += offset; break;
-    case soEnd: position_ = Size() + offset; break;
-    }
+    position_ = SeekedPosition(position_, offset, origin);
     return position_;
 }
 

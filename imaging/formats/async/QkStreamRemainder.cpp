@@ -48,10 +48,6 @@ int64_t TQkStreamRemainder::Write(const void*, int64_t) { return 0; }
 
 int64_t TQkStreamRemainder::Seek(int64_t offset, TSeekOrigin origin)
 {
-    switch (origin) {
-    case soBeginning: position_ = offset; break;
-    case soCurrent: position_ += offset; break;
-    case soEnd: position_ = Size() + offset; break;
-    }
+    position_ = SeekedPosition(position_, offset, origin);
     return position_;
 }

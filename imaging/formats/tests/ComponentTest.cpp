@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FormatsTestSupport.h"
+#include "imaging/core/QkSettings.h"
 #include "imaging/core/selection/QkMask.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFileFormats.h"
@@ -430,7 +431,7 @@ TEST_F(Component, ResolutionSupport)
     io->AdjustDpi();
     EXPECT_EQ(io->Bitmap()->GetHeight(), 300);
 
-    // A target beyond the decode limit keeps the image as loaded.
+    // A target beyond the decode limit keeps the image as loaded, and says why.
     params.Width = 40000;
     params.Height = 20000;
     params.DpiX = 600;
@@ -438,6 +439,7 @@ TEST_F(Component, ResolutionSupport)
     io->SetAborting(false);
     io->AdjustDpi();
     EXPECT_TRUE(io->Aborting());
+    EXPECT_EQ(io->LoadLastError(), DecodeLimitMessage(40000, 120000));
     EXPECT_EQ(io->Bitmap()->GetHeight(), 300);
 }
 

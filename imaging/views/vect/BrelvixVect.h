@@ -212,8 +212,8 @@ public:
     // Draws the objects permanently into the image; false when memory runs
     // out first (IBrelvixVect).
     bool DrawObjectsIntoImage(bool antiAlias) override;
-    // False, the bitmap unchanged, when there is no memory for the copy the
-    // objects are drawn on.
+    // False, the bitmap unchanged, when memory runs out while the objects
+    // are drawn.
     bool DrawObjectsToBitmap(TQkBitmap& bitmap, bool antiAlias, int32_t hobj);
     void DrawGrips(TCanvas& canvas);
     // The points of the single selected polyline as red dots.

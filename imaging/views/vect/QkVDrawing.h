@@ -111,7 +111,7 @@ public:
                     const TRect* imageArea, TBitmap& destination);
     // Draws the objects permanently into the image, in bitmap coordinates,
     // through copies of the parts of it they reach; false, the image
-    // unchanged, when there is no memory for a copy they are drawn on.
+    // unchanged, when memory runs out while they are drawn.
     bool DrawObjectsToBitmap(TQkBitmap& image, bool antiAlias, int32_t hobj);
 
     // The pen width at this zoom.
@@ -141,6 +141,7 @@ private:
     struct TWrittenRuns;
     struct TWindow;
     enum class TWindowDrawing { Failed, Drawn, Overflowed };
+    bool DrawThroughCopies(TQkBitmap& image, bool antiAlias, const std::vector<int32_t>& handles);
     TWindowDrawing DrawThroughWindows(TQkBitmap& image, bool antiAlias, const std::vector<TWindow>& windows);
     std::vector<TWindow> WindowsOf(TQkBitmap& image, bool antiAlias, const std::vector<int32_t>& handles);
     static TWindow WholePicture(TQkBitmap& image, const std::vector<int32_t>& handles);

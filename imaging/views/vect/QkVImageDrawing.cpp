@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/views/vect/QkVDrawing.h"
 #include "imaging/views/vect/QkVObjectSet.h"
 #include "imaging/views/vect/QkVWorkRows.h"
@@ -170,7 +171,14 @@ bool TQkVObjectPainter::DrawObjectsToBitmap(TQkBitmap& image, bool antiAlias, in
     });
     if (settings_.HideObjects || image.IsEmpty())
         return true;
-    const std::vector<int32_t> handles = HandlesToDraw(hobj);
+    // Memory that runs out anywhere, the measuring and the copies included,
+    // fails the call, the picture put back as it was.
+    bool drawn = false;
+    return FinishesWithinMemory([&] { drawn = DrawThroughCopies(image, antiAlias, HandlesToDraw(hobj)); }) && drawn;
+}
+
+bool TQkVObjectPainter::DrawThroughCopies(TQkBitmap& image, bool antiAlias, const std::vector<int32_t>& handles)
+{
     const TWindowDrawing drawing = DrawThroughWindows(image, antiAlias, WindowsOf(image, antiAlias, handles));
     if (drawing != TWindowDrawing::Overflowed)
         return drawing == TWindowDrawing::Drawn;

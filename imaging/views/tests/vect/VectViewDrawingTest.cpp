@@ -502,8 +502,10 @@ TEST_F(VectViewDrawing, CompositedObjectsGetTheirOpacityOnceOnScreenAsInThePictu
 
 // Memory that runs out while the objects are drawn into a 16-bit picture,
 // or into a 24-bit one after a first small object went in through a copy
-// of its own, ends the call with false and the picture as it was; a call
-// that finishes draws what it draws with memory to spare.
+// of its own, ends the call with false and the picture as it was, whether
+// the view draws into its image or into a bitmap the program hands it (where
+// the memory failure escaped the call); a call that finishes draws what it
+// draws with memory to spare.
 TEST_F(VectViewDrawing, DrawingIntoTheImageThatRunsOutOfMemoryLeavesItAndSaysSo)
 {
     if (!AllocationsCanFail)
@@ -524,20 +526,25 @@ TEST_F(VectViewDrawing, DrawingIntoTheImageThatRunsOutOfMemoryLeavesItAndSaysSo)
         const std::unique_ptr<TQkBitmap> original = Copy(image);
         ASSERT_TRUE(view->DrawObjectsIntoImage(true));
         const std::vector<uint8_t> done = RowBytes(image);
-        int failures = 0;
-        for (const size_t smallest : {size_t(1) << 20, size_t(1) << 17, size_t(1) << 15, size_t(1) << 13}) {
-            SCOPED_TRACE(smallest);
-            image.Assign(original.get());
-            bool drawn = true;
-            CallWithFailingMemory(smallest, [&] { drawn = view->DrawObjectsIntoImage(true); });
-            if (!drawn) {
-                ++failures;
-                EXPECT_TRUE(RowBytes(image) == RowBytes(*original)) << "a failed drawing changed the picture";
-                continue;
+        // The view's own image, and any bitmap the program hands it.
+        const std::function<bool()> draws[] = {[&] { return view->DrawObjectsIntoImage(true); },
+                                               [&] { return view->DrawObjectsToBitmap(image, true, qkvAllObjects); }};
+        for (const std::function<bool()>& draw : draws) {
+            int failures = 0;
+            for (const size_t smallest : {size_t(1) << 20, size_t(1) << 17, size_t(1) << 15, size_t(1) << 13}) {
+                SCOPED_TRACE(smallest);
+                image.Assign(original.get());
+                bool drawn = true;
+                CallWithFailingMemory(smallest, [&] { drawn = draw(); });
+                if (!drawn) {
+                    ++failures;
+                    EXPECT_TRUE(RowBytes(image) == RowBytes(*original)) << "a failed drawing changed the picture";
+                    continue;
+                }
+                EXPECT_TRUE(RowBytes(image) == done) << "the picture differs from the one drawn with memory to spare";
             }
-            EXPECT_TRUE(RowBytes(image) == done) << "the picture differs from the one drawn with memory to spare";
+            EXPECT_GT(failures, 0) << "no allocation of the drawing failed";
         }
-        EXPECT_GT(failures, 0) << "no allocation of the drawing failed";
     }
 }
 
