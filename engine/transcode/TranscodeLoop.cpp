@@ -630,11 +630,11 @@ int32_t TTranscoder::Decode(TInputStream* Ist, const AVPacket* Packet)
     return 0;
 }
 
-bool TTranscoder::EndsTask(int32_t Error) const
+bool TTranscoder::EndsTask(int32_t error) const
 {
     // A reader or decoder short of memory loses what it was given: that is no
     // damage to skip over but a task that cannot be done here.
-    return job_.ExitOnError || Error == AVERROR(ENOMEM);
+    return job_.ExitOnError || error == AVERROR(ENOMEM);
 }
 
 void TTranscoder::ReportDecodeError(const TInputStream* Ist, int32_t Error)

@@ -133,7 +133,7 @@ private:
     int32_t Decode(TInputStream* Ist, const AVPacket* Packet);
     // Whether a read or decode error ends the task rather than being logged
     // and skipped: every one with "xerror", and a lack of memory.
-    bool EndsTask(int32_t Error) const;
+    bool EndsTask(int32_t error) const;
     // Logged and kept as the stream's failure, or fatal where EndsTask.
     void ReportDecodeError(const TInputStream* Ist, int32_t Error);
     int32_t DecodeVideoFrame(TInputStream* Ist, AVFrame* Frame, int64_t Duration);

@@ -23,6 +23,7 @@
 #include "engine/FFUtils.h"
 #include "engine/binding/AVCodecStubs.h"
 #include "engine/binding/AVFilterStubs.h"
+#include "engine/binding/AVFormatStubs.h"
 #include "engine/binding/FFLoad.h"
 #include "engine/tests/transcode/DamagedMedia.h"
 #include "platform/core/Files.h"
