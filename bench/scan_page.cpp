@@ -96,7 +96,12 @@ int64_t PeakResidentMegabytes()
 
 bool Compare(const TPageKind& kind, const std::string& page)
 {
-    const std::string scanimage = "scanimage -d test " + kind.ScanimageOptions + " --format=pnm --output-file=";
+    // scanimage now and then never ends after its page (its library's
+    // unloading waits for a lock the test backend's cancelled reader thread
+    // left held): such a run counts as a minute, which the median passes
+    // over, and the bench goes on.
+    const std::string scanimage =
+        "timeout 60 scanimage -d test " + kind.ScanimageOptions + " --format=pnm --output-file=";
     std::vector<double> toFile;
     std::vector<double> toNull;
     TScan scan;

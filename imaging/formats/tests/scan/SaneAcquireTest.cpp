@@ -6,16 +6,21 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +144,91 @@ void KillScanners()
     }
 }
 
+// How long scanimage may take to end once its page is written, and to
+// write it.
+constexpr std::chrono::milliseconds ScanimageExitGrace{2000};
+constexpr std::chrono::milliseconds ScanimageLimit{120000};
+
+// Whether the watch saw the file named `name` closed after writing.
+bool SawClosed(int watch, const std::string& name)
+{
+    alignas(inotify_event) char events[4096];
+    bool closed = false;
+    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            closed = closed || (event->len > 0 && name == event->name);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    return closed;
+}
+
+// Waits for scanimage to end, or to close its page and then end within the
+// grace, and kills it past those: why the wait failed, empty when the tool
+// ended with success or closed its page.
+std::string AwaitScanimage(pid_t tool, int watch, const std::string& page)
+{
+    const int exited = int(syscall(SYS_pidfd_open, tool, 0));
+    auto deadline = std::chrono::steady_clock::now() + ScanimageLimit;
+    bool closed = false;
+    bool ended = false;
+    while (!ended) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(tool, SIGKILL);
+            break;
+        }
+        pollfd ready[] = {{exited, POLLIN, 0}, {watch, POLLIN, 0}};
+        if (poll(ready, 2, int(left.count())) < 0 && errno != EINTR)
+            break;
+        ended = (ready[0].revents & POLLIN) != 0;
+        if ((ready[1].revents & POLLIN) != 0 && !closed && SawClosed(watch, page)) {
+            closed = true;
+            deadline = std::min(deadline, std::chrono::steady_clock::now() + ScanimageExitGrace);
+        }
+    }
+    close(exited);
+    int status = 0;
+    while (waitpid(tool, &status, 0) < 0 && errno == EINTR) {}
+    if (ended && WIFSIGNALED(status))
+        return "scanimage ended with signal " + std::to_string(WTERMSIG(status));
+    if (ended && WEXITSTATUS(status) != 0)
+        return "scanimage ended with exit status " + std::to_string(WEXITSTATUS(status));
+    if (!ended && !closed)
+        return "scanimage wrote no page within " + std::to_string(ScanimageLimit.count()) + " ms";
+    return {};
+}
+
+// scanimage's page of the device, as the tool wrote it to a file. The tool
+// now and then never ends after its page, on a machine under load: at its
+// exit the library's unloading waits for a lock that the test backend's
+// reader thread, cancelled at the page's end, left held. The tool closes the
+// file first, so a page it closed is whole, and the tool is waited for only
+// a moment past that.
+std::string Scanimage(const std::vector<std::string>& options, const std::string& device = "test:0")
+{
+    const std::string name = "page-" + device.substr(device.find(':') + 1) + ".pnm";
+    const std::string path = ConfigFolder + "/" + name;
+    std::filesystem::remove(path);
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    EXPECT_GE(inotify_add_watch(watch, ConfigFolder.c_str(), IN_CLOSE_WRITE), 0);
+    std::vector<std::string> arguments = {"scanimage", "-d", device, "--format=pnm", "--output-file=" + path};
+    for (const std::string& option : options)
+        arguments.push_back("--" + option);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t tool = -1;
+    if (const int error = posix_spawnp(&tool, "scanimage", nullptr, nullptr, argv.data(), environ); error != 0)
+        ADD_FAILURE() << "cannot start scanimage: " << std::strerror(error);
+    else if (const std::string failure = AwaitScanimage(tool, watch, name); !failure.empty())
+        ADD_FAILURE() << failure;
+    close(watch);
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
 std::string ScanimageArguments(const std::vector<std::string>& options)
 {
     std::string arguments;
@@ -244,11 +334,6 @@ protected:
             wia->ScanOptions.Add(option);
         io->Acquire();
         return !io->Aborting();
-    }
-    std::string Scanimage(const std::vector<std::string>& options, const std::string& device = "test:0")
-    {
-        return CommandOutput("SANE_CONFIG_DIR=" + ConfigFolder + " scanimage -d " + device + " --format=pnm" +
-                             ScanimageArguments(options));
     }
 
     std::unique_ptr<TBrelvixIO> io;
