@@ -174,13 +174,11 @@ std::string AwaitScanimage(pid_t tool, int watch, const std::string& page)
     bool ended = false;
     while (!ended) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+        pollfd ready[] = {{exited, POLLIN, 0}, {watch, POLLIN, 0}};
+        if (left.count() <= 0 || (poll(ready, 2, int(left.count())) < 0 && errno != EINTR)) {
             kill(tool, SIGKILL);
             break;
         }
-        pollfd ready[] = {{exited, POLLIN, 0}, {watch, POLLIN, 0}};
-        if (poll(ready, 2, int(left.count())) < 0 && errno != EINTR)
-            break;
         ended = (ready[0].revents & POLLIN) != 0;
         if ((ready[1].revents & POLLIN) != 0 && !closed && SawClosed(watch, page)) {
             closed = true;
