@@ -5,7 +5,8 @@
 // report "x_cairo", our time over Cairo's showing the same lines, and
 // wide-pen polylines our time over Cairo's stroking the same path with
 // round joins and caps, without antialiasing (the same pen, not the same
-// pixels: Cairo's stroke is its own polygon).
+// pixels: Cairo's stroke is its own polygon). Shaped lines report lines
+// per second alone, as Cairo's text calls do not shape.
 
 #include "platform/gfx/Canvas.h"
 #include "platform/gfx/Bitmap.h"
@@ -191,14 +192,20 @@ void AlphaBlendWindow(benchmark::State& state)
 }
 BENCHMARK(AlphaBlendWindow);
 
+// The windows' font, drawn without a background.
+void UseWindowFont(TCanvas& canvas)
+{
+    canvas.Font()->SetName("Tahoma");
+    canvas.Font()->SetHeight(-11);
+    canvas.Brush()->SetStyle(bsClear);
+}
+
 void TextLines(benchmark::State& state)
 {
     TBitmap target(WindowWidth, WindowHeight, pf32bit);
     TCanvas* canvas = target.Canvas();
-    canvas->Font()->SetName("Tahoma");
-    canvas->Font()->SetHeight(-11);
+    UseWindowFont(*canvas);
     canvas->Font()->SetQuality(state.range(0) ? fqAntialiased : fqNonAntialiased);
-    canvas->Brush()->SetStyle(bsClear);
     const std::string line = "Source file  00:01:23.456  1920x1080  H.264  AAC 48000 Hz stereo  MP4 (iPhone)";
     const int32_t lineHeight = canvas->TextHeight(line);
     const int32_t lines = WindowHeight / lineHeight;
@@ -229,13 +236,30 @@ void TextLines(benchmark::State& state)
 }
 BENCHMARK(TextLines)->Arg(0)->Arg(1);
 
+// Lines that go through the bidirectional algorithm and shaping: a Persian
+// caption in the font's own file (0), and a file name mixing Latin, Chinese
+// and Hebrew, whose Chinese comes from another file (1).
+void ShapedTextLines(benchmark::State& state)
+{
+    TBitmap target(WindowWidth, WindowHeight, pf32bit);
+    TCanvas* canvas = target.Canvas();
+    UseWindowFont(*canvas);
+    const std::string line = state.range(0) ? "clip 中文 עברית.mp4  D:/Videos/中文/עברית 01.mp4  00:01:23.456"
+                                            : "پيش نمايش پارامترها  انصراف  پيش نمايش پارامترها  انصراف";
+    const int32_t lineHeight = canvas->TextHeight(line);
+    const int32_t lines = WindowHeight / lineHeight;
+    while (state.KeepRunning())
+        for (int32_t i = 0; i < lines; ++i)
+            canvas->TextOut(2, i * lineHeight, line);
+    state.counters["lines"] = benchmark::Counter(lines, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(ShapedTextLines)->Arg(0)->Arg(1);
+
 void WrappedDrawText(benchmark::State& state)
 {
     TBitmap target(WindowWidth, WindowHeight, pf32bit);
     TCanvas* canvas = target.Canvas();
-    canvas->Font()->SetName("Tahoma");
-    canvas->Font()->SetHeight(-11);
-    canvas->Brush()->SetStyle(bsClear);
+    UseWindowFont(*canvas);
     std::string text;
     for (int i = 0; i < 120; ++i)
         text += "The conversion of every checked file runs in one batch into the output folder. ";

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <list>
 #include <numbers>
+#include <unordered_map>
 
 namespace {
 
@@ -49,6 +50,26 @@ TTextCell CellUnits(FT_Face face)
     return os2 ? TTextCell{os2->usWinAscent, os2->usWinDescent} : TTextCell{face->ascender, -face->descender};
 }
 
+// Marks and invisible format characters (joiners, direction marks) belong
+// to the character before them, which shaping puts them on.
+bool BelongsToPrevious(char32_t c)
+{
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT: return true;
+    default: return false;
+    }
+}
+
+// A stretch of a bidirectional run whose characters one font file draws.
+struct TFacePiece {
+    size_t Start = 0;
+    size_t Length = 0;
+    TFontSize* Size = nullptr;
+};
+
 } // namespace
 
 bool NeedsShaping(const std::u32string& text)
@@ -60,6 +81,12 @@ bool NeedsShaping(const std::u32string& text)
 }
 
 struct TFontFace::TFaceData {
+    // The font file that draws a character, and the character's glyph there.
+    struct TCharacterFile {
+        TFontSize* Size = nullptr;
+        FT_UInt Index = 0;
+    };
+
     TFaceData(std::shared_ptr<TOpenFontFile> file, int32_t pixelsPerEm)
         : Main(std::move(file), pixelsPerEm), PixelsPerEm(pixelsPerEm)
     {}
@@ -68,8 +95,8 @@ struct TFontFace::TFaceData {
     // characters, each file once.
     TFontSize Main;
     std::vector<std::unique_ptr<TFontSize>> FallbackSizes;
-    // The fallback that draws a character the face lacks; null when none.
-    std::map<char32_t, TFontSize*> Fallbacks;
+    // The file that draws each character asked for, and its glyph there.
+    std::unordered_map<char32_t, TCharacterFile> Files;
     int32_t PixelsPerEm = 0;
     bool Antialiased = true;
     bool SyntheticBold = false;
@@ -87,27 +114,77 @@ struct TFontFace::TFaceData {
         return FT_Get_Char_Index(size.Face(), c);
     }
 
-    // The size of the file that has the character, and its glyph index there.
+    // The size of the file that draws the character, and its glyph index
+    // there: looked up once per character.
     TFontSize& SizeFor(char32_t c, FT_UInt& index)
     {
-        index = CharIndex(Main, c);
-        if (index != 0 || c < 0x20)
-            return Main;
-        auto it = Fallbacks.find(c);
-        if (it == Fallbacks.end()) {
-            TFontSize* fallback = nullptr;
-            const TFontFile file = FindFallbackFont(c);
-            if (!file.Path.empty()) {
-                fallback = &FallbackOn(TOpenFontFile::Open(file));
-                if (CharIndex(*fallback, c) == 0)
-                    fallback = nullptr;
-            }
-            it = Fallbacks.emplace(c, fallback).first;
+        auto it = Files.find(c);
+        if (it == Files.end())
+            it = Files.emplace(c, FileFor(c)).first;
+        index = it->second.Index;
+        return *it->second.Size;
+    }
+
+    // This face's own file when it has the character, else the fallback
+    // font's when that has it, else this face's own without a glyph.
+    TCharacterFile FileFor(char32_t c)
+    {
+        const FT_UInt own = CharIndex(Main, c);
+        if (own != 0 || c < 0x20)
+            return {&Main, own};
+        const TFontFile file = FindFallbackFont(c);
+        if (file.Path.empty())
+            return {&Main, 0};
+        TFontSize& fallback = FallbackOn(TOpenFontFile::Open(file));
+        const FT_UInt index = CharIndex(fallback, c);
+        return index != 0 ? TCharacterFile{&fallback, index} : TCharacterFile{&Main, 0};
+    }
+
+    // The run cut where the file that draws its characters changes, in
+    // logical order. Each character is drawn from the file unshaped text
+    // draws it from, save that a mark or format character stays with the
+    // character before it when that character's file has it.
+    std::vector<TFacePiece> PiecesOf(const std::u32string& text, const TBidiRun& run)
+    {
+        std::vector<TFacePiece> pieces;
+        for (size_t i = run.Start; i < run.Start + run.Length; ++i) {
+            const char32_t c = text[i];
+            FT_UInt unused = 0;
+            TFontSize* size = &SizeFor(c, unused);
+            if (!pieces.empty() && pieces.back().Size != size && BelongsToPrevious(c) &&
+                CharIndex(*pieces.back().Size, c) != 0)
+                size = pieces.back().Size;
+            if (pieces.empty() || pieces.back().Size != size)
+                pieces.push_back({i, 0, size});
+            ++pieces.back().Length;
         }
-        if (!it->second)
-            return Main;
-        index = CharIndex(*it->second, c);
-        return *it->second;
+        return pieces;
+    }
+
+    // The piece's glyphs appended in visual order from the pen on, the pen
+    // moved past them. The whole text goes to the shaper as the piece's
+    // context, so that letters join across the cuts.
+    void ShapePiece(hb_buffer_t& buffer, const std::u32string& text, const TFacePiece& piece, bool rightToLeft,
+                    hb_position_t& pen, TShapedText& shaped)
+    {
+        hb_buffer_clear_contents(&buffer);
+        hb_buffer_add_utf32(&buffer, reinterpret_cast<const uint32_t*>(text.data()), static_cast<int>(text.size()),
+                            static_cast<unsigned>(piece.Start), static_cast<int>(piece.Length));
+        hb_buffer_set_direction(&buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_guess_segment_properties(&buffer);
+        {
+            const auto use = piece.Size->Use();
+            hb_shape(piece.Size->Shaper(LoadFlags()), &buffer, nullptr, 0);
+        }
+        unsigned count = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(&buffer, &count);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(&buffer, &count);
+        const uint32_t faceIndex = IndexOf(*piece.Size);
+        for (unsigned i = 0; i < count; ++i) {
+            shaped.Glyphs.push_back({faceIndex, infos[i].codepoint, infos[i].cluster,
+                                     (pen + positions[i].x_offset) / 64.0, -positions[i].y_offset / 64.0});
+            pen += positions[i].x_advance + static_cast<hb_position_t>(BoldStrength);
+        }
     }
 
     TFontSize& FallbackOn(std::shared_ptr<TOpenFontFile> file)
@@ -317,30 +394,12 @@ TShapedText TFontFace::Shape(const std::u32string& text)
     TShapedText shaped;
     hb_position_t pen = 0; // 26.6
     for (const TBidiRun& run : VisualBidiRuns(text)) {
-        // The run's face is the one that has its first letter.
-        const auto letter =
-            std::find_if(text.begin() + run.Start, text.begin() + run.Start + run.Length,
-                         [](char32_t c) { return c >= 0x80 || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); });
-        FT_UInt unused = 0;
-        TFontSize& size =
-            FData->SizeFor(letter == text.begin() + run.Start + run.Length ? text[run.Start] : *letter, unused);
-        hb_buffer_clear_contents(buffer.get());
-        hb_buffer_add_utf32(buffer.get(), reinterpret_cast<const uint32_t*>(text.data()), static_cast<int>(text.size()),
-                            static_cast<unsigned>(run.Start), static_cast<int>(run.Length));
-        hb_buffer_set_direction(buffer.get(), run.RightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        hb_buffer_guess_segment_properties(buffer.get());
-        {
-            const auto use = size.Use();
-            hb_shape(size.Shaper(FData->LoadFlags()), buffer.get(), nullptr, 0);
-        }
-        unsigned count = 0;
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
-        for (unsigned i = 0; i < count; ++i) {
-            shaped.Glyphs.push_back({FData->IndexOf(size), infos[i].codepoint, infos[i].cluster,
-                                     (pen + positions[i].x_offset) / 64.0, -positions[i].y_offset / 64.0});
-            pen += positions[i].x_advance + static_cast<hb_position_t>(FData->BoldStrength);
-        }
+        std::vector<TFacePiece> pieces = FData->PiecesOf(text, run);
+        // A right-to-left run shows its last piece leftmost.
+        if (run.RightToLeft)
+            std::reverse(pieces.begin(), pieces.end());
+        for (const TFacePiece& piece : pieces)
+            FData->ShapePiece(*buffer, text, piece, run.RightToLeft, pen, shaped);
     }
     shaped.Width = static_cast<int32_t>((pen + 32) >> 6);
     return shaped;

@@ -79,8 +79,9 @@ public:
     std::shared_ptr<const TRenderedGlyph> Render(char32_t character);
     // The text put into visual order by the bidirectional algorithm (the
     // paragraph's direction taken from its first strong character) and
-    // shaped run by run, each run with the face file that has its first
-    // letter.
+    // shaped run by run, each run cut where the face file that has its
+    // characters changes: a character comes from the file it comes from in
+    // unshaped text.
     TShapedText Shape(const std::u32string& text);
     std::shared_ptr<const TRenderedGlyph> Render(const TShapedGlyph& glyph);
     // Baseline direction in radians, counter-clockwise.

@@ -9,30 +9,6 @@
 
 namespace {
 
-// Bounding box of every pixel that is not the background colour.
-TRect InkBox(TBitmap& bitmap, TColor background = clWhite)
-{
-    TRect box{bitmap.Width(), bitmap.Height(), 0, 0};
-    for (int32_t y = 0; y < bitmap.Height(); ++y)
-        for (int32_t x = 0; x < bitmap.Width(); ++x)
-            if (bitmap.Canvas()->Pixels(x, y) != background) {
-                box.Left = std::min(box.Left, x);
-                box.Top = std::min(box.Top, y);
-                box.Right = std::max(box.Right, x + 1);
-                box.Bottom = std::max(box.Bottom, y + 1);
-            }
-    return box;
-}
-
-bool SamePixels(TBitmap& a, TBitmap& b)
-{
-    for (int32_t y = 0; y < a.Height(); ++y)
-        for (int32_t x = 0; x < a.Width(); ++x)
-            if (a.Canvas()->Pixels(x, y) != b.Canvas()->Pixels(x, y))
-                return false;
-    return true;
-}
-
 std::unique_ptr<TBitmap> TextBitmap(int32_t width = 120, int32_t height = 60)
 {
     auto bitmap = MakeBitmap(width, height);
