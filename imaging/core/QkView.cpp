@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "imaging/core/QkTurnedLayer.h"
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "platform/core/Exceptions.h"
 
@@ -162,10 +163,11 @@ TRect LayersCanvas(const TQkLayerRefs& layers)
         const IQkLayer& layer = *layers[i];
         if (i > 0 && layer.PsdBaseClipping())
             continue;
-        canvas.Left = std::min(canvas.Left, layer.PosX());
-        canvas.Top = std::min(canvas.Top, layer.PosY());
-        canvas.Right = std::max(canvas.Right, layer.PosX() + layer.GetWidth());
-        canvas.Bottom = std::max(canvas.Bottom, layer.PosY() + layer.GetHeight());
+        const TRect box = LayerPlace(layer).Box;
+        canvas.Left = std::min(canvas.Left, box.Left);
+        canvas.Top = std::min(canvas.Top, box.Top);
+        canvas.Right = std::max(canvas.Right, box.Right);
+        canvas.Bottom = std::max(canvas.Bottom, box.Bottom);
     }
     return canvas;
 }

@@ -111,6 +111,15 @@ private:
 // The view's own client-area canvas.
 TCanvas* GetViewCanvas(TQkView& view);
 
+// How a layer is turned: by `Angle` degrees counter-clockwise, 0 for not
+// at all, about the point at fractions `PivotX` and `PivotY` of its shown
+// width and height.
+struct TQkLayerTurn {
+    double Angle = 0;
+    double PivotX = 0.5;
+    double PivotY = 0.5;
+};
+
 // One layer of an image view.
 class IQkLayer {
 public:
@@ -145,6 +154,8 @@ public:
     // The layer's own size, or its bitmap's when that is 0.
     virtual int32_t GetWidth() const = 0;
     virtual int32_t GetHeight() const = 0;
+    // Only a view's own layers turn.
+    virtual TQkLayerTurn Turn() const { return {}; }
     // One record: its 4-byte size, its identifier, its properties and, when
     // asked, its image.
     virtual void SaveToStream(TMemoryStream& stream, bool withImage) = 0;
@@ -165,8 +176,9 @@ using TQkLayerRefs = std::vector<IQkLayer*>;
 // The canvas the layers flatten to, and a document saved from them holds, in
 // the layers' coordinates: from the view's origin, or from the leftmost and
 // topmost layer before it, to the right and bottom edges of layer 0 and of
-// every layer not held to layer 0 (PsdBaseClipping). Its top-left corner is
-// the document's origin: each layer lies in the document that far from it.
+// every layer not held to layer 0 (PsdBaseClipping), a turned layer's by its
+// turned box (LayerPlace). Its top-left corner is the document's origin:
+// each layer lies in the document that far from it.
 TRect LayersCanvas(const TQkLayerRefs& layers);
 
 // The image view as the core uses it.

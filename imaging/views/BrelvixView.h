@@ -195,7 +195,7 @@ public:
     // 5 page forward, 6 page back; any other scrolls to the start.
     void ScrollHorizontal(int32_t command, int32_t position);
     void ScrollVertical(int32_t command, int32_t position);
-    TScrollStyle ScrollBars() const { return geometry_.ScrollBars; }
+    TScrollStyle ScrollBars() const { return scrollBars_; }
     void SetScrollBars(TScrollStyle value);
     // A bar that is not needed stays visible, disabled.
     bool ScrollBarsAlwaysVisible = false;
@@ -875,6 +875,7 @@ private:
     int32_t updateLock_ = 0;
     bool updateRunning_ = false;
     bool updateReentered_ = false;
+    TScrollStyle scrollBars_ = ssBoth;
     bool horizontalBarShown_ = false;
     bool verticalBarShown_ = false;
     double hScrollScale_ = 1.0;

@@ -1,15 +1,13 @@
 // Baking the layers' displayed sizes and rotations into their bitmaps, and
 // cropping their transparent borders.
 
-#include <algorithm>
 #include <vector>
 
 #include "imaging/core/BrelvixProc.h"
+#include "imaging/core/QkTurnedLayer.h"
 #include "imaging/core/bitmap/QkBitmap.h"
-#include "imaging/core/render/QkGeometry.h"
 #include "imaging/core/selection/QkOpaqueBounds.h"
 #include "imaging/views/BrelvixView.h"
-#include "platform/core/Types.h"
 
 namespace {
 
@@ -68,17 +66,14 @@ void TBrelvixView::BakeLayerRotations(int32_t index)
         if (layer.Angle() == 0)
             continue;
         BakeLayerSizes(i);
-        const int32_t w = layer.GetWidth();
-        const int32_t h = layer.GetHeight();
-        std::vector<TPoint> corners{{0, 0}, {w, 0}, {w, h}, {0, h}};
+        // Where the view showed the turned picture.
+        const TRect box = LayerPlace(layer).Box;
         // Transparent corners around the turned picture.
         layer.Bitmap()->GetAlphaChannel();
         processor->AttachBitmap(layer.Bitmap());
         processor->Rotate(layer.Angle(), LayerRotateAntialias, LayerRotateQuality, static_cast<TColor>(-1));
-        RotatePoints(corners, static_cast<int32_t>(Trunc(w * layer.PivotX)),
-                     static_cast<int32_t>(Trunc(h * layer.PivotY)), layer.Angle());
-        layer.Left += std::min_element(corners.begin(), corners.end(), [](TPoint a, TPoint b) { return a.X < b.X; })->X;
-        layer.Top += std::min_element(corners.begin(), corners.end(), [](TPoint a, TPoint b) { return a.Y < b.Y; })->Y;
+        layer.Left = box.Left;
+        layer.Top = box.Top;
         layer.DisplayWidth = layer.DisplayHeight = 0;
         layer.SetAngle(0);
         const TRect opaque = GetOpaqueBounds(*layer.Bitmap());

@@ -2,14 +2,10 @@
 // screen (through the coordinate tables when it covers the image, else by
 // its own rectangle, rotated when it is turned) and its overlays.
 
-#include <cmath>
-
+#include "imaging/core/QkTurnedLayer.h"
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/render/QkBlendRows.h"
-#include "imaging/core/render/QkGeometry.h"
 #include "imaging/core/render/QkRenderGeometry.h"
-#include "imaging/core/transform/QkResample.h"
-#include "imaging/core/transform/QkRotate.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/QkViewArithmetic.h"
 #include "platform/core/ScopeExit.h"
@@ -101,23 +97,16 @@ TQkRotatedLayerCopy& TBrelvixView::RotatedLayerCopy(TQkLayer& layer)
     TQkBitmap& source = *layer.Bitmap();
     const int32_t dw = layer.GetWidth();
     const int32_t dh = layer.GetHeight();
-    TQkBitmap sized;
-    sized.Allocate(dw, dh, source.GetPixelFormat());
-    ResampleBitmap(source, sized, rfNone, nullptr, nullptr);
-    TQkBitmap sizedAlpha;
-    sizedAlpha.Allocate(dw, dh, qk8g);
-    if (source.HasAlphaChannel())
-        ResampleBitmap(*source.GetAlphaChannel(), sizedAlpha, rfNone, nullptr, nullptr);
-    else
-        sizedAlpha.Fill(255);
-    auto rotated = std::make_unique<TQkBitmap>();
-    RotateBitmapInto(sized, *rotated, clBlack, nullptr, nullptr, layer.Angle());
-    auto rotatedAlpha = std::make_unique<TQkBitmap>();
-    RotateBitmapInto(sizedAlpha, *rotatedAlpha, clBlack, nullptr, nullptr, layer.Angle());
-    std::vector<TQkAlphaRun> runs(size_t(rotatedAlpha->GetHeight()));
-    for (int32_t row = 0; row < rotatedAlpha->GetHeight(); ++row)
-        runs[size_t(row)] = FindAlphaRun(rotatedAlpha->GetScanline(row), rotatedAlpha->GetWidth());
-    rotated->AttachAlphaChannel(std::move(rotatedAlpha));
+    std::unique_ptr<TQkBitmap> rotated = TurnedPicture(source, dw, dh, layer.Angle());
+    // A picture that finds no room is not drawn.
+    if (!rotated)
+        rotated = std::make_unique<TQkBitmap>();
+    std::vector<TQkAlphaRun> runs;
+    if (rotated->HasAlphaChannel()) {
+        TQkBitmap& alpha = *rotated->GetAlphaChannel();
+        for (int32_t row = 0; row < alpha.GetHeight(); ++row)
+            runs.push_back(FindAlphaRun(alpha.GetScanline(row), alpha.GetWidth()));
+    }
     auto copy = std::make_unique<TQkRotatedLayerCopy>();
     *copy =
         TQkRotatedLayerCopy{&layer,       &source,      source.GetWidth(),  source.GetHeight(), dw, dh, layer.Angle(),
@@ -240,33 +229,22 @@ int32_t CorrectedScreen(int32_t at, ToScreen toScreen, ToBitmap toBitmap)
     return v;
 }
 
-// While it lives, a turned layer stands as its turned box of the size
-// given: the box's place and size are the layer's, and the layer's corners
-// are where the view shows them. The layer's own placement comes back
-// after.
+// While it lives, a turned layer stands as its turned box: the box's place
+// and size are the layer's, and the layer's corners are where the view
+// shows them. The layer's own placement comes back after.
 class TTurnedBox {
 public:
-    TTurnedBox(const TBrelvixView& view, TQkLayer& layer, int32_t width, int32_t height)
+    TTurnedBox(const TBrelvixView& view, TQkLayer& layer)
         : layer_(layer), saved_{layer.DisplayWidth, layer.DisplayHeight, layer.Left, layer.Top}
     {
-        const int32_t dw = layer.GetWidth();
-        const int32_t dh = layer.GetHeight();
-        std::vector<TPoint> corners{{0, 0}, {dw, 0}, {dw, dh}, {0, dh}};
-        RotatePoints(corners, static_cast<int32_t>(Trunc(dw * layer.PivotX)),
-                     static_cast<int32_t>(Trunc(dh * layer.PivotY)), layer.Angle());
-        int32_t minX = corners[0].X, minY = corners[0].Y;
-        for (const TPoint& p : corners) {
-            minX = std::min(minX, p.X);
-            minY = std::min(minY, p.Y);
-        }
-        layer.DisplayWidth = width;
-        layer.DisplayHeight = height;
-        layer.Left = saved_.Left + minX;
-        layer.Top = saved_.Top + minY;
+        const TQkLayerPlace place = LayerPlace(layer);
+        layer.DisplayWidth = place.Box.Width();
+        layer.DisplayHeight = place.Box.Height();
+        layer.Left = place.Box.Left;
+        layer.Top = place.Box.Top;
         // On the view pixels where the image pixels at the corners begin.
-        for (size_t i = 0; i < 4; ++i)
-            layer.Corners[i] = {view.BitmapToScreenX(corners[i].X + saved_.Left),
-                                view.BitmapToScreenY(corners[i].Y + saved_.Top)};
+        for (size_t i = 0; i < place.Corners.size(); ++i)
+            layer.Corners[i] = {view.BitmapToScreenX(place.Corners[i].X), view.BitmapToScreenY(place.Corners[i].Y)};
     }
     ~TTurnedBox()
     {
@@ -351,9 +329,8 @@ void TBrelvixView::PlaceUndrawnLayer(TQkLayer& layer)
         PlaceLayer(layer, bitmap.GetWidth(), bitmap.GetHeight());
         return;
     }
-    // The turned box's size, without turning the picture no one sees.
-    const TQkRotatedSize box = RotatedSize(layer.GetWidth(), layer.GetHeight(), layer.Angle());
-    const TTurnedBox turned(*this, layer, SaturateToInt32(box.Width), SaturateToInt32(box.Height));
+    // The turned box, without turning the picture no one sees.
+    const TTurnedBox turned(*this, layer);
     PlaceLayer(layer, layer.DisplayWidth, layer.DisplayHeight);
 }
 
@@ -365,9 +342,13 @@ void TBrelvixView::RenderGeneralPath(TQkBitmap& dest, TQkRenderTables* destRows,
     std::optional<TTurnedBox> turned;
     if (layer.Angle() != 0) {
         TQkRotatedLayerCopy& copy = RotatedLayerCopy(layer);
+        if (copy.Bitmap->IsEmpty()) {
+            PlaceUndrawnLayer(layer);
+            return;
+        }
         bitmap = copy.Bitmap.get();
         options.AlphaRuns = &copy.AlphaRuns;
-        turned.emplace(*this, layer, bitmap->GetWidth(), bitmap->GetHeight());
+        turned.emplace(*this, layer);
     }
     if (layer.LensEnabled)
         PrepareLens(dest, layer, options.Filter);

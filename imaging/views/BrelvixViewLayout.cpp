@@ -213,7 +213,7 @@ bool TBrelvixView::IsScrollable()
 
 bool TBrelvixView::ShowsBar(int32_t bar) const
 {
-    const TScrollStyle style = geometry_.ScrollBars;
+    const TScrollStyle style = scrollBars_;
     return style == ssBoth || style == (bar == SB_HORZ ? ssHorizontal : ssVertical);
 }
 
@@ -292,7 +292,7 @@ void TBrelvixView::SetScrollPositions()
 
 void TBrelvixView::SetScrollBars(TScrollStyle value)
 {
-    geometry_.ScrollBars = value;
+    scrollBars_ = value;
     if (!ShowsBar(SB_VERT))
         HideScrollBar(SB_VERT);
     if (!ShowsBar(SB_HORZ))

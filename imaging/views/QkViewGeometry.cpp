@@ -19,27 +19,24 @@ struct TAxisVisible {
 // The columns the view's pixels show, as the mapping the mouse uses finds
 // them: from the one its first pixel begins with to, enlarged, the one its
 // last pixel lies in, drawn to that column's end, or, reduced, the last of
-// those its last pixel covers, which a filter takes in.
+// those its last pixel covers, which a filter takes in. Reduced, the view
+// pixels end with the zoomed picture: none past it shows a column again.
 TAxisVisible ComputeAxisVisible(int32_t imageSize, int32_t zoomed, int32_t snappedOrigin, int32_t extent, double zoom,
                                 const TQkZoomRatio& ratio)
 {
     TAxisVisible axis;
     if (zoomed == 0 || extent <= 0 || imageSize <= 0)
         return axis;
-    const int64_t end = int64_t{snappedOrigin} + extent;
+    const int64_t shown = zoom > 100 ? extent : std::clamp<int64_t>(int64_t{zoomed} - snappedOrigin, 0, extent);
+    if (shown == 0)
+        return axis;
+    const int64_t end = int64_t{snappedOrigin} + shown;
     const int64_t lastShown = zoom > 100 ? ZoomedToImage(end - 1, ratio) : ZoomedToImage(end, ratio) - 1;
     const int64_t last = std::min<int64_t>(lastShown, imageSize - 1);
     axis.Start = SaturateToInt32(std::clamp<int64_t>(ZoomedToImage(snappedOrigin, ratio), 0, last));
     axis.Size = SaturateToInt32(last - axis.Start + 1);
-    axis.Displayed = zoom > 100 ? SaturateToInt32(ImageToZoomed(last + 1, ratio) - snappedOrigin) : extent;
+    axis.Displayed = SaturateToInt32(zoom > 100 ? ImageToZoomed(last + 1, ratio) - snappedOrigin : shown);
     return axis;
-}
-
-// The zoomed size one axis reaches for the range: with the extra column
-// that makes the last image pixel reachable when the image exceeds the view.
-int32_t ZoomedForRange(int32_t imageSize, const TQkZoomRatio& ratio, bool extend)
-{
-    return SaturateToInt32(ZoomedSize(int64_t{imageSize} + (extend ? 1 : 0), ratio));
 }
 
 // The view shows its origin's column from that column's first zoomed pixel
@@ -144,20 +141,13 @@ void TQkViewGeometry::StoreViewXY(int32_t x, int32_t y)
 
 void TQkViewGeometry::GetMaxViewXY(int32_t& maxX, int32_t& maxY) const
 {
-    int32_t w = ZoomedForRange(ImageWidth, ratioX_, false);
-    int32_t h = ZoomedForRange(ImageHeight, ratioY_, false);
-    const bool widerThanView = w > ViewWidth + 10;
-    const bool tallerThanView = h > ViewHeight + 10;
-    const bool equalZooms = zoomX_ == zoomY_;
-    if (!equalZooms) {
-        w = ZoomedForRange(ImageWidth, ratioX_, widerThanView);
-        h = ZoomedForRange(ImageHeight, ratioY_, tallerThanView);
-    } else if ((widerThanView || tallerThanView) && ScrollBars != ssNone) {
-        w = ZoomedForRange(ImageWidth, ratioX_, true);
-        h = ZoomedForRange(ImageHeight, ratioY_, true);
-    }
+    const int32_t w = SaturateToInt32(ZoomedSize(ImageWidth, ratioX_));
+    const int32_t h = SaturateToInt32(ZoomedSize(ImageHeight, ratioY_));
     maxX = maxY = 0;
-    if (w < 1 || h < 1)
+    // A picture that fits the client without bars takes none; one that does
+    // not scrolls over the client the bars leave, so that a bar one side
+    // needs can make the other side's necessary.
+    if (w < 1 || h < 1 || (w <= BarlessWidth && h <= BarlessHeight))
         return;
     maxX = ScrollLimit(w, ViewWidth, ratioX_);
     maxY = ScrollLimit(h, ViewHeight, ratioY_);
@@ -165,14 +155,6 @@ void TQkViewGeometry::GetMaxViewXY(int32_t& maxX, int32_t& maxY) const
         maxX = 0;
     if (maxY < 0 || ScreenToBitmapY(maxY) == 0)
         maxY = 0;
-    if (!equalZooms) {
-        if (w <= BarlessWidth)
-            maxX = 0;
-        if (h <= BarlessHeight)
-            maxY = 0;
-    } else if (w <= BarlessWidth && h <= BarlessHeight) {
-        maxX = maxY = 0;
-    }
 }
 
 void TQkViewGeometry::UpdateZoomedSize()

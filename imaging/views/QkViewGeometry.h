@@ -15,8 +15,6 @@
 
 #include "imaging/views/QkViewArithmetic.h"
 
-enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
-
 // Every zoomed side stays at or below this many pixels, so that the
 // coordinate tables stay allocatable and the zoomed sizes fit 32 bits.
 constexpr int32_t MaxZoomedSide = 1 << 24;
@@ -29,11 +27,10 @@ public:
     // The client area the image is shown in.
     int32_t ViewWidth = 50;
     int32_t ViewHeight = 50;
-    // The client area without scroll bars: a range that fits it takes none.
+    // The client area without scroll bars: a picture that fits it takes none.
     int32_t BarlessWidth = 50;
     int32_t BarlessHeight = 50;
     bool Center = true;
-    TScrollStyle ScrollBars = ssBoth;
 
     double ZoomX() const { return zoomX_; }
     double ZoomY() const { return zoomY_; }
@@ -71,7 +68,9 @@ public:
     // Store without clamping (the layout pass clamps itself).
     void StoreViewXY(int32_t x, int32_t y);
 
-    // The largest allowed origins.
+    // The largest allowed origins: those that put the zoomed picture's end
+    // at the client's edge, or enlarged, the first that shows the last
+    // column's run whole. 0 where no scrolling is needed.
     void GetMaxViewXY(int32_t& maxX, int32_t& maxY) const;
 
     void UpdateZoomedSize();

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// The scroll bars a view may show.
+enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+
 // One scroll bar's settings.
 struct TQkScrollBarParams {
     // Zoomed image pixels per line step; -1: one.

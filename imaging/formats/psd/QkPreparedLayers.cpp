@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "imaging/core/QkTurnedLayer.h"
 #include "imaging/core/transform/QkResample.h"
 #include "platform/core/Exceptions.h"
 
@@ -71,8 +72,23 @@ std::unique_ptr<TQkBitmap> CopyInFormat(TQkBitmap& source, TQkPixelFormat format
     return bitmap;
 }
 
+// A turned layer's picture as the view shows it: at its shown size,
+// turned into its box, its corners clear. Each of its pixels is one of the
+// layer's, so it is turned in the document's format.
+std::unique_ptr<TQkBitmap> TurnedInFormat(IQkLayer& layer, TQkPixelFormat format)
+{
+    const std::unique_ptr<TQkBitmap> copy = CopyInFormat(*layer.Bitmap(), format);
+    std::unique_ptr<TQkBitmap> turned = TurnedPicture(*copy, layer.GetWidth(), layer.GetHeight(), layer.Turn().Angle);
+    // Shown unfiltered, 1-bit pictures come back in colour.
+    if (!turned || (!turned->IsEmpty() && !turned->SetPixelFormat(format)))
+        throw EOutOfMemory("Out of memory");
+    return turned;
+}
+
 std::unique_ptr<TQkBitmap> PreparedBitmap(IQkLayer& layer, TQkPixelFormat format)
 {
+    if (IsTurned(layer))
+        return TurnedInFormat(layer, format);
     const TResampleFilter filter = layer.UseResampleFilter() ? layer.ResampleFilter() : rfNone;
     return AtShownSize(CopyInFormat(*layer.Bitmap(), format), layer, filter);
 }
@@ -97,8 +113,9 @@ TPreparedLayer PrepareLayer(const TQkLayerRefs& layers, size_t index, TQkPixelFo
     TPreparedLayer entry;
     entry.OwnBitmap = PreparedBitmap(layer, format);
     entry.Bitmap = entry.OwnBitmap.get();
-    entry.Left = layer.PosX() - origin.X;
-    entry.Top = layer.PosY() - origin.Y;
+    const TRect box = LayerPlace(layer).Box;
+    entry.Left = box.Left - origin.X;
+    entry.Top = box.Top - origin.Y;
     entry.Opacity = layer.Opacity();
     entry.Visible = layer.Visible();
     entry.Name = layer.Name();
@@ -108,7 +125,8 @@ TPreparedLayer PrepareLayer(const TQkLayerRefs& layers, size_t index, TQkPixelFo
         entry.MaskX = mask.PosX() - origin.X;
         entry.MaskY = mask.PosY() - origin.Y;
         entry.MaskDefault = MaskDefault(entry);
-        entry.MaskDisabled = mask.MaskDisabled();
+        // The view shows a turned layer unmasked.
+        entry.MaskDisabled = mask.MaskDisabled() || IsTurned(layer);
     }
     return entry;
 }

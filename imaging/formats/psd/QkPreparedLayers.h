@@ -1,8 +1,10 @@
 #pragma once
 // A view's layers as a Photoshop document holds them: each layer's bitmap
 // in the document's pixel format at its displayed size, with its alpha
-// channel where it has one, and the layer mask that follows it at that
-// mask's displayed size. The copies are bitmaps, held to the memory budget
+// channel where it has one, a turned layer's turned into its box as the
+// view shows it (QkTurnedLayer.h), and the layer mask that follows it at
+// that mask's displayed size, switched off under a turned layer, which the
+// view shows unmasked. The copies are bitmaps, held to the memory budget
 // as every bitmap is.
 
 #include <cstdint>

@@ -92,6 +92,7 @@ public:
     void SetLocked(bool value) override { Locked = value; }
     int32_t GetWidth() const override;
     int32_t GetHeight() const override;
+    TQkLayerTurn Turn() const override { return {angle_, PivotX, PivotY}; }
     // The layer record; the image travels in the raw bitmap record.
     void SaveToStream(TMemoryStream& stream, bool withImage) override;
     // A short or impossible record answers false and leaves the layer and

@@ -1,10 +1,15 @@
 // The last image column and row at zooms a little above 100 % and at fit:
 // the view paints them, alone or under other layers, with the whole
-// picture in the view and scrolled to its far corner.
+// picture in the view and scrolled to its far corner; and at 100 % and
+// just below, scrolled to that corner, it paints each column and row once,
+// where the mouse finds it.
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "imaging/views/tests/ViewTestSupport.h"
+#include "platform/ui/ScrollBars.h"
 
 namespace view_last_pixels_test {
 
@@ -43,6 +48,15 @@ TShown ShownEdges(TQkBitmap& picture, int32_t width, int32_t height)
         }
     }
     return shown;
+}
+
+// The image column and row a painted pixel shows; -1, -1 where it shows
+// no picture.
+TPoint ShownPixel(const TRGBPixel& p)
+{
+    if (p.b >= 128)
+        return {-1, -1};
+    return {p.r + 256 * (p.b / 16), p.g + 256 * (p.b % 16)};
 }
 
 struct TPictureInView {
@@ -139,11 +153,76 @@ protected:
             ExpectTheLastColumnAndRowAt(picture, false);
         ExpectTheLastColumnAndRowAt(picture, true);
     }
+
+    // Scrolled to the far corner by the program's scroll commands, or by
+    // dragging each thumb past its bar's end.
+    void ScrollToTheEnd(bool byThumbs)
+    {
+        view->SetViewXY(0, 0);
+        if (!byThumbs) {
+            view->ScrollHorizontal(1, 0);
+            view->ScrollVertical(1, 0);
+            return;
+        }
+        for (const int32_t bar : {SB_HORZ, SB_VERT}) {
+            const TRect thumb = view->WindowScrollBars()->Bar(bar).PartRect(TScrollPart::Thumb);
+            const TPoint grab = view->ClientToScreen({(thumb.Left + thumb.Right) / 2, (thumb.Top + thumb.Bottom) / 2});
+            const TPoint past = bar == SB_HORZ ? TPoint{grab.X + 2000, grab.Y} : TPoint{grab.X, grab.Y + 2000};
+            backend.MouseDown(grab);
+            backend.MouseMove(past);
+            backend.MouseUp(past);
+            Pump();
+        }
+    }
+    // Along the middle row and down the middle column of a painting at
+    // 100 % or below: the picture lies on the displayed pixels only, each
+    // of its columns and rows on one view pixel at most, in order, and the
+    // mouse finds under each view pixel the one painted there, and that one
+    // begins there. At 100 % the last column and row are painted.
+    void ExpectEachColumnAndRowOnceWhereTheMouseFindsThem(TQkBitmap& painted, const TPictureInView& picture)
+    {
+        const TQkViewGeometry& g = view->Geometry();
+        const int32_t middleRow = painted.GetHeight() / 2, middleColumn = painted.GetWidth() / 2;
+        ExpectEachOnce({"column", painted.GetWidth(), g.OffsetX(), g.DisplayedWidth(), picture.Width, g.ZoomX(),
+                        [&](int32_t x) { return ShownPixel(painted.GetPixel24(x, middleRow)).X; },
+                        [&](int32_t x) { return view->ScreenToBitmapX(x); },
+                        [&](int32_t c) { return view->BitmapToScreenX(c); }});
+        ExpectEachOnce({"row", painted.GetHeight(), g.OffsetY(), g.DisplayedHeight(), picture.Height, g.ZoomY(),
+                        [&](int32_t y) { return ShownPixel(painted.GetPixel24(middleColumn, y)).Y; },
+                        [&](int32_t y) { return view->ScreenToBitmapY(y); },
+                        [&](int32_t r) { return view->BitmapToScreenY(r); }});
+    }
+    // One axis of a painting: its view pixels, the displayed ones from
+    // `Offset`, the picture's size and the zoom along it, the image pixel
+    // painted on a view pixel (-1 for none) and the view's two mappings.
+    struct TAxis {
+        const char* Name;
+        int32_t Pixels, Offset, Displayed, PictureSize;
+        double Zoom;
+        std::function<int32_t(int32_t)> Painted, ToBitmap, ToScreen;
+    };
+    static void ExpectEachOnce(const TAxis& axis)
+    {
+        int32_t previous = -1;
+        for (int32_t v = 0; v < axis.Pixels; ++v) {
+            const int32_t b = axis.Painted(v);
+            ASSERT_EQ(b >= 0, v >= axis.Offset && v < axis.Offset + axis.Displayed) << "view " << axis.Name << " " << v;
+            if (b < 0)
+                continue;
+            ASSERT_GT(b, previous) << "view " << axis.Name << " " << v;
+            ASSERT_EQ(axis.ToBitmap(v), b) << "view " << axis.Name << " " << v;
+            ASSERT_EQ(axis.ToScreen(b), v) << "image " << axis.Name << " " << b;
+            previous = b;
+        }
+        EXPECT_TRUE(previous == axis.PictureSize - 1 || axis.Zoom < 100)
+            << "the last " << axis.Name << " painted is " << previous;
+    }
 };
 
 } // namespace view_last_pixels_test
 
 using view_last_pixels_test::LastPixelsTest;
+using view_last_pixels_test::SamePictureBesideTheLayers;
 using view_last_pixels_test::TPictureInView;
 
 TEST_F(LastPixelsTest, TheLastColumnAndRowArePaintedAloneAndUnderLayers)
@@ -175,5 +254,48 @@ TEST_F(LastPixelsTest, TheLastColumnAndRowArePaintedAloneAndUnderLayers)
         ExpectTheLastColumnAndRow(picture);
         if (HasFailure())
             return;
+    }
+}
+
+// Pictures larger than the view at 95 to 100 %, scrolled to their far
+// corner by the program and by the thumbs, alone and under two small
+// layers: no view pixel shows a column or row a second time or one past
+// the picture, and the mouse finds what is painted. The range ran a column
+// and a row past the picture, painted again as the last ones (601 x 397 in
+// a 420 x 330 view: view columns 402 and 403 both showed column 600), and
+// below 100 % the mouse found the last column a pixel before where it was
+// painted.
+TEST_F(LastPixelsTest, ScrolledToItsEndAt100PercentAndJustBelowTheViewShowsEachColumnAndRowOnce)
+{
+    const TPictureInView pictures[] = {
+        {601, 397, 420, 330},
+        {601, 397, 424, 334, true},
+        {770, 523, 301, 290},
+        {1024, 768, 640, 480, false, true},
+    };
+    const double zooms[] = {95, 96, 97, 97.5, 98, 99, 100};
+    for (const TPictureInView& picture : pictures) {
+        Lay(picture);
+        for (const double zoom : zooms) {
+            view->ChangeZoom(zoom);
+            for (const bool byThumbs : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << picture.Width << " x " << picture.Height << " in " << picture.ViewWidth << " x "
+                             << picture.ViewHeight << " at " << zoom << " %" << (byThumbs ? ", by the thumbs" : ""));
+                ScrollToTheEnd(byThumbs);
+                int32_t maxX = 0, maxY = 0;
+                view->GetMaxViewXY(maxX, maxY);
+                ASSERT_EQ(view->ViewX(), maxX);
+                ASSERT_EQ(view->ViewY(), maxY);
+                const std::unique_ptr<TQkBitmap> alone = Rendered();
+                ExpectEachColumnAndRowOnceWhereTheMouseFindsThem(*alone, picture);
+                AddMiddleLayers(picture);
+                ScrollToTheEnd(byThumbs);
+                EXPECT_TRUE(SamePictureBesideTheLayers(*alone, *Rendered()));
+                RemoveMiddleLayers();
+                if (HasFailure())
+                    return;
+            }
+        }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,9 @@ TEST_F(ViewLayoutTest, ABarThatAppearsRunsTheLayoutOnceMoreAndSetsTheRange)
     EXPECT_EQ(view->GetViewHeight(), 300 - ScrollBarSize);
     int32_t maxX = 0, maxY = 0;
     view->GetMaxViewXY(maxX, maxY);
-    // The last image column and row are reachable.
-    EXPECT_EQ(maxX, 1001 - view->GetViewWidth());
-    EXPECT_EQ(maxY, 1001 - view->GetViewHeight());
+    // The last image column and row are reachable, at the client's edge.
+    EXPECT_EQ(maxX, 1000 - view->GetViewWidth());
+    EXPECT_EQ(maxY, 1000 - view->GetViewHeight());
     TScrollInfo info;
     ASSERT_TRUE(GetScrollInfo(*view, SB_HORZ, info));
     EXPECT_EQ(info.Min, 0);
@@ -49,6 +50,46 @@ TEST_F(ViewLayoutTest, ABarThatAppearsRunsTheLayoutOnceMoreAndSetsTheRange)
     EXPECT_EQ(view->CreatedStyle() & (WS_HSCROLL | WS_VSCROLL), 0u);
     EXPECT_EQ(view->Geometry().OffsetX(), 150);
     EXPECT_EQ(view->Geometry().OffsetY(), 125);
+}
+
+// At 100 %, for every view size within 11 pixels of a 457 x 311 picture's,
+// grown from a smaller view that shows both bars or given the picture at
+// that size: a bar shows only where the picture does not fit the client,
+// the other bar's width taken off where that one shows, and the origin's
+// range ends with the picture at the client's edge. Grown to the picture's
+// size or a little past it, the view kept both bars.
+TEST_F(ViewLayoutTest, BarsShowOnlyWhereThePictureDoesNotFitHoweverTheViewCameToItsSize)
+{
+    constexpr int32_t width = 457, height = 311;
+    Show();
+    form->SetBounds(0, 0, width + 100, height + 100);
+    SetImage(width, height);
+    for (int32_t w = width - 11; w <= width + 11; ++w) {
+        for (int32_t h = height - 11; h <= height + 11; ++h) {
+            const bool horizontal = width > w || (height > h && width > w - ScrollBarSize);
+            const bool vertical = height > h || (width > w && height > h - ScrollBarSize);
+            for (const bool grown : {true, false}) {
+                SCOPED_TRACE(testing::Message() << w << " x " << h << (grown ? ", grown" : ", given the picture"));
+                if (grown) {
+                    view->SetBounds(0, 0, 300, 200);
+                    ASSERT_EQ(view->CreatedStyle() & (WS_HSCROLL | WS_VSCROLL), WS_HSCROLL | WS_VSCROLL);
+                    view->SetBounds(0, 0, w, h);
+                } else {
+                    SetImage(1, 1);
+                    view->SetBounds(0, 0, w, h);
+                    SetImage(width, height);
+                }
+                EXPECT_EQ((view->CreatedStyle() & WS_HSCROLL) != 0, horizontal);
+                EXPECT_EQ((view->CreatedStyle() & WS_VSCROLL) != 0, vertical);
+                int32_t maxX = 0, maxY = 0;
+                view->GetMaxViewXY(maxX, maxY);
+                EXPECT_EQ(maxX, std::max(width - view->ClientWidth(), 0));
+                EXPECT_EQ(maxY, std::max(height - view->ClientHeight(), 0));
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
 }
 
 TEST_F(ViewLayoutTest, TheThumbMovesTheViewAtOnceOnlyWhileTracking)

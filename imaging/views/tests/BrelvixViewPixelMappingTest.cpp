@@ -104,17 +104,16 @@ protected:
     {
         const TQkViewGeometry& g = view->Geometry();
         const TQkLayer& layer = view->CurrentLayer();
-        const int32_t lastColumn = g.ImageWidth - 1;
         for (int32_t x = g.OffsetX(); x < g.OffsetX() + g.DisplayedWidth(); ++x) {
-            // The column past the image that scrolling reaches shows the last.
-            const int32_t c = std::min(Oracle().ColumnAt(x), lastColumn);
+            const int32_t c = Oracle().ColumnAt(x);
+            ASSERT_LT(c, g.ImageWidth) << "view x " << x;
             ASSERT_EQ(layer.ScreenToBitmapX(x), c) << "view x " << x;
             ASSERT_LE(layer.BitmapToScreenX(c), x) << "column " << c;
             ASSERT_EQ(layer.BitmapToScreenX(c), ScreenX(c)) << "column " << c;
         }
-        const int32_t lastRow = g.ImageHeight - 1;
         for (int32_t y = g.OffsetY(); y < g.OffsetY() + g.DisplayedHeight(); ++y) {
-            const int32_t r = std::min(Oracle().RowAt(y), lastRow);
+            const int32_t r = Oracle().RowAt(y);
+            ASSERT_LT(r, g.ImageHeight) << "view y " << y;
             ASSERT_EQ(layer.ScreenToBitmapY(y), r) << "view y " << y;
             ASSERT_EQ(layer.BitmapToScreenY(r), ScreenY(r)) << "row " << r;
         }

@@ -11,7 +11,6 @@ struct TViewSetup {
     int32_t ImageHeight;
     int32_t ViewWidth;
     int32_t ViewHeight;
-    TScrollStyle ScrollBars = ssBoth;
     // The width of the scroll bars shown, which the client area gives up.
     int32_t BarsShown = 0;
 };
@@ -25,7 +24,6 @@ TQkViewGeometry MakeGeometry(const TViewSetup& setup)
     geometry.ViewHeight = setup.ViewHeight;
     geometry.BarlessWidth = setup.ViewWidth + setup.BarsShown;
     geometry.BarlessHeight = setup.ViewHeight + setup.BarsShown;
-    geometry.ScrollBars = setup.ScrollBars;
     return geometry;
 }
 
@@ -45,36 +43,31 @@ TEST(ViewGeometryTest, MaximumOriginFollowsTheWorkedCases)
     struct TCase {
         const char* Name;
         TViewSetup Setup;
-        int32_t MaxX;
-        int32_t MaxY;
+        double ZoomX = 100;
+        double ZoomY = 100;
+        int32_t MaxX = 0;
+        int32_t MaxY = 0;
     } cases[] = {
-        {"image exceeds the view by more than 10: the extra column and row", {1000, 1000, 400, 300}, 601, 701},
-        {"ssNone takes no extra column", {1000, 1000, 400, 300, ssNone}, 600, 700},
-        {"exceeding by 10 or less: just the difference", {405, 300, 400, 300}, 5, 0},
-        {"exceeding by 1: the last column", {401, 300, 400, 300}, 1, 0},
-        {"fitting once the bars are gone: nothing", {410, 300, 400, 290, ssBoth, 16}, 0, 0},
-        {"smaller than the view", {100, 50, 300, 200}, 0, 0},
-        {"empty image", {0, 0, 300, 200}, 0, 0},
-        {"one column, tall", {1, 1000, 300, 200}, 0, 801},
+        {"image exceeds the view: its last column and row at the edge", {1000, 1000, 400, 300}, 100, 100, 600, 700},
+        {"exceeding by 1: the last column", {401, 300, 400, 300}, 100, 100, 1, 0},
+        {"fitting once the bars are gone: nothing", {410, 300, 400, 290, 16}, 100, 100, 0, 0},
+        {"fitting wide but not tall: the vertical bar narrows the client", {410, 400, 400, 290, 16}, 100, 100, 10, 110},
+        {"unequal zooms measure each side alike", {1000, 100, 400, 300}, 100, 200, 600, 0},
+        {"reduced, the zoomed picture's end at the edge", {770, 100, 301, 300}, 50, 50, 84, 0},
+        {"enlarged, the last column's run whole", {101, 10, 301, 300}, 300, 300, 3, 0},
+        {"smaller than the view", {100, 50, 300, 200}, 100, 100, 0, 0},
+        {"empty image", {0, 0, 300, 200}, 100, 100, 0, 0},
+        {"one column, tall", {1, 1000, 300, 200}, 100, 100, 0, 800},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const TQkViewGeometry geometry = MakeGeometry(c.Setup);
+        TQkViewGeometry geometry = MakeGeometry(c.Setup);
+        geometry.StoreZoom(c.ZoomX, c.ZoomY);
         int32_t maxX = -1, maxY = -1;
         geometry.GetMaxViewXY(maxX, maxY);
         EXPECT_EQ(maxX, c.MaxX);
         EXPECT_EQ(maxY, c.MaxY);
     }
-}
-
-TEST(ViewGeometryTest, UnequalZoomsExtendEachAxisOnItsOwn)
-{
-    TQkViewGeometry geometry = MakeGeometry({1000, 100, 400, 300});
-    geometry.StoreZoom(100, 200);
-    int32_t maxX = 0, maxY = 0;
-    geometry.GetMaxViewXY(maxX, maxY);
-    EXPECT_EQ(maxX, 601);
-    EXPECT_EQ(maxY, 0); // 200 zoomed rows: within the view
 }
 
 TEST(ViewGeometryTest, SmallImageIsCentredOnlyWithCenterOn)
@@ -95,8 +88,8 @@ TEST(ViewGeometryTest, OriginIsClampedToItsRange)
     Layout(geometry);
     EXPECT_FALSE(geometry.SetViewXY(-5, -1)) << "0, 0 is where the view already is";
     EXPECT_TRUE(geometry.SetViewXY(5000, 5000));
-    EXPECT_EQ(geometry.ViewX(), 601);
-    EXPECT_EQ(geometry.ViewY(), 701);
+    EXPECT_EQ(geometry.ViewX(), 600);
+    EXPECT_EQ(geometry.ViewY(), 700);
     EXPECT_TRUE(geometry.SetViewXY(-20, 30));
     EXPECT_EQ(geometry.ViewX(), 0);
     EXPECT_EQ(geometry.ViewY(), 30);
@@ -213,9 +206,9 @@ void ExpectThereAndBack(const TQkViewGeometry& g, double zoom)
         }
         return;
     }
-    // The pixels past the image that scrolling reaches show its last column.
-    for (int32_t x = first + 1; x <= last && g.ScreenToBitmapX(x) < g.ImageWidth - 1; ++x) {
+    for (int32_t x = first + 1; x <= last; ++x) {
         const int32_t c = g.ScreenToBitmapX(x);
+        ASSERT_LT(c, g.ImageWidth) << "view pixel " << x;
         ASSERT_EQ(g.BitmapToScreenX(c), x) << "view pixel " << x;
         ASSERT_EQ(g.BitmapToScreenX(c - 1), x - 1) << "the column before " << c << " shown at " << x;
     }

@@ -164,6 +164,35 @@ TQkLayer& AddPaintedLayer(TBrelvixView& view, int32_t left, int32_t top, int32_t
     return layer;
 }
 
+// How far what the view paints at 100 % lies from its flattening: the
+// largest difference of a sample where the flattening's canvas shows in
+// the view, and 256 when the view paints anything but its background
+// beyond it. The view must show the whole canvas.
+int32_t PaintedOffFlattened(TBrelvixView& view, TQkBitmap& painted)
+{
+    TQkBitmap flat;
+    view.FlattenLayersTo(flat);
+    const TRect canvas = LayersCanvas(LayersOf(view));
+    const TQkViewGeometry& g = view.Geometry();
+    const TPoint corner{g.OffsetX() + canvas.Left, g.OffsetY() + canvas.Top};
+    const TRGBPixel background = ColorToRGBPixel(view.Background());
+    int32_t largest = 0;
+    for (int32_t y = 0; y < painted.GetHeight(); ++y)
+        for (int32_t x = 0; x < painted.GetWidth(); ++x) {
+            const TRGBPixel shown = painted.GetPixel24(x, y);
+            const TPoint at{x - corner.X, y - corner.Y};
+            if (at.X < 0 || at.Y < 0 || at.X >= flat.GetWidth() || at.Y >= flat.GetHeight()) {
+                if (!SameRGBPixel(shown, background))
+                    return 256;
+                continue;
+            }
+            const TRGBPixel flattened = flat.GetPixel24(at.X, at.Y);
+            largest = std::max({largest, std::abs(shown.r - flattened.r), std::abs(shown.g - flattened.g),
+                                std::abs(shown.b - flattened.b)});
+        }
+    return largest;
+}
+
 // The pixel memory budget, `bytes` beyond what is held, while it stands.
 class TPixelBudget {
 public:
@@ -349,6 +378,63 @@ TEST_F(LayeredSavesTest, ALayerPastTheTopAndLeftEdgesMovesEveryLayerWithTheCanva
                 {largest, std::abs(read.r - shown[0]), std::abs(read.g - shown[1]), std::abs(read.b - shown[2])});
         }
     EXPECT_LE(largest, 1);
+}
+
+// A translucent layer turned 30 and 90 degrees with the rotate-layers tool
+// on, its turned box past layer 0's right and bottom edges, alone and with
+// a mask the view does not apply to it while it is turned: the view's
+// flattening holds it whole, as the view paints it, and saved as a layered
+// document it is held turned in its box, so that the reload, the merged
+// image and ImageMagick's composite of the layers show what the view
+// showed. The save held the layer unturned at its unturned place, the
+// flattening cut it to that place, and a mask came back applied.
+TEST_F(LayeredSavesTest, ATurnedLayerIsFlattenedAndSavedAsTheViewShowsIt)
+{
+    view->SetBackground(clWhite);
+    Show();
+    for (const double angle : {30.0, 90.0}) {
+        for (const bool masked : {false, true}) {
+            SCOPED_TRACE(testing::Message() << angle << " degrees" << (masked ? ", masked" : ""));
+            view->RemoveAllLayers();
+            TQkBitmap& image = *view->Layer(0).Bitmap();
+            image.Allocate(120, 80, qk24RGB);
+            for (int32_t y = 0; y < 80; ++y)
+                for (int32_t x = 0; x < 120; ++x)
+                    image.SetPixel24(x, y, MakeRGBPixel(uint8_t(2 * x), uint8_t(3 * y), 90));
+            TQkLayer& turned = AddPaintedLayer(*view, 85, 55, 50, 30, [](int32_t x, int32_t y) {
+                return MakeRGBPixel(250, uint8_t(5 * x), uint8_t(8 * y));
+            });
+            turned.OpacityValue = 200;
+            // Painted without its box and grips, which only the view shows.
+            turned.ShowBox = false;
+            if (masked) {
+                TQkLayer& mask = AddPaintedLayer(*view, 85, 55, 50, 30,
+                                                 [](int32_t x, int32_t) { return MakeGrayRGBPixel(x < 20 ? 0 : 255); });
+                mask.Bitmap()->ConvertToPixelFormat(qk8g);
+                mask.MaskOfPrevious = true;
+                mask.IsVisible = false;
+            }
+            view->SetMouseInteract({miRotateLayers});
+            view->SetCurrentLayer(1);
+            turned.SetAngle(angle);
+            view->Update();
+            view->BackBufferDirty = true;
+            view->PaintToCanvas(Rect(0, 0, view->ClientWidth(), view->ClientHeight()));
+            EXPECT_LE(PaintedOffFlattened(*view, view->BackBuffer()), 0);
+
+            const TRect canvas = LayersCanvas(LayersOf(*view));
+            const std::string shown = FlattenedRgb(*view);
+            const std::string saved =
+                SaveAndReload("turned-" + std::to_string(int(angle)) + (masked ? "-masked" : "") + ".psd", 2);
+            EXPECT_LE(MergedImageOffLayers(saved, canvas.Width(), canvas.Height()), 1);
+            const std::string size = std::to_string(canvas.Width()) + "x" + std::to_string(canvas.Height());
+            EXPECT_LE(LargestDifference(CommandOutput("convert -size " + size + " xc:white '" + saved +
+                                                      "[1--1]' -flatten -alpha off -depth 8 rgb:-"),
+                                        shown),
+                      2);
+            view->SetMouseInteract({});
+        }
+    }
 }
 
 // Past the memory budget, a save's working copies (the layers' composite,
