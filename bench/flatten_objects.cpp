@@ -27,7 +27,7 @@
 //
 // Last, the memory a drawing adds beside a 24-megapixel picture, in both
 // stores: a thin ring, a solid box, a hatched box and a translucent text,
-// each nearly as large as the picture.
+// each nearly as large as the picture (alone with `--memory`).
 
 #include <cairo.h>
 
@@ -404,6 +404,18 @@ int CompareBuilds(const std::vector<std::string>& programs, int32_t rounds)
     return 0;
 }
 
+int MemoryRows(TFlattenBench& bench)
+{
+    bench.Picture(TwentyFourMegapixels);
+    for (const auto& [name, record] : PictureWide(TwentyFourMegapixels)) {
+        bench.Objects({record});
+        std::printf("%-30s memory added: in memory %7.1f MB, default store %7.1f MB\n", name, bench.MemoryAdded(false),
+                    bench.MemoryAdded(true));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -416,6 +428,8 @@ int main(int argc, char** argv)
         return CompareBuilds(programs, 3);
     }
     TFlattenBench bench;
+    if (argc == 2 && std::strcmp(argv[1], "--memory") == 0)
+        return MemoryRows(bench);
     bench.Picture(TwentyFourMegapixels);
     bench.Objects({Shape(qkvkBox, 3000, 2000, 3050, 2050, clRed)});
     bench.CompareStores("one 50-px box", false, 3, 2, 3);
@@ -430,12 +444,5 @@ int main(int argc, char** argv)
         bench.Objects(Outlines(qkvkLine, 20, size));
         bench.CompareWithOneCopy(eight ? "20 lines across, 8 MP" : "20 lines across, 24 MP", 2);
     }
-    bench.Picture(TwentyFourMegapixels);
-    for (const auto& [name, record] : PictureWide(TwentyFourMegapixels)) {
-        bench.Objects({record});
-        std::printf("%-30s memory added: in memory %7.1f MB, default store %7.1f MB\n", name, bench.MemoryAdded(false),
-                    bench.MemoryAdded(true));
-        std::fflush(stdout);
-    }
-    return 0;
+    return MemoryRows(bench);
 }
