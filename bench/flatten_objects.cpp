@@ -14,15 +14,33 @@
 // Times are wall-clock milliseconds, the best of the runs, taken in turn;
 // the peak is the resident memory the drawing added. The picture is put
 // back as it was before every run, untimed.
+//
+// `flatten_objects --vs PROGRAM...` holds this build against others of the
+// same bench (older commits built apart): one thin ring across the picture,
+// 10 and 100 rings, on 8 and 24 megapixels in both stores, each case in a
+// process of its own, the programs taken in turn for several rounds. Each
+// process times its first drawing (cold: the memory it takes is new to the
+// process) and the best of the next ones (warm); the medians over the rounds
+// are printed with this build's ratio to each other program, and whether
+// every program left the same bytes in the picture.
+// `flatten_objects --case RINGS MEGAPIXELS STORE` is what each process runs.
+//
+// Last, the memory a drawing adds beside a 24-megapixel picture, in both
+// stores: a thin ring, a solid box, a hatched box and a translucent text,
+// each nearly as large as the picture (alone with `--memory`).
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchTools.h"
@@ -72,14 +90,14 @@ std::vector<TQkVObject> Scattered(int32_t count, TPictureSize size)
     return records;
 }
 
-// Outlines in a pen of PenWidth: 100 rings, one inside the other, the
-// largest the picture's size; or 20 lines from the left edge to the right.
-std::vector<TQkVObject> Outlines(TQkVObjKind kind, TPictureSize size)
+// Outlines in a pen of PenWidth: `count` rings, one inside the other, the
+// largest the picture's size; or `count` lines from the left edge to the
+// right.
+std::vector<TQkVObject> Outlines(TQkVObjKind kind, int32_t count, TPictureSize size)
 {
     std::vector<TQkVObject> records;
-    const int32_t count = kind == qkvkEllipse ? 100 : 20;
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t dx = i * size.Width / 220, dy = i * size.Height / 220;
+        const int32_t dx = i * size.Width / (count * 22 / 10), dy = i * size.Height / (count * 22 / 10);
         TQkVObject record = kind == qkvkEllipse
             ? OfKind(qkvkEllipse, dx, dy, size.Width - 1 - dx, size.Height - 1 - dy)
             : OfKind(qkvkLine, 0, i * size.Height / count, size.Width - 1, size.Height - 1 - i * size.Height / count);
@@ -88,6 +106,24 @@ std::vector<TQkVObject> Outlines(TQkVObjKind kind, TPictureSize size)
         records.push_back(record);
     }
     return records;
+}
+
+// Objects nearly as large as the picture: a thin ring, a solid box, a
+// hatched box and a translucent text.
+std::vector<std::pair<const char*, TQkVObject>> PictureWide(TPictureSize size)
+{
+    const int32_t right = size.Width - 100, bottom = size.Height - 100;
+    TQkVObject ring = Outlines(qkvkEllipse, 1, size).front();
+    TQkVObject solid = Shape(qkvkBox, 100, 100, right, bottom, clRed);
+    TQkVObject hatched = solid;
+    hatched.BrushStyle = bsDiagCross;
+    TQkVObject text = Shape(qkvkText, 100, 100, right, bottom, clYellow);
+    text.Text = "Translucent";
+    text.Transparency = 128;
+    text.Font = TLogFont{};
+    text.Font->lfHeight = -size.Height / 4;
+    text.Font->lfFaceName = "DejaVu Sans";
+    return {{"a thin ring", ring}, {"a solid box", solid}, {"a hatched box", hatched}, {"a translucent text", text}};
 }
 
 void StoresRow(const char* name, const TTimeAndPeak& memory, const TTimeAndPeak& standard, double goal)
@@ -180,6 +216,32 @@ public:
         CopyRow(name, memory, standard, copy);
     }
 
+    // The resident memory one smoothed drawing adds, into the picture kept
+    // in the store (`legacy`: the default one).
+    double MemoryAdded(bool legacy) { return Draw(legacy, true, 1).Megabytes; }
+
+    // A fingerprint of the picture's bytes.
+    uint64_t PictureHash()
+    {
+        TQkBitmap& image = *view_->GetImageBitmap();
+        uint64_t hash = 14695981039346656037u;
+        for (int32_t y = 0; y < image.GetHeight(); ++y) {
+            const uint8_t* row = image.GetScanline(y);
+            for (int32_t x = 0; x < 3 * image.GetWidth(); ++x)
+                hash = (hash ^ row[x]) * 1099511628211u;
+        }
+        return hash;
+    }
+
+    // The first drawing of the process into the picture kept in the store
+    // (`legacy`: the default one), smoothed, and the best of `warmRuns`
+    // drawings after it.
+    std::pair<TTimeAndPeak, TTimeAndPeak> ColdAndWarm(bool legacy, int32_t warmRuns)
+    {
+        const TTimeAndPeak cold = Draw(legacy, true, 1);
+        return {cold, Draw(legacy, true, warmRuns)};
+    }
+
 private:
     void Restore()
     {
@@ -250,11 +312,124 @@ private:
     std::vector<TQkVObject> records_;
 };
 
-} // namespace
+// One case of the comparison between builds, in a process of its own.
+struct TBuildsCase {
+    int32_t Rings;
+    int32_t Megapixels;
+    bool Legacy;
+};
 
-int main()
+std::string CaseArguments(const TBuildsCase& c)
+{
+    return " --case " + std::to_string(c.Rings) + " " + std::to_string(c.Megapixels) + " " +
+        (c.Legacy ? "default" : "memory");
+}
+
+// Prints "cold MS warm MS peak MB bytes HASH" for the case.
+int RunCase(const TBuildsCase& c)
 {
     TFlattenBench bench;
+    const TPictureSize size = c.Megapixels == 8 ? EightMegapixels : TwentyFourMegapixels;
+    bench.Picture(size);
+    bench.Objects(Outlines(qkvkEllipse, c.Rings, size));
+    const auto [cold, warm] = bench.ColdAndWarm(c.Legacy, 2);
+    std::printf("cold %.1f warm %.1f peak %.1f bytes %llx\n", cold.Milliseconds, warm.Milliseconds,
+                std::max(cold.Megabytes, warm.Megabytes), static_cast<unsigned long long>(bench.PictureHash()));
+    return 0;
+}
+
+struct TCaseFigures {
+    std::vector<double> Cold, Warm, Peak;
+    std::vector<unsigned long long> Bytes;
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs `program` on the case and adds what it printed.
+void AddRun(const std::string& program, const TBuildsCase& c, TCaseFigures& figures)
+{
+    FILE* output = popen((program + CaseArguments(c)).c_str(), "r");
+    if (output == nullptr)
+        return;
+    double cold = 0, warm = 0, peak = 0;
+    unsigned long long bytes = 0;
+    if (std::fscanf(output, "cold %lf warm %lf peak %lf bytes %llx", &cold, &warm, &peak, &bytes) == 4) {
+        figures.Cold.push_back(cold);
+        figures.Warm.push_back(warm);
+        figures.Peak.push_back(peak);
+        figures.Bytes.push_back(bytes);
+    }
+    pclose(output);
+}
+
+// This build (the first program) against the others, case by case, the
+// programs taken in turn for `rounds`.
+int CompareBuilds(const std::vector<std::string>& programs, int32_t rounds)
+{
+    std::printf("%-24s", "case");
+    for (const std::string& program : programs)
+        std::printf(" | %s: cold, warm ms, peak MB", program.c_str());
+    std::printf(" | this build's ratios (cold, warm) to each other | bytes\n");
+    for (const int32_t rings : {1, 10, 100})
+        for (const int32_t megapixels : {8, 24})
+            for (const bool legacy : {true, false}) {
+                const TBuildsCase c{rings, megapixels, legacy};
+                std::vector<TCaseFigures> figures(programs.size());
+                for (int32_t round = 0; round < rounds; ++round)
+                    for (size_t p = 0; p < programs.size(); ++p)
+                        AddRun(programs[p], c, figures[p]);
+                const std::string name = std::to_string(rings) + (rings == 1 ? " ring, " : " rings, ") +
+                    std::to_string(megapixels) + " MP, " + (legacy ? "default" : "memory");
+                std::printf("%-24s", name.c_str());
+                for (const TCaseFigures& f : figures)
+                    std::printf(" | %8.1f %8.1f %6.1f", Median(f.Cold), Median(f.Warm), Median(f.Peak));
+                std::printf(" |");
+                for (size_t p = 1; p < programs.size(); ++p)
+                    std::printf(" %5.2f %5.2f", Median(figures[0].Cold) / Median(figures[p].Cold),
+                                Median(figures[0].Warm) / Median(figures[p].Warm));
+                std::vector<unsigned long long> bytes;
+                for (const TCaseFigures& f : figures)
+                    bytes.insert(bytes.end(), f.Bytes.begin(), f.Bytes.end());
+                const bool same = !bytes.empty() &&
+                    std::all_of(bytes.begin(), bytes.end(), [&](unsigned long long b) { return b == bytes[0]; });
+                std::printf(" | %s\n", same ? "same" : "DIFFER");
+                std::fflush(stdout);
+            }
+    return 0;
+}
+
+int MemoryRows(TFlattenBench& bench)
+{
+    bench.Picture(TwentyFourMegapixels);
+    for (const auto& [name, record] : PictureWide(TwentyFourMegapixels)) {
+        bench.Objects({record});
+        std::printf("%-30s memory added: in memory %7.1f MB, default store %7.1f MB\n", name, bench.MemoryAdded(false),
+                    bench.MemoryAdded(true));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--case") == 0)
+        return RunCase({std::atoi(argv[2]), std::atoi(argv[3]), std::strcmp(argv[4], "default") == 0});
+    if (argc >= 2 && std::strcmp(argv[1], "--vs") == 0) {
+        std::vector<std::string> programs{argv[0]};
+        programs.insert(programs.end(), argv + 2, argv + argc);
+        return CompareBuilds(programs, 3);
+    }
+    TFlattenBench bench;
+    if (argc == 2 && std::strcmp(argv[1], "--memory") == 0)
+        return MemoryRows(bench);
     bench.Picture(TwentyFourMegapixels);
     bench.Objects({Shape(qkvkBox, 3000, 2000, 3050, 2050, clRed)});
     bench.CompareStores("one 50-px box", false, 3, 2, 3);
@@ -264,10 +439,10 @@ int main()
     for (const TPictureSize size : {EightMegapixels, TwentyFourMegapixels}) {
         const bool eight = size.Width == EightMegapixels.Width;
         bench.Picture(size);
-        bench.Objects(Outlines(qkvkEllipse, size));
+        bench.Objects(Outlines(qkvkEllipse, 100, size));
         bench.CompareWithOneCopy(eight ? "100 rings, 8 MP" : "100 rings, 24 MP", 2);
-        bench.Objects(Outlines(qkvkLine, size));
+        bench.Objects(Outlines(qkvkLine, 20, size));
         bench.CompareWithOneCopy(eight ? "20 lines across, 8 MP" : "20 lines across, 24 MP", 2);
     }
-    return 0;
+    return MemoryRows(bench);
 }

@@ -12,11 +12,28 @@ namespace failing_allocations {
 
 // 0 while no request fails.
 std::atomic<size_t> smallestFailing{0};
+// The requests this thread is still served while it counts them, and
+// whether one was refused.
+thread_local bool countingRequests = false;
+thread_local size_t requestsLeft = 0;
+thread_local bool requestRefused = false;
+
+bool RefusedByCount()
+{
+    if (!countingRequests)
+        return false;
+    if (requestsLeft == 0) {
+        requestRefused = true;
+        return true;
+    }
+    --requestsLeft;
+    return false;
+}
 
 bool Refuses(size_t size)
 {
     const size_t smallest = smallestFailing.load(std::memory_order_relaxed);
-    return smallest != 0 && size >= smallest;
+    return (smallest != 0 && size >= smallest) || RefusedByCount();
 }
 
 void* Allocate(size_t size) noexcept { return Refuses(size) ? nullptr : std::malloc(size != 0 ? size : 1); }
@@ -45,6 +62,17 @@ using namespace failing_allocations;
 TFailingAllocations::TFailingAllocations(size_t smallest) { smallestFailing = smallest; }
 
 TFailingAllocations::~TFailingAllocations() { smallestFailing = 0; }
+
+TFailingAfterRequests::TFailingAfterRequests(size_t granted)
+{
+    requestsLeft = granted;
+    requestRefused = false;
+    countingRequests = true;
+}
+
+TFailingAfterRequests::~TFailingAfterRequests() { countingRequests = false; }
+
+bool TFailingAfterRequests::Refused() const { return requestRefused; }
 
 #ifndef FAILING_ALLOCATIONS_UNAVAILABLE
 

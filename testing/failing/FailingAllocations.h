@@ -2,9 +2,11 @@
 // Memory that runs out on purpose, for the tests of what code does then. While a
 // TFailingAllocations stands, every request of at least `smallest` bytes made through operator
 // new fails, in every thread, as requests fail under an address-space limit: the large ones,
-// while small ones still find room. A test program that uses it gets the allocation functions of
-// FailingAllocations.cpp in place of the standard library's; they serve every other request
-// from malloc.
+// while small ones still find room. While a TFailingAfterRequests stands, the thread that made it
+// is served `granted` more requests through operator new, and every one it makes after them
+// fails, whatever its size: a test can run out of memory at each allocation of a call in turn.
+// A test program that uses either gets the allocation functions of FailingAllocations.cpp in
+// place of the standard library's; they serve every other request from malloc.
 
 #include <cstddef>
 
@@ -29,4 +31,15 @@ public:
     ~TFailingAllocations();
     TFailingAllocations(const TFailingAllocations&) = delete;
     TFailingAllocations& operator=(const TFailingAllocations&) = delete;
+};
+
+class TFailingAfterRequests {
+public:
+    explicit TFailingAfterRequests(size_t granted);
+    ~TFailingAfterRequests();
+    TFailingAfterRequests(const TFailingAfterRequests&) = delete;
+    TFailingAfterRequests& operator=(const TFailingAfterRequests&) = delete;
+
+    // Whether a request of the thread failed while this stood.
+    bool Refused() const;
 };

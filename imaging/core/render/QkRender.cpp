@@ -7,6 +7,7 @@
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/render/QkRenderFiltered.h"
 #include "imaging/core/render/QkRenderRows.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 
 namespace {
 
@@ -116,7 +117,9 @@ void RunRowRenderer(TQkBitmap& source, TQkBitmap& destination, const TQkRenderTa
     try {
         (source.*(blend ? renderers->Alpha : renderers->Plain))(job);
     } catch (const std::exception&) {
-        // A failed row fetch or allocation ends the drawing; what was drawn stays.
+        // A failed row fetch or allocation ends the drawing; what was drawn
+        // stays, and a shortage is noted for the caller that must fail.
+        NoteMemoryFailure();
     }
 }
 

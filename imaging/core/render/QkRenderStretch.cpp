@@ -8,6 +8,7 @@
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/render/QkRenderFiltered.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 
 namespace {
 
@@ -147,7 +148,9 @@ bool StretchRectTo(TQkBitmap& source, TQkBitmap& destination, TQkRenderRect dest
             return StretchFiltered(source, destination, destinationRect, sourceRect, filter, limitedAlpha);
         return StretchMapped(source, destination, destinationRect, sourceRect, limitedAlpha);
     } catch (const std::exception&) {
-        // A failed row fetch or allocation ends the drawing; what was drawn stays.
+        // A failed row fetch or allocation ends the drawing; what was drawn
+        // stays, and a shortage is noted for the caller that must fail.
+        NoteMemoryFailure();
         return false;
     }
 }

@@ -10,36 +10,29 @@ thread_local uint64_t shortagesNoted = 0;
 
 } // namespace
 
-bool FinishesWithinMemory(const std::function<void()>& work)
+bool HandlingMemoryFailure()
 {
     try {
-        work();
+        throw;
     } catch (const std::bad_alloc&) {
-        return false;
+        return true;
     } catch (const EOutOfMemory&) {
+        return true;
+    } catch (...) {
         return false;
     }
-    return true;
 }
 
 void NoteMemoryFailure()
 {
-    try {
-        PassOnMemoryFailure();
-    } catch (...) {
+    if (HandlingMemoryFailure())
         NoteShortage();
-    }
 }
 
 void PassOnMemoryFailure()
 {
-    try {
+    if (HandlingMemoryFailure())
         throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const EOutOfMemory&) {
-        throw;
-    } catch (...) {}
 }
 
 void NoteShortage() { ++shortagesNoted; }

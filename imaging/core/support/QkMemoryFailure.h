@@ -8,7 +8,6 @@
 // caught.
 
 #include <cstdint>
-#include <functional>
 
 // What the library's temporary files raise, as EOutOfMemory, when their
 // folder cannot take what they hold (full, read-only, over a quota or the
@@ -18,8 +17,25 @@ constexpr char NoTemporaryFileSpace[] = "There is not enough temporary file spac
 // What a step raises, as EOutOfMemory, when a bitmap it needs finds neither.
 constexpr char NoMemoryOrFileSpace[] = "There is not enough memory or temporary file space";
 
-// Runs `work`; false when an allocation inside it failed.
-bool FinishesWithinMemory(const std::function<void()>& work);
+// Called in a handler: whether a failed allocation raised the exception
+// handled.
+bool HandlingMemoryFailure();
+
+// Runs `work`; false when an allocation inside it failed. The work is
+// called as it is given, so that no copy of it needs memory before the
+// failures are caught.
+template <typename Work>
+bool FinishesWithinMemory(Work&& work)
+{
+    try {
+        work();
+    } catch (...) {
+        if (!HandlingMemoryFailure())
+            throw;
+        return false;
+    }
+    return true;
+}
 
 // Called in a handler that takes every exception as damaged data: raises
 // the exception handled again when a failed allocation raised it, so that

@@ -165,7 +165,9 @@ bool TBrelvixVect::DrawObjectsIntoImage(bool antiAlias)
     if (image == nullptr ||
         !FinishesWithinMemory([&] { drawn = DrawObjectsToBitmap(*image, antiAlias, qkvAllObjects); }) || !drawn)
         return false;
-    Update();
+    // The picture holds the objects: a refresh that runs out of memory
+    // leaves the view to its next paint.
+    FinishesWithinMemory([&] { Update(); });
     DoImageChange();
     return true;
 }

@@ -10,8 +10,10 @@
 #include "imaging/core/render/QkRender.h"
 #include "imaging/core/render/QkSoftShadow.h"
 #include "imaging/core/support/QkAxisScale.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/views/vect/QkVDrawing.h"
 #include "imaging/views/vect/QkVWorkRows.h"
+#include "platform/core/Exceptions.h"
 #include "platform/gfx/Bitmap.h"
 
 namespace {
@@ -91,15 +93,22 @@ void TQkVObjectPainter::NoteReach(const TQkVObject& record, int32_t scale, int32
                              up(drawn.Bottom + margin)});
 }
 
+// The buffers of another size are given up before the new ones are made,
+// so that they never take room together; the new ones count only once all
+// of them were had, and a refused one raises EOutOfMemory before anything
+// is drawn.
 void TQkVObjectPainter::PrepareBuffer(int32_t width, int32_t height)
 {
     if (buffer_ && buffer_->GetWidth() == width && buffer_->GetHeight() == height)
         return;
-    buffer_ = std::make_unique<TQkBitmap>();
-    buffer_->SetLocation(qkTBitmap);
-    buffer_->Allocate(width, height, qk24RGB);
-    buffer_->GetAlphaChannel();
+    buffer_.reset();
+    coverage_.reset();
+    auto buffer = std::make_unique<TQkBitmap>();
+    buffer->SetLocation(qkTBitmap);
+    if (!buffer->Allocate(width, height, qk24RGB) || buffer->GetAlphaChannel()->IsEmpty())
+        throw EOutOfMemory(NoMemoryOrFileSpace);
     coverage_ = std::make_unique<TBitmap>(width, height, pf24bit);
+    buffer_ = std::move(buffer);
 }
 
 void TQkVObjectPainter::CompositeObject(TQkVObject& record, int32_t hobj, const TQkVMapping& mapping,

@@ -130,6 +130,8 @@ private:
     TRect CompositedArea(const TQkVObject& record, int32_t supersample);
     // Adds the shadow around `area` and returns how far it reaches past it.
     int32_t AddShadow(const TQkVObject& record, const TRect& area, int32_t supersample);
+    // The off-screen buffer and its coverage at that size; EOutOfMemory when
+    // either finds no room.
     void PrepareBuffer(int32_t width, int32_t height);
     std::vector<int32_t> HandlesToDraw(int32_t hobj);
     // Widens reach_ by what an object drawn at `scale` took: its drawn
@@ -149,7 +151,8 @@ private:
     // anywhere, on what the painter has always handed it: 24-bit colour.
     bool ApplicationDraws(const std::vector<int32_t>& handles);
     TRect MeasuredReach(int32_t handle, bool antiAlias);
-    TWindowDrawing DrawThroughWindow(TQkBitmap& image, bool antiAlias, const TWindow& window, TWrittenRuns& written);
+    TWindowDrawing DrawThroughWindow(TQkBitmap& image, bool antiAlias, const TWindow& window, TBitmap& work,
+                                     TWrittenRuns& written);
 
     void DrawByKind(TObjectFrame& frame);
     void DrawLine(TObjectFrame& frame);

@@ -9,7 +9,9 @@
 // on its rows in place, and only the pixels the objects changed go back
 // into the picture, each in the picture's own format (the nearest entry of
 // its palette): every other sample stays exactly as it was, the low bytes
-// of deep pixels and the inks of CMYK ones included.
+// of deep pixels and the inks of CMYK ones included. A copy is never cut
+// into bands: the canvas's shapes come out exactly as on the whole picture
+// only on a surface that holds as much of them as the whole picture does.
 
 #include <algorithm>
 #include <cstring>
@@ -29,6 +31,26 @@ namespace {
 
 bool SameColour(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
+// The first of the `width` pixels from `x` on whose colour differs between
+// `was` (24-bit) and `now` (`bytes` a pixel); `width` when none does. Eight
+// pixels are held against each other at a time: most of what a thin object
+// reaches it leaves as it was.
+int32_t FirstChange(const uint8_t* was, const uint8_t* now, int32_t bytes, int32_t x, int32_t width)
+{
+    constexpr int32_t step = 8;
+    for (; x + step <= width; x += step) {
+        uint32_t differences = 0;
+        for (int32_t i = x; i < x + step; ++i)
+            differences |= uint32_t(was[3 * i] ^ now[bytes * i]) | uint32_t(was[3 * i + 1] ^ now[bytes * i + 1]) |
+                uint32_t(was[3 * i + 2] ^ now[bytes * i + 2]);
+        if (differences != 0)
+            break;
+    }
+    while (x < width && SameColour(was + 3 * x, now + bytes * x))
+        ++x;
+    return x;
+}
+
 } // namespace
 
 // The pixels the objects changed, written into the picture run by run: as
@@ -41,8 +63,8 @@ bool SameColour(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1
 struct TQkVObjectPainter::TWrittenRuns {
     struct TRun {
         int32_t Y;
-        size_t Offset;
-        size_t Length;
+        uint32_t Offset;
+        uint32_t Length;
     };
     std::deque<TRun> Runs;
     std::deque<uint8_t> Was;
@@ -61,11 +83,8 @@ struct TQkVObjectPainter::TWrittenRuns {
     void WriteBack(TQkBitmap& image, int32_t left, int32_t y, const uint8_t* was, const uint8_t* now, int32_t bytes,
                    int32_t width)
     {
-        for (int32_t x = 0; x < width;) {
-            if (SameColour(was + 3 * x, now + bytes * x)) {
-                ++x;
-                continue;
-            }
+        int32_t x = FirstChange(was, now, bytes, 0, width);
+        while (x < width) {
             int32_t end = x + 1;
             while (end < width && !SameColour(was + 3 * end, now + bytes * end) &&
                    (AsTheyAre || SameColour(now + bytes * end, now + bytes * x)))
@@ -77,7 +96,7 @@ struct TQkVObjectPainter::TWrittenRuns {
                 const uint8_t* pixel = now + bytes * x;
                 image.FillRect(left + x, y, left + end - 1, y, image.ColorFillValue(RGB(pixel[2], pixel[1], pixel[0])));
             }
-            x = end;
+            x = FirstChange(was, now, bytes, end, width);
         }
     }
     // Puts every run back, the last first.
@@ -92,13 +111,16 @@ struct TQkVObjectPainter::TWrittenRuns {
     }
 
 private:
-    // Keeps the bytes that hold pixels `left` to `right` (exclusive) of row y.
+    // Keeps the bytes that hold pixels `left` to `right` (exclusive) of row
+    // y. The run holds no byte until its bytes are kept whole, so that, when
+    // keeping them fails, every run finds its own bytes on the way back.
     void Keep(TQkBitmap& image, int32_t y, int32_t left, int32_t right)
     {
         const size_t offset = size_t(left) * Bits / 8, end = (size_t(right) * Bits + 7) / 8;
         const uint8_t* row = image.GetScanline(y);
-        Runs.push_back({y, offset, end - offset});
+        TRun& run = Runs.emplace_back(TRun{y, uint32_t(offset), 0});
         Was.insert(Was.end(), row + offset, row + end);
+        run.Length = uint32_t(end - offset);
     }
 };
 
@@ -189,17 +211,21 @@ bool TQkVObjectPainter::DrawThroughCopies(TQkBitmap& image, bool antiAlias, cons
 }
 
 // Should a window fail, or an object reach past what it was measured to
-// reach, the pixels written back are put back.
+// reach, the pixels written back are put back; so too when a step of the
+// drawing found no room and, having no way to say so, left its part
+// undrawn. One copy's memory serves every window in turn.
 TQkVObjectPainter::TWindowDrawing TQkVObjectPainter::DrawThroughWindows(TQkBitmap& image, bool antiAlias,
                                                                         const std::vector<TWindow>& windows)
 {
+    const TQkShortageWatch shortage;
     TWrittenRuns written(image);
+    TBitmap work;
     try {
         for (const TWindow& window : windows)
-            if (const TWindowDrawing drawing = DrawThroughWindow(image, antiAlias, window, written);
-                drawing != TWindowDrawing::Drawn) {
+            if (const TWindowDrawing drawing = DrawThroughWindow(image, antiAlias, window, work, written);
+                drawing != TWindowDrawing::Drawn || shortage.Noted()) {
                 written.PutBack(image);
-                return drawing;
+                return drawing == TWindowDrawing::Drawn ? TWindowDrawing::Failed : drawing;
             }
     } catch (...) {
         written.PutBack(image);
@@ -274,11 +300,12 @@ TRect TQkVObjectPainter::MeasuredReach(int32_t handle, bool antiAlias)
     return reach_;
 }
 
-// The window's objects are drawn on a copy of the pixels they reach, which,
-// as the picture held them in 24-bit colour (its own rows, or a converted
-// copy of the window's part), tell what the objects changed.
+// The window's objects are drawn on `work`, a copy of the pixels they
+// reach, which, as the picture held them in 24-bit colour (its own rows, or
+// a converted copy of the window's part), tell what the objects changed.
 TQkVObjectPainter::TWindowDrawing TQkVObjectPainter::DrawThroughWindow(TQkBitmap& image, bool antiAlias,
-                                                                       const TWindow& window, TWrittenRuns& written)
+                                                                       const TWindow& window, TBitmap& work,
+                                                                       TWrittenRuns& written)
 {
     const TRect& part = window.Part;
     const int32_t width = part.Width(), height = part.Height();
@@ -302,8 +329,7 @@ TQkVObjectPainter::TWindowDrawing TQkVObjectPainter::DrawThroughWindow(TQkBitmap
         reaches.push_back(OffsetRect(reach, -part.Left, -part.Top));
     const std::vector<TRowRuns> runs = RunsOfRectangles(reaches, width, height);
     const bool application = ApplicationDraws(window.Handles);
-    TBitmap work;
-    work.ReshapeForOverwrite(width, height, application ? pf24bit : pf32bit);
+    ReshapeForWork(work, width, height, application ? pf24bit : pf32bit);
     const int32_t bytes = work.BitCount() / 8;
     for (int32_t y = 0; y < height; ++y)
         for (const auto& [left, right] : runs[size_t(y)])

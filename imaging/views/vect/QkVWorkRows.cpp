@@ -1,7 +1,30 @@
 #include "imaging/views/vect/QkVWorkRows.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+
+namespace {
+
+// The pages the system backs large blocks with when asked.
+constexpr uintptr_t LargePage = uintptr_t{1} << 21;
+
+} // namespace
+
+void ReshapeForWork(TBitmap& work, int32_t width, int32_t height, TPixelFormat format)
+{
+    work.ReshapeForOverwrite(width, height, format);
+    if (width <= 0 || height <= 0)
+        return;
+    // The rows lie bottom-up in one block, the last one first; only the
+    // large pages that lie wholly within it are asked for.
+    const auto first = reinterpret_cast<uintptr_t>(work.ScanLine(height - 1));
+    const uintptr_t end = first + size_t(work.RowBytes()) * size_t(height);
+    const uintptr_t from = (first + LargePage - 1) & ~(LargePage - 1), to = end & ~(LargePage - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 void CopyColourRow(const uint8_t* from, int32_t fromBytes, uint8_t* to, int32_t toBytes, int32_t count)
 {

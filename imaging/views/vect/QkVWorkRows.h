@@ -12,6 +12,12 @@
 #include "imaging/core/render/QkRender.h"
 #include "platform/gfx/Bitmap.h"
 
+// Gives `work` that size and format, its pixels undefined, for a caller
+// that writes every pixel it reads. A copy of a large part of a picture is
+// made anew for each drawing: it asks for large memory pages, so that the
+// memory new to the process costs few page faults.
+void ReshapeForWork(TBitmap& work, int32_t width, int32_t height, TPixelFormat format);
+
 // `count` pixels of blue, green and red, 3 or 4 bytes each, into pixels of
 // 3 or 4 bytes; a fourth byte written holds nothing.
 void CopyColourRow(const uint8_t* from, int32_t fromBytes, uint8_t* to, int32_t toBytes, int32_t count);

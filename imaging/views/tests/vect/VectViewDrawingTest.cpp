@@ -548,6 +548,125 @@ TEST_F(VectViewDrawing, DrawingIntoTheImageThatRunsOutOfMemoryLeavesItAndSaysSo)
     }
 }
 
+// Memory that runs out at each allocation of the drawing in turn, among
+// them those that keep the bytes of the runs written back, leaves a 24-bit
+// and a 16-bit gray picture byte for byte as they were, and false, or
+// drawn as with memory to spare.
+TEST_F(VectViewDrawing, MemoryRunningOutAtEachAllocationInTurnLeavesThePictureAsItWas)
+{
+    if (!AllocationsCanFail)
+        GTEST_SKIP() << "ThreadSanitizer's allocation functions cannot be replaced";
+    AddBox(10, 10, 280, 90, clBlue);
+    AddBox(20, 100, 270, 190, clRed);
+    view->SetLegacyBitmap(false);
+    TQkBitmap& image = *view->GetImageBitmap();
+    for (const TQkPixelFormat format : {qk24RGB, qk16g}) {
+        SCOPED_TRACE(format == qk16g ? "16-bit gray" : "24-bit colour");
+        ASSERT_TRUE(image.Allocate(300, 200, format));
+        const int32_t rowBytes = (300 * image.GetBitCount() + 7) / 8;
+        for (int32_t y = 0; y < 200; ++y)
+            for (int32_t x = 0; x < rowBytes; ++x)
+                image.GetScanline(y)[x] = uint8_t(x * 7 + y * 13 + 1);
+        const std::unique_ptr<TQkBitmap> original = Copy(image);
+        ASSERT_TRUE(view->DrawObjectsIntoImage(true));
+        const std::vector<uint8_t> done = RowBytes(image);
+        int32_t failures = 0;
+        for (size_t granted = 0;; ++granted) {
+            image.Assign(original.get());
+            bool drawn = false, refused = false;
+            {
+                const TFailingAfterRequests failing(granted);
+                drawn = view->DrawObjectsIntoImage(true);
+                refused = failing.Refused();
+            }
+            if (drawn) {
+                ASSERT_TRUE(RowBytes(image) == done) << "after " << granted << " allocations";
+            } else {
+                ++failures;
+                ASSERT_TRUE(RowBytes(image) == RowBytes(*original)) << "after " << granted << " allocations";
+            }
+            if (!refused)
+                break;
+        }
+        EXPECT_GT(failures, 100);
+    }
+}
+
+// A composited object whose off-screen buffer finds no room in the pixel
+// budget, when measured (none at all) or when drawn (room for the measure's
+// buffer only), fails the drawing, the picture as it was; with room it is
+// drawn.
+TEST_F(VectViewDrawing, ACompositedObjectWithoutRoomForItsBufferLeavesThePictureAndSaysSo)
+{
+    const auto translucent = [](TQkVObject record) {
+        record.BrushStyle = bsSolid;
+        record.BrushColor = clRed;
+        record.Transparency = 128;
+        return record;
+    };
+    const struct {
+        const char* Name;
+        TQkVObject Record;
+    } cases[] = {
+        {"a translucent text",
+         [&] {
+             TQkVObject text = translucent(Shaped(qkvkText, 40, 40, 200, 90));
+             text.Text = "Text";
+             return text;
+         }()},
+        {"a memo's background",
+         [&] {
+             TQkVObject memo = translucent(Shaped(qkvkMemo, 40, 40, 200, 120));
+             memo.Text = "Memo";
+             return memo;
+         }()},
+        {"a shadow",
+         [&] {
+             TQkVObject box = Shaped(qkvkBox, 40, 40, 140, 110);
+             box.SoftShadow = {true, 4, 9, 6, 80, {0, 0, 0}};
+             return box;
+         }()},
+        {"an AND fill",
+         [&] {
+             TQkVObject box = Shaped(qkvkBox, 40, 40, 140, 110);
+             box.AndFill = true;
+             box.BrushColor = clRed;
+             return box;
+         }()},
+        {"a blend operation",
+         [&] {
+             TQkVObject box = translucent(Shaped(qkvkBox, 40, 40, 140, 110));
+             box.BlendOperation = 2;
+             return box;
+         }()},
+    };
+    for (const bool legacy : {false, true})
+        for (const auto& c : cases)
+            for (const int64_t room : {0, 10000}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.Name << (legacy ? " in a TBitmap" : " in memory") << ", room for " << room);
+                view->RemoveAllObjects();
+                view->AddObjectRecord(c.Record);
+                view->SetLegacyBitmap(legacy);
+                TQkBitmap& image = *view->GetImageBitmap();
+                ASSERT_TRUE(image.Allocate(300, 200, qk24RGB));
+                for (int32_t y = 0; y < 200; ++y)
+                    for (int32_t x = 0; x < 300; ++x)
+                        image.SetPixel24(x, y, TRGBPixel{uint8_t(x), uint8_t(y), uint8_t(x ^ y)});
+                const std::vector<uint8_t> original = RowBytes(image);
+                // A painter of its own holds no buffer that a drawing could
+                // give up for room.
+                TQkVObjectPainter painter(view->Objects(), view->DrawSettings());
+                {
+                    const TShortStorage shortage(room);
+                    EXPECT_FALSE(painter.DrawObjectsToBitmap(image, true, qkvAllObjects));
+                }
+                EXPECT_TRUE(RowBytes(image) == original) << "a failed drawing changed the picture";
+                EXPECT_TRUE(painter.DrawObjectsToBitmap(image, true, qkvAllObjects));
+                EXPECT_FALSE(RowBytes(image) == original) << "nothing was drawn";
+            }
+}
+
 // An AND-filled box shows each pixel under it ANDed with its brush colour,
 // whether the view draws it straight, through its off-screen buffer or
 // supersampled, and when it is drawn into the image.
