@@ -467,6 +467,13 @@ private:
     // the picture drops it (DropLoadForMemory); a shortage or any other
     // failure before that leaves the picture as it was.
     void EndRead(TReadTarget& target, bool withinMemory);
+    // Runs `load`, a load's reading and showing, keeping the parameters the
+    // image's picture came with: a load that failed, was cancelled or raised
+    // and left that picture puts them back, and the view its resolution, so
+    // that the next save writes the picture as before, not with the sizes,
+    // palette or metadata of the file that failed. Where there is no memory
+    // to keep them, the load fails without running `load`.
+    void KeepingParams(const std::function<void()>& load);
     // A failed load whose reader said nothing says that it was cancelled, or
     // that the data could not be read as the format.
     void NoteLoadFailure(int32_t fileType);
@@ -488,8 +495,15 @@ private:
     void LoadInternalFromFile(const std::string& fileName, int32_t fileType);
     void LoadFromStreamEntry(TStream& stream, int32_t fileType, bool detected);
     void LoadExternalFromFile(const std::string& fileName, int32_t fileType, bool catchErrors);
+    // An external format's reading, into Bitmap(); with `catchErrors`
+    // anything the reader raises fails the load, otherwise it goes to the
+    // caller once the operation finished.
+    void ReadExternal(TStream& stream, const TQkFileFormatInfo& format, bool catchErrors);
     void LoadExternalFromStream(TStream& stream, int32_t fileType);
-    int32_t LoadComposedGif(TStream& stream);
+    // `fileName` empty for a stream.
+    int32_t LoadComposedGif(TStream& stream, const std::string& fileName);
+    // LoadComposedGif's reading, into Bitmap().
+    int32_t ReadComposedGif(TStream& stream);
 
     // Saves.
     bool PrepareSave(int32_t fileType, bool convert);
@@ -517,6 +531,8 @@ private:
 
     void SetUpPreviewsDialog(IQkIOPreviewsDialog& dialog);
     void ImportMetafileStream(TStream& stream, int32_t width, int32_t height, bool transparency);
+    // ImportMetafile's drawing into Bitmap().
+    void DrawMetafile(TGraphic& metafile, int32_t width, int32_t height, bool transparency, bool enhanced);
     // Always on the caller's thread.
     std::vector<uint8_t> EncodeForExport(int32_t fileType);
 

@@ -130,6 +130,36 @@ bool TBrelvixIO::ReadsWithinMemory(const std::function<void()>& read)
     return FinishesWithinMemory(read) && !shortage.Noted();
 }
 
+void TBrelvixIO::KeepingParams(const std::function<void()>& load)
+{
+    std::unique_ptr<TIOParamsVals> kept;
+    if (!ReadsWithinMemory([&] {
+            kept = std::make_unique<TIOParamsVals>(nullptr);
+            kept->CopyFrom(*params_);
+        })) {
+        FailLoadForMemory();
+        return;
+    }
+    // A load on a worker shows its picture only when it succeeded.
+    TQkBitmap* const image = InWorkerThread() ? nullptr : attachment_.Bitmap();
+    const uint64_t imageChanges = image != nullptr ? image->PictureChanges() : 0;
+    const auto putBackUnlessReplaced = [&] {
+        if (image != nullptr && (attachment_.Bitmap() != image || image->PictureChanges() != imageChanges))
+            return;
+        if (!FinishesWithinMemory([&] { params_->CopyFrom(*kept); }))
+            FailLoadForMemory();
+        ApplyDpiToView(params_->DpiX, params_->DpiY);
+    };
+    try {
+        load();
+    } catch (...) {
+        putBackUnlessReplaced();
+        throw;
+    }
+    if (aborting_)
+        putBackUnlessReplaced();
+}
+
 void TBrelvixIO::CallReader(const std::function<void()>& read)
 {
     TReadTarget target = NewReadTarget();
@@ -202,7 +232,6 @@ void TBrelvixIO::FinishLoad(TQkReadRequest& request, int32_t fileType, const std
     if (fileForm ? steps.ApplyDpiAfterFileLoad : steps.ApplyDpiAfterStreamLoad)
         ApplyDpiToView(params_->DpiX, params_->DpiY);
     RefreshAttachedImage();
-    DoFinishWork();
 }
 
 int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBudget, const std::string& fileName,
@@ -212,9 +241,13 @@ int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBu
     // The view's layers change while a document's layers go into it: its
     // merged picture is not read into the image's store.
     const bool layersIntoView = fileType == ioPSD && params_->PsdLoadLayers && ViewTakesPsdLayers();
-    ReadThroughPicture(
-        [&] { imageCount = ReadFormatInto(stream, fileType, byteBudget, fileName, fileForm, endPosition); },
-        !layersIntoView);
+    KeepingParams([&] {
+        params_->ResetInfo();
+        ReadThroughPicture(
+            [&] { imageCount = ReadFormatInto(stream, fileType, byteBudget, fileName, fileForm, endPosition); },
+            !layersIntoView);
+    });
+    DoFinishWork();
     return imageCount;
 }
 
@@ -266,7 +299,6 @@ int32_t TBrelvixIO::LoadFormatFromFile(const std::string& fileName, int32_t file
         DoFinishWork();
         return 0;
     }
-    params_->ResetInfo();
     std::unique_ptr<TQkWideFileStream> file = OpenFileOrFinish(fileName, fmOpenRead | fmShareDenyWrite);
     BeginOperation();
     return ReadFormat(*file, fileType, -1, fileName, true, -1);
@@ -328,7 +360,6 @@ int32_t TBrelvixIO::LoadFormatStream(TStream& stream, int32_t fileType, bool exp
         DoFinishWork();
         return 0;
     }
-    params_->ResetInfo();
     const TQkStreamFraming framing = FrameStreamLoad(stream, fileType, expectHeader);
     if (framing.Refused) {
         Fail();
@@ -404,9 +435,6 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
         }))
         return;
     const TQkFileFormatInfo& format = *FindFileFormat(fileType);
-    params_->FileName.clear();
-    params_->FileType = 0;
-    params_->ResetInfo();
     if (!format.ReadFunction) {
         Fail();
         return;
@@ -419,35 +447,41 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
     }
     std::unique_ptr<TQkWideFileStream> file = OpenFileOrFinish(fileName, fmOpenRead | fmShareDenyWrite);
     BeginOperation();
-    params_->FileName = fileName;
-    params_->FileType = fileType;
-    ReadThroughPicture([&] {
-        TQkFilterProgress progress = NewProgress(true);
-        TReadTarget target = NewReadTarget();
-        try {
-            const bool withinMemory =
-                ReadsWithinMemory([&] { format.ReadFunction(*file, *Bitmap(), *params_, false, progress); });
-            EndRead(target, withinMemory);
-        } catch (...) {
-            target.KeepUnreplaced();
-            if (!catchErrors) {
-                DoFinishWork();
-                throw;
-            }
-            aborting_ = true;
-        }
-        if (!aborting_)
-            DescribeLoadedBitmap(*params_, *Bitmap());
-        if (!catchErrors || !aborting_) {
-            if (autoAdjustDpi_ && !aborting_)
-                AdjustDpi();
-            ApplyDpiToView(params_->DpiX, params_->DpiY);
-        }
-        NoteLoadFailure(fileType);
-        RefreshAttachedImage();
+    KeepingParams([&] {
+        params_->ResetInfo();
+        params_->FileName = fileName;
+        params_->FileType = fileType;
+        ReadThroughPicture([&] { ReadExternal(*file, format, catchErrors); });
     });
     file.reset();
     DoFinishWork();
+}
+
+void TBrelvixIO::ReadExternal(TStream& stream, const TQkFileFormatInfo& format, bool catchErrors)
+{
+    TQkFilterProgress progress = NewProgress(true);
+    TReadTarget target = NewReadTarget();
+    try {
+        const bool withinMemory =
+            ReadsWithinMemory([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); });
+        EndRead(target, withinMemory);
+    } catch (...) {
+        target.KeepUnreplaced();
+        if (!catchErrors) {
+            DoFinishWork();
+            throw;
+        }
+        aborting_ = true;
+    }
+    if (!aborting_)
+        DescribeLoadedBitmap(*params_, *Bitmap());
+    if (!catchErrors || !aborting_) {
+        if (autoAdjustDpi_ && !aborting_)
+            AdjustDpi();
+        ApplyDpiToView(params_->DpiX, params_->DpiY);
+    }
+    NoteLoadFailure(format.FileType);
+    RefreshAttachedImage();
 }
 
 void TBrelvixIO::LoadFromStream(TStream& stream)
@@ -497,9 +531,6 @@ void TBrelvixIO::LoadExternalFromStream(TStream& stream, int32_t fileType)
     if (StreamHandedToWorker(TQkIOCallKind::StreamWithType, stream, -1,
                              [this, fileType](TStream& copy) { LoadExternalFromStream(copy, fileType); }))
         return;
-    params_->ResetInfo();
-    params_->FileName.clear();
-    params_->FileType = 0;
     if (!format.ReadFunction) {
         Fail();
         return;
@@ -509,17 +540,11 @@ void TBrelvixIO::LoadExternalFromStream(TStream& stream, int32_t fileType)
         DoFinishWork();
         return;
     }
-    params_->FileType = fileType;
-    ReadThroughPicture([&] {
-        TQkFilterProgress progress = NewProgress(true);
-        CallReader([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); });
-        if (!aborting_)
-            DescribeLoadedBitmap(*params_, *Bitmap());
-        if (autoAdjustDpi_ && !aborting_)
-            AdjustDpi();
-        ApplyDpiToView(params_->DpiX, params_->DpiY);
-        NoteLoadFailure(fileType);
-        RefreshAttachedImage();
+    KeepingParams([&] {
+        params_->ResetInfo();
+        params_->FileName.clear();
+        params_->FileType = fileType;
+        ReadThroughPicture([&] { ReadExternal(stream, format, false); });
     });
     DoFinishWork();
 }
