@@ -457,15 +457,19 @@ private:
     // EndRead does, and anything else it raises still finishes the operation
     // once before it goes to the caller. A load that fails before anything
     // replaced the picture leaves it as it was, its alpha channel included;
-    // a new picture comes without the old one's alpha channel.
-    void CallReader(const std::function<void()>& read);
+    // a new picture comes without the old one's alpha channel. A reader that
+    // makes its picture (not the raw one, which fills the picture its caller
+    // sized, nor one whose document's layers go into the view) and ends
+    // without one fails the load too: its file held no picture.
+    void CallReader(const std::function<void()>& read, bool readerMakesPicture = true);
     // The picture a reader fills, as it was before the reader ran
     // (BrelvixIOLoad.cpp).
     class TReadTarget;
-    TReadTarget NewReadTarget();
+    TReadTarget NewReadTarget(bool readerMakesPicture);
     // Ends a reading into `target`: a shortage once the reading had replaced
-    // the picture drops it (DropLoadForMemory); a shortage or any other
-    // failure before that leaves the picture as it was.
+    // the picture drops it (DropLoadForMemory); a shortage, a reading that
+    // gave no picture or any other failure before that leaves the picture as
+    // it was.
     void EndRead(TReadTarget& target, bool withinMemory);
     // Runs `load`, a load's reading and showing, keeping the parameters the
     // image's picture came with: a load that failed, was cancelled or raised
@@ -490,7 +494,7 @@ private:
                        bool fileForm, int64_t endPosition);
     // ReadFormat's reading, into Bitmap().
     int32_t ReadFormatInto(TStream& stream, int32_t fileType, int64_t byteBudget, const std::string& fileName,
-                           bool fileForm, int64_t endPosition);
+                           bool fileForm, int64_t endPosition, bool readerMakesPicture);
     int32_t LoadFormatStream(TStream& stream, int32_t fileType, bool expectHeader);
     void LoadInternalFromFile(const std::string& fileName, int32_t fileType);
     void LoadFromStreamEntry(TStream& stream, int32_t fileType, bool detected);

@@ -97,11 +97,15 @@ int64_t FramedEnd(TStream& stream, int32_t fileType, bool expectHeader)
 // leaves it whole.
 class TBrelvixIO::TReadTarget {
 public:
-    TReadTarget(TQkBitmap& picture, bool imageHeldPicture)
+    TReadTarget(TQkBitmap& picture, bool imageHeldPicture, bool readerMakesPicture)
         : ImageHeldPicture(imageHeldPicture), picture_(picture), alpha_(picture.DetachAlphaChannel()),
-          changes_(picture.PictureChanges())
+          changes_(picture.PictureChanges()), readerMakesPicture_(readerMakesPicture)
     {}
     bool Replaced() const { return picture_.PictureChanges() != changes_; }
+    // Whether the reader, done without failing, left no picture: its file's
+    // header gave none (a width or height of 0, as in a file cut short
+    // within it).
+    bool GaveNoPicture() const { return readerMakesPicture_ && !Replaced(); }
     // The picture as it was, where nothing replaced it.
     void KeepUnreplaced()
     {
@@ -117,11 +121,12 @@ private:
     TQkBitmap& picture_;
     std::unique_ptr<TQkBitmap> alpha_;
     uint64_t changes_;
+    bool readerMakesPicture_;
 };
 
-TBrelvixIO::TReadTarget TBrelvixIO::NewReadTarget()
+TBrelvixIO::TReadTarget TBrelvixIO::NewReadTarget(bool readerMakesPicture)
 {
-    return TReadTarget(*Bitmap(), !InWorkerThread() && !attachment_.Bitmap()->IsEmpty());
+    return TReadTarget(*Bitmap(), !InWorkerThread() && !attachment_.Bitmap()->IsEmpty(), readerMakesPicture);
 }
 
 bool TBrelvixIO::ReadsWithinMemory(const std::function<void()>& read)
@@ -160,9 +165,9 @@ void TBrelvixIO::KeepingParams(const std::function<void()>& load)
         putBackUnlessReplaced();
 }
 
-void TBrelvixIO::CallReader(const std::function<void()>& read)
+void TBrelvixIO::CallReader(const std::function<void()>& read, bool readerMakesPicture)
 {
-    TReadTarget target = NewReadTarget();
+    TReadTarget target = NewReadTarget(readerMakesPicture);
     bool withinMemory = false;
     try {
         withinMemory = ReadsWithinMemory(read);
@@ -180,6 +185,8 @@ void TBrelvixIO::EndRead(TReadTarget& target, bool withinMemory)
         DropLoadForMemory(target.ImageHeldPicture);
     else if (!withinMemory)
         FailLoadForMemory();
+    else if (target.GaveNoPicture())
+        aborting_ = true;
     if (aborting_)
         target.KeepUnreplaced();
 }
@@ -241,10 +248,16 @@ int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBu
     // The view's layers change while a document's layers go into it: its
     // merged picture is not read into the image's store.
     const bool layersIntoView = fileType == ioPSD && params_->PsdLoadLayers && ViewTakesPsdLayers();
+    // The raw reader fills the picture its caller sized; a document's layers
+    // that go into the view leave the picture as it is.
+    const bool readerMakesPicture = fileType != ioRAWBMP && !layersIntoView;
     KeepingParams([&] {
         params_->ResetInfo();
         ReadThroughPicture(
-            [&] { imageCount = ReadFormatInto(stream, fileType, byteBudget, fileName, fileForm, endPosition); },
+            [&] {
+                imageCount =
+                    ReadFormatInto(stream, fileType, byteBudget, fileName, fileForm, endPosition, readerMakesPicture);
+            },
             !layersIntoView);
     });
     DoFinishWork();
@@ -252,7 +265,7 @@ int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBu
 }
 
 int32_t TBrelvixIO::ReadFormatInto(TStream& stream, int32_t fileType, int64_t byteBudget, const std::string& fileName,
-                                   bool fileForm, int64_t endPosition)
+                                   bool fileForm, int64_t endPosition, bool readerMakesPicture)
 {
     std::unique_ptr<TQkBufferedReadStream> buffered;
     const bool bufferHad = !BufferedRead(fileType) ||
@@ -265,9 +278,9 @@ int32_t TBrelvixIO::ReadFormatInto(TStream& stream, int32_t fileType, int64_t by
     if (!bufferHad)
         FailLoadForMemory();
     else if (fileType == ioPSD)
-        CallReader([&] { ReadPsd(request); });
+        CallReader([&] { ReadPsd(request); }, readerMakesPicture);
     else
-        CallReader([&] { FormatRow(fileType).Read(request); });
+        CallReader([&] { FormatRow(fileType).Read(request); }, readerMakesPicture);
     CountImagesRead(request);
     buffered.reset();
     if (endPosition >= 0)
@@ -460,7 +473,7 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
 void TBrelvixIO::ReadExternal(TStream& stream, const TQkFileFormatInfo& format, bool catchErrors)
 {
     TQkFilterProgress progress = NewProgress(true);
-    TReadTarget target = NewReadTarget();
+    TReadTarget target = NewReadTarget(true);
     try {
         const bool withinMemory =
             ReadsWithinMemory([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); });

@@ -1,8 +1,9 @@
-// A load that fails or is cancelled before anything replaced the picture
-// leaves the picture, its transparency and everything the next save reads
-// as they were, in every store a picture is loaded into: a save afterwards
-// writes the very file it wrote before, not one with the sizes, palette or
-// samples of the file that failed.
+// A load that fails or is cancelled before anything replaced the picture,
+// or whose file's header gives no picture, fails, and leaves the picture,
+// its transparency and everything the next save reads as they were, in
+// every store a picture is loaded into: a save afterwards writes the very
+// file it wrote before, not one with the sizes, palette or samples of the
+// file that failed.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,13 @@ std::string JpegCutBeforeItsScan(const std::string& jpeg) { return jpeg.substr(0
 
 std::string CutAfter(const std::string& bytes, size_t length) { return bytes.substr(0, length); }
 
+// The bytes with `count` of them from `at` on made 0.
+std::string ZeroedAt(std::string bytes, size_t at, size_t count)
+{
+    bytes.replace(at, count, count, '\0');
+    return bytes;
+}
+
 struct TLoadCase {
     const char* Name;
     // The peer tool's name of the file the case starts from.
@@ -88,6 +96,14 @@ const TLoadCase LoadCases[] = {
     {"a JPEG cut before its scan", "jpg", ioJPEG, JpegCutBeforeItsScan},
     {"an icon cut in its image", "ico", ioICO, [](const std::string& ico) { return CutAfter(ico, 60); }},
     {"a WBMP cut in its pixels", "wbmp", ioWBMP, [](const std::string& wbmp) { return CutAfter(wbmp, 8); }},
+    // Files whose headers give no picture.
+    {"a BMP whose header gives a width of 0", "bmp", ioBMP,
+     [](const std::string& bmp) { return ZeroedAt(bmp, 18, 4); }},
+    {"a BMP whose header gives a height of 0", "bmp", ioBMP,
+     [](const std::string& bmp) { return ZeroedAt(bmp, 22, 4); }},
+    {"a BMP cut within its first 16 bytes", "bmp", ioBMP, [](const std::string& bmp) { return CutAfter(bmp, 16); }},
+    {"a BMP cut within its file header", "bmp", ioBMP, [](const std::string& bmp) { return CutAfter(bmp, 9); }},
+    {"a Photoshop document of 0 x 0 pixels", "psd", ioPSD, [](const std::string& psd) { return ZeroedAt(psd, 14, 8); }},
 };
 
 // The formats' registry, before the view's library starts.
