@@ -457,16 +457,27 @@ private:
     // EndRead does, and anything else it raises still finishes the operation
     // once before it goes to the caller. A load that fails before anything
     // replaced the picture leaves it as it was, its alpha channel included;
-    // a new picture comes without the old one's alpha channel.
-    void CallReader(const std::function<void()>& read);
+    // a new picture comes without the old one's alpha channel. A reader that
+    // makes its picture (not the raw one, which fills the picture its caller
+    // sized, nor one whose document's layers go into the view) and ends
+    // without one fails the load too: its file held no picture.
+    void CallReader(const std::function<void()>& read, bool readerMakesPicture = true);
     // The picture a reader fills, as it was before the reader ran
     // (BrelvixIOLoad.cpp).
     class TReadTarget;
-    TReadTarget NewReadTarget();
+    TReadTarget NewReadTarget(bool readerMakesPicture);
     // Ends a reading into `target`: a shortage once the reading had replaced
-    // the picture drops it (DropLoadForMemory); a shortage or any other
-    // failure before that leaves the picture as it was.
+    // the picture drops it (DropLoadForMemory); a shortage, a reading that
+    // gave no picture or any other failure before that leaves the picture as
+    // it was.
     void EndRead(TReadTarget& target, bool withinMemory);
+    // Runs `load`, a load's reading and showing, keeping the parameters the
+    // image's picture came with: a load that failed, was cancelled or raised
+    // and left that picture puts them back, and the view its resolution, so
+    // that the next save writes the picture as before, not with the sizes,
+    // palette or metadata of the file that failed. Where there is no memory
+    // to keep them, the load fails without running `load`.
+    void KeepingParams(const std::function<void()>& load);
     // A failed load whose reader said nothing says that it was cancelled, or
     // that the data could not be read as the format.
     void NoteLoadFailure(int32_t fileType);
@@ -483,13 +494,20 @@ private:
                        bool fileForm, int64_t endPosition);
     // ReadFormat's reading, into Bitmap().
     int32_t ReadFormatInto(TStream& stream, int32_t fileType, int64_t byteBudget, const std::string& fileName,
-                           bool fileForm, int64_t endPosition);
+                           bool fileForm, int64_t endPosition, bool readerMakesPicture);
     int32_t LoadFormatStream(TStream& stream, int32_t fileType, bool expectHeader);
     void LoadInternalFromFile(const std::string& fileName, int32_t fileType);
     void LoadFromStreamEntry(TStream& stream, int32_t fileType, bool detected);
     void LoadExternalFromFile(const std::string& fileName, int32_t fileType, bool catchErrors);
+    // An external format's reading, into Bitmap(); with `catchErrors`
+    // anything the reader raises fails the load, otherwise it goes to the
+    // caller once the operation finished.
+    void ReadExternal(TStream& stream, const TQkFileFormatInfo& format, bool catchErrors);
     void LoadExternalFromStream(TStream& stream, int32_t fileType);
-    int32_t LoadComposedGif(TStream& stream);
+    // `fileName` empty for a stream.
+    int32_t LoadComposedGif(TStream& stream, const std::string& fileName);
+    // LoadComposedGif's reading, into Bitmap().
+    int32_t ReadComposedGif(TStream& stream);
 
     // Saves.
     bool PrepareSave(int32_t fileType, bool convert);
@@ -517,6 +535,8 @@ private:
 
     void SetUpPreviewsDialog(IQkIOPreviewsDialog& dialog);
     void ImportMetafileStream(TStream& stream, int32_t width, int32_t height, bool transparency);
+    // ImportMetafile's drawing into Bitmap().
+    void DrawMetafile(TGraphic& metafile, int32_t width, int32_t height, bool transparency, bool enhanced);
     // Always on the caller's thread.
     std::vector<uint8_t> EncodeForExport(int32_t fileType);
 

@@ -271,9 +271,7 @@ int32_t TBrelvixIO::LoadGifFromFile(const std::string& fileName)
     if (!FormatRow(ioGIF).Read)
         NotSupported(ioGIF, true);
     std::unique_ptr<TQkWideFileStream> file = OpenFileOrFinish(fileName, fmOpenRead | fmShareDenyWrite);
-    const int32_t frames = LoadComposedGif(*file);
-    params_->FileName = fileName;
-    return frames;
+    return LoadComposedGif(*file, fileName);
 }
 
 int32_t TBrelvixIO::LoadGifFromStream(TStream& stream)
@@ -283,17 +281,29 @@ int32_t TBrelvixIO::LoadGifFromStream(TStream& stream)
         return -1;
     if (!FormatRow(ioGIF).Read)
         NotSupported(ioGIF, true);
-    return LoadComposedGif(stream);
+    return LoadComposedGif(stream, std::string());
 }
 
-int32_t TBrelvixIO::LoadComposedGif(TStream& stream)
+int32_t TBrelvixIO::LoadComposedGif(TStream& stream, const std::string& fileName)
 {
     BeginOperation();
     if (!PrepareBitmap()) {
         DoFinishWork();
         return 0;
     }
-    params_->ResetInfo();
+    int32_t imageCount = 0;
+    KeepingParams([&] {
+        params_->ResetInfo();
+        imageCount = ReadComposedGif(stream);
+        params_->FileName = fileName;
+        RefreshAttachedImage();
+    });
+    DoFinishWork();
+    return imageCount;
+}
+
+int32_t TBrelvixIO::ReadComposedGif(TStream& stream)
+{
     const int64_t start = stream.Position();
     const int32_t requested = params_->GifImageIndex;
     int64_t consumed = 0;
@@ -326,9 +336,6 @@ int32_t TBrelvixIO::LoadComposedGif(TStream& stream)
         AdjustDpi();
     SetBackground(RGBPixelToColor(params_->GifTransparent ? params_->GifTranspColor : params_->GifBackground));
     params_->FileType = ioGIF;
-    params_->FileName.clear();
     NoteLoadFailure(ioGIF);
-    RefreshAttachedImage();
-    DoFinishWork();
     return imageCount;
 }

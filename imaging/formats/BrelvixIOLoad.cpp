@@ -97,11 +97,15 @@ int64_t FramedEnd(TStream& stream, int32_t fileType, bool expectHeader)
 // leaves it whole.
 class TBrelvixIO::TReadTarget {
 public:
-    TReadTarget(TQkBitmap& picture, bool imageHeldPicture)
+    TReadTarget(TQkBitmap& picture, bool imageHeldPicture, bool readerMakesPicture)
         : ImageHeldPicture(imageHeldPicture), picture_(picture), alpha_(picture.DetachAlphaChannel()),
-          changes_(picture.PictureChanges())
+          changes_(picture.PictureChanges()), readerMakesPicture_(readerMakesPicture)
     {}
     bool Replaced() const { return picture_.PictureChanges() != changes_; }
+    // Whether the reader, done without failing, left no picture: its file's
+    // header gave none (a width or height of 0, as in a file cut short
+    // within it).
+    bool GaveNoPicture() const { return readerMakesPicture_ && !Replaced(); }
     // The picture as it was, where nothing replaced it.
     void KeepUnreplaced()
     {
@@ -117,11 +121,12 @@ private:
     TQkBitmap& picture_;
     std::unique_ptr<TQkBitmap> alpha_;
     uint64_t changes_;
+    bool readerMakesPicture_;
 };
 
-TBrelvixIO::TReadTarget TBrelvixIO::NewReadTarget()
+TBrelvixIO::TReadTarget TBrelvixIO::NewReadTarget(bool readerMakesPicture)
 {
-    return TReadTarget(*Bitmap(), !InWorkerThread() && !attachment_.Bitmap()->IsEmpty());
+    return TReadTarget(*Bitmap(), !InWorkerThread() && !attachment_.Bitmap()->IsEmpty(), readerMakesPicture);
 }
 
 bool TBrelvixIO::ReadsWithinMemory(const std::function<void()>& read)
@@ -130,9 +135,39 @@ bool TBrelvixIO::ReadsWithinMemory(const std::function<void()>& read)
     return FinishesWithinMemory(read) && !shortage.Noted();
 }
 
-void TBrelvixIO::CallReader(const std::function<void()>& read)
+void TBrelvixIO::KeepingParams(const std::function<void()>& load)
 {
-    TReadTarget target = NewReadTarget();
+    std::unique_ptr<TIOParamsVals> kept;
+    if (!ReadsWithinMemory([&] {
+            kept = std::make_unique<TIOParamsVals>(nullptr);
+            kept->CopyFrom(*params_);
+        })) {
+        FailLoadForMemory();
+        return;
+    }
+    // A load on a worker shows its picture only when it succeeded.
+    TQkBitmap* const image = InWorkerThread() ? nullptr : attachment_.Bitmap();
+    const uint64_t imageChanges = image != nullptr ? image->PictureChanges() : 0;
+    const auto putBackUnlessReplaced = [&] {
+        if (image != nullptr && (attachment_.Bitmap() != image || image->PictureChanges() != imageChanges))
+            return;
+        if (!FinishesWithinMemory([&] { params_->CopyFrom(*kept); }))
+            FailLoadForMemory();
+        ApplyDpiToView(params_->DpiX, params_->DpiY);
+    };
+    try {
+        load();
+    } catch (...) {
+        putBackUnlessReplaced();
+        throw;
+    }
+    if (aborting_)
+        putBackUnlessReplaced();
+}
+
+void TBrelvixIO::CallReader(const std::function<void()>& read, bool readerMakesPicture)
+{
+    TReadTarget target = NewReadTarget(readerMakesPicture);
     bool withinMemory = false;
     try {
         withinMemory = ReadsWithinMemory(read);
@@ -150,6 +185,8 @@ void TBrelvixIO::EndRead(TReadTarget& target, bool withinMemory)
         DropLoadForMemory(target.ImageHeldPicture);
     else if (!withinMemory)
         FailLoadForMemory();
+    else if (target.GaveNoPicture())
+        aborting_ = true;
     if (aborting_)
         target.KeepUnreplaced();
 }
@@ -202,7 +239,6 @@ void TBrelvixIO::FinishLoad(TQkReadRequest& request, int32_t fileType, const std
     if (fileForm ? steps.ApplyDpiAfterFileLoad : steps.ApplyDpiAfterStreamLoad)
         ApplyDpiToView(params_->DpiX, params_->DpiY);
     RefreshAttachedImage();
-    DoFinishWork();
 }
 
 int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBudget, const std::string& fileName,
@@ -212,14 +248,24 @@ int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBu
     // The view's layers change while a document's layers go into it: its
     // merged picture is not read into the image's store.
     const bool layersIntoView = fileType == ioPSD && params_->PsdLoadLayers && ViewTakesPsdLayers();
-    ReadThroughPicture(
-        [&] { imageCount = ReadFormatInto(stream, fileType, byteBudget, fileName, fileForm, endPosition); },
-        !layersIntoView);
+    // The raw reader fills the picture its caller sized; a document's layers
+    // that go into the view leave the picture as it is.
+    const bool readerMakesPicture = fileType != ioRAWBMP && !layersIntoView;
+    KeepingParams([&] {
+        params_->ResetInfo();
+        ReadThroughPicture(
+            [&] {
+                imageCount =
+                    ReadFormatInto(stream, fileType, byteBudget, fileName, fileForm, endPosition, readerMakesPicture);
+            },
+            !layersIntoView);
+    });
+    DoFinishWork();
     return imageCount;
 }
 
 int32_t TBrelvixIO::ReadFormatInto(TStream& stream, int32_t fileType, int64_t byteBudget, const std::string& fileName,
-                                   bool fileForm, int64_t endPosition)
+                                   bool fileForm, int64_t endPosition, bool readerMakesPicture)
 {
     std::unique_ptr<TQkBufferedReadStream> buffered;
     const bool bufferHad = !BufferedRead(fileType) ||
@@ -232,9 +278,9 @@ int32_t TBrelvixIO::ReadFormatInto(TStream& stream, int32_t fileType, int64_t by
     if (!bufferHad)
         FailLoadForMemory();
     else if (fileType == ioPSD)
-        CallReader([&] { ReadPsd(request); });
+        CallReader([&] { ReadPsd(request); }, readerMakesPicture);
     else
-        CallReader([&] { FormatRow(fileType).Read(request); });
+        CallReader([&] { FormatRow(fileType).Read(request); }, readerMakesPicture);
     CountImagesRead(request);
     buffered.reset();
     if (endPosition >= 0)
@@ -266,7 +312,6 @@ int32_t TBrelvixIO::LoadFormatFromFile(const std::string& fileName, int32_t file
         DoFinishWork();
         return 0;
     }
-    params_->ResetInfo();
     std::unique_ptr<TQkWideFileStream> file = OpenFileOrFinish(fileName, fmOpenRead | fmShareDenyWrite);
     BeginOperation();
     return ReadFormat(*file, fileType, -1, fileName, true, -1);
@@ -328,7 +373,6 @@ int32_t TBrelvixIO::LoadFormatStream(TStream& stream, int32_t fileType, bool exp
         DoFinishWork();
         return 0;
     }
-    params_->ResetInfo();
     const TQkStreamFraming framing = FrameStreamLoad(stream, fileType, expectHeader);
     if (framing.Refused) {
         Fail();
@@ -404,9 +448,6 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
         }))
         return;
     const TQkFileFormatInfo& format = *FindFileFormat(fileType);
-    params_->FileName.clear();
-    params_->FileType = 0;
-    params_->ResetInfo();
     if (!format.ReadFunction) {
         Fail();
         return;
@@ -419,35 +460,41 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
     }
     std::unique_ptr<TQkWideFileStream> file = OpenFileOrFinish(fileName, fmOpenRead | fmShareDenyWrite);
     BeginOperation();
-    params_->FileName = fileName;
-    params_->FileType = fileType;
-    ReadThroughPicture([&] {
-        TQkFilterProgress progress = NewProgress(true);
-        TReadTarget target = NewReadTarget();
-        try {
-            const bool withinMemory =
-                ReadsWithinMemory([&] { format.ReadFunction(*file, *Bitmap(), *params_, false, progress); });
-            EndRead(target, withinMemory);
-        } catch (...) {
-            target.KeepUnreplaced();
-            if (!catchErrors) {
-                DoFinishWork();
-                throw;
-            }
-            aborting_ = true;
-        }
-        if (!aborting_)
-            DescribeLoadedBitmap(*params_, *Bitmap());
-        if (!catchErrors || !aborting_) {
-            if (autoAdjustDpi_ && !aborting_)
-                AdjustDpi();
-            ApplyDpiToView(params_->DpiX, params_->DpiY);
-        }
-        NoteLoadFailure(fileType);
-        RefreshAttachedImage();
+    KeepingParams([&] {
+        params_->ResetInfo();
+        params_->FileName = fileName;
+        params_->FileType = fileType;
+        ReadThroughPicture([&] { ReadExternal(*file, format, catchErrors); });
     });
     file.reset();
     DoFinishWork();
+}
+
+void TBrelvixIO::ReadExternal(TStream& stream, const TQkFileFormatInfo& format, bool catchErrors)
+{
+    TQkFilterProgress progress = NewProgress(true);
+    TReadTarget target = NewReadTarget(true);
+    try {
+        const bool withinMemory =
+            ReadsWithinMemory([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); });
+        EndRead(target, withinMemory);
+    } catch (...) {
+        target.KeepUnreplaced();
+        if (!catchErrors) {
+            DoFinishWork();
+            throw;
+        }
+        aborting_ = true;
+    }
+    if (!aborting_)
+        DescribeLoadedBitmap(*params_, *Bitmap());
+    if (!catchErrors || !aborting_) {
+        if (autoAdjustDpi_ && !aborting_)
+            AdjustDpi();
+        ApplyDpiToView(params_->DpiX, params_->DpiY);
+    }
+    NoteLoadFailure(format.FileType);
+    RefreshAttachedImage();
 }
 
 void TBrelvixIO::LoadFromStream(TStream& stream)
@@ -497,9 +544,6 @@ void TBrelvixIO::LoadExternalFromStream(TStream& stream, int32_t fileType)
     if (StreamHandedToWorker(TQkIOCallKind::StreamWithType, stream, -1,
                              [this, fileType](TStream& copy) { LoadExternalFromStream(copy, fileType); }))
         return;
-    params_->ResetInfo();
-    params_->FileName.clear();
-    params_->FileType = 0;
     if (!format.ReadFunction) {
         Fail();
         return;
@@ -509,17 +553,11 @@ void TBrelvixIO::LoadExternalFromStream(TStream& stream, int32_t fileType)
         DoFinishWork();
         return;
     }
-    params_->FileType = fileType;
-    ReadThroughPicture([&] {
-        TQkFilterProgress progress = NewProgress(true);
-        CallReader([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); });
-        if (!aborting_)
-            DescribeLoadedBitmap(*params_, *Bitmap());
-        if (autoAdjustDpi_ && !aborting_)
-            AdjustDpi();
-        ApplyDpiToView(params_->DpiX, params_->DpiY);
-        NoteLoadFailure(fileType);
-        RefreshAttachedImage();
+    KeepingParams([&] {
+        params_->ResetInfo();
+        params_->FileName.clear();
+        params_->FileType = fileType;
+        ReadThroughPicture([&] { ReadExternal(stream, format, false); });
     });
     DoFinishWork();
 }

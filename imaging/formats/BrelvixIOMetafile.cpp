@@ -83,6 +83,11 @@ void TBrelvixIO::ImportMetafile(TGraphic& metafile, int32_t width, int32_t heigh
     }
     if (width == 0 || height == 0 || !PrepareBitmap())
         return;
+    KeepingParams([&] { DrawMetafile(metafile, width, height, transparency, enhanced); });
+}
+
+void TBrelvixIO::DrawMetafile(TGraphic& metafile, int32_t width, int32_t height, bool transparency, bool enhanced)
+{
     params_->ResetInfo();
     const TTargetSize size = LimitTargetSize(ChooseTargetSize(width, height, metafile.Width(), metafile.Height()));
     const auto width32 = static_cast<int32_t>(size.Width);

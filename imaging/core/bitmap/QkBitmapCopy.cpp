@@ -169,6 +169,8 @@ bool TQkBitmap::AssignFrom(TQkBitmap& source, bool whole)
     if (FLocation == qkTBitmap) {
         if (source.IsEmpty())
             return true;
+        // The TBitmap stays the same object, its rows another picture.
+        ++pictureChanges_;
         FWidth = source.FWidth;
         FHeight = source.FHeight;
         if (whole)

@@ -170,7 +170,7 @@ void TIOParamsVals::Assign(const TIOParamsVals& source)
 {
     if (&source == this)
         return;
-    static_cast<TIOParamsFields&>(*this) = source;
+    CopyFieldsAndMetadata(source);
     SetDpiX(source.DpiX);
     SetDpiY(source.DpiY);
     ExifXResolution = source.ExifXResolution;
@@ -179,7 +179,25 @@ void TIOParamsVals::Assign(const TIOParamsVals& source)
     SetImageIndex(source.CurImageIndex);
     SetTiffOrientation(source.TiffOrientation);
     SetReadThumbnail(source.JpegReadExifThumbnail);
+    // A source without a thumbnail leaves this one's.
+    if (source.ExifThumbnail)
+        CopyThumbnail(*source.ExifThumbnail);
+}
 
+void TIOParamsVals::CopyFrom(const TIOParamsVals& source)
+{
+    if (&source == this)
+        return;
+    CopyFieldsAndMetadata(source);
+    if (source.ExifThumbnail)
+        CopyThumbnail(*source.ExifThumbnail);
+    else
+        ExifThumbnail.reset();
+}
+
+void TIOParamsVals::CopyFieldsAndMetadata(const TIOParamsVals& source)
+{
+    static_cast<TIOParamsFields&>(*this) = source;
     JpegMarkerList.Assign(&source.JpegMarkerList);
     GifComments.Assign(&source.GifComments);
     PngTextKeys.Assign(&source.PngTextKeys);
@@ -192,12 +210,13 @@ void TIOParamsVals::Assign(const TIOParamsVals& source)
     AssignOwned(source.InputICCProfile, InputICCProfile, [this]() -> TQkICC& { return GetInputICCProfile(); });
     AssignOwned(source.OutputICCProfile, OutputICCProfile, [this]() -> TQkICC& { return GetOutputICCProfile(); });
     AssignOwned(source.DefaultICCProfile, DefaultICCProfile, [this]() -> TQkICC& { return GetDefaultICCProfile(); });
-    // A source without a thumbnail leaves this one's.
-    if (source.ExifThumbnail) {
-        if (!ExifThumbnail)
-            ExifThumbnail = std::make_unique<TQkBitmap>();
-        ExifThumbnail->Assign(source.ExifThumbnail.get());
-    }
+}
+
+void TIOParamsVals::CopyThumbnail(TQkBitmap& source)
+{
+    if (!ExifThumbnail)
+        ExifThumbnail = std::make_unique<TQkBitmap>();
+    ExifThumbnail->Assign(&source);
 }
 
 void TIOParamsVals::FreeColorMap()

@@ -266,6 +266,10 @@ public:
     // Every field but the owner, through the setters that keep linked
     // fields (and the owner's view) in step.
     void Assign(const TIOParamsVals& source);
+    // Every field but the owner, exactly as the source holds it: no setter
+    // runs (the owner's view hears nothing), and a source without a
+    // thumbnail leaves none here.
+    void CopyFrom(const TIOParamsVals& source);
     void FreeColorMap();
 
     void SetDpiX(int32_t dpi);
@@ -332,6 +336,10 @@ private:
     template <typename T>
     void SetOptional(T& field, T value, T absent, int32_t tag);
     void ResetExifFields();
+    // What Assign and CopyFrom copy alike: the plain fields, the lists and
+    // the owned objects but the thumbnail.
+    void CopyFieldsAndMetadata(const TIOParamsVals& source);
+    void CopyThumbnail(TQkBitmap& source);
     void DeleteFirstExifMarker();
 
     IBrelvixIO* owner_;

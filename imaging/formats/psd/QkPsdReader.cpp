@@ -92,8 +92,11 @@ private:
         params_.BitsPerSample = header_.Depth;
         params_.SamplesPerPixel = header_.Channels;
         params_.DpiX = params_.DpiY = PsdDefaultDpi;
+        // A document of no pixels holds no picture: refused before anything
+        // is read into the image.
         return request_.ParamsOnly ||
-            (PsdPixelFormat(header_.Mode, header_.Depth) != qkNone && WithinDecodeLimit(header_.Width, header_.Height));
+            (PsdPixelFormat(header_.Mode, header_.Depth) != qkNone && header_.Width > 0 && header_.Height > 0 &&
+             WithinDecodeLimit(header_.Width, header_.Height));
     }
 
     void ReadColourData()

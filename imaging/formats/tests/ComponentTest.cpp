@@ -59,6 +59,8 @@ protected:
             if (request.Stream.Read(bytes.data(), int64_t(bytes.size())) != int64_t(bytes.size()) ||
                 bytes != std::to_string(id) + ":")
                 *request.Progress.Aborting = true;
+            else if (!request.ParamsOnly)
+                request.Bitmap.Allocate(1, 1, qk24RGB);
             request.Params.DpiX = 0;
             request.Params.DpiY = 72;
         };
@@ -335,12 +337,14 @@ TEST_F(Component, ExternalFormats)
     format->FileType = 100;
     format->FullName = "Test";
     format->Extensions = "TST";
-    format->ReadFunction = [this](TStream& stream, TQkBitmap&, TIOParamsVals& params, bool paramsOnly,
+    format->ReadFunction = [this](TStream& stream, TQkBitmap& bitmap, TIOParamsVals& params, bool paramsOnly,
                                   TQkFilterProgress&) {
         events.push_back(paramsOnly ? "params" : "read");
         if (stream.Size() == 0)
             throw EReadError("empty");
         params.Width = 9;
+        if (!paramsOnly)
+            bitmap.Allocate(9, 1, qk24RGB);
     };
     format->WriteFunction = [this](TStream& stream, TQkBitmap&, TIOParamsVals&, TQkFilterProgress&) {
         events.push_back("write");
