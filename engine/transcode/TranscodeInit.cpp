@@ -201,6 +201,10 @@ int32_t TTranscoder::InitEncoding(TOutputStream* Ost, std::string& Error)
     Ost->LastPts = Ost->LastDts = AV_NOPTS_VALUE;
     const AVMediaType type = enc->codec_type;
     if ((type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && !Ost->Filter) {
+        // The probe found no parameter sets, reading on where the input
+        // could be read again: no picture of the stream decodes.
+        if (type == AVMEDIA_TYPE_VIDEO && ist && (ist->DecCtx->width <= 0 || ist->DecCtx->height <= 0))
+            Fatal(Format("Cannot determine the picture size of input stream #%d:%d", ist->FileIndex, ist->St->index));
         TFilterGraph* graph = job_.InitSimpleFilterGraph(ist, Ost);
         if (ConfigureFilterGraph(graph) < 0)
             Fatal("Error opening filters!");
