@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "testing/AddressSpaceLimit.h"
+#include "testing/Files.h"
 
 namespace io_tests {
 
@@ -92,8 +93,14 @@ TEST_F(EncoderFilesTest, AddTaskAndSetOutputReportOpeningErrors)
     EXPECT_EQ(encoder.LastErrorText, GetErrorText(name, AVERROR(EINVAL)));
     EXPECT_EQ(SetOutput(0, name, "-vn", false), 0) << encoder.LastErrorText;
     EXPECT_FALSE(FileExists(name)) << "a task that has not run holds no file";
+    const std::string existing = WorkFolder + "existing.mkv";
+    WriteFileContent(existing, "kept");
+    ASSERT_EQ(AddTask(AvFile, ""), 1) << encoder.LastErrorText;
+    EXPECT_EQ(SetOutput(1, existing, "-vn", false), 0) << encoder.LastErrorText;
+    EXPECT_EQ(FileContent(existing), "kept") << "a task that has not run leaves the file it would replace";
     encoder.ClearTasks();
     EXPECT_FALSE(FileExists(name));
+    EXPECT_EQ(FileContent(existing), "kept");
 }
 
 TEST_F(EncoderFilesTest, JoinedTaskTakesNoSecondOutput)

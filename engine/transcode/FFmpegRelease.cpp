@@ -3,8 +3,11 @@
 // should the process end before it runs; closed once, and deleted when the
 // job made it and wrote nothing into it, or the task failed.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "engine/FFHandles.h"
@@ -20,11 +23,28 @@ extern "C" {
 
 namespace {
 
-// Whether opening the name for writing would make a file on disk.
-bool MakesFile(const char* url)
+// Whether the name is written through the file protocol.
+bool IsFileName(const char* url)
 {
     const char* protocol = IsUnicodeName(url) ? "file" : av::avio_find_protocol_name(url);
-    return protocol && std::strcmp(protocol, "file") == 0 && !FileExists(FromFFmpegFileName(url));
+    return protocol && std::strcmp(protocol, "file") == 0;
+}
+
+bool IsRegularFile(const std::string& fileName)
+{
+    struct stat info;
+    return stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whether a file that exists could be written, found without truncating it:
+// a task that never starts leaves it as it was. 0 or FFmpeg's error.
+int TryExistingFile(const std::string& fileName)
+{
+    const int descriptor = open(fileName.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return AVERROR(errno);
+    close(descriptor);
+    return 0;
 }
 
 // Not a join segment's, whose context is output 0's, nor a format's that
@@ -54,7 +74,12 @@ int TOutputFile::TryFile()
 {
     if (!HasFileOfItsOwn(*this))
         return 0;
-    if (!MakesFile(Ctx->url))
+    if (!IsFileName(Ctx->url))
+        return OpenFile();
+    const std::string fileName = FromFFmpegFileName(Ctx->url);
+    if (IsRegularFile(fileName))
+        return TryExistingFile(fileName);
+    if (FileExists(fileName))
         return OpenFile();
     // The protocol's options stay in Opts for the opening that writes.
     TDictionaryPtr options;
@@ -65,7 +90,7 @@ int TOutputFile::TryFile()
     if (result < 0)
         return result;
     CloseOutputIO(&trial);
-    DeleteFile(FromFFmpegFileName(Ctx->url));
+    DeleteFile(fileName);
     return 0;
 }
 

@@ -182,9 +182,10 @@ struct TOutputFile : TOutputFileFields {
     // Takes the output's context and makes it the one in use.
     void OwnContext(TOutputContextPtr Context);
     // As the output is set: whether its file can be opened for writing. A
-    // file the job would make is opened and removed again, and made by
-    // OpenFile as the task starts writing; any other (a file that exists, a
-    // protocol's output) is opened now. 0 or FFmpeg's error.
+    // file the job would make is opened and removed again, and a file that
+    // exists is opened without being cut, both made by OpenFile as the task
+    // starts writing; any other (a device, a pipe, a protocol's output) is
+    // opened now. 0 or FFmpeg's error.
     int TryFile();
     // Opens the file's I/O unless it is open or the output has no file of
     // its own; the file is the job's to remove when it made it. 0 or
