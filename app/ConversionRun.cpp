@@ -87,8 +87,7 @@ bool TConversionRun::AddTasks()
     taskRows_.resize(encoder_.GetTaskCount());
     if (errors.empty())
         return true;
-    // The accepted rows' tasks already hold their output files: dropped now,
-    // they take the empty files with them.
+    // The accepted rows' tasks go too: none of them starts.
     encoder_.ClearTasks();
     taskRows_.clear();
     MessageBox(errors, MS_Error, MB_OK | MB_ICONEXCLAMATION);

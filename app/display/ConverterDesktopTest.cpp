@@ -203,12 +203,11 @@ protected:
     }
 
     // What a stopped batch leaves: its first output playable, every picture
-    // of it decoding without a complaint wherever the stop came, and no empty
-    // file of a task that never started. The engine lets the tasks' files go
-    // as it clears them, which may come a moment after the windows went.
+    // of it decoding without a complaint wherever the stop came, and no file
+    // of a task that never started.
     void ExpectStoppedBatchOutputs()
     {
-        EXPECT_TRUE(WaitUntil([&] { return Outputs().size() == 1; }, 10)) << "the second task's empty file stays";
+        EXPECT_TRUE(WaitUntil([&] { return Outputs().size() == 1; }, 10)) << "the second task left a file";
         const std::vector<fs::path> files = Outputs();
         ASSERT_FALSE(files.empty());
         const std::string file = files.front().string();
@@ -671,7 +670,7 @@ TEST_F(ConverterDesktopTest, ATypedWatermarkPathPutsTheMarkWhereChosen)
 
 // SIGTERM, or SIGHUP as the terminal the program was started from closes,
 // mid-batch: the batch stops as Cancel stops it (the running output gets its
-// index, the empty files of the tasks not started go) and the program closes
+// index, the tasks not started leave no file) and the program closes
 // as its close button closes it. A hang-up used to end it at once, with no
 // Options.ini, an output without its index and the later outputs empty.
 class ConverterSignalTest : public ConverterDesktopTest, public ::testing::WithParamInterface<int> {};
@@ -691,6 +690,43 @@ INSTANTIATE_TEST_SUITE_P(TerminationAndHangUp, ConverterSignalTest, ::testing::V
                          [](const ::testing::TestParamInfo<int>& signal) {
                              return signal.param == SIGHUP ? "SIGHUP" : "SIGTERM";
                          });
+
+// Whether the process catches `signal`: the program stops catching SIGINT
+// and SIGTERM once it has taken one and ends in order, so that the next ends
+// it at once. False once it is gone.
+bool CatchesSignal(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("SigCgt:"))
+            return std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1;
+    return false;
+}
+
+// Two signals mid-batch, the second as the program ends in order after the
+// first, which then ends it at once: only the file the running task wrote to
+// remains. A row not started holds no file while the batch runs: each held an
+// empty one from the batch's start, which a program ended at once left
+// behind.
+TEST_F(ConverterDesktopTest, TwoSignalsMidBatchLeaveNoEmptyFile)
+{
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
+    ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
+    ASSERT_NE(StartBatch(), 0u) << "no progress window";
+    ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
+    EXPECT_EQ(Outputs().size(), 1u) << "the row not started holds a file";
+    const pid_t pid = driver.Pid();
+    kill(pid, SIGTERM);
+    for (int tick = 0; tick < WaitSeconds * 1000 && CatchesSignal(pid, SIGINT); ++tick)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kill(pid, SIGINT);
+    driver.ExitStatus();
+    ASSERT_FALSE(driver.Running()) << "the program still runs";
+    const std::vector<fs::path> files = Outputs();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_GT(fs::file_size(files.front()), SomeOutput);
+}
 
 // What comes at once, within the moment a stop takes, after Yes to the
 // Cancel question (the window manager's close of the progress window): the

@@ -262,8 +262,9 @@ TEST_F(ConversionRunTest, ANameHeldByADanglingLinkIsSkippedAndTheLinkSurvives)
     EXPECT_GT(std::filesystem::file_size(folder + "clip_new002.mp4"), 0u);
 }
 
-// Every output is created when Convert is pressed: with their folder gone,
-// the running task and each later one write into lost files, and each says so.
+// With the outputs' folder gone mid-batch, the running task writes into a
+// lost file and each later one finds no folder to make its file in, and each
+// says so. A task not started holds no file.
 TEST_F(ConversionRunTest, OutputFolderRemovedMidBatchCountsEveryTask)
 {
     const std::string outputs = folder + "outputs/";
@@ -275,7 +276,7 @@ TEST_F(ConversionRunTest, OutputFolderRemovedMidBatchCountsEveryTask)
     run.Convert();
     ASSERT_NE(FrmPress, nullptr);
     FrmPress->BtnPause->Click();
-    ASSERT_TRUE(std::filesystem::exists(outputs + "clip_new003.mp4"));
+    EXPECT_FALSE(std::filesystem::exists(outputs + "clip_new003.mp4"));
     std::filesystem::remove_all(outputs);
     FrmPress->BtnPause->Click();
     PumpToEnd();

@@ -10,6 +10,8 @@
 #include "controls/png/pngimage.h"
 #include "engine/decode/FFDecode.h"
 #include "platform/gfx/Picture.h"
+#include "testing/Files.h"
+#include "testing/TransportStreamCuts.h"
 
 using namespace preview_test;
 
@@ -90,6 +92,27 @@ TEST_F(SourceProbeTest, ChannelsAreTheConvertedTracks)
     TCusOutputOptions record;
     ReadSourceProperties(decoder, decoder.FirstVideoStreamIndex(), decoder.FirstAudioStreamIndex(), record);
     EXPECT_EQ(record.SourceChannels, 6);
+}
+
+// A recording that starts inside a group of pictures longer than the probe
+// reads, its first parameter sets past the probe's window: the record holds
+// the picture size, which the output's frame size and bit rate follow. It
+// held 0 x 0, which asked the encoder for a bit rate of 0.
+TEST_F(SourceProbeTest, PictureSizePastTheProbesWindow)
+{
+    const std::string whole = MediaFolder + "ten-second-groups.ts";
+    Generate(whole,
+             "-f lavfi -i testsrc=size=64x48:rate=25:duration=12 -f lavfi -i sine=duration=12 -c:v libx264 "
+             "-preset ultrafast -x264-params keyint=250:min-keyint=250:scenecut=0 -c:a mp2 -b:a 32k");
+    std::string bytes = FileContent(whole);
+    ASSERT_TRUE(StartAtPicture(bytes, 5));
+    const std::string source = MediaFolder + "inside-a-group.ts";
+    WriteFileContent(source, bytes);
+    ASSERT_EQ(OpenSourceKind(decoder, source), skVideo);
+    TCusOutputOptions record;
+    ReadSourceProperties(decoder, decoder.FirstVideoStreamIndex(), decoder.FirstAudioStreamIndex(), record);
+    EXPECT_EQ(record.SourceWidth, 64);
+    EXPECT_EQ(record.SourceHeight, 48);
 }
 
 TEST(WatermarkPictureTest, OnlyPngFilesThatDecodeAreLoaded)

@@ -10,6 +10,7 @@
 #include "engine/binding/AVUtilStubs.h"
 #include "engine/binding/FFLoad.h"
 #include "engine/decode/DisplayMatrix.h"
+#include "engine/options/LongerProbe.h"
 #include "platform/core/ClassRegistry.h"
 
 namespace {
@@ -123,8 +124,16 @@ bool TCustomDecoder::LoadFile(const std::string& fileName, const std::string& fo
             return FailOpen(lastErrorText_);
         }
     }
-    if (!OpenInput(fileName, format) || !FindStreamInfo(fileName))
+    TDictionaryPtr longerProbe;
+    if (const int made = LongerProbeOptions(options_.FormatOpts.get(), longerProbe); made < 0)
+        return FailOpen(GetErrorText(fileName, made));
+    if (!OpenInput(fileName, format, options_.FormatOpts) || !FindStreamInfo(fileName))
         return false;
+    if (ProbeMissedAPictureSize(*formatContext_)) {
+        CloseFile();
+        if (!OpenInput(fileName, format, longerProbe) || !FindStreamInfo(fileName))
+            return false;
+    }
     if (formatContext_->pb) {
         formatContext_->pb->eof_reached = 0;
         formatContext_->pb->error = 0;
@@ -144,7 +153,7 @@ bool TCustomDecoder::FailOpen(const std::string& text)
     return false;
 }
 
-bool TCustomDecoder::OpenInput(const std::string& fileName, const AVInputFormat* format)
+bool TCustomDecoder::OpenInput(const std::string& fileName, const AVInputFormat* format, TDictionaryPtr& formatOptions)
 {
     ownContext_.reset(av::avformat_alloc_context());
     formatContext_ = ownContext_.get();
@@ -154,21 +163,21 @@ bool TCustomDecoder::OpenInput(const std::string& fileName, const AVInputFormat*
     RestartIOClock();
     const std::string name = ToFFmpegFileName(fileName);
     // On failure FFmpeg frees the context and clears the pointer.
-    const int result = OpenInputFile(InOut(ownContext_), name.c_str(), format, InOut(options_.FormatOpts));
+    const int result = OpenInputFile(InOut(ownContext_), name.c_str(), format, InOut(formatOptions));
     formatContext_ = ownContext_.get();
     if (result < 0)
         return FailOpen(GetErrorText(fileName, result));
-    LogUnusedFormatOptions();
+    LogUnusedFormatOptions(formatOptions.get());
     // Reads give "try again" at once instead of waiting for a slow source.
     formatContext_->flags |= AVFMT_FLAG_NONBLOCK;
     CallBeforeFindStreamInfo();
     return true;
 }
 
-void TCustomDecoder::LogUnusedFormatOptions()
+void TCustomDecoder::LogUnusedFormatOptions(const AVDictionary* formatOptions)
 {
     const AVDictionaryEntry* entry = nullptr;
-    while ((entry = av::av_dict_get(options_.FormatOpts.get(), "", entry, AV_DICT_IGNORE_SUFFIX)))
+    while ((entry = av::av_dict_get(formatOptions, "", entry, AV_DICT_IGNORE_SUFFIX)))
         Logger()->LogFmt(this, llError, "Option %s not found, ignored.", entry->key);
 }
 

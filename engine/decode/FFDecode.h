@@ -137,9 +137,10 @@ protected:
 
 private:
     bool FailOpen(const std::string& text);
-    bool OpenInput(const std::string& fileName, const AVInputFormat* format);
+    // Opens the file with the format options `formatOptions`, which the demuxer takes what it knows from.
+    bool OpenInput(const std::string& fileName, const AVInputFormat* format, TDictionaryPtr& formatOptions);
     bool FindStreamInfo(const std::string& fileName);
-    void LogUnusedFormatOptions();
+    void LogUnusedFormatOptions(const AVDictionary* formatOptions);
     void CallBeforeFindStreamInfo();
     void TakeScalerFlags();
     int64_t ComputeFileSize() const;

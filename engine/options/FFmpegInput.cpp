@@ -13,6 +13,7 @@
 #include "engine/decode/PictureSeek.h"
 #include "engine/libavutil_error.h"
 #include "engine/options/FFmpegOpt.h"
+#include "engine/options/LongerProbe.h"
 #include "engine/transcode/TranscodeUtils.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/core/Strings.h"
@@ -25,20 +26,22 @@ public:
     TOpeningInput() = default;
     TOpeningInput(const TOpeningInput&) = delete;
     TOpeningInput& operator=(const TOpeningInput&) = delete;
-    ~TOpeningInput()
-    {
-        if (!context)
-            return;
-        if (opened)
-            CloseInputFile(&context);
-        else
-            av::avformat_free_context(context);
-    }
+    ~TOpeningInput() { Close(); }
     AVFormatContext* Release()
     {
         AVFormatContext* result = context;
         context = nullptr;
         return result;
+    }
+    // Lets the context go, for an opening that starts again or failed.
+    void Close()
+    {
+        if (context && opened)
+            CloseInputFile(&context);
+        else if (context)
+            av::avformat_free_context(context);
+        context = nullptr;
+        opened = false;
     }
     AVFormatContext* context = nullptr;
     bool opened = false;
@@ -86,6 +89,68 @@ void SetDemuxerParameters(const TOptionsContext* Context, const AVInputFormat* I
         av::av_dict_set(InOut(Options), "video_size", LastValue(Context->FrameSizes), 0);
     if (!Context->FramePixFmts.empty())
         av::av_dict_set(InOut(Options), "pixel_format", LastValue(Context->FramePixFmts), 0);
+}
+
+int32_t FailToOpen(TCustomFFmpegOpt& job, const std::string& text, int32_t code)
+{
+    job.LastErrorText = text;
+    Logger()->Log(&job, llFatal, text);
+    return code;
+}
+
+// The decoders a "c" option forces on the streams of each type.
+void ForceDecoders(TCustomFFmpegOpt& job, TOptionsContext* context, AVFormatContext* input)
+{
+    const struct {
+        const char* Letter;
+        AVMediaType Type;
+        AVCodecID AVFormatContext::*Id;
+        const AVCodec* AVFormatContext::*Codec;
+    } forced[] = {
+        {"v", AVMEDIA_TYPE_VIDEO, &AVFormatContext::video_codec_id, &AVFormatContext::video_codec},
+        {"a", AVMEDIA_TYPE_AUDIO, &AVFormatContext::audio_codec_id, &AVFormatContext::audio_codec},
+        {"s", AVMEDIA_TYPE_SUBTITLE, &AVFormatContext::subtitle_codec_id, &AVFormatContext::subtitle_codec},
+    };
+    for (const auto& f : forced) {
+        const char* name = nullptr;
+        TCustomFFmpegOpt::MatchTypeCodecName(context, input, f.Letter, name);
+        const AVCodec* codec = name ? job.FindCodec(name, f.Type, false) : nullptr;
+        input->*f.Codec = codec;
+        input->*f.Id = codec ? codec->id : AV_CODEC_ID_NONE;
+    }
+}
+
+// Opens the file into `input` with the format options `formatOpts` (which
+// the demuxer takes what it knows from) and probes its streams: 0, or a
+// negative code with the job's LastErrorText set.
+int32_t OpenAndProbe(TCustomFFmpegOpt& job, TOptionsContext* context, const AVInputFormat* inputFormat,
+                     const std::string& fileName, TDictionaryPtr& formatOpts, TOpeningInput& input)
+{
+    input.context = av::avformat_alloc_context();
+    if (!input.context)
+        return FailToOpen(job, "avformat_alloc_context() failed", AVERROR(ENOMEM));
+    ForceDecoders(job, context, input.context);
+    input.context->flags |= AVFMT_FLAG_NONBLOCK;
+    input.context->interrupt_callback = job.ReadInterruptCallback;
+    job.ReadStartTime = av::av_gettime();
+    int32_t result =
+        ::OpenInputFile(&input.context, ToFFmpegFileName(fileName).c_str(), inputFormat, InOut(formatOpts));
+    if (result < 0)
+        return FailToOpen(job, GetErrorText(fileName, result), result);
+    input.opened = true;
+    job.CheckOptionsUsed(formatOpts.get());
+
+    AVFormatContext* ic = input.context;
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        job.ChooseDecoder(context, ic, ic->streams[i]);
+    TStreamInfoOptions probeOptions(ic, context->Group->CodecOpts.get());
+    if (job.OnBeforeFindStreamInfo)
+        job.OnBeforeFindStreamInfo(&job, ic);
+    job.ReadStartTime = av::av_gettime();
+    result = av::avformat_find_stream_info(ic, probeOptions.options);
+    if (result < 0)
+        return FailToOpen(job, Format("%s: could not find codec parameters", fileName.c_str()), result);
+    return 0;
 }
 
 // Frees the input streams from index First on; they belong to an input
@@ -155,67 +220,23 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
     const AVInputFormat* format = nullptr;
     if (Context->Format) {
         format = av::av_find_input_format(Context->Format->c_str());
-        if (!format) {
-            LastErrorText = Format("Unknown input format: \"%s\"", Context->Format->c_str());
-            Logger()->Log(this, llFatal, LastErrorText);
-            return AVERROR(EINVAL);
-        }
+        if (!format)
+            return FailToOpen(*this, Format("Unknown input format: \"%s\"", Context->Format->c_str()), AVERROR(EINVAL));
     }
-    TOpeningInput input;
-    input.context = av::avformat_alloc_context();
-    if (!input.context) {
-        LastErrorText = "avformat_alloc_context() failed";
-        Logger()->Log(this, llFatal, LastErrorText);
-        return AVERROR(ENOMEM);
-    }
-    AVFormatContext* ic = input.context;
     TDictionaryPtr& formatOpts = Context->Group->FormatOpts;
     SetDemuxerParameters(Context, format, formatOpts);
-
-    const struct {
-        const char* Letter;
-        AVMediaType Type;
-        AVCodecID AVFormatContext::*Id;
-        const AVCodec* AVFormatContext::*Codec;
-    } forced[] = {
-        {"v", AVMEDIA_TYPE_VIDEO, &AVFormatContext::video_codec_id, &AVFormatContext::video_codec},
-        {"a", AVMEDIA_TYPE_AUDIO, &AVFormatContext::audio_codec_id, &AVFormatContext::audio_codec},
-        {"s", AVMEDIA_TYPE_SUBTITLE, &AVFormatContext::subtitle_codec_id, &AVFormatContext::subtitle_codec},
-    };
-    for (const auto& f : forced) {
-        const char* name = nullptr;
-        MatchTypeCodecName(Context, ic, f.Letter, name);
-        const AVCodec* codec = name ? FindCodec(name, f.Type, false) : nullptr;
-        ic->*f.Codec = codec;
-        ic->*f.Id = codec ? codec->id : AV_CODEC_ID_NONE;
-    }
-
-    ic->flags |= AVFMT_FLAG_NONBLOCK;
-    ic->interrupt_callback = ReadInterruptCallback;
-    ReadStartTime = av::av_gettime();
-    const std::string ffmpegName = ToFFmpegFileName(FileName);
-    result = ::OpenInputFile(&input.context, ffmpegName.c_str(), format, InOut(formatOpts));
-    ic = input.context;
-    if (result < 0) {
-        LastErrorText = GetErrorText(FileName, result);
-        Logger()->Log(this, llFatal, LastErrorText);
+    TDictionaryPtr longerProbe;
+    if (const int made = LongerProbeOptions(formatOpts.get(), longerProbe); made < 0)
+        return FailToOpen(*this, GetErrorText(FileName, made), made);
+    TOpeningInput input;
+    if ((result = OpenAndProbe(*this, Context, format, FileName, formatOpts, input)) < 0)
         return result;
+    if (ProbeMissedAPictureSize(*input.context)) {
+        input.Close();
+        if ((result = OpenAndProbe(*this, Context, format, FileName, longerProbe, input)) < 0)
+            return result;
     }
-    input.opened = true;
-    CheckOptionsUsed(formatOpts.get());
-
-    for (unsigned i = 0; i < ic->nb_streams; ++i)
-        ChooseDecoder(Context, ic, ic->streams[i]);
-    TStreamInfoOptions probeOptions(ic, Context->Group->CodecOpts.get());
-    if (OnBeforeFindStreamInfo)
-        OnBeforeFindStreamInfo(this, ic);
-    ReadStartTime = av::av_gettime();
-    result = av::avformat_find_stream_info(ic, probeOptions.options);
-    if (result < 0) {
-        LastErrorText = Format("%s: could not find codec parameters", FileName.c_str());
-        Logger()->Log(this, llFatal, LastErrorText);
-        return result;
-    }
+    AVFormatContext* ic = input.context;
 
     int64_t timestamp = Context->StartTime;
     if (ic->start_time != AV_NOPTS_VALUE)

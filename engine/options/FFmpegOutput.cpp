@@ -17,7 +17,6 @@
 #include "engine/options/StreamRank.h"
 #include "engine/transcode/FFFilterGraphs.h"
 #include "engine/transcode/TranscodeUtils.h"
-#include "platform/core/Files.h"
 #include "platform/core/Strings.h"
 
 namespace {
@@ -514,14 +513,9 @@ int32_t TCustomFFmpegOpt::OpenOutputFile(TOptionsContext* Context, const std::st
 
     if ((oc->oformat->flags & AVFMT_NEEDNUMBER) && !av::av_filename_number_test(oc->url))
         return out.Fail(GetErrorText(FileName, AVERROR(EINVAL)));
-    if (!(oc->oformat->flags & AVFMT_NOFILE)) {
-        file->Created = !FileExists(FileName);
-        WriteStartTime = av::av_gettime();
-        result = OpenOutputIO(&oc->pb, oc->url, AVIO_FLAG_WRITE, &oc->interrupt_callback, InOut(file->Opts));
-        if (result < 0)
-            return out.Fail(GetErrorText(FileName, result));
-        file->Identity = FileIdentityOf(FileName);
-    }
+    WriteStartTime = av::av_gettime();
+    if (const int tried = file->TryFile(); tried < 0)
+        return out.Fail(GetErrorText(FileName, tried));
     if (Context->MuxPreload != 0)
         av::av_dict_set(InOut(file->Opts), "preload",
                         Format("%d", static_cast<int>(Context->MuxPreload * AV_TIME_BASE)).c_str(), 0);

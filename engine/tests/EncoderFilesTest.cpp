@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "testing/AddressSpaceLimit.h"
+#include "testing/Files.h"
 
 namespace io_tests {
 
@@ -91,9 +92,15 @@ TEST_F(EncoderFilesTest, AddTaskAndSetOutputReportOpeningErrors)
     EXPECT_EQ(SetOutput(0, name, "-f nosuchmuxer", false), -1);
     EXPECT_EQ(encoder.LastErrorText, GetErrorText(name, AVERROR(EINVAL)));
     EXPECT_EQ(SetOutput(0, name, "-vn", false), 0) << encoder.LastErrorText;
-    EXPECT_EQ(FileSizeOf(name), 0);
+    EXPECT_FALSE(FileExists(name)) << "a task that has not run holds no file";
+    const std::string existing = WorkFolder + "existing.mkv";
+    WriteFileContent(existing, "kept");
+    ASSERT_EQ(AddTask(AvFile, ""), 1) << encoder.LastErrorText;
+    EXPECT_EQ(SetOutput(1, existing, "-vn", false), 0) << encoder.LastErrorText;
+    EXPECT_EQ(FileContent(existing), "kept") << "a task that has not run leaves the file it would replace";
     encoder.ClearTasks();
-    EXPECT_FALSE(FileExists(name)) << "the task's release deletes the output it never wrote";
+    EXPECT_FALSE(FileExists(name));
+    EXPECT_EQ(FileContent(existing), "kept");
 }
 
 TEST_F(EncoderFilesTest, JoinedTaskTakesNoSecondOutput)
@@ -117,8 +124,8 @@ TEST_F(EncoderFilesTest, JoinOfDifferentStreamsIsRefused)
     EXPECT_FALSE(FileExists(name));
 }
 
-// Memory runs short for a task's worker: the task fails alone with the reason, its reserved
-// output name goes at once, and the next task converts to the end.
+// Memory runs short for a task's worker: the task fails alone with the reason, leaving no
+// file, and the next task converts to the end.
 TEST_F(EncoderFilesTest, ATaskWithoutAWorkerFailsAloneAndLeavesNoEmptyName)
 {
     const std::string lost = WorkFolder + "without-worker.mkv";

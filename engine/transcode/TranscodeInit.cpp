@@ -1,11 +1,12 @@
 // Set-up of a run: output codec contexts (copied for stream copy, derived
-// from the filter graphs for encoding), encoders, decoders and headers.
+// from the filter graphs for encoding), encoders, decoders, output files and headers.
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "engine/FFLog.h"
+#include "engine/UnicodeProtocol.h"
 #include "engine/VideoEncoderTrial.h"
 #include "engine/binding/AVCodecStubs.h"
 #include "engine/binding/AVFilterStubs.h"
@@ -87,6 +88,8 @@ int32_t TTranscoder::TranscodeInit()
     // A refusing encoder's text is the task's error: it names the cause, where
     // the code alone reads as a fault of the source.
     if (result >= 0 && (result = OpenEncoders(error)) < 0)
+        job_.LastErrorText = error;
+    if (result >= 0 && !job_.Aborted && (result = OpenOutputFiles(error)) < 0)
         job_.LastErrorText = error;
     if (result >= 0 && !job_.Aborted)
         result = WriteHeaders(error);
@@ -201,6 +204,10 @@ int32_t TTranscoder::InitEncoding(TOutputStream* Ost, std::string& Error)
     Ost->LastPts = Ost->LastDts = AV_NOPTS_VALUE;
     const AVMediaType type = enc->codec_type;
     if ((type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && !Ost->Filter) {
+        // The probe found no parameter sets, reading on where the input
+        // could be read again: no picture of the stream decodes.
+        if (type == AVMEDIA_TYPE_VIDEO && ist && (ist->DecCtx->width <= 0 || ist->DecCtx->height <= 0))
+            Fatal(Format("Cannot determine the picture size of input stream #%d:%d", ist->FileIndex, ist->St->index));
         TFilterGraph* graph = job_.InitSimpleFilterGraph(ist, Ost);
         if (ConfigureFilterGraph(graph) < 0)
             Fatal("Error opening filters!");
@@ -506,6 +513,19 @@ void TTranscoder::PrintSdp()
     char sdp[16384] = "";
     av::av_sdp_create(contexts.data(), static_cast<int>(contexts.size()), sdp, sizeof sdp);
     Logger()->Log(&job_, llInfo, std::string("SDP:\r\n") + Trim(sdp));
+}
+
+int32_t TTranscoder::OpenOutputFiles(std::string& error)
+{
+    for (int32_t i = 0; i < (job_.JoinMode ? 1 : job_.OutputFileCount()); ++i) {
+        TOutputFile* file = job_.OutputFile(i);
+        job_.WriteStartTime = av::av_gettime();
+        if (const int result = file->OpenFile(); result < 0) {
+            error = GetErrorText(FromFFmpegFileName(file->Ctx->url), result);
+            return result;
+        }
+    }
+    return 0;
 }
 
 int32_t TTranscoder::WriteHeaders(std::string& Error)

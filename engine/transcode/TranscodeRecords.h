@@ -181,6 +181,16 @@ struct TOutputFile : TOutputFileFields {
 
     // Takes the output's context and makes it the one in use.
     void OwnContext(TOutputContextPtr Context);
+    // As the output is set: whether its file can be opened for writing. A
+    // file the job would make is opened and removed again, and a file that
+    // exists is opened without being cut, both made by OpenFile as the task
+    // starts writing; any other (a device, a pipe, a protocol's output) is
+    // opened now. 0 or FFmpeg's error.
+    int TryFile();
+    // Opens the file's I/O unless it is open or the output has no file of
+    // its own; the file is the job's to remove when it made it. 0 or
+    // FFmpeg's error.
+    int OpenFile();
     // Closes the file's I/O once, and removes the file when the job made it
     // and left it empty or Discard is set. False when the name no longer
     // leads to the file written (removed, or its folder gone).

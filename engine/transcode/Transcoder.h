@@ -94,6 +94,8 @@ private:
     // The encoder's picture or sample settings from the stream's graph sink.
     int32_t ConfigureEncoder(TOutputStream* Ost);
     int32_t InitInputStream(TInputStream* Ist, std::string& Error);
+    // Makes the files the outputs write, which a task waiting to run does not hold.
+    int32_t OpenOutputFiles(std::string& error);
     int32_t WriteHeaders(std::string& Error);
     int32_t OpenPassLog(TOutputStream* Ost);
     void DiscardUnusedPrograms();

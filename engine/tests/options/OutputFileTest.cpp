@@ -223,6 +223,8 @@ TEST_F(OutputFileTest, MuxerPreloadAndDelay)
     EXPECT_EQ(file->Shortest, 1);
 }
 
+// An output's file is made only as it is opened for writing, so that a task
+// that never runs leaves none, and goes again when nothing was written.
 TEST_F(OutputFileTest, OpenedFileIsDeletedWhenNothingWasWritten)
 {
     const std::string name = Out("empty.mkv");
@@ -230,6 +232,8 @@ TEST_F(OutputFileTest, OpenedFileIsDeletedWhenNothingWasWritten)
         TIOJob task;
         ASSERT_EQ(task.Input(AvFile), 0);
         ASSERT_EQ(task.Output(name), 0);
+        EXPECT_FALSE(FileExists(name));
+        ASSERT_EQ(task.OutputFile(0)->OpenFile(), 0);
         EXPECT_EQ(FileSizeOf(name), 0);
     }
     EXPECT_FALSE(FileExists(name));
@@ -268,6 +272,7 @@ TEST_F(OutputFileTest, CopiedStreamsAreWrittenAsOpened)
             ost->St->time_base = task.InputStream(ost->SourceIndex)->St->time_base;
         }
         AVFormatContext* oc = task.OutputFile(0)->Ctx;
+        ASSERT_EQ(task.OutputFile(0)->OpenFile(), 0);
         ASSERT_GE(av::avformat_write_header(oc, InOut(task.OutputFile(0)->Opts)), 0);
         CopyPackets(task, oc);
         ASSERT_GE(av::av_write_trailer(oc), 0);

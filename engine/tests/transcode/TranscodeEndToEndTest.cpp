@@ -33,6 +33,7 @@
 #include "testing/FileSizeLimit.h"
 #include "testing/Files.h"
 #include "testing/MediaOracle.h"
+#include "testing/TransportStreamCuts.h"
 
 namespace {
 
@@ -867,6 +868,47 @@ std::string StreamValue(const std::string& file, const std::string& streams, con
 {
     return ProbeValues(file,
                        "-select_streams " + streams + " -show_entries stream=" + entry + " -of default=nw=1")[entry];
+}
+
+// A recording that starts inside a group of pictures, its first parameter
+// sets past the window the probe reads (one second here): its video is
+// converted, every picture from the first key picture on, as the tool
+// converts it. With no parameter sets at all, as where the video is mostly
+// damaged, the task fails with the reason, as the tool's does, and leaves no
+// file. The video of unknown size was left out: the task wrote the sound
+// alone and reported it finished.
+TEST_F(TranscodeEndToEndTest, VideoWhoseSizeLiesPastTheProbeIsConverted)
+{
+    const std::string whole = Out("groups.ts");
+    Generate(whole,
+             "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -f lavfi -i sine=duration=3 -c:v libx264 "
+             "-x264-params keyint=50:min-keyint=50:scenecut=0 -c:a mp2");
+    const std::string insideGroup =
+        DamagedCopy(whole, "inside-group.ts", [](std::string& bytes) { return StartAtPicture(bytes, 5); });
+    const std::string noParameterSets = DamagedCopy(whole, "no-parameter-sets.ts", [](std::string& bytes) {
+        return StartAtPicture(bytes, 5) && EndBeforeFirstKeyPicture(bytes);
+    });
+    const std::string probe = "-analyzeduration 1000000";
+    ASSERT_EQ(ProbeValues(insideGroup,
+                          probe + " -select_streams v -show_entries stream=width -of flat")["streams.stream.0.width"],
+              "0")
+        << "the probe finds the picture size";
+    const std::string options = std::string(Common) + " -c:v libx264 -c:a aac";
+
+    const std::string output = Out("inside-group.mp4");
+    const TRunResult run = Convert(insideGroup, probe, output, options);
+    ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+    const std::string tool = ToolOutput(insideGroup, options, Out("tool-inside-group.mp4"), probe);
+    const std::vector<media_oracle::TDecodedFrame> pictures = DecodedFrames(output, "v:0");
+    EXPECT_FALSE(pictures.empty());
+    EXPECT_EQ(pictures, DecodedFrames(tool, "v:0"));
+    EXPECT_EQ(DecodedFrames(output, "a:0"), DecodedFrames(tool, "a:0"));
+
+    const std::string unwritten = Out("no-parameter-sets.mp4");
+    const TRunResult failed = Convert(noParameterSets, probe, unwritten, options);
+    EXPECT_FALSE(failed.Task.Finished);
+    EXPECT_EQ(failed.Task.ExceptionMessage, "Cannot determine the picture size of input stream #0:0");
+    EXPECT_FALSE(FileExists(unwritten));
 }
 
 // A damaged FLV block may declare a second, stereo audio stream that never
