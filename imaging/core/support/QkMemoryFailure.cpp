@@ -22,6 +22,12 @@ bool FinishesWithinMemory(const std::function<void()>& work)
     return true;
 }
 
+void RequireRoom(bool found)
+{
+    if (!found)
+        throw EOutOfMemory(NoMemoryOrFileSpace);
+}
+
 void NoteMemoryFailure()
 {
     try {

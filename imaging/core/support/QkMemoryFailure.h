@@ -21,6 +21,12 @@ constexpr char NoMemoryOrFileSpace[] = "There is not enough memory or temporary 
 // Runs `work`; false when an allocation inside it failed.
 bool FinishesWithinMemory(const std::function<void()>& work);
 
+// For code whose failures travel as exceptions (readers, writers, the
+// rendering): raises what a failed allocation raises, with the reason
+// NoMemoryOrFileSpace, when a step that answers whether it found room did
+// not.
+void RequireRoom(bool found);
+
 // Called in a handler that takes every exception as damaged data: raises
 // the exception handled again when a failed allocation raised it, so that
 // the load or save it ends says why.
