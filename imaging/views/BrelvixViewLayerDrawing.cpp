@@ -8,6 +8,7 @@
 #include "imaging/core/render/QkBlendRows.h"
 #include "imaging/core/render/QkGeometry.h"
 #include "imaging/core/render/QkRenderGeometry.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/core/transform/QkResample.h"
 #include "imaging/core/transform/QkRotate.h"
 #include "imaging/views/BrelvixView.h"
@@ -22,7 +23,7 @@ namespace {
 std::unique_ptr<TQkLayer> FullMaskFor(TQkLayer& layer)
 {
     auto bitmap = std::make_unique<TQkBitmap>();
-    bitmap->Allocate(layer.Bitmap()->GetWidth(), layer.Bitmap()->GetHeight(), qk8g);
+    RequireRoom(bitmap->Allocate(layer.Bitmap()->GetWidth(), layer.Bitmap()->GetHeight(), qk8g));
     bitmap->Fill(255);
     auto mask = std::make_unique<TQkLayer>(layer.View, std::move(bitmap));
     mask->Left = layer.Left;
@@ -51,12 +52,11 @@ std::unique_ptr<TQkBitmap> TBrelvixView::MaskedAlpha(TQkLayer& layer, TQkLayer& 
     TQkBitmap& maskBitmap = *mask.Bitmap();
     if (maskBitmap.HasAlphaChannel())
         maskBitmap.RemoveAlphaChannel(false, Background());
-    if (maskBitmap.GetPixelFormat() != qk8g)
-        maskBitmap.ConvertToPixelFormat(qk8g);
+    RequireRoom(maskBitmap.SetPixelFormat(qk8g));
     const int32_t bw = bitmap.GetWidth();
     const int32_t bh = bitmap.GetHeight();
     auto alpha = std::make_unique<TQkBitmap>();
-    alpha->Allocate(bw, bh, qk8g);
+    RequireRoom(alpha->Allocate(bw, bh, qk8g));
     const int32_t mw = maskBitmap.GetWidth();
     const int32_t mh = maskBitmap.GetHeight();
     const int32_t mdw = mask.GetWidth();
@@ -102,18 +102,18 @@ TQkRotatedLayerCopy& TBrelvixView::RotatedLayerCopy(TQkLayer& layer)
     const int32_t dw = layer.GetWidth();
     const int32_t dh = layer.GetHeight();
     TQkBitmap sized;
-    sized.Allocate(dw, dh, source.GetPixelFormat());
-    ResampleBitmap(source, sized, rfNone, nullptr, nullptr);
+    RequireRoom(sized.Allocate(dw, dh, source.GetPixelFormat()) &&
+                ResampleBitmap(source, sized, rfNone, nullptr, nullptr));
     TQkBitmap sizedAlpha;
-    sizedAlpha.Allocate(dw, dh, qk8g);
+    RequireRoom(sizedAlpha.Allocate(dw, dh, qk8g));
     if (source.HasAlphaChannel())
-        ResampleBitmap(*source.GetAlphaChannel(), sizedAlpha, rfNone, nullptr, nullptr);
+        RequireRoom(ResampleBitmap(*source.GetAlphaChannel(), sizedAlpha, rfNone, nullptr, nullptr));
     else
         sizedAlpha.Fill(255);
     auto rotated = std::make_unique<TQkBitmap>();
-    RotateBitmapInto(sized, *rotated, clBlack, nullptr, nullptr, layer.Angle());
+    RequireRoom(RotateBitmapInto(sized, *rotated, clBlack, nullptr, nullptr, layer.Angle()));
     auto rotatedAlpha = std::make_unique<TQkBitmap>();
-    RotateBitmapInto(sizedAlpha, *rotatedAlpha, clBlack, nullptr, nullptr, layer.Angle());
+    RequireRoom(RotateBitmapInto(sizedAlpha, *rotatedAlpha, clBlack, nullptr, nullptr, layer.Angle()));
     std::vector<TQkAlphaRun> runs(size_t(rotatedAlpha->GetHeight()));
     for (int32_t row = 0; row < rotatedAlpha->GetHeight(); ++row)
         runs[size_t(row)] = FindAlphaRun(rotatedAlpha->GetScanline(row), rotatedAlpha->GetWidth());
