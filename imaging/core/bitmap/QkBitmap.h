@@ -107,7 +107,7 @@ public:
     // Whether Allocate gives every format as asked (never a refusal for the
     // format).
     bool AllocatesEveryFormat() const { return FLocation != qkTBitmap || tBitmapFallback_; }
-    bool AllocatePixels();
+    [[nodiscard]] bool AllocatePixels();
     // Releases every pixel store and resets the size; format and location stay.
     void FreeImage(bool freeAlpha);
     // A TBitmap store that keeps no image of the format (CopyRefusal), or a
@@ -208,7 +208,7 @@ public:
     // Size, format, pixels and palette; keeps this bitmap's alpha channel,
     // row alignment and bilevel method. False when the copy found no room
     // (or a store that refuses the format), the bitmap left empty.
-    bool AssignImage(TQkBitmap& source);
+    [[nodiscard]] bool AssignImage(TQkBitmap& source);
     // Assign and AssignImage for a source that is not needed afterwards:
     // when both bitmaps keep their pixels in memory the source's block is
     // taken over instead of copied, when both keep them in TBitmap stores
@@ -217,8 +217,8 @@ public:
     // keeps its own alpha channel in TakeOverImage). Where the pixels are
     // copied instead, the copy may find no room: false then, both bitmaps
     // as they were.
-    bool TakeOver(TQkBitmap& source);
-    bool TakeOverImage(TQkBitmap& source);
+    [[nodiscard]] bool TakeOver(TQkBitmap& source);
+    [[nodiscard]] bool TakeOverImage(TQkBitmap& source);
     // Makes `source`, a picture this bitmap is to take over, one whose
     // storage it takes as it is: where it would be copied, the copy is made
     // now, laid out as this bitmap's (rows aligned as TakeOver, when
@@ -248,12 +248,12 @@ public:
     // first, so callers must expect it to change format. False, this
     // bitmap as it was, when the sizes differ, the pixels live in a
     // TBitmap, or that step or the copy of the alpha channel finds no room.
-    bool CopyAndConvertFormat(TQkBitmap& source);
+    [[nodiscard]] bool CopyAndConvertFormat(TQkBitmap& source);
     // Converts in place; false (image unchanged) when the new pixels cannot
     // be allocated, the format is not a real one or a TBitmap store does not
     // hold it as it is.
-    bool ConvertToPixelFormat(TQkPixelFormat format);
-    bool SetPixelFormat(TQkPixelFormat format);
+    [[nodiscard]] bool ConvertToPixelFormat(TQkPixelFormat format);
+    [[nodiscard]] bool SetPixelFormat(TQkPixelFormat format);
 
     // ---- Selection exchange ----
     // A 1-bit mask gives qk1g, an 8-bit one qk8g; no mask fills with 255.
