@@ -20,6 +20,7 @@
 #include "BenchTools.h"
 #include "imaging/core/QkStartup.h"
 #include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/views/BrelvixView.h"
@@ -40,7 +41,7 @@ std::unique_ptr<TQkBitmap> Piece(TQkBitmap& photo, int32_t left, int32_t top, in
     auto piece = std::make_unique<TQkBitmap>(width, height, qk24RGB);
     for (int32_t y = 0; y < height; ++y)
         std::copy_n(photo.GetScanline(top + y) + 3 * left, 3 * width, piece->GetScanline(y));
-    piece->SetPixelFormat(format);
+    RequireRoom(piece->SetPixelFormat(format));
     return piece;
 }
 
@@ -60,7 +61,7 @@ void ShowLayers(TBrelvixView& view, TQkBitmap& photo, TQkPixelFormat format)
     view.RemoveAllLayers();
     TQkBitmap& image = *view.GetImageBitmap();
     image.Assign(&photo);
-    image.SetPixelFormat(format);
+    RequireRoom(image.SetPixelFormat(format));
     auto translucent = Piece(photo, 300, 200, PhotoWidth / 2, PhotoHeight / 2, format);
     FillSteps(*translucent->GetAlphaChannel(), 64);
     translucent->GetAlphaChannel()->UpdateFullAlphaFlag();

@@ -216,14 +216,20 @@ bool TBrelvixProc::MakeResult(const std::function<bool()>& work)
     return made || Fail(NoMemoryForResult);
 }
 
-bool TBrelvixProc::TakeResult(TQkBitmap& target, TQkBitmap& result)
+bool TBrelvixProc::TakeResult(TQkBitmap& target, TQkBitmap& result, bool whole)
 {
-    return target.TakeOver(result) || Fail(NoMemoryForResult);
+    return MakeResult([&] { return whole ? target.TakeOver(result) : target.TakeOverImage(result); });
 }
 
 bool TBrelvixProc::SaveOperationUndo(const std::string& caption)
 {
     return !FAutoUndo || SaveWithCaption(FUndo, caption, qkuImage) != TUndoSave::OutOfMemory;
+}
+
+bool TBrelvixProc::SaveUndoAndTakeResult(const std::string& caption, TQkBitmap& result, bool whole)
+{
+    return MakeResult([&] { return Bitmap()->ReadyToTakeOver(result, whole); }) && SaveOperationUndo(caption) &&
+        TakeResult(*Bitmap(), result, whole);
 }
 
 bool TBrelvixProc::Resample(int32_t newWidth, int32_t newHeight, TResampleFilter filter)
@@ -237,9 +243,7 @@ bool TBrelvixProc::Resample(int32_t newWidth, int32_t newHeight, TResampleFilter
     TQkBitmap resampled;
     resampled.SetLocation(Bitmap()->TakeOverLocation());
     if (!ResampleTo(resampled, newWidth, newHeight, filter) ||
-        !SaveOperationUndo(Format("Resample %d, %d", newWidth, newHeight)))
-        return false;
-    if (!TakeResult(*Bitmap(), resampled))
+        !SaveUndoAndTakeResult(Format("Resample %d, %d", newWidth, newHeight), resampled, true))
         return false;
     NotifyImageChanged();
     DoFinishWork();
@@ -263,7 +267,7 @@ bool TBrelvixProc::ResampleTo(TQkBitmap& destination, int32_t newWidth, int32_t 
     });
     if (!made)
         return false;
-    if (!TakeResult(destination, resampled))
+    if (!TakeResult(destination, resampled, true))
         return false;
     DoFinishWork();
     return true;
@@ -357,23 +361,20 @@ bool TBrelvixProc::Rotate(double angle, bool antialias, uint8_t mode, TColor bac
         return RotateImage(rotated, alpha.get(), antialias, mode, background, this, OnProgress, angle);
     };
     const bool made = MakeResult([&] {
-        if (FAutoUndo) {
-            rotated.AssignImage(*Bitmap());
-            return (!rotated.IsEmpty() || Bitmap()->IsEmpty()) && turn();
-        }
+        if (FAutoUndo)
+            return rotated.AssignImage(*Bitmap()) && turn();
         if (!rotated.TakeOverImage(*Bitmap()))
             return false;
         bool turned = false;
         if (!FinishesWithinMemory([&] { turned = turn(); }))
             turned = false;
-        if (!turned)
-            Bitmap()->TakeOverImage(rotated);
+        // The image takes its own pixels back as they went, copying nothing.
+        if (!turned && !Bitmap()->TakeOverImage(rotated))
+            return false;
         return turned;
     });
-    if (!made || !SaveOperationUndo(Format("Rotate %.2f", angle)))
+    if (!made || !SaveUndoAndTakeResult(Format("Rotate %.2f", angle), rotated, false))
         return false;
-    if (!Bitmap()->TakeOverImage(rotated))
-        return Fail(NoMemoryForResult);
     if (alpha)
         Bitmap()->AttachAlphaChannel(std::move(alpha));
     NotifyImageChanged();
@@ -618,14 +619,14 @@ TBrelvixProc::TRestore TBrelvixProc::RestoreImage(TUndoEntry& entry)
     // that runs out of memory leaves the image as it was.
     TQkBitmap restored;
     restored.SetLocation(target->TakeOverLocation());
-    if (!FinishesWithinMemory([&] { restored.Assign(entry.Image.get()); }) ||
-        restored.IsEmpty() != entry.Image->IsEmpty()) {
+    bool taken = false;
+    if (!FinishesWithinMemory([&] {
+            restored.Assign(entry.Image.get());
+            taken = restored.IsEmpty() == entry.Image->IsEmpty() && target->TakeOver(restored);
+        }) ||
+        !taken) {
         Fail(NoMemoryToRestore);
         return TRestore::Nothing;
-    }
-    if (!target->TakeOver(restored)) {
-        Fail(NoMemoryToRestore);
-        return TRestore::Partly;
     }
     NotifyImageChanged();
     return TRestore::Whole;

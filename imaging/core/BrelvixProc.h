@@ -226,14 +226,21 @@ private:
     // Runs `work`, which makes an operation's result apart from the image;
     // false (LastError set) when the result's storage could not be had.
     bool MakeResult(const std::function<bool()>& work);
-    // `target` takes a result made apart over; false (LastError set) where
-    // it copies the result instead and the copy finds no room.
-    bool TakeResult(TQkBitmap& target, TQkBitmap& result);
+    // `target` takes a result made apart over, whole or (TakeOverImage)
+    // without the alpha channel; false (LastError set), both as they were,
+    // where it copies the result instead and the copy finds no room.
+    bool TakeResult(TQkBitmap& target, TQkBitmap& result, bool whole);
     // With AutoUndo, the undo entry of the image an operation is about to
     // change; false (LastError set) when its copy could not be had, so that
     // the operation leaves the image rather than change it past what Undo
     // gives back.
     bool SaveOperationUndo(const std::string& caption);
+    // The undo entry, then the result in the image's place (TakeResult). A
+    // copy the image would make of the result is made before the entry, so
+    // that nothing fails once the entry is pushed: false (LastError set),
+    // the image as it was and no entry pushed, when the copy or the entry
+    // cannot be had.
+    bool SaveUndoAndTakeResult(const std::string& caption, TQkBitmap& result, bool whole);
     // The selection's copy of `source`, or the work bitmap itself without a
     // selection.
     bool FindRegionTarget(TQkBitmap& source, TQkRegionWork& work);

@@ -15,14 +15,15 @@ namespace {
 // The inclusive rectangle of `source` as a new bitmap of its format; what
 // lies beyond the source takes the fill value `outside` on every side: the
 // copy starts where the source does, and a rectangle beside the source
-// copies nothing. nullptr when it cannot be allocated. The rectangle is
-// within the bitmap size limit.
+// copies nothing. nullptr when it cannot be allocated at `location`. The
+// rectangle is within the bitmap size limit.
 std::unique_ptr<TQkBitmap> CroppedCopy(TQkBitmap& source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                                       double outside)
+                                       double outside, TQkLocation location)
 {
     const int64_t width = int64_t(x2) - x1 + 1;
     const int64_t height = int64_t(y2) - y1 + 1;
     auto cropped = std::make_unique<TQkBitmap>();
+    cropped->SetLocation(location);
     if (!cropped->Allocate(static_cast<int32_t>(width), static_cast<int32_t>(height), source.GetPixelFormat()))
         return nullptr;
     source.CopyPaletteTo(cropped.get());
@@ -79,7 +80,8 @@ bool TBrelvixProc::ReduceColours(int32_t colours, std::span<TRGBPixel> palette, 
         if (!reduced) {
             reduced = std::make_unique<TQkBitmap>();
             reduced->SetLocation(Bitmap()->TakeOverLocation());
-            reduced->AssignImage(*Bitmap());
+            if (!reduced->AssignImage(*Bitmap()))
+                return false;
         }
         if (reduced->IsEmpty())
             return Bitmap()->IsEmpty();
@@ -98,15 +100,14 @@ bool TBrelvixProc::ReduceColours(int32_t colours, std::span<TRGBPixel> palette, 
         }
         return true;
     });
-    if (!made || !SaveOperationUndo(caption))
+    // Above 1024 colours only a conversion to 24 bits is put in place.
+    const bool replaced = reduced && !reduced->IsEmpty();
+    if (!made || !(replaced ? SaveUndoAndTakeResult(caption, *reduced, false) : SaveOperationUndo(caption)))
         return false;
     if (colours < 3 && palette.size() >= 2) {
         palette[0] = MakeRGBPixel(0, 0, 0);
         palette[1] = MakeRGBPixel(255, 255, 255);
     }
-    // Above 1024 colours only a conversion to 24 bits is put in place.
-    if (reduced && !reduced->IsEmpty())
-        Bitmap()->TakeOverImage(*reduced);
     NotifyImageChanged();
     DoFinishWork();
     return true;
@@ -129,14 +130,15 @@ bool TBrelvixProc::Crop(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     std::unique_ptr<TQkBitmap> cropped;
     std::unique_ptr<TQkBitmap> alpha;
     const bool made = MakeResult([&] {
-        cropped = CroppedCopy(*Bitmap(), x1, y1, x2, y2, Bitmap()->ColorFillValue(Background()));
+        cropped = CroppedCopy(*Bitmap(), x1, y1, x2, y2, Bitmap()->ColorFillValue(Background()),
+                              Bitmap()->TakeOverLocation());
         if (Bitmap()->HasAlphaChannel())
-            alpha = CroppedCopy(*Bitmap()->GetAlphaChannel(), x1, y1, x2, y2, 0);
+            alpha =
+                CroppedCopy(*Bitmap()->GetAlphaChannel(), x1, y1, x2, y2, 0, Bitmap()->GetAlphaChannel()->Location());
         return cropped && (alpha || !Bitmap()->HasAlphaChannel());
     });
-    if (!made || !SaveOperationUndo(Format("Crop %d, %d, %d, %d", x1, y1, x2, y2)))
+    if (!made || !SaveUndoAndTakeResult(Format("Crop %d, %d, %d, %d", x1, y1, x2, y2), *cropped, false))
         return false;
-    Bitmap()->TakeOverImage(*cropped);
     if (alpha) {
         alpha->UpdateFullAlphaFlag();
         Bitmap()->AttachAlphaChannel(std::move(alpha));

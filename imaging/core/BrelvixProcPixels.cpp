@@ -36,9 +36,9 @@ bool TBrelvixProc::ImageResize(int32_t newWidth, int32_t newHeight, uint8_t hori
             (resized.GetAlphaChannel()->GetWidth() == newWidth && resized.GetAlphaChannel()->GetHeight() == newHeight);
         return resized.GetWidth() == newWidth && resized.GetHeight() == newHeight && alphaFits;
     });
-    if (!made || !SaveOperationUndo("ImageResize " + std::to_string(newWidth) + "," + std::to_string(newHeight)))
-        return false;
-    if (!TakeResult(*Bitmap(), resized))
+    if (!made ||
+        !SaveUndoAndTakeResult("ImageResize " + std::to_string(newWidth) + "," + std::to_string(newHeight), resized,
+                               true))
         return false;
     NotifyImageChanged();
     DoFinishWork();

@@ -12,9 +12,9 @@ bool TBrelvixProc::BeginRegionOperation(TQkPixelFormatSet allowed, const std::st
 {
     std::unique_ptr<TQkBitmap> converted;
     if (!PrepareOperation() || !ConvertedCopy(allowed, converted) ||
-        !FindRegionTarget(converted ? *converted : *Bitmap(), work) || !SaveOperationUndo(caption))
+        !FindRegionTarget(converted ? *converted : *Bitmap(), work))
         return false;
-    return !converted || TakeResult(*Bitmap(), *converted);
+    return converted ? SaveUndoAndTakeResult(caption, *converted, true) : SaveOperationUndo(caption);
 }
 
 // `source` is the work bitmap or the converted copy about to replace it;

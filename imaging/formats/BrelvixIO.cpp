@@ -141,6 +141,23 @@ void TBrelvixIO::FixDefaultDpi()
     }
 }
 
+bool TBrelvixIO::ResampleForDpi(TQkBitmap& image, TQkBitmap& resized)
+{
+    if (image.HasAlphaChannel()) {
+        TQkBitmap& alpha = *resized.GetAlphaChannel();
+        if (alpha.IsEmpty())
+            return false;
+        ResampleUnfiltered(*image.GetAlphaChannel(), alpha, nullptr, nullptr);
+    }
+    if (!filteredAdjustDpi_) {
+        ResampleUnfiltered(image, resized, nullptr, nullptr);
+        return true;
+    }
+    // The filter works in 24-bit colour: the loaded image, which the
+    // resampled one replaces, is converted in place, sparing a copy.
+    return image.SetPixelFormat(qk24RGB) && ResampleFiltered(image, resized, rfFastLinear, nullptr, nullptr);
+}
+
 void TBrelvixIO::AdjustDpi()
 {
     TIOParamsVals& params = *params_;
@@ -161,27 +178,14 @@ void TBrelvixIO::AdjustDpi()
         loadLastError_ = DecodeLimitMessage(width, height);
         return;
     }
-    const TQkPixelFormat format = filteredAdjustDpi_ ? qk24RGB : Bitmap()->GetPixelFormat();
+    TQkBitmap& image = *Bitmap();
     TQkBitmap resized;
-    if (!resized.Allocate(width, height, format)) {
+    resized.SetLocation(image.TakeOverLocation());
+    if (!resized.Allocate(width, height, filteredAdjustDpi_ ? qk24RGB : image.GetPixelFormat()) ||
+        !ResampleForDpi(image, resized) || !image.TakeOver(resized)) {
         FailLoadForMemory();
         return;
     }
-    std::unique_ptr<TQkBitmap> alpha;
-    if (Bitmap()->HasAlphaChannel()) {
-        alpha = std::make_unique<TQkBitmap>();
-        alpha->Assign(Bitmap()->GetAlphaChannel());
-    }
-    if (filteredAdjustDpi_) {
-        if (Bitmap()->GetPixelFormat() != qk24RGB)
-            Bitmap()->SetPixelFormat(qk24RGB);
-        ResampleFiltered(*Bitmap(), resized, rfFastLinear, nullptr, nullptr);
-    } else {
-        ResampleUnfiltered(*Bitmap(), resized, nullptr, nullptr);
-    }
-    Bitmap()->Assign(&resized);
-    if (alpha)
-        ResampleUnfiltered(*alpha, *Bitmap()->GetAlphaChannel(), nullptr, nullptr);
     if (newHeight) {
         params.Height = height;
         params.DpiY = params.DpiX;

@@ -300,6 +300,9 @@ public:
 
     // Resamples the image so that both resolutions equal the larger side's.
     void AdjustDpi();
+    // Fills `resized`, allocated at the new size, from the image and its
+    // alpha channel; false when a conversion or buffer finds no room.
+    bool ResampleForDpi(TQkBitmap& image, TQkBitmap& resized);
     // A resolution below 2 becomes the library default.
     void FixDefaultDpi();
     // False without an image; re-wraps an attached TBitmap. On the worker
@@ -373,7 +376,8 @@ public:
     // The format parameters dialog on the image, for the pages of the set
     // (bit 0 all, bit 1 the current file type's, then one a format). True
     // when closed with OK or handled by OnDoPreviews; false without a
-    // dialog, an image or a page to show.
+    // dialog, an image or a page to show, or when the image finds no room
+    // for the colour the dialog shows.
     virtual bool DoPreviews(uint16_t pages);
 
 protected:
@@ -551,10 +555,9 @@ private:
     bool PostToView(uint32_t message, WPARAM wParam);
     void ShowNewImage(bool repaintView);
     // The image takes the picture's pixels over, or a copy of them where its
-    // storage cannot take them (a copy that finds no memory leaves it empty,
-    // with Aborting set and the reason in LoadLastError); false, with the
-    // same, and the image as it was, where its storage keeps no image of the
-    // picture's format.
+    // storage cannot take them (a copy that finds no memory leaves it as it
+    // was, with Aborting set and the reason in LoadLastError); false, with
+    // the same, where its storage keeps no image of the picture's format.
     bool TakeOverPicture(TQkBitmap& picture);
     // Runs `load`, a load on the caller's thread whose reader fills
     // Bitmap(): where the image's storage refuses some formats (a TBitmap

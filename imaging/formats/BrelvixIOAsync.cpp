@@ -173,13 +173,9 @@ bool TBrelvixIO::TakeOverPicture(TQkBitmap& picture)
     if (image.IsEmpty() && image.Location() == qkFile)
         image.SetLocation(qkMemory);
     // Where the pixels are copied, the copy may find no memory: the load
-    // then fails with the reason, and the image, left empty, is shown so.
-    const bool heldPicture = !image.IsEmpty();
-    if (!image.TakeOver(picture)) {
+    // then fails with the reason, and the image keeps its picture.
+    if (!image.TakeOver(picture))
         FailLoadForMemory();
-        if (heldPicture)
-            loadLastError_ = NoMemoryAfterOverwriteReason;
-    }
     return true;
 }
 

@@ -104,7 +104,8 @@ public:
     // The composed image, or the only frame, into `bitmap`, in the last
     // frame's pixel format. A file of several images whose first alone was
     // asked for shows that one composed. False when nothing was taken, or the
-    // canvas or the bitmap's copy of the image could not be made.
+    // canvas, the bitmap's copy of the image or its conversion could not be
+    // made.
     bool Deliver(TQkBitmap& bitmap, int32_t imageCount)
     {
         if (frames_ == 0 || (frames_ == 1 && imageCount > 1 && !Compose(first_, firstPlacement_)))
@@ -116,10 +117,7 @@ public:
         params_.GifYPos = 0;
         if (!canvas_.IsEmpty())
             DescribeCanvas();
-        if (!bitmap.TakeOver(canvas_.IsEmpty() ? first_ : canvas_))
-            return false;
-        bitmap.SetPixelFormat(format_);
-        return true;
+        return bitmap.TakeOver(canvas_.IsEmpty() ? first_ : canvas_) && bitmap.SetPixelFormat(format_);
     }
 
 private:
@@ -205,8 +203,8 @@ private:
             canvas_.Fill(background);
             canvas_.GetAlphaChannel()->Fill(0);
         }
-        if (canvas_.GetPixelFormat() != qk24RGB)
-            canvas_.SetPixelFormat(qk24RGB);
+        if (!canvas_.SetPixelFormat(qk24RGB))
+            return false;
         if (canvas_.GetWidth() < width || canvas_.GetHeight() < height)
             canvas_.Resize(width, height, background, 255, 0, 0);
         return true;
@@ -251,14 +249,15 @@ private:
     int32_t frames_ = 0;
 };
 
-// Composition merges alpha bytes: a bilevel mask becomes 0 and 255.
-void TakeMask(TQkBitmap& frame, const std::unique_ptr<TQkMask>& mask)
+// Composition merges alpha bytes: a bilevel mask becomes 0 and 255. False
+// when the alpha channel finds no room.
+bool TakeMask(TQkBitmap& frame, const std::unique_ptr<TQkMask>& mask)
 {
     if (!mask)
-        return;
+        return true;
     TQkBitmap& alpha = *frame.GetAlphaChannel();
     alpha.CopyFromMask(mask.get());
-    alpha.SetPixelFormat(qk8g);
+    return !alpha.IsEmpty() && alpha.SetPixelFormat(qk8g);
 }
 
 } // namespace
@@ -316,8 +315,7 @@ int32_t TBrelvixIO::ReadComposedGif(TStream& stream)
         TGifComposer composer(*params_, buffered, requested);
         TQkReadRequest request(buffered, *Bitmap(), *params_, progress);
         ReadGifFrames(request, requested, [&](TQkBitmap& frame, std::unique_ptr<TQkMask> mask) {
-            TakeMask(frame, mask);
-            if (!composer.Take(frame))
+            if (!TakeMask(frame, mask) || !composer.Take(frame))
                 aborting_ = true;
             else if (requested >= 1)
                 DoProgress(this,

@@ -161,7 +161,7 @@ void TBrelvixIO::WritePsd(TQkWriteRequest& request)
         ::SetAborting(request.Progress);
         return;
     }
-    merged.ConvertToPixelFormat(LayeredDocumentFormat(layers));
+    RequireRoom(merged.ConvertToPixelFormat(LayeredDocumentFormat(layers)));
     TQkWriteRequest flattened{request.Stream, merged, request.Params, request.Progress};
     WritePsdImage(flattened, layers, {canvas.Left, canvas.Top});
 }

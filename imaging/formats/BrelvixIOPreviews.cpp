@@ -58,8 +58,9 @@ bool TBrelvixIO::DoPreviews(uint16_t pages)
     // The dialog shows colour, but samples of 16 bits stay: the image is the
     // user's, and a save after OK keeps their depth where the format holds it.
     const TQkPixelFormat format = Bitmap()->GetPixelFormat();
-    if (format != qk24RGB && format != qk1g && format != qk16g && format != qkRGB48)
-        Bitmap()->SetPixelFormat(qk24RGB);
+    if (format != qk24RGB && format != qk1g && format != qk16g && format != qkRGB48 &&
+        !Bitmap()->SetPixelFormat(qk24RGB))
+        return false;
     std::unique_ptr<IQkIOPreviewsDialog> dialog = IOPreviewsDialogFactory()(this);
     SetUpPreviewsDialog(*dialog);
     bool accepted = false;

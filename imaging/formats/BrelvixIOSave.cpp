@@ -20,10 +20,10 @@ namespace {
 
 constexpr int64_t WriterBufferSize = int64_t(1) << 20;
 
-void ConvertForWriter(TQkBitmap& bitmap, bool keepsSixteenBitSamples)
+// False when the conversion finds no room.
+bool ConvertForWriter(TQkBitmap& bitmap, bool keepsSixteenBitSamples)
 {
-    if (SaveConvertsPixels(bitmap.GetPixelFormat(), keepsSixteenBitSamples))
-        bitmap.SetPixelFormat(qk24RGB);
+    return !SaveConvertsPixels(bitmap.GetPixelFormat(), keepsSixteenBitSamples) || bitmap.SetPixelFormat(qk24RGB);
 }
 
 // The built-in formats with a stream save of their own.
@@ -51,10 +51,10 @@ bool TBrelvixIO::PrepareSave(int32_t fileType, bool convert)
     if (fileType != 0 && !FormatRow(fileType).Write)
         NotSupported(fileType, false);
     // A conversion that runs out of memory leaves the image as it was.
-    const TQkShortageWatch shortage;
+    bool converted = false;
     if (convert && (!FinishesWithinMemory([&] {
-            ConvertForWriter(*Bitmap(), FormatSteps(fileType).KeepsSixteenBitSamples);
-        }) || shortage.Noted())) {
+            converted = ConvertForWriter(*Bitmap(), FormatSteps(fileType).KeepsSixteenBitSamples);
+        }) || !converted)) {
         FailSaveForMemory();
         DoFinishWork();
         return false;

@@ -6,7 +6,6 @@
 #include "imaging/core/colour/QkQuantizer.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/support/QkMemoryFailure.h"
-#include "platform/core/Exceptions.h"
 
 namespace {
 
@@ -82,12 +81,9 @@ TQkBitmap& BitmapInFormat(TQkBitmap& bitmap, TQkPixelFormat format, std::unique_
 
 std::unique_ptr<TQkBitmap> ConvertedCopy(TQkBitmap& bitmap, TQkPixelFormat format)
 {
-    const TQkShortageWatch shortage;
     auto copy = std::make_unique<TQkBitmap>();
     copy->Assign(&bitmap);
-    copy->SetPixelFormat(format);
-    if (shortage.Noted())
-        throw EOutOfMemory(NoMemoryOrFileSpace);
+    RequireRoom(copy->IsEmpty() == bitmap.IsEmpty() && copy->SetPixelFormat(format));
     return copy;
 }
 

@@ -12,12 +12,13 @@
 
 namespace {
 
-// A fresh view shows a 1 x 1 image kept in a platform bitmap (legacy mode).
+// A fresh view shows a 1 x 1 image kept in a platform bitmap (legacy mode),
+// or no image when its pixel finds no room.
 std::unique_ptr<TQkBitmap> InitialImage()
 {
     auto image = std::make_unique<TQkBitmap>();
     image->SetLocation(qkTBitmap);
-    image->Allocate(1, 1, qk24RGB);
+    static_cast<void>(image->Allocate(1, 1, qk24RGB));
     return image;
 }
 
@@ -32,7 +33,8 @@ TBrelvixView::TBrelvixView(TComponent* owner) : TQkView(owner)
     drawDib_ = DrawDibOpen();
     backBuffer_ = std::make_unique<TQkBitmap>();
     backBuffer_->SetLocation(qkTBitmap);
-    backBuffer_->Allocate(10, 10, qk24RGB);
+    // A buffer refused here is allocated again at the first paint.
+    static_cast<void>(backBuffer_->Allocate(10, 10, qk24RGB));
     layerBoxPen_ = std::make_unique<TPen>();
     layerBoxPen_->SetStyle(psDot);
     layerBoxPen_->SetMode(pmNot);

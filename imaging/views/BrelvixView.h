@@ -243,7 +243,8 @@ public:
     // Appends a layer showing `bitmap`; returns its index.
     int32_t AddLayer(std::unique_ptr<TQkBitmap> bitmap) override;
     // Appends a layer of the image's size and format filled with the
-    // background; it becomes current.
+    // background; it becomes current. -1, nothing added, when its pixels
+    // find no room.
     int32_t AddLayer();
     TQkLayer& Layer(int32_t index) { return *layers_[static_cast<size_t>(index)]; }
     TQkLayer& CurrentLayer() { return Layer(currentLayer_); }
@@ -287,9 +288,11 @@ public:
     // flattening). `destRows` is the destination's kept row table.
     void RenderToBitmap(TQkBitmap& dest, TQkRenderTables* destRows, const TRect* clipRect, bool drawBackground,
                         bool drawOverlays);
-    // Every layer at 100 % into `dest`, resized to the layers' union.
+    // Every layer at 100 % into `dest`, resized to the layers' union; a
+    // picture that finds no room leaves `dest` empty.
     void FlattenLayersTo(TQkBitmap& dest) override;
-    // The layers merged into layer 0.
+    // The layers merged into layer 0; layers whose merged picture finds no
+    // room stay as they were.
     void FlattenLayers() override;
     TQkBitmap& BackBuffer() { return *backBuffer_; }
     bool BackBufferDirty = true;
@@ -315,7 +318,8 @@ public:
 
     // ---- Properties (BrelvixViewProperties.cpp) ----
     // Nil clears the image; another view's image or a platform bitmap is
-    // copied (1-bit stays 1-bit, every other depth becomes 24-bit).
+    // copied (1-bit stays 1-bit, every other depth becomes 24-bit). A copy
+    // that finds no room leaves the image as it was.
     void Assign(const TPersistent* source) override;
     TQkMouseInteract MouseInteract() const { return mouseInteract_; }
     // Items that cannot work together are dropped; leaving layer rotation
@@ -701,6 +705,13 @@ private:
     bool CoversDestOpaquely(TQkBitmap& dest, TQkLayer& layer);
     void ShadeOutsideLayerZero(TQkBitmap& dest);
     void DrawLayerOverlays(TQkBitmap& dest, int32_t index);
+    bool FitsView(TQkBitmap& buffer);
+    // FlattenLayersTo; false when the picture or a buffer of its rendering
+    // finds no room.
+    bool FlattenInto(TQkBitmap& dest);
+    // Gives the back buffer the view's size; false, the buffer left empty
+    // and dirty, when its memory is refused.
+    bool FitBackBufferToView();
     void CopyBackBuffer(const TRect& rect);
     // ---- Navigator (BrelvixViewNavigator.cpp) ----
     void ReleaseNavigator();

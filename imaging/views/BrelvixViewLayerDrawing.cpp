@@ -6,6 +6,7 @@
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/render/QkBlendRows.h"
 #include "imaging/core/render/QkRenderGeometry.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/views/BrelvixView.h"
 #include "imaging/views/QkViewArithmetic.h"
 #include "platform/core/ScopeExit.h"
@@ -18,7 +19,7 @@ namespace {
 std::unique_ptr<TQkLayer> FullMaskFor(TQkLayer& layer)
 {
     auto bitmap = std::make_unique<TQkBitmap>();
-    bitmap->Allocate(layer.Bitmap()->GetWidth(), layer.Bitmap()->GetHeight(), qk8g);
+    RequireRoom(bitmap->Allocate(layer.Bitmap()->GetWidth(), layer.Bitmap()->GetHeight(), qk8g));
     bitmap->Fill(255);
     auto mask = std::make_unique<TQkLayer>(layer.View, std::move(bitmap));
     mask->Left = layer.Left;
@@ -47,12 +48,11 @@ std::unique_ptr<TQkBitmap> TBrelvixView::MaskedAlpha(TQkLayer& layer, TQkLayer& 
     TQkBitmap& maskBitmap = *mask.Bitmap();
     if (maskBitmap.HasAlphaChannel())
         maskBitmap.RemoveAlphaChannel(false, Background());
-    if (maskBitmap.GetPixelFormat() != qk8g)
-        maskBitmap.ConvertToPixelFormat(qk8g);
+    RequireRoom(maskBitmap.SetPixelFormat(qk8g));
     const int32_t bw = bitmap.GetWidth();
     const int32_t bh = bitmap.GetHeight();
     auto alpha = std::make_unique<TQkBitmap>();
-    alpha->Allocate(bw, bh, qk8g);
+    RequireRoom(alpha->Allocate(bw, bh, qk8g));
     const int32_t mw = maskBitmap.GetWidth();
     const int32_t mh = maskBitmap.GetHeight();
     const int32_t mdw = mask.GetWidth();
@@ -98,9 +98,7 @@ TQkRotatedLayerCopy& TBrelvixView::RotatedLayerCopy(TQkLayer& layer)
     const int32_t dw = layer.GetWidth();
     const int32_t dh = layer.GetHeight();
     std::unique_ptr<TQkBitmap> rotated = TurnedPicture(source, dw, dh, layer.Angle());
-    // A picture that finds no room is not drawn.
-    if (!rotated)
-        rotated = std::make_unique<TQkBitmap>();
+    RequireRoom(rotated != nullptr);
     std::vector<TQkAlphaRun> runs;
     if (rotated->HasAlphaChannel()) {
         TQkBitmap& alpha = *rotated->GetAlphaChannel();

@@ -17,7 +17,10 @@ int32_t TBrelvixView::AddLayer(std::unique_ptr<TQkBitmap> bitmap)
 
 int32_t TBrelvixView::AddLayer()
 {
-    layers_.push_back(std::make_unique<TQkLayer>(&geometry_, GetImageBitmap()));
+    auto layer = std::make_unique<TQkLayer>(&geometry_, GetImageBitmap());
+    if (layer->Bitmap()->IsEmpty() != GetImageBitmap()->IsEmpty())
+        return -1;
+    layers_.push_back(std::move(layer));
     const int32_t index = GetLayerCount() - 1;
     SetCurrentLayer(index);
     ClearImage();
@@ -139,6 +142,9 @@ void TBrelvixView::ResetImage()
     if (transitions_)
         transitions_->Stop();
     TQkBitmap& image = *GetImageBitmap();
-    image.Allocate(1, 1, image.IsEmpty() ? qk24RGB : image.GetPixelFormat());
-    ClearImage();
+    // Without room for its one pixel the image is left empty, cleared too.
+    if (image.Allocate(1, 1, image.IsEmpty() ? qk24RGB : image.GetPixelFormat()))
+        ClearImage();
+    else
+        Update();
 }

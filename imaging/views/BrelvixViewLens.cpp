@@ -2,6 +2,7 @@
 // centre, either the picture composed so far or layer 0's own pixels.
 
 #include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/views/BrelvixView.h"
 #include "platform/core/Types.h"
 #include "platform/gfx/Bitmap.h"
@@ -47,8 +48,7 @@ void TBrelvixView::PrepareLens(TQkBitmap& dest, TQkLayer& layer, TResampleFilter
     const TRect area{cx - sw / 2, cy - sh / 2, cx + sw - sw / 2, cy + sh - sh / 2};
     // The lens shows the screen or the image in 24 bits, whatever the layer
     // held; a TBitmap store holds those.
-    if (bitmap.GetPixelFormat() != qk24RGB)
-        bitmap.ConvertToPixelFormat(qk24RGB);
+    RequireRoom(bitmap.SetPixelFormat(qk24RGB));
     if (layer.LensSource == 1) {
         if (TCanvas* canvas = bitmap.GetCanvas())
             canvas->StretchBlt(0, 0, bw, bh, dest.GetVclBitmap()->Canvas(), area.Left, area.Top, area.Right - area.Left,

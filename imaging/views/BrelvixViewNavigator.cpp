@@ -139,19 +139,24 @@ void TBrelvixView::PaintNavigatorFrame(const TRect& rect)
 {
     const int32_t width = ClientWidth();
     const int32_t height = ClientHeight();
-    if (!navigatorBuffer_ || navigatorBuffer_->GetWidth() != width || navigatorBuffer_->GetHeight() != height) {
-        navigatorBuffer_ = std::make_unique<TQkBitmap>();
-        navigatorBuffer_->SetLocation(qkTBitmap);
-        navigatorBuffer_->Allocate(width, height, qk24RGB);
-    }
     const TRect area =
         Rect(std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, width), std::min(rect.Bottom, height));
     if (area.Right <= area.Left || area.Bottom <= area.Top)
         return;
     const int32_t w = area.Right - area.Left;
     const int32_t h = area.Bottom - area.Top;
+    TCanvas& picture = *backBuffer_->GetVclBitmap()->Canvas();
+    if (!navigatorBuffer_) {
+        navigatorBuffer_ = std::make_unique<TQkBitmap>();
+        navigatorBuffer_->SetLocation(qkTBitmap);
+    }
+    // Without memory for the shaded copy the picture shows unshaded.
+    if (!FitsView(*navigatorBuffer_) && !navigatorBuffer_->Allocate(width, height, qk24RGB)) {
+        Canvas()->BitBlt(area.Left, area.Top, w, h, &picture, area.Left, area.Top, SRCCOPY);
+        return;
+    }
     TCanvas& shaded = *navigatorBuffer_->GetVclBitmap()->Canvas();
-    shaded.BitBlt(area.Left, area.Top, w, h, backBuffer_->GetVclBitmap()->Canvas(), area.Left, area.Top, SRCCOPY);
+    shaded.BitBlt(area.Left, area.Top, w, h, &picture, area.Left, area.Top, SRCCOPY);
     const auto& [x, y, drawnWidth, drawnHeight] = CurrentLayer().DrawRect;
     ShadeOutsideRect(shaded, Rect(x, y, x + drawnWidth, y + drawnHeight), NavigatorFrameRect());
     Canvas()->BitBlt(area.Left, area.Top, w, h, &shaded, area.Left, area.Top, SRCCOPY);

@@ -14,18 +14,24 @@ void TBrelvixView::Assign(const TPersistent* source)
         return;
     }
     TQkBitmap& image = *GetImageBitmap();
+    TQkBitmap copy;
+    copy.SetLocation(image.TakeOverLocation());
     if (const auto* view = dynamic_cast<const TBrelvixView*>(source)) {
         auto& other = const_cast<TBrelvixView&>(*view);
-        image.Assign(other.GetImageBitmap());
+        copy.Assign(other.GetImageBitmap());
+        if (copy.IsEmpty() != other.GetImageBitmap()->IsEmpty() || !image.TakeOver(copy))
+            return;
         // Stored without SetBackground's own change event: one event follows.
         TQkView::SetBackground(other.Background());
         background_.Background = other.Background();
         SetDpi(other.DpiX(), other.DpiY());
     } else if (const auto* bitmap = dynamic_cast<const TBitmap*>(source)) {
-        image.CopyFromTBitmap(const_cast<TBitmap&>(*bitmap));
+        copy.CopyFromTBitmap(const_cast<TBitmap&>(*bitmap));
         // Only two-colour images keep their depth on the screen.
-        if (image.GetPixelFormat() != qk1g && image.GetPixelFormat() != qk24RGB)
-            image.ConvertToPixelFormat(qk24RGB);
+        const TQkPixelFormat format = copy.GetPixelFormat();
+        if (copy.IsEmpty() != bitmap->Empty() ||
+            (format != qk1g && format != qk24RGB && !copy.ConvertToPixelFormat(qk24RGB)) || !image.TakeOver(copy))
+            return;
     } else {
         return;
     }

@@ -7,6 +7,7 @@
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/render/QkDrawDib.h"
 #include "imaging/core/render/QkRenderGeometry.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/formats/media/QkDirectShow.h"
 #include "imaging/views/BrelvixView.h"
 #include "platform/core/ScopeExit.h"
@@ -118,14 +119,12 @@ void TBrelvixView::PaintToCanvas(const TRect& rect)
     if (!HasParentWindow())
         return;
     const TDrawingPass pass(*this);
-    if (!backBuffer_ || backBuffer_->GetWidth() != ClientWidth() || backBuffer_->GetHeight() != ClientHeight()) {
-        backBuffer_ = std::make_unique<TQkBitmap>();
-        backBuffer_->SetLocation(qkTBitmap);
-        backBuffer_->Allocate(ClientWidth(), ClientHeight(), qk24RGB);
-        backBufferRows_.Rows.clear();
-        for (int32_t row = 0; row < backBuffer_->GetHeight(); ++row)
-            backBufferRows_.Rows.push_back(backBuffer_->GetScanline(row));
-        BackBufferDirty = true;
+    if (!FitBackBufferToView()) {
+        // Without a buffer to compose in, the background is what can be
+        // shown; the picture comes at a paint that finds the memory.
+        DrawBackground(*Canvas());
+        DrawPolygonRubberLine();
+        return;
     }
     if (BackBufferDirty) {
         const TRect clip = rect;
@@ -143,6 +142,26 @@ void TBrelvixView::PaintToCanvas(const TRect& rect)
     CopyBackBuffer(rect);
     DrawPolygonRubberLine();
     FollowWindowForVideo();
+}
+
+bool TBrelvixView::FitsView(TQkBitmap& buffer)
+{
+    return buffer.GetWidth() == ClientWidth() && buffer.GetHeight() == ClientHeight();
+}
+
+// Allocate lets the old buffer go first, so that its memory counts towards
+// the new one.
+bool TBrelvixView::FitBackBufferToView()
+{
+    if (FitsView(*backBuffer_))
+        return true;
+    BackBufferDirty = true;
+    backBufferRows_.Rows.clear();
+    if (!backBuffer_->Allocate(ClientWidth(), ClientHeight(), qk24RGB))
+        return false;
+    for (int32_t row = 0; row < backBuffer_->GetHeight(); ++row)
+        backBufferRows_.Rows.push_back(backBuffer_->GetScanline(row));
+    return true;
 }
 
 void TBrelvixView::CopyBackBuffer(const TRect& rect)
@@ -277,32 +296,47 @@ void TBrelvixView::ShadeOutsideLayerZero(TQkBitmap& dest)
 
 void TBrelvixView::FlattenLayersTo(TQkBitmap& dest)
 {
+    if (!FlattenInto(dest))
+        dest.FreeImage(true);
+}
+
+bool TBrelvixView::FlattenInto(TQkBitmap& dest)
+{
     const TRect canvas = LayersCanvas(LayersOf(*this));
-    if (dest.GetPixelFormat() != qk24RGB || dest.IsEmpty())
-        dest.Allocate(1, 1, qk24RGB);
+    if ((dest.GetPixelFormat() != qk24RGB || dest.IsEmpty()) && !dest.Allocate(1, 1, qk24RGB))
+        return false;
     dest.Resize(canvas.Width(), canvas.Height(), Background(), -1, 0, 0);
+    if (dest.GetWidth() != canvas.Width() || dest.GetHeight() != canvas.Height())
+        return false;
     dest.Fill(Background());
     const TQkViewGeometry saved = geometry_;
     SyncLayers();
     geometry_.PlaceWholeImageAt(-canvas.Left, -canvas.Top);
     DropRenderCaches();
+    bool rendered = false;
     {
         const TScopeExit restoreGeometry([&] { geometry_ = saved; });
-        RenderToBitmap(dest, nullptr, nullptr, false, false);
+        rendered = FinishesWithinMemory([&] { RenderToBitmap(dest, nullptr, nullptr, false, false); });
     }
     DropRenderCaches();
     BackBufferDirty = true;
     Update();
+    return rendered;
 }
 
+// The merged picture is made, and readied to take layer 0's place, before
+// any layer goes: one that finds no room leaves the layers as they were.
 void TBrelvixView::FlattenLayers()
 {
+    TQkBitmap& base = *Layer(0).Bitmap();
     TQkBitmap flat;
-    flat.Allocate(GetImageBitmap()->GetWidth(), GetImageBitmap()->GetHeight(), qk24RGB);
-    flat.Fill(Background());
-    FlattenLayersTo(flat);
+    flat.SetLocation(base.TakeOverLocation());
+    if (!FlattenInto(flat) || !base.ReadyToTakeOver(flat, true))
+        return;
     while (GetLayerCount() > 1)
         RemoveLayer(GetLayerCount() - 1);
-    GetImageBitmap()->Assign(&flat);
+    // Readied, the taking over copies nothing and cannot fail.
+    if (!base.TakeOver(flat))
+        return;
     Update();
 }

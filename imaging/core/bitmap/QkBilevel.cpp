@@ -105,12 +105,10 @@ int32_t MaximumEntropyThreshold(const std::array<int32_t, 256>& counters, int64_
     return threshold;
 }
 
-void ConvertToBilevel(TQkBitmap& source, TQkBitmap& destination, int32_t threshold, TQkFilterProgress* progress)
+bool ConvertToBilevel(TQkBitmap& source, TQkBitmap& destination, int32_t threshold, TQkFilterProgress* progress)
 {
-    if (source.GetPixelFormat() == qk1g) {
-        destination.AssignImage(source);
-        return;
-    }
+    if (source.GetPixelFormat() == qk1g)
+        return destination.AssignImage(source);
     const int32_t width = source.GetWidth();
     const int32_t height = source.GetHeight();
     if (threshold == -2) {
@@ -129,6 +127,7 @@ void ConvertToBilevel(TQkBitmap& source, TQkBitmap& destination, int32_t thresho
         }
         ReportRowProgress(progress, y, height);
     }
+    return true;
 }
 
 void ExpandMonoTBitmapTo24(const TBitmap& source, TBitmap& destination, TQkFilterProgress* progress)

@@ -28,8 +28,10 @@ void GrayHistogram(TQkBitmap& bitmap, std::array<int32_t, 256>& counters);
 int32_t MaximumEntropyThreshold(const std::array<int32_t, 256>& counters, int64_t pixels);
 
 // Fills `destination`, a qk1g bitmap of the source's size: white where the
-// gray level is not below the threshold. A qk1g source is copied.
-void ConvertToBilevel(TQkBitmap& source, TQkBitmap& destination, int32_t threshold, TQkFilterProgress* progress);
+// gray level is not below the threshold. A qk1g source is copied: false
+// when the copy finds no room.
+[[nodiscard]] bool ConvertToBilevel(TQkBitmap& source, TQkBitmap& destination, int32_t threshold,
+                                    TQkFilterProgress* progress);
 
 // `destination` becomes the 24-bit black-and-white copy of a 1-bit TBitmap.
 void ExpandMonoTBitmapTo24(const TBitmap& source, TBitmap& destination, TQkFilterProgress* progress);

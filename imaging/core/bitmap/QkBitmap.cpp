@@ -47,7 +47,9 @@ TQkBitmap::TQkBitmap() : FMemoryThreshold(DefaultMemoryThreshold()) {}
 
 TQkBitmap::TQkBitmap(int32_t width, int32_t height, TQkPixelFormat format) : TQkBitmap()
 {
-    Allocate(width, height, format);
+    // A constructor cannot answer: pixels that could not be had leave the
+    // bitmap empty.
+    static_cast<void>(Allocate(width, height, format));
 }
 
 TQkBitmap::~TQkBitmap() { FreeImage(true); }
@@ -500,8 +502,11 @@ void TQkBitmap::SetLocation(TQkLocation location)
     const TQkLocation oldLocation = old.FLocation;
     FLocation = location;
     // 16-bit gray is kept as 8-bit gray; the copy below takes the high bytes.
-    Allocate(old.FWidth, old.FHeight, location == qkTBitmap ? QkTBitmapKeptFormat(old.FPixelFormat) : old.FPixelFormat);
-    if (FLocation == oldLocation) {
+    const bool allocated = Allocate(old.FWidth, old.FHeight,
+                                    location == qkTBitmap ? QkTBitmapKeptFormat(old.FPixelFormat) : old.FPixelFormat);
+    // Pixels that stay where they were, or find no room elsewhere, keep
+    // their storage.
+    if (FLocation == oldLocation || (!allocated && !old.IsEmpty())) {
         old.TransferStorageTo(*this);
         return;
     }
@@ -527,7 +532,10 @@ void TQkBitmap::SetRowAlign(int32_t bits)
     TQkBitmap old;
     TransferStorageTo(old);
     FRowAlign = bits;
-    Allocate(old.FWidth, old.FHeight, old.FPixelFormat);
+    if (!Allocate(old.FWidth, old.FHeight, old.FPixelFormat)) {
+        old.TransferStorageTo(*this);
+        return;
+    }
     FPalette = old.FPalette;
     CopyRowsFrom(old);
     FAlphaChannel = std::move(old.FAlphaChannel);

@@ -107,13 +107,14 @@ public:
     // Whether Allocate gives every format as asked (never a refusal for the
     // format).
     bool AllocatesEveryFormat() const { return FLocation != qkTBitmap || tBitmapFallback_; }
-    bool AllocatePixels();
+    [[nodiscard]] bool AllocatePixels();
     // Releases every pixel store and resets the size; format and location stay.
     void FreeImage(bool freeAlpha);
-    // A TBitmap store that keeps no image of the format (CopyRefusal) leaves
-    // the bitmap where it is.
+    // A TBitmap store that keeps no image of the format (CopyRefusal), or a
+    // place that finds no room for the image, leaves the bitmap where it is.
     void SetLocation(TQkLocation location);
     int32_t RowAlign() const { return FRowAlign; }
+    // Rows that find no room at the new alignment keep theirs.
     void SetRowAlign(int32_t bits);
     // Hands the whole storage to `other`; this bitmap is left empty.
     void TransferStorageTo(TQkBitmap& other);
@@ -187,6 +188,7 @@ public:
     // Inclusive corners, clipped; the value is truncated as Fill truncates it
     // (qk32f stores the value itself).
     void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double value);
+    // Pixels that find no room at the new size keep the old one.
     void SetWidth(int32_t width);
     void SetHeight(int32_t height);
     // Alignment 0 left/top, 1 centre, 2 right/bottom.
@@ -206,17 +208,25 @@ public:
     // Size, format, pixels and palette; keeps this bitmap's alpha channel,
     // row alignment and bilevel method. False when the copy found no room
     // (or a store that refuses the format), the bitmap left empty.
-    bool AssignImage(TQkBitmap& source);
+    [[nodiscard]] bool AssignImage(TQkBitmap& source);
     // Assign and AssignImage for a source that is not needed afterwards:
     // when both bitmaps keep their pixels in memory the source's block is
     // taken over instead of copied, when both keep them in TBitmap stores
     // this bitmap's store receives the source store's rows (or keeps them,
     // when the source filled it in place), and the source is left empty (it
     // keeps its own alpha channel in TakeOverImage). Where the pixels are
-    // copied instead, the copy may find no room: false then, the bitmap left
-    // empty or without its alpha channel, and the source as it was.
-    bool TakeOver(TQkBitmap& source);
-    bool TakeOverImage(TQkBitmap& source);
+    // copied instead, the copy may find no room: false then, both bitmaps
+    // as they were.
+    [[nodiscard]] bool TakeOver(TQkBitmap& source);
+    [[nodiscard]] bool TakeOverImage(TQkBitmap& source);
+    // Makes `source`, a picture this bitmap is to take over, one whose
+    // storage it takes as it is: where it would be copied, the copy is made
+    // now, laid out as this bitmap's (rows aligned as TakeOver, when
+    // `whole`, or as TakeOverImage take them), and replaces the source's
+    // pixels. TakeOver or TakeOverImage then copies nothing and cannot fail,
+    // so that a caller can do what must come first (an undo copy) once the
+    // copy was had. False, both as they were, when it finds no room.
+    [[nodiscard]] bool ReadyToTakeOver(TQkBitmap& source, bool whole);
     // Where a bitmap built to be taken over by this one keeps its pixels, so
     // that TakeOver copies none.
     TQkLocation TakeOverLocation() const { return FLocation == qkTBitmap ? qkTBitmap : qkMemory; }
@@ -233,16 +243,17 @@ public:
     void SetAlpha(int32_t x, int32_t y, uint8_t value);
 
     // ---- Pixel-format conversion ----
-    // Fills this bitmap from a source of the same size in another format;
-    // nothing happens when the sizes differ or the pixels live in a TBitmap.
+    // Fills this bitmap from a source of the same size in another format.
     // Pairs that go through 24-bit RGB convert `source` itself to qk24RGB
-    // first, so callers must expect it to change format.
-    void CopyAndConvertFormat(TQkBitmap& source);
+    // first, so callers must expect it to change format. False, this
+    // bitmap as it was, when the sizes differ, the pixels live in a
+    // TBitmap, or that step or the copy of the alpha channel finds no room.
+    [[nodiscard]] bool CopyAndConvertFormat(TQkBitmap& source);
     // Converts in place; false (image unchanged) when the new pixels cannot
     // be allocated, the format is not a real one or a TBitmap store does not
     // hold it as it is.
-    bool ConvertToPixelFormat(TQkPixelFormat format);
-    bool SetPixelFormat(TQkPixelFormat format);
+    [[nodiscard]] bool ConvertToPixelFormat(TQkPixelFormat format);
+    [[nodiscard]] bool SetPixelFormat(TQkPixelFormat format);
 
     // ---- Selection exchange ----
     // A 1-bit mask gives qk1g, an 8-bit one qk8g; no mask fills with 255.
@@ -322,9 +333,12 @@ private:
     void CopyPixelsFrom(TQkBitmap& source);
     // True when the pixels of `source` can become this bitmap's as they are:
     // rows as long as this bitmap would make them (with `rowAlign`), and
-    // either both in memory, under this bitmap's memory threshold, or both
-    // in TBitmap stores of their own.
+    // where this bitmap keeps pixels: both in TBitmap stores, else in a
+    // temporary file or in memory under this bitmap's memory threshold (a
+    // store that may let a format go elsewhere takes those of such a
+    // format).
     bool CanTakeStorageOf(TQkBitmap& source, int32_t rowAlign) const;
+    bool CopyLaidOutForThis(TQkBitmap& source, bool whole, TQkBitmap& copy) const;
     // The storage, size, format and palette of `source`; this bitmap's own
     // alpha channel goes, the caller decides what replaces it.
     void TakeStorageOf(TQkBitmap& source);
@@ -340,12 +354,17 @@ private:
     void ReadTBitmapPalette(const TBitmap& bitmap, int32_t count);
     void TakeStoreLayout();
     void ChangeSize(int32_t width, int32_t height);
+    void ChangeSizeInPlace(int32_t width, int32_t height);
     void AlignBeforeShrink(int32_t newWidth, int32_t newHeight, double background, uint8_t horizontal,
                            uint8_t vertical);
     void AlignAfterGrow(int32_t oldWidth, int32_t oldHeight, double background, uint8_t horizontal, uint8_t vertical);
     void FitAlphaToSize();
     uint8_t* PixelAddress(int32_t x, int32_t y, int32_t bytes) { return GetScanline(y) + x * bytes; }
-    void ConvertStoreFormat(TQkPixelFormat format);
+    // ConvertToPixelFormat in a TBitmap store: false, the image as it was,
+    // for a format the store keeps no image of or a conversion that finds
+    // no room.
+    bool ConvertStoreFormat(TQkPixelFormat format);
+    bool ConvertStorePixels(TQkPixelFormat format);
     // CopyAndConvertFormat from an image that must stay as it is: a step
     // through 24-bit RGB is taken in a copy. False when that copy cannot be
     // allocated.

@@ -44,6 +44,24 @@ TQkPixelFormat WrappedFormat(const TBitmap& store, TQkPixelFormat current)
 
 bool IsMonochromePalette(const TBitmap& bitmap) { return bitmap.Palette() == TPalette::Monochrome(); }
 
+// The format CopyFromTBitmap gives a copy of the bitmap's rows: a 1-bit
+// bitmap of other colours than black and white, and 4 bits, take palette
+// indexes; qkNone where the rows are the device's.
+TQkPixelFormat CopiedTBitmapFormat(const TBitmap& bitmap)
+{
+    switch (bitmap.PixelFormat()) {
+    case pf1bit: return IsMonochromePalette(bitmap) ? qk1g : qk8p;
+    case pf4bit:
+    case pf8bit: return qk8p;
+    case pf15bit:
+    case pf16bit:
+    case pf24bit: return qk24RGB;
+    case pf32bit: return qk32RGB;
+    case pfDevice: return qkNone;
+    }
+    return qkNone;
+}
+
 TRGBPixel From555(uint16_t v)
 {
     TRGBPixel pixel{};
@@ -203,10 +221,13 @@ void TQkBitmap::ReadTBitmapPalette(const TBitmap& bitmap, int32_t count)
     }
 }
 
+// An alpha channel that finds no room at the new size goes: the picture
+// shows opaque, as it would with a new one.
 void TQkBitmap::FitAlphaToSize()
 {
-    if (FAlphaChannel && (FAlphaChannel->FWidth != FWidth || FAlphaChannel->FHeight != FHeight))
-        FAlphaChannel->Allocate(FWidth, FHeight, qk8g);
+    if (FAlphaChannel && (FAlphaChannel->FWidth != FWidth || FAlphaChannel->FHeight != FHeight) &&
+        !FAlphaChannel->Allocate(FWidth, FHeight, qk8g))
+        FAlphaChannel.reset();
 }
 
 void TQkBitmap::CatchUpWithStore()
@@ -247,45 +268,34 @@ void TQkBitmap::CopyFromTBitmap(TBitmap& bitmap)
         CopyFromTBitmapIntoStore(bitmap);
         return;
     }
-    const int32_t width = bitmap.Width();
-    const int32_t height = bitmap.Height();
+    FFull = false;
+    const TQkPixelFormat format = CopiedTBitmapFormat(bitmap);
+    // Pixels that find no room leave the bitmap empty.
+    if (format == qkNone || !Allocate(bitmap.Width(), bitmap.Height(), format))
+        return;
     switch (bitmap.PixelFormat()) {
     case pf1bit:
-        if (IsMonochromePalette(bitmap)) {
-            Allocate(width, height, qk1g);
+        if (format == qk1g) {
             CopyRowsFromTBitmap(bitmap);
         } else {
-            Allocate(width, height, qk8p);
             ReadTBitmapPalette(bitmap, 2);
             ExpandTBitmapIndices(bitmap, 1);
         }
         break;
     case pf4bit:
-        Allocate(width, height, qk8p);
         ReadTBitmapPalette(bitmap, 16);
         ExpandTBitmapIndices(bitmap, 4);
         break;
     case pf8bit:
-        Allocate(width, height, qk8p);
         ReadTBitmapPalette(bitmap, 256);
         CopyRowsFromTBitmap(bitmap);
         break;
     case pf15bit:
-    case pf16bit:
-        Allocate(width, height, qk24RGB);
-        ExpandTBitmapWords(bitmap, bitmap.PixelFormat() == pf15bit ? From555 : From565);
-        break;
+    case pf16bit: ExpandTBitmapWords(bitmap, bitmap.PixelFormat() == pf15bit ? From555 : From565); break;
     case pf24bit:
-        Allocate(width, height, qk24RGB);
-        CopyRowsFromTBitmap(bitmap);
-        break;
-    case pf32bit:
-        Allocate(width, height, qk32RGB);
-        CopyRowsFromTBitmap(bitmap);
-        break;
+    case pf32bit: CopyRowsFromTBitmap(bitmap); break;
     case pfDevice: break;
     }
-    FFull = false;
 }
 
 void TQkBitmap::CopyRowsFromTBitmap(const TBitmap& bitmap)

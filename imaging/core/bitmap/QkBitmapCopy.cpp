@@ -61,27 +61,24 @@ bool TQkBitmap::TakeOver(TQkBitmap& source)
     CatchUpWithStore();
     if (&source == this)
         return true;
-    if (!CanTakeStorageOf(source, source.FRowAlign)) {
+    if (source.IsEmpty()) {
         FDirty = true;
         return CopyWhole(source);
     }
-    const bool isAlphaChannel = FIsAlphaChannel;
-    TakeStorageOf(source);
-    FIsAlphaChannel = isAlphaChannel;
-    // An alpha channel has none of its own; a source alpha channel kept in
-    // memory, or in a file beside pixels that are not in a TBitmap, is taken
-    // over, and any other copied, as Assign would place it here.
-    std::unique_ptr<TQkBitmap> alpha = std::move(FAlphaChannel);
-    const bool takeAlpha =
-        alpha && (alpha->FLocation == qkMemory || (alpha->FLocation == qkFile && FLocation != qkTBitmap));
-    if (FIsAlphaChannel || !alpha)
-        return true;
-    if (takeAlpha) {
-        FAlphaChannel = std::move(alpha);
-        return true;
+    TQkBitmap copy;
+    TQkBitmap* taken = &source;
+    if (!CanTakeStorageOf(source, source.FRowAlign)) {
+        if (!CopyLaidOutForThis(source, true, copy))
+            return false;
+        taken = &copy;
     }
-    GetAlphaChannel()->Assign(alpha.get());
-    return FAlphaChannel->IsEmpty() == alpha->IsEmpty();
+    // The source's alpha channel comes as it is; an alpha channel has none.
+    const bool isAlphaChannel = FIsAlphaChannel;
+    TakeStorageOf(*taken);
+    FIsAlphaChannel = isAlphaChannel;
+    if (FIsAlphaChannel)
+        FAlphaChannel.reset();
+    return true;
 }
 
 bool TQkBitmap::TakeOverImage(TQkBitmap& source)
@@ -90,20 +87,55 @@ bool TQkBitmap::TakeOverImage(TQkBitmap& source)
     CatchUpWithStore();
     if (source.IsEmpty() || &source == this)
         return true;
-    if (!CanTakeStorageOf(source, FRowAlign))
-        return AssignImage(source);
+    TQkBitmap copy;
+    TQkBitmap* taken = &source;
+    if (!CanTakeStorageOf(source, FRowAlign)) {
+        if (!CopyLaidOutForThis(source, false, copy))
+            return false;
+        taken = &copy;
+    }
     std::unique_ptr<TQkBitmap> ownAlpha = std::move(FAlphaChannel);
     const bool isAlphaChannel = FIsAlphaChannel;
     const int32_t rowAlign = FRowAlign;
     const uint8_t bilevelMethod = FBilevelMethod;
-    TakeStorageOf(source);
-    source.FAlphaChannel = std::move(FAlphaChannel);
+    TakeStorageOf(*taken);
+    taken->FAlphaChannel = std::move(FAlphaChannel);
     FAlphaChannel = std::move(ownAlpha);
     FIsAlphaChannel = isAlphaChannel;
     FRowAlign = rowAlign;
     FBilevelMethod = bilevelMethod;
     FFull = false;
     return true;
+}
+
+bool TQkBitmap::ReadyToTakeOver(TQkBitmap& source, bool whole)
+{
+    source.CatchUpWithStore();
+    CatchUpWithStore();
+    if (source.IsEmpty() || &source == this || CanTakeStorageOf(source, whole ? source.FRowAlign : FRowAlign))
+        return true;
+    TQkBitmap copy;
+    if (!CopyLaidOutForThis(source, whole, copy))
+        return false;
+    // The source stays what it was, its alpha channel too where only its
+    // image is taken.
+    std::unique_ptr<TQkBitmap> alpha = whole ? nullptr : std::move(source.FAlphaChannel);
+    const bool isAlphaChannel = source.FIsAlphaChannel;
+    copy.TransferStorageTo(source);
+    source.FAlphaChannel = std::move(alpha);
+    source.FIsAlphaChannel = isAlphaChannel;
+    return true;
+}
+
+// The copy TakeOver (`whole`) or TakeOverImage makes of pixels it cannot
+// take as they are, apart from this bitmap and laid out as its own, so that
+// one that finds no room leaves it as it was.
+bool TQkBitmap::CopyLaidOutForThis(TQkBitmap& source, bool whole, TQkBitmap& copy) const
+{
+    copy.FLocation = FLocation;
+    copy.FMemoryThreshold = FMemoryThreshold;
+    copy.FRowAlign = FRowAlign;
+    return whole ? copy.CopyWhole(source) : copy.AssignImage(source);
 }
 
 bool TQkBitmap::CanTakeStorageOf(TQkBitmap& source, int32_t rowAlign) const
@@ -113,6 +145,10 @@ bool TQkBitmap::CanTakeStorageOf(TQkBitmap& source, int32_t rowAlign) const
     const int64_t rowLength = CalcRowLength(source.FWidth, source.FBitCount, rowAlign);
     if (rowLength != source.FRowLen)
         return false;
+    // A store that may let a format it keeps no image of go elsewhere takes
+    // such pixels where they are.
+    if (FLocation == qkTBitmap && tBitmapFallback_ && QkTBitmapKeptFormat(source.FPixelFormat) == qkNone)
+        return source.FLocation != qkTBitmap;
     if (FLocation == qkTBitmap)
         return source.FLocation == qkTBitmap && FStore && source.FStore;
     // Pixels in a temporary file stay there, which spares a copy that needs
@@ -122,11 +158,15 @@ bool TQkBitmap::CanTakeStorageOf(TQkBitmap& source, int32_t rowAlign) const
     return source.FLocation == qkMemory && rowLength * source.FHeight <= FMemoryThreshold;
 }
 
+// A store's rows go into the store this bitmap's holders see; without
+// one, the source's store becomes this bitmap's. Pixels of a format a
+// TBitmap store keeps no image of come as they are, and this bitmap leaves
+// its store, as Allocate would send it elsewhere.
 void TQkBitmap::TakeStorageOf(TQkBitmap& source)
 {
     FDirty = true;
     const int32_t paletteColors = source.FPalette.empty() ? 256 : source.FPaletteColors;
-    if (FLocation == qkTBitmap)
+    if (FStore && source.FStore)
         SwapStoreWith(source);
     else
         source.TransferStorageTo(*this);

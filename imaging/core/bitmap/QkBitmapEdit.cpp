@@ -323,32 +323,53 @@ void TQkBitmap::ChangeSize(int32_t width, int32_t height)
     // A size past the limit is refused whole: the image stays as it is.
     if (!WithinBitmapLimit(std::max(width, 0), std::max(height, 0)))
         return;
-    if (FAlphaChannel)
-        FAlphaChannel->ChangeSize(width, height);
-    if (FLocation == qkTBitmap) {
-        if (!FStore) {
-            FOwnedStore = std::make_unique<TBitmap>();
-            FStore = FOwnedStore.get();
-        }
-        FStore->SetSize(std::max(width, 0), std::max(height, 0));
-        FWidth = FStore->Width();
-        FHeight = FStore->Height();
-        SetFormatFields(FPixelFormat);
-        BuildRowPointerCache();
+    if (FLocation == qkTBitmap || FPixelFormat == qkNone || FHeight == 0 || FWidth == 0) {
+        if (FAlphaChannel)
+            FAlphaChannel->ChangeSize(width, height);
+        ChangeSizeInPlace(width, height);
         return;
     }
-    if (FPixelFormat == qkNone || FHeight == 0 || FWidth == 0) {
+    // The pixels, and then the alpha channel's, are had at the new size
+    // before anything changes: a size that finds no room leaves both as
+    // they were. A side of 0 leaves no picture.
+    TQkBitmap resized;
+    resized.FLocation = FLocation;
+    resized.FMemoryThreshold = FMemoryThreshold;
+    resized.FRowAlign = FRowAlign;
+    if (!resized.Allocate(width, height, FPixelFormat) && width > 0 && height > 0)
+        return;
+    if (FAlphaChannel) {
+        FAlphaChannel->ChangeSize(width, height);
+        if (FAlphaChannel->FWidth != resized.FWidth || FAlphaChannel->FHeight != resized.FHeight)
+            return;
+    }
+    resized.CopyRowsFrom(*this);
+    resized.FPalette = FPalette;
+    resized.FIsAlphaChannel = FIsAlphaChannel;
+    resized.FBilevelMethod = FBilevelMethod;
+    std::unique_ptr<TQkBitmap> alpha = std::move(FAlphaChannel);
+    resized.TransferStorageTo(*this);
+    FAlphaChannel = std::move(alpha);
+}
+
+// A TBitmap store resizes itself; a bitmap without pixels only records
+// the size.
+void TQkBitmap::ChangeSizeInPlace(int32_t width, int32_t height)
+{
+    if (FLocation != qkTBitmap) {
         FWidth = width;
         FHeight = height;
         return;
     }
-    TQkBitmap old;
-    TransferStorageTo(old);
-    Allocate(width, height, old.FPixelFormat);
-    FPalette = old.FPalette;
-    CopyRowsFrom(old);
-    FAlphaChannel = std::move(old.FAlphaChannel);
-    FFull = false;
+    if (!FStore) {
+        FOwnedStore = std::make_unique<TBitmap>();
+        FStore = FOwnedStore.get();
+    }
+    FStore->SetSize(std::max(width, 0), std::max(height, 0));
+    FWidth = FStore->Width();
+    FHeight = FStore->Height();
+    SetFormatFields(FPixelFormat);
+    BuildRowPointerCache();
 }
 
 void TQkBitmap::SetWidth(int32_t width)
@@ -567,8 +588,13 @@ void TQkBitmap::CopyFromDibbitmap(TQkDibbitmap* dib)
         FHeight = FStore->Height();
         SetFormatFields(format);
         BuildRowPointerCache();
-    } else if (bits == 1 || bits == 8 || bits == 24) {
-        Allocate(dib->GetWidth(), dib->GetHeight(), bits == 1 ? qk1g : bits == 8 ? qk8g : qk24RGB);
+    } else if ((bits == 1 || bits == 8 || bits == 24) &&
+               !Allocate(dib->GetWidth(), dib->GetHeight(),
+                         bits == 1       ? qk1g
+                             : bits == 8 ? qk8g
+                                         : qk24RGB)) {
+        // Pixels that find no room leave the bitmap empty.
+        return;
     }
     if (IsEmpty())
         return;

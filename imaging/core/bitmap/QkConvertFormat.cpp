@@ -8,6 +8,7 @@
 #include "imaging/core/colour/QkColorReduction.h"
 #include "imaging/core/colour/QkColorRoutines.h"
 #include "imaging/core/colour/QkQuantizer.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 
 #include "platform/core/ByteReader.h"
 #include "platform/gfx/Bitmap.h"
@@ -129,7 +130,8 @@ void SetGrayRamp(TQkBitmap& bitmap)
                                MakeRGBPixel(static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)));
 }
 
-void ConvertToMono(TQkBitmap& source, TQkBitmap& target)
+// False when a copy finds no room.
+bool ConvertToMono(TQkBitmap& source, TQkBitmap& target)
 {
     switch (target.BilevelMethod()) {
     case 0: {
@@ -142,10 +144,10 @@ void ConvertToMono(TQkBitmap& source, TQkBitmap& target)
             for (int32_t x = 0; x < width; ++x)
                 SetBit(bits, x, DitherBit(DitherLevelOfRGB(row[x]), x, y));
         }
-        break;
+        return true;
     }
-    case 1: ConvertToBilevel(source, target, -1, nullptr); break;
-    default: break;
+    case 1: return ConvertToBilevel(source, target, -1, nullptr);
+    default: return true;
     }
 }
 
@@ -230,37 +232,50 @@ void ConvertByQuantizer(TQkBitmap& source, TQkBitmap& target)
     }
 }
 
-void ConvertPixels(TQkBitmap& source, TQkBitmap& target)
+// False when a copy finds no room.
+bool ConvertPixels(TQkBitmap& source, TQkBitmap& target)
 {
     const TQkPixelFormat from = source.GetPixelFormat();
     const TQkPixelFormat to = target.GetPixelFormat();
     if (from == qkNone)
-        return;
+        return true;
+    if (to == qk1g && from != to)
+        return ConvertToMono(source, target);
     if (from == to)
         CopyRows(source, target);
-    else if (to == qk1g)
-        ConvertToMono(source, target);
     else if (to != qk8p)
         ConvertRows(source, target);
     else if (from != qk24RGB)
         ConvertToGrayIndices(source, target);
     else
         ConvertByQuantizer(source, target);
+    return true;
 }
 
 } // namespace
 
-void TQkBitmap::CopyAndConvertFormat(TQkBitmap& source)
+bool TQkBitmap::CopyAndConvertFormat(TQkBitmap& source)
 {
     if (source.GetWidth() != GetWidth() || source.GetHeight() != GetHeight() || FLocation == qkTBitmap)
-        return;
+        return false;
     const TQkPixelFormat from = source.GetPixelFormat();
-    if (from != qkNone && GoesThroughRGB(from, GetPixelFormat(), FBilevelMethod))
-        source.ConvertToPixelFormat(qk24RGB);
-    ConvertPixels(source, *this);
-    if (source.HasAlphaChannel() && !source.IsAlphaChannel() && !IsAlphaChannel())
-        GetAlphaChannel()->Assign(source.GetAlphaChannel());
+    if (from != qkNone && GoesThroughRGB(from, GetPixelFormat(), FBilevelMethod) &&
+        !source.ConvertToPixelFormat(qk24RGB))
+        return false;
+    // The alpha channel is copied before any pixel changes.
+    std::unique_ptr<TQkBitmap> alpha;
+    if (source.HasAlphaChannel() && !source.IsAlphaChannel() && !IsAlphaChannel()) {
+        alpha = CreateAlphaChannel(FWidth, FHeight, FLocation);
+        alpha->Assign(source.GetAlphaChannel());
+        if (alpha->IsEmpty() != source.GetAlphaChannel()->IsEmpty())
+            return false;
+    }
+    if (!ConvertPixels(source, *this))
+        return false;
+    if (alpha)
+        AttachAlphaChannel(std::move(alpha));
     SyncPaletteToTBitmap();
+    return true;
 }
 
 bool TQkBitmap::SetPixelFormat(TQkPixelFormat format)
@@ -272,11 +287,8 @@ bool TQkBitmap::ConvertToPixelFormat(TQkPixelFormat format)
 {
     if (format == qkNone || static_cast<int>(format) >= QkPixelFormatCount)
         return false;
-    if (FLocation == qkTBitmap) {
-        // Pairs without a TBitmap road leave the store's own format.
-        ConvertStoreFormat(format);
-        return GetPixelFormat() == format;
-    }
+    if (FLocation == qkTBitmap)
+        return ConvertStoreFormat(format);
     if (IsEmpty()) {
         SetFormatFields(format);
         return true;
@@ -314,50 +326,53 @@ bool TQkBitmap::ConvertToPixelFormat(TQkPixelFormat format)
 
 bool TQkBitmap::ConvertFromUnchanged(TQkBitmap& source)
 {
-    if (!GoesThroughRGB(source.GetPixelFormat(), GetPixelFormat(), FBilevelMethod)) {
-        CopyAndConvertFormat(source);
-        return true;
-    }
+    if (!GoesThroughRGB(source.GetPixelFormat(), GetPixelFormat(), FBilevelMethod))
+        return CopyAndConvertFormat(source);
     // The copy costs no more than converting `source` itself would: that
     // too holds the image in both formats until it is done.
     TQkBitmap rgb;
     rgb.SetLocation(source.Location());
-    if (!rgb.Allocate(FWidth, FHeight, qk24RGB))
-        return false;
-    rgb.CopyAndConvertFormat(source);
-    CopyAndConvertFormat(rgb);
-    return true;
+    return rgb.Allocate(FWidth, FHeight, qk24RGB) && rgb.CopyAndConvertFormat(source) && CopyAndConvertFormat(rgb);
 }
 
-void TQkBitmap::ConvertStoreFormat(TQkPixelFormat format)
+bool TQkBitmap::ConvertStoreFormat(TQkPixelFormat format)
 {
     // A format the store does not hold as it is leaves the image as it is.
     if (QkTBitmapKeptFormat(format) != format)
-        return;
-    if (FStore && !FStore->Empty()) {
-        const TPixelFormat store = FStore->PixelFormat();
-        if (store == pf1bit && format == qk24RGB) {
-            const std::unique_ptr<TBitmap> mono = CloneTBitmap(*FStore);
-            ExpandMonoTBitmapTo24(*mono, *FStore, nullptr);
-        } else if (store == pf24bit && format == qk1g) {
-            TQkBitmap wrapper;
-            wrapper.EncapsulateTBitmap(FStore, false);
-            if (FBilevelMethod == 0)
-                DitherTo1Bit(wrapper, nullptr);
-            else if (FBilevelMethod == 1)
-                ThresholdTo1Bit(wrapper, -1, nullptr);
-        } else {
-            // The other pairs convert in memory, which holds every format,
-            // and the store receives the result.
-            TQkBitmap converted;
-            converted.SetLocation(qkMemory);
-            converted.AssignImage(*this);
-            if (converted.ConvertToPixelFormat(format))
-                AssignImage(converted);
-        }
-    } else if (FStore && (format == qk1g || format == qk24RGB)) {
+        return false;
+    if (FStore && !FStore->Empty() && !ConvertStorePixels(format))
+        return false;
+    if (FStore && FStore->Empty() && (format == qk1g || format == qk24RGB))
         FStore->SetPixelFormat(format == qk1g ? pf1bit : pf24bit);
-    }
     SetFormatFields(format);
     BuildRowPointerCache();
+    return true;
+}
+
+bool TQkBitmap::ConvertStorePixels(TQkPixelFormat format)
+{
+    const TPixelFormat store = FStore->PixelFormat();
+    if (store == pf1bit && format == qk24RGB) {
+        // Expanded beside the store, which keeps its pixels until the
+        // expansion is whole.
+        TBitmap expanded;
+        if (!FinishesWithinMemory([&] { ExpandMonoTBitmapTo24(*FStore, expanded, nullptr); })) {
+            NoteShortage();
+            return false;
+        }
+        FStore->SwapPixels(expanded);
+        return true;
+    }
+    if (store == pf24bit && format == qk1g) {
+        TQkBitmap wrapper;
+        wrapper.EncapsulateTBitmap(FStore, false);
+        if (FBilevelMethod == 0)
+            return DitherTo1Bit(wrapper, nullptr);
+        return FBilevelMethod != 1 || ThresholdTo1Bit(wrapper, -1, nullptr);
+    }
+    // The other pairs convert in memory, which holds every format, and the
+    // store receives the result.
+    TQkBitmap converted;
+    converted.SetLocation(qkMemory);
+    return converted.AssignImage(*this) && converted.ConvertToPixelFormat(format) && TakeOverImage(converted);
 }

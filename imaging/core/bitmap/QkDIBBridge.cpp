@@ -304,7 +304,7 @@ std::unique_ptr<TQkGlobalMemory> _CopyBitmaptoDIBEx(TQkBitmap& bitmap, int32_t x
         AppendDebugLog("_CopyBitmaptoDIBEx: not supported pixel format, converting to 24bit and recurse");
         TQkBitmap copy;
         copy.Assign(&bitmap);
-        if (!copy.SetPixelFormat(qk24RGB))
+        if (copy.IsEmpty() != bitmap.IsEmpty() || !copy.SetPixelFormat(qk24RGB))
             return nullptr;
         return _CopyBitmaptoDIBEx(copy, x1, y1, x2, y2, dpiX, dpiY);
     }

@@ -39,14 +39,26 @@ TRGBPixel ComputeAverageColor(TQkBitmap& bitmap)
                         static_cast<uint8_t>(blue / height));
 }
 
+namespace {
+
+// The 1-bit picture that replaces `bitmap`, where the bitmap takes it over
+// without a copy; false when it cannot be allocated.
+bool AllocateBilevelFor(TQkBitmap& bitmap, TQkBitmap& mono)
+{
+    mono.SetLocation(bitmap.TakeOverLocation());
+    return mono.Allocate(bitmap.GetWidth(), bitmap.GetHeight(), qk1g);
+}
+
+} // namespace
+
 bool DitherTo1Bit(TQkBitmap& bitmap, TQkFilterProgress* progress)
 {
     if (bitmap.GetPixelFormat() != qk24RGB || bitmap.IsEmpty())
         return true;
     const int32_t width = bitmap.GetWidth();
     const int32_t height = bitmap.GetHeight();
-    TQkBitmap mono(width, height, qk1g);
-    if (mono.IsEmpty())
+    TQkBitmap mono;
+    if (!AllocateBilevelFor(bitmap, mono))
         return false;
     for (int32_t y = 0; y < height; ++y) {
         const auto* pixels = reinterpret_cast<const TRGBPixel*>(bitmap.GetScanline(y));
@@ -57,20 +69,16 @@ bool DitherTo1Bit(TQkBitmap& bitmap, TQkFilterProgress* progress)
         }
         ReportRowProgress(progress, y, height);
     }
-    bitmap.AssignImage(mono);
-    return true;
+    return bitmap.TakeOverImage(mono);
 }
 
 bool ThresholdTo1Bit(TQkBitmap& bitmap, int32_t mode, TQkFilterProgress* progress)
 {
     if (bitmap.GetPixelFormat() != qk24RGB || bitmap.IsEmpty())
         return true;
-    TQkBitmap mono(bitmap.GetWidth(), bitmap.GetHeight(), qk1g);
-    if (mono.IsEmpty())
-        return false;
-    ConvertToBilevel(bitmap, mono, mode, progress);
-    bitmap.AssignImage(mono);
-    return true;
+    TQkBitmap mono;
+    return AllocateBilevelFor(bitmap, mono) && ConvertToBilevel(bitmap, mono, mode, progress) &&
+        bitmap.TakeOverImage(mono);
 }
 
 void QuantizeInPlace(TQkBitmap& bitmap, int32_t colours, std::span<TRGBPixel> palette, TQkFilterProgress* progress)

@@ -5,7 +5,6 @@
 #include "imaging/core/bitmap/QkBitmapRoutines.h"
 #include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/core/transform/QkRotate.h"
-#include "platform/core/Exceptions.h"
 
 namespace {
 
@@ -17,13 +16,7 @@ constexpr int32_t TurnedCounterClockwise = 8;
 
 // A step that finds no room in memory or temporary file space raises the
 // shortage: the picture would be left half turned.
-void Require(bool done)
-{
-    if (!done)
-        throw EOutOfMemory(NoMemoryOrFileSpace);
-}
-
-void Flip(TQkBitmap& bitmap, TQkFlipDirection direction) { Require(FlipBitmap(bitmap, direction)); }
+void Flip(TQkBitmap& bitmap, TQkFlipDirection direction) { RequireRoom(FlipBitmap(bitmap, direction)); }
 
 // A quarter turn of the pixels and of the alpha channel with them.
 void TurnQuarter(TQkBitmap& bitmap, double angle)
@@ -32,9 +25,9 @@ void TurnQuarter(TQkBitmap& bitmap, double angle)
     if (bitmap.HasAlphaChannel()) {
         alpha = std::make_unique<TQkBitmap>();
         alpha->Assign(bitmap.GetAlphaChannel());
-        Require(!alpha->IsEmpty() && RotateBitmap(*alpha, 0, nullptr, TQkProgressEvent(), angle));
+        RequireRoom(!alpha->IsEmpty() && RotateBitmap(*alpha, 0, nullptr, TQkProgressEvent(), angle));
     }
-    Require(RotateBitmap(bitmap, 0, nullptr, TQkProgressEvent(), angle));
+    RequireRoom(RotateBitmap(bitmap, 0, nullptr, TQkProgressEvent(), angle));
     if (alpha)
         bitmap.AttachAlphaChannel(std::move(alpha));
 }

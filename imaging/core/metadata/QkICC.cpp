@@ -347,7 +347,10 @@ bool TQkICC::ConvertBitmap(TQkBitmap& bitmap, TQkPixelFormat format, TQkICC& tar
     const int32_t targetCode = FormatCode(format);
     if (sourceCode < 0 || targetCode < 0)
         return false;
-    TQkBitmap converted(bitmap.GetWidth(), bitmap.GetHeight(), format);
+    TQkBitmap converted;
+    converted.SetLocation(bitmap.TakeOverLocation());
+    if (!converted.Allocate(bitmap.GetWidth(), bitmap.GetHeight(), format))
+        return false;
     for (int32_t row = 0; row < bitmap.GetHeight(); ++row) {
         if (!TransformPixels(target, sourceCode, targetCode, 0, 0, bitmap.GetScanline(row), converted.GetScanline(row),
                              bitmap.GetWidth())) {
@@ -355,8 +358,7 @@ bool TQkICC::ConvertBitmap(TQkBitmap& bitmap, TQkPixelFormat format, TQkICC& tar
         }
     }
     FreeTransform();
-    bitmap.AssignImage(converted);
-    return true;
+    return bitmap.TakeOverImage(converted);
 }
 
 bool CmykToRgbThroughProfile(const TCMYKPixel& cmyk, TRGBPixel& rgb)

@@ -86,9 +86,9 @@ public:
     bool TransformPixels(TQkICC& target, int32_t inputCode, int32_t outputCode, int32_t intent, int32_t flags,
                          const void* input, void* output, int32_t n);
     // Converts the whole bitmap into `format` of the target profile. False,
-    // with the bitmap unchanged, when a format has no code or no transform
-    // can be built.
-    bool ConvertBitmap(TQkBitmap& bitmap, TQkPixelFormat format, TQkICC& target);
+    // with the bitmap unchanged, when a format has no code, no transform
+    // can be built or the converted picture finds no room.
+    [[nodiscard]] bool ConvertBitmap(TQkBitmap& bitmap, TQkPixelFormat format, TQkICC& target);
 
 private:
     struct TTransformKey {

@@ -180,9 +180,12 @@ constexpr int32_t SoftShadowMargin = 5;
 
 // The rectangle moved in by the margin and grown by 2 to the right and
 // bottom, blurred: how much of each pixel around it the shadow takes.
+// nullptr when it finds no room.
 std::unique_ptr<TQkBitmap> SoftShadowCover(int32_t width, int32_t height)
 {
     auto cover = std::make_unique<TQkBitmap>(width + 2 * SoftShadowMargin, height + 2 * SoftShadowMargin, qk8g);
+    if (cover->IsEmpty())
+        return nullptr;
     for (int32_t y = SoftShadowMargin; y <= height + SoftShadowMargin + 1; ++y)
         std::fill_n(cover->GetScanline(y) + SoftShadowMargin, width + 2, uint8_t{255});
     GaussianBlurGray(*cover, 0, 0, cover->GetWidth() - 1, cover->GetHeight() - 1, 2.5);
@@ -196,6 +199,8 @@ void DrawSoftShadow(TBitmap& bitmap, int32_t left, int32_t top, int32_t right, i
     if (bitmap.PixelFormat() != pf24bit || right < left || bottom < top)
         return;
     const std::unique_ptr<TQkBitmap> cover = SoftShadowCover(right - left + 1, bottom - top + 1);
+    if (!cover)
+        return;
     const int32_t firstY = std::max(top - SoftShadowMargin, 0);
     const int32_t lastY = std::min(bottom + SoftShadowMargin, bitmap.Height() - 1);
     const int32_t firstX = std::max(left - SoftShadowMargin, 0);

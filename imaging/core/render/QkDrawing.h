@@ -31,5 +31,6 @@ void DrawBottomShadow(TCanvas& canvas, TBitmap* image, int32_t left, int32_t top
 
 // A blurred shadow around the inclusive rectangle of a 24-bit bitmap,
 // reaching 5 pixels beyond it and heavier to the right and bottom; the
-// rectangle itself is left alone. Other formats are not changed.
+// rectangle itself is left alone. Other formats are not changed, nor is
+// the bitmap when the shadow finds no memory.
 void DrawSoftShadow(TBitmap& bitmap, int32_t left, int32_t top, int32_t right, int32_t bottom);

@@ -38,13 +38,15 @@ bool ResampleSourceRect(TQkBitmap& source, const TQkRenderRect& rect, int32_t wi
     if ((!whole && !CopySourceRect(source, rect, how.WithAlpha, copied)) || !resampled.Allocate(width, height, format))
         return false;
     TQkBitmap& copy = whole ? source : copied;
-    if (mono)
-        ResampleMonoFiltered(copy, resampled, how.Filter);
-    else
-        ResampleFiltered(copy, resampled, how.Filter, nullptr, TQkProgressEvent());
+    const bool coloursDone = mono ? ResampleMonoFiltered(copy, resampled, how.Filter)
+                                  : ResampleFiltered(copy, resampled, how.Filter, nullptr, TQkProgressEvent());
+    if (!coloursDone)
+        return false;
     if (how.WithAlpha) {
-        ResampleAlphaAlongside(copy, *copy.GetAlphaChannel(), *resampled.GetAlphaChannel(), how.Filter);
-        resampled.GetAlphaChannel()->SetFull(copy.GetAlphaChannel()->Full());
+        TQkBitmap& alpha = *resampled.GetAlphaChannel();
+        if (alpha.IsEmpty() || !ResampleAlphaAlongside(copy, *copy.GetAlphaChannel(), alpha, how.Filter))
+            return false;
+        alpha.SetFull(copy.GetAlphaChannel()->Full());
     }
     return true;
 }

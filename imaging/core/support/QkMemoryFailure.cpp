@@ -23,6 +23,12 @@ bool HandlingMemoryFailure()
     }
 }
 
+void RequireRoom(bool found)
+{
+    if (!found)
+        throw EOutOfMemory(NoMemoryOrFileSpace);
+}
+
 void NoteMemoryFailure()
 {
     if (HandlingMemoryFailure())

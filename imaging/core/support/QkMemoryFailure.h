@@ -37,6 +37,12 @@ bool FinishesWithinMemory(Work&& work)
     return true;
 }
 
+// For code whose failures travel as exceptions (readers, writers, the
+// rendering): raises what a failed allocation raises, with the reason
+// NoMemoryOrFileSpace, when a step that answers whether it found room did
+// not.
+void RequireRoom(bool found);
+
 // Called in a handler that takes every exception as damaged data: raises
 // the exception handled again when a failed allocation raised it, so that
 // the load or save it ends says why.

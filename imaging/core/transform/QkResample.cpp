@@ -192,8 +192,7 @@ bool WeightColoursByAlpha(TQkBitmap& source, TQkBitmap& alpha, TQkBitmap& destin
     TQkBitmap converted;
     TQkBitmap* colour = &source;
     if (format != qk24RGB && format != qk8g) {
-        converted.AssignImage(source);
-        if (!converted.SetPixelFormat(qk24RGB))
+        if (!converted.AssignImage(source) || !converted.SetPixelFormat(qk24RGB))
             return false;
         colour = &converted;
     }
@@ -278,8 +277,7 @@ bool ResampleFiltered(TQkBitmap& source, TQkBitmap& destination, TResampleFilter
     TQkBitmap converted;
     TQkBitmap& rgb = format == qk24RGB ? source : converted;
     if (format != qk24RGB) {
-        converted.AssignImage(source);
-        if (!converted.SetPixelFormat(qk24RGB) ||
+        if (!converted.AssignImage(source) || !converted.SetPixelFormat(qk24RGB) ||
             !destination.Allocate(destination.GetWidth(), destination.GetHeight(), qk24RGB))
             return false;
     }

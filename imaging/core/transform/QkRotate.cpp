@@ -330,10 +330,7 @@ bool RotateBitmap(TQkBitmap& bitmap, TColor background, TObject* sender, const T
         return true;
     TQkBitmap rotated;
     rotated.SetLocation(bitmap.TakeOverLocation());
-    if (!RotateBitmapInto(bitmap, rotated, background, sender, onProgress, angle))
-        return false;
-    bitmap.TakeOverImage(rotated);
-    return true;
+    return RotateBitmapInto(bitmap, rotated, background, sender, onProgress, angle) && bitmap.TakeOverImage(rotated);
 }
 
 TQkRotatedSize RotatedSize(int32_t width, int32_t height, double angle)
@@ -397,6 +394,7 @@ bool UnpackColourAndAlpha(TQkBitmap& pixels, TQkBitmap& colour, TQkBitmap& alpha
     TQkBitmap turnedColour;
     TQkBitmap turnedAlpha;
     turnedColour.SetLocation(colour.TakeOverLocation());
+    turnedAlpha.SetLocation(alpha.TakeOverLocation());
     if (!turnedColour.Allocate(width, height, qk24RGB) || !turnedAlpha.Allocate(width, height, qk8g))
         return false;
     {
@@ -409,7 +407,7 @@ bool UnpackColourAndAlpha(TQkBitmap& pixels, TQkBitmap& colour, TQkBitmap& alpha
                 opacity[y][x] = from[y][4 * x + 3];
             }
     }
-    colour.TakeOverImage(turnedColour);
-    alpha.TakeOverImage(turnedAlpha);
-    return true;
+    // Both are ready before either is taken, so that neither changes alone.
+    return colour.ReadyToTakeOver(turnedColour, false) && alpha.ReadyToTakeOver(turnedAlpha, false) &&
+        colour.TakeOverImage(turnedColour) && alpha.TakeOverImage(turnedAlpha);
 }

@@ -712,8 +712,7 @@ bool RotateInterpolated(TQkBitmap& bitmap, const uint8_t* background, uint8_t mo
                 }
         });
     }
-    bitmap.TakeOverImage(rotated);
-    return true;
+    return bitmap.TakeOverImage(rotated);
 }
 
 } // namespace

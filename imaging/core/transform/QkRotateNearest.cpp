@@ -79,13 +79,19 @@ void MapNearest(int32_t width, int32_t height, const TNearestGeometry& g, Copy c
     }
 }
 
+// The picture that replaces `bitmap` as Assign would, where the bitmap
+// takes it over without a copy; false when it cannot be allocated.
+bool AllocateTurnedFor(TQkBitmap& bitmap, TQkBitmap& turned, int32_t width, int32_t height)
+{
+    turned.SetLocation(bitmap.TakeOverLocation());
+    return turned.Allocate(width, height, bitmap.GetPixelFormat());
+}
+
 bool TurnExactly(TQkBitmap& bitmap, double angle)
 {
     TQkBitmap turned;
-    if (!RotateBitmapInto(bitmap, turned, 0, nullptr, TQkProgressEvent(), angle))
-        return false;
-    bitmap.Assign(&turned);
-    return true;
+    turned.SetLocation(bitmap.TakeOverLocation());
+    return RotateBitmapInto(bitmap, turned, 0, nullptr, TQkProgressEvent(), angle) && bitmap.TakeOver(turned);
 }
 
 } // namespace
@@ -104,8 +110,8 @@ bool RotateMono(TQkBitmap& bitmap, bool backgroundBit, const TQkFilterProgress& 
     TNearestGeometry g;
     if (!NearestGeometry(width, height, angle, g))
         return false;
-    TQkBitmap rotated(g.Width, g.Height, qk1g);
-    if (rotated.IsEmpty())
+    TQkBitmap rotated;
+    if (!AllocateTurnedFor(bitmap, rotated, g.Width, g.Height))
         return false;
     if (backgroundBit)
         rotated.Fill(1);
@@ -118,8 +124,7 @@ bool RotateMono(TQkBitmap& bitmap, bool backgroundBit, const TQkFilterProgress& 
             [&](int32_t x, int32_t y, int32_t sx, int32_t sy) { SetBit(to[y], x, GetBit(from[sy], sx)); },
             [&](int32_t y) { reporter.Report(y * 100.0 / g.Height); });
     }
-    bitmap.Assign(&rotated);
-    return true;
+    return bitmap.TakeOver(rotated);
 }
 
 bool RotateGrayNearest(TQkBitmap& bitmap, uint8_t background, double angle)
@@ -137,8 +142,8 @@ bool RotateGrayNearest(TQkBitmap& bitmap, uint8_t background, double angle)
     TNearestGeometry g;
     if (!NearestGeometry(width, height, angle, g))
         return false;
-    TQkBitmap rotated(g.Width, g.Height, format);
-    if (rotated.IsEmpty())
+    TQkBitmap rotated;
+    if (!AllocateTurnedFor(bitmap, rotated, g.Width, g.Height))
         return false;
     bitmap.CopyPaletteTo(&rotated);
     rotated.Fill(background);
@@ -149,6 +154,5 @@ bool RotateGrayNearest(TQkBitmap& bitmap, uint8_t background, double angle)
             width, height, g, [&](int32_t x, int32_t y, int32_t sx, int32_t sy) { to[y][x] = from[sy][sx]; },
             [](int32_t) {});
     }
-    bitmap.Assign(&rotated);
-    return true;
+    return bitmap.TakeOver(rotated);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "imaging/core/bitmap/QkPixelBuffers.h"
+#include "imaging/formats/QkWriterBitmaps.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ TQkBmpIndexRows::TQkBmpIndexRows(TQkBitmap& bitmap, std::span<TRGBPixel> palette
         return;
     }
     if (bitmap.GetPixelFormat() != qk24RGB) {
-        copy_ = std::make_unique<TQkBitmap>();
-        copy_->Assign(&bitmap);
-        copy_->SetPixelFormat(qk24RGB);
+        copy_ = ConvertedCopy(bitmap, qk24RGB);
         source_ = copy_.get();
     }
     quantizer_ = std::make_unique<TQkQuantizer>(*source_, int32_t(palette.size()), palette);

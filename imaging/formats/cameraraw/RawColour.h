@@ -18,7 +18,8 @@ void ConvertToRgb(TRawDecodeContext& context);
 // False when the bitmap cannot be had.
 bool WriteRawOutput(TRawDecodeContext& context, TQkBitmap& bitmap, TIOParamsVals& params);
 // Leaves the bitmap as it is when its first row holds no non-black pixel
-// or the turned size would be empty.
+// or the turned size would be empty; raises the shortage when the turned
+// picture finds no room.
 void FujiDerotate(TQkBitmap& bitmap);
 
 // Foveon's response curves, for ApplyCurve.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "imaging/core/bitmap/QkBitmap.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/formats/cameraraw/RawColour.h"
 #include "platform/core/ByteReader.h"
 
@@ -37,9 +38,10 @@ TPixelRows ReadBitmap(TQkBitmap& bitmap, bool deep)
     return rows;
 }
 
+// Raises the shortage when the bitmap finds no room for the rows.
 void WriteBitmap(TQkBitmap& bitmap, const TPixelRows& rows, TQkPixelFormat format, bool deep)
 {
-    bitmap.Allocate(rows.width, rows.height, format);
+    RequireRoom(bitmap.Allocate(rows.width, rows.height, format));
     for (int32_t y = 0; y < rows.height; ++y) {
         uint8_t* line = bitmap.GetScanline(y);
         for (int32_t x = 0; x < rows.width; ++x) {

@@ -95,7 +95,8 @@ inline void FuzzBmpRleDecode(const uint8_t* data, size_t size)
     TQkBitmap bitmap;
     bitmap.SetLocation(qkMemory);
     const TQkPixelFormat format = indexForm ? qk8p : qk24RGB;
-    bitmap.Allocate(width, height, format);
+    if (!bitmap.Allocate(width, height, format))
+        return;
     TQkFilterProgress progress;
     if (rle4)
         DecodeBmpRle4(bitmap, format, codes, topDown, progress, palette);

@@ -8,6 +8,7 @@
 #include "imaging/core/bitmap/QkBits.h"
 #include "imaging/core/colour/QkQuantizer.h"
 #include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/core/transform/QkResample.h"
 #include "imaging/formats/QkByteOrder.h"
@@ -135,20 +136,18 @@ private:
         Write(out);
     }
 
-    // The bitmap at the entry's size, in its own pixel format.
+    // The bitmap at the entry's size, in its own pixel format. Raises the
+    // shortage when it finds no room.
     std::unique_ptr<TQkBitmap> Scaled(const TQkIcoSize& size)
     {
         TQkBitmap& source = request_.Bitmap;
+        if (source.GetWidth() == size.Width && source.GetHeight() == size.Height)
+            return ConvertedCopy(source, source.GetPixelFormat());
         auto image = std::make_unique<TQkBitmap>();
-        if (source.GetWidth() == size.Width && source.GetHeight() == size.Height) {
-            image->Assign(&source);
-        } else {
-            image->Allocate(size.Width, size.Height, source.GetPixelFormat());
-            if (source.HasAlphaChannel())
-                image->GetAlphaChannel();
-            const bool mono = source.GetPixelFormat() == qk1g;
-            ResampleBitmap(source, *image, mono ? rfNone : rfFastLinear, nullptr, TQkProgressEvent());
-        }
+        const bool mono = source.GetPixelFormat() == qk1g;
+        RequireRoom(image->Allocate(size.Width, size.Height, source.GetPixelFormat()) &&
+                    (!source.HasAlphaChannel() || !image->GetAlphaChannel()->IsEmpty()) &&
+                    ResampleBitmap(source, *image, mono ? rfNone : rfFastLinear, nullptr, TQkProgressEvent()));
         return image;
     }
 
@@ -158,8 +157,7 @@ private:
     {
         const std::unique_ptr<TQkBitmap> image = Scaled(icon.Size);
         const int32_t bits = DepthWithBlackEntry(*image, StoredBits(icon.BitCount, params_));
-        if (bits != 1 && image->GetPixelFormat() != qk24RGB)
-            image->SetPixelFormat(qk24RGB);
+        RequireRoom(bits == 1 || image->SetPixelFormat(qk24RGB));
         const int64_t offset = request_.Stream.Position();
         const int32_t width = image->GetWidth();
         const int32_t height = image->GetHeight();

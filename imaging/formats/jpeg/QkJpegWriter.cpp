@@ -226,15 +226,14 @@ void WriteJpegImage(TStream& destination, TQkBitmap& bitmap, TIOParamsVals& para
     if (RefuseLargerThan(progress, "A JPEG file", bitmap.GetWidth(), bitmap.GetHeight(), LargestJpegSide,
                          LargestJpegSide))
         return;
-    TQkBitmap converted;
+    std::unique_ptr<TQkBitmap> converted;
     TQkBitmap* source = &bitmap;
     const J_COLOR_SPACE space = JpegColorSpace(options.ColorSpace.value_or(params.JpegColorSpace));
     const bool ownInks =
         options.InkCmyk && bitmap.GetPixelFormat() == qkCMYK && (space == JCS_CMYK || space == JCS_YCCK);
     if (bitmap.GetPixelFormat() != qk24RGB && !ownInks) {
-        converted.Assign(&bitmap);
-        converted.SetPixelFormat(qk24RGB);
-        source = &converted;
+        converted = ConvertedCopy(bitmap, qk24RGB);
+        source = converted.get();
     }
     if (source->IsEmpty()) {
         Refuse(progress, EmptyImageReason);

@@ -100,7 +100,7 @@ private:
     TQkWriteRequest& FRequest;
     TIOParamsVals& FParams;
     TQkBitmap* FSource = nullptr;
-    TQkBitmap FCopy;
+    std::unique_ptr<TQkBitmap> copy_;
     std::unique_ptr<TQkBitmap> bilevelCopy_;
     TQkBitmap* FAlpha = nullptr;
     TPngHeader FHeader;
@@ -119,9 +119,8 @@ private:
 TQkBitmap& TPngFileWriter::Converted(TQkPixelFormat format)
 {
     if (FSource->GetPixelFormat() != format) {
-        FCopy.Assign(FSource);
-        FCopy.SetPixelFormat(format);
-        FSource = &FCopy;
+        copy_ = ConvertedCopy(*FSource, format);
+        FSource = copy_.get();
     }
     return *FSource;
 }

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/pnm/QkPnm.h"
 #include "platform/core/ByteReader.h"
 
@@ -114,12 +116,11 @@ void WritePnmImage(TQkWriteRequest& request)
 {
     TQkBitmap& bitmap = request.Bitmap;
     const TPnmVariant variant = ChooseVariant(request.Params, bitmap);
-    TQkBitmap converted;
+    std::unique_ptr<TQkBitmap> converted;
     TQkBitmap* source = &bitmap;
     if (bitmap.GetPixelFormat() != SourceFormat(variant)) {
-        converted.Assign(&bitmap);
-        converted.SetPixelFormat(SourceFormat(variant));
-        source = &converted;
+        converted = ConvertedCopy(bitmap, SourceFormat(variant));
+        source = converted.get();
     }
     std::atomic<bool> localAborting = false;
     std::atomic<bool>& aborting = request.Progress.Aborting ? *request.Progress.Aborting : localAborting;

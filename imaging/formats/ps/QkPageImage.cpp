@@ -6,6 +6,7 @@
 #include "imaging/core/bitmap/QkPixelBuffers.h"
 #include "imaging/core/metadata/QkIOParams.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/QkWriterBitmaps.h"
 #include "imaging/formats/fax/FaxCodec.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
 #include "platform/core/Streams.h"
@@ -25,13 +26,12 @@ bool RefuseEmptyPage(TQkBitmap& bitmap, TQkFilterProgress& progress)
 
 bool IsOneBitPage(TQkBitmap& bitmap) { return bitmap.GetPixelFormat() == qk1g; }
 
-TQkBitmap& PageBitmap(TQkBitmap& bitmap, TQkBitmap& copy)
+TQkBitmap& PageBitmap(TQkBitmap& bitmap, std::unique_ptr<TQkBitmap>& copy)
 {
     if (IsOneBitPage(bitmap) || bitmap.GetPixelFormat() == qk24RGB)
         return bitmap;
-    copy.Assign(&bitmap);
-    copy.SetPixelFormat(qk24RGB);
-    return copy;
+    copy = ConvertedCopy(bitmap, qk24RGB);
+    return *copy;
 }
 
 void SetPageSampleLayout(TQkBitmap& bitmap, TIOParamsVals& params)

@@ -3,6 +3,7 @@
 // page and the image data codings both offer.
 
 #include <cstdint>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -19,9 +20,9 @@ bool RefuseEmptyPage(TQkBitmap& bitmap, TQkFilterProgress& progress);
 
 // 1-bit images keep one bit a sample; every other page is 24-bit RGB.
 bool IsOneBitPage(TQkBitmap& bitmap);
-// The image itself when 1-bit or 24-bit RGB, else a 24-bit copy made in
-// `copy`.
-TQkBitmap& PageBitmap(TQkBitmap& bitmap, TQkBitmap& copy);
+// The image itself when 1-bit or 24-bit RGB, else a 24-bit copy held by
+// `copy` (ConvertedCopy, which raises a shortage).
+TQkBitmap& PageBitmap(TQkBitmap& bitmap, std::unique_ptr<TQkBitmap>& copy);
 // BitsPerSample and SamplesPerPixel as the page encodes them: 1 and 1, or 8
 // and 3.
 void SetPageSampleLayout(TQkBitmap& bitmap, TIOParamsVals& params);

@@ -222,7 +222,7 @@ void PDFAddImagePage(TPdfDocument& document, TQkBitmap& bitmap, TIOParamsVals& p
 {
     if (RefuseEmptyPage(bitmap, progress))
         return;
-    TQkBitmap copy;
+    std::unique_ptr<TQkBitmap> copy;
     TQkBitmap& page = PageBitmap(bitmap, copy);
     SetPageSampleLayout(page, params);
     const std::shared_ptr<TQkPDFStreamObject> image = ImageObject(page, params, progress);

@@ -230,7 +230,7 @@ void PSAddPage(TPsDocument& document, TStream& stream, TQkBitmap& bitmap, TQkFil
 {
     if (RefuseEmptyPage(bitmap, progress))
         return;
-    TQkBitmap copy;
+    std::unique_ptr<TQkBitmap> copy;
     TQkBitmap& page = PageBitmap(bitmap, copy);
     const int32_t count = ReadPageCount(stream, document.PagesPosition) + 1;
     stream.SetPosition(document.PagesPosition);

@@ -6,6 +6,7 @@
 #include "imaging/core/QkView.h"
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/core/support/QkProgressReporter.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/jpeg/QkJpeg.h"
@@ -351,7 +352,7 @@ private:
             params_.GetDefaultICCProfile().IsValid() &&
             input->ConvertBitmap(bitmap, qk24RGB, params_.GetDefaultICCProfile()))
             return;
-        bitmap.SetPixelFormat(qk24RGB);
+        RequireRoom(bitmap.SetPixelFormat(qk24RGB));
     }
 
     TQkReadRequest& request_;

@@ -67,7 +67,7 @@ protected:
         TQkBitmap copy;
         copy.SetLocation(qkMemory);
         copy.Assign(&bitmap);
-        copy.SetPixelFormat(qk24RGB);
+        EXPECT_TRUE(copy.SetPixelFormat(qk24RGB));
         std::string rgb;
         for (int32_t y = 0; y < copy.GetHeight(); ++y) {
             const auto* line = reinterpret_cast<const char*>(copy.GetScanline(y));

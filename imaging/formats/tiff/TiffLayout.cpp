@@ -127,8 +127,7 @@ void UseFax(uint32_t compression, bool twoDimensional, TTiffLayout& layout)
     layout.Options.Compression = compression;
     layout.Options.TwoDimensional = twoDimensional;
     if (layout.Working != layout.Copy.get()) {
-        layout.Copy = std::make_unique<TQkBitmap>();
-        layout.Copy->Assign(layout.Working);
+        layout.Copy = ConvertedCopy(*layout.Working, layout.Working->GetPixelFormat());
         layout.Working = layout.Copy.get();
     }
     InvertBitmapBits(*layout.Working);

@@ -277,16 +277,17 @@ void ReportRow(TQkFilterProgress& progress, int32_t y, int32_t height)
         progress.OnProgress(progress.Sender, int32_t(int64_t(y) * 100 / height));
 }
 
-// A bitmap of the JPEG writer's liking: colour, gray or CMYK stay.
-TQkBitmap& JpegSource(TQkBitmap& bitmap, std::unique_ptr<TQkBitmap>& copy)
+// A bitmap of the JPEG writer's liking: colour, gray or CMYK stay, the
+// other formats go through a 24-bit copy; nullptr when that finds no room.
+TQkBitmap* JpegSource(TQkBitmap& bitmap, std::unique_ptr<TQkBitmap>& copy)
 {
     const TQkPixelFormat format = bitmap.GetPixelFormat();
     if (format == qk24RGB || format == qk8g || format == qkCMYK)
-        return bitmap;
+        return &bitmap;
     copy = std::make_unique<TQkBitmap>();
-    copy->Allocate(bitmap.GetWidth(), bitmap.GetHeight(), qk24RGB);
-    copy->CopyAndConvertFormat(bitmap);
-    return *copy;
+    if (!copy->Allocate(bitmap.GetWidth(), bitmap.GetHeight(), qk24RGB) || !copy->CopyAndConvertFormat(bitmap))
+        return nullptr;
+    return copy.get();
 }
 
 bool WriteJpegStream(TStream& stream, TQkBitmap& bitmap, const TTiffWriteOptions& options, TQkFilterProgress& progress)
@@ -301,8 +302,13 @@ bool WriteJpegStream(TStream& stream, TQkBitmap& bitmap, const TTiffWriteOptions
     TQkJpegWriteOptions jpegOptions;
     jpegOptions.InkCmyk = options.Compression == tcJpeg;
     std::unique_ptr<TQkBitmap> copy;
+    TQkBitmap* source = JpegSource(bitmap, copy);
+    if (!source) {
+        Refuse(progress, NoMemoryToSaveReason);
+        return false;
+    }
     try {
-        WriteJpegImage(stream, JpegSource(bitmap, copy), jpegParams, progress, jpegOptions);
+        WriteJpegImage(stream, *source, jpegParams, progress, jpegOptions);
     } catch (const EQkJpegException&) {
         SetAborting(progress);
     }

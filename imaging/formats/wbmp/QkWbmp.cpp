@@ -1,13 +1,16 @@
 #include "imaging/formats/wbmp/QkWbmp.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/core/metadata/QkIOParams.h"
+#include "imaging/core/support/QkMemoryFailure.h"
 #include "imaging/core/support/QkStreamRoutines.h"
 #include "imaging/core/transform/QkResample.h"
 #include "imaging/formats/QkFilterProgress.h"
+#include "imaging/formats/QkWriterBitmaps.h"
 
 namespace {
 
@@ -25,27 +28,26 @@ void WriteWbmpInteger(std::vector<uint8_t>& out, uint32_t value)
 
 // A qk1g bitmap no side of which exceeds 255 pixels, a copy unless the
 // caller's bitmap already is one.
-TQkBitmap& WritableBitmap(TQkBitmap& bitmap, TQkBitmap& copy)
+TQkBitmap& WritableBitmap(TQkBitmap& bitmap, std::unique_ptr<TQkBitmap>& copy)
 {
     const int32_t width = bitmap.GetWidth();
     const int32_t height = bitmap.GetHeight();
     const bool fits = width <= LargestWbmpSide && height <= LargestWbmpSide;
     if (bitmap.GetPixelFormat() == qk1g && fits)
         return bitmap;
-    TQkBitmap mono;
-    mono.Assign(&bitmap);
-    mono.SetPixelFormat(qk1g);
+    std::unique_ptr<TQkBitmap> mono = ConvertedCopy(bitmap, qk1g);
     if (fits) {
-        copy.Assign(&mono);
-        return copy;
+        copy = std::move(mono);
+        return *copy;
     }
     const int32_t larger = std::max(width, height);
     const auto scaled = [larger](int32_t side) {
         return std::max<int32_t>(1, static_cast<int32_t>(int64_t(side) * LargestWbmpSide / larger));
     };
-    copy.Allocate(scaled(width), scaled(height), qk1g);
-    ResampleUnfiltered(mono, copy, nullptr, TQkProgressEvent());
-    return copy;
+    copy = std::make_unique<TQkBitmap>();
+    RequireRoom(copy->Allocate(scaled(width), scaled(height), qk1g));
+    ResampleUnfiltered(*mono, *copy, nullptr, TQkProgressEvent());
+    return *copy;
 }
 
 } // namespace
@@ -102,7 +104,7 @@ void ReadWbmpImage(TQkReadRequest& request)
 
 void WriteWbmpImage(TQkWriteRequest& request)
 {
-    TQkBitmap copy;
+    std::unique_ptr<TQkBitmap> copy;
     TQkBitmap& bitmap = WritableBitmap(request.Bitmap, copy);
     std::atomic<bool> localAborting = false;
     std::atomic<bool>& aborting = request.Progress.Aborting ? *request.Progress.Aborting : localAborting;

@@ -41,7 +41,10 @@ TQkLayer::TQkLayer(const TQkViewGeometry* view, TQkBitmap* pixelTemplate)
 {
     if (pixelTemplate) {
         bitmap_->SetLocation(pixelTemplate->Location());
-        bitmap_->Allocate(pixelTemplate->GetWidth(), pixelTemplate->GetHeight(), pixelTemplate->GetPixelFormat());
+        // A constructor cannot answer: pixels that find no room leave the
+        // bitmap empty.
+        static_cast<void>(
+            bitmap_->Allocate(pixelTemplate->GetWidth(), pixelTemplate->GetHeight(), pixelTemplate->GetPixelFormat()));
     }
     SetDefaults();
 }

@@ -24,7 +24,8 @@ public:
     // Takes `bitmap` as the layer's own.
     TQkLayer(const TQkViewGeometry* view, std::unique_ptr<TQkBitmap> bitmap);
     // Makes a bitmap of its own; with a template, of the template's size,
-    // pixel format and storage, pixels not copied.
+    // pixel format and storage, pixels not copied (empty when they find no
+    // room).
     TQkLayer(const TQkViewGeometry* view, TQkBitmap* pixelTemplate);
     ~TQkLayer() override;
     TQkLayer(const TQkLayer&) = delete;

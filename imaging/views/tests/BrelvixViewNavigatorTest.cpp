@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "imaging/core/tests/FailingMemory.h"
 #include "imaging/views/tests/ViewTestSupport.h"
 
 namespace {
@@ -195,6 +196,23 @@ TEST_F(NavigatorTest, TheNavigatorDarkensTheImageOutsideItsFrame)
     view->SetNavigator(navigator, 0);
     Pump();
     EXPECT_EQ(StorePixel(*form, 400 + 20, 20), ImageColour);
+}
+
+// Its picture composed, a navigator whose shading buffer the memory refuses
+// shows it unshaded until a paint finds the memory.
+TEST_F(NavigatorTest, ANavigatorWithoutRoomToShadeShowsThePicturePlain)
+{
+    view->SetNavigator(navigator, 0);
+    Show();
+    {
+        const TShortStorage shortStorage(0);
+        view->SetNavigator(navigator, 2);
+        Pump();
+    }
+    EXPECT_EQ(StorePixel(*form, 400 + 80, 70), ImageColour);
+    navigator->Invalidate();
+    Pump();
+    EXPECT_LT(GetRValue(StorePixel(*form, 400 + 80, 70)), GetRValue(ImageColour));
 }
 
 TEST_F(NavigatorTest, TheNavigatorFollowsTheViewsCurrentImage)

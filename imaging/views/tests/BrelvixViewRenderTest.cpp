@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "imaging/core/render/QkGeometry.h"
+#include "imaging/core/tests/FailingMemory.h"
 #include "imaging/views/tests/ViewTestSupport.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Canvas.h"
@@ -86,6 +88,35 @@ TEST_F(ViewRenderTest, ChoosingAZoomFilterOrInvalidatingARectRendersAgain)
     EXPECT_TRUE(view->BackBufferDirty);
     Pump();
     EXPECT_FALSE(view->BackBufferDirty);
+}
+
+// A back buffer that the memory refuses leaves the view showing its
+// background, the picture untouched; a later paint that finds the memory
+// shows the picture.
+TEST_F(ViewRenderTest, APaintWhoseBackBufferIsRefusedShowsTheBackgroundUntilTheMemoryIsBack)
+{
+    ShowNoise();
+    view->SetBackground(clLime);
+    const auto picture = [&] {
+        TQkBitmap& image = *view->GetImageBitmap();
+        std::vector<uint8_t> bytes;
+        for (int32_t y = 0; y < image.GetHeight(); ++y)
+            bytes.insert(bytes.end(), image.GetScanline(y), image.GetScanline(y) + 3 * image.GetWidth());
+        return bytes;
+    };
+    const std::vector<uint8_t> before = picture();
+    {
+        const TShortStorage shortStorage(0);
+        view->SetBounds(0, 0, 420, 310);
+        Repaint();
+    }
+    EXPECT_TRUE(view->BackBuffer().IsEmpty());
+    EXPECT_EQ(ViewPixel(10, 10), clLime);
+    EXPECT_EQ(ViewPixel(410, 305), clLime);
+    EXPECT_TRUE(picture() == before) << "the paint changed the picture";
+    Repaint();
+    EXPECT_EQ(view->BackBuffer().GetWidth(), 420);
+    EXPECT_EQ(ViewPixel(200, 150), Colour(NoiseAt(view->ScreenToBitmapX(200), view->ScreenToBitmapY(150))));
 }
 
 TEST_F(ViewRenderTest, AnOpaqueImageFillingTheViewPaintsNoBackground)

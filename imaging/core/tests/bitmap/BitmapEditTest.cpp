@@ -139,7 +139,7 @@ TEST(BitmapEditTest, AssignCopiesTheAlphaChannelOrDropsIt)
 
     TQkBitmap image(4, 3, qk8g);
     image.SetAlpha(0, 0, 9);
-    image.AssignImage(plain);
+    ASSERT_TRUE(image.AssignImage(plain));
     EXPECT_EQ(RowBytes(image), RowBytes(plain));
     ASSERT_TRUE(image.HasAlphaChannel());
     EXPECT_EQ(image.GetAlpha(0, 0), 9);

@@ -227,8 +227,8 @@ TEST_F(BitmapStorageTest, ANewAlphaChannelIsOpaqueWhereverItsRowsGo)
         {"taken over there and back",
          [](TQkBitmap& bitmap) {
              TQkBitmap other;
-             other.TakeOver(bitmap);
-             bitmap.TakeOver(other);
+             EXPECT_TRUE(other.TakeOver(bitmap));
+             EXPECT_TRUE(bitmap.TakeOver(other));
          }},
     };
     EXPECT_TRUE(TQkBitmap(7, 5, qk24RGB).GetAlphaChannel()->Full());
@@ -270,7 +270,7 @@ TEST_F(BitmapStorageTest, TakeOverMovesMemoryBlocksAndFiles)
     MarkPixel(source);
     const uint8_t* block = source.GetScanline(0);
     TQkBitmap bitmap(2, 2, qk24RGB);
-    bitmap.TakeOver(source);
+    ASSERT_TRUE(bitmap.TakeOver(source));
     EXPECT_EQ(bitmap.GetScanline(0), block);
     EXPECT_TRUE(source.IsEmpty());
     EXPECT_EQ(bitmap.GetPixelFormat(), qk8p);
@@ -288,7 +288,7 @@ TEST_F(BitmapStorageTest, TakeOverMovesMemoryBlocksAndFiles)
     FillPattern(filed);
     filed.SetAlpha(3, 1, 44);
     const std::vector<uint8_t> pixels = RowBytes(filed);
-    bitmap.TakeOver(filed);
+    ASSERT_TRUE(bitmap.TakeOver(filed));
     EXPECT_TRUE(filed.IsEmpty());
     EXPECT_EQ(bitmap.Location(), qkFile);
     EXPECT_EQ(RowBytes(bitmap), pixels);
@@ -305,7 +305,7 @@ TEST_F(BitmapStorageTest, TakeOverImageKeepsTheBitmapsAlphaAndRowLayout)
     source.SetAlpha(1, 1, 5);
     const std::vector<uint8_t> pixels = RowBytes(source);
     const uint8_t* block = source.GetScanline(0);
-    bitmap.TakeOverImage(source);
+    ASSERT_TRUE(bitmap.TakeOverImage(source));
     EXPECT_EQ(bitmap.GetScanline(0), block);
     EXPECT_EQ(RowBytes(bitmap), pixels);
     EXPECT_EQ(bitmap.GetAlphaChannel(), alpha);
@@ -316,7 +316,7 @@ TEST_F(BitmapStorageTest, TakeOverImageKeepsTheBitmapsAlphaAndRowLayout)
     TQkBitmap packed(3, 2, qk24RGB);
     packed.SetRowAlign(8);
     FillPattern(packed);
-    bitmap.TakeOverImage(packed);
+    ASSERT_TRUE(bitmap.TakeOverImage(packed));
     EXPECT_EQ(bitmap.GetRowLen(), 12);
     EXPECT_FALSE(packed.IsEmpty());
     EXPECT_EQ(RowBytes(bitmap), RowBytes(packed));
@@ -335,7 +335,7 @@ TEST_F(BitmapStorageTest, TakeOverBetweenStoresHandsTheRowsToTheCallersTBitmap)
     MarkPixel(source);
     const uint8_t* row = source.GetScanline(2);
 
-    bitmap.TakeOver(source);
+    ASSERT_TRUE(bitmap.TakeOver(source));
     EXPECT_TRUE(source.IsEmpty());
     EXPECT_EQ(bitmap.GetVclBitmap(), &shown);
     EXPECT_EQ(bitmap.GetScanline(2), row);
@@ -353,7 +353,7 @@ TEST_F(BitmapStorageTest, TakeOverBetweenStoresHandsTheRowsToTheCallersTBitmap)
     turned.Allocate(3, 5, qk24RGB);
     FillPattern(turned);
     const std::vector<uint8_t> pixels = RowBytes(turned);
-    bitmap.TakeOverImage(turned);
+    ASSERT_TRUE(bitmap.TakeOverImage(turned));
     EXPECT_EQ(RowBytes(bitmap), pixels);
     EXPECT_EQ(shown.Width(), 3);
     EXPECT_EQ(shown.PixelFormat(), pf24bit);
@@ -362,7 +362,7 @@ TEST_F(BitmapStorageTest, TakeOverBetweenStoresHandsTheRowsToTheCallersTBitmap)
     // A source in memory is copied into the store.
     TQkBitmap inMemory(2, 2, qk24RGB);
     FillPattern(inMemory);
-    bitmap.TakeOver(inMemory);
+    ASSERT_TRUE(bitmap.TakeOver(inMemory));
     EXPECT_FALSE(inMemory.IsEmpty());
     EXPECT_EQ(RowBytes(bitmap), RowBytes(inMemory));
     EXPECT_EQ(bitmap.GetVclBitmap(), &shown);

@@ -236,7 +236,7 @@ TEST_F(PixelFormatConversionTest, PairsThroughRGBConvertTheCallersSource)
     source.GetScanline(0)[0] = 10;
     source.GetScanline(0)[1] = 250;
     TQkBitmap target(2, 1, qkCMYK);
-    target.CopyAndConvertFormat(source);
+    ASSERT_TRUE(target.CopyAndConvertFormat(source));
     EXPECT_EQ(source.GetPixelFormat(), qk24RGB);
     EXPECT_EQ(source.GetScanline(0)[3], 250);
     const std::vector<uint8_t> expected = CmykOfRgb(250, 250, 250);
@@ -244,7 +244,7 @@ TEST_F(PixelFormatConversionTest, PairsThroughRGBConvertTheCallersSource)
 
     // Sizes that differ change nothing on either side.
     TQkBitmap other(3, 1, qkCIELab);
-    other.CopyAndConvertFormat(source);
+    EXPECT_FALSE(other.CopyAndConvertFormat(source));
     EXPECT_EQ(source.GetPixelFormat(), qk24RGB);
     EXPECT_EQ(RowBytes(other), std::vector<uint8_t>(9, 0));
 }
@@ -341,14 +341,14 @@ TEST_F(PixelFormatConversionTest, ThresholdConversion)
     gray.GetScanline(0)[0] = 127;
     gray.GetScanline(0)[1] = 128;
     TQkBitmap mono(2, 1, qk1g);
-    ConvertToBilevel(gray, mono, 128, nullptr);
+    ASSERT_TRUE(ConvertToBilevel(gray, mono, 128, nullptr));
     EXPECT_FALSE(GetBit(mono.GetScanline(0), 0));
     EXPECT_TRUE(GetBit(mono.GetScanline(0), 1));
 
     TQkBitmap uniform(5, 3, qk24RGB);
     uniform.Fill(RGBPixelToColor(MakeRGBPixel(90, 90, 90)));
     TQkBitmap automatic(5, 3, qk1g);
-    ConvertToBilevel(uniform, automatic, -2, nullptr);
+    ASSERT_TRUE(ConvertToBilevel(uniform, automatic, -2, nullptr));
     for (int32_t y = 0; y < 3; ++y)
         EXPECT_EQ(automatic.GetScanline(y)[0] & 0xF8, 0xF8);
 

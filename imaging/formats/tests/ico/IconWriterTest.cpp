@@ -100,7 +100,7 @@ TEST_F(IconWriting, DefaultsAndBilevelImages)
     EXPECT_EQ(params.ColorMapCount, 256);
     // Without alpha the AND rows are all clear.
     EXPECT_EQ(icon.substr(icon.size() - 64 * 8), std::string(64 * 8, '\0'));
-    bitmap.SetPixelFormat(qk1g);
+    EXPECT_TRUE(bitmap.SetPixelFormat(qk1g));
     Request({{20, 0}});
     const std::string bilevel = WriteWith(WriteIconImage);
     EXPECT_EQ(bilevel[6 + 16 + 14], 1);

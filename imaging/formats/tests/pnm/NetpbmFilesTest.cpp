@@ -175,8 +175,9 @@ TEST_F(NetpbmFiles, ImageMagicksRawSamplesLoadAsTheImage)
         io.LoadRawBitmapFromFile(f + c.Raw);
         ASSERT_FALSE(io.Aborting()) << c.Raw;
         // Gray is compared through its exact colour conversion.
-        if (c.Format == qk8g)
-            io.Bitmap()->SetPixelFormat(qk24RGB);
+        if (c.Format == qk8g) {
+            EXPECT_TRUE(io.Bitmap()->SetPixelFormat(qk24RGB));
+        }
         ASSERT_EQ(int(io.Bitmap()->GetPixelFormat()), int(reference.Bitmap()->GetPixelFormat())) << c.Raw;
         EXPECT_TRUE(SamePixels(*io.Bitmap(), *reference.Bitmap())) << c.Raw;
     }

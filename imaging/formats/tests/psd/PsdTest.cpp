@@ -495,7 +495,7 @@ TEST_F(PsdTest, TransparentImagesKeepTheirAlpha)
                 source.GetAlphaChannel()->GetScanline(y)[x] = uint8_t(x * 42 + y);
         TQkBitmap expected;
         expected.Assign(&source);
-        expected.SetPixelFormat(test.Written);
+        EXPECT_TRUE(expected.SetPixelFormat(test.Written));
         const int32_t used = QkBytesPerPixel(test.Written) * 7;
         bitmap.Assign(&source);
         const std::string file = Write({});

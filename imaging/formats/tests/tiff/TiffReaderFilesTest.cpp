@@ -172,8 +172,9 @@ namespace {
 TQkBitmap& AsRgb(TQkBitmap& bitmap)
 {
     const TQkPixelFormat format = bitmap.GetPixelFormat();
-    if (format != qk1g && format != qk8p && format != qk24RGB)
-        bitmap.ConvertToPixelFormat(qk24RGB);
+    if (format != qk1g && format != qk8p && format != qk24RGB) {
+        EXPECT_TRUE(bitmap.ConvertToPixelFormat(qk24RGB));
+    }
     return bitmap;
 }
 

@@ -79,8 +79,9 @@ std::string Expected(TQkBitmap& bitmap)
     TQkBitmap copy;
     copy.Assign(&bitmap);
     const TQkPixelFormat format = copy.GetPixelFormat();
-    if (format != qk1g && format != qk8p && format != qk24RGB)
-        copy.ConvertToPixelFormat(qk24RGB);
+    if (format != qk1g && format != qk8p && format != qk24RGB) {
+        EXPECT_TRUE(copy.ConvertToPixelFormat(qk24RGB));
+    }
     return RgbBytes(copy, true);
 }
 

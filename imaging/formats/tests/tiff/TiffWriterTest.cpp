@@ -138,8 +138,9 @@ std::string OurRgb(const std::string& path, bool withAlpha = false)
     io.LoadFromFile(path);
     EXPECT_FALSE(io.Aborting()) << path;
     TQkBitmap& bitmap = *io.Bitmap();
-    if (bitmap.GetPixelFormat() != qk1g && bitmap.GetPixelFormat() != qk8p && bitmap.GetPixelFormat() != qk24RGB)
-        bitmap.ConvertToPixelFormat(qk24RGB);
+    if (bitmap.GetPixelFormat() != qk1g && bitmap.GetPixelFormat() != qk8p && bitmap.GetPixelFormat() != qk24RGB) {
+        EXPECT_TRUE(bitmap.ConvertToPixelFormat(qk24RGB));
+    }
     return RgbBytes(bitmap, withAlpha);
 }
 
@@ -187,12 +188,13 @@ void MakeSource(const std::string& source, TQkBitmap& bitmap)
         return;
     }
     MakeColour(bitmap, 45, 37);
-    if (source == "gray")
-        bitmap.ConvertToPixelFormat(qk8g);
-    else if (source == "cmyk")
-        bitmap.ConvertToPixelFormat(qkCMYK);
-    else if (source == "rgb48")
-        bitmap.ConvertToPixelFormat(qkRGB48);
+    if (source == "gray") {
+        EXPECT_TRUE(bitmap.ConvertToPixelFormat(qk8g));
+    } else if (source == "cmyk") {
+        EXPECT_TRUE(bitmap.ConvertToPixelFormat(qkCMYK));
+    } else if (source == "rgb48") {
+        EXPECT_TRUE(bitmap.ConvertToPixelFormat(qkRGB48));
+    }
 }
 
 } // namespace
@@ -214,8 +216,9 @@ TEST_F(TiffWriter, EveryCompressionAndLayoutReadsBackInLibtiffAndOurReader)
         const std::string theirs = LibtiffRgb(TiffWriterFolder.Path(name));
         TQkBitmap expected;
         MakeSource(c.Source, expected);
-        if (expected.GetPixelFormat() != qk1g)
-            expected.ConvertToPixelFormat(qk24RGB);
+        if (expected.GetPixelFormat() != qk1g) {
+            EXPECT_TRUE(expected.ConvertToPixelFormat(qk24RGB));
+        }
         const std::string source = RgbBytes(expected);
         if (std::string(c.Source) == "cmyk") {
             // Profiles turn inks into colours differently: compare the inks.
@@ -347,8 +350,9 @@ void MakeTransparent(TQkBitmap& bitmap, const std::string& source)
                     PutWord(bitmap.GetScanline(y) + (x * (gray ? 1 : 3) + channel) * 2, Word(x, y, channel));
     } else {
         MakeColour(bitmap, 45, 37);
-        if (source == "cmyk")
-            bitmap.ConvertToPixelFormat(qkCMYK);
+        if (source == "cmyk") {
+            EXPECT_TRUE(bitmap.ConvertToPixelFormat(qkCMYK));
+        }
     }
     for (int32_t y = 0; y < 37; ++y)
         for (int32_t x = 0; x < 45; ++x)
@@ -376,7 +380,7 @@ std::string ShownRgba(TQkBitmap& bitmap)
 {
     TQkBitmap copy;
     copy.Assign(&bitmap);
-    copy.ConvertToPixelFormat(qk24RGB);
+    EXPECT_TRUE(copy.ConvertToPixelFormat(qk24RGB));
     return RgbBytes(copy, true);
 }
 
@@ -453,8 +457,9 @@ TEST_F(TiffWriter, TransparencyIsKeptAsGrayOrColourWithAlphaUnderEveryCompressio
             MakeGray(bitmap);
         } else {
             MakeColour(bitmap, 45, 37);
-            if (source == "lab")
-                bitmap.ConvertToPixelFormat(qkCIELab);
+            if (source == "lab") {
+                EXPECT_TRUE(bitmap.ConvertToPixelFormat(qkCIELab));
+            }
         }
         Use(params, 8, 2, 5);
         const auto tags = FirstDirectory(Write(bitmap, name));
@@ -569,8 +574,9 @@ TEST_F(TiffWriter, PillowReadsEveryPageOfAFileOfMixedLayouts)
         stream.SetPosition(0);
         ASSERT_EQ(WriteTiffImage(stream, written > 0, &bitmap, progress, pageParams), written + 1);
         ++written;
-        if (bitmap.GetPixelFormat() != qk1g)
-            bitmap.ConvertToPixelFormat(qk24RGB);
+        if (bitmap.GetPixelFormat() != qk1g) {
+            EXPECT_TRUE(bitmap.ConvertToPixelFormat(qk24RGB));
+        }
         expected += RgbBytes(bitmap);
     }
     const std::string path = TiffWriterFolder.Path("mixed.tif");

@@ -125,8 +125,8 @@ void ShowResizedMaskedLayer(TBrelvixView& view, int32_t width, int32_t height, T
             pixel[2] = 200;
             mask->GetScanline(y)[x] = uint8_t(50 * x + 20 * y);
         }
-    image.SetPixelFormat(format);
-    steps->SetPixelFormat(format);
+    EXPECT_TRUE(image.SetPixelFormat(format));
+    EXPECT_TRUE(steps->SetPixelFormat(format));
     AddShownLayer(view, std::move(steps), 15, 10);
     TQkLayer& shownMask = AddShownLayer(view, std::move(mask), 15, 10);
     shownMask.MaskOfPrevious = true;
@@ -345,7 +345,7 @@ TEST_F(LayeredSavesTest, ALayerPastTheTopAndLeftEdgesMovesEveryLayerWithTheCanva
     // Its mask, at its place, hides its left part.
     TQkLayer& mask =
         AddPaintedLayer(*view, -20, -10, 50, 40, [](int32_t x, int32_t) { return MakeGrayRGBPixel(x < 15 ? 0 : 255); });
-    mask.Bitmap()->ConvertToPixelFormat(qk8g);
+    EXPECT_TRUE(mask.Bitmap()->ConvertToPixelFormat(qk8g));
     mask.MaskOfPrevious = true;
     mask.IsVisible = false;
     AddPaintedLayer(*view, 100, 70, 30, 20, [](int32_t x, int32_t y) { return MakeRGBPixel(8 * x, 240, 12 * y); });

@@ -155,7 +155,7 @@ TEST_F(VectViewDrawing, DrawingIntoTheImageKeepsItsFormatAndEverySampleOutsideTh
         // The middle of the box is red in the format's own terms.
         TQkBitmap middle;
         middle.Assign(&drawn);
-        middle.SetPixelFormat(qk24RGB);
+        EXPECT_TRUE(middle.SetPixelFormat(qk24RGB));
         const TRGBPixel red = middle.GetPixel24(55, 50);
         const bool gray = c.Format == qk8g || c.Format == qk16g || c.Format == qk32f;
         const TRGBPixel expected = c.Format == qk1g ? TRGBPixel{} : gray ? TRGBPixel{53, 53, 53} : TRGBPixel{0, 0, 255};
