@@ -410,7 +410,7 @@ TEST_F(LayeredSavesTest, ATurnedLayerIsFlattenedAndSavedAsTheViewShowsIt)
             if (masked) {
                 TQkLayer& mask = AddPaintedLayer(*view, 85, 55, 50, 30,
                                                  [](int32_t x, int32_t) { return MakeGrayRGBPixel(x < 20 ? 0 : 255); });
-                mask.Bitmap()->ConvertToPixelFormat(qk8g);
+                ASSERT_TRUE(mask.Bitmap()->ConvertToPixelFormat(qk8g));
                 mask.MaskOfPrevious = true;
                 mask.IsVisible = false;
             }
