@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 #include "imaging/core/QkStartup.h"
@@ -20,6 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/WindowSystem.h"
+#include "testing/Gate.h"
 
 namespace view_program_end {
 
@@ -31,31 +30,10 @@ constexpr int32_t ViewCount = 12;
 constexpr char SmallPicture = 'S';
 
 // Opened as the program ends: the large loads report their progress from then on, as loads in
-// full flight do.
-class TEndGate {
-public:
-    void Open()
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        opened_.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        opened_.wait(lock, [this] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool open_ = false;
-};
-
-// Left to the process's end, as the workers that wait on it are.
-TEndGate& EndGate()
+// full flight do. Left to the process's end, as the workers that wait on it are.
+TGate& EndGate()
 {
-    static auto& gate = *new TEndGate;
+    static auto& gate = *new TGate;
     return gate;
 }
 
