@@ -44,7 +44,6 @@ struct TLogFile {
     // the name or the switch.
     bool Failed = false;
 
-    ~TLogFile() { Close(); }
     void Close()
     {
         if (Stream)
@@ -54,18 +53,21 @@ struct TLogFile {
     }
 };
 
+// What holds memory below is never destroyed: FFmpeg's threads and the engine's workers log while
+// the process ends, and the log file is left to the process's end to close.
+
 // Delivery, the log file and the setters.
 TCriticalSection logLock;
 // FFmpeg's line assembly.
 TCriticalSection lineLock;
-TLogFile logFile;
-std::unordered_map<int32_t, std::string> pendingLines; // per thread
-std::string previousLine;
+TLogFile& logFile = *new TLogFile;
+auto& pendingLines = *new std::unordered_map<int32_t, std::string>; // per thread
+std::string& previousLine = *new std::string;
 int32_t repeatCount = 0;
 std::atomic<int32_t> ffmpegLogThreshold{AV_LOG_INFO};
 TFFLogger* singleton = nullptr;
 // The logger that Logger() made when nobody had created one.
-std::unique_ptr<TFFLogger> autoCreatedLogger;
+std::unique_ptr<TFFLogger>& autoCreatedLogger = *new std::unique_ptr<TFFLogger>;
 
 int32_t CurrentThreadId() { return static_cast<int32_t>(GetCurrentThreadId()); }
 
@@ -353,7 +355,8 @@ std::vector<TAssembledLine> AssembleLines(void* context, const char* format, va_
 namespace {
 
 TCriticalSection captureLock;
-std::unordered_map<const void*, TFFmpegErrorCapture*> captures;
+// Never destroyed, as the log's state.
+auto& captures = *new std::unordered_map<const void*, TFFmpegErrorCapture*>;
 // Spares the lock on every message while nothing is captured, the usual case.
 std::atomic<int32_t> captureCount{0};
 

@@ -32,7 +32,8 @@ const std::array<TLibraryItem, LibraryCount> LibraryTable = {{
     {libMsvcrt, "msvcrt", true, -1, "libc.so.6", BindMsvcrt, UnbindMsvcrt},
 }};
 
-TFFLoader FFLoader;
+// Never destroyed: tasks that still run as the process ends check it.
+TFFLoader& FFLoader = *new TFFLoader;
 
 namespace {
 
@@ -259,12 +260,6 @@ void TFFLoader::UnloadLibraries(TLibrarySet libraries)
     }
 }
 
-void TFFLoader::UnbindAtExit()
-{
-    for (auto index = LoadOrder.rbegin(); index != LoadOrder.rend(); ++index)
-        Unbind(*index);
-}
-
 void TFFLoader::FreeModules(TLibraryStatus& status)
 {
     if (status.Module)
@@ -367,9 +362,8 @@ struct TLockRecord {
 
 // Guards the records; never held while a mutex is awaited.
 TCriticalSection lockListLock;
-std::list<TLockRecord> lockRecords;
-// Set when the engine shuts down: FFmpeg may still destroy its mutexes then.
-std::atomic<bool> finalizing{false};
+// Never destroyed: FFmpeg's threads take and give back their mutexes while the process ends.
+auto& lockRecords = *new std::list<TLockRecord>;
 
 void LogLockManager(TLogLevel level, const std::string& message) { Logger()->Log(nullptr, level, message); }
 
@@ -389,12 +383,6 @@ void RemoveLockRecord(TLockRecord* record)
     TCriticalSectionGuard guard(lockListLock);
     *record->Slot = nullptr;
     lockRecords.remove_if([record](const TLockRecord& item) { return &item == record; });
-}
-
-void FreeLockRecords()
-{
-    TCriticalSectionGuard guard(lockListLock);
-    lockRecords.clear();
 }
 
 int MutexNotAvailable()
@@ -478,8 +466,8 @@ int RunLockOperation(void** slot, int operation)
 
 extern "C" int LockManagerProc(void** slot, int operation)
 {
-    if (finalizing || !slot)
-        return finalizing ? 0 : -1;
+    if (!slot)
+        return -1;
     try {
         return RunLockOperation(slot, operation);
     } catch (...) {
@@ -504,20 +492,11 @@ public:
         std::fesetround(FE_TONEAREST);
     }
 
-    ~TFFLoadUnit()
-    {
-        std::fesetenv(&savedEnvironment_);
-        finalizing = true;
-        // The logger may already be gone; FFmpeg may still log while it unloads.
-        if (av::av_log_set_callback && av::av_log_default_callback)
-            av::av_log_set_callback(av::av_log_default_callback);
-        // At process exit nobody is left to hear of a failed unload, and an
-        // exception leaving a destructor would end the process instead.
-        try {
-            FFLoader.UnbindAtExit();
-        } catch (...) {}
-        FreeLockRecords();
-    }
+    // The libraries stay mapped and bound at the process's end, for the system to drop: closing
+    // them, with the two hundred libraries they need, cost more than a short task's whole end,
+    // and threads that still convert as the process ends go on calling them, and the log and the
+    // lock manager that they call back.
+    ~TFFLoadUnit() { std::fesetenv(&savedEnvironment_); }
 
 private:
     std::fenv_t savedEnvironment_{};

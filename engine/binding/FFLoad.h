@@ -76,11 +76,6 @@ public:
     void CheckLibraries(TLibrarySet libraries) const;
     void Unload(int32_t index);
     void UnloadLibraries(TLibrarySet libraries);
-    // The end of the process: every library is unbound, and left mapped for
-    // the system to drop with the process. Closing them one by one, with the
-    // two hundred libraries they need, took longer than the end of a short
-    // task did.
-    void UnbindAtExit();
 
 private:
     struct TLibraryStatus {
@@ -104,7 +99,7 @@ private:
     std::array<TLibraryStatus, LibraryCount> status_{};
 };
 
-extern TFFLoader FFLoader;
+extern TFFLoader& FFLoader;
 
 // Loads `folder` + `fileName` when that file exists, else `fileName` through the
 // system's search; nullptr on failure with the reason in `error`.

@@ -21,15 +21,16 @@ std::array<int32_t, 256> CosineTable{};
 
 int32_t QuantizerMethod = -1;
 int32_t QuantizerQuality = -1;
-std::string TemporaryDirectory;
+// The settings that hold memory are never destroyed: workers read them while the process ends.
+std::string& TemporaryDirectory = *new std::string;
 bool FileExistsCompatibility = false;
 bool ColorManagementEnabled = false;
-std::string DebugLogFileName;
+std::string& DebugLogFileName = *new std::string;
 
-TGifLzwDecoder GifLzwDecoderHook;
-TGifLzwEncoder GifLzwEncoderHook;
-TTiffLzwDecoder TiffLzwDecoderHook;
-TTiffLzwEncoder TiffLzwEncoderHook;
+TGifLzwDecoder& GifLzwDecoderHook = *new TGifLzwDecoder;
+TGifLzwEncoder& GifLzwEncoderHook = *new TGifLzwEncoder;
+TTiffLzwDecoder& TiffLzwDecoderHook = *new TTiffLzwDecoder;
+TTiffLzwEncoder& TiffLzwEncoderHook = *new TTiffLzwEncoder;
 int64_t DecodePixelLimit = DefaultDecodePixelLimit;
 
 namespace {

@@ -87,17 +87,17 @@ extern std::array<int32_t, 256> CosineTable;
 extern int32_t QuantizerMethod;
 extern int32_t QuantizerQuality;
 // Directory for temporary image files; empty means the system's.
-extern std::string TemporaryDirectory;
+extern std::string& TemporaryDirectory;
 extern bool FileExistsCompatibility;
 extern bool ColorManagementEnabled;
 // File that AppendDebugLog appends to; empty means logging is off.
-extern std::string DebugLogFileName;
+extern std::string& DebugLogFileName;
 
 // The LZW codecs, plugged in by the formats that own them.
-extern TGifLzwDecoder GifLzwDecoderHook;
-extern TGifLzwEncoder GifLzwEncoderHook;
-extern TTiffLzwDecoder TiffLzwDecoderHook;
-extern TTiffLzwEncoder TiffLzwEncoderHook;
+extern TGifLzwDecoder& GifLzwDecoderHook;
+extern TGifLzwEncoder& GifLzwEncoderHook;
+extern TTiffLzwDecoder& TiffLzwDecoderHook;
+extern TTiffLzwEncoder& TiffLzwEncoderHook;
 
 // Every reader refuses an image of more pixels than this (it sets Aborting
 // instead of allocating); the fuzz targets lower it.

@@ -122,9 +122,11 @@ namespace {
 
 [[noreturn]] void NoLayerList() { throw Exception("The view has no layer list"); }
 
+// Never destroyed: loads of layered pictures on workers make their views through it while the
+// process ends.
 TQkTemporaryViewFactory& TemporaryViewFactory()
 {
-    static TQkTemporaryViewFactory factory;
+    static auto& factory = *new TQkTemporaryViewFactory;
     return factory;
 }
 

@@ -5,11 +5,12 @@
 #include "imaging/formats/jxr/QkHdPhoto.h"
 #include "platform/core/Strings.h"
 
-std::function<bool()> HDPhotoCodecAvailable = IsWICAvailable;
+// The table is never destroyed: workers look up formats in it while the process ends.
+std::function<bool()>& HDPhotoCodecAvailable = *new std::function<bool()>(IsWICAvailable);
 
 namespace {
 
-std::vector<std::unique_ptr<TQkFileFormatInfo>> formats;
+auto& formats = *new std::vector<std::unique_ptr<TQkFileFormatInfo>>;
 
 // The built-in formats are read and written by their filters through the
 // format table; their entries only say which directions exist.

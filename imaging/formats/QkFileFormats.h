@@ -89,4 +89,4 @@ TQkFileFormatInfo* FindFileFormatByExtension(const std::string& extension);
 
 // Asked once when the registry is built; the HD Photo filter sets it when
 // its codec is there.
-extern std::function<bool()> HDPhotoCodecAvailable;
+extern std::function<bool()>& HDPhotoCodecAvailable;

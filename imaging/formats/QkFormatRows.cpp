@@ -9,12 +9,14 @@
 #include "imaging/formats/QkFilterProgress.h"
 #include "platform/core/Streams.h"
 
-TQkStreamProbe CameraRawTiffProbe;
+// The registry is never destroyed: workers read and write pictures through it while the process
+// ends.
+TQkStreamProbe& CameraRawTiffProbe = *new TQkStreamProbe;
 
 namespace {
 
-std::array<TQkFormatRow, ioFileTypeLimit> rows;
-TQkFormatRow emptyRow;
+auto& rows = *new std::array<TQkFormatRow, ioFileTypeLimit>;
+auto& emptyRow = *new TQkFormatRow;
 
 } // namespace
 

@@ -96,4 +96,4 @@ void ClearFormatRows();
 
 // TIFF-structured camera raw data, which detection keeps from answering
 // TIFF; filled by the camera-raw code. Empty answers no.
-extern TQkStreamProbe CameraRawTiffProbe;
+extern TQkStreamProbe& CameraRawTiffProbe;

@@ -8,10 +8,11 @@
 #include "platform/core/Streams.h"
 
 bool CmykProfileConversion = true;
-std::string CmykProfileFileName;
-std::unique_ptr<TQkICC> CmykProfile;
-std::unique_ptr<TQkICC> CmykRgbProfile;
-std::vector<TQkIOPlugin> IOPlugins;
+// Never destroyed: workers convert CMYK pictures and reach the plug-ins while the process ends.
+std::string& CmykProfileFileName = *new std::string;
+std::unique_ptr<TQkICC>& CmykProfile = *new std::unique_ptr<TQkICC>;
+std::unique_ptr<TQkICC>& CmykRgbProfile = *new std::unique_ptr<TQkICC>;
+std::vector<TQkIOPlugin>& IOPlugins = *new std::vector<TQkIOPlugin>;
 
 namespace {
 

@@ -14,10 +14,10 @@
 // Convert CMYK through the profile when it can be opened (else by formula).
 extern bool CmykProfileConversion;
 // The coated-offset CMYK profile the build places beside the program.
-extern std::string CmykProfileFileName;
+extern std::string& CmykProfileFileName;
 // Both nil until LoadCmykProfile opened them.
-extern std::unique_ptr<TQkICC> CmykProfile;
-extern std::unique_ptr<TQkICC> CmykRgbProfile;
+extern std::unique_ptr<TQkICC>& CmykProfile;
+extern std::unique_ptr<TQkICC>& CmykRgbProfile;
 
 // True when the CMYK profile and its sRGB partner are ready, with both
 // transforms built. The first call makes them once for all threads; a
@@ -41,6 +41,6 @@ struct TQkIOPlugin {
     int32_t FileType = 0;
     std::string Name;
 };
-extern std::vector<TQkIOPlugin> IOPlugins;
+extern std::vector<TQkIOPlugin>& IOPlugins;
 // Unregisters every plug-in's entry, unloads its library and empties the list.
 void ReleaseIOPlugins();

@@ -6,6 +6,7 @@
 #include "platform/gfx/Canvas.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/WindowSystem.h"
 
 // ---- Windows -----------------------------------------------------------------------
 
@@ -51,7 +52,11 @@ void THeadlessWindow::Present(const TBitmap& image, const TRect&)
 
 THeadlessBackend::THeadlessBackend(TSize screenSize) : screen_(screenSize) { SetClock(&clock_); }
 
-THeadlessBackend::~THeadlessBackend() { SetClock(nullptr); }
+THeadlessBackend::~THeadlessBackend()
+{
+    UninstallWindowSystemOver(*this);
+    SetClock(nullptr);
+}
 
 std::unique_ptr<INativeWindow> THeadlessBackend::CreateNativeWindow(const TNativeWindowParams& params)
 {

@@ -12,6 +12,7 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WindowSystem.h"
 
 // Last: the X11 headers it pulls in define macros (KeyPress, None) that
 // would clash with names of the headers above.
@@ -299,10 +300,11 @@ public:
     }
 
 private:
-    // SDL's windows on X11 by their X windows, to know them by the X server's notices.
+    // SDL's windows on X11 by their X windows, to know them by the X server's notices. Never
+    // destroyed: windows that a static owner frees as the process ends leave it.
     static std::map<unsigned long, TSdlWindow*>& ByXWindow()
     {
-        static std::map<unsigned long, TSdlWindow*> windows;
+        static auto& windows = *new std::map<unsigned long, TSdlWindow*>;
         return windows;
     }
 
@@ -569,6 +571,7 @@ TSdlBackend::TSdlBackend()
 
 TSdlBackend::~TSdlBackend()
 {
+    UninstallWindowSystemOver(*this);
     if (!TX11Desktop::DisplayLost())
         SDL_StopTextInput();
     x11_.reset();

@@ -88,9 +88,11 @@ private:
     std::unordered_map<std::type_index, const TClassInfo*> instanceCache_;
 };
 
+// Never destroyed: threads and the statics that free components ask it for classes while the
+// process ends.
 Registry& TheRegistry()
 {
-    static Registry registry;
+    static auto& registry = *new Registry;
     return registry;
 }
 

@@ -18,8 +18,15 @@ TSystemTime FromTm(const std::tm& tm, int64_t milliseconds)
     return t;
 }
 
-TSystemClock systemClock;
-std::atomic<IClock*> currentClock{&systemClock};
+// Never destroyed: threads still read the time while the process ends.
+IClock& SystemClock()
+{
+    static auto& clock = *new TSystemClock;
+    return clock;
+}
+
+// Nullptr for the system's clock.
+std::atomic<IClock*> currentClock{nullptr};
 
 } // namespace
 
@@ -63,8 +70,12 @@ TSystemTime TTestClock::LocalTime() const
     return FromTm(result, totalMs % 1000);
 }
 
-IClock& Clock() { return *currentClock.load(); }
-void SetClock(IClock* clock) { currentClock.store(clock ? clock : &systemClock); }
+IClock& Clock()
+{
+    IClock* const clock = currentClock.load();
+    return clock ? *clock : SystemClock();
+}
+void SetClock(IClock* clock) { currentClock.store(clock); }
 
 TMicroseconds MonotonicMicroseconds() { return Clock().Monotonic(); }
 uint32_t GetTickCount() { return static_cast<uint32_t>(static_cast<uint64_t>(Clock().Monotonic() / 1000)); }

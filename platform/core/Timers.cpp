@@ -88,8 +88,9 @@ TMicroseconds TTimerService::NextDueTime() const
     return next;
 }
 
+// Never destroyed: windows that a static owner frees as the process ends stop their timers.
 TTimerService& Timers()
 {
-    static TTimerService service;
+    static auto& service = *new TTimerService;
     return service;
 }

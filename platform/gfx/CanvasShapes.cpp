@@ -39,14 +39,15 @@ void FillVisibleRect(const std::vector<TRect>& visible, const TRasterSurface& su
 enum TBoxKind { bkRectangle, bkEllipse, bkRoundRect };
 enum TArcKind { akArc, akPie, akChord };
 
-// On/off run lengths of the one-pixel styled pens, starting with "on".
+// On/off run lengths of the one-pixel styled pens, starting with "on". Never destroyed: pictures
+// drawn on workers (metafiles) use them while the process ends.
 const std::vector<int>& StyleRuns(TPenStyle style)
 {
-    static const std::vector<int> solid;
-    static const std::vector<int> dash{18, 6};
-    static const std::vector<int> dot{3, 3};
-    static const std::vector<int> dashDot{9, 6, 3, 6};
-    static const std::vector<int> dashDotDot{9, 3, 3, 3, 3, 3};
+    static const auto& solid = *new const std::vector<int>;
+    static const auto& dash = *new const std::vector<int>{18, 6};
+    static const auto& dot = *new const std::vector<int>{3, 3};
+    static const auto& dashDot = *new const std::vector<int>{9, 6, 3, 6};
+    static const auto& dashDotDot = *new const std::vector<int>{9, 3, 3, 3, 3, 3};
     switch (style) {
     case psDash: return dash;
     case psDot: return dot;

@@ -43,7 +43,8 @@ TFontFile MatchPattern(FcPattern* pattern, bool bold, bool italic)
 
 std::string SubstituteFamily(const std::string& family)
 {
-    static const std::map<std::string, std::string> substitutes = {
+    // Never destroyed, as the font caches that the lookups fill.
+    static const auto& substitutes = *new const std::map<std::string, std::string>{
         {"TAHOMA", "DejaVu Sans"},       {"MS SANS SERIF", "DejaVu Sans"},  {"MICROSOFT SANS SERIF", "DejaVu Sans"},
         {"MS SHELL DLG", "DejaVu Sans"}, {"MS SHELL DLG 2", "DejaVu Sans"}, {"VERDANA", "DejaVu Sans"},
         {"SYSTEM", "DejaVu Sans"},       {"ARIAL", "Liberation Sans"},      {"SIMSUN", "WenQuanYi Micro Hei"},

@@ -10,24 +10,29 @@
 #include "platform/ui/HintWindow.h"
 #include "platform/ui/Screen.h"
 #include <cstdio>
+#include <cstdlib>
 
+// Never destroyed: a form that another static, or a thread, frees as the process ends still tells
+// the application. The forms the application owns go where its destructor would have freed them,
+// in the process's end.
 TApplication* Application()
 {
-    static TApplication application(nullptr);
-    return &application;
+    static TApplication* const application = [] {
+        auto* made = new TApplication(nullptr);
+        std::atexit([] { Application()->DestroyComponents(); });
+        return made;
+    }();
+    return application;
 }
 
 TApplication::TApplication(TComponent* owner) : TComponent(owner)
 {
     // Calls sent from worker threads wake the loop; the engine's message
     // pump processes window messages through the loop.
-    SetWakeMainThreadHook([] {
-        if (WindowSystemInstalled())
-            WindowSystem().Wake();
-    });
+    SetWakeMainThreadHook(WakeWindowSystem);
     SetPendingMessageHandler([this] { return WindowSystemInstalled() && ProcessMessage(); });
     SetMouseControlHook([this](TControl* control) { MouseControlChanged(control); });
-    AddWindowSystemShutdownHook([this] {
+    SetWindowSystemShutdownHook([this] {
         CancelHint();
         hintWindow_.reset();
         hintTimerWindow_.reset();
@@ -39,6 +44,7 @@ TApplication::~TApplication()
     SetWakeMainThreadHook(nullptr);
     SetPendingMessageHandler(nullptr);
     SetMouseControlHook(nullptr);
+    SetWindowSystemShutdownHook(nullptr);
 }
 
 // ---- Loop ---------------------------------------------------------------------------

@@ -10,7 +10,8 @@ namespace {
 // The first id of a named format, as the desktop clipboards number them.
 constexpr TClipFormat FirstNamedFormat = 0xC000;
 
-// Format names and data, shared by every thread of the process.
+// Format names and data, shared by every thread of the process; never destroyed, as a thread may
+// still reach them while the process ends.
 struct TClipStore {
     std::mutex Lock;
     std::map<std::string, TClipFormat> Names;
@@ -19,7 +20,7 @@ struct TClipStore {
 
 TClipStore& Store()
 {
-    static TClipStore store;
+    static auto& store = *new TClipStore;
     return store;
 }
 

@@ -13,7 +13,8 @@ namespace {
 
 TControl* captureControl = nullptr;
 TControl* mouseControl = nullptr;
-std::function<void(TControl*)> mouseControlHook;
+// Never destroyed: controls that a static owner frees as the process ends still call it.
+auto& mouseControlHook = *new std::function<void(TControl*)>;
 
 // A canvas over part of a window's client area (client coordinates); a
 // control without a window draws on scratch.

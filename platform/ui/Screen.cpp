@@ -4,10 +4,11 @@
 
 #include "platform/ui/Form.h"
 
+// Never destroyed: forms that the application or another static frees as the process ends leave it.
 TScreen* Screen()
 {
-    static TScreen screen(nullptr);
-    return &screen;
+    static auto* const screen = new TScreen(nullptr);
+    return screen;
 }
 
 TScreen::TScreen(TComponent* owner) : TComponent(owner) {}

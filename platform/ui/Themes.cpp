@@ -12,9 +12,10 @@ TThemeServices*& Installed()
     return services;
 }
 
+// Never destroyed: controls that a static owner frees as the process ends still ask it.
 TClassicThemeServices& Classic()
 {
-    static TClassicThemeServices classic;
+    static auto& classic = *new TClassicThemeServices;
     return classic;
 }
 

@@ -12,10 +12,19 @@
 
 namespace {
 
-std::unique_ptr<TWindowSystem>& InstalledSystem()
+// The installed window system and what goes before it. Never destroyed: workers post to the
+// system, and the process's other statics free windows in it (the application's forms), while
+// the process ends. Other threads reach the system under the lock, which swapping it takes too.
+struct TInstallation {
+    std::mutex Lock;
+    std::unique_ptr<TWindowSystem> System;
+    std::function<void()> ShutdownHook;
+};
+
+TInstallation& Installation()
 {
-    static std::unique_ptr<TWindowSystem> system;
-    return system;
+    static auto& installation = *new TInstallation;
+    return installation;
 }
 
 constexpr int32_t DoubleClickDistance = 2;
@@ -51,34 +60,43 @@ void TUtilityWindow::ReceiveMessage(TMessage& message)
 
 TWindowSystem& WindowSystem()
 {
-    if (!InstalledSystem())
+    if (!Installation().System)
         throw EInvalidOperation("No window system is installed");
-    return *InstalledSystem();
+    return *Installation().System;
 }
 
-bool WindowSystemInstalled() { return InstalledSystem() != nullptr; }
+bool WindowSystemInstalled() { return Installation().System != nullptr; }
 
-std::vector<std::function<void()>>& ShutdownHooks()
-{
-    static std::vector<std::function<void()>> hooks;
-    return hooks;
-}
-
-void AddWindowSystemShutdownHook(std::function<void()> hook) { ShutdownHooks().push_back(std::move(hook)); }
+void SetWindowSystemShutdownHook(std::function<void()> hook) { Installation().ShutdownHook = std::move(hook); }
 
 void UninstallWindowSystem()
 {
-    if (!InstalledSystem())
+    TInstallation& installation = Installation();
+    if (!installation.System)
         return;
-    for (const auto& hook : ShutdownHooks())
-        hook();
-    InstalledSystem().reset();
+    if (installation.ShutdownHook)
+        installation.ShutdownHook();
+    installation.System->DestroyWindows();
+    // Freed once no other thread can reach it any more.
+    std::unique_ptr<TWindowSystem> leaving;
+    {
+        const std::lock_guard<std::mutex> guard(installation.Lock);
+        leaving = std::move(installation.System);
+    }
+}
+
+void UninstallWindowSystemOver(const IWindowBackend& backend)
+{
+    if (WindowSystemInstalled() && &WindowSystem().Backend() == &backend)
+        UninstallWindowSystem();
 }
 
 void InstallWindowSystem(IWindowBackend& backend)
 {
     UninstallWindowSystem();
-    InstalledSystem() = std::make_unique<TWindowSystem>(backend);
+    auto system = std::make_unique<TWindowSystem>(backend);
+    const std::lock_guard<std::mutex> guard(Installation().Lock);
+    Installation().System = std::move(system);
 }
 
 TWindowSystem::TWindowSystem(IWindowBackend& backend) : backend_(backend)
@@ -116,6 +134,22 @@ void TWindowSystem::Unregister(HWND window)
         active_ = 0;
     if (lastClick_.Window == window)
         lastClick_ = {};
+}
+
+// Outermost first, as a window takes the windows inside it along.
+void TWindowSystem::DestroyWindows()
+{
+    std::vector<HWND> windows;
+    for (const auto& entry : targets_)
+        windows.push_back(entry.first);
+    for (HWND window : windows) {
+        TWinControl* control = FindControl(window);
+        if (!control)
+            continue;
+        while (control->Parent() && control->Parent()->HandleAllocated())
+            control = control->Parent();
+        control->DestroyHandle();
+    }
 }
 
 TWndTarget* TWindowSystem::Target(HWND window) const
@@ -693,7 +727,17 @@ LRESULT SendMessage(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam)
 }
 void PostMessage(HWND window, uint32_t msg, WPARAM wParam, LPARAM lParam)
 {
-    WindowSystem().PostMessage(window, msg, wParam, lParam);
+    TInstallation& installation = Installation();
+    const std::lock_guard<std::mutex> guard(installation.Lock);
+    if (installation.System)
+        installation.System->PostMessage(window, msg, wParam, lParam);
+}
+void WakeWindowSystem()
+{
+    TInstallation& installation = Installation();
+    const std::lock_guard<std::mutex> guard(installation.Lock);
+    if (installation.System)
+        installation.System->Wake();
 }
 HWND SetCapture(HWND window) { return WindowSystem().SetCapture(window); }
 void ReleaseCapture() { WindowSystem().ReleaseCapture(); }

@@ -63,6 +63,8 @@ public:
     // ---- Window ids ----
     HWND Register(TWndTarget* target);
     void Unregister(HWND window);
+    // Destroys the handle of every control with a window here.
+    void DestroyWindows();
     TWndTarget* Target(HWND window) const;
     // The control that owns the id, or nullptr (also for utility windows).
     TWinControl* FindControl(HWND window) const;
@@ -85,6 +87,7 @@ public:
     // Waits for input, a posted message, a timer or a wake-up. False when
     // nothing can ever arrive.
     bool WaitMessage();
+    // Any thread.
     void Wake() { backend_.Wake(); }
 
     // ---- Handlers running ----
@@ -204,17 +207,26 @@ private:
 // The process's window system; raises EInvalidOperation when none is installed.
 TWindowSystem& WindowSystem();
 bool WindowSystemInstalled();
-// Installs a window system over the backend (replacing any earlier one);
-// the backend must outlive it. UninstallWindowSystem frees it.
+// Installs a window system over the backend (replacing any earlier one).
+// UninstallWindowSystem destroys the windows still in it, which give their
+// desktop windows back to the backend, and frees it; a backend that goes
+// first uninstalls it (UninstallWindowSystemOver). The process's end leaves
+// it installed, for the threads and statics that still reach it.
 void InstallWindowSystem(IWindowBackend& backend);
 void UninstallWindowSystem();
+// For a backend that goes: uninstalls the window system when it is the one
+// over `backend`, so that no window outlives the desktop it lives on.
+void UninstallWindowSystemOver(const IWindowBackend& backend);
 // Runs before a window system goes away, so that objects holding windows of
-// it (the application's hint window) can let them go first.
-void AddWindowSystemShutdownHook(std::function<void()> hook);
+// it (the application's hint window) can let them go first; nullptr for none.
+void SetWindowSystemShutdownHook(std::function<void()> hook);
 
 // Free-function forms used by controls.
 LRESULT SendMessage(HWND window, uint32_t msg, WPARAM wParam = 0, LPARAM lParam = 0);
+// Any thread. Dropped when no window system is installed: the window went with it.
 void PostMessage(HWND window, uint32_t msg, WPARAM wParam = 0, LPARAM lParam = 0);
+// Any thread: makes the installed window system's wait return; nothing when none is installed.
+void WakeWindowSystem();
 HWND SetCapture(HWND window);
 void ReleaseCapture();
 HWND GetCapture();

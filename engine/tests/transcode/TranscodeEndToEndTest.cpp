@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1303,6 +1304,23 @@ TEST_F(TranscodeEndToEndTest, StopWithWaitFromTheProgressHandlerStillWritesTheTr
     EXPECT_EQ(run.Reports.back().SegmentIndex, -1);
     EXPECT_EQ(ShellOutput("ffprobe -v error -show_entries format=format_name -of csv=p=0 \"" + output + "\" 2>&1"),
               "\"mov,mp4,m4a,3gp,3g2,mj2\"\n");
+}
+
+// A program may end by exit() while a conversion runs, here from a thread of its own: the task's
+// worker goes on decoding, filtering and encoding through the FFmpeg libraries as the process
+// ends, and the program ends with the status it asked for. The source never ends.
+TEST_F(TranscodeEndToEndTest, ExitWhileAConversionRunsEndsWithItsStatus)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string output = Out("ended.wav");
+    const auto exitOnFirstReport = [](VIDArarozo&, const TProgressInfo&) {
+        std::thread([] { std::exit(5); }).detach();
+    };
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EXIT(Convert("sine", "-f lavfi", output, "-c:a pcm_s16le", exitOnFirstReport),
+                    ::testing::ExitedWithCode(5), "")
+            << run;
+    std::remove(output.c_str());
 }
 
 TEST_F(TranscodeEndToEndTest, PauseAndResumeCompleteTheFile)

@@ -25,8 +25,15 @@ public:
     void Free(void* block) override { std::free(block); }
 };
 
-THeapPixelAllocator HeapAllocator;
-IQkPixelAllocator* CurrentAllocator = &HeapAllocator;
+// Never destroyed: workers allocate and free pixels while the process ends.
+IQkPixelAllocator& HeapAllocator()
+{
+    static auto& heap = *new THeapPixelAllocator;
+    return heap;
+}
+
+// Nullptr for the heap.
+IQkPixelAllocator* CurrentAllocator = nullptr;
 
 } // namespace
 
@@ -41,9 +48,9 @@ void AdviseHugePages(void* block, size_t size)
         madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
-IQkPixelAllocator& PixelAllocator() { return *CurrentAllocator; }
+IQkPixelAllocator& PixelAllocator() { return CurrentAllocator ? *CurrentAllocator : HeapAllocator(); }
 
-void SetPixelAllocator(IQkPixelAllocator* allocator) { CurrentAllocator = allocator ? allocator : &HeapAllocator; }
+void SetPixelAllocator(IQkPixelAllocator* allocator) { CurrentAllocator = allocator; }
 
 TQkPixelBlock::TQkPixelBlock(TQkPixelBlock&& other) noexcept
     : allocator_(std::exchange(other.allocator_, nullptr)), data_(std::exchange(other.data_, nullptr)),

@@ -42,7 +42,7 @@ struct TQkExifTiffCodec {
     // resolution `image` holds. False on failure.
     std::function<bool(TStream& stream, TQkBitmap& thumbnail, const TIOParamsVals& image)> AppendThumbnail;
 };
-extern TQkExifTiffCodec ExifTiffCodec;
+extern TQkExifTiffCodec& ExifTiffCodec;
 
 // The EXIF block is a small TIFF file: these go through ExifTiffCodec, and
 // without it answer false, leaving their arguments as they were.

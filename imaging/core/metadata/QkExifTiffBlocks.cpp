@@ -11,7 +11,8 @@
 #include "imaging/core/support/QkStreams.h"
 #include "platform/core/Streams.h"
 
-TQkExifTiffCodec ExifTiffCodec;
+// Never destroyed: workers read and write EXIF blocks while the process ends.
+TQkExifTiffCodec& ExifTiffCodec = *new TQkExifTiffCodec;
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include "platform/core/ByteReader.h"
 #include "platform/core/Streams.h"
 
-TQkCmykProfileSource CmykProfileSource;
+// Never destroyed: workers convert CMYK pictures while the process ends.
+TQkCmykProfileSource& CmykProfileSource = *new TQkCmykProfileSource;
 
 namespace {
 

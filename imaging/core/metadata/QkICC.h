@@ -124,7 +124,7 @@ struct TQkCmykProfiles {
 // Answers the pair when conversion through a profile is on and both
 // profiles are ready, an empty pair otherwise. Unset means no profile.
 using TQkCmykProfileSource = std::function<TQkCmykProfiles()>;
-extern TQkCmykProfileSource CmykProfileSource;
+extern TQkCmykProfileSource& CmykProfileSource;
 
 // The profile paths of CmykToRgb and RgbToCmyk: false, with the output
 // untouched, when there is no profile pair or its transform fails.

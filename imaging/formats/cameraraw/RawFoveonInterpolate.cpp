@@ -20,32 +20,34 @@ std::vector<int32_t> Expand(TRunList runs)
 
 const std::vector<int32_t>& CurveValues(TFoveonCurve curve)
 {
-    static const std::vector<int32_t> a =
+    // Never destroyed: loads on workers read them while the process ends.
+    static const auto& a = *new const std::vector<int32_t>(
         Expand({{0, 1},  {1, 1},  {2, 2},  {3, 1},  {4, 1},  {5, 1},  {6, 2},  {7, 1},  {8, 1},
                 {9, 2},  {10, 1}, {11, 2}, {12, 1}, {13, 2}, {14, 2}, {15, 1}, {16, 2}, {17, 2},
-                {18, 3}, {19, 2}, {20, 3}, {21, 3}, {22, 3}, {23, 5}, {24, 5}, {25, 8}, {26, 14}});
-    static const std::vector<int32_t> b = Expand({{0, 1}, {1, 2}, {2, 1}, {3, 2}, {4, 2}, {5, 2}, {6, 3}, {7, 7}});
-    static const std::vector<int32_t> c0 = Expand({{0, 1},
-                                                   {1, 2},
-                                                   {2, 2},
-                                                   {3, 1},
-                                                   {4, 2},
-                                                   {5, 2},
-                                                   {6, 2},
-                                                   {7, 2},
-                                                   {8, 3},
-                                                   {9, 2},
-                                                   {10, 4},
-                                                   {11, 3},
-                                                   {12, 6},
-                                                   {13, 8},
-                                                   {14, 32}});
-    static const std::vector<int32_t> c1 = Expand(
-        {{0, 1}, {1, 2}, {2, 1}, {3, 2}, {4, 2}, {5, 1}, {6, 2}, {7, 3}, {8, 2}, {9, 3}, {10, 3}, {11, 5}, {12, 9}});
-    static const std::vector<int32_t> c2 =
+                {18, 3}, {19, 2}, {20, 3}, {21, 3}, {22, 3}, {23, 5}, {24, 5}, {25, 8}, {26, 14}}));
+    static const auto& b =
+        *new const std::vector<int32_t>(Expand({{0, 1}, {1, 2}, {2, 1}, {3, 2}, {4, 2}, {5, 2}, {6, 3}, {7, 7}}));
+    static const auto& c0 = *new const std::vector<int32_t>(Expand({{0, 1},
+                                                                    {1, 2},
+                                                                    {2, 2},
+                                                                    {3, 1},
+                                                                    {4, 2},
+                                                                    {5, 2},
+                                                                    {6, 2},
+                                                                    {7, 2},
+                                                                    {8, 3},
+                                                                    {9, 2},
+                                                                    {10, 4},
+                                                                    {11, 3},
+                                                                    {12, 6},
+                                                                    {13, 8},
+                                                                    {14, 32}}));
+    static const auto& c1 = *new const std::vector<int32_t>(Expand(
+        {{0, 1}, {1, 2}, {2, 1}, {3, 2}, {4, 2}, {5, 1}, {6, 2}, {7, 3}, {8, 2}, {9, 3}, {10, 3}, {11, 5}, {12, 9}}));
+    static const auto& c2 = *new const std::vector<int32_t>(
         Expand({{0, 1},  {1, 2},  {2, 1},  {3, 2},  {4, 1},  {5, 1},  {6, 2},  {7, 2},   {8, 1},
                 {9, 2},  {10, 1}, {11, 2}, {12, 2}, {13, 2}, {14, 2}, {15, 2}, {16, 2},  {17, 2},
-                {18, 3}, {19, 3}, {20, 3}, {21, 4}, {22, 5}, {23, 5}, {24, 8}, {25, 12}, {26, 37}});
+                {18, 3}, {19, 3}, {20, 3}, {21, 4}, {22, 5}, {23, 5}, {24, 8}, {25, 12}, {26, 37}}));
     switch (curve) {
     case TFoveonCurve::A: return a;
     case TFoveonCurve::B: return b;

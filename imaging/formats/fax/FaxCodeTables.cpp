@@ -122,9 +122,10 @@ int32_t TFaxCodeTree::Decode(uint32_t window) const
 
 const TFaxCodeTree& FaxCodeTree(bool black)
 {
-    static const TFaxCodeTree White(FaxRunCodes(false));
-    static const TFaxCodeTree Black(FaxRunCodes(true));
-    return black ? Black : White;
+    // Never destroyed: workers decode fax pages while the process ends.
+    static const auto& whiteTree = *new const TFaxCodeTree(FaxRunCodes(false));
+    static const auto& blackTree = *new const TFaxCodeTree(FaxRunCodes(true));
+    return black ? blackTree : whiteTree;
 }
 
 void CcittStaticInit()

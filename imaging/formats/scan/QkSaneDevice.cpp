@@ -22,8 +22,9 @@
 #include "imaging/formats/scan/QkScanDevice.h"
 #include "platform/core/ChildProcess.h"
 
-std::string SaneLibraryName = "libsane.so.1";
-std::string ScannerProgram = SCANNER_PROCESS_PROGRAM;
+// Never destroyed: scans read them on workers while the process ends.
+std::string& SaneLibraryName = *new std::string("libsane.so.1");
+std::string& ScannerProgram = *new std::string(SCANNER_PROCESS_PROGRAM);
 std::chrono::milliseconds ScanCallLimit{60000};
 
 namespace {
@@ -315,9 +316,10 @@ private:
         static std::mutex creation;
         return creation;
     }
+    // Never destroyed: scans reach it on workers while the process ends.
     static std::weak_ptr<TSaneListing>& Current()
     {
-        static std::weak_ptr<TSaneListing> current;
+        static auto& current = *new std::weak_ptr<TSaneListing>;
         return current;
     }
 

@@ -91,10 +91,10 @@ public:
 };
 
 // The library the SANE service is loaded from; tests change it.
-extern std::string SaneLibraryName;
+extern std::string& SaneLibraryName;
 // The program the SANE service runs in (tools/ScannerProcess.cpp), the
 // build's by default.
-extern std::string ScannerProgram;
+extern std::string& ScannerProgram;
 // The SANE service lists devices in a process of its own, and each open
 // device runs in one of its own, so that a backend that crashes or hangs
 // ends the scan and not the program, and two devices never share a

@@ -45,7 +45,9 @@ const std::array<TExifTagField<int32_t>, 9> ExifShorts = {{
     {41996, &F::ExifSubjectDistanceRange, -1},
 }};
 
-const std::array<TExifTagField<std::string>, 7> ExifTexts = {{
+// The tables that hold texts are never destroyed: workers read and write EXIF fields while the
+// process ends.
+const std::array<TExifTagField<std::string>, 7>& ExifTexts = *new const std::array<TExifTagField<std::string>, 7>{{
     {36867, &F::ExifDateTimeOriginal, {}},
     {36868, &F::ExifDateTimeDigitized, {}},
     {37520, &F::ExifSubsecTime, {}},
@@ -55,7 +57,7 @@ const std::array<TExifTagField<std::string>, 7> ExifTexts = {{
     {42016, &F::ExifImageUniqueID, {}},
 }};
 
-const std::array<TExifTagField<std::string>, 6> ExifImageTexts = {{
+const std::array<TExifTagField<std::string>, 6>& ExifImageTexts = *new const std::array<TExifTagField<std::string>, 6>{{
     {271, &F::ExifMake, {}},
     {272, &F::ExifModel, {}},
     {305, &F::ExifSoftware, {}},
@@ -64,29 +66,31 @@ const std::array<TExifTagField<std::string>, 6> ExifImageTexts = {{
     {33432, &F::ExifRightsNotice, {}},
 }};
 
-const std::array<TExifTagField<std::u16string>, 5> ExifXpTexts = {{
-    {40091, &F::ExifXPTitle, {}},
-    {40092, &F::ExifXPComment, {}},
-    {40093, &F::ExifXPAuthor, {}},
-    {40094, &F::ExifXPKeywords, {}},
-    {40095, &F::ExifXPSubject, {}},
-}};
+const std::array<TExifTagField<std::u16string>, 5>& ExifXpTexts =
+    *new const std::array<TExifTagField<std::u16string>, 5>{{
+        {40091, &F::ExifXPTitle, {}},
+        {40092, &F::ExifXPComment, {}},
+        {40093, &F::ExifXPAuthor, {}},
+        {40094, &F::ExifXPKeywords, {}},
+        {40095, &F::ExifXPSubject, {}},
+    }};
 
-const std::array<TExifTagField<std::string>, 11> GpsReferences = {{
-    {1, &F::ExifGPSLatitudeRef, {}},
-    {3, &F::ExifGPSLongitudeRef, {}},
-    {9, &F::ExifGPSStatus, {}},
-    {10, &F::ExifGPSMeasureMode, {}},
-    {12, &F::ExifGPSSpeedRef, {}},
-    {14, &F::ExifGPSTrackRef, {}},
-    {16, &F::ExifGPSImgDirectionRef, {}},
-    {19, &F::ExifGPSDestLatitudeRef, {}},
-    {21, &F::ExifGPSDestLongitudeRef, {}},
-    {23, &F::ExifGPSDestBearingRef, {}},
-    {25, &F::ExifGPSDestDistanceRef, {}},
-}};
+const std::array<TExifTagField<std::string>, 11>& GpsReferences =
+    *new const std::array<TExifTagField<std::string>, 11>{{
+        {1, &F::ExifGPSLatitudeRef, {}},
+        {3, &F::ExifGPSLongitudeRef, {}},
+        {9, &F::ExifGPSStatus, {}},
+        {10, &F::ExifGPSMeasureMode, {}},
+        {12, &F::ExifGPSSpeedRef, {}},
+        {14, &F::ExifGPSTrackRef, {}},
+        {16, &F::ExifGPSImgDirectionRef, {}},
+        {19, &F::ExifGPSDestLatitudeRef, {}},
+        {21, &F::ExifGPSDestLongitudeRef, {}},
+        {23, &F::ExifGPSDestBearingRef, {}},
+        {25, &F::ExifGPSDestDistanceRef, {}},
+    }};
 
-const std::array<TExifTagField<std::string>, 3> GpsTexts = {{
+const std::array<TExifTagField<std::string>, 3>& GpsTexts = *new const std::array<TExifTagField<std::string>, 3>{{
     {8, &F::ExifGPSSatellites, {}},
     {18, &F::ExifGPSMapDatum, {}},
     {29, &F::ExifGPSDateStamp, {}},

@@ -45,13 +45,13 @@ extern const std::array<TExifOptionalInteger, 11> ExifOptionalIntegers;
 // Plain SHORTs written when not -1.
 extern const std::array<TExifTagField<int32_t>, 9> ExifShorts;
 // ASCII fields of the EXIF directory.
-extern const std::array<TExifTagField<std::string>, 7> ExifTexts;
+extern const std::array<TExifTagField<std::string>, 7>& ExifTexts;
 // ASCII fields of the image directory.
-extern const std::array<TExifTagField<std::string>, 6> ExifImageTexts;
-extern const std::array<TExifTagField<std::u16string>, 5> ExifXpTexts;
+extern const std::array<TExifTagField<std::string>, 6>& ExifImageTexts;
+extern const std::array<TExifTagField<std::u16string>, 5>& ExifXpTexts;
 // GPS reference, status and measure-mode fields.
-extern const std::array<TExifTagField<std::string>, 11> GpsReferences;
-extern const std::array<TExifTagField<std::string>, 3> GpsTexts;
+extern const std::array<TExifTagField<std::string>, 11>& GpsReferences;
+extern const std::array<TExifTagField<std::string>, 3>& GpsTexts;
 extern const std::array<TGpsTriple, 5> GpsTriples;
 extern const std::array<TExifTagField<double>, 7> GpsReals;
 
@@ -74,7 +74,7 @@ constexpr uint16_t GpsVersionTag = 0;
 constexpr uint16_t GpsAltitudeRefTag = 5;
 
 // A user comment opens with the code of its character set, padded to eight
-// bytes.
+// bytes. Never destroyed, as the tables of texts.
 constexpr size_t CommentCodeSize = 8;
-inline const std::string UnicodeCode("UNICODE\0", CommentCodeSize);
-inline const std::string AsciiCode("ASCII\0\0\0", CommentCodeSize);
+inline const std::string& UnicodeCode = *new const std::string("UNICODE\0", CommentCodeSize);
+inline const std::string& AsciiCode = *new const std::string("ASCII\0\0\0", CommentCodeSize);

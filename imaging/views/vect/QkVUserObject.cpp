@@ -12,7 +12,8 @@ struct TRegistryEntry {
 };
 
 std::mutex registryLock;
-std::vector<TRegistryEntry> registry;
+// Never destroyed: a thread may still load a drawing while the process ends.
+auto& registry = *new std::vector<TRegistryEntry>;
 
 } // namespace
 

@@ -2,9 +2,7 @@
 // An image view with a bitmap of its own that records the messages workers
 // post to it, and a gate a test opens to let a blocked reader go on.
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/async/QkIOWorkers.h"
 #include "platform/ui/WindowSystem.h"
+#include "testing/Gate.h"
 
 struct TRecordedMessage {
     uint32_t Msg;
@@ -50,23 +49,3 @@ inline void DeliverPostedMessages()
     while (WindowSystem().PeekMessage(queued))
         WindowSystem().DispatchMessage(queued);
 }
-
-class TGate {
-public:
-    void Open()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-};
