@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <utility>
 
@@ -15,6 +16,36 @@ namespace {
 
 constexpr int32_t SmoothingAntiAlias = 5;
 constexpr int32_t SmoothingHighSpeed = 2;
+
+int64_t Area(const TRect& rect) { return IsRectEmpty(rect) ? 0 : int64_t{rect.Width()} * rect.Height(); }
+
+// Calls `segment` with the ends of each straight segment of a flat path, a
+// lone point for each start, the closing side of each closed part.
+template <typename Segment>
+void ForEachSegment(const cairo_path_t& path, Segment segment)
+{
+    const cairo_path_data_t* start = nullptr;
+    const cairo_path_data_t* current = nullptr;
+    for (int32_t i = 0; i < path.num_data; i += path.data[i].header.length) {
+        switch (path.data[i].header.type) {
+        case CAIRO_PATH_MOVE_TO:
+            start = current = &path.data[i + 1];
+            segment(current->point, current->point);
+            break;
+        case CAIRO_PATH_LINE_TO:
+            if (current)
+                segment(current->point, path.data[i + 1].point);
+            current = &path.data[i + 1];
+            break;
+        case CAIRO_PATH_CLOSE_PATH:
+            if (current && start)
+                segment(current->point, start->point);
+            current = start;
+            break;
+        default: break;
+        }
+    }
+}
 
 double Radians(double degrees) { return degrees * std::numbers::pi / 180; }
 double Degrees(double radians) { return radians * 180 / std::numbers::pi; }
@@ -109,16 +140,77 @@ TRect TQkCanvas::ShapeArea(const TRect& bounds) const
     return InflateRect(bounds, margin, margin);
 }
 
-// Runs `draw` on scratch copies of the canvas's visible pixels around
-// `bounds` (logical, grown by the pen) and writes them back, band by band
-// over a large area, the whole shape clipped to each band. `draw` works in
-// logical coordinates with pixel centres on whole numbers.
-template <typename Draw>
-void TQkCanvas::Paint(TRect bounds, Draw draw)
+void TQkCanvas::Reach(const TRect& area)
+{
+    reached_ = UnionRect(reached_, area);
+    if (!IsRectEmpty(area))
+        pieces_.push_back(area);
+}
+
+// A stroke paints within reach of its path: half the pen's width, or a
+// miter's length at the most, and a pixel more for the flattening of the
+// outline Cairo strokes. The pieces are the boxes of the path's straight
+// segments, as Cairo flattens it, more coarsely, for fewer of them, grown
+// by that reach and the coarser flattening's tolerance, within the shape's
+// `area`, each joined to the one before where the two take no more room
+// together than apart; should no path be had, the area whole.
+template <typename AddPath>
+void TQkCanvas::ReachAlongOutline(const TRect& area, AddPath addPath)
+{
+    reached_ = UnionRect(reached_, area);
+    const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> nowhere(
+        cairo_image_surface_create(CAIRO_FORMAT_A8, 0, 0), cairo_surface_destroy);
+    const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> context(cairo_create(nowhere.get()), cairo_destroy);
+    cairo_t* cr = context.get();
+    addPath(cr);
+    FPen.ApplyTo(cr);
+    const double miter = cairo_get_line_join(cr) == CAIRO_LINE_JOIN_MITER ? cairo_get_miter_limit(cr) : 1.0;
+    constexpr double tolerance = 1;
+    cairo_set_tolerance(cr, tolerance);
+    const double reach = cairo_get_line_width(cr) / 2 * std::max(miter, 1.0) + 1 + tolerance;
+    const std::unique_ptr<cairo_path_t, decltype(&cairo_path_destroy)> path(cairo_copy_path_flat(cr),
+                                                                            cairo_path_destroy);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || path->status != CAIRO_STATUS_SUCCESS) {
+        Reach(area);
+        return;
+    }
+    using TPathPoint = decltype(cairo_path_data_t::point);
+    const auto low = [reach](double a, double b) { return static_cast<int32_t>(std::floor(std::min(a, b) - reach)); };
+    const auto high = [reach](double a, double b) {
+        return static_cast<int32_t>(std::ceil(std::max(a, b) + reach)) + 1;
+    };
+    TRect gathered{};
+    ForEachSegment(*path, [&](const TPathPoint& from, const TPathPoint& to) {
+        const TRect piece =
+            IntersectRect({low(from.x, to.x), low(from.y, to.y), high(from.x, to.x), high(from.y, to.y)}, area);
+        if (IsRectEmpty(piece))
+            return;
+        const TRect joined = UnionRect(gathered, piece);
+        if (Area(joined) <= Area(gathered) + Area(piece)) {
+            gathered = joined;
+            return;
+        }
+        pieces_.push_back(gathered);
+        gathered = piece;
+    });
+    if (!IsRectEmpty(gathered))
+        pieces_.push_back(gathered);
+}
+
+// Runs `paint` on the path `addPath` adds on scratch copies of the canvas's
+// visible pixels around `bounds` (logical, grown by the pen) and writes
+// them back, band by band over a large area, the whole shape clipped to
+// each band. The paths are in logical coordinates with pixel centres on
+// whole numbers.
+template <typename AddPath, typename PaintPath>
+void TQkCanvas::Paint(TRect bounds, bool filled, AddPath addPath, PaintPath paint)
 {
     const TPoint origin = FCanvas.ViewportOrigin();
     const TRect logical = ShapeArea(bounds);
-    Reach(logical);
+    if (filled)
+        Reach(logical);
+    else
+        ReachAlongOutline(logical, addPath);
     const TRect area = IntersectRect(OffsetRect(logical, origin.X, origin.Y), FCanvas.VisibleBox());
     const TScratchTiling tiling = ScratchTiles(area);
     for (const TRect& tile : tiling.Tiles) {
@@ -127,7 +219,8 @@ void TQkCanvas::Paint(TRect bounds, Draw draw)
         ClipToVisible(cr, tile);
         cairo_set_antialias(cr, FAntialias);
         cairo_translate(cr, origin.X - tile.Left + 0.5, origin.Y - tile.Top + 0.5);
-        draw(cr);
+        addPath(cr);
+        paint(cr);
         scratch.Commit();
     }
 }
@@ -164,6 +257,12 @@ void TQkCanvas::ApplyBrush(cairo_t* cr) const
     FBrush.ApplyTo(cr, origin.X + 0.5, origin.Y + 0.5);
 }
 
+void TQkCanvas::Stroke(cairo_t* cr) const
+{
+    FPen.ApplyTo(cr);
+    cairo_stroke(cr);
+}
+
 void TQkCanvas::FillAndStroke(cairo_t* cr) const
 {
     ApplyBrush(cr);
@@ -174,12 +273,13 @@ void TQkCanvas::FillAndStroke(cairo_t* cr) const
 
 void TQkCanvas::StrokeLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    Paint({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}, [&](cairo_t* cr) {
-        cairo_move_to(cr, x1, y1);
-        cairo_line_to(cr, x2, y2);
-        FPen.ApplyTo(cr);
-        cairo_stroke(cr);
-    });
+    Paint(
+        {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}, false,
+        [&](cairo_t* cr) {
+            cairo_move_to(cr, x1, y1);
+            cairo_line_to(cr, x2, y2);
+        },
+        [&](cairo_t* cr) { Stroke(cr); });
 }
 
 void TQkCanvas::SetPenPos(TPoint point)
@@ -222,11 +322,12 @@ void TQkCanvas::FillRect(const TRect& rect)
     OrderRectCorners(x1, y1, x2, y2);
     if (x1 == x2 || y1 == y2)
         return;
-    Paint({x1, y1, x2, y2}, [&](cairo_t* cr) {
-        cairo_rectangle(cr, x1, y1, x2 - x1 - 1, y2 - y1 - 1);
-        ApplyBrush(cr);
-        cairo_fill(cr);
-    });
+    Paint(
+        {x1, y1, x2, y2}, true, [&](cairo_t* cr) { cairo_rectangle(cr, x1, y1, x2 - x1 - 1, y2 - y1 - 1); },
+        [&](cairo_t* cr) {
+            ApplyBrush(cr);
+            cairo_fill(cr);
+        });
 }
 
 void TQkCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -239,10 +340,9 @@ void TQkCanvas::Rectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     OrderRectCorners(x1, y1, x2, y2);
     if (x1 == x2 || y1 == y2)
         return;
-    Paint({x1, y1, x2, y2}, [&](cairo_t* cr) {
-        cairo_rectangle(cr, x1, y1, x2 - x1 - 1, y2 - y1 - 1);
-        FillAndStroke(cr);
-    });
+    Paint(
+        {x1, y1, x2, y2}, BrushPaints(), [&](cairo_t* cr) { cairo_rectangle(cr, x1, y1, x2 - x1 - 1, y2 - y1 - 1); },
+        [&](cairo_t* cr) { FillAndStroke(cr); });
 }
 
 void TQkCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -254,11 +354,13 @@ void TQkCanvas::Ellipse(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     }
     if (!CorrectEllipseBox(x1, y1, x2, y2, FPen.Width()))
         return;
-    Paint({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}, [&](cairo_t* cr) {
-        AddEllipseArc(cr, x1, y1, x2 - x1 - 1, y2 - y1 - 1, 0, 360);
-        cairo_close_path(cr);
-        FillAndStroke(cr);
-    });
+    Paint(
+        {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}, BrushPaints(),
+        [&](cairo_t* cr) {
+            AddEllipseArc(cr, x1, y1, x2 - x1 - 1, y2 - y1 - 1, 0, 360);
+            cairo_close_path(cr);
+        },
+        [&](cairo_t* cr) { FillAndStroke(cr); });
 }
 
 void TQkCanvas::Polygon(const std::vector<TPoint>& points)
@@ -270,15 +372,19 @@ void TQkCanvas::Polygon(const std::vector<TPoint>& points)
         FCanvas.Polygon(points);
         return;
     }
-    Paint(BoundsOf(points), [&](cairo_t* cr) {
-        AddPolyline(cr, points);
-        cairo_close_path(cr);
-        FPen.ApplyTo(cr);
-        cairo_stroke_preserve(cr);
-        ApplyBrush(cr);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        cairo_fill(cr);
-    });
+    Paint(
+        BoundsOf(points), BrushPaints(),
+        [&](cairo_t* cr) {
+            AddPolyline(cr, points);
+            cairo_close_path(cr);
+        },
+        [&](cairo_t* cr) {
+            FPen.ApplyTo(cr);
+            cairo_stroke_preserve(cr);
+            ApplyBrush(cr);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_fill(cr);
+        });
 }
 
 void TQkCanvas::Polyline(const std::vector<TPoint>& points)
@@ -290,11 +396,8 @@ void TQkCanvas::Polyline(const std::vector<TPoint>& points)
         FCanvas.Polyline(points);
         return;
     }
-    Paint(BoundsOf(points), [&](cairo_t* cr) {
-        AddPolyline(cr, points);
-        FPen.ApplyTo(cr);
-        cairo_stroke(cr);
-    });
+    Paint(
+        BoundsOf(points), false, [&](cairo_t* cr) { AddPolyline(cr, points); }, [&](cairo_t* cr) { Stroke(cr); });
 }
 
 void TQkCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4)
@@ -307,11 +410,10 @@ void TQkCanvas::Arc(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, 
     const int32_t centreX = (x1 + x2) / 2, centreY = (y1 + y2) / 2;
     const double start = Degrees(LineAngle(centreX, centreY, x4, y4));
     const double sweep = Degrees(VertexAngle(x3, y3, centreX, centreY, x4, y4));
-    Paint({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1}, [&](cairo_t* cr) {
-        AddEllipseArc(cr, x1, y1, x2 - x1 + 1, y2 - y1 + 1, -start, sweep);
-        FPen.ApplyTo(cr);
-        cairo_stroke(cr);
-    });
+    Paint(
+        {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1}, false,
+        [&](cairo_t* cr) { AddEllipseArc(cr, x1, y1, x2 - x1 + 1, y2 - y1 + 1, -start, sweep); },
+        [&](cairo_t* cr) { Stroke(cr); });
 }
 
 void TQkCanvas::RoundRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t cornerWidth, int32_t cornerHeight)
@@ -324,17 +426,21 @@ void TQkCanvas::RoundRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_
     OrderRectCorners(x1, y1, x2, y2);
     const int32_t w = x2 - x1, h = y2 - y1;
     const int32_t cw = std::min(cornerWidth, w), ch = std::min(cornerHeight, h);
-    Paint({x1, y1, x2, y2}, [&](cairo_t* cr) {
-        AddEllipseArc(cr, x1, y1, cw, ch, 180, 90);
-        AddEllipseArc(cr, x1 + w - cw, y1, cw, ch, 270, 90);
-        AddEllipseArc(cr, x1 + w - cw, y1 + h - ch, cw, ch, 0, 90);
-        AddEllipseArc(cr, x1, y1 + h - ch, cw, ch, 90, 90);
-        cairo_line_to(cr, x1, y1 + h - ch);
-        cairo_line_to(cr, x1, y1 + ch / 2.0);
-        cairo_close_path(cr);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        FillAndStroke(cr);
-    });
+    Paint(
+        {x1, y1, x2, y2}, BrushPaints(),
+        [&](cairo_t* cr) {
+            AddEllipseArc(cr, x1, y1, cw, ch, 180, 90);
+            AddEllipseArc(cr, x1 + w - cw, y1, cw, ch, 270, 90);
+            AddEllipseArc(cr, x1 + w - cw, y1 + h - ch, cw, ch, 0, 90);
+            AddEllipseArc(cr, x1, y1 + h - ch, cw, ch, 90, 90);
+            cairo_line_to(cr, x1, y1 + h - ch);
+            cairo_line_to(cr, x1, y1 + ch / 2.0);
+            cairo_close_path(cr);
+        },
+        [&](cairo_t* cr) {
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            FillAndStroke(cr);
+        });
 }
 
 void TQkCanvas::TextRectNoFill(const TRect& rect, int32_t x, int32_t y, const std::string& text)

@@ -129,6 +129,9 @@ public:
     // and each text's own pixels, wherever they fall on the bitmap or past
     // its edges, on either path.
     const TRect& Reached() const { return reached_; }
+    // The same in pieces, whose union lies within it: a shape that is only
+    // stroked reaches the pixels along its outline alone.
+    const std::vector<TRect>& ReachedPieces() const { return pieces_; }
 
     void SetPenPos(TPoint point);
     void MoveTo(int32_t x, int32_t y) { SetPenPos({x, y}); }
@@ -162,11 +165,17 @@ public:
 private:
     // The logical area a shape within `bounds` may paint.
     TRect ShapeArea(const TRect& bounds) const;
-    void Reach(const TRect& area) { reached_ = UnionRect(reached_, area); }
-    template <typename Draw>
-    void Paint(TRect bounds, Draw draw);
+    void Reach(const TRect& area);
+    template <typename AddPath>
+    void ReachAlongOutline(const TRect& area, AddPath addPath);
+    // `addPath` adds the shape's path, which `paint` strokes or fills;
+    // `filled` when the brush paints its inside.
+    template <typename AddPath, typename PaintPath>
+    void Paint(TRect bounds, bool filled, AddPath addPath, PaintPath paint);
+    bool BrushPaints() const { return FBrush.Style() != bsClear; }
     void ClipToVisible(cairo_t* cr, const TRect& tile) const;
     void ApplyBrush(cairo_t* cr) const;
+    void Stroke(cairo_t* cr) const;
     void FillAndStroke(cairo_t* cr) const;
     void StrokeLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
@@ -178,4 +187,5 @@ private:
     cairo_antialias_t FAntialias = CAIRO_ANTIALIAS_DEFAULT;
     TScratchAlpha targetAlpha_ = saOpaque;
     TRect reached_;
+    std::vector<TRect> pieces_;
 };

@@ -55,6 +55,7 @@ void TQkVObjectPainter::DrawHandles(const std::vector<int32_t>& handles, bool an
     if (settings_.HideObjects || destination.Width() <= 0 || destination.Height() <= 0)
         return;
     reach_ = {};
+    reachPieces_.clear();
     const bool offscreen =
         (settings_.OffscreenObjectDrawing || drawingIntoImage_) && objects_.ObjectCount() > 0 && !IsGdiPlusActive();
     const int32_t supersample = offscreen && antiAlias ? 2 : 1;
@@ -64,7 +65,7 @@ void TQkVObjectPainter::DrawHandles(const std::vector<int32_t>& handles, bool an
         ++(direct ? DirectPaths : CompositedPaths);
         if (direct) {
             DrawObject(record, handle, false, mapping, nullptr, imageArea, destination);
-            NoteReach(record, 1, 0);
+            NoteReach(record, 1, 0, drawnPieces_);
         } else {
             CompositeObject(record, handle, mapping, imageArea, destination, offscreen ? supersample : 1);
         }
@@ -80,7 +81,8 @@ std::vector<int32_t> TQkVObjectPainter::HandlesToDraw(int32_t hobj)
     return {};
 }
 
-void TQkVObjectPainter::NoteReach(const TQkVObject& record, int32_t scale, int32_t beyond)
+void TQkVObjectPainter::NoteReach(const TQkVObject& record, int32_t scale, int32_t beyond,
+                                  const std::vector<TRect>& pieces)
 {
     const TRect& drawn = record.DrawnRect;
     if (drawn.Left > drawn.Right || drawn.Top > drawn.Bottom)
@@ -88,9 +90,15 @@ void TQkVObjectPainter::NoteReach(const TQkVObject& record, int32_t scale, int32
     const int64_t margin = int64_t{record.DrawMargin} + beyond;
     const auto down = [scale](int64_t v) { return SaturateToInt32(v >= 0 ? v / scale : -((scale - 1 - v) / scale)); };
     const auto up = [&](int64_t v) { return SaturateToInt32(int64_t{down(v + scale - 1)} + 1); };
-    reach_ = UnionRect(reach_,
-                       TRect{down(drawn.Left - margin), down(drawn.Top - margin), up(drawn.Right + margin),
-                             up(drawn.Bottom + margin)});
+    const auto reached = [&](const TRect& rect) {
+        return TRect{down(rect.Left - margin), down(rect.Top - margin), up(rect.Right + margin),
+                     up(rect.Bottom + margin)};
+    };
+    reach_ = UnionRect(reach_, reached(drawn));
+    if (pieces.empty())
+        reachPieces_.push_back(reached(drawn));
+    for (const TRect& piece : pieces)
+        reachPieces_.push_back(reached(piece));
 }
 
 // The buffers of another size are given up before the new ones are made,

@@ -129,6 +129,7 @@ bool TQkVObjectPainter::DrawObject(TQkVObject& record, int32_t hobj, bool alphaP
                        ScaledPenWidth(record, mapping), &destination == inPlace_ ? saUnused : saOpaque);
     record.DrawnRect = NothingDrawn;
     record.DrawMargin = frame.PenWidth;
+    drawnPieces_.clear();
     const TRect box = frame.OrderedBox();
     if (!(record.Flags & qkvfVisible))
         return false;
@@ -152,6 +153,7 @@ bool TQkVObjectPainter::DrawObject(TQkVObject& record, int32_t hobj, bool alphaP
         frame.Include(box);
     }
     frame.IncludeReached();
+    drawnPieces_ = std::move(frame.Pieces);
     return true;
 }
 

@@ -135,8 +135,11 @@ private:
     void PrepareBuffer(int32_t width, int32_t height);
     std::vector<int32_t> HandlesToDraw(int32_t hobj);
     // Widens reach_ by what an object drawn at `scale` took: its drawn
-    // rectangle with the pen around it and `beyond` more (its shadow).
-    void NoteReach(const TQkVObject& record, int32_t scale, int32_t beyond);
+    // rectangle with the pen around it and `beyond` more (its shadow); adds
+    // to reachPieces_ the same for each of `pieces` (those of the drawn
+    // rectangle, right and bottom included), or for the drawn rectangle
+    // whole.
+    void NoteReach(const TQkVObject& record, int32_t scale, int32_t beyond, const std::vector<TRect>& pieces = {});
 
     // Drawing into a picture, through copies of the parts of it the objects
     // reach.
@@ -177,6 +180,12 @@ private:
     // The destination pixels the objects drawn since DrawObjects began may
     // have changed (right and bottom exclusive).
     TRect reach_{};
+    // The same in pieces whose union lies within it: what each step of
+    // each object's drawing reached.
+    std::vector<TRect> reachPieces_;
+    // What each step of the last object DrawObject drew reached (the
+    // frame's pieces).
+    std::vector<TRect> drawnPieces_;
     // The copy of part of a picture being drawn on, whose fourth byte holds
     // nothing: shapes go onto its rows in place.
     TBitmap* inPlace_ = nullptr;

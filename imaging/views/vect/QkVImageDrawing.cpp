@@ -125,11 +125,13 @@ private:
 };
 
 // Objects that reach a pixel of one another, in z-order, what each
-// reaches in the picture (right and bottom outside), and the part of the
-// picture around them all, its corner on the brush patterns' grid.
+// reaches in the picture (right and bottom outside), whole and in pieces,
+// and the part of the picture around them all, its corner on the brush
+// patterns' grid.
 struct TQkVObjectPainter::TWindow {
     std::vector<int32_t> Handles;
     std::vector<TRect> Reaches;
+    std::vector<std::vector<TRect>> Pieces;
     TRect Part;
 };
 
@@ -244,7 +246,8 @@ bool TQkVObjectPainter::ApplicationDraws(const std::vector<int32_t>& handles)
 TQkVObjectPainter::TWindow TQkVObjectPainter::WholePicture(TQkBitmap& image, const std::vector<int32_t>& handles)
 {
     const TRect whole{0, 0, image.GetWidth(), image.GetHeight()};
-    return {handles, std::vector<TRect>(handles.size(), whole), whole};
+    return {handles, std::vector<TRect>(handles.size(), whole),
+            std::vector<std::vector<TRect>>(handles.size(), {whole}), whole};
 }
 
 std::vector<TQkVObjectPainter::TWindow> TQkVObjectPainter::WindowsOf(TQkBitmap& image, bool antiAlias,
@@ -254,6 +257,7 @@ std::vector<TQkVObjectPainter::TWindow> TQkVObjectPainter::WindowsOf(TQkBitmap& 
         return {WholePicture(image, handles)};
     const TRect picture{0, 0, image.GetWidth(), image.GetHeight()};
     std::vector<TRect> reaches;
+    std::vector<std::vector<TRect>> pieces;
     std::vector<int32_t> reaching;
     {
         // Measuring draws nothing: the counters stay as they are.
@@ -265,6 +269,7 @@ std::vector<TQkVObjectPainter::TWindow> TQkVObjectPainter::WindowsOf(TQkBitmap& 
         for (const int32_t handle : handles)
             if (const TRect reach = IntersectRect(MeasuredReach(handle, antiAlias), picture); !IsRectEmpty(reach)) {
                 reaches.push_back(reach);
+                pieces.push_back(reachPieces_);
                 reaching.push_back(handle);
             }
     }
@@ -282,6 +287,7 @@ std::vector<TQkVObjectPainter::TWindow> TQkVObjectPainter::WindowsOf(TQkBitmap& 
         TWindow& joined = windows[window];
         joined.Handles.push_back(reaching[i]);
         joined.Reaches.push_back(reaches[i]);
+        joined.Pieces.push_back(std::move(pieces[i]));
         joined.Part = UnionRect(joined.Part, reaches[i]);
     }
     for (TWindow& window : windows)
@@ -324,12 +330,15 @@ TQkVObjectPainter::TWindowDrawing TQkVObjectPainter::DrawThroughWindow(TQkBitmap
         return (colour ? image.GetScanline(part.Top + y) + 3 * size_t(part.Left) : converted.GetScanline(y)) +
             3 * size_t(x);
     };
-    std::vector<TRect> reaches;
-    for (const TRect& reach : window.Reaches)
-        reaches.push_back(OffsetRect(reach, -part.Left, -part.Top));
-    const std::vector<TRowRuns> runs = RunsOfRectangles(reaches, width, height);
+    std::vector<std::vector<TRect>> pieces;
+    for (const std::vector<TRect>& measured : window.Pieces) {
+        pieces.emplace_back();
+        for (const TRect& piece : measured)
+            pieces.back().push_back(OffsetRect(piece, -part.Left, -part.Top));
+    }
+    const std::vector<TRowRuns> runs = RunsOfRectangles(pieces, width, height);
     const bool application = ApplicationDraws(window.Handles);
-    ReshapeForWork(work, width, height, application ? pf24bit : pf32bit);
+    ReshapeForWork(work, width, height, application ? pf24bit : pf32bit, runs);
     const int32_t bytes = work.BitCount() / 8;
     for (int32_t y = 0; y < height; ++y)
         for (const auto& [left, right] : runs[size_t(y)])
@@ -339,12 +348,16 @@ TQkVObjectPainter::TWindowDrawing TQkVObjectPainter::DrawThroughWindow(TQkBitmap
     const TQkVMapping intoWindow([&](int32_t x) { return x - part.Left; }, [&](int32_t y) { return y - part.Top; }, 1.0,
                                  1.0);
     // What each object drew must lie in what it was measured to reach, the
-    // pixels copied for it, where the picture's own edges do not cut it.
+    // pixels copied for it, where the picture's own edges do not cut it:
+    // the same pieces, or pieces the copied runs hold.
     const TRect picture{0, 0, image.GetWidth(), image.GetHeight()};
     for (size_t i = 0; i < window.Handles.size(); ++i) {
         DrawHandles({window.Handles[i]}, antiAlias, intoWindow, nullptr, work);
         const TRect reached = IntersectRect(OffsetRect(reach_, part.Left, part.Top), picture);
-        if (!IsRectEmpty(reached) && IntersectRect(reached, window.Reaches[i]) != reached)
+        if (IsRectEmpty(reached))
+            continue;
+        if (IntersectRect(reached, window.Reaches[i]) != reached ||
+            (reachPieces_ != pieces[i] && !RunsHold(runs, width, reachPieces_)))
             return TWindowDrawing::Overflowed;
     }
     for (int32_t y = 0; y < height; ++y)

@@ -5,6 +5,7 @@
 // it (images, AND fills, pixels set one by one).
 
 #include <algorithm>
+#include <vector>
 
 #include "imaging/core/render/QkCanvas.h"
 #include "imaging/core/render/QkGeometry.h"
@@ -56,13 +57,19 @@ struct TQkVObjectPainter::TObjectFrame {
     {
         IncludePointInRect(Record.DrawnRect, rect.Left, rect.Top);
         IncludePointInRect(Record.DrawnRect, rect.Right, rect.Bottom);
+        Pieces.push_back(rect);
     }
-    // What the canvas reached, right and bottom outside.
+    // What the canvas reached, right and bottom outside: the drawn
+    // rectangle takes its box, the pieces its pieces.
     void IncludeReached()
     {
         const TRect& reached = Canvas.Reached();
-        if (!IsRectEmpty(reached))
-            Include(TRect{reached.Left, reached.Top, reached.Right - 1, reached.Bottom - 1});
+        if (IsRectEmpty(reached))
+            return;
+        IncludePointInRect(Record.DrawnRect, reached.Left, reached.Top);
+        IncludePointInRect(Record.DrawnRect, reached.Right - 1, reached.Bottom - 1);
+        for (const TRect& piece : Canvas.ReachedPieces())
+            Pieces.push_back({piece.Left, piece.Top, piece.Right - 1, piece.Bottom - 1});
     }
 
     TQkVObject& Record;
@@ -79,4 +86,7 @@ struct TQkVObjectPainter::TObjectFrame {
     int32_t X2;
     int32_t Y2;
     TQkCanvas Canvas;
+    // The drawn rectangle in pieces, right and bottom included: what each
+    // step of the drawing reached.
+    std::vector<TRect> Pieces;
 };

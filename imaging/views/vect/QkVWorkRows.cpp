@@ -1,18 +1,48 @@
 #include "imaging/views/vect/QkVWorkRows.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <limits>
 
 namespace {
 
 // The pages the system backs large blocks with when asked.
 constexpr uintptr_t LargePage = uintptr_t{1} << 21;
 
+// What a run of pixels costs to copy, compare and write back beyond its
+// pixels, in pixels.
+constexpr int64_t RunCost = 64;
+
+// How many of the small pages within each large page from `base` on the
+// runs of `work`'s rows touch.
+std::vector<uint32_t> SmallPagesTouched(TBitmap& work, const std::vector<TRowRuns>& runs, uintptr_t base,
+                                        uintptr_t smallPage)
+{
+    const uintptr_t end = reinterpret_cast<uintptr_t>(work.ScanLine(0)) + size_t(work.RowBytes());
+    std::vector<bool> touched((end - base) / smallPage + 1);
+    std::vector<uint32_t> counts((end - base) / LargePage + 1);
+    const size_t bytes = size_t(work.BitCount() / 8);
+    for (int32_t y = 0; y < work.Height(); ++y) {
+        const uintptr_t row = reinterpret_cast<uintptr_t>(work.ScanLine(y)) - base;
+        for (const auto& [left, right] : runs[size_t(y)])
+            for (uintptr_t page = (row + bytes * size_t(left)) / smallPage;
+                 page <= (row + bytes * size_t(right) - 1) / smallPage; ++page)
+                if (!touched[page]) {
+                    touched[page] = true;
+                    ++counts[page * smallPage / LargePage];
+                }
+    }
+    return counts;
+}
+
 } // namespace
 
-void ReshapeForWork(TBitmap& work, int32_t width, int32_t height, TPixelFormat format)
+void ReshapeForWork(TBitmap& work, int32_t width, int32_t height, TPixelFormat format,
+                    const std::vector<TRowRuns>& runs)
 {
     work.ReshapeForOverwrite(width, height, format);
     if (width <= 0 || height <= 0)
@@ -21,9 +51,14 @@ void ReshapeForWork(TBitmap& work, int32_t width, int32_t height, TPixelFormat f
     // large pages that lie wholly within it are asked for.
     const auto first = reinterpret_cast<uintptr_t>(work.ScanLine(height - 1));
     const uintptr_t end = first + size_t(work.RowBytes()) * size_t(height);
-    const uintptr_t from = (first + LargePage - 1) & ~(LargePage - 1), to = end & ~(LargePage - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    const uintptr_t base = first & ~(LargePage - 1), from = (first + LargePage - 1) & ~(LargePage - 1);
+    if (from + LargePage > end)
+        return;
+    const auto smallPage = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::vector<uint32_t> touched = SmallPagesTouched(work, runs, base, smallPage);
+    for (uintptr_t page = from; page + LargePage <= end; page += LargePage)
+        if (touched[(page - base) / LargePage] >= LargePage / smallPage / 8)
+            madvise(reinterpret_cast<void*>(page), LargePage, MADV_HUGEPAGE);
 }
 
 void CopyColourRow(const uint8_t* from, int32_t fromBytes, uint8_t* to, int32_t toBytes, int32_t count)
@@ -69,12 +104,17 @@ bool RenderOntoTBitmap(TQkBitmap& source, TBitmap& destination, TQkRenderRect de
     return true;
 }
 
-std::vector<TRowRuns> RunsOfRectangles(std::vector<TRect> rects, int32_t width, int32_t height)
+// The rectangles crossing a row are kept in order of their left edges, so
+// that each row's runs come out in order as they are joined.
+std::vector<TRowRuns> RunsOfRectangles(const std::vector<std::vector<TRect>>& sets, int32_t width, int32_t height)
 {
-    for (TRect& rect : rects)
-        rect = IntersectRect(rect, {0, 0, width, height});
-    std::erase_if(rects, [](const TRect& rect) { return IsRectEmpty(rect); });
+    std::vector<TRect> rects;
+    for (const std::vector<TRect>& set : sets)
+        for (const TRect& rect : set)
+            if (const TRect within = IntersectRect(rect, {0, 0, width, height}); !IsRectEmpty(within))
+                rects.push_back(within);
     std::sort(rects.begin(), rects.end(), [](const TRect& a, const TRect& b) { return a.Top < b.Top; });
+    const auto leftOf = [](const TRect& a, const TRect& b) { return a.Left < b.Left; };
     std::vector<TRowRuns> rows(size_t(std::max(height, 0)));
     std::vector<TRect> crossing;
     auto next = rects.begin();
@@ -84,22 +124,42 @@ std::vector<TRowRuns> RunsOfRectangles(std::vector<TRect> rects, int32_t width, 
         std::erase_if(crossing, [y](const TRect& rect) { return rect.Bottom <= y; });
         changed = changed || crossing.size() != before;
         for (; next != rects.end() && next->Top <= y; ++next, changed = true)
-            crossing.push_back(*next);
+            crossing.insert(std::upper_bound(crossing.begin(), crossing.end(), *next, leftOf), *next);
         if (!changed) {
             rows[size_t(y)] = rows[size_t(y) - 1];
             continue;
         }
-        TRowRuns runs;
-        for (const TRect& rect : crossing)
-            runs.emplace_back(rect.Left, rect.Right);
-        std::sort(runs.begin(), runs.end());
         TRowRuns& merged = rows[size_t(y)];
-        for (const auto& run : runs)
-            if (!merged.empty() && run.first <= merged.back().second)
-                merged.back().second = std::max(merged.back().second, run.second);
-            else
-                merged.push_back(run);
+        int64_t filled = 0;
+        for (const TRect& rect : crossing)
+            if (!merged.empty() && rect.Left <= merged.back().second) {
+                filled += std::max(rect.Right - merged.back().second, 0);
+                merged.back().second = std::max(merged.back().second, rect.Right);
+            } else {
+                filled += rect.Right - rect.Left;
+                merged.emplace_back(rect.Left, rect.Right);
+            }
+        if (filled + RunCost * int64_t(merged.size()) >= width)
+            merged = {{0, width}};
         changed = false;
     }
     return rows;
+}
+
+bool RunsHold(const std::vector<TRowRuns>& runs, int32_t width, const std::vector<TRect>& rects)
+{
+    const auto height = static_cast<int32_t>(runs.size());
+    const auto holds = [&](int32_t y, const TRect& rect) {
+        const TRowRuns& row = runs[size_t(y)];
+        const auto after =
+            std::upper_bound(row.begin(), row.end(), std::make_pair(rect.Left, std::numeric_limits<int32_t>::max()));
+        return after != row.begin() && std::prev(after)->second >= rect.Right;
+    };
+    for (const TRect& rect : rects) {
+        const TRect within = IntersectRect(rect, {0, 0, width, height});
+        for (int32_t y = within.Top; y < within.Bottom; ++y)
+            if (!holds(y, within))
+                return false;
+    }
+    return true;
 }

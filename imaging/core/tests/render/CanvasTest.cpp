@@ -376,12 +376,16 @@ TEST_F(CanvasTest, WithoutTheLibraryEveryOperationDrawsLikeTheCanvas)
     }
 }
 
-// What a canvas tells it reached holds every pixel its calls changed, on
-// either path, for shapes of a wide pen and for texts, and is the same
-// when the calls fall far off a small bitmap.
+// What a canvas tells it reached, whole and in pieces, holds every pixel
+// its calls changed, on either path, for shapes of a wide pen, filled or
+// only outlined, and for texts, and is the same when the calls fall far
+// off a small bitmap. An outline reaches along it only: not the middle of
+// a ring.
 TEST_F(CanvasTest, WhatACanvasReachedHoldsEveryPixelItsCallsChanged)
 {
     const std::vector<TPoint> star{{25, 25}, {60, 40}, {28, 62}, {40, 22}, {64, 60}};
+    // A sharp corner inside the shape's box, whose miter reaches far past it.
+    const std::vector<TPoint> zigzag{{20, 36}, {60, 45}, {20, 54}, {85, 75}};
     const std::pair<const char*, TDraw> operations[] = {
         {"line to",
          [](TQkCanvas& c) {
@@ -392,8 +396,14 @@ TEST_F(CanvasTest, WhatACanvasReachedHoldsEveryPixelItsCallsChanged)
         {"fill", [](TQkCanvas& c) { c.FillRect(Rect(25, 26, 60, 50)); }},
         {"rectangle", [](TQkCanvas& c) { c.Rectangle(60, 50, 25, 26); }},
         {"ellipse", [](TQkCanvas& c) { c.Ellipse(24, 25, 63, 58); }},
+        {"ring", [](TQkCanvas& c) { c.Ellipse(4, 5, 86, 84); }},
         {"polygon", [&](TQkCanvas& c) { c.Polygon(star); }},
         {"polyline", [&](TQkCanvas& c) { c.Polyline(star); }},
+        {"mitred polyline",
+         [&](TQkCanvas& c) {
+             c.Pen().SetLineJoin(0);
+             c.Polyline(zigzag);
+         }},
         {"arc", [](TQkCanvas& c) { c.Arc(24, 24, 64, 60, 64, 37, 24, 24); }},
         {"round rectangle", [](TQkCanvas& c) { c.RoundRect(24, 24, 64, 60, 12, 10); }},
         {"text", [](TQkCanvas& c) { c.TextOut(22, 22, "Qjk"); }},
@@ -405,31 +415,52 @@ TEST_F(CanvasTest, WhatACanvasReachedHoldsEveryPixelItsCallsChanged)
          }},
         {"clipped text", [](TQkCanvas& c) { c.TextRectNoFill(Rect(22, 22, 40, 31), 22, 22, "Qjk"); }},
     };
-    const auto prepare = [](TQkCanvas& canvas) {
-        canvas.Pen().SetColor(clNavy);
-        canvas.Pen().SetWidth(6.5f);
-        canvas.Brush().SetColor(clYellow);
+    const auto inAny = [](const std::vector<TRect>& pieces, int32_t x, int32_t y) {
+        return std::any_of(pieces.begin(), pieces.end(), [&](const TRect& r) { return PtInRect(r, {x, y}); });
     };
-    for (const bool antiAliased : {true, false})
-        for (const auto& [name, draw] : operations) {
-            SCOPED_TRACE(testing::Message() << name << (antiAliased ? ", smoothed" : ", plain"));
-            auto bitmap = Blank(clWhite, 90);
-            TQkCanvas canvas(*bitmap->Canvas(), true, antiAliased);
-            prepare(canvas);
-            draw(canvas);
-            TRect ink{};
-            for (int32_t y = 0; y < 90; ++y)
-                for (int32_t x = 0; x < 90; ++x)
-                    if (bitmap->Canvas()->Pixels(x, y) != clWhite)
-                        ink = UnionRect(ink, Rect(x, y, x + 1, y + 1));
-            ASSERT_FALSE(IsRectEmpty(ink));
-            EXPECT_EQ(IntersectRect(ink, canvas.Reached()), ink);
-            auto small = Blank(clWhite, 8);
-            TQkCanvas far(*small->Canvas(), true, antiAliased);
-            prepare(far);
-            draw(far);
-            EXPECT_EQ(far.Reached(), canvas.Reached());
-        }
+    for (const TBrushStyle brush : {bsSolid, bsClear})
+        for (const TPenStyle pen : {psSolid, psDash})
+            for (const bool antiAliased : {true, false})
+                for (const auto& [name, draw] : operations) {
+                    if (brush == bsClear && std::string(name) == "fill")
+                        continue; // nothing to see
+                    SCOPED_TRACE(testing::Message() << name << (antiAliased ? ", smoothed" : ", plain")
+                                                    << (brush == bsClear ? ", outlined" : ", filled")
+                                                    << (pen == psDash ? ", dashed" : ""));
+                    const auto prepare = [&](TQkCanvas& canvas) {
+                        canvas.Pen().SetColor(clNavy);
+                        canvas.Pen().SetWidth(6.5f);
+                        canvas.Pen().SetStyle(pen);
+                        canvas.Brush().SetColor(clYellow);
+                        canvas.Brush().SetStyle(brush);
+                    };
+                    auto bitmap = Blank(clWhite, 90);
+                    TQkCanvas canvas(*bitmap->Canvas(), true, antiAliased);
+                    prepare(canvas);
+                    draw(canvas);
+                    TRect ink{};
+                    int32_t outside = 0;
+                    for (int32_t y = 0; y < 90; ++y)
+                        for (int32_t x = 0; x < 90; ++x)
+                            if (bitmap->Canvas()->Pixels(x, y) != clWhite) {
+                                ink = UnionRect(ink, Rect(x, y, x + 1, y + 1));
+                                outside += !inAny(canvas.ReachedPieces(), x, y);
+                            }
+                    ASSERT_FALSE(IsRectEmpty(ink));
+                    EXPECT_EQ(IntersectRect(ink, canvas.Reached()), ink);
+                    EXPECT_EQ(outside, 0);
+                    for (const TRect& piece : canvas.ReachedPieces())
+                        EXPECT_EQ(IntersectRect(piece, canvas.Reached()), piece);
+                    auto small = Blank(clWhite, 8);
+                    TQkCanvas far(*small->Canvas(), true, antiAliased);
+                    prepare(far);
+                    draw(far);
+                    EXPECT_EQ(far.Reached(), canvas.Reached());
+                    EXPECT_TRUE(far.ReachedPieces() == canvas.ReachedPieces());
+                    if (std::string(name) == "ring" && brush == bsClear && antiAliased) {
+                        EXPECT_FALSE(inAny(canvas.ReachedPieces(), 45, 45));
+                    }
+                }
 }
 
 TEST_F(CanvasTest, HalfOpacityOverBlackGivesHalfTheChannel)

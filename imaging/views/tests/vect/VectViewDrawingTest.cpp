@@ -170,8 +170,9 @@ TEST_F(VectViewDrawing, DrawingIntoTheImageKeepsItsFormatAndEverySampleOutsideTh
 // 24-bit colour, written back pixel by pixel in the picture's format: every
 // kind that reaches past its box (labels with each frame at either end,
 // rulers of each type with fonts of 11 to 48 pixels, turned texts, memos
-// and texts along curves, shadows, arrows, wide pens), in memory and in a
-// TBitmap store, in several formats.
+// and texts along curves, shadows, arrows, wide pens), and outlines across
+// the picture, whose copies hold only the pixels along them, antialiased
+// and not, in memory and in a TBitmap store, in several formats.
 TEST_F(VectViewDrawing, ObjectsDrawnThroughThePartsTheyReachAreAsDrawnOnTheWhole)
 {
     constexpr int32_t width = 900, height = 700;
@@ -198,9 +199,62 @@ TEST_F(VectViewDrawing, ObjectsDrawnThroughThePartsTheyReachAreAsDrawnOnTheWhole
             return records;
         };
     };
+    // What these reach lies along their outlines, far from their boxes'
+    // middles, save a few small filled shapes: rings, boxes and rounded
+    // boxes, lines, open and closed polylines with sharp mitred corners, and
+    // arcs, for each of three pens, one of them dashed; an angle gauge's
+    // sharp corner and a dotted line.
+    const auto outlines = [&] {
+        std::vector<TQkVObject> records;
+        const int32_t pens[] = {1, 3, 15};
+        for (int32_t i = 0; i < 3; ++i) {
+            const int32_t pen = pens[i], dx = 30 * i, dy = 25 * i;
+            const auto add = [&](TQkVObject record, bool solid = false) {
+                record.PenWidth = pen;
+                record.PenStyle = i == 1 ? psDash : psSolid;
+                if (solid) {
+                    record.BrushStyle = bsSolid;
+                    record.BrushColor = clYellow;
+                }
+                records.push_back(record);
+            };
+            add(Shaped(qkvkEllipse, 12 + dx, 10 + dy, 888 - dx, 690 - dy));
+            add(Shaped(qkvkBox, 40 + dx, 35 + dy, 860 - dx, 665 - dy));
+            add(Shaped(qkvkArc, 100 + dx, 80 + dy, 800 - dx, 620 - dy));
+            add(Shaped(qkvkLine, 5, 100 + 250 * i, 895, 600 - 250 * i));
+            TQkVObject polyline = Shaped(qkvkPolyline, 0, 0, 0, 0);
+            polyline.Points = {TPoint{120 + dx, 650}, TPoint{800 - dx, 80 + dy}, TPoint{780, 660 - dy},
+                               TPoint{150, 300 + dy}};
+            polyline.X1 = polyline.BaseX1 = 120;
+            polyline.Y1 = polyline.BaseY1 = 80;
+            polyline.X2 = polyline.BaseX2 = 800;
+            polyline.Y2 = polyline.BaseY2 = 660;
+            polyline.Closed = i != 0;
+            add(polyline);
+            TQkVObject rounded = Shaped(qkvkLabelLine, 200 + 200 * i, 400, 260 + 200 * i, 460);
+            rounded.Text = "Round";
+            rounded.LabelBorder = 2;
+            rounded.LabelBrushStyle = i == 2 ? bsSolid : bsClear;
+            font(rounded, 40);
+            add(rounded);
+            add(Shaped(qkvkEllipse, 300 + 120 * i, 200, 380 + 120 * i, 260), true);
+            add(Shaped(qkvkBox, 320 + 120 * i, 500, 390 + 120 * i, 540), true);
+        }
+        TQkVObject gauge = Shaped(qkvkAngle, 100, 100, 200, 200);
+        gauge.AnglePoints = {TPoint{860, 626}, TPoint{300, 560}, TPoint{860, 494}};
+        gauge.PenWidth = 9;
+        font(gauge, 20);
+        records.push_back(gauge);
+        TQkVObject dotted = Shaped(qkvkLine, 10, 690, 890, 10);
+        dotted.PenStyle = psDot;
+        dotted.PenWidth = 2;
+        records.push_back(dotted);
+        return records;
+    };
     const struct {
         const char* Name;
         std::function<std::vector<TQkVObject>()> Objects;
+        bool AntiAliased = true;
     } cases[] = {
         {"label lines with every frame at either end",
          [&] {
@@ -304,6 +358,8 @@ TEST_F(VectViewDrawing, ObjectsDrawnThroughThePartsTheyReachAreAsDrawnOnTheWhole
              font(gauge, 30);
              return std::vector<TQkVObject>{records[0], records[1], ellipse, arc, polyline, hatched, gauge};
          }},
+        {"outlines across the picture", outlines, true},
+        {"outlines across the picture, not antialiased", outlines, false},
     };
     const struct {
         TQkPixelFormat Format;
@@ -334,7 +390,7 @@ TEST_F(VectViewDrawing, ObjectsDrawnThroughThePartsTheyReachAreAsDrawnOnTheWhole
             TBitmap drawn(width, height, pf24bit);
             for (int32_t y = 0; y < height; ++y)
                 std::memcpy(drawn.ScanLine(y), colour.GetScanline(y), size_t(width) * 3);
-            whole.DrawObjects(qkvAllObjects, true, TQkVMapping(), nullptr, drawn);
+            whole.DrawObjects(qkvAllObjects, c.AntiAliased, TQkVMapping(), nullptr, drawn);
             int32_t changed = 0;
             for (int32_t y = 0; y < height; ++y) {
                 const uint8_t* now = drawn.ScanLine(y);
@@ -348,49 +404,59 @@ TEST_F(VectViewDrawing, ObjectsDrawnThroughThePartsTheyReachAreAsDrawnOnTheWhole
             }
             ASSERT_GT(changed, 1000);
             view->Update();
-            ASSERT_TRUE(view->DrawObjectsIntoImage(true));
+            ASSERT_TRUE(view->DrawObjectsIntoImage(c.AntiAliased));
             EXPECT_TRUE(RowBytes(picture) == RowBytes(expected));
         }
     }
 }
 
 // A ruler whose length text its application presents longer than when the
-// ruler was measured reaches past the part it was measured to reach: it is
-// drawn again through the whole picture, whole.
+// ruler was measured reaches past the part around it when the ruler is
+// short: it is drawn again through the whole picture, whole. Along a long
+// slanted ruler the text stays within what the ruler's line reaches, and
+// the ruler is drawn once through its part, as on the whole.
 TEST_F(VectViewDrawing, AnObjectThatReachesPastWhatItWasMeasuredToReachIsDrawnWhole)
 {
     constexpr int32_t width = 800, height = 600;
-    TQkVObject ruler = Shaped(qkvkRuler, 300, 300, 380, 300);
-    ruler.RulerType = 1;
-    view->AddObjectRecord(ruler);
+    const struct {
+        const char* Name;
+        TRect Line;
+        bool DrawnAgain;
+    } cases[] = {{"short", {300, 300, 380, 300}, true}, {"long and slanted", {100, 120, 700, 560}, false}};
     const std::string longer = "a length presented far longer than measured";
-    int32_t calls = 0;
-    view->OnPresentMeasure = [&](TObject*, std::string& text, double, TQkVValType) {
-        if (++calls > 1)
-            text = longer;
-    };
-    TQkVObjectPainter whole(view->Objects(), view->DrawSettings());
-    whole.OnPresentMeasure = [&](std::string& text, double) { text = longer; };
-    view->SetLegacyBitmap(false);
-    TQkBitmap& picture = *view->GetImageBitmap();
-    ASSERT_TRUE(picture.Allocate(width, height, qk24RGB));
-    picture.Fill(clWhite);
-    TBitmap drawn(width, height, pf24bit);
-    drawn.Canvas()->FillSolidRect(Rect(0, 0, width, height), clWhite);
-    whole.DrawObjects(qkvAllObjects, true, TQkVMapping(), nullptr, drawn);
-    calls = 0;
-    ASSERT_TRUE(view->DrawObjectsIntoImage(true));
-    EXPECT_GE(calls, 3) << "measured, drawn through its part and drawn again";
-    int32_t differences = 0, far = 0;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
-            const TRGBPixel p = picture.GetPixel24(x, y);
-            const uint8_t* q = drawn.ScanLine(y) + 3 * x;
-            differences += p.b != q[0] || p.g != q[1] || p.r != q[2];
-            far += x > 460 && q[0] != 255;
-        }
-    EXPECT_EQ(differences, 0);
-    EXPECT_GT(far, 20) << "the text reaches far past the ruler";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        view->RemoveAllObjects();
+        TQkVObject ruler = Shaped(qkvkRuler, c.Line.Left, c.Line.Top, c.Line.Right, c.Line.Bottom);
+        ruler.RulerType = 1;
+        view->AddObjectRecord(ruler);
+        int32_t calls = 0;
+        view->OnPresentMeasure = [&](TObject*, std::string& text, double, TQkVValType) {
+            if (++calls > 1)
+                text = longer;
+        };
+        TQkVObjectPainter whole(view->Objects(), view->DrawSettings());
+        whole.OnPresentMeasure = [&](std::string& text, double) { text = longer; };
+        view->SetLegacyBitmap(false);
+        TQkBitmap& picture = *view->GetImageBitmap();
+        ASSERT_TRUE(picture.Allocate(width, height, qk24RGB));
+        picture.Fill(clWhite);
+        TBitmap drawn(width, height, pf24bit);
+        drawn.Canvas()->FillSolidRect(Rect(0, 0, width, height), clWhite);
+        whole.DrawObjects(qkvAllObjects, true, TQkVMapping(), nullptr, drawn);
+        calls = 0;
+        view->Update();
+        ASSERT_TRUE(view->DrawObjectsIntoImage(true));
+        EXPECT_EQ(calls >= 3, c.DrawnAgain) << "measured, drawn through its part and drawn again";
+        int32_t differences = 0;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                const TRGBPixel p = picture.GetPixel24(x, y);
+                const uint8_t* q = drawn.ScanLine(y) + 3 * x;
+                differences += p.b != q[0] || p.g != q[1] || p.r != q[2];
+            }
+        EXPECT_EQ(differences, 0);
+    }
 }
 
 // Translucent objects that go through the off-screen buffer get their
