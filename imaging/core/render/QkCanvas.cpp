@@ -207,7 +207,7 @@ void TQkCanvas::Paint(TRect bounds, bool filled, AddPath addPath, PaintPath pain
 {
     const TPoint origin = FCanvas.ViewportOrigin();
     const TRect logical = ShapeArea(bounds);
-    if (filled)
+    if (filled || !tracesOutlines_)
         Reach(logical);
     else
         ReachAlongOutline(logical, addPath);

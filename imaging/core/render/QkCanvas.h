@@ -129,9 +129,13 @@ public:
     // and each text's own pixels, wherever they fall on the bitmap or past
     // its edges, on either path.
     const TRect& Reached() const { return reached_; }
-    // The same in pieces, whose union lies within it: a shape that is only
-    // stroked reaches the pixels along its outline alone.
+    // The same in pieces, whose union lies within it: where outlines are
+    // traced, a shape that is only stroked reaches the pixels along its
+    // outline alone; elsewhere each shape's area is one piece.
     const std::vector<TRect>& ReachedPieces() const { return pieces_; }
+    // Tracing an outline flattens each stroked path once more: only a
+    // caller that reads the pieces asks for it.
+    void SetTracesOutlines(bool traces) { tracesOutlines_ = traces; }
 
     void SetPenPos(TPoint point);
     void MoveTo(int32_t x, int32_t y) { SetPenPos({x, y}); }
@@ -188,4 +192,5 @@ private:
     TScratchAlpha targetAlpha_ = saOpaque;
     TRect reached_;
     std::vector<TRect> pieces_;
+    bool tracesOutlines_ = false;
 };

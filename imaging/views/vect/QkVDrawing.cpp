@@ -127,6 +127,7 @@ bool TQkVObjectPainter::DrawObject(TQkVObject& record, int32_t hobj, bool alphaP
     const bool antiAlias = settings_.ObjAntialias && !(FastDrawing && settings_.FastDrawWhileDragging);
     TObjectFrame frame(record, hobj, alphaPass, mapping, offscreen, destination, antiAlias,
                        ScaledPenWidth(record, mapping), &destination == inPlace_ ? saUnused : saOpaque);
+    frame.Canvas.SetTracesOutlines(tracingOutlines_);
     record.DrawnRect = NothingDrawn;
     record.DrawMargin = frame.PenWidth;
     drawnPieces_.clear();

@@ -177,6 +177,9 @@ private:
     // Drawing into an image shares one buffer for all objects, supersampled
     // when anti-aliasing.
     bool drawingIntoImage_ = false;
+    // While objects are drawn into a picture, whose copy holds only the
+    // rows' runs they reach: their canvases trace stroked outlines.
+    bool tracingOutlines_ = false;
     // The destination pixels the objects drawn since DrawObjects began may
     // have changed (right and bottom exclusive).
     TRect reach_{};

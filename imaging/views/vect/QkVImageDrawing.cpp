@@ -188,9 +188,11 @@ bool TQkVObjectPainter::DrawObjectsToBitmap(TQkBitmap& image, bool antiAlias, in
     const bool wasFast = FastDrawing;
     FastDrawing = false;
     drawingIntoImage_ = antiAlias;
+    tracingOutlines_ = true;
     // Also when memory runs out midway, the view draws as it did.
     const TScopeExit restore([&] {
         drawingIntoImage_ = false;
+        tracingOutlines_ = false;
         FastDrawing = wasFast;
     });
     if (settings_.HideObjects || image.IsEmpty())

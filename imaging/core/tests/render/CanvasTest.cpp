@@ -436,6 +436,7 @@ TEST_F(CanvasTest, WhatACanvasReachedHoldsEveryPixelItsCallsChanged)
                     };
                     auto bitmap = Blank(clWhite, 90);
                     TQkCanvas canvas(*bitmap->Canvas(), true, antiAliased);
+                    canvas.SetTracesOutlines(true);
                     prepare(canvas);
                     draw(canvas);
                     TRect ink{};
@@ -453,6 +454,7 @@ TEST_F(CanvasTest, WhatACanvasReachedHoldsEveryPixelItsCallsChanged)
                         EXPECT_EQ(IntersectRect(piece, canvas.Reached()), piece);
                     auto small = Blank(clWhite, 8);
                     TQkCanvas far(*small->Canvas(), true, antiAliased);
+                    far.SetTracesOutlines(true);
                     prepare(far);
                     draw(far);
                     EXPECT_EQ(far.Reached(), canvas.Reached());
