@@ -94,13 +94,19 @@ int64_t FramedEnd(TStream& stream, int32_t fileType, bool expectHeader)
 
 // Its alpha channel is kept aside while the reader runs: a new picture comes
 // without it, and a load that fails before anything replaced the picture
-// leaves it whole.
+// leaves it whole. Rows the reader's Allocate keeps are cleared, as new rows
+// start: whatever the reader fills, no row of the old picture stays.
 class TBrelvixIO::TReadTarget {
 public:
     TReadTarget(TQkBitmap& picture, bool imageHeldPicture, bool readerMakesPicture)
         : ImageHeldPicture(imageHeldPicture), picture_(picture), alpha_(picture.DetachAlphaChannel()),
           changes_(picture.PictureChanges()), readerMakesPicture_(readerMakesPicture)
-    {}
+    {
+        picture_.SetClearsKeptRows(true);
+    }
+    ~TReadTarget() { picture_.SetClearsKeptRows(false); }
+    TReadTarget(const TReadTarget&) = delete;
+    TReadTarget& operator=(const TReadTarget&) = delete;
     bool Replaced() const { return picture_.PictureChanges() != changes_; }
     // Whether the reader, done without failing, left no picture: its file's
     // header gave none (a width or height of 0, as in a file cut short

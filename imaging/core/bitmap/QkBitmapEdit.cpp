@@ -371,10 +371,7 @@ void TQkBitmap::ChangeSizeInPlace(int32_t width, int32_t height)
         FHeight = height;
         return;
     }
-    if (!FStore) {
-        FOwnedStore = std::make_unique<TBitmap>();
-        FStore = FOwnedStore.get();
-    }
+    MakeStoreIfNone();
     FStore->SetSize(std::max(width, 0), std::max(height, 0));
     FWidth = FStore->Width();
     FHeight = FStore->Height();
@@ -583,10 +580,7 @@ void TQkBitmap::CopyFromDibbitmap(TQkDibbitmap* dib)
         return;
     const int32_t bits = dib->GetBitCount();
     if (FLocation == qkTBitmap) {
-        if (!FStore) {
-            FOwnedStore = std::make_unique<TBitmap>();
-            FStore = FOwnedStore.get();
-        }
+        MakeStoreIfNone();
         TQkPixelFormat format = FPixelFormat;
         if (bits == 1 || bits == 24) {
             format = bits == 1 ? qk1g : qk24RGB;
