@@ -254,9 +254,14 @@ int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBu
     // The view's layers change while a document's layers go into it: its
     // merged picture is not read into the image's store.
     const bool layersIntoView = fileType == ioPSD && params_->PsdLoadLayers && ViewTakesPsdLayers();
-    // The raw reader fills the picture its caller sized; a document's layers
-    // that go into the view leave the picture as it is.
-    const bool readerMakesPicture = fileType != ioRAWBMP && !layersIntoView;
+    // The raw reader fills the picture its caller sized, read apart from
+    // the image so that a load that fails leaves the image whole; a
+    // document's layers that go into the view leave the picture as it is.
+    const bool raw = fileType == ioRAWBMP;
+    const bool readerMakesPicture = !raw && !layersIntoView;
+    const TReadPlace place = raw ? TReadPlace::Apart
+        : layersIntoView         ? TReadPlace::ImageOrApart
+                                 : TReadPlace::ImageOrItsStore;
     KeepingParams([&] {
         params_->ResetInfo();
         ReadThroughPicture(
@@ -264,7 +269,7 @@ int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBu
                 imageCount =
                     ReadFormatInto(stream, fileType, byteBudget, fileName, fileForm, endPosition, readerMakesPicture);
             },
-            !layersIntoView);
+            place);
     });
     DoFinishWork();
     return imageCount;
@@ -281,7 +286,7 @@ int32_t TBrelvixIO::ReadFormatInto(TStream& stream, int32_t fileType, int64_t by
     TQkReadRequest request(buffered ? *buffered : stream, *Bitmap(), *params_, progress);
     request.ByteBudget = byteBudget;
     request.IgnoreAlpha = fileType == ioBMP && !params_->BmpAlpha;
-    if (!bufferHad)
+    if (!bufferHad || (fileType == ioRAWBMP && !StartFromTheImage()))
         FailLoadForMemory();
     else if (fileType == ioPSD)
         CallReader([&] { ReadPsd(request); }, readerMakesPicture);

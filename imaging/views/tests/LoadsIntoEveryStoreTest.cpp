@@ -1,8 +1,8 @@
 // Loads into every store an image can keep its picture in, through the
 // component's entries, on the caller's thread and on a worker: a plug-in's
-// picture however its reader gives it, and files cut short over a picture
-// of their size, which leave no row of the old picture beside the new
-// one's.
+// picture however its reader gives it, headerless raw data into the picture
+// its caller sized, and files cut short over a picture of their size, which
+// leave no row of the old picture beside the new one's.
 
 #include <gtest/gtest.h>
 
@@ -148,12 +148,18 @@ enum class TEntry {
     LoadFromFileAuto,
     LoadFromStream,
     LoadFromStreamFormat,
-    LoadFromBuffer
+    LoadFromBuffer,
+    LoadRawBitmapFromFile,
+    LoadRawBitmapFromStream
 };
 
 // Those that reach an external format's reader.
 const TEntry Entries[] = {TEntry::LoadFromFile,   TEntry::LoadFromFileFormat,   TEntry::LoadFromFileAuto,
                           TEntry::LoadFromStream, TEntry::LoadFromStreamFormat, TEntry::LoadFromBuffer};
+
+// Those that reach the headerless raw reader.
+const TEntry RawEntries[] = {TEntry::LoadRawBitmapFromFile, TEntry::LoadRawBitmapFromStream, TEntry::LoadFromFileFormat,
+                             TEntry::LoadFromStreamFormat, TEntry::LoadFromBuffer};
 
 const char* EntryName(TEntry entry)
 {
@@ -164,6 +170,8 @@ const char* EntryName(TEntry entry)
     case TEntry::LoadFromStream: return "LoadFromStream";
     case TEntry::LoadFromStreamFormat: return "LoadFromStreamFormat";
     case TEntry::LoadFromBuffer: return "LoadFromBuffer";
+    case TEntry::LoadRawBitmapFromFile: return "LoadRawBitmapFromFile";
+    case TEntry::LoadRawBitmapFromStream: return "LoadRawBitmapFromStream";
     }
     return "";
 }
@@ -319,6 +327,8 @@ protected:
         case every_store::TEntry::LoadFromBuffer:
             io.LoadFromBuffer(bytes.data(), int64_t(bytes.size()), fileType);
             break;
+        case every_store::TEntry::LoadRawBitmapFromFile: io.LoadRawBitmapFromFile(file); break;
+        case every_store::TEntry::LoadRawBitmapFromStream: io.LoadRawBitmapFromStream(stream); break;
         }
         io.WaitWorkerThreads(false);
         Pump();
@@ -382,6 +392,52 @@ TEST_F(LoadsIntoEveryStore, APlugInThatGivesNoPictureFailsAndLeavesThePicture)
             EXPECT_TRUE(io.Aborting());
             EXPECT_NE(io.LoadLastError(), "");
             EXPECT_TRUE(every_store::HoldsTheOldPicture(Image(store)));
+        }
+}
+
+TEST_F(LoadsIntoEveryStore, ARawLoadReadsTheFilesPixelsIntoThePictureTheCallerSized)
+{
+    // Red, green, blue samples of the painting, as the raw reader takes them
+    // by default.
+    std::vector<uint8_t> bytes;
+    for (int32_t y = 0; y < every_store::OldHeight; ++y)
+        for (int32_t x = 0; x < every_store::OldWidth; ++x)
+            for (int32_t c = 2; c >= 0; --c)
+                bytes.push_back(every_store::Sample(x, y, c));
+    const std::string file = folder.File("picture.bin");
+    WriteFileBytes(file, bytes);
+    for (const bool asynchronous : {false, true})
+        for (const every_store::TStore store : every_store::Stores)
+            for (const every_store::TEntry entry : every_store::RawEntries) {
+                SCOPED_TRACE(std::string("into ") + every_store::StoreName(store) + " through " +
+                             every_store::EntryName(entry) + (asynchronous ? " on a worker" : ""));
+                TBrelvixIO& io = Open(store, asynchronous);
+                Load(io, entry, file, ioRAWBMP);
+                EXPECT_FALSE(io.Aborting()) << io.LoadLastError();
+                EXPECT_TRUE(every_store::HoldsThePainting(Image(store), every_store::OldWidth, every_store::OldHeight));
+            }
+}
+
+// Read apart from the image, a raw load that fails leaves it as it was; one
+// into a picture its caller did not size says why it read nothing.
+TEST_F(LoadsIntoEveryStore, ARawLoadThatFailsLeavesThePictureAndSaysWhy)
+{
+    const std::string file = folder.File("picture.bin");
+    WriteFileBytes(file, std::vector<uint8_t>(3 * every_store::OldWidth * every_store::OldHeight, 7));
+    for (const bool asynchronous : {false, true})
+        for (const every_store::TStore store : every_store::Stores) {
+            SCOPED_TRACE(std::string(every_store::StoreName(store)) + (asynchronous ? " on a worker" : ""));
+            TBrelvixIO& io = Open(store, asynchronous);
+            // Data said to start before the stream's position.
+            io.Params().BmpRawDataOffset = -1;
+            Load(io, every_store::TEntry::LoadRawBitmapFromFile, file, ioRAWBMP);
+            io.Params().BmpRawDataOffset = 0;
+            EXPECT_TRUE(io.Aborting());
+            EXPECT_TRUE(every_store::HoldsTheOldPicture(Image(store)));
+            Image(store).FreeImage(true);
+            Load(io, every_store::TEntry::LoadRawBitmapFromFile, file, ioRAWBMP);
+            EXPECT_TRUE(io.Aborting());
+            EXPECT_NE(io.LoadLastError().find("sized first"), std::string::npos) << io.LoadLastError();
         }
 }
 
