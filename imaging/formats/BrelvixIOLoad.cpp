@@ -100,11 +100,12 @@ class TBrelvixIO::TReadTarget {
 public:
     TReadTarget(TQkBitmap& picture, bool imageHeldPicture, bool readerMakesPicture)
         : ImageHeldPicture(imageHeldPicture), picture_(picture), alpha_(picture.DetachAlphaChannel()),
-          changes_(picture.PictureChanges()), readerMakesPicture_(readerMakesPicture)
+          changes_(picture.PictureChanges()), readerMakesPicture_(readerMakesPicture),
+          clearedKeptRows_(picture.ClearsKeptRows())
     {
         picture_.SetClearsKeptRows(true);
     }
-    ~TReadTarget() { picture_.SetClearsKeptRows(false); }
+    ~TReadTarget() { picture_.SetClearsKeptRows(clearedKeptRows_); }
     TReadTarget(const TReadTarget&) = delete;
     TReadTarget& operator=(const TReadTarget&) = delete;
     bool Replaced() const { return picture_.PictureChanges() != changes_; }
@@ -128,6 +129,7 @@ private:
     std::unique_ptr<TQkBitmap> alpha_;
     uint64_t changes_;
     bool readerMakesPicture_;
+    bool clearedKeptRows_;
 };
 
 TBrelvixIO::TReadTarget TBrelvixIO::NewReadTarget(bool readerMakesPicture)

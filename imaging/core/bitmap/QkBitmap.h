@@ -139,6 +139,7 @@ public:
     // Set by a load while its reader fills this bitmap, so that a reader
     // that fills only part of the rows Allocate kept leaves no row of the
     // picture before.
+    bool ClearsKeptRows() const { return clearsKeptRows_; }
     void SetClearsKeptRows(bool value) { clearsKeptRows_ = value; }
     // Grows whenever the bitmap is given a new picture or loses the one it
     // had: its rows allocated (also when they are kept at the same size, to
