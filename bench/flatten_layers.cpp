@@ -10,21 +10,21 @@
 // layers put back untimed before each, and prints the bytes' fingerprint.
 // `flatten_layers` prints the medians of five rounds; `flatten_layers --vs
 // PROGRAM...` holds this build against others of the same bench (older
-// commits built apart), the programs taken in turn for several rounds; the medians are printed
-// with this build's ratio to each other program, and whether every program
-// left the same bytes. `flatten_layers --case OPERATION STORE` is what each
+// commits built apart), the programs taken in turn for several rounds; the
+// medians are printed with this build's ratio to each other program, and
+// whether every program left the same bytes. `flatten_layers --case OPERATION STORE` is what each
 // process runs.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchTools.h"
+#include "BuildComparison.h"
 #include "imaging/core/QkStartup.h"
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/BrelvixIOStartup.h"
@@ -195,63 +195,12 @@ int RunCase(const TCase& c)
     return 0;
 }
 
-struct TCaseFigures {
-    std::vector<double> First, Best;
-    std::vector<unsigned long long> Bytes;
-};
-
-double Median(std::vector<double> values)
+std::vector<TBuildsCase> LayersCases()
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Runs `program` on the case and adds what it printed.
-void AddRun(const std::string& program, const TCase& c, TCaseFigures& figures)
-{
-    FILE* output = popen((program + CaseArguments(c)).c_str(), "r");
-    if (output == nullptr)
-        return;
-    double first = 0, best = 0;
-    unsigned long long bytes = 0;
-    if (std::fscanf(output, "first %lf best %lf bytes %llx", &first, &best, &bytes) == 3) {
-        figures.First.push_back(first);
-        figures.Best.push_back(best);
-        figures.Bytes.push_back(bytes);
-    }
-    pclose(output);
-}
-
-// This build (the first program) against the others, case by case.
-int CompareBuilds(const std::vector<std::string>& programs)
-{
-    std::printf("%-28s", "case");
-    for (const std::string& program : programs)
-        std::printf(" | %s: first, best ms", program.c_str());
-    std::printf(" | this build's ratios (first, best) to each other | bytes\n");
-    for (const TCase& c : Cases) {
-        std::vector<TCaseFigures> figures(programs.size());
-        for (int32_t round = 0; round < Rounds; ++round)
-            for (size_t p = 0; p < programs.size(); ++p)
-                AddRun(programs[p], c, figures[p]);
-        std::printf("%-28s", CaseName(c).c_str());
-        for (const TCaseFigures& f : figures)
-            std::printf(" | %8.1f %8.1f", Median(f.First), Median(f.Best));
-        std::printf(" |");
-        for (size_t p = 1; p < programs.size(); ++p)
-            std::printf(" %5.2f %5.2f", Median(figures[0].First) / Median(figures[p].First),
-                        Median(figures[0].Best) / Median(figures[p].Best));
-        std::vector<unsigned long long> bytes;
-        for (const TCaseFigures& f : figures)
-            bytes.insert(bytes.end(), f.Bytes.begin(), f.Bytes.end());
-        const bool same = !bytes.empty() &&
-            std::all_of(bytes.begin(), bytes.end(), [&](unsigned long long b) { return b == bytes[0]; });
-        std::printf(" | %s\n", same ? "same" : "DIFFER");
-        std::fflush(stdout);
-    }
-    return 0;
+    std::vector<TBuildsCase> cases;
+    for (const TCase& c : Cases)
+        cases.push_back({CaseName(c), CaseArguments(c)});
+    return cases;
 }
 
 } // namespace
@@ -261,10 +210,9 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "--case") == 0)
         return RunCase({std::strcmp(argv[2], "layers") == 0 ? TFlatten::FlattenLayers : TFlatten::FlattenLayersTo,
                         std::strcmp(argv[3], "default") == 0});
-    if (argc >= 2 && std::strcmp(argv[1], "--vs") == 0) {
-        std::vector<std::string> programs{argv[0]};
+    std::vector<std::string> programs{argv[0]};
+    if (argc >= 2 && std::strcmp(argv[1], "--vs") == 0)
         programs.insert(programs.end(), argv + 2, argv + argc);
-        return CompareBuilds(programs);
-    }
-    return CompareBuilds({argv[0]});
+    CompareBuilds(programs, LayersCases(), Rounds, 2, 2, "first, best ms", "first, best");
+    return 0;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageStoresSupport.h"
 #include "ViewTestSupport.h"
 #include "imaging/core/bitmap/QkPixels.h"
 #include "imaging/formats/BrelvixIO.h"
@@ -27,23 +28,6 @@
 #include "testing/TestFolders.h"
 
 namespace every_store {
-
-enum class TStore { ViewAtItsDefaults, ViewWithItsOwnStore, ImageInMemory, FileStore, TBitmapStore };
-
-const TStore Stores[] = {TStore::ViewAtItsDefaults, TStore::ViewWithItsOwnStore, TStore::ImageInMemory,
-                         TStore::FileStore, TStore::TBitmapStore};
-
-const char* StoreName(TStore store)
-{
-    switch (store) {
-    case TStore::ViewAtItsDefaults: return "a view at its defaults";
-    case TStore::ViewWithItsOwnStore: return "a view with its own store";
-    case TStore::ImageInMemory: return "an image in memory";
-    case TStore::FileStore: return "an image in a file store";
-    case TStore::TBitmapStore: return "an image in a platform bitmap";
-    }
-    return "";
-}
 
 constexpr int32_t OldWidth = 7, OldHeight = 5;
 
@@ -188,6 +172,9 @@ void Put32(std::vector<uint8_t>& bytes, uint32_t value)
     Put16(bytes, value >> 16);
 }
 
+// The TIFF field types of the directory below.
+constexpr uint16_t TiffShort = 3, TiffLong = 4;
+
 // An uncompressed RGB TIFF of the painting whose directory comes first, as
 // some writers place it, its rows in strips of `rowsPerStrip`: cut in its
 // pixels, it keeps its directory and the strips before the cut.
@@ -206,16 +193,15 @@ std::vector<uint8_t> TiffWithDirectoryFirst(int32_t width, int32_t height, int32
         Put32(tiff, count);
         Put32(tiff, value);
     };
-    constexpr uint16_t Short = 3, Long = 4;
-    entry(256, Long, 1, uint32_t(width));
-    entry(257, Long, 1, uint32_t(height));
-    entry(258, Short, 3, bitsAt);
-    entry(259, Short, 1, 1);
-    entry(262, Short, 1, 2);
-    entry(273, Long, uint32_t(strips), offsetsAt);
-    entry(277, Short, 1, 3);
-    entry(278, Long, 1, uint32_t(rowsPerStrip));
-    entry(279, Long, uint32_t(strips), countsAt);
+    entry(256, TiffLong, 1, uint32_t(width));
+    entry(257, TiffLong, 1, uint32_t(height));
+    entry(258, TiffShort, 3, bitsAt);
+    entry(259, TiffShort, 1, 1);
+    entry(262, TiffShort, 1, 2);
+    entry(273, TiffLong, uint32_t(strips), offsetsAt);
+    entry(277, TiffShort, 1, 3);
+    entry(278, TiffLong, 1, uint32_t(rowsPerStrip));
+    entry(279, TiffLong, uint32_t(strips), countsAt);
     Put32(tiff, 0);
     for (int i = 0; i < 3; ++i)
         Put16(tiff, 8);
@@ -279,38 +265,17 @@ protected:
 
     // The component of the store, its image showing an old picture with
     // transparency.
-    TBrelvixIO& Open(every_store::TStore store, bool asynchronous)
+    TBrelvixIO& Open(image_stores::TStore store, bool asynchronous)
     {
-        const bool inView =
-            store == every_store::TStore::ViewAtItsDefaults || store == every_store::TStore::ViewWithItsOwnStore;
-        TBrelvixIO* io = nullptr;
-        if (inView) {
-            view->SetLegacyBitmap(store == every_store::TStore::ViewAtItsDefaults);
-            io = &view->GetIO();
-        } else {
-            image = std::make_unique<TQkBitmap>();
-            image->SetLocation(store == every_store::TStore::FileStore          ? qkFile
-                                   : store == every_store::TStore::TBitmapStore ? qkTBitmap
-                                                                                : qkMemory);
-            // A file store holds even a small picture.
-            image->SetMemoryThreshold(store == every_store::TStore::FileStore ? 0 : image->MemoryThreshold());
-            ownIO = TBrelvixIO::CreateFromBitmap(image.get());
-            io = ownIO.get();
-        }
+        TBrelvixIO& io = stores.Open(store, asynchronous);
         TQkBitmap& picture = Image(store);
         EXPECT_TRUE(picture.Allocate(every_store::OldWidth, every_store::OldHeight, qk24RGB));
         picture.Fill(clRed);
         picture.SetAlpha(1, 1, 90);
-        io->SetAsynchronous(asynchronous);
-        return *io;
+        return io;
     }
 
-    TQkBitmap& Image(every_store::TStore store)
-    {
-        return store == every_store::TStore::ViewAtItsDefaults || store == every_store::TStore::ViewWithItsOwnStore
-            ? *view->GetImageBitmap()
-            : *image;
-    }
+    TQkBitmap& Image(image_stores::TStore store) { return stores.Image(store); }
 
     void Load(TBrelvixIO& io, every_store::TEntry entry, const std::string& file, int32_t fileType)
     {
@@ -360,8 +325,7 @@ protected:
     }
 
     TestFolder folder;
-    std::unique_ptr<TQkBitmap> image;
-    std::unique_ptr<TBrelvixIO> ownIO;
+    image_stores::TStoreComponent stores{*view};
 };
 
 TEST_F(LoadsIntoEveryStore, APlugInsPictureIsLoadedHoweverItsReaderGivesIt)
@@ -369,9 +333,9 @@ TEST_F(LoadsIntoEveryStore, APlugInsPictureIsLoadedHoweverItsReaderGivesIt)
     for (const every_store::TGiving& giving : every_store::Givings) {
         const std::string file = PluginFile(giving.Give);
         for (const bool asynchronous : {false, true})
-            for (const every_store::TStore store : every_store::Stores)
+            for (const image_stores::TStore store : image_stores::Stores)
                 for (const every_store::TEntry entry : every_store::Entries) {
-                    SCOPED_TRACE(std::string(giving.Name) + " into " + every_store::StoreName(store) + " through " +
+                    SCOPED_TRACE(std::string(giving.Name) + " into " + image_stores::StoreName(store) + " through " +
                                  every_store::EntryName(entry) + (asynchronous ? " on a worker" : ""));
                     TBrelvixIO& io = Open(store, asynchronous);
                     Load(io, entry, file, every_store::PluginType);
@@ -385,8 +349,8 @@ TEST_F(LoadsIntoEveryStore, APlugInThatGivesNoPictureFailsAndLeavesThePicture)
 {
     const std::string file = PluginFile([](TQkBitmap& bitmap) { static_cast<void>(bitmap.GetWidth()); });
     for (const bool asynchronous : {false, true})
-        for (const every_store::TStore store : every_store::Stores) {
-            SCOPED_TRACE(std::string(every_store::StoreName(store)) + (asynchronous ? " on a worker" : ""));
+        for (const image_stores::TStore store : image_stores::Stores) {
+            SCOPED_TRACE(std::string(image_stores::StoreName(store)) + (asynchronous ? " on a worker" : ""));
             TBrelvixIO& io = Open(store, asynchronous);
             Load(io, every_store::TEntry::LoadFromFile, file, 0);
             EXPECT_TRUE(io.Aborting());
@@ -407,9 +371,9 @@ TEST_F(LoadsIntoEveryStore, ARawLoadReadsTheFilesPixelsIntoThePictureTheCallerSi
     const std::string file = folder.File("picture.bin");
     WriteFileBytes(file, bytes);
     for (const bool asynchronous : {false, true})
-        for (const every_store::TStore store : every_store::Stores)
+        for (const image_stores::TStore store : image_stores::Stores)
             for (const every_store::TEntry entry : every_store::RawEntries) {
-                SCOPED_TRACE(std::string("into ") + every_store::StoreName(store) + " through " +
+                SCOPED_TRACE(std::string("into ") + image_stores::StoreName(store) + " through " +
                              every_store::EntryName(entry) + (asynchronous ? " on a worker" : ""));
                 TBrelvixIO& io = Open(store, asynchronous);
                 Load(io, entry, file, ioRAWBMP);
@@ -425,8 +389,8 @@ TEST_F(LoadsIntoEveryStore, ARawLoadThatFailsLeavesThePictureAndSaysWhy)
     const std::string file = folder.File("picture.bin");
     WriteFileBytes(file, std::vector<uint8_t>(3 * every_store::OldWidth * every_store::OldHeight, 7));
     for (const bool asynchronous : {false, true})
-        for (const every_store::TStore store : every_store::Stores) {
-            SCOPED_TRACE(std::string(every_store::StoreName(store)) + (asynchronous ? " on a worker" : ""));
+        for (const image_stores::TStore store : image_stores::Stores) {
+            SCOPED_TRACE(std::string(image_stores::StoreName(store)) + (asynchronous ? " on a worker" : ""));
             TBrelvixIO& io = Open(store, asynchronous);
             // Data said to start before the stream's position.
             io.Params().BmpRawDataOffset = -1;
@@ -466,8 +430,8 @@ TEST_F(LoadsIntoEveryStore, ACutFileOverAPictureOfItsSizeLeavesNoRowOfTheOldPict
     }
     for (const std::string& file : cutFiles)
         for (const bool asynchronous : {false, true})
-            for (const every_store::TStore store : every_store::Stores) {
-                SCOPED_TRACE(file + " over " + every_store::StoreName(store) + (asynchronous ? " on a worker" : ""));
+            for (const image_stores::TStore store : image_stores::Stores) {
+                SCOPED_TRACE(file + " over " + image_stores::StoreName(store) + (asynchronous ? " on a worker" : ""));
                 TBrelvixIO& io = Open(store, asynchronous);
                 Load(io, every_store::TEntry::LoadFromFile, whole, 0);
                 TQkBitmap& picture = Image(store);
