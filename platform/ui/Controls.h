@@ -226,6 +226,13 @@ public:
     void Hide() { SetVisible(false); }
     // Visible and every parent visible (and the top window shown).
     virtual bool Showing() const;
+    // While the control, or a control it sits in, is being destroyed: it lays nothing out and
+    // makes no window.
+    bool BeingDestroyed() const;
+    // Whether a window may be made for the control now: a window system is installed, and
+    // neither the control nor a control it sits in is being destroyed or letting its window go.
+    // Where none may be, the control keeps what it has and asks the window system for nothing.
+    bool WindowMayBeMade() const;
     bool Enabled() const { return enabled_; }
     virtual void SetEnabled(bool value);
     // Enabled with every parent enabled.
