@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -26,6 +27,7 @@ struct PendingCall {
     std::function<void()> method;
     const void* owner = nullptr;
     std::shared_ptr<SyncState> sync; // null for queued calls
+    std::thread::id sender; // the thread that waits for a synchronised call
 };
 
 // The queue outlives every thread that sends to it. A worker waiting for its call when the
@@ -41,6 +43,10 @@ struct TCallQueue {
     std::mutex HookMutex;
     std::function<void()> WakeHook;
     std::function<bool()> PendingMessageHandler;
+
+    // The senders of the synchronised calls the main thread runs now, innermost last; only the
+    // main thread reads and writes it.
+    std::vector<std::thread::id> Serving;
 };
 
 TCallQueue& Queue()
@@ -72,11 +78,14 @@ void Post(PendingCall call)
 
 void RunSynchronised(PendingCall& call)
 {
+    std::vector<std::thread::id>& serving = Queue().Serving;
+    serving.push_back(call.sender);
     try {
         call.method();
     } catch (...) {
         call.sync->error = std::current_exception();
     }
+    serving.pop_back();
     {
         std::lock_guard<std::mutex> lock(Queue().Mutex);
         call.sync->done = true;
@@ -147,7 +156,7 @@ void RunInMainThread(const std::function<void()>& method)
         return;
     }
     auto sync = std::make_shared<SyncState>();
-    Post(PendingCall{method, nullptr, sync});
+    Post(PendingCall{method, nullptr, sync, std::this_thread::get_id()});
     {
         std::unique_lock<std::mutex> lock(Queue().Mutex);
         Queue().Changed.wait(lock, [&] { return sync->done; });
@@ -156,13 +165,21 @@ void RunInMainThread(const std::function<void()>& method)
         std::rethrow_exception(sync->error);
 }
 
+bool WaitsForTheCaller(std::thread::id thread)
+{
+    if (!IsMainThread())
+        return false;
+    const std::vector<std::thread::id>& serving = Queue().Serving;
+    return std::find(serving.begin(), serving.end(), thread) != serving.end();
+}
+
 void QueueInMainThread(std::function<void()> method, const void* owner)
 {
     if (IsMainThread()) {
         method();
         return;
     }
-    Post(PendingCall{std::move(method), owner, nullptr});
+    Post(PendingCall{std::move(method), owner, nullptr, {}});
 }
 
 void RemoveQueuedCalls(const void* owner)
