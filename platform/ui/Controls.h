@@ -441,6 +441,8 @@ public:
     ~TWinControl() override;
 
     // ---- Window ----
+    // The window, made now where none exists yet and one may be made (WindowMayBeMade); 0 where
+    // none may be.
     HWND Handle();
     bool HandleAllocated() const { return handle_ != 0; }
     void WndProc(TMessage& message) override;

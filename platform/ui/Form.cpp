@@ -425,6 +425,8 @@ void TCustomForm::VisibleChanging()
     if (IsLoading())
         return;
     if (!visible_) {
+        // A form shows in a window of the window system, which raises when none is installed.
+        WindowSystem();
         HandleNeeded();
         ApplyPosition();
         DoShow();

@@ -34,7 +34,6 @@ TWinControl::~TWinControl()
 
 // ---- Window id -------------------------------------------------------------------
 
-// A control being destroyed, or one with no window system to make its window in, gets none: 0.
 HWND TWinControl::Handle()
 {
     if (!handle_ && WindowMayBeMade())
@@ -235,7 +234,8 @@ void TWinControl::SetChildOrder(TControl* child, int32_t order)
 
 TRect TWinControl::ClientRect() const
 {
-    // The non-client edges are known once the window exists; without one the edges known are kept.
+    // The non-client edges are known once the window exists; where none may be made, the edges last
+    // known hold.
     if (!handle_)
         const_cast<TWinControl*>(this)->HandleNeeded();
     return Rect(0, 0, std::max(0, width_ - ncInsets_.Left - ncInsets_.Right),
