@@ -105,9 +105,9 @@ TEST_P(EncoderProgramEnd, ExitFromAHandlerWhileAConversionRunsEndsWithItsStatus)
 
 std::string EndName(const ::testing::TestParamInfo<TProgramEnd>& end)
 {
-    const char* handler = end.param.Handler == THandler::Progress        ? "Progress"
-        : end.param.Handler == THandler::PreviewBitmap                   ? "PreviewBitmap"
-                                                                         : "EndOfTheFirstTask";
+    const char* handler = end.param.Handler == THandler::Progress ? "Progress"
+        : end.param.Handler == THandler::PreviewBitmap            ? "PreviewBitmap"
+                                                                  : "EndOfTheFirstTask";
     return std::string(handler) + (end.param.Owner == TOwner::Static ? "OfAStatic" : "OfTheApplicationsForm");
 }
 

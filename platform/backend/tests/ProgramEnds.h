@@ -6,11 +6,11 @@
 // the loop runs. Each writes a line to its standard output as it runs and another from the first
 // exit handler it registered, which runs last, so that a program that ended in order leaves both.
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +27,8 @@
 #include "platform/ui/Panel.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/WindowSystem.h"
+#include "testing/Files.h"
+#include "testing/TestFolders.h"
 
 namespace program_ends {
 
@@ -56,9 +58,9 @@ inline const std::vector<TProgramEnd>& AllProgramEnds()
     return ends;
 }
 
-inline std::string ProgramEndName(TProgramEnd end)
+inline std::string ProgramEndName(const ::testing::TestParamInfo<TProgramEnd>& end)
 {
-    switch (end) {
+    switch (end.param) {
     case TProgramEnd::ReturnFromMain: return "ReturnFromMain";
     case TProgramEnd::UninstallThenReturn: return "UninstallThenReturn";
     case TProgramEnd::UninstallThenExit: return "UninstallThenExit";
@@ -228,10 +230,15 @@ template <class TBackend>
     std::exit(EndStatus);
 }
 
-inline std::string ReadWhole(const std::string& path)
+// The test: the program, in a process of its own, ends with its status and its output written.
+template <class TBackend>
+void ExpectTheProgramToEndInOrder(TProgramEnd end, const TFormFiller& fill)
 {
-    std::ifstream file(path);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TestFolder folder;
+    const std::string output = folder.File("output.txt");
+    EXPECT_EXIT(RunAndEnd<TBackend>(end, output, fill), ::testing::ExitedWithCode(EndStatus), "");
+    EXPECT_EQ(FileContent(output), OutputOfAnOrderlyEnd);
 }
 
 } // namespace program_ends
