@@ -24,10 +24,10 @@ struct SyncState {
 };
 
 struct PendingCall {
-    std::function<void()> method;
-    const void* owner = nullptr;
-    std::shared_ptr<SyncState> sync; // null for queued calls
-    std::thread::id sender; // the thread that waits for a synchronised call
+    std::function<void()> Method;
+    const void* Owner = nullptr;
+    std::shared_ptr<SyncState> Sync; // null for queued calls
+    std::thread::id Sender; // the thread that waits for a synchronised call
 };
 
 // The queue outlives every thread that sends to it. A worker waiting for its call when the
@@ -79,16 +79,16 @@ void Post(PendingCall call)
 void RunSynchronised(PendingCall& call)
 {
     std::vector<std::thread::id>& serving = Queue().Serving;
-    serving.push_back(call.sender);
+    serving.push_back(call.Sender);
     try {
-        call.method();
+        call.Method();
     } catch (...) {
-        call.sync->error = std::current_exception();
+        call.Sync->error = std::current_exception();
     }
     serving.pop_back();
     {
         std::lock_guard<std::mutex> lock(Queue().Mutex);
-        call.sync->done = true;
+        call.Sync->done = true;
     }
     Queue().Changed.notify_all();
 }
@@ -96,7 +96,7 @@ void RunSynchronised(PendingCall& call)
 bool HasSynchronisedCall()
 {
     return std::any_of(Queue().Calls.begin(), Queue().Calls.end(),
-                       [](const PendingCall& call) { return call.sync != nullptr; });
+                       [](const PendingCall& call) { return call.Sync != nullptr; });
 }
 
 // Runs the calls present now, taking them from the queue one at a time: a call that frees an
@@ -120,10 +120,10 @@ bool RunPendingCalls()
             Queue().Calls.pop_front();
         }
         ranAny = true;
-        if (call.sync)
+        if (call.Sync)
             RunSynchronised(call);
         else
-            call.method();
+            call.Method();
     }
     return ranAny;
 }
@@ -135,7 +135,7 @@ void RunSynchronisedCalls()
     {
         std::lock_guard<std::mutex> lock(Queue().Mutex);
         const auto queued = std::stable_partition(Queue().Calls.begin(), Queue().Calls.end(),
-                                                  [](const PendingCall& call) { return call.sync != nullptr; });
+                                                  [](const PendingCall& call) { return call.Sync != nullptr; });
         batch.assign(std::make_move_iterator(Queue().Calls.begin()), std::make_move_iterator(queued));
         Queue().Calls.erase(Queue().Calls.begin(), queued);
     }
@@ -185,7 +185,7 @@ void QueueInMainThread(std::function<void()> method, const void* owner)
 void RemoveQueuedCalls(const void* owner)
 {
     std::lock_guard<std::mutex> lock(Queue().Mutex);
-    std::erase_if(Queue().Calls, [owner](const PendingCall& call) { return !call.sync && call.owner == owner; });
+    std::erase_if(Queue().Calls, [owner](const PendingCall& call) { return !call.Sync && call.Owner == owner; });
 }
 
 bool CheckSynchronize(uint32_t timeoutMs)

@@ -35,43 +35,43 @@ protected:
 // A form as programs lay them out: a caption, a focused edit, pages, and a panel holding a list
 // long enough for its scroll bar and a button.
 struct TLaidOutForm {
-    explicit TLaidOutForm(std::unique_ptr<TForm> made) : form(std::move(made))
+    explicit TLaidOutForm(std::unique_ptr<TForm> made) : Form(std::move(made))
     {
-        label = Place<TLabel>(*form, alTop);
-        label->SetCaption("Files");
-        edit = Place<TEdit>(*form, alTop);
-        pages = Place<TPageControl>(*form, alBottom);
+        Label = Place<TLabel>(*Form, alTop);
+        Label->SetCaption("Files");
+        Edit = Place<TEdit>(*Form, alTop);
+        Pages = Place<TPageControl>(*Form, alBottom);
         for (const char* caption : {"Video", "Audio"}) {
-            auto* sheet = new TTabSheet(form.get());
-            sheet->SetPageControl(pages);
+            auto* sheet = new TTabSheet(Form.get());
+            sheet->SetPageControl(Pages);
             sheet->SetCaption(caption);
         }
-        panel = Place<TCountingPanel>(*form, alClient);
-        list = Place<TListView>(*panel, alClient);
-        list->SetViewStyle(vsReport);
-        list->Columns()->Add()->SetCaption("Name");
+        Panel = Place<TCountingPanel>(*Form, alClient);
+        List = Place<TListView>(*Panel, alClient);
+        List->SetViewStyle(vsReport);
+        List->Columns()->Add()->SetCaption("Name");
         for (int32_t item = 0; item < 50; ++item)
-            list->Items()->Add()->SetCaption("clip " + std::to_string(item));
-        button = Place<TButton>(*panel, alBottom);
-        form->SetActiveControl(edit);
+            List->Items()->Add()->SetCaption("clip " + std::to_string(item));
+        Button = Place<TButton>(*Panel, alBottom);
+        Form->SetActiveControl(Edit);
     }
 
     template <class TKind>
     TKind* Place(TWinControl& parent, TAlign align)
     {
-        auto* control = new TKind(form.get());
+        auto* control = new TKind(Form.get());
         control->SetParent(&parent);
         control->SetAlign(align);
         return control;
     }
 
-    std::unique_ptr<TForm> form;
-    TLabel* label = nullptr;
-    TEdit* edit = nullptr;
-    TPageControl* pages = nullptr;
-    TCountingPanel* panel = nullptr;
-    TListView* list = nullptr;
-    TButton* button = nullptr;
+    std::unique_ptr<TForm> Form;
+    TLabel* Label = nullptr;
+    TEdit* Edit = nullptr;
+    TPageControl* Pages = nullptr;
+    TCountingPanel* Panel = nullptr;
+    TListView* List = nullptr;
+    TButton* Button = nullptr;
 };
 
 class ControlEndsTest : public UiTest {
@@ -79,7 +79,7 @@ protected:
     TLaidOutForm ShownForm()
     {
         TLaidOutForm laidOut(MakeForm(50, 50, 400, 300));
-        laidOut.form->Show();
+        laidOut.Form->Show();
         Pump();
         return laidOut;
     }
@@ -90,16 +90,16 @@ TEST_F(ControlEndsTest, OnceTheWindowSystemIsGoneControlsHideRealignLeaveAndGoWi
     TLaidOutForm shown = ShownForm();
     UninstallWindowSystem();
     const std::vector<std::pair<std::string, std::function<void()>>> steps = {
-        {"hiding the focused edit", [&] { shown.edit->Hide(); }},
-        {"disabling the button", [&] { shown.button->SetEnabled(false); }},
-        {"resizing the form", [&] { shown.form->SetBounds(60, 60, 500, 360); }},
-        {"realigning the panel", [&] { shown.panel->SetAlign(alRight); }},
-        {"showing another page", [&] { shown.pages->SetActivePageIndex(1); }},
-        {"taking the label out", [&] { shown.label->SetParent(nullptr); }},
-        {"freeing the label", [&] { delete shown.label; }},
-        {"freeing the list", [&] { delete shown.list; }},
-        {"freeing a page", [&] { delete shown.pages->Pages(0); }},
-        {"freeing the form", [&] { shown.form.reset(); }},
+        {"hiding the focused edit", [&] { shown.Edit->Hide(); }},
+        {"disabling the button", [&] { shown.Button->SetEnabled(false); }},
+        {"resizing the form", [&] { shown.Form->SetBounds(60, 60, 500, 360); }},
+        {"realigning the panel", [&] { shown.Panel->SetAlign(alRight); }},
+        {"showing another page", [&] { shown.Pages->SetActivePageIndex(1); }},
+        {"taking the label out", [&] { shown.Label->SetParent(nullptr); }},
+        {"freeing the label", [&] { delete shown.Label; }},
+        {"freeing the list", [&] { delete shown.List; }},
+        {"freeing a page", [&] { delete shown.Pages->Pages(0); }},
+        {"freeing the form", [&] { shown.Form.reset(); }},
     };
     for (const auto& [step, run] : steps)
         EXPECT_NO_THROW(run()) << step;
@@ -110,9 +110,9 @@ TEST_F(ControlEndsTest, OnceTheWindowSystemIsGoneControlsHideRealignLeaveAndGoWi
 TEST_F(ControlEndsTest, AListFreedWithItsScrollBarMakesNoWindow)
 {
     TLaidOutForm shown = ShownForm();
-    shown.panel->WindowsMade = 0;
-    delete shown.list;
-    EXPECT_EQ(shown.panel->WindowsMade, 0);
+    shown.Panel->WindowsMade = 0;
+    delete shown.List;
+    EXPECT_EQ(shown.Panel->WindowsMade, 0);
 }
 
 } // namespace control_ends
