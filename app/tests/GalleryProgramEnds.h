@@ -23,21 +23,34 @@
 
 namespace gallery_program_ends {
 
+// A control of `form` stacked from the top of `parent`.
 template <class TFramed>
 TFramed* Stack(TCustomForm& form, TWinControl& parent, int32_t height)
 {
-    auto* control = new TFramed(&form);
-    control->SetParent(&parent);
-    control->SetAlign(alTop);
+    auto* control = program_ends::Place<TFramed>(form, parent, alTop);
     control->SetHeight(height);
     return control;
 }
 
+inline void AddFramedListAndPages(TCustomForm& form, TWinControl& parent)
+{
+    auto* list = Stack<TTarqListView>(form, parent, 80);
+    list->SetViewStyle(vsReport);
+    list->Columns()->Add()->SetCaption("File");
+    for (int item = 0; item < 30; ++item)
+        list->Items()->Add()->SetCaption("clip " + std::to_string(item));
+    auto* pages = program_ends::Place<TTarqPageControl>(form, parent, alClient);
+    for (const char* caption : {"Video", "Audio"}) {
+        auto* sheet = new TTarqTabSheet(&form);
+        sheet->SetCaption(caption);
+        sheet->SetPageControl(pages);
+    }
+    pages->SetActivePageIndex(0);
+}
+
 inline void AddFramedControls(TCustomForm& form)
 {
-    auto* panel = new TTarqPanel(&form);
-    panel->SetParent(&form);
-    panel->SetAlign(alLeft);
+    auto* panel = program_ends::Place<TTarqPanel>(form, form, alLeft);
     panel->SetWidth(160);
     Stack<TTarqLabel>(form, *panel, 16)->SetCaption("Profile");
     Stack<TTarqEdit>(form, *panel, 21)->SetText("clip");
@@ -52,28 +65,13 @@ inline void AddFramedControls(TCustomForm& form)
     Stack<TTarqSeparator>(form, *panel, 6);
     Stack<TTarqTrackBar>(form, *panel, 24);
     Stack<TTarqProgressBar>(form, *panel, 16)->SetPercent(40);
-    auto* list = Stack<TTarqListView>(form, *panel, 80);
-    list->SetViewStyle(vsReport);
-    list->Columns()->Add()->SetCaption("File");
-    for (int item = 0; item < 30; ++item)
-        list->Items()->Add()->SetCaption("clip " + std::to_string(item));
-    auto* pages = new TTarqPageControl(&form);
-    pages->SetParent(panel);
-    pages->SetAlign(alClient);
-    for (const char* caption : {"Video", "Audio"}) {
-        auto* sheet = new TTarqTabSheet(&form);
-        sheet->SetCaption(caption);
-        sheet->SetPageControl(pages);
-    }
-    pages->SetActivePageIndex(0);
+    AddFramedListAndPages(form, *panel);
 }
 
 inline void AddImageView(TCustomForm& form)
 {
     LibraryStaticInit();
-    auto* view = new TBrelvixView(&form);
-    view->SetParent(&form);
-    view->SetAlign(alLeft);
+    auto* view = program_ends::Place<TBrelvixView>(form, form, alLeft);
     view->SetWidth(120);
     TBitmap& image = *view->GetLegacyBitmap();
     image.SetSize(64, 48);

@@ -301,10 +301,10 @@ bool TControl::BeingDestroyed() const
 
 bool TControl::WindowMayBeMade() const
 {
-    if (!WindowSystemInstalled())
+    if (!WindowSystemInstalled() || BeingDestroyed())
         return false;
     for (const TControl* control = this; control; control = control->parent_)
-        if (control->HasState(csDestroying) || (control->controlState_ & csDestroyingHandle))
+        if (control->controlState_ & csDestroyingHandle)
             return false;
     return true;
 }

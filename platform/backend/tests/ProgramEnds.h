@@ -81,55 +81,65 @@ constexpr const char* OutputOfAnOrderlyEnd = "running\nended\n";
 // from its handler.
 using TFormFiller = std::function<TButtonControl*(TCustomForm& form)>;
 
-// The window system's own controls as a program lays them out: aligned, nested, one focused, a
-// list long enough for its scroll bar. Returns the button.
-inline TButtonControl* FillWithStandardControls(TCustomForm& form)
+// A control of `form` placed in `parent` with `align`.
+template <class TKind>
+TKind* Place(TCustomForm& form, TWinControl& parent, TAlign align)
 {
-    auto* label = new TLabel(&form);
-    label->SetParent(&form);
-    label->SetAlign(alTop);
-    label->SetCaption("Files to convert");
-    label->SetHint("The files");
-    label->SetShowHint(true);
-    auto* edit = new TEdit(&form);
-    edit->SetParent(&form);
-    edit->SetAlign(alTop);
-    edit->SetText("clip.mp4");
-    auto* list = new TListView(&form);
-    list->SetParent(&form);
-    list->SetAlign(alRight);
+    auto* control = new TKind(&form);
+    control->SetParent(&parent);
+    control->SetAlign(align);
+    return control;
+}
+
+inline void AddList(TCustomForm& form)
+{
+    auto* list = Place<TListView>(form, form, alRight);
     list->SetWidth(140);
     list->SetViewStyle(vsReport);
     list->Columns()->Add()->SetCaption("Name");
     for (int item = 0; item < 40; ++item)
         list->Items()->Add()->SetCaption("clip " + std::to_string(item));
-    auto* pages = new TPageControl(&form);
-    pages->SetParent(&form);
-    pages->SetAlign(alBottom);
+}
+
+inline void AddPages(TCustomForm& form)
+{
+    auto* pages = Place<TPageControl>(form, form, alBottom);
     pages->SetHeight(90);
     for (const char* caption : {"Video", "Audio"}) {
         auto* sheet = new TTabSheet(&form);
         sheet->SetPageControl(pages);
         sheet->SetCaption(caption);
-        auto* onSheet = new TLabel(&form);
-        onSheet->SetParent(sheet);
-        onSheet->SetCaption(caption);
+        Place<TLabel>(form, *sheet, alTop)->SetCaption(caption);
     }
-    auto* panel = new TPanel(&form);
-    panel->SetParent(&form);
-    panel->SetAlign(alClient);
-    auto* group = new TGroupBox(&form);
-    group->SetParent(panel);
-    group->SetAlign(alLeft);
+}
+
+// A panel holding a group box with a check box, and the button it returns.
+inline TButtonControl* AddPanelWithButton(TCustomForm& form)
+{
+    auto* panel = Place<TPanel>(form, form, alClient);
+    auto* group = Place<TGroupBox>(form, *panel, alLeft);
     group->SetCaption("Output");
-    auto* check = new TCheckBox(&form);
-    check->SetParent(group);
+    auto* check = Place<TCheckBox>(form, *group, alNone);
     check->SetBounds(8, 20, 100, 20);
     check->SetCaption("Same folder");
-    auto* button = new TButton(&form);
-    button->SetParent(panel);
-    button->SetAlign(alBottom);
+    auto* button = Place<TButton>(form, *panel, alBottom);
     button->SetCaption("Convert");
+    return button;
+}
+
+// The window system's own controls as a program lays them out: aligned, nested, one focused and
+// showing a hint, a list long enough for its scroll bar. Returns the button.
+inline TButtonControl* FillWithStandardControls(TCustomForm& form)
+{
+    auto* label = Place<TLabel>(form, form, alTop);
+    label->SetCaption("Files to convert");
+    label->SetHint("The files");
+    label->SetShowHint(true);
+    auto* edit = Place<TEdit>(form, form, alTop);
+    edit->SetText("clip.mp4");
+    AddList(form);
+    AddPages(form);
+    TButtonControl* button = AddPanelWithButton(form);
     form.SetActiveControl(edit);
     return button;
 }
