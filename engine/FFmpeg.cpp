@@ -231,8 +231,9 @@ void TCustomFFmpeg::WaitForWorker()
         std::lock_guard<std::mutex> lock(threadLock_);
         worker = worker_.get();
     }
-    // A worker cannot wait for itself (a handler run on it may stop its job).
-    if (!worker || CalledOnWorker())
+    // A worker cannot wait for itself (a handler run on it may stop its job), nor the main thread
+    // for a worker that waits for a handler running further up its stack.
+    if (!worker || CalledOnWorker() || worker->WaitsForCaller())
         return;
     // On the main thread, events the worker synchronises (and window
     // messages) are delivered meanwhile, so that it can reach its end.
@@ -245,6 +246,12 @@ void TCustomFFmpeg::WaitForWorker()
     }
     std::lock_guard<std::mutex> lock(joinLock_);
     worker->WaitFor();
+}
+
+bool TCustomFFmpeg::WorkerWaitsForCaller()
+{
+    std::lock_guard<std::mutex> lock(threadLock_);
+    return worker_ && worker_->WaitsForCaller();
 }
 
 bool TCustomFFmpeg::CalledOnWorker()

@@ -1,6 +1,8 @@
 // A program ends by exit() from an event handler while other views still load their pictures on
 // workers, which hand their progress to the views as the process ends: it ends with the status it
-// asked for, whether the application owns the views' form or nobody frees it.
+// asked for, whether the application owns the views' form or nobody frees it, and whether the
+// handler runs once its load has ended or while the load's worker waits for it to take the
+// picture over.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,12 @@
 namespace view_program_end {
 
 enum class TFormOwner { Application, Nobody };
+enum class THandler { FinishWork, ImageChange };
+
+struct TProgramEnd {
+    TFormOwner Owner;
+    THandler Handler;
+};
 
 constexpr int EndStatus = 4;
 constexpr int32_t ViewCount = 12;
@@ -51,17 +59,24 @@ void ReadStandIn(TQkReadRequest& request)
         request.Progress.OnProgress(request.Progress.Sender, row % 100);
 }
 
+void EndTheProgram()
+{
+    EndGate().Open();
+    std::exit(EndStatus);
+}
+
 // Twelve views of a form load on workers; the first whose load ends ends the program from its
 // handler while the other eleven load.
-[[noreturn]] void ExitWhileViewsLoad(TFormOwner owner)
+[[noreturn]] void ExitWhileViewsLoad(TProgramEnd end)
 {
     InstallBrelvixIOStartup();
-    FormatRow(ioBMP).Read = ReadStandIn;
     auto* backend = new THeadlessBackend(TSize{1024, 768});
     InstallWindowSystem(*backend);
     LibraryStaticInit();
+    // The library's start-up fills the format table: the stand-in takes the reader's place after it.
+    FormatRow(ioBMP).Read = ReadStandIn;
     TForm* form = nullptr;
-    if (owner == TFormOwner::Application)
+    if (end.Owner == TFormOwner::Application)
         Application()->CreateForm(form);
     else
         form = new TForm(nullptr);
@@ -70,10 +85,10 @@ void ReadStandIn(TQkReadRequest& request)
         view->SetParent(form);
         view->GetIO().SetAsynchronous(true);
         view->SetOnProgress([](TObject*, int32_t) {});
-        view->SetOnFinishWork([](TObject*) {
-            EndGate().Open();
-            std::exit(EndStatus);
-        });
+        if (end.Handler == THandler::FinishWork)
+            view->SetOnFinishWork([](TObject*) { EndTheProgram(); });
+        else if (index == 0)
+            view->OnImageChange = [](TObject*) { EndTheProgram(); };
         TStringStream picture(index == 0 ? std::string(1, SmallPicture) : "L");
         view->GetIO().LoadFromStreamFormat(picture, ioBMP);
     }
@@ -86,7 +101,7 @@ void ReadStandIn(TQkReadRequest& request)
 
 using namespace view_program_end;
 
-class ViewProgramEnd : public ::testing::TestWithParam<TFormOwner> {};
+class ViewProgramEnd : public ::testing::TestWithParam<TProgramEnd> {};
 
 // The end meets the other loads at a different point each time: enough runs to meet the points
 // where the process's end reaches what they use.
@@ -97,8 +112,13 @@ TEST_P(ViewProgramEnd, ExitFromAHandlerWhileViewsLoadEndsWithItsStatus)
         EXPECT_EXIT(ExitWhileViewsLoad(GetParam()), ::testing::ExitedWithCode(EndStatus), "") << run;
 }
 
-INSTANTIATE_TEST_SUITE_P(Owners, ViewProgramEnd, ::testing::Values(TFormOwner::Application, TFormOwner::Nobody),
-                         [](const ::testing::TestParamInfo<TFormOwner>& owner) {
-                             return std::string(owner.param == TFormOwner::Application ? "OwnedByTheApplication"
-                                                                                       : "LeftToTheEnd");
+INSTANTIATE_TEST_SUITE_P(Owners, ViewProgramEnd,
+                         ::testing::Values(TProgramEnd{TFormOwner::Application, THandler::FinishWork},
+                                           TProgramEnd{TFormOwner::Nobody, THandler::FinishWork},
+                                           TProgramEnd{TFormOwner::Application, THandler::ImageChange},
+                                           TProgramEnd{TFormOwner::Nobody, THandler::ImageChange}),
+                         [](const ::testing::TestParamInfo<TProgramEnd>& end) {
+                             return std::string(end.param.Owner == TFormOwner::Application ? "OwnedByTheApplication"
+                                                                                           : "LeftToTheEnd") +
+                                 (end.param.Handler == THandler::FinishWork ? "" : "EndingWhileTheLoadWaits");
                          });
