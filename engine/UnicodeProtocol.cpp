@@ -137,6 +137,7 @@ std::string FromFFmpegFileName(const char* name)
 namespace {
 
 int FileDescriptor(void* file) { return static_cast<int>(reinterpret_cast<intptr_t>(file)); }
+void* FileOf(int descriptor) { return reinterpret_cast<void*>(static_cast<intptr_t>(descriptor)); }
 
 } // namespace
 
@@ -157,7 +158,7 @@ int UnicodeOpen(void** file, const char* name, int flags)
     const int descriptor = ::open(path.c_str(), mode | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return AVERROR(ENOENT);
-    *file = reinterpret_cast<void*>(static_cast<intptr_t>(descriptor));
+    *file = FileOf(descriptor);
     return 0;
 }
 
@@ -215,12 +216,9 @@ TIOClose defaultIOClose = nullptr;
 
 bool IsUnicodeIO(const AVIOContext* io) { return io && io->read_packet == UnicodeRead; }
 
-int OpenUnicodeIO(AVIOContext** io, const char* url, int flags)
+// Takes the file: closed with the context, or at once when none can be made.
+int OpenIOOverFile(AVIOContext** io, void* file, int flags)
 {
-    void* file = nullptr;
-    const int result = UnicodeOpen(&file, url, flags);
-    if (result < 0)
-        return result;
     auto* buffer = static_cast<unsigned char*>(av::av_malloc(IOBufferSize));
     *io = buffer ? av::avio_alloc_context(buffer, IOBufferSize, (flags & AVIO_FLAG_WRITE) ? 1 : 0, file, UnicodeRead,
                                           UnicodeWrite, UnicodeSeek)
@@ -231,6 +229,13 @@ int OpenUnicodeIO(AVIOContext** io, const char* url, int flags)
         return AVERROR(ENOMEM);
     }
     return 0;
+}
+
+int OpenUnicodeIO(AVIOContext** io, const char* url, int flags)
+{
+    void* file = nullptr;
+    const int result = UnicodeOpen(&file, url, flags);
+    return result < 0 ? result : OpenIOOverFile(io, file, flags);
 }
 
 int CloseUnicodeIO(AVIOContext** io)
@@ -313,6 +318,11 @@ int OpenOutputIO(AVIOContext** io, const char* url, int flags, const AVIOInterru
     if (IsUnicodeName(url))
         return OpenUnicodeIO(io, url, flags);
     return av::avio_open2(io, url, flags, interrupt, options);
+}
+
+int OpenDescriptorOutputIO(AVIOContext** io, int descriptor)
+{
+    return OpenIOOverFile(io, FileOf(descriptor), AVIO_FLAG_WRITE);
 }
 
 int CloseOutputIO(AVIOContext** io)

@@ -35,6 +35,10 @@ void CloseInputFile(AVFormatContext** context);
 // avio_open2 that also opens unicode names; close with CloseOutputIO.
 int OpenOutputIO(AVIOContext** io, const char* url, int flags, const AVIOInterruptCB* interrupt,
                  AVDictionary** options);
+// An output I/O context that writes to an open file descriptor, which it
+// takes (closed at once when no context can be made); close with
+// CloseOutputIO.
+int OpenDescriptorOutputIO(AVIOContext** io, int descriptor);
 int CloseOutputIO(AVIOContext** io);
 // Lets the context's muxer or demuxer open further files (image sequences,
 // segments) by unicode name.

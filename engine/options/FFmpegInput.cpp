@@ -1,7 +1,11 @@
 // Opening an input file of a job: options, the demuxer, one record per
 // stream with its decoder, the input duration and attachment dumps.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -231,7 +235,7 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
     TOpeningInput input;
     if ((result = OpenAndProbe(*this, Context, format, FileName, formatOpts, input)) < 0)
         return result;
-    if (ProbeMissedAPictureSize(*input.context)) {
+    if (ProbeLeftAVideoStreamIncomplete(*input.context)) {
         input.Close();
         if ((result = OpenAndProbe(*this, Context, format, FileName, longerProbe, input)) < 0)
             return result;
@@ -414,7 +418,7 @@ void TCustomFFmpegOpt::DumpAttachment(AVStream* Stream, const std::string& FileN
         return;
     WriteStartTime = av::av_gettime();
     AVIOContext* out = nullptr;
-    if (OpenOutputIO(&out, ToFFmpegFileName(name).c_str(), AVIO_FLAG_WRITE, &WriteInterruptCallback, nullptr) < 0) {
+    if (OpenDumpFile(&out, name, FileOverwrite && !NoFileOverwrite) < 0) {
         Logger()->Log(this, llError, Format("Could not open file %s for writing.", name.c_str()));
         return;
     }
@@ -424,13 +428,32 @@ void TCustomFFmpegOpt::DumpAttachment(AVStream* Stream, const std::string& FileN
     CloseOutputIO(&out);
 }
 
+namespace {
+
+bool IsProtocolName(const std::string& FileName)
+{
+    return FileName.find(':') != std::string::npos && (FileName.size() < 2 || FileName[1] != ':') &&
+        FileName.compare(0, 5, "file:") != 0;
+}
+
+} // namespace
+
+// A file the overwrite rule did not allow to replace is made exclusively, so
+// that one another writer made since the check is left as it is.
+int TCustomFFmpegOpt::OpenDumpFile(AVIOContext** Out, const std::string& FileName, bool Overwrite)
+{
+    if (Overwrite || IsProtocolName(FileName))
+        return OpenOutputIO(Out, ToFFmpegFileName(FileName).c_str(), AVIO_FLAG_WRITE, &WriteInterruptCallback, nullptr);
+    const std::string path = FileName.starts_with("file:") ? FileName.substr(5) : FileName;
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return descriptor < 0 ? AVERROR(errno) : OpenDescriptorOutputIO(Out, descriptor);
+}
+
 bool TCustomFFmpegOpt::CheckFileOverwrite(const std::string& FileName)
 {
     if (FileOverwrite && !NoFileOverwrite)
         return true;
-    const bool isProtocol = FileName.find(':') != std::string::npos && (FileName.size() < 2 || FileName[1] != ':') &&
-        FileName.compare(0, 5, "file:") != 0;
-    if (isProtocol)
+    if (IsProtocolName(FileName))
         return true;
     if (av::avio_check(ToFFmpegFileName(FileName).c_str(), 0) < 0)
         return true;

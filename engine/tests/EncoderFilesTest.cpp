@@ -92,15 +92,67 @@ TEST_F(EncoderFilesTest, AddTaskAndSetOutputReportOpeningErrors)
     EXPECT_EQ(SetOutput(0, name, "-f nosuchmuxer", false), -1);
     EXPECT_EQ(encoder.LastErrorText, GetErrorText(name, AVERROR(EINVAL)));
     EXPECT_EQ(SetOutput(0, name, "-vn", false), 0) << encoder.LastErrorText;
-    EXPECT_FALSE(FileExists(name)) << "a task that has not run holds no file";
+    EXPECT_EQ(FileContent(name), "") << "a task that has not run holds its name with an empty file";
     const std::string existing = WorkFolder + "existing.mkv";
     WriteFileContent(existing, "kept");
     ASSERT_EQ(AddTask(AvFile, ""), 1) << encoder.LastErrorText;
-    EXPECT_EQ(SetOutput(1, existing, "-vn", false), 0) << encoder.LastErrorText;
-    EXPECT_EQ(FileContent(existing), "kept") << "a task that has not run leaves the file it would replace";
+    EXPECT_EQ(SetOutput(1, existing, "-vn", false), -1);
+    EXPECT_EQ(encoder.LastErrorText, GetErrorText(existing, AVERROR(EEXIST)));
+    EXPECT_EQ(FileContent(existing), "kept") << "a task writes only a file it made";
     encoder.ClearTasks();
     EXPECT_FALSE(FileExists(name));
     EXPECT_EQ(FileContent(existing), "kept");
+}
+
+// The name a task holds is taken anyway before it starts (its empty file
+// removed or replaced by another program): the task fails with the reason and
+// leaves the other file as it is. One whose file is only gone makes it again.
+TEST_F(EncoderFilesTest, ATaskWritesOnlyTheFileItMade)
+{
+    const std::string replaced = WorkFolder + "replaced.mkv";
+    const std::string removed = WorkFolder + "removed.mkv";
+    ASSERT_EQ(AddTask(ShortAvFile, ""), 0) << encoder.LastErrorText;
+    ASSERT_EQ(SetOutput(0, replaced, "", false), 0) << encoder.LastErrorText;
+    ASSERT_EQ(AddTask(ShortAvFile, ""), 1) << encoder.LastErrorText;
+    ASSERT_EQ(SetOutput(1, removed, "", false), 0) << encoder.LastErrorText;
+    ASSERT_TRUE(DeleteFile(replaced));
+    WriteFileContent(replaced, "another program's");
+    ASSERT_TRUE(DeleteFile(removed));
+    std::vector<TTerminateInfo> notices;
+    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) { notices.push_back(info); };
+
+    encoder.StartTask(1);
+    ASSERT_TRUE(PumpUntil([&] { return !notices.empty() && notices.back().TaskIndex == -1; }));
+
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_TRUE(notices[0].Exception);
+    EXPECT_NE(notices[0].ExceptionMessage.find(GetErrorText(replaced, AVERROR(EEXIST))), std::string::npos)
+        << notices[0].ExceptionMessage;
+    EXPECT_EQ(FileContent(replaced), "another program's");
+    EXPECT_FALSE(notices[1].Exception) << notices[1].ExceptionMessage;
+    EXPECT_GT(FileContent(removed).size(), 0u);
+    encoder.ClearTasks();
+}
+
+// A batch stopped before a task starts leaves no file for it, at once: the
+// empty file that held its name goes with the stop, not only when the tasks
+// are cleared.
+TEST_F(EncoderFilesTest, AStopLetsGoOfTheNamesOfTasksNotStarted)
+{
+    const std::string first = WorkFolder + "stopped-first.mkv";
+    const std::string second = WorkFolder + "never-started.mkv";
+    ASSERT_EQ(AddTask(AvFile, ""), 0) << encoder.LastErrorText;
+    ASSERT_EQ(SetOutput(0, first, "", false), 0) << encoder.LastErrorText;
+    ASSERT_EQ(AddTask(AvFile, ""), 1) << encoder.LastErrorText;
+    ASSERT_EQ(SetOutput(1, second, "", false), 0) << encoder.LastErrorText;
+    bool allDone = false;
+    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) { allDone = allDone || info.TaskIndex == -1; };
+    encoder.StartTask(1);
+    encoder.Stop(true);
+    EXPECT_FALSE(FileExists(second));
+    ASSERT_TRUE(PumpUntil([&] { return allDone; }));
+    EXPECT_FALSE(FileExists(second));
+    encoder.ClearTasks();
 }
 
 TEST_F(EncoderFilesTest, JoinedTaskTakesNoSecondOutput)

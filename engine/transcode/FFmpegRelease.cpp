@@ -1,7 +1,8 @@
-// An output's file: tried when the output is set and made only as its task
-// starts writing, so that a task waiting in a batch holds no file on disk
-// should the process end before it runs; closed once, and deleted when the
-// job made it and wrote nothing into it, or the task failed.
+// An output's file: made as the output is set, an empty placeholder that
+// holds its name until the task starts writing into it, so that no other task
+// or program takes the name meanwhile; closed once, and deleted when the job
+// made it and wrote nothing into it, or the task failed. A task writes only a
+// file it made itself: a name another file holds is refused, never cut.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,21 +31,32 @@ bool IsFileName(const char* url)
     return protocol && std::strcmp(protocol, "file") == 0;
 }
 
-bool IsRegularFile(const std::string& fileName)
+// The file the file protocol writes for a name.
+std::string DiskNameOf(const char* url)
 {
-    struct stat info;
-    return stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const std::string name = FromFFmpegFileName(url);
+    return name.starts_with("file:") ? name.substr(5) : name;
 }
 
-// Whether a file that exists could be written, found without truncating it:
-// a task that never starts leaves it as it was. 0 or FFmpeg's error.
-int TryExistingFile(const std::string& fileName)
+// A name that leads to a device, a pipe or a folder: no file is made for it.
+bool IsSpecialFile(const std::string& fileName)
 {
-    const int descriptor = open(fileName.c_str(), O_WRONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return AVERROR(errno);
-    close(descriptor);
-    return 0;
+    struct stat info;
+    return stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+TFileIdentity IdentityOfOpenFile(int descriptor, off_t& size)
+{
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    size = info.st_size;
+    return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+int CreateExclusively(const std::string& fileName)
+{
+    return open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
 // Not a join segment's, whose context is output 0's, nor a format's that
@@ -76,21 +88,17 @@ int TOutputFile::TryFile()
         return 0;
     if (!IsFileName(Ctx->url))
         return OpenFile();
-    const std::string fileName = FromFFmpegFileName(Ctx->url);
-    if (IsRegularFile(fileName))
-        return TryExistingFile(fileName);
-    if (FileExists(fileName))
-        return OpenFile();
-    // The protocol's options stay in Opts for the opening that writes.
-    TDictionaryPtr options;
-    if (av::av_dict_copy(InOut(options), Opts.get(), 0) < 0)
-        return AVERROR(ENOMEM);
-    AVIOContext* trial = nullptr;
-    const int result = OpenOutputIO(&trial, Ctx->url, AVIO_FLAG_WRITE, &Ctx->interrupt_callback, InOut(options));
-    if (result < 0)
-        return result;
-    CloseOutputIO(&trial);
-    DeleteFile(fileName);
+    const std::string fileName = DiskNameOf(Ctx->url);
+    const int descriptor = CreateExclusively(fileName);
+    if (descriptor < 0) {
+        const int error = errno;
+        return error == EEXIST && IsSpecialFile(fileName) ? OpenFile() : AVERROR(error);
+    }
+    off_t size = 0;
+    Identity = IdentityOfOpenFile(descriptor, size);
+    close(descriptor);
+    Created = true;
+    HeldName = THeldName(fileName, Identity.Device, Identity.Inode);
     return 0;
 }
 
@@ -98,20 +106,58 @@ int TOutputFile::OpenFile()
 {
     if (!HasFileOfItsOwn(*this) || Ctx->pb)
         return 0;
-    const std::string fileName = FromFFmpegFileName(Ctx->url);
-    Created = !FileExists(fileName);
+    if (Created)
+        return OpenPlaceholder();
     const int result = OpenOutputIO(&Ctx->pb, Ctx->url, AVIO_FLAG_WRITE, &Ctx->interrupt_callback, InOut(Opts));
     if (result >= 0)
-        Identity = FileIdentityOf(fileName);
+        Identity = FileIdentityOf(DiskNameOf(Ctx->url));
     return result;
+}
+
+// The placeholder is written only while the name still leads to it, empty as
+// it was made; one gone since is made again. A name another file took
+// meanwhile is refused.
+int TOutputFile::OpenPlaceholder()
+{
+    const std::string fileName = DiskNameOf(Ctx->url);
+    int descriptor = open(fileName.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    off_t size = 0;
+    if (descriptor < 0 && errno == ENOENT) {
+        descriptor = CreateExclusively(fileName);
+        if (descriptor >= 0)
+            Identity = IdentityOfOpenFile(descriptor, size);
+    }
+    if (descriptor < 0)
+        return AVERROR(errno == ELOOP ? EEXIST : errno);
+    HeldName.Release();
+    if (IdentityOfOpenFile(descriptor, size) != Identity || size != 0) {
+        close(descriptor);
+        Created = false;
+        return AVERROR(EEXIST);
+    }
+    return OpenDescriptorOutputIO(&Ctx->pb, descriptor);
+}
+
+void TOutputFile::RemovePlaceholder()
+{
+    if (!HeldName.Held())
+        return;
+    HeldName.Release();
+    const std::string fileName = DiskNameOf(Ctx->url);
+    if (FileIdentityOf(fileName) == Identity && FileSizeOf(fileName) == 0)
+        DeleteFile(fileName);
 }
 
 bool TOutputFile::CloseFile()
 {
-    if (!HasFileOfItsOwn(*this) || !Ctx->pb)
+    if (!HasFileOfItsOwn(*this))
         return true;
+    if (!Ctx->pb) {
+        RemovePlaceholder();
+        return true;
+    }
     CloseOutputIO(&Ctx->pb);
-    const std::string fileName = FromFFmpegFileName(Ctx->url);
+    const std::string fileName = DiskNameOf(Ctx->url);
     const bool reachable = FileIdentityOf(fileName) == Identity;
     if (Created && reachable && (Discard || FileSizeOf(fileName) == 0))
         DeleteFile(fileName);
