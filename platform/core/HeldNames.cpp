@@ -38,8 +38,7 @@ THeldNameSlot* TakeSlot()
     auto* slot = new THeldNameSlot;
     slot->taken = true;
     slot->next = firstSlot.load();
-    while (!firstSlot.compare_exchange_weak(slot->next, slot)) {
-    }
+    while (!firstSlot.compare_exchange_weak(slot->next, slot)) {}
     return slot;
 }
 

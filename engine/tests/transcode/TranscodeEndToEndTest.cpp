@@ -1081,7 +1081,7 @@ TEST_F(TranscodeEndToEndTest, FirstPacketsKeepOffsetsPastTheJumpThreshold)
 }
 
 // A task that fails mid-run takes away the partial file it made, and only a
-// file it made: an existing file it was given stays.
+// file it made: an existing file it is given is refused, and stays as it was.
 TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
 {
     // "-xerror" makes the damage at the cut fatal once pictures were written.
@@ -1110,7 +1110,14 @@ TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
         out.AudioInputHook = true;
         encoder.OnAudioInputHook = [&](TObject*, int32_t, int64_t, uint8_t*, int32_t, int32_t, int32_t,
                                        AVSampleFormat) { written = std::max(written, FileSizeOf(output)); };
-        ASSERT_GE(encoder.SetOutput(task, output, &out), 0) << encoder.LastErrorText;
+        const int32_t set = encoder.SetOutput(task, output, &out);
+        if (existed) {
+            EXPECT_EQ(set, -1);
+            EXPECT_EQ(encoder.LastErrorText, GetErrorText(output, AVERROR(EEXIST)));
+            EXPECT_EQ(FileContent(output), "before\n");
+            continue;
+        }
+        ASSERT_GE(set, 0) << encoder.LastErrorText;
         TTerminateInfo ended{};
         bool allDone = false;
         encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) {
@@ -1126,7 +1133,7 @@ TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
         EXPECT_EQ(ended.ExceptionMessage, "Error while decoding stream #0:0: Invalid data found when processing input");
         EXPECT_FALSE(ended.Finished);
         EXPECT_GT(written, 0) << "an empty file goes anyway";
-        EXPECT_EQ(FileExists(output), existed);
+        EXPECT_FALSE(FileExists(output));
     }
 }
 
