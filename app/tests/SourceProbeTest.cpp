@@ -115,6 +115,23 @@ TEST_F(SourceProbeTest, PictureSizePastTheProbesWindow)
     EXPECT_EQ(record.SourceHeight, 48);
 }
 
+// A recording whose video starts seconds after its sound, past the probe's
+// window: the record holds the picture size and rate. It held 0 x 0 at a
+// rate of 90000, and the row converted to sound alone.
+TEST_F(SourceProbeTest, VideoThatStartsLate)
+{
+    const std::string source = MediaFolder + "late-video.ts";
+    Generate(source,
+             "-f lavfi -i sine=duration=12 -itsoffset 9 -f lavfi -i testsrc=size=64x48:rate=25:duration=2 "
+             "-map 0 -map 1 -c:a mp2 -c:v libx264 -preset ultrafast");
+    ASSERT_EQ(OpenSourceKind(decoder, source), skVideo);
+    TCusOutputOptions record;
+    ReadSourceProperties(decoder, decoder.FirstVideoStreamIndex(), decoder.FirstAudioStreamIndex(), record);
+    EXPECT_EQ(record.SourceWidth, 64);
+    EXPECT_EQ(record.SourceHeight, 48);
+    EXPECT_DOUBLE_EQ(record.SourceFrameRate, 25.0);
+}
+
 TEST(WatermarkPictureTest, OnlyPngFilesThatDecodeAreLoaded)
 {
     GeneratePreviewMedia();
