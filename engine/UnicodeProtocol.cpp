@@ -252,6 +252,8 @@ int CloseUnicodeIO(AVIOContext** io)
 int HookedIOOpen(AVFormatContext* context, AVIOContext** io, const char* url, int flags, AVDictionary** options)
 {
     try {
+        if (context->opaque && (flags & AVIO_FLAG_WRITE) && IsLocalFileName(url))
+            return static_cast<TMuxerFiles*>(context->opaque)->Open(io, url);
         if (IsUnicodeName(url))
             return OpenUnicodeIO(io, url, flags);
     } catch (...) {
@@ -268,6 +270,48 @@ int HookedIOClose(AVFormatContext* context, AVIOContext* io)
 }
 
 } // namespace
+
+bool IsLocalFileName(const char* url)
+{
+    const char* protocol = IsUnicodeName(url) ? "file" : av::avio_find_protocol_name(url);
+    return protocol && std::strcmp(protocol, "file") == 0;
+}
+
+std::string LocalFileOf(const char* url)
+{
+    const std::string name = FromFFmpegFileName(url);
+    return name.starts_with("file:") ? name.substr(5) : name;
+}
+
+int TMuxerFiles::Open(AVIOContext** io, const char* url)
+{
+    const std::string path = LocalFileOf(url);
+    int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno == EEXIST) {
+        descriptor = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor >= 0 && (!made_.contains(IdentityOf(descriptor)) || ::ftruncate(descriptor, 0) != 0)) {
+            ::close(descriptor);
+            return AVERROR(EEXIST);
+        }
+    }
+    if (descriptor < 0)
+        return AVERROR(errno == ELOOP ? EEXIST : errno);
+    made_.insert(IdentityOf(descriptor));
+    return OpenDescriptorOutputIO(io, descriptor);
+}
+
+std::pair<uint64_t, uint64_t> TMuxerFiles::IdentityOf(int descriptor)
+{
+    struct stat info {};
+    ::fstat(descriptor, &info);
+    return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+void InstallMuxerFiles(AVFormatContext* context, TMuxerFiles* files)
+{
+    context->opaque = files;
+    InstallUnicodeIO(context);
+}
 
 void InstallUnicodeIO(AVFormatContext* context)
 {

@@ -7,7 +7,9 @@
 // avio_open2/avio_closep wherever a name may be a unicode name.
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "engine/binding/AVFormatStubs.h"
 
@@ -28,6 +30,29 @@ std::string UnicodeNameToWide(const char* name);
 std::string ToFFmpegFileName(const std::string& name);
 // The file on disk that an FFmpeg name stands for.
 std::string FromFFmpegFileName(const char* name);
+
+// Whether FFmpeg writes the name through its file protocol (a unicode name
+// too), and the file on disk it writes.
+bool IsLocalFileName(const char* url);
+std::string LocalFileOf(const char* url);
+
+// The files an output's muxer opens by name to write them (an image
+// sequence's pictures, segments, playlists): each is made exclusively, and
+// one that exists is written again only where this output made it, so that
+// no file the task did not make is cut.
+class TMuxerFiles {
+public:
+    // 0 with the file's output context (closed with CloseOutputIO), or
+    // FFmpeg's error: AVERROR(EEXIST) for a file the output did not make.
+    int Open(AVIOContext** io, const char* url);
+
+private:
+    static std::pair<uint64_t, uint64_t> IdentityOf(int descriptor);
+    std::set<std::pair<uint64_t, uint64_t>> made_; // device and inode
+};
+// Lets the output context's muxer open the files it writes only as `files`
+// allows, and unicode names; `files` outlives the context's writing.
+void InstallMuxerFiles(AVFormatContext* context, TMuxerFiles* files);
 
 // avformat_open_input that also opens unicode names; close with CloseInputFile.
 int OpenInputFile(AVFormatContext** context, const char* url, const AVInputFormat* format, AVDictionary** options);

@@ -134,6 +134,34 @@ TEST_F(EncoderFilesTest, ATaskWritesOnlyTheFileItMade)
     encoder.ClearTasks();
 }
 
+// An image sequence's pictures are files its muxer opens by name: one that
+// exists is not written over, and the task fails; a picture
+// written again and again (update) is the task's own.
+TEST_F(EncoderFilesTest, FilesAMuxerOpensAreOnlyTheTasksOwn)
+{
+    const std::string folder = WorkFolder + "pictures/";
+    ASSERT_TRUE(CreateDir(folder));
+    const std::string users = folder + "picture-3.png";
+    WriteFileContent(users, "the user's");
+    ASSERT_EQ(AddTask(ShortAvFile, ""), 0) << encoder.LastErrorText;
+    ASSERT_EQ(SetOutput(0, folder + "picture-%d.png", "-an -frames:v 5", false), 0) << encoder.LastErrorText;
+    ASSERT_EQ(AddTask(ShortAvFile, ""), 1) << encoder.LastErrorText;
+    ASSERT_EQ(SetOutput(1, folder + "latest.png", "-an -frames:v 5 -update 1", false), 0) << encoder.LastErrorText;
+    std::vector<TTerminateInfo> notices;
+    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) { notices.push_back(info); };
+
+    encoder.StartTask(1);
+    ASSERT_TRUE(PumpUntil([&] { return !notices.empty() && notices.back().TaskIndex == -1; }));
+
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_TRUE(notices[0].Exception);
+    EXPECT_EQ(FileContent(users), "the user's");
+    EXPECT_GT(FileSizeOf(folder + "picture-2.png"), 0);
+    EXPECT_FALSE(notices[1].Exception) << notices[1].ExceptionMessage;
+    EXPECT_EQ(FileContent(folder + "latest.png").substr(1, 3), "PNG");
+    encoder.ClearTasks();
+}
+
 // A batch stopped before a task starts leaves no file for it, at once: the
 // empty file that held its name goes with the stop, not only when the tasks
 // are cleared.

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "engine/FFHandles.h"
 #include "engine/UnicodeProtocol.h"
@@ -23,20 +22,6 @@ extern "C" {
 }
 
 namespace {
-
-// Whether the name is written through the file protocol.
-bool IsFileName(const char* url)
-{
-    const char* protocol = IsUnicodeName(url) ? "file" : av::avio_find_protocol_name(url);
-    return protocol && std::strcmp(protocol, "file") == 0;
-}
-
-// The file the file protocol writes for a name.
-std::string DiskNameOf(const char* url)
-{
-    const std::string name = FromFFmpegFileName(url);
-    return name.starts_with("file:") ? name.substr(5) : name;
-}
 
 // A name that leads to a device, a pipe or a folder: no file is made for it.
 bool IsSpecialFile(const std::string& fileName)
@@ -84,11 +69,13 @@ TOutputFile::~TOutputFile() { CloseFile(); }
 
 int TOutputFile::TryFile()
 {
+    if (OwnCtx)
+        InstallMuxerFiles(Ctx, &MuxerFiles);
     if (!HasFileOfItsOwn(*this))
         return 0;
-    if (!IsFileName(Ctx->url))
+    if (!IsLocalFileName(Ctx->url))
         return OpenFile();
-    const std::string fileName = DiskNameOf(Ctx->url);
+    const std::string fileName = LocalFileOf(Ctx->url);
     const int descriptor = CreateExclusively(fileName);
     if (descriptor < 0) {
         const int error = errno;
@@ -110,7 +97,7 @@ int TOutputFile::OpenFile()
         return OpenPlaceholder();
     const int result = OpenOutputIO(&Ctx->pb, Ctx->url, AVIO_FLAG_WRITE, &Ctx->interrupt_callback, InOut(Opts));
     if (result >= 0)
-        Identity = FileIdentityOf(DiskNameOf(Ctx->url));
+        Identity = FileIdentityOf(LocalFileOf(Ctx->url));
     return result;
 }
 
@@ -119,7 +106,7 @@ int TOutputFile::OpenFile()
 // meanwhile is refused.
 int TOutputFile::OpenPlaceholder()
 {
-    const std::string fileName = DiskNameOf(Ctx->url);
+    const std::string fileName = LocalFileOf(Ctx->url);
     int descriptor = open(fileName.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     off_t size = 0;
     if (descriptor < 0 && errno == ENOENT) {
@@ -143,7 +130,7 @@ void TOutputFile::RemovePlaceholder()
     if (!HeldName.Held())
         return;
     HeldName.Release();
-    const std::string fileName = DiskNameOf(Ctx->url);
+    const std::string fileName = LocalFileOf(Ctx->url);
     if (FileIdentityOf(fileName) == Identity && FileSizeOf(fileName) == 0)
         DeleteFile(fileName);
 }
@@ -157,7 +144,7 @@ bool TOutputFile::CloseFile()
         return true;
     }
     CloseOutputIO(&Ctx->pb);
-    const std::string fileName = DiskNameOf(Ctx->url);
+    const std::string fileName = LocalFileOf(Ctx->url);
     const bool reachable = FileIdentityOf(fileName) == Identity;
     if (Created && reachable && (Discard || FileSizeOf(fileName) == 0))
         DeleteFile(fileName);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/FFHandles.h"
+#include "engine/UnicodeProtocol.h"
 #include "engine/decode/WholePictures.h"
 #include "platform/core/HeldNames.h"
 
@@ -209,4 +210,5 @@ private:
     void RemovePlaceholder();
 
     THeldName HeldName; // the name, until the task writes into its file
+    TMuxerFiles MuxerFiles; // the further files its muxer wrote
 };
