@@ -253,7 +253,7 @@ int HookedIOOpen(AVFormatContext* context, AVIOContext** io, const char* url, in
 {
     try {
         if (context->opaque && (flags & AVIO_FLAG_WRITE) && IsLocalFileName(url))
-            return static_cast<TMuxerFiles*>(context->opaque)->Open(io, url);
+            return static_cast<TOwnFiles*>(context->opaque)->Open(io, url);
         if (IsUnicodeName(url))
             return OpenUnicodeIO(io, url, flags);
     } catch (...) {
@@ -283,7 +283,7 @@ std::string LocalFileOf(const char* url)
     return name.starts_with("file:") ? name.substr(5) : name;
 }
 
-int TMuxerFiles::Open(AVIOContext** io, const char* url)
+int TOwnFiles::Open(AVIOContext** io, const char* url)
 {
     const std::string path = LocalFileOf(url);
     int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -300,14 +300,14 @@ int TMuxerFiles::Open(AVIOContext** io, const char* url)
     return OpenDescriptorOutputIO(io, descriptor);
 }
 
-std::pair<uint64_t, uint64_t> TMuxerFiles::IdentityOf(int descriptor)
+std::pair<uint64_t, uint64_t> TOwnFiles::IdentityOf(int descriptor)
 {
     struct stat info {};
     ::fstat(descriptor, &info);
     return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
-void InstallMuxerFiles(AVFormatContext* context, TMuxerFiles* files)
+void InstallOwnFiles(AVFormatContext* context, TOwnFiles* files)
 {
     context->opaque = files;
     InstallUnicodeIO(context);

@@ -36,14 +36,14 @@ std::string FromFFmpegFileName(const char* name);
 bool IsLocalFileName(const char* url);
 std::string LocalFileOf(const char* url);
 
-// The files an output's muxer opens by name to write them (an image
-// sequence's pictures, segments, playlists): each is made exclusively, and
-// one that exists is written again only where this output made it, so that
-// no file the task did not make is cut.
-class TMuxerFiles {
+// The files a task writes by name besides its output's own (an image
+// sequence's pictures, segments and playlists its muxer opens, attachments
+// dumped): each is made exclusively, and one that exists is written again
+// only where this set made it, so that no file the task did not make is cut.
+class TOwnFiles {
 public:
     // 0 with the file's output context (closed with CloseOutputIO), or
-    // FFmpeg's error: AVERROR(EEXIST) for a file the output did not make.
+    // FFmpeg's error: AVERROR(EEXIST) for a file the set did not make.
     int Open(AVIOContext** io, const char* url);
 
 private:
@@ -52,7 +52,7 @@ private:
 };
 // Lets the output context's muxer open the files it writes only as `files`
 // allows, and unicode names; `files` outlives the context's writing.
-void InstallMuxerFiles(AVFormatContext* context, TMuxerFiles* files);
+void InstallOwnFiles(AVFormatContext* context, TOwnFiles* files);
 
 // avformat_open_input that also opens unicode names; close with CloseInputFile.
 int OpenInputFile(AVFormatContext** context, const char* url, const AVInputFormat* format, AVDictionary** options);

@@ -1,11 +1,7 @@
 // Opening an input file of a job: options, the demuxer, one record per
 // stream with its decoder, the input duration and attachment dumps.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -428,32 +424,23 @@ void TCustomFFmpegOpt::DumpAttachment(AVStream* Stream, const std::string& FileN
     CloseOutputIO(&out);
 }
 
-namespace {
-
-bool IsProtocolName(const std::string& FileName)
-{
-    return FileName.find(':') != std::string::npos && (FileName.size() < 2 || FileName[1] != ':') &&
-        FileName.compare(0, 5, "file:") != 0;
-}
-
-} // namespace
-
 // A file the overwrite rule did not allow to replace is made exclusively, so
 // that one another writer made since the check is left as it is.
-int TCustomFFmpegOpt::OpenDumpFile(AVIOContext** Out, const std::string& FileName, bool Overwrite)
+int TCustomFFmpegOpt::OpenDumpFile(AVIOContext** out, const std::string& fileName, bool overwrite)
 {
-    if (Overwrite || IsProtocolName(FileName))
-        return OpenOutputIO(Out, ToFFmpegFileName(FileName).c_str(), AVIO_FLAG_WRITE, &WriteInterruptCallback, nullptr);
-    const std::string path = FileName.starts_with("file:") ? FileName.substr(5) : FileName;
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    return descriptor < 0 ? AVERROR(errno) : OpenDescriptorOutputIO(Out, descriptor);
+    const std::string url = ToFFmpegFileName(fileName);
+    if (overwrite || !IsLocalFileName(url.c_str()))
+        return OpenOutputIO(out, url.c_str(), AVIO_FLAG_WRITE, &WriteInterruptCallback, nullptr);
+    return TOwnFiles().Open(out, url.c_str());
 }
 
 bool TCustomFFmpegOpt::CheckFileOverwrite(const std::string& FileName)
 {
     if (FileOverwrite && !NoFileOverwrite)
         return true;
-    if (IsProtocolName(FileName))
+    const bool isProtocol = FileName.find(':') != std::string::npos && (FileName.size() < 2 || FileName[1] != ':') &&
+        FileName.compare(0, 5, "file:") != 0;
+    if (isProtocol)
         return true;
     if (av::avio_check(ToFFmpegFileName(FileName).c_str(), 0) < 0)
         return true;

@@ -76,6 +76,23 @@ protected:
         output.Join = join;
         return encoder.SetOutput(task, fileName, &output);
     }
+    // The next task: `source` converted into `output`.
+    void AddConversion(const std::string& source, const std::string& output, const std::string& options = "")
+    {
+        const int32_t task = encoder.GetTaskCount();
+        ASSERT_EQ(AddTask(source, ""), task) << encoder.LastErrorText;
+        ASSERT_EQ(SetOutput(task, output, options, false), 0) << encoder.LastErrorText;
+    }
+    // Runs the tasks one after another: every notice, the all-done one last.
+    std::vector<TTerminateInfo> RunAll()
+    {
+        std::vector<TTerminateInfo> notices;
+        encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) { notices.push_back(info); };
+        encoder.StartTask(1);
+        EXPECT_TRUE(PumpUntil([&] { return !notices.empty() && notices.back().TaskIndex == -1; }));
+        encoder.OnTerminate = nullptr;
+        return notices;
+    }
     TFilesEncoder encoder;
 };
 
@@ -111,19 +128,13 @@ TEST_F(EncoderFilesTest, ATaskWritesOnlyTheFileItMade)
 {
     const std::string replaced = WorkFolder + "replaced.mkv";
     const std::string removed = WorkFolder + "removed.mkv";
-    ASSERT_EQ(AddTask(ShortAvFile, ""), 0) << encoder.LastErrorText;
-    ASSERT_EQ(SetOutput(0, replaced, "", false), 0) << encoder.LastErrorText;
-    ASSERT_EQ(AddTask(ShortAvFile, ""), 1) << encoder.LastErrorText;
-    ASSERT_EQ(SetOutput(1, removed, "", false), 0) << encoder.LastErrorText;
+    ASSERT_NO_FATAL_FAILURE(AddConversion(ShortAvFile, replaced));
+    ASSERT_NO_FATAL_FAILURE(AddConversion(ShortAvFile, removed));
     ASSERT_TRUE(DeleteFile(replaced));
     WriteFileContent(replaced, "another program's");
     ASSERT_TRUE(DeleteFile(removed));
-    std::vector<TTerminateInfo> notices;
-    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) { notices.push_back(info); };
 
-    encoder.StartTask(1);
-    ASSERT_TRUE(PumpUntil([&] { return !notices.empty() && notices.back().TaskIndex == -1; }));
-
+    const std::vector<TTerminateInfo> notices = RunAll();
     ASSERT_EQ(notices.size(), 3u);
     EXPECT_TRUE(notices[0].Exception);
     EXPECT_NE(notices[0].ExceptionMessage.find(GetErrorText(replaced, AVERROR(EEXIST))), std::string::npos)
@@ -143,16 +154,10 @@ TEST_F(EncoderFilesTest, FilesAMuxerOpensAreOnlyTheTasksOwn)
     ASSERT_TRUE(CreateDir(folder));
     const std::string users = folder + "picture-3.png";
     WriteFileContent(users, "the user's");
-    ASSERT_EQ(AddTask(ShortAvFile, ""), 0) << encoder.LastErrorText;
-    ASSERT_EQ(SetOutput(0, folder + "picture-%d.png", "-an -frames:v 5", false), 0) << encoder.LastErrorText;
-    ASSERT_EQ(AddTask(ShortAvFile, ""), 1) << encoder.LastErrorText;
-    ASSERT_EQ(SetOutput(1, folder + "latest.png", "-an -frames:v 5 -update 1", false), 0) << encoder.LastErrorText;
-    std::vector<TTerminateInfo> notices;
-    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) { notices.push_back(info); };
+    ASSERT_NO_FATAL_FAILURE(AddConversion(ShortAvFile, folder + "picture-%d.png", "-an -frames:v 5"));
+    ASSERT_NO_FATAL_FAILURE(AddConversion(ShortAvFile, folder + "latest.png", "-an -frames:v 5 -update 1"));
 
-    encoder.StartTask(1);
-    ASSERT_TRUE(PumpUntil([&] { return !notices.empty() && notices.back().TaskIndex == -1; }));
-
+    const std::vector<TTerminateInfo> notices = RunAll();
     ASSERT_EQ(notices.size(), 3u);
     EXPECT_TRUE(notices[0].Exception);
     EXPECT_EQ(FileContent(users), "the user's");
@@ -169,10 +174,8 @@ TEST_F(EncoderFilesTest, AStopLetsGoOfTheNamesOfTasksNotStarted)
 {
     const std::string first = WorkFolder + "stopped-first.mkv";
     const std::string second = WorkFolder + "never-started.mkv";
-    ASSERT_EQ(AddTask(AvFile, ""), 0) << encoder.LastErrorText;
-    ASSERT_EQ(SetOutput(0, first, "", false), 0) << encoder.LastErrorText;
-    ASSERT_EQ(AddTask(AvFile, ""), 1) << encoder.LastErrorText;
-    ASSERT_EQ(SetOutput(1, second, "", false), 0) << encoder.LastErrorText;
+    ASSERT_NO_FATAL_FAILURE(AddConversion(AvFile, first));
+    ASSERT_NO_FATAL_FAILURE(AddConversion(AvFile, second));
     bool allDone = false;
     encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) { allDone = allDone || info.TaskIndex == -1; };
     encoder.StartTask(1);

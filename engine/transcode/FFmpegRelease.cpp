@@ -30,13 +30,19 @@ bool IsSpecialFile(const std::string& fileName)
     return stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
-TFileIdentity IdentityOfOpenFile(int descriptor, off_t& size)
+// The regular file open as `descriptor`; none for anything else.
+TFileIdentity IdentityOfOpenFile(int descriptor)
 {
     struct stat info {};
     if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
         return {};
-    size = info.st_size;
     return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+bool IsEmptyOpenFile(int descriptor)
+{
+    struct stat info {};
+    return fstat(descriptor, &info) == 0 && info.st_size == 0;
 }
 
 int CreateExclusively(const std::string& fileName)
@@ -70,7 +76,7 @@ TOutputFile::~TOutputFile() { CloseFile(); }
 int TOutputFile::TryFile()
 {
     if (OwnCtx)
-        InstallMuxerFiles(Ctx, &MuxerFiles);
+        InstallOwnFiles(Ctx, &ownFiles_);
     if (!HasFileOfItsOwn(*this))
         return 0;
     if (!IsLocalFileName(Ctx->url))
@@ -81,11 +87,10 @@ int TOutputFile::TryFile()
         const int error = errno;
         return error == EEXIST && IsSpecialFile(fileName) ? OpenFile() : AVERROR(error);
     }
-    off_t size = 0;
-    Identity = IdentityOfOpenFile(descriptor, size);
+    Identity = IdentityOfOpenFile(descriptor);
     close(descriptor);
     Created = true;
-    HeldName = THeldName(fileName, Identity.Device, Identity.Inode);
+    heldName_ = THeldName(fileName, Identity.Device, Identity.Inode);
     return 0;
 }
 
@@ -108,16 +113,15 @@ int TOutputFile::OpenPlaceholder()
 {
     const std::string fileName = LocalFileOf(Ctx->url);
     int descriptor = open(fileName.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    off_t size = 0;
     if (descriptor < 0 && errno == ENOENT) {
         descriptor = CreateExclusively(fileName);
         if (descriptor >= 0)
-            Identity = IdentityOfOpenFile(descriptor, size);
+            Identity = IdentityOfOpenFile(descriptor);
     }
     if (descriptor < 0)
         return AVERROR(errno == ELOOP ? EEXIST : errno);
-    HeldName.Release();
-    if (IdentityOfOpenFile(descriptor, size) != Identity || size != 0) {
+    heldName_.Release();
+    if (IdentityOfOpenFile(descriptor) != Identity || !IsEmptyOpenFile(descriptor)) {
         close(descriptor);
         Created = false;
         return AVERROR(EEXIST);
@@ -127,9 +131,9 @@ int TOutputFile::OpenPlaceholder()
 
 void TOutputFile::RemovePlaceholder()
 {
-    if (!HeldName.Held())
+    if (!heldName_.Held())
         return;
-    HeldName.Release();
+    heldName_.Release();
     const std::string fileName = LocalFileOf(Ctx->url);
     if (FileIdentityOf(fileName) == Identity && FileSizeOf(fileName) == 0)
         DeleteFile(fileName);

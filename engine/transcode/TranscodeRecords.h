@@ -209,6 +209,6 @@ private:
     int OpenPlaceholder();
     void RemovePlaceholder();
 
-    THeldName HeldName; // the name, until the task writes into its file
-    TMuxerFiles MuxerFiles; // the further files its muxer wrote
+    THeldName heldName_; // the name, until the task writes into its file
+    TOwnFiles ownFiles_; // the further files its muxer writes
 };

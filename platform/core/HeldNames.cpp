@@ -12,16 +12,16 @@
 
 // A slot is never freed once made, since a signal handler may read it at any
 // moment; a slot let go is taken again by the next name held. Its name
-// changes only while no name is held in it, between two steps of `sequence`,
+// changes only while no name is held in it, between two steps of `Sequence`,
 // so that a reader that finds the count moved or odd leaves it alone.
 struct THeldNameSlot {
-    std::atomic<bool> taken{false};
-    std::atomic<bool> held{false};
-    std::atomic<uint32_t> sequence{0};
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    char path[PATH_MAX] = {};
-    THeldNameSlot* next = nullptr;
+    std::atomic<bool> Taken{false};
+    std::atomic<bool> Held{false};
+    std::atomic<uint32_t> Sequence{0};
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    char Path[PATH_MAX] = {};
+    THeldNameSlot* Next = nullptr;
 };
 
 namespace {
@@ -30,15 +30,15 @@ std::atomic<THeldNameSlot*> firstSlot{nullptr};
 
 THeldNameSlot* TakeSlot()
 {
-    for (THeldNameSlot* slot = firstSlot.load(); slot; slot = slot->next) {
+    for (THeldNameSlot* slot = firstSlot.load(); slot; slot = slot->Next) {
         bool taken = false;
-        if (slot->taken.compare_exchange_strong(taken, true))
+        if (slot->Taken.compare_exchange_strong(taken, true))
             return slot;
     }
     auto* slot = new THeldNameSlot;
-    slot->taken = true;
-    slot->next = firstSlot.load();
-    while (!firstSlot.compare_exchange_weak(slot->next, slot)) {}
+    slot->Taken = true;
+    slot->Next = firstSlot.load();
+    while (!firstSlot.compare_exchange_weak(slot->Next, slot)) {}
     return slot;
 }
 
@@ -61,14 +61,14 @@ bool IsPlaceholder(const char* path, uint64_t device, uint64_t inode)
 
 void RemovePlaceholderOf(const THeldNameSlot& slot)
 {
-    const uint32_t before = slot.sequence.load();
-    if (before % 2 != 0 || !slot.held.load())
+    const uint32_t before = slot.Sequence.load();
+    if (before % 2 != 0 || !slot.Held.load())
         return;
     char path[PATH_MAX];
-    std::memcpy(path, slot.path, sizeof path);
-    const uint64_t device = slot.device;
-    const uint64_t inode = slot.inode;
-    if (slot.sequence.load() != before)
+    std::memcpy(path, slot.Path, sizeof path);
+    const uint64_t device = slot.Device;
+    const uint64_t inode = slot.Inode;
+    if (slot.Sequence.load() != before)
         return;
     if (IsPlaceholder(path, device, inode))
         ::unlink(path);
@@ -82,12 +82,12 @@ THeldName::THeldName(const std::string& path, uint64_t device, uint64_t inode)
         return;
     RemoveAtExitOnce();
     slot_ = TakeSlot();
-    slot_->sequence.fetch_add(1);
-    std::memcpy(slot_->path, path.c_str(), path.size() + 1);
-    slot_->device = device;
-    slot_->inode = inode;
-    slot_->sequence.fetch_add(1);
-    slot_->held = true;
+    slot_->Sequence.fetch_add(1);
+    std::memcpy(slot_->Path, path.c_str(), path.size() + 1);
+    slot_->Device = device;
+    slot_->Inode = inode;
+    slot_->Sequence.fetch_add(1);
+    slot_->Held = true;
 }
 
 THeldName::~THeldName() { Release(); }
@@ -107,13 +107,13 @@ void THeldName::Release() noexcept
 {
     if (!slot_)
         return;
-    slot_->held = false;
-    slot_->taken = false;
+    slot_->Held = false;
+    slot_->Taken = false;
     slot_ = nullptr;
 }
 
 void RemoveHeldNames() noexcept
 {
-    for (const THeldNameSlot* slot = firstSlot.load(); slot; slot = slot->next)
+    for (const THeldNameSlot* slot = firstSlot.load(); slot; slot = slot->Next)
         RemovePlaceholderOf(*slot);
 }
