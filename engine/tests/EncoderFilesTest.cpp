@@ -116,9 +116,25 @@ TEST_F(EncoderFilesTest, AddTaskAndSetOutputReportOpeningErrors)
     EXPECT_EQ(SetOutput(1, existing, "-vn", false), -1);
     EXPECT_EQ(encoder.LastErrorText, GetErrorText(existing, AVERROR(EEXIST)));
     EXPECT_EQ(FileContent(existing), "kept") << "a task writes only a file it made";
+    EXPECT_EQ(SetOutput(1, existing, "-vn -y", false), 0) << encoder.LastErrorText;
+    EXPECT_EQ(FileContent(existing), "kept") << "asked to overwrite, it is replaced only as the task writes";
     encoder.ClearTasks();
     EXPECT_FALSE(FileExists(name));
     EXPECT_EQ(FileContent(existing), "kept");
+}
+
+// Asked to overwrite ("-y", as the ffmpeg tool is), a task replaces the file
+// that holds its name.
+TEST_F(EncoderFilesTest, ATaskAskedToOverwriteReplacesTheFile)
+{
+    const std::string existing = WorkFolder + "overwritten.mkv";
+    WriteFileContent(existing, "before");
+    ASSERT_NO_FATAL_FAILURE(AddConversion(ShortAvFile, existing, "-y"));
+    const std::vector<TTerminateInfo> notices = RunAll();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_FALSE(notices[0].Exception) << notices[0].ExceptionMessage;
+    EXPECT_EQ(FileContent(existing).substr(0, 4), "\x1a\x45\xdf\xa3") << "a Matroska file";
+    encoder.ClearTasks();
 }
 
 // The name a task holds is taken anyway before it starts (its empty file

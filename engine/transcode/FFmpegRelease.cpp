@@ -50,6 +50,18 @@ int CreateExclusively(const std::string& fileName)
     return open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
+// Whether a file the caller asked to replace could be written, found without
+// cutting it: a task that never starts leaves it as it was. 0 or FFmpeg's
+// error.
+int TryExistingFile(const std::string& fileName)
+{
+    const int descriptor = open(fileName.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return AVERROR(errno);
+    close(descriptor);
+    return 0;
+}
+
 // Not a join segment's, whose context is output 0's, nor a format's that
 // writes no file.
 bool HasFileOfItsOwn(const TOutputFile& file) { return file.OwnCtx && !(file.Ctx->oformat->flags & AVFMT_NOFILE); }
@@ -73,9 +85,9 @@ TFileIdentity FileIdentityOf(const std::string& FileName)
 
 TOutputFile::~TOutputFile() { CloseFile(); }
 
-int TOutputFile::TryFile()
+int TOutputFile::TryFile(bool overwrite)
 {
-    if (OwnCtx)
+    if (OwnCtx && !overwrite)
         InstallOwnFiles(Ctx, &ownFiles_);
     if (!HasFileOfItsOwn(*this))
         return 0;
@@ -85,7 +97,9 @@ int TOutputFile::TryFile()
     const int descriptor = CreateExclusively(fileName);
     if (descriptor < 0) {
         const int error = errno;
-        return error == EEXIST && IsSpecialFile(fileName) ? OpenFile() : AVERROR(error);
+        if (error == EEXIST && IsSpecialFile(fileName))
+            return OpenFile();
+        return error == EEXIST && overwrite ? TryExistingFile(fileName) : AVERROR(error);
     }
     Identity = IdentityOfOpenFile(descriptor);
     close(descriptor);

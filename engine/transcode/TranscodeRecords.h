@@ -186,10 +186,11 @@ struct TOutputFile : TOutputFileFields {
     // Takes the output's context and makes it the one in use.
     void OwnContext(TOutputContextPtr Context);
     // As the output is set: makes its file, empty, holding the name until
-    // OpenFile writes into it; a name another file holds is refused (EEXIST).
-    // Any other output (a device, a pipe, a protocol's output) is opened now.
-    // 0 or FFmpeg's error.
-    int TryFile();
+    // OpenFile writes into it; a name another file holds is refused (EEXIST)
+    // unless the caller asked to overwrite it ("-y"), when it is only tried
+    // here and replaced as the task starts writing. Any other output (a
+    // device, a pipe, a protocol's output) is opened now. 0 or FFmpeg's error.
+    int TryFile(bool overwrite);
     // Opens the file's I/O unless it is open or the output has no file of
     // its own; a file the job made is written only while its name still
     // leads to it, empty. 0 or FFmpeg's error.
