@@ -262,12 +262,15 @@ bool TCustomFFmpeg::CalledOnWorker()
 
 void TCustomFFmpeg::Terminate(bool Wait)
 {
-    if (Running)
+    if (Running) {
         Stop(Wait);
-    else if (!Terminated)
-        // Never started: reported here, in the caller's thread. The encoder
-        // queues the notice, so nothing waits on its handler.
+    } else if (!Terminated) {
+        // Never started, and now never to start: the names its files held
+        // go, and the end is reported here, in the caller's thread. The
+        // encoder queues the notice, so nothing waits on its handler.
+        RunStep(&TCustomFFmpeg::CloseOutputFiles);
         NotifyTerminate();
+    }
 }
 
 void TCustomFFmpeg::Suspend()

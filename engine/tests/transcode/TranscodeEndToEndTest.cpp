@@ -912,6 +912,76 @@ TEST_F(TranscodeEndToEndTest, VideoWhoseSizeLiesPastTheProbeIsConverted)
     EXPECT_FALSE(FileExists(unwritten));
 }
 
+// Recordings cut inside a group of pictures, their parameter sets past the
+// probe's window, in codecs whose decoders give the pictures before the first
+// key picture from references they never had: none of those is written, and
+// the conversion holds the first whole picture over their span, picture for
+// picture as the tool's does. HEVC's came out as seconds of grey smear.
+TEST_F(TranscodeEndToEndTest, PicturesBeforeTheFirstKeyPictureAreNotWritten)
+{
+    struct TCutRecording {
+        const char* Name;
+        const char* Video;
+    };
+    const TCutRecording recordings[] = {
+        {"hevc", "-c:v libx265 -x265-params keyint=50:min-keyint=50:scenecut=0:repeat-headers=1:log-level=error"},
+        {"mpeg4", "-c:v mpeg4 -g 50 -bf 2"},
+        {"mpeg2", "-c:v mpeg2video -g 50 -bf 2"},
+    };
+    const std::string probe = "-analyzeduration 1000000";
+    const std::string options = std::string(Common) + " -c:v libx264 -c:a aac -threads 2";
+    for (const TCutRecording& recording : recordings) {
+        SCOPED_TRACE(recording.Name);
+        const std::string name = std::string("cut-") + recording.Name;
+        const std::string whole = Out(name + "-whole.ts");
+        Generate(whole,
+                 std::string("-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -f lavfi -i sine=duration=3 ") +
+                     recording.Video + " -c:a mp2");
+        const std::string cut =
+            DamagedCopy(whole, name + ".ts", [](std::string& bytes) { return StartAtPicture(bytes, 5); });
+        const std::string output = Out(name + ".mp4");
+        const TRunResult run = Convert(cut, probe, output, options);
+        ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+        const std::string tool = ToolOutput(cut, options, Out("tool-" + name + ".mp4"), probe);
+        const std::vector<media_oracle::TDecodedFrame> pictures = DecodedFrames(output, "v:0");
+        EXPECT_FALSE(pictures.empty());
+        EXPECT_EQ(pictures, DecodedFrames(tool, "v:0"));
+    }
+}
+
+// Video that starts seconds after the sound, past the probe's window: the
+// probe saw no packet of it and left it without a pixel format (MKV, which
+// failed with "Error opening filters!") or without a size (TS, which was
+// converted to sound alone, as the tool converts it, while the converter
+// listed it as a video). Probed on, the video is converted, picture for
+// picture as the tool converts it when told to probe that far.
+TEST_F(TranscodeEndToEndTest, VideoThatStartsLateIsConverted)
+{
+    struct TLateVideo {
+        const char* Name;
+        const char* Offset;
+        const char* Codecs;
+    };
+    const TLateVideo sources[] = {{"late.mkv", "7", "-c:a aac -c:v libx264"},
+                                  {"late.ts", "9", "-c:a mp2 -c:v libx264"}};
+    const std::string options = std::string(Common) + " -c:v libx264 -c:a aac -threads 2";
+    for (const TLateVideo& late : sources) {
+        SCOPED_TRACE(late.Name);
+        const std::string source = Out(late.Name);
+        Generate(source,
+                 std::string("-f lavfi -i sine=duration=14 -itsoffset ") + late.Offset +
+                     " -f lavfi -i testsrc=size=160x120:rate=25:duration=3 -map 0 -map 1 " + late.Codecs);
+        const std::string output = Out(std::string("converted-") + late.Name + ".mp4");
+        const TRunResult run = Convert(source, "", output, options);
+        ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+        const std::string tool = ToolOutput(source, options, Out(std::string("tool-") + late.Name + ".mp4"),
+                                            "-analyzeduration 60000000 -probesize 67108864");
+        const std::vector<media_oracle::TDecodedFrame> pictures = DecodedFrames(output, "v:0");
+        EXPECT_FALSE(pictures.empty());
+        EXPECT_EQ(pictures, DecodedFrames(tool, "v:0"));
+    }
+}
+
 // A damaged FLV block may declare a second, stereo audio stream that never
 // carries a packet: the real mono track is converted, as the tool converts
 // it, not an empty stereo one.
@@ -1011,7 +1081,7 @@ TEST_F(TranscodeEndToEndTest, FirstPacketsKeepOffsetsPastTheJumpThreshold)
 }
 
 // A task that fails mid-run takes away the partial file it made, and only a
-// file it made: an existing file it was given stays.
+// file it made: an existing file it is given is refused, and stays as it was.
 TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
 {
     // "-xerror" makes the damage at the cut fatal once pictures were written.
@@ -1040,7 +1110,14 @@ TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
         out.AudioInputHook = true;
         encoder.OnAudioInputHook = [&](TObject*, int32_t, int64_t, uint8_t*, int32_t, int32_t, int32_t,
                                        AVSampleFormat) { written = std::max(written, FileSizeOf(output)); };
-        ASSERT_GE(encoder.SetOutput(task, output, &out), 0) << encoder.LastErrorText;
+        const int32_t set = encoder.SetOutput(task, output, &out);
+        if (existed) {
+            EXPECT_EQ(set, -1);
+            EXPECT_EQ(encoder.LastErrorText, GetErrorText(output, AVERROR(EEXIST)));
+            EXPECT_EQ(FileContent(output), "before\n");
+            continue;
+        }
+        ASSERT_GE(set, 0) << encoder.LastErrorText;
         TTerminateInfo ended{};
         bool allDone = false;
         encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) {
@@ -1056,7 +1133,7 @@ TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
         EXPECT_EQ(ended.ExceptionMessage, "Error while decoding stream #0:0: Invalid data found when processing input");
         EXPECT_FALSE(ended.Finished);
         EXPECT_GT(written, 0) << "an empty file goes anyway";
-        EXPECT_EQ(FileExists(output), existed);
+        EXPECT_FALSE(FileExists(output));
     }
 }
 
