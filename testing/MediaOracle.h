@@ -44,4 +44,16 @@ double HeldSeconds(const std::string& file, const std::string& streams = "");
 // removed: "format.duration" -> "2.000000".
 std::map<std::string, std::string> ProbeValues(const std::string& file, const std::string& arguments);
 
+// Where a packet of a file lies: the index of its stream, and its bytes.
+struct TPacketPlace {
+    int Stream = 0;
+    int64_t Position = 0;
+    int64_t Size = 0;
+};
+
+// The packets of the streams `streams` names ("a:0", "" for all), in the order ffprobe reads them:
+// where a cut or damage lands is read from the file, which differs from one machine's encoders to
+// another's.
+std::vector<TPacketPlace> PacketPlaces(const std::string& file, const std::string& streams = "");
+
 } // namespace media_oracle

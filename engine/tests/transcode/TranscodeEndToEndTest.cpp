@@ -41,7 +41,9 @@ namespace {
 using media_oracle::DecodedFrames;
 using media_oracle::Generate;
 using media_oracle::HeldSeconds;
+using media_oracle::PacketPlaces;
 using media_oracle::ProbeValues;
+using media_oracle::TPacketPlace;
 
 const std::string MediaFolder = std::string(TEST_BINARY_DIR) + "/transcode-media/";
 const std::string Clip = MediaFolder + "clip.avi"; // 640x480, 25 fps, stereo 44.1 kHz, 2 s
@@ -816,17 +818,13 @@ TEST_F(TranscodeEndToEndTest, SourceCutShortEndsWithWhatItHolds)
              "-f lavfi -i testsrc=size=320x240:rate=25:duration=6 -f lavfi -i sine=duration=6 -c:v mpeg4 -q:v 3 "
              "-c:a libmp3lame -threads 1");
     // The AVI ends inside the header of its 101st picture: 8 bytes of chunk header, 8 of the picture.
-    const std::string positions = ShellOutput(
-        "ffprobe -v error -select_streams v -show_entries packet=pos -of csv=p=0 \"" + avi + "\" 2>/dev/null");
-    const std::vector<std::string> lines = SplitString(positions, '\n');
-    ASSERT_GT(lines.size(), 100u);
+    const std::vector<TPacketPlace> pictures = PacketPlaces(avi, "v");
+    ASSERT_GT(pictures.size(), 100u);
     const int64_t size = FileSizeOf(indexFirst);
     const struct {
         const std::string& source;
         int64_t bytes;
-    } cases[] = {{indexFirst, size * 30 / 100},
-                 {indexFirst, size * 60 / 100},
-                 {avi, std::atoll(lines[100].c_str()) + 16}};
+    } cases[] = {{indexFirst, size * 30 / 100}, {indexFirst, size * 60 / 100}, {avi, pictures[100].Position + 16}};
     for (const auto& c : cases) {
         const std::string cut = Out("cut-" + std::to_string(c.bytes) + "-" + ExtractFileName(c.source));
         SCOPED_TRACE(cut);
@@ -1011,17 +1009,23 @@ TEST_F(TranscodeEndToEndTest, FirstPacketsKeepOffsetsPastTheJumpThreshold)
 }
 
 // A task that fails mid-run takes away the partial file it made, and only a
-// file it made: an existing file it was given stays.
+// file it made: an existing file it was given stays. The source ends inside
+// the first packet of its sound past its middle, wherever this machine's
+// encoders put it: "-xerror" makes that damage fatal once pictures were
+// written, and the task names the stream of that packet.
 TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
 {
-    // "-xerror" makes the damage at the cut fatal once pictures were written.
     const std::string source = Out("index-first.mp4"), cut = Out("cut-for-failure.mp4");
     Generate(source,
              "-f lavfi -i testsrc=size=320x240:rate=30:duration=6 -f lavfi -i sine=duration=6 -c:v libx264 -c:a aac "
              "-movflags +faststart -threads 1");
-    const std::string command =
-        "head -c " + std::to_string(FileSizeOf(source) * 60 / 100) + " \"" + source + "\" > \"" + cut + "\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<TPacketPlace> sound = PacketPlaces(source, "a:0");
+    const auto damaged =
+        std::find_if(sound.begin(), sound.end(),
+                     [middle = FileSizeOf(source) / 2](const auto& packet) { return packet.Position >= middle; });
+    ASSERT_NE(damaged, sound.end()) << source;
+    WriteFileContent(cut, FileContent(source).substr(0, damaged->Position + damaged->Size / 2));
+    const std::string failure = Format("Error while decoding stream #0:%d: ", damaged->Stream);
     const std::string options = " -c:v mpeg4 -c:a aac -xerror";
     for (const bool existed : {false, true}) {
         SCOPED_TRACE(existed ? "over an existing file" : "a new file");
@@ -1053,7 +1057,7 @@ TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
         while (!allDone)
             CheckSynchronize(20);
         EXPECT_TRUE(ended.Exception);
-        EXPECT_EQ(ended.ExceptionMessage, "Error while decoding stream #0:0: Invalid data found when processing input");
+        EXPECT_TRUE(ended.ExceptionMessage.starts_with(failure)) << ended.ExceptionMessage;
         EXPECT_FALSE(ended.Finished);
         EXPECT_GT(written, 0) << "an empty file goes anyway";
         EXPECT_EQ(FileExists(output), existed);
@@ -1558,7 +1562,7 @@ struct TRateCase {
     std::string OutputOptions;
     const char* Extension;
     // The tool's, where they differ: it keeps a rate the encoder refuses.
-    const char* ToolOutputOptions = nullptr;
+    std::string ToolOutputOptions{};
 };
 
 std::string Constant25() { return NumberedSource("numbered-25.mp4", "25", "", "-c:v mpeg4 -q:v 2"); }
@@ -1576,6 +1580,10 @@ std::string JitteryPhoneClip()
 }
 
 const char* const Scaled3gp = " -r 15 -c:v h263 -vf \"scale=176:144\" -c:a aac -b:a 12.2k -ar 8000 -ac 1 -sn";
+// An MPEG program stream stamps only the pictures that start a packet, and where its packets
+// start follows its mux rate as well as the encoder's packet sizes: the tool reckons the rate from
+// the buffer figures its encoders report, which the engine leaves out, so both are given one.
+const std::string ProgramStreamRate = " -muxrate 10080000";
 
 // Each output picture shows the source picture the tool's output shows at
 // the same time, and both have the same number of pictures, dropped and
@@ -1589,9 +1597,10 @@ const TRateCase RateCases[] = {
     {"phone_to_15_3gp", JitteryPhoneClip, "", Scaled3gp, "3gp"},
     {"output_clip_25_to_15_3gp", Constant25, "", std::string(" -ss 1.02 -t 1.5") + Scaled3gp, "3gp"},
     {"lone_clip_25_to_30_mp4", LoneVideo25, "-ss 1.02", " -t 1.3 -r 30 -c:v mpeg4 -vf \"scale=160:120\"", "mp4"},
-    {"ntsc_to_15_mpeg2_mpg", Ntsc, "", " -r 15 -c:v mpeg2video", "mpg"},
+    {"ntsc_to_15_mpeg2_mpg", Ntsc, "", " -r 15 -c:v mpeg2video" + ProgramStreamRate, "mpg"},
     // MPEG-1 holds no 12: the nearest rate it holds, 23.976, times the pictures.
-    {"cfr25_to_12_mpeg1_mpg", Constant25, "", " -r 12 -c:v mpeg1video", "mpg", " -r 24000/1001 -c:v mpeg1video"},
+    {"cfr25_to_12_mpeg1_mpg", Constant25, "", " -r 12 -c:v mpeg1video" + ProgramStreamRate, "mpg",
+     " -r 24000/1001 -c:v mpeg1video" + ProgramStreamRate},
 };
 
 class FrameRateTest : public TranscodeEndToEndTest, public ::testing::WithParamInterface<TRateCase> {};
@@ -1604,7 +1613,7 @@ TEST_P(FrameRateTest, KeepsTheToolsPictures)
     const std::string tool = Out(std::string("tool-rate-") + c.Name + "." + c.Extension);
     const std::string toolReport =
         CommandOutput("ffmpeg -nostdin -v error -stats -y " + std::string(c.InputOptions) + " -i \"" + source + "\" " +
-                      (c.ToolOutputOptions ? c.ToolOutputOptions : c.OutputOptions) + " \"" + tool + "\" 2>&1");
+                      (c.ToolOutputOptions.empty() ? c.OutputOptions : c.ToolOutputOptions) + " \"" + tool + "\" 2>&1");
     std::string report;
     Logger()->SetOnLog([&report](TObject*, int32_t, TLogLevel, const std::string& text) {
         if (text.rfind("frame=", 0) == 0)
