@@ -34,6 +34,7 @@
 #include "testing/FileSizeLimit.h"
 #include "testing/Files.h"
 #include "testing/MediaOracle.h"
+#include "testing/ProcessEnd.h"
 #include "testing/TransportStreamCuts.h"
 
 namespace {
@@ -1310,20 +1311,34 @@ TEST_F(TranscodeEndToEndTest, StopWithWaitFromTheProgressHandlerStillWritesTheTr
               "\"mov,mp4,m4a,3gp,3g2,mj2\"\n");
 }
 
-// A program may end by exit() while a conversion runs, here from a thread of its own: the task's
-// worker goes on decoding, filtering and encoding through the FFmpeg libraries as the process
-// ends, and the program ends with the status it asked for. The source never ends.
+// Holds the task's worker at its first block of sound while a thread of the program's own ends it by
+// exit(5), and lets it go on decoding, filtering and encoding through the FFmpeg libraries only once
+// the process's end has destroyed its static objects; at the next block the worker has been through
+// them all. The source never ends.
+std::function<void(VIDArarozo&, TOutputOptions&)> WorkOnThroughTheProcessEnd()
+{
+    return [](VIDArarozo& encoder, TOutputOptions& options) {
+        options.AudioInputHook = true;
+        process_end::AwaitPasses(1);
+        encoder.OnAudioInputHook = [&gate = process_end::NewGate(), blocks = 0](auto&&...) mutable {
+            if (++blocks == 1) {
+                std::thread([] { std::exit(5); }).detach();
+                gate.Wait();
+            } else if (blocks == 2) {
+                process_end::Passed();
+            }
+        };
+    };
+}
+
+// A program may end by exit() while a conversion runs: the task's worker goes on through the FFmpeg
+// libraries as the process ends, and the program ends with the status it asked for.
 TEST_F(TranscodeEndToEndTest, ExitWhileAConversionRunsEndsWithItsStatus)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string output = Out("ended.wav");
-    const auto exitOnFirstReport = [](VIDArarozo&, const TProgressInfo&) {
-        std::thread([] { std::exit(5); }).detach();
-    };
-    for (int run = 0; run < 2; ++run)
-        EXPECT_EXIT(Convert("sine", "-f lavfi", output, "-c:a pcm_s16le", exitOnFirstReport),
-                    ::testing::ExitedWithCode(5), "")
-            << run;
+    EXPECT_EXIT(Convert("sine", "-f lavfi", output, "-c:a pcm_s16le", nullptr, WorkOnThroughTheProcessEnd()),
+                ::testing::ExitedWithCode(5), "");
     std::remove(output.c_str());
 }
 
