@@ -10,6 +10,13 @@
 
 namespace media_oracle {
 
+// The ffmpeg tool and ffprobe, up to their input, as oracles of the engine's picture decoder (the
+// preview, the key-frame walk, the frame reader and the video source), which decodes on one thread:
+// on as many as it may use, a frame-threaded decoder gives other pictures of a stream that starts
+// or breaks off inside a group, and holds back others at its end, on one machine than on another.
+inline const std::string SingleThreadFfmpeg = "ffmpeg -nostdin -v error -threads 1";
+inline const std::string SingleThreadFfprobe = "ffprobe -v error -threads 1";
+
 // Makes `file` with the ffmpeg tool from `arguments` unless it exists, once per build tree, with
 // one encoder thread unless the arguments name a count: the same file on every machine. Test
 // processes run side by side: the first to ask makes it under a lock beside it while the others

@@ -98,6 +98,9 @@ void GenerateMedia()
 }
 
 // The ffmpeg tool's output for the same options: the oracle for lengths.
+// Given the engine's options, it runs its decoders, filters and encoders on
+// the engine's threads: the count the options name, else one reckoned from
+// the processors this process may use, which the tool inherits.
 std::string ToolOutput(const std::string& input, const std::string& options, const std::string& output,
                        const std::string& inputOptions = "")
 {
@@ -267,9 +270,23 @@ TEST_F(TranscodeEndToEndTest, ChannelCountReachesTheEncoder)
     }
 }
 
-// The task's error is the refusing encoder's own reason, where the code alone
-// ("Invalid argument") would read as a fault of the source, whether it
-// refuses to open or fails on a frame.
+// What the encoder `encoder` told the ffmpeg tool on this machine as it refused to convert `source`
+// with `options`: the text of its last "[encoder @ …]" line.
+std::string ToolsEncoderReason(const std::string& source, const std::string& options, const std::string& output,
+                               const std::string& encoder)
+{
+    const std::string said =
+        ShellOutput("ffmpeg -nostdin -v error -y -i \"" + source + "\"" + options + " \"" + output + "\" 2>&1");
+    std::string reason;
+    for (const std::string& line : SplitString(said, '\n'))
+        if (line.starts_with("[" + encoder + " @ "))
+            reason = line.substr(line.find("] ") + 2);
+    return reason;
+}
+
+// The task's error is the refusing encoder's own reason, the one the ffmpeg
+// tool hears from it, where the code alone ("Invalid argument") would read as
+// a fault of the source, whether it refuses to open or fails on a frame.
 TEST_F(TranscodeEndToEndTest, ARefusingEncoderNamesTheCause)
 {
     const std::string opening = "Error while opening encoder for output stream #0:0 ";
@@ -277,21 +294,23 @@ TEST_F(TranscodeEndToEndTest, ARefusingEncoderNamesTheCause)
         const std::string& Source;
         const char* Extension;
         const char* Options;
-        std::string Error;
+        const char* Encoder;
+        std::string Error; // before the encoder's reason
     } cases[] = {
-        {Clip, "mp2", " -vn -ac 6 -c:a mp2", opening + "(mp2): Specified channel layout '5.1' is not supported"},
-        {Clip, "mp2", " -vn -b:a 100k -c:a mp2", opening + "(mp2): bitrate 100 is not allowed in mp2"},
-        {Clip, "wma", " -vn -ac 6 -c:a wmav2", opening + "(wmav2): too many channels: got 6, need 2 or fewer"},
-        {Clip, "mka", " -vn -ac 6 -b:a 64k -c:a libvorbis", opening + "(libvorbis): encoder setup failed"},
-        {SharpSurround, "ac3", " -b:a 64k -c:a ac3",
-         "Audio encoding failed (avcodec_encode_audio2): Bit allocation failed. Try increasing the bitrate."},
+        {Clip, "mp2", " -vn -ac 6 -c:a mp2", "mp2", opening + "(mp2): "},
+        {Clip, "mp2", " -vn -b:a 100k -c:a mp2", "mp2", opening + "(mp2): "},
+        {Clip, "wma", " -vn -ac 6 -c:a wmav2", "wmav2", opening + "(wmav2): "},
+        {Clip, "mka", " -vn -ac 6 -b:a 64k -c:a libvorbis", "libvorbis", opening + "(libvorbis): "},
+        {SharpSurround, "ac3", " -b:a 64k -c:a ac3", "ac3", "Audio encoding failed (avcodec_encode_audio2): "},
     };
     for (const auto& refusal : cases) {
         SCOPED_TRACE(refusal.Options);
-        const TRunResult run =
-            Convert(refusal.Source, "", Out(std::string("refused.") + refusal.Extension), refusal.Options);
+        const std::string output = Out(std::string("refused.") + refusal.Extension);
+        const std::string reason = ToolsEncoderReason(refusal.Source, refusal.Options, output, refusal.Encoder);
+        ASSERT_FALSE(reason.empty()) << "the tool's encoder gives no reason";
+        const TRunResult run = Convert(refusal.Source, "", output, refusal.Options);
         EXPECT_FALSE(run.Task.Finished);
-        EXPECT_EQ(run.Task.ExceptionMessage, refusal.Error);
+        EXPECT_EQ(run.Task.ExceptionMessage, refusal.Error + reason);
     }
 }
 
@@ -907,7 +926,8 @@ TEST_F(TranscodeEndToEndTest, VideoWhoseSizeLiesPastTheProbeIsConverted)
     const std::string unwritten = Out("no-parameter-sets.mp4");
     const TRunResult failed = Convert(noParameterSets, probe, unwritten, options);
     EXPECT_FALSE(failed.Task.Finished);
-    EXPECT_EQ(failed.Task.ExceptionMessage, "Cannot determine the picture size of input stream #0:0");
+    EXPECT_EQ(failed.Task.ExceptionMessage,
+              "Cannot determine the picture size of input stream #0:" + StreamValue(noParameterSets, "v:0", "index"));
     EXPECT_FALSE(FileExists(unwritten));
 }
 
@@ -960,24 +980,20 @@ TEST_F(TranscodeEndToEndTest, PicturesWithoutATimeFollowTheOneBefore)
 {
     const std::string rawH264 = Out("raw.h264");
     Generate(rawH264, "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v libx264");
-    const struct {
-        std::string Source;
-        const char* Pictures;
-    } cases[] = {{ProgramStream(), "16"}, {rawH264, "50"}};
     const auto pictures = [](const std::string& file) {
         return ProbeValues(file,
-                           "-select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of "
-                           "default=nw=1")["nb_read_packets"];
+                           "-select_streams v:0 -count_frames -show_entries stream=nb_read_frames -of "
+                           "default=nw=1")["nb_read_frames"];
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Source);
+    for (const std::string& source : {ProgramStream(), rawH264}) {
+        SCOPED_TRACE(source);
         const std::string options = " -c:v mpeg4 -c:a aac";
         const std::string output = Out("timeless.mkv");
-        const std::string tool = ToolOutput(c.Source, options, Out("tool-timeless.mkv"));
-        const TRunResult run = Convert(c.Source, "", output, options);
+        const std::string tool = ToolOutput(source, options, Out("tool-timeless.mkv"));
+        const TRunResult run = Convert(source, "", output, options);
         ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
-        EXPECT_EQ(pictures(output), c.Pictures);
-        EXPECT_EQ(pictures(tool), c.Pictures);
+        EXPECT_EQ(pictures(output), pictures(source));
+        EXPECT_EQ(pictures(tool), pictures(source));
         EXPECT_NEAR(HeldSeconds(output, "v:0"), HeldSeconds(tool, "v:0"), 0.001);
     }
 }
