@@ -39,7 +39,7 @@ std::ostream& operator<<(std::ostream& out, const TDecodedFrame& frame);
 // The frames of the streams `streams` names ("v:0", "a", "" for all) as the ffmpeg tool decodes
 // them, in the order it gives them: what the file holds, where its container's durations are a
 // reader's estimate (an MPEG program stream stamps only some of its pictures, and which ones
-// follows the encoder's packet sizes). Empty when there is no such stream.
+// follows the encoder's packet sizes and the mux rate). Empty when there is no such stream.
 std::vector<TDecodedFrame> DecodedFrames(const std::string& file, const std::string& streams = "");
 
 // How long the streams `streams` names last ("v:0", "" for the whole file): the duration the

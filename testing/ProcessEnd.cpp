@@ -25,9 +25,9 @@ TEnd& End()
     return end;
 }
 
-// A function of the program's finalisers: the system runs them once exit() has run the exit
-// handlers, among them the destructors of every static object, where an exit handler runs before
-// the destructors of the statics made before it was registered.
+// One of the program's finalisers, which the system runs once exit() has run every exit handler,
+// the destructors of all static objects among them: a handler of atexit() would run before the
+// destructors of the statics made before it was registered.
 [[gnu::destructor]] void OpenTheGatesOnceTheStaticsAreGone()
 {
     TEnd& end = End();
