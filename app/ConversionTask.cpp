@@ -28,18 +28,25 @@ TJobEnvironment MachineJobEnvironment(TCustomEncoder& encoder)
     return environment;
 }
 
+// A name another writer took between its choice and the task's hold on it
+// is passed over: the task is made again with the next free name.
 std::string AddConversionTask(TCustomEncoder& encoder, const TCusOutputOptions& settings,
                               const TJobEnvironment& environment)
 {
-    TInputOptions input = BuildInputOptions(settings);
-    TOutputOptions output = BuildOutputOptions(settings, environment);
-    const int32_t task = encoder.AddTask(input.FileName, &input);
-    if (task < 0)
-        return MS_ErrorOpen + " " + encoder.LastErrorText;
-    if (encoder.SetOutput(task, output.FileName, &output) < 0) {
-        const std::string error = MS_ErrorCvt + " " + encoder.LastErrorText;
+    std::string refusal;
+    std::string refusedName;
+    for (;;) {
+        TOutputOptions output = BuildOutputOptions(settings, environment);
+        if (output.FileName == refusedName)
+            return refusal;
+        TInputOptions input = BuildInputOptions(settings);
+        const int32_t task = encoder.AddTask(input.FileName, &input);
+        if (task < 0)
+            return MS_ErrorOpen + " " + encoder.LastErrorText;
+        if (encoder.SetOutput(task, output.FileName, &output) >= 0)
+            return {};
+        refusal = MS_ErrorCvt + " " + encoder.LastErrorText;
         encoder.RemoveTask(task);
-        return error;
+        refusedName = output.FileName;
     }
-    return {};
 }

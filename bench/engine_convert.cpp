@@ -14,13 +14,20 @@
 
 #include "engine/FFEncode.h"
 #include "platform/core/Files.h"
+#include "platform/core/HeldNames.h"
 #include "platform/core/MainThread.h"
 
 namespace {
 
 volatile std::sig_atomic_t stopAsked = 0;
 
-void AskStop(int) { stopAsked = 1; }
+// A second signal ends the harness at once: the names held for the tasks
+// not yet started go now.
+void AskStop(int)
+{
+    stopAsked = 1;
+    RemoveHeldNames();
+}
 
 void StopOnFirstSignal()
 {

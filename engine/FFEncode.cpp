@@ -1,5 +1,6 @@
 #include "engine/FFEncode.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -7,7 +8,6 @@
 #include "engine/binding/FFLoad.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Exceptions.h"
-#include "platform/core/MainThread.h"
 #include "platform/core/ScopeExit.h"
 #include "platform/core/Strings.h"
 
@@ -156,12 +156,30 @@ void TFFmpegList::Delete(int32_t Index)
 
 void TFFmpegList::Clear()
 {
+    if (WorkersWaitForCaller()) {
+        LeaveToTheProcess();
+        return;
+    }
     // Every worker ends before any task is freed, so none of them looks a
     // task up in a list that is being emptied.
     for (auto& task : tasks_)
         task->Stop(true);
     for (auto& task : tasks_)
         task.reset();
+    tasks_.clear();
+}
+
+bool TFFmpegList::WorkersWaitForCaller() const
+{
+    return std::any_of(tasks_.begin(), tasks_.end(), [](const auto& task) { return task->WorkerWaitsForCaller(); });
+}
+
+void TFFmpegList::LeaveToTheProcess()
+{
+    for (auto& task : tasks_)
+        task->Stop(false);
+    for (auto& task : tasks_)
+        KeepForTheProcess(std::move(task));
     tasks_.clear();
 }
 
@@ -509,7 +527,7 @@ void TCustomEncoder::Stop(bool Wait)
     // Inside a handler that a worker waits for, waiting for the workers would
     // wait for this very handler: the stop is asked for, and the run ends
     // (trailers written, notices sent) once the handler has returned.
-    if (Wait && eventsAwaited_ > 0 && IsMainThread())
+    if (Wait && tasks_.WorkersWaitForCaller())
         Wait = false;
     const auto held = HoldNotices(notices_);
     {
@@ -545,11 +563,7 @@ void TCustomEncoder::SetProgressInterval(int32_t Value) { progressInterval_ = st
 void TCustomEncoder::CallInMainThreadIfAsked(const std::function<void()>& Call)
 {
     if (triggerEventInMainThread_)
-        MainThreadCall([this, &Call] {
-            ++eventsAwaited_;
-            const TScopeExit endAwait([&] { --eventsAwaited_; });
-            Call();
-        });
+        MainThreadCall(Call);
     else
         Call();
 }

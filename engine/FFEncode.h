@@ -147,7 +147,14 @@ public:
     int32_t IndexOf(const TCustomFFmpeg* Task) const;
     int32_t Count() const { return int32_t(tasks_.size()); }
     void Delete(int32_t Index);
+    // Stops every task, waits for its worker and frees it. Called inside a handler that a worker
+    // waits for, as the process ends from it by exit(), it stops them without waiting and keeps
+    // them for the rest of the process, for the workers still in them.
     void Clear();
+    // Whether a task's worker waits for a handler that the calling thread runs further up its
+    // stack (TThread::WaitsForCaller): the workers share the encoder's locks, so none of them can
+    // then be waited for.
+    bool WorkersWaitForCaller() const;
 
     void TerminateAll(bool Wait);
     void SetPreviewAll(bool On);
@@ -155,6 +162,7 @@ public:
 
 private:
     void SetPreviewFlagAll(uint8_t Flag, bool On);
+    void LeaveToTheProcess();
 
     std::vector<std::unique_ptr<TFFmpeg>> tasks_;
 };
@@ -301,8 +309,6 @@ private:
     std::atomic<bool> working_{false};
     std::atomic<bool> paused_{false};
     std::atomic<bool> destroying_{false};
-    // Handlers of events that a worker waits for, running now in the main thread.
-    std::atomic<int32_t> eventsAwaited_{0};
 
     std::shared_ptr<TPauseGate> pauseGate_ = std::make_shared<TPauseGate>();
     TNoticeQueue notices_;

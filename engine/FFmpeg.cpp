@@ -231,8 +231,9 @@ void TCustomFFmpeg::WaitForWorker()
         std::lock_guard<std::mutex> lock(threadLock_);
         worker = worker_.get();
     }
-    // A worker cannot wait for itself (a handler run on it may stop its job).
-    if (!worker || CalledOnWorker())
+    // A worker cannot wait for itself (a handler run on it may stop its job), nor the main thread
+    // for a worker that waits for a handler running further up its stack.
+    if (!worker || CalledOnWorker() || worker->WaitsForCaller())
         return;
     // On the main thread, events the worker synchronises (and window
     // messages) are delivered meanwhile, so that it can reach its end.
@@ -247,6 +248,12 @@ void TCustomFFmpeg::WaitForWorker()
     worker->WaitFor();
 }
 
+bool TCustomFFmpeg::WorkerWaitsForCaller()
+{
+    std::lock_guard<std::mutex> lock(threadLock_);
+    return worker_ && worker_->WaitsForCaller();
+}
+
 bool TCustomFFmpeg::CalledOnWorker()
 {
     std::lock_guard<std::mutex> lock(threadLock_);
@@ -255,12 +262,15 @@ bool TCustomFFmpeg::CalledOnWorker()
 
 void TCustomFFmpeg::Terminate(bool Wait)
 {
-    if (Running)
+    if (Running) {
         Stop(Wait);
-    else if (!Terminated)
-        // Never started: reported here, in the caller's thread. The encoder
-        // queues the notice, so nothing waits on its handler.
+    } else if (!Terminated) {
+        // Never started, and now never to start: the names its files held
+        // go, and the end is reported here, in the caller's thread. The
+        // encoder queues the notice, so nothing waits on its handler.
+        RunStep(&TCustomFFmpeg::CloseOutputFiles);
         NotifyTerminate();
+    }
 }
 
 void TCustomFFmpeg::Suspend()

@@ -75,8 +75,13 @@ public:
     // returns nullptr; the latter reports its end at once.
     TConvertThread* Start(bool Threaded, TThreadPriority Priority);
     // Aborts the run; with Wait, returns once the worker has ended, delivering
-    // main-thread calls meanwhile when called in the main thread.
+    // main-thread calls meanwhile when called in the main thread. A worker that
+    // waits for the caller (WorkerWaitsForCaller) is not waited for: its run
+    // ends once the handler it waits for has returned.
     void Stop(bool Wait);
+    // Whether the run's worker waits for a handler that the calling thread runs
+    // further up its stack (TThread::WaitsForCaller).
+    bool WorkerWaitsForCaller();
     // Stop for a running job; reports a job that never started as ended.
     void Terminate(bool Wait);
     // Pause and resume a running worker through the job's pause gate, which

@@ -11,7 +11,9 @@ TNoticeQueue::~TNoticeQueue()
     Close();
     // A handler on the delivery thread may destroy the owner: that thread
     // cannot wait for itself, and it ends on its own once it sees the close.
-    if (deliveryThread_.get_id() == std::this_thread::get_id())
+    // Nor can the main thread wait for it while it waits for a handler that
+    // runs further up the main thread's stack (the process ends from it).
+    if (deliveryThread_.get_id() == std::this_thread::get_id() || WaitsForTheCaller(deliveryThread_.get_id()))
         deliveryThread_.detach();
     else
         deliveryThread_.join();

@@ -137,6 +137,7 @@ std::string FromFFmpegFileName(const char* name)
 namespace {
 
 int FileDescriptor(void* file) { return static_cast<int>(reinterpret_cast<intptr_t>(file)); }
+void* FileOf(int descriptor) { return reinterpret_cast<void*>(static_cast<intptr_t>(descriptor)); }
 
 } // namespace
 
@@ -157,7 +158,7 @@ int UnicodeOpen(void** file, const char* name, int flags)
     const int descriptor = ::open(path.c_str(), mode | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return AVERROR(ENOENT);
-    *file = reinterpret_cast<void*>(static_cast<intptr_t>(descriptor));
+    *file = FileOf(descriptor);
     return 0;
 }
 
@@ -215,12 +216,9 @@ TIOClose defaultIOClose = nullptr;
 
 bool IsUnicodeIO(const AVIOContext* io) { return io && io->read_packet == UnicodeRead; }
 
-int OpenUnicodeIO(AVIOContext** io, const char* url, int flags)
+// Takes the file: closed with the context, or at once when none can be made.
+int OpenIOOverFile(AVIOContext** io, void* file, int flags)
 {
-    void* file = nullptr;
-    const int result = UnicodeOpen(&file, url, flags);
-    if (result < 0)
-        return result;
     auto* buffer = static_cast<unsigned char*>(av::av_malloc(IOBufferSize));
     *io = buffer ? av::avio_alloc_context(buffer, IOBufferSize, (flags & AVIO_FLAG_WRITE) ? 1 : 0, file, UnicodeRead,
                                           UnicodeWrite, UnicodeSeek)
@@ -231,6 +229,13 @@ int OpenUnicodeIO(AVIOContext** io, const char* url, int flags)
         return AVERROR(ENOMEM);
     }
     return 0;
+}
+
+int OpenUnicodeIO(AVIOContext** io, const char* url, int flags)
+{
+    void* file = nullptr;
+    const int result = UnicodeOpen(&file, url, flags);
+    return result < 0 ? result : OpenIOOverFile(io, file, flags);
 }
 
 int CloseUnicodeIO(AVIOContext** io)
@@ -247,6 +252,8 @@ int CloseUnicodeIO(AVIOContext** io)
 int HookedIOOpen(AVFormatContext* context, AVIOContext** io, const char* url, int flags, AVDictionary** options)
 {
     try {
+        if (context->opaque && (flags & AVIO_FLAG_WRITE) && IsLocalFileName(url))
+            return static_cast<TOwnFiles*>(context->opaque)->Open(io, url);
         if (IsUnicodeName(url))
             return OpenUnicodeIO(io, url, flags);
     } catch (...) {
@@ -263,6 +270,48 @@ int HookedIOClose(AVFormatContext* context, AVIOContext* io)
 }
 
 } // namespace
+
+bool IsLocalFileName(const char* url)
+{
+    const char* protocol = IsUnicodeName(url) ? "file" : av::avio_find_protocol_name(url);
+    return protocol && std::strcmp(protocol, "file") == 0;
+}
+
+std::string LocalFileOf(const char* url)
+{
+    const std::string name = FromFFmpegFileName(url);
+    return name.starts_with("file:") ? name.substr(5) : name;
+}
+
+int TOwnFiles::Open(AVIOContext** io, const char* url)
+{
+    const std::string path = LocalFileOf(url);
+    int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno == EEXIST) {
+        descriptor = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor >= 0 && (!made_.contains(IdentityOf(descriptor)) || ::ftruncate(descriptor, 0) != 0)) {
+            ::close(descriptor);
+            return AVERROR(EEXIST);
+        }
+    }
+    if (descriptor < 0)
+        return AVERROR(errno == ELOOP ? EEXIST : errno);
+    made_.insert(IdentityOf(descriptor));
+    return OpenDescriptorOutputIO(io, descriptor);
+}
+
+std::pair<uint64_t, uint64_t> TOwnFiles::IdentityOf(int descriptor)
+{
+    struct stat info {};
+    ::fstat(descriptor, &info);
+    return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+void InstallOwnFiles(AVFormatContext* context, TOwnFiles* files)
+{
+    context->opaque = files;
+    InstallUnicodeIO(context);
+}
 
 void InstallUnicodeIO(AVFormatContext* context)
 {
@@ -313,6 +362,11 @@ int OpenOutputIO(AVIOContext** io, const char* url, int flags, const AVIOInterru
     if (IsUnicodeName(url))
         return OpenUnicodeIO(io, url, flags);
     return av::avio_open2(io, url, flags, interrupt, options);
+}
+
+int OpenDescriptorOutputIO(AVIOContext** io, int descriptor)
+{
+    return OpenIOOverFile(io, FileOf(descriptor), AVIO_FLAG_WRITE);
 }
 
 int CloseOutputIO(AVIOContext** io)

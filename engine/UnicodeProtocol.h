@@ -7,7 +7,9 @@
 // avio_open2/avio_closep wherever a name may be a unicode name.
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "engine/binding/AVFormatStubs.h"
 
@@ -29,12 +31,39 @@ std::string ToFFmpegFileName(const std::string& name);
 // The file on disk that an FFmpeg name stands for.
 std::string FromFFmpegFileName(const char* name);
 
+// Whether FFmpeg writes the name through its file protocol (a unicode name
+// too), and the file on disk it writes.
+bool IsLocalFileName(const char* url);
+std::string LocalFileOf(const char* url);
+
+// The files a task writes by name besides its output's own (an image
+// sequence's pictures, segments and playlists its muxer opens, attachments
+// dumped): each is made exclusively, and one that exists is written again
+// only where this set made it, so that no file the task did not make is cut.
+class TOwnFiles {
+public:
+    // 0 with the file's output context (closed with CloseOutputIO), or
+    // FFmpeg's error: AVERROR(EEXIST) for a file the set did not make.
+    int Open(AVIOContext** io, const char* url);
+
+private:
+    static std::pair<uint64_t, uint64_t> IdentityOf(int descriptor);
+    std::set<std::pair<uint64_t, uint64_t>> made_; // device and inode
+};
+// Lets the output context's muxer open the files it writes only as `files`
+// allows, and unicode names; `files` outlives the context's writing.
+void InstallOwnFiles(AVFormatContext* context, TOwnFiles* files);
+
 // avformat_open_input that also opens unicode names; close with CloseInputFile.
 int OpenInputFile(AVFormatContext** context, const char* url, const AVInputFormat* format, AVDictionary** options);
 void CloseInputFile(AVFormatContext** context);
 // avio_open2 that also opens unicode names; close with CloseOutputIO.
 int OpenOutputIO(AVIOContext** io, const char* url, int flags, const AVIOInterruptCB* interrupt,
                  AVDictionary** options);
+// An output I/O context that writes to an open file descriptor, which it
+// takes (closed at once when no context can be made); close with
+// CloseOutputIO.
+int OpenDescriptorOutputIO(AVIOContext** io, int descriptor);
 int CloseOutputIO(AVIOContext** io);
 // Lets the context's muxer or demuxer open further files (image sequences,
 // segments) by unicode name.

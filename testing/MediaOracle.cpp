@@ -110,6 +110,27 @@ std::map<std::string, std::string> ProbeValues(const std::string& file, const st
     return values;
 }
 
+std::vector<TPacketPlace> PacketPlaces(const std::string& file, const std::string& streams)
+{
+    const std::string selection = streams.empty() ? "" : " -select_streams " + streams;
+    // One "key=value|…" line a packet, empty lines for side data.
+    std::istringstream lines(ShellOutput("ffprobe -v error" + selection +
+                                         " -show_entries packet=stream_index,pos,size -of compact=p=0 \"" + file +
+                                         "\" 2>/dev/null"));
+    std::vector<TPacketPlace> packets;
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::map<std::string, long long> values;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '|');)
+            if (const size_t equals = field.find('='); equals != std::string::npos)
+                values[field.substr(0, equals)] = std::atoll(field.c_str() + equals + 1);
+        if (values.size() == 3)
+            packets.push_back({static_cast<int>(values["stream_index"]), values["pos"], values["size"]});
+    }
+    return packets;
+}
+
 std::ostream& operator<<(std::ostream& out, const TDecodedFrame& frame)
 {
     return out << frame.Start << "+" << frame.Duration;

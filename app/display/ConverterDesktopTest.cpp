@@ -706,16 +706,18 @@ bool CatchesSignal(pid_t pid, int signal)
 
 // Two signals mid-batch, the second as the program ends in order after the
 // first, which then ends it at once: only the file the running task wrote to
-// remains. A row not started holds no file while the batch runs: each held an
-// empty one from the batch's start, which a program ended at once left
-// behind.
+// remains. A row not started holds its name with an empty file while the
+// batch runs, which goes as the first signal comes: a program ended at once
+// left it behind.
 TEST_F(ConverterDesktopTest, TwoSignalsMidBatchLeaveNoEmptyFile)
 {
     ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
     ASSERT_NO_FATAL_FAILURE(AddClip(DesktopClip));
     ASSERT_NE(StartBatch(), 0u) << "no progress window";
     ASSERT_NO_FATAL_FAILURE(WaitForSomeOutput());
-    EXPECT_EQ(Outputs().size(), 1u) << "the row not started holds a file";
+    const std::vector<fs::path> held = Outputs();
+    ASSERT_EQ(held.size(), 2u) << "the row not started holds no name";
+    EXPECT_EQ(fs::file_size(held.back()), 0u);
     const pid_t pid = driver.Pid();
     kill(pid, SIGTERM);
     for (int tick = 0; tick < WaitSeconds * 1000 && CatchesSignal(pid, SIGINT); ++tick)

@@ -16,6 +16,7 @@
 #include "app/tests/AppTestSupport.h"
 #include "controls/TarqBmpBtn.h"
 #include "controls/TarqProgressBar.h"
+#include "platform/core/Files.h"
 #include "platform/ui/Label.h"
 
 using namespace conversion_test;
@@ -264,7 +265,7 @@ TEST_F(ConversionRunTest, ANameHeldByADanglingLinkIsSkippedAndTheLinkSurvives)
 
 // With the outputs' folder gone mid-batch, the running task writes into a
 // lost file and each later one finds no folder to make its file in, and each
-// says so. A task not started holds no file.
+// says so. A task not started holds its name with an empty file.
 TEST_F(ConversionRunTest, OutputFolderRemovedMidBatchCountsEveryTask)
 {
     const std::string outputs = folder + "outputs/";
@@ -276,7 +277,7 @@ TEST_F(ConversionRunTest, OutputFolderRemovedMidBatchCountsEveryTask)
     run.Convert();
     ASSERT_NE(FrmPress, nullptr);
     FrmPress->BtnPause->Click();
-    EXPECT_FALSE(std::filesystem::exists(outputs + "clip_new003.mp4"));
+    EXPECT_EQ(FileSizeOf(outputs + "clip_new003.mp4"), 0);
     std::filesystem::remove_all(outputs);
     FrmPress->BtnPause->Click();
     PumpToEnd();

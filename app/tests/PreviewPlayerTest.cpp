@@ -34,7 +34,8 @@ std::vector<int64_t> ProbedFrameTimes(const std::string& file, bool keyFrames = 
                                                "stream=start_time -of csv=p=0" +
                                                quoted)
                                        .c_str());
-    std::istringstream lines(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries "
+    std::istringstream lines(ShellOutput(media_oracle::SingleThreadFfprobe +
+                                         " -select_streams v:0 -show_entries "
                                          "frame=key_frame,best_effort_timestamp_time -of csv=p=0" +
                                          quoted));
     std::vector<int64_t> times;
@@ -59,8 +60,9 @@ std::vector<int64_t> ProbedFrameTimes(const std::string& file, bool keyFrames = 
 // mean difference of the colour bytes.
 double MeanDifferenceFromFfmpeg(TBitmap& frame, const std::string& file, int32_t index)
 {
-    const std::string pixels = ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -vf \"select=eq(n\\," +
-                                           std::to_string(index) + ")\" -frames:v 1 -f rawvideo -pix_fmt bgra -");
+    const std::string pixels =
+        ShellOutput(media_oracle::SingleThreadFfmpeg + " -i \"" + file + "\" -vf \"select=eq(n\\," +
+                    std::to_string(index) + ")\" -frames:v 1 -f rawvideo -pix_fmt bgra -");
     const size_t rowBytes = static_cast<size_t>(frame.Width()) * 4;
     if (pixels.size() != rowBytes * frame.Height())
         return 255;

@@ -25,6 +25,16 @@ protected:
         GeneratePreviewMedia();
         conversion_test::GenerateClip();
     }
+
+    // The record of a video source as the row added for it holds it.
+    TCusOutputOptions PropertiesOfVideo(const std::string& source)
+    {
+        TCusOutputOptions record;
+        EXPECT_EQ(OpenSourceKind(decoder, source), skVideo);
+        ReadSourceProperties(decoder, decoder.FirstVideoStreamIndex(), decoder.FirstAudioStreamIndex(), record);
+        return record;
+    }
+
     TFFDecoder decoder{nullptr};
 };
 
@@ -88,9 +98,7 @@ TEST_F(SourceProbeTest, ChannelsAreTheConvertedTracks)
              "sine=sample_rate=48000:duration=0.2 -filter_complex "
              "\"[1]asplit[a][b];[a]aformat=channel_layouts=stereo[s];[b]aformat=channel_layouts=5.1[w]\" "
              "-map 0 -map [s] -map [w] -c:v libx264 -preset ultrafast -c:a aac");
-    ASSERT_EQ(OpenSourceKind(decoder, source), skVideo);
-    TCusOutputOptions record;
-    ReadSourceProperties(decoder, decoder.FirstVideoStreamIndex(), decoder.FirstAudioStreamIndex(), record);
+    const TCusOutputOptions record = PropertiesOfVideo(source);
     EXPECT_EQ(record.SourceChannels, 6);
 }
 
@@ -108,11 +116,24 @@ TEST_F(SourceProbeTest, PictureSizePastTheProbesWindow)
     ASSERT_TRUE(StartAtPicture(bytes, 5));
     const std::string source = MediaFolder + "inside-a-group.ts";
     WriteFileContent(source, bytes);
-    ASSERT_EQ(OpenSourceKind(decoder, source), skVideo);
-    TCusOutputOptions record;
-    ReadSourceProperties(decoder, decoder.FirstVideoStreamIndex(), decoder.FirstAudioStreamIndex(), record);
+    const TCusOutputOptions record = PropertiesOfVideo(source);
     EXPECT_EQ(record.SourceWidth, 64);
     EXPECT_EQ(record.SourceHeight, 48);
+}
+
+// A recording whose video starts seconds after its sound, past the probe's
+// window: the record holds the picture size and rate. It held 0 x 0 at a
+// rate of 90000, and the row converted to sound alone.
+TEST_F(SourceProbeTest, VideoThatStartsLate)
+{
+    const std::string source = MediaFolder + "late-video.ts";
+    Generate(source,
+             "-f lavfi -i sine=duration=12 -itsoffset 9 -f lavfi -i testsrc=size=64x48:rate=25:duration=2 "
+             "-map 0 -map 1 -c:a mp2 -c:v libx264 -preset ultrafast");
+    const TCusOutputOptions record = PropertiesOfVideo(source);
+    EXPECT_EQ(record.SourceWidth, 64);
+    EXPECT_EQ(record.SourceHeight, 48);
+    EXPECT_DOUBLE_EQ(record.SourceFrameRate, 25.0);
 }
 
 TEST(WatermarkPictureTest, OnlyPngFilesThatDecodeAreLoaded)

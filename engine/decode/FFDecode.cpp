@@ -129,7 +129,7 @@ bool TCustomDecoder::LoadFile(const std::string& fileName, const std::string& fo
         return FailOpen(GetErrorText(fileName, made));
     if (!OpenInput(fileName, format, options_.FormatOpts) || !FindStreamInfo(fileName))
         return false;
-    if (ProbeMissedAPictureSize(*formatContext_)) {
+    if (ProbeLeftAVideoStreamIncomplete(*formatContext_)) {
         CloseFile();
         if (!OpenInput(fileName, format, longerProbe) || !FindStreamInfo(fileName))
             return false;

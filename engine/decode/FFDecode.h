@@ -18,6 +18,7 @@ extern "C" {
 #include "engine/FFUtils.h"
 #include "engine/decode/FormatConverter.h"
 #include "engine/decode/PictureSeek.h"
+#include "engine/decode/WholePictures.h"
 #include "engine/transcode/vf_rotate.h"
 
 class TBitmap;
@@ -340,6 +341,7 @@ private:
     // a decoder that gives whole pictures only.
     bool previousAdjacent_ = false;
     bool keyFrameSinceSeek_ = false;
+    TWholePictureGate wholePictures_; // the pictures before the first key picture since a seek go
     int64_t packetDTS_ = AV_NOPTS_VALUE;
     int64_t packetPTS_ = AV_NOPTS_VALUE;
     int32_t packetStreamIndex_ = -1;

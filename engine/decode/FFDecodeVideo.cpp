@@ -91,6 +91,7 @@ void TFFDecoder::ResetVideoState()
     if (Known(currentPTS_))
         previousPTS_ = currentPTS_;
     previousIsLastPicture_ = previousAdjacent_ = keyFrameSinceSeek_ = false;
+    wholePictures_.Restart();
     pixelFormat_ = frameWidth_ = frameHeight_ = -1;
     keyFrame_ = false;
     pictureType_ = 0;
@@ -222,6 +223,10 @@ bool TFFDecoder::ReceiveOrRead(AVCodecContext* codec, int32_t index)
 {
     for (;;) {
         if (av::avcodec_receive_frame(codec, frame_) >= 0) {
+            if (!wholePictures_.Passes(*codec, *frame_)) {
+                av::av_frame_unref(frame_);
+                continue;
+            }
             const bool stored = StorePicture(frame_, index);
             av::av_frame_unref(frame_);
             return stored;
@@ -660,15 +665,7 @@ bool TFFDecoder::DecodeShownKeyFrame(int32_t index, int64_t time)
     return GivesWholePicturesOnly() && DecodeRefreshedPicture(index, time);
 }
 
-// FFmpeg's H.264 decoder gives no picture after a landing until its
-// references are whole (an IDR picture, or the refresh from a recovery point
-// complete), and every picture from then on, unless told to give damaged
-// ones too.
-bool TFFDecoder::GivesWholePicturesOnly() const
-{
-    return videoCodec_ && videoCodec_->codec_id == AV_CODEC_ID_H264 &&
-        !(videoCodec_->flags & AV_CODEC_FLAG_OUTPUT_CORRUPT) && !(videoCodec_->flags2 & AV_CODEC_FLAG2_SHOW_ALL);
-}
+bool TFFDecoder::GivesWholePicturesOnly() const { return videoCodec_ && DecoderWithholdsDamagedPictures(*videoCodec_); }
 
 // Decodes the picture shown at `time` from a landing on the key frame before
 // it, or further back. Where no key picture comes after the landing, the

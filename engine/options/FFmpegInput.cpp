@@ -231,7 +231,7 @@ int32_t TCustomFFmpegOpt::OpenInputFile(TOptionsContext* Context, const std::str
     TOpeningInput input;
     if ((result = OpenAndProbe(*this, Context, format, FileName, formatOpts, input)) < 0)
         return result;
-    if (ProbeMissedAPictureSize(*input.context)) {
+    if (ProbeLeftAVideoStreamIncomplete(*input.context)) {
         input.Close();
         if ((result = OpenAndProbe(*this, Context, format, FileName, longerProbe, input)) < 0)
             return result;
@@ -414,7 +414,7 @@ void TCustomFFmpegOpt::DumpAttachment(AVStream* Stream, const std::string& FileN
         return;
     WriteStartTime = av::av_gettime();
     AVIOContext* out = nullptr;
-    if (OpenOutputIO(&out, ToFFmpegFileName(name).c_str(), AVIO_FLAG_WRITE, &WriteInterruptCallback, nullptr) < 0) {
+    if (OpenDumpFile(&out, name, FileOverwrite && !NoFileOverwrite) < 0) {
         Logger()->Log(this, llError, Format("Could not open file %s for writing.", name.c_str()));
         return;
     }
@@ -422,6 +422,16 @@ void TCustomFFmpegOpt::DumpAttachment(AVStream* Stream, const std::string& FileN
     av::avio_write(out, par->extradata, par->extradata_size);
     av::avio_flush(out);
     CloseOutputIO(&out);
+}
+
+// A file the overwrite rule did not allow to replace is made exclusively, so
+// that one another writer made since the check is left as it is.
+int TCustomFFmpegOpt::OpenDumpFile(AVIOContext** out, const std::string& fileName, bool overwrite)
+{
+    const std::string url = ToFFmpegFileName(fileName);
+    if (overwrite || !IsLocalFileName(url.c_str()))
+        return OpenOutputIO(out, url.c_str(), AVIO_FLAG_WRITE, &WriteInterruptCallback, nullptr);
+    return TOwnFiles().Open(out, url.c_str());
 }
 
 bool TCustomFFmpegOpt::CheckFileOverwrite(const std::string& FileName)

@@ -337,6 +337,7 @@ public:
     const AVCodec* FindCodec(const std::string& Name, AVMediaType MediaType, bool Encoder);
     void DumpAttachment(AVStream* Stream, const std::string& FileName);
     bool CheckFileOverwrite(const std::string& FileName);
+    int OpenDumpFile(AVIOContext** out, const std::string& fileName, bool overwrite);
 
     // ---- Output streams (SourceIndex: an input stream, or -1) ----
     TOutputStream* NewOutputStream(TOptionsContext* Context, AVFormatContext* FormatContext, AVMediaType MediaType,

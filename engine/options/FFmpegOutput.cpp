@@ -514,7 +514,7 @@ int32_t TCustomFFmpegOpt::OpenOutputFile(TOptionsContext* Context, const std::st
     if ((oc->oformat->flags & AVFMT_NEEDNUMBER) && !av::av_filename_number_test(oc->url))
         return out.Fail(GetErrorText(FileName, AVERROR(EINVAL)));
     WriteStartTime = av::av_gettime();
-    if (const int tried = file->TryFile(); tried < 0)
+    if (const int tried = file->TryFile(FileOverwrite && !NoFileOverwrite); tried < 0)
         return out.Fail(GetErrorText(FileName, tried));
     if (Context->MuxPreload != 0)
         av::av_dict_set(InOut(file->Opts), "preload",

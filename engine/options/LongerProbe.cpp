@@ -30,7 +30,7 @@ int LongerProbeOptions(const AVDictionary* options, TDictionaryPtr& longer)
     return 0;
 }
 
-bool ProbeMissedAPictureSize(const AVFormatContext& context)
+bool ProbeLeftAVideoStreamIncomplete(const AVFormatContext& context)
 {
     if (!context.pb || !(context.pb->seekable & AVIO_SEEKABLE_NORMAL))
         return false;
@@ -38,7 +38,8 @@ bool ProbeMissedAPictureSize(const AVFormatContext& context)
         const AVStream* stream = context.streams[i];
         const AVCodecParameters* parameters = stream->codecpar;
         if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
-            CarriedPackets(stream) && (parameters->width <= 0 || parameters->height <= 0))
+            (!CarriedPackets(stream) || parameters->width <= 0 || parameters->height <= 0 ||
+             parameters->format == AV_PIX_FMT_NONE))
             return true;
     }
     return false;

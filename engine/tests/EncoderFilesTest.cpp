@@ -76,6 +76,23 @@ protected:
         output.Join = join;
         return encoder.SetOutput(task, fileName, &output);
     }
+    // The next task: `source` converted into `output`.
+    void AddConversion(const std::string& source, const std::string& output, const std::string& options = "")
+    {
+        const int32_t task = encoder.GetTaskCount();
+        ASSERT_EQ(AddTask(source, ""), task) << encoder.LastErrorText;
+        ASSERT_EQ(SetOutput(task, output, options, false), 0) << encoder.LastErrorText;
+    }
+    // Runs the tasks one after another: every notice, the all-done one last.
+    std::vector<TTerminateInfo> RunAll()
+    {
+        std::vector<TTerminateInfo> notices;
+        encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) { notices.push_back(info); };
+        encoder.StartTask(1);
+        EXPECT_TRUE(PumpUntil([&] { return !notices.empty() && notices.back().TaskIndex == -1; }));
+        encoder.OnTerminate = nullptr;
+        return notices;
+    }
     TFilesEncoder encoder;
 };
 
@@ -92,15 +109,97 @@ TEST_F(EncoderFilesTest, AddTaskAndSetOutputReportOpeningErrors)
     EXPECT_EQ(SetOutput(0, name, "-f nosuchmuxer", false), -1);
     EXPECT_EQ(encoder.LastErrorText, GetErrorText(name, AVERROR(EINVAL)));
     EXPECT_EQ(SetOutput(0, name, "-vn", false), 0) << encoder.LastErrorText;
-    EXPECT_FALSE(FileExists(name)) << "a task that has not run holds no file";
+    EXPECT_EQ(FileContent(name), "") << "a task that has not run holds its name with an empty file";
     const std::string existing = WorkFolder + "existing.mkv";
     WriteFileContent(existing, "kept");
     ASSERT_EQ(AddTask(AvFile, ""), 1) << encoder.LastErrorText;
-    EXPECT_EQ(SetOutput(1, existing, "-vn", false), 0) << encoder.LastErrorText;
-    EXPECT_EQ(FileContent(existing), "kept") << "a task that has not run leaves the file it would replace";
+    EXPECT_EQ(SetOutput(1, existing, "-vn", false), -1);
+    EXPECT_EQ(encoder.LastErrorText, GetErrorText(existing, AVERROR(EEXIST)));
+    EXPECT_EQ(FileContent(existing), "kept") << "a task writes only a file it made";
+    EXPECT_EQ(SetOutput(1, existing, "-vn -y", false), 0) << encoder.LastErrorText;
+    EXPECT_EQ(FileContent(existing), "kept") << "asked to overwrite, it is replaced only as the task writes";
     encoder.ClearTasks();
     EXPECT_FALSE(FileExists(name));
     EXPECT_EQ(FileContent(existing), "kept");
+}
+
+// Asked to overwrite ("-y", as the ffmpeg tool is), a task replaces the file
+// that holds its name.
+TEST_F(EncoderFilesTest, ATaskAskedToOverwriteReplacesTheFile)
+{
+    const std::string existing = WorkFolder + "overwritten.mkv";
+    WriteFileContent(existing, "before");
+    ASSERT_NO_FATAL_FAILURE(AddConversion(ShortAvFile, existing, "-y"));
+    const std::vector<TTerminateInfo> notices = RunAll();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_FALSE(notices[0].Exception) << notices[0].ExceptionMessage;
+    EXPECT_EQ(FileContent(existing).substr(0, 4), "\x1a\x45\xdf\xa3") << "a Matroska file";
+    encoder.ClearTasks();
+}
+
+// The name a task holds is taken anyway before it starts (its empty file
+// removed or replaced by another program): the task fails with the reason and
+// leaves the other file as it is. One whose file is only gone makes it again.
+TEST_F(EncoderFilesTest, ATaskWritesOnlyTheFileItMade)
+{
+    const std::string replaced = WorkFolder + "replaced.mkv";
+    const std::string removed = WorkFolder + "removed.mkv";
+    ASSERT_NO_FATAL_FAILURE(AddConversion(ShortAvFile, replaced));
+    ASSERT_NO_FATAL_FAILURE(AddConversion(ShortAvFile, removed));
+    ASSERT_TRUE(DeleteFile(replaced));
+    WriteFileContent(replaced, "another program's");
+    ASSERT_TRUE(DeleteFile(removed));
+
+    const std::vector<TTerminateInfo> notices = RunAll();
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_TRUE(notices[0].Exception);
+    EXPECT_NE(notices[0].ExceptionMessage.find(GetErrorText(replaced, AVERROR(EEXIST))), std::string::npos)
+        << notices[0].ExceptionMessage;
+    EXPECT_EQ(FileContent(replaced), "another program's");
+    EXPECT_FALSE(notices[1].Exception) << notices[1].ExceptionMessage;
+    EXPECT_GT(FileContent(removed).size(), 0u);
+    encoder.ClearTasks();
+}
+
+// An image sequence's pictures are files its muxer opens by name: one that
+// exists is not written over, and the task fails; a picture
+// written again and again (update) is the task's own.
+TEST_F(EncoderFilesTest, FilesAMuxerOpensAreOnlyTheTasksOwn)
+{
+    const std::string folder = WorkFolder + "pictures/";
+    ASSERT_TRUE(CreateDir(folder));
+    const std::string users = folder + "picture-3.png";
+    WriteFileContent(users, "the user's");
+    ASSERT_NO_FATAL_FAILURE(AddConversion(ShortAvFile, folder + "picture-%d.png", "-an -frames:v 5"));
+    ASSERT_NO_FATAL_FAILURE(AddConversion(ShortAvFile, folder + "latest.png", "-an -frames:v 5 -update 1"));
+
+    const std::vector<TTerminateInfo> notices = RunAll();
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_TRUE(notices[0].Exception);
+    EXPECT_EQ(FileContent(users), "the user's");
+    EXPECT_GT(FileSizeOf(folder + "picture-2.png"), 0);
+    EXPECT_FALSE(notices[1].Exception) << notices[1].ExceptionMessage;
+    EXPECT_EQ(FileContent(folder + "latest.png").substr(1, 3), "PNG");
+    encoder.ClearTasks();
+}
+
+// A batch stopped before a task starts leaves no file for it, at once: the
+// empty file that held its name goes with the stop, not only when the tasks
+// are cleared.
+TEST_F(EncoderFilesTest, AStopLetsGoOfTheNamesOfTasksNotStarted)
+{
+    const std::string first = WorkFolder + "stopped-first.mkv";
+    const std::string second = WorkFolder + "never-started.mkv";
+    ASSERT_NO_FATAL_FAILURE(AddConversion(AvFile, first));
+    ASSERT_NO_FATAL_FAILURE(AddConversion(AvFile, second));
+    bool allDone = false;
+    encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) { allDone = allDone || info.TaskIndex == -1; };
+    encoder.StartTask(1);
+    encoder.Stop(true);
+    EXPECT_FALSE(FileExists(second));
+    ASSERT_TRUE(PumpUntil([&] { return allDone; }));
+    EXPECT_FALSE(FileExists(second));
+    encoder.ClearTasks();
 }
 
 TEST_F(EncoderFilesTest, JoinedTaskTakesNoSecondOutput)

@@ -609,6 +609,10 @@ int32_t TTranscoder::Decode(TInputStream* Ist, const AVPacket* Packet)
             continue;
         }
         failures_.NoteDecoded(Ist);
+        if (video && !Ist->WholePictures.Passes(*dec, *Ist->DecodedFrame)) {
+            av::av_frame_unref(Ist->DecodedFrame.get());
+            continue;
+        }
         // A frame without a time of its own follows the one before it, also
         // within one packet that holds several.
         Ist->Pts = Ist->NextPts;

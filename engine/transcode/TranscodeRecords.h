@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "engine/FFHandles.h"
+#include "engine/UnicodeProtocol.h"
+#include "engine/decode/WholePictures.h"
+#include "platform/core/HeldNames.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -41,6 +44,7 @@ struct TInputStream {
     const AVCodec* Dec;
     TCodecContextPtr DecCtx;
     TFramePtr DecodedFrame;
+    TWholePictureGate WholePictures; // the video's pictures before its first key picture go
     int64_t Start;
     int64_t NextDts;
     int64_t Dts;
@@ -181,15 +185,15 @@ struct TOutputFile : TOutputFileFields {
 
     // Takes the output's context and makes it the one in use.
     void OwnContext(TOutputContextPtr Context);
-    // As the output is set: whether its file can be opened for writing. A
-    // file the job would make is opened and removed again, and a file that
-    // exists is opened without being cut, both made by OpenFile as the task
-    // starts writing; any other (a device, a pipe, a protocol's output) is
-    // opened now. 0 or FFmpeg's error.
-    int TryFile();
+    // As the output is set: makes its file, empty, holding the name until
+    // OpenFile writes into it; a name another file holds is refused (EEXIST)
+    // unless the caller asked to overwrite it ("-y"), when it is only tried
+    // here and replaced as the task starts writing. Any other output (a
+    // device, a pipe, a protocol's output) is opened now. 0 or FFmpeg's error.
+    int TryFile(bool overwrite);
     // Opens the file's I/O unless it is open or the output has no file of
-    // its own; the file is the job's to remove when it made it. 0 or
-    // FFmpeg's error.
+    // its own; a file the job made is written only while its name still
+    // leads to it, empty. 0 or FFmpeg's error.
     int OpenFile();
     // Closes the file's I/O once, and removes the file when the job made it
     // and left it empty or Discard is set. False when the name no longer
@@ -200,5 +204,12 @@ struct TOutputFile : TOutputFileFields {
     TDictionaryPtr Opts; // muxer options; a join segment has none
     bool Created = false; // the job made the file: only then may it remove it
     bool Discard = false; // the task failed: its partial file goes
-    TFileIdentity Identity; // the file as opened
+    TFileIdentity Identity; // the file as made or opened
+
+private:
+    int OpenPlaceholder();
+    void RemovePlaceholder();
+
+    THeldName heldName_; // the name, until the task writes into its file
+    TOwnFiles ownFiles_; // the further files its muxer writes
 };

@@ -54,7 +54,12 @@ TBrelvixIO::~TBrelvixIO()
     // start, while the saves run to their end. A scan leaves at once: its
     // scanner may not answer for a long time.
     closing_ = true;
-    workers_->CancelLoadsAndWait();
+    // Freed inside a handler that a worker waits for, as the process ends from it by exit(): the
+    // workers wait in what they own, which stays.
+    if (workers_->WaitsForCaller())
+        KeepForTheProcess(workers_);
+    else
+        workers_->CancelLoadsAndWait();
     CloseAVIFile();
     FreeCaptureDirectShow();
     // A destructor cannot report a failed write; the document stays cut.

@@ -603,7 +603,8 @@ private:
     // Workers read the view under it; only the main thread changes it.
     std::mutex viewLock_;
     TQkAttachment attachment_{this, &viewLock_};
-    std::unique_ptr<TQkIOWorkers> workers_ = std::make_unique<TQkIOWorkers>(aborting_, cancelled_);
+    // Shared with the process's end only, which keeps workers that wait for its handler.
+    std::shared_ptr<TQkIOWorkers> workers_ = std::make_shared<TQkIOWorkers>(aborting_, cancelled_);
     std::string urlLastError_;
     std::string saveLastError_;
     std::string loadLastError_;

@@ -9,6 +9,7 @@
 #include "platform/backend/X11Clipboard.h"
 #include "platform/backend/X11Desktop.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/HeldNames.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Messages.h"
@@ -713,7 +714,10 @@ void TSdlBackend::Translate(const SDL_Event& event)
             return;
         break;
     case SDL_QUIT:
-        // SDL made this of SIGINT, SIGTERM or a hang-up. The program ends in order on it.
+        // SDL made this of SIGINT, SIGTERM or a hang-up. The program ends in order on it, and
+        // a second signal would end it at once: the names it holds for files not yet written
+        // go now.
+        RemoveHeldNames();
         EndAtOnceOnSignals();
         input.Kind = TInputKind::QuitRequested;
         break;

@@ -103,6 +103,8 @@ void TComponent::DestroyComponents()
 {
     while (!components_.empty()) {
         TComponent* component = components_.back();
+        // Marked before any of its destructors runs, so that it and what it owns work no more.
+        component->MarkDestroying();
         Remove(component);
         // Its siblings may hold it (an image list of a list view): they hear
         // of it before it goes.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -23,9 +24,10 @@ struct SyncState {
 };
 
 struct PendingCall {
-    std::function<void()> method;
-    const void* owner = nullptr;
-    std::shared_ptr<SyncState> sync; // null for queued calls
+    std::function<void()> Method;
+    const void* Owner = nullptr;
+    std::shared_ptr<SyncState> Sync; // null for queued calls
+    std::thread::id Sender; // the thread that waits for a synchronised call
 };
 
 // The queue outlives every thread that sends to it. A worker waiting for its call when the
@@ -41,6 +43,10 @@ struct TCallQueue {
     std::mutex HookMutex;
     std::function<void()> WakeHook;
     std::function<bool()> PendingMessageHandler;
+
+    // The senders of the synchronised calls the main thread runs now, innermost last; only the
+    // main thread reads and writes it.
+    std::vector<std::thread::id> Serving;
 };
 
 TCallQueue& Queue()
@@ -72,14 +78,17 @@ void Post(PendingCall call)
 
 void RunSynchronised(PendingCall& call)
 {
+    std::vector<std::thread::id>& serving = Queue().Serving;
+    serving.push_back(call.Sender);
     try {
-        call.method();
+        call.Method();
     } catch (...) {
-        call.sync->error = std::current_exception();
+        call.Sync->error = std::current_exception();
     }
+    serving.pop_back();
     {
         std::lock_guard<std::mutex> lock(Queue().Mutex);
-        call.sync->done = true;
+        call.Sync->done = true;
     }
     Queue().Changed.notify_all();
 }
@@ -87,7 +96,7 @@ void RunSynchronised(PendingCall& call)
 bool HasSynchronisedCall()
 {
     return std::any_of(Queue().Calls.begin(), Queue().Calls.end(),
-                       [](const PendingCall& call) { return call.sync != nullptr; });
+                       [](const PendingCall& call) { return call.Sync != nullptr; });
 }
 
 // Runs the calls present now, taking them from the queue one at a time: a call that frees an
@@ -111,10 +120,10 @@ bool RunPendingCalls()
             Queue().Calls.pop_front();
         }
         ranAny = true;
-        if (call.sync)
+        if (call.Sync)
             RunSynchronised(call);
         else
-            call.method();
+            call.Method();
     }
     return ranAny;
 }
@@ -126,7 +135,7 @@ void RunSynchronisedCalls()
     {
         std::lock_guard<std::mutex> lock(Queue().Mutex);
         const auto queued = std::stable_partition(Queue().Calls.begin(), Queue().Calls.end(),
-                                                  [](const PendingCall& call) { return call.sync != nullptr; });
+                                                  [](const PendingCall& call) { return call.Sync != nullptr; });
         batch.assign(std::make_move_iterator(Queue().Calls.begin()), std::make_move_iterator(queued));
         Queue().Calls.erase(Queue().Calls.begin(), queued);
     }
@@ -147,7 +156,7 @@ void RunInMainThread(const std::function<void()>& method)
         return;
     }
     auto sync = std::make_shared<SyncState>();
-    Post(PendingCall{method, nullptr, sync});
+    Post(PendingCall{method, nullptr, sync, std::this_thread::get_id()});
     {
         std::unique_lock<std::mutex> lock(Queue().Mutex);
         Queue().Changed.wait(lock, [&] { return sync->done; });
@@ -156,19 +165,27 @@ void RunInMainThread(const std::function<void()>& method)
         std::rethrow_exception(sync->error);
 }
 
+bool WaitsForTheCaller(std::thread::id thread)
+{
+    if (!IsMainThread())
+        return false;
+    const std::vector<std::thread::id>& serving = Queue().Serving;
+    return std::find(serving.begin(), serving.end(), thread) != serving.end();
+}
+
 void QueueInMainThread(std::function<void()> method, const void* owner)
 {
     if (IsMainThread()) {
         method();
         return;
     }
-    Post(PendingCall{std::move(method), owner, nullptr});
+    Post(PendingCall{std::move(method), owner, nullptr, {}});
 }
 
 void RemoveQueuedCalls(const void* owner)
 {
     std::lock_guard<std::mutex> lock(Queue().Mutex);
-    std::erase_if(Queue().Calls, [owner](const PendingCall& call) { return !call.sync && call.owner == owner; });
+    std::erase_if(Queue().Calls, [owner](const PendingCall& call) { return !call.Sync && call.Owner == owner; });
 }
 
 bool CheckSynchronize(uint32_t timeoutMs)

@@ -15,6 +15,11 @@ void SetMainThreadID(std::thread::id id);
 // Runs `method` in the main thread and returns when it has run; an exception
 // it raises is raised again here. On the main thread it runs directly.
 void RunInMainThread(const std::function<void()>& method);
+// Whether `thread` waits in RunInMainThread for a call that the calling thread (the main thread)
+// runs further up its own stack: a handler that call runs has not returned yet. No wait for such a
+// thread can end before that handler returns, and a handler that ends the process by exit() never
+// does: whoever would wait for the thread then leaves it.
+bool WaitsForTheCaller(std::thread::id thread);
 // Sends `method` to the main thread without waiting (on the main thread it
 // runs directly). `owner` tags the call so RemoveQueuedCalls can drop it.
 void QueueInMainThread(std::function<void()> method, const void* owner = nullptr);

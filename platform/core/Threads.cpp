@@ -7,6 +7,7 @@
 #include <exception>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 uint32_t GetCurrentThreadId() { return static_cast<uint32_t>(::gettid()); }
 
@@ -16,7 +17,10 @@ TThread::~TThread()
 {
     if (started_.load()) {
         Terminate();
-        Join();
+        if (WaitsForCaller())
+            LetGo();
+        else
+            Join();
     }
     RemoveQueuedCalls(this);
 }
@@ -40,6 +44,7 @@ void TThread::Start()
 
 void TThread::Run()
 {
+    id_.store(std::this_thread::get_id());
     threadId_.store(GetCurrentThreadId());
     ApplyPriority();
     std::exception_ptr fatal;
@@ -75,7 +80,8 @@ int32_t TThread::WaitFor()
         return ReturnValue();
     if (threadId_.load() == GetCurrentThreadId())
         throw EThread("Thread cannot wait for itself");
-    Join();
+    if (!WaitsForCaller())
+        Join();
     return ReturnValue();
 }
 
@@ -96,6 +102,13 @@ void TThread::Join() noexcept
     std::lock_guard<std::mutex> lock(joinMutex_);
     if (thread_.joinable())
         thread_.join();
+}
+
+void TThread::LetGo() noexcept
+{
+    std::lock_guard<std::mutex> lock(joinMutex_);
+    if (thread_.joinable())
+        thread_.detach();
 }
 
 void TThread::SetPriority(TThreadPriority priority)
@@ -121,3 +134,12 @@ std::exception_ptr TThread::FatalException() const
 void TThread::Synchronize(TThread*, const TThreadMethod& method) { RunInMainThread(method); }
 
 void TThread::Queue(TThread* thread, TThreadMethod method) { QueueInMainThread(std::move(method), thread); }
+
+void KeepForTheProcess(std::shared_ptr<void> object)
+{
+    // Never destroyed, nor what it holds: the process ends around them.
+    static auto& kept = *new std::vector<std::shared_ptr<void>>;
+    static auto& lock = *new std::mutex;
+    const std::lock_guard<std::mutex> guard(lock);
+    kept.push_back(std::move(object));
+}

@@ -46,8 +46,14 @@ public:
     bool Finished() const { return finished_.load(); }
     // Waits for the thread to finish (running its synchronised calls meanwhile
     // when called in the main thread) and returns ReturnValue. Returns at once
-    // for a thread never started; raises EThread when a thread waits for itself.
+    // for a thread never started, and for one that waits for the caller
+    // (WaitsForCaller); raises EThread when a thread waits for itself.
     int32_t WaitFor();
+    // Whether the thread waits for a call that the calling thread runs further up its stack, a
+    // handler it synchronised with (WaitsForTheCaller): no wait for it can end before that handler
+    // returns. Destroying the object then lets the thread go unjoined; the handler is ending the
+    // process by exit(), and the thread ends with it.
+    bool WaitsForCaller() const { return WaitsForTheCaller(id_.load()); }
     int32_t ReturnValue() const { return returnValue_.load(); }
 
     // Best effort: mapped to the thread's nice value, ignored where the
@@ -83,6 +89,8 @@ private:
     void ApplyPriority();
     // Waits for the thread to finish and joins it; raises nothing, so the destructor can use it.
     void Join() noexcept;
+    // Lets the thread run on unjoined, for a destructor that must not wait for it.
+    void LetGo() noexcept;
 
     std::thread thread_;
     std::mutex joinMutex_;
@@ -92,10 +100,15 @@ private:
     std::atomic<bool> terminated_{false};
     std::atomic<int32_t> returnValue_{0};
     std::atomic<uint32_t> threadId_{0};
+    std::atomic<std::thread::id> id_{};
     std::atomic<TThreadPriority> priority_{tpNormal};
     mutable std::mutex fatalMutex_;
     std::exception_ptr fatalException_;
 };
+
+// Keeps `object` for the rest of the process, never freed: threads that wait for a handler the
+// process ends in (WaitsForTheCaller) still wait in it, on its locks, or run on what it owns.
+void KeepForTheProcess(std::shared_ptr<void> object);
 
 // Creates a thread object and starts it: the "created running" form.
 template <class T, class... Args>

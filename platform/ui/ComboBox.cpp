@@ -41,6 +41,7 @@ TCustomComboBox::TCustomComboBox(TComponent* owner) : TWinControl(owner)
 // The edit child routes its messages through this object, so it goes first.
 TCustomComboBox::~TCustomComboBox()
 {
+    MarkDestroying();
     delete edit_;
     edit_ = nullptr;
     list_.reset();

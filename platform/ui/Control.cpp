@@ -17,6 +17,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner), font_(std::make_uniqu
 
 TControl::~TControl()
 {
+    MarkDestroying();
     WindowProc = [this](TMessage& message) { WndProc(message); };
     if (MouseControl() == this || GetCaptureControl() == this)
         SetCaptureControl(nullptr);
@@ -289,6 +290,24 @@ void TControl::SetVisible(bool value)
 }
 
 bool TControl::Showing() const { return visible_ && parent_ && parent_->Showing(); }
+
+bool TControl::BeingDestroyed() const
+{
+    for (const TControl* control = this; control; control = control->parent_)
+        if (control->HasState(csDestroying))
+            return true;
+    return false;
+}
+
+bool TControl::WindowMayBeMade() const
+{
+    if (!WindowSystemInstalled() || BeingDestroyed())
+        return false;
+    for (const TControl* control = this; control; control = control->parent_)
+        if (control->controlState_ & csDestroyingHandle)
+            return false;
+    return true;
+}
 
 void TControl::SetEnabled(bool value)
 {

@@ -226,6 +226,13 @@ public:
     void Hide() { SetVisible(false); }
     // Visible and every parent visible (and the top window shown).
     virtual bool Showing() const;
+    // While the control, or a control it sits in, is being destroyed: it lays nothing out and
+    // makes no window.
+    bool BeingDestroyed() const;
+    // Whether a window may be made for the control now: a window system is installed, and
+    // neither the control nor a control it sits in is being destroyed or letting its window go.
+    // Where none may be, the control keeps what it has and asks the window system for nothing.
+    bool WindowMayBeMade() const;
     bool Enabled() const { return enabled_; }
     virtual void SetEnabled(bool value);
     // Enabled with every parent enabled.
@@ -434,6 +441,8 @@ public:
     ~TWinControl() override;
 
     // ---- Window ----
+    // The window, made now where none exists yet and one may be made (WindowMayBeMade); 0 where
+    // none may be.
     HWND Handle();
     bool HandleAllocated() const { return handle_ != 0; }
     void WndProc(TMessage& message) override;

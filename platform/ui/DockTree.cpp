@@ -50,6 +50,8 @@ std::vector<TControl*> TDockTree::VisibleClients() const
 
 void TDockTree::ResetBounds(bool force)
 {
+    if (dockSite_->BeingDestroyed())
+        return;
     const TSize size{dockSite_->ClientWidth(), dockSite_->ClientHeight()};
     if (!force && size.cx == laidOutSize_.cx && size.cy == laidOutSize_.cy)
         return;

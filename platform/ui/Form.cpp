@@ -25,6 +25,7 @@ TCustomForm::TCustomForm(TComponent* owner) : TCustomControl(owner)
 
 TCustomForm::~TCustomForm()
 {
+    MarkDestroying();
     if (OnDestroy)
         OnDestroy(this);
     // The controls go while the form is still whole.
@@ -225,6 +226,12 @@ void TCustomForm::Dispatch(TMessage& message)
 {
     switch (message.Msg) {
     case WM_ACTIVATE: WMActivate(message); break;
+    case WM_DESTROY:
+        // The window system forgets its active window as it goes; nor is the form active then,
+        // and moves the keyboard nowhere until a window of its own is active again.
+        active_ = false;
+        TCustomControl::Dispatch(message);
+        break;
     case WM_CLOSE: WMClose(message); break;
     case WM_SYSCOMMAND: WMSysCommand(message); break;
     case CM_DIALOGKEY: CMDialogKey(message); break;
@@ -418,6 +425,8 @@ void TCustomForm::VisibleChanging()
     if (IsLoading())
         return;
     if (!visible_) {
+        // A form shows in a window of the window system, which raises when none is installed.
+        WindowSystem();
         HandleNeeded();
         ApplyPosition();
         DoShow();
@@ -656,7 +665,8 @@ void TCustomForm::ControlRemoving(TControl* control)
         focusedControl_ = win->Parent();
     if (activeControl_ && win->ContainsControl(activeControl_))
         activeControl_ = nullptr;
-    if (hadFocus && active_ && HandleAllocated())
+    // A form being destroyed hands the keyboard to none of its controls as they go.
+    if (hadFocus && active_ && HandleAllocated() && !BeingDestroyed())
         WindowSystem().SetFocus(handle_);
 }
 

@@ -55,6 +55,7 @@ TCustomListView::TCustomListView(TComponent* owner) : TWinControl(owner), column
 
 TCustomListView::~TCustomListView()
 {
+    MarkDestroying();
     // The in-place edit goes with the components; its exit ends nothing now.
     editor_ = nullptr;
     editedItem_ = nullptr;
@@ -301,7 +302,7 @@ void TCustomListView::BoundsChanged() { UpdateLayout(); }
 // scroll bars that come or go change that width, so both are settled twice.
 void TCustomListView::UpdateLayout()
 {
-    if (layingOut_ || !header_)
+    if (layingOut_ || !header_ || BeingDestroyed())
         return;
     layingOut_ = true;
     for (int pass = 0; pass < 2; ++pass) {

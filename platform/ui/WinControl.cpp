@@ -13,6 +13,7 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl()
 {
+    MarkDestroying();
     // A replaced window procedure may belong to a part of this object that
     // is already gone; the last messages go to this class's own.
     WindowProc = [this](TMessage& message) { WndProc(message); };
@@ -23,8 +24,10 @@ TWinControl::~TWinControl()
     while (!controls_.empty()) {
         TControl* child = controls_.back();
         RemoveControl(child);
-        if (child->Owner())
+        if (child->Owner()) {
+            child->MarkDestroying();
             delete child;
+        }
     }
     DestroyHandle();
 }
@@ -33,7 +36,7 @@ TWinControl::~TWinControl()
 
 HWND TWinControl::Handle()
 {
-    if (!handle_)
+    if (!handle_ && WindowMayBeMade())
         CreateWnd();
     return handle_;
 }
@@ -98,9 +101,10 @@ void TWinControl::DestroyHandle()
     controlState_ &= ~csDestroyingHandle;
 }
 
+// A control that may not have a window made keeps the one it has until it goes.
 void TWinControl::RecreateWnd()
 {
-    if (!handle_)
+    if (!handle_ || !WindowMayBeMade())
         return;
     bool wasShowing = Showing();
     // The keyboard stays where it was: a list whose scroll bar comes or goes
@@ -230,7 +234,8 @@ void TWinControl::SetChildOrder(TControl* child, int32_t order)
 
 TRect TWinControl::ClientRect() const
 {
-    // The non-client edges are known once the window exists.
+    // The non-client edges are known once the window exists; where none may be made, the edges last
+    // known hold.
     if (!handle_)
         const_cast<TWinControl*>(this)->HandleNeeded();
     return Rect(0, 0, std::max(0, width_ - ncInsets_.Left - ncInsets_.Right),
@@ -390,6 +395,8 @@ void TWinControl::EnableAlign()
 
 void TWinControl::Realign()
 {
+    if (BeingDestroyed())
+        return;
     if (alignDisabled_ > 0 || IsLoading() || aligning_) {
         controlState_ |= csAlignmentNeeded;
         return;

@@ -480,6 +480,8 @@ void TWinControl::AddPresentRect(const TRect& windowRect)
 
 void TWinControl::UpdateLayered(const TBitmap& premultiplied, uint8_t constantAlpha)
 {
+    // The image goes to a window of the window system, which raises when none is installed.
+    WindowSystem();
     HandleNeeded();
     if (!(createdWith_.ExStyle & WS_EX_LAYERED) || premultiplied.PixelFormat() != pf32bit)
         throw EInvalidOperation("Not a layered window or not a 32-bit image");

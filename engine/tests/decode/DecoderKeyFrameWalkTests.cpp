@@ -103,7 +103,8 @@ public:
     explicit TShownPictures(const std::string& file)
     {
         const TStreamClock clock(file);
-        std::istringstream lines(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries "
+        std::istringstream lines(ShellOutput(SingleThreadFfprobe +
+                                             " -select_streams v:0 -show_entries "
                                              "frame=key_frame,best_effort_timestamp -of csv=p=0 \"" +
                                              file + "\""));
         for (std::string line; std::getline(lines, line);) {
@@ -116,7 +117,7 @@ public:
             keys_.push_back(line[0] == '1');
         }
         pictures_ =
-            ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -map 0:v:0 -vsync passthrough -f rawvideo -");
+            ShellOutput(SingleThreadFfmpeg + " -i \"" + file + "\" -map 0:v:0 -vsync passthrough -f rawvideo -");
     }
 
     size_t Count() const { return times_.size(); }

@@ -73,7 +73,7 @@ TEST_F(DecoderSteppingTest, DecodeAtShowsThePictureDecodedFromTheStart)
         SCOPED_TRACE(file);
         const std::vector<TProbedFrame> frames = ProbeFrames(file);
         const std::string pictures =
-            ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -map 0:v:0 -vsync passthrough -f rawvideo -");
+            ShellOutput(SingleThreadFfmpeg + " -i \"" + file + "\" -map 0:v:0 -vsync passthrough -f rawvideo -");
         ASSERT_FALSE(frames.empty());
         const size_t size = pictures.size() / frames.size();
         ASSERT_TRUE(decoder.LoadFile(file)) << decoder.LastErrorText();
@@ -172,7 +172,7 @@ TEST_F(DecoderSteppingTest, PreviousKeyFrameMeetsEveryKeyFrameFromTheEnd)
 TEST_F(DecoderSteppingTest, PictureWithoutTimeFollowsThePictureBeforeIt)
 {
     const std::vector<TProbedFrame> timed = ProbeFrames(ProgramStreamEndFile);
-    const std::string pictures = ShellOutput("ffmpeg -nostdin -v error -i \"" + ProgramStreamEndFile +
+    const std::string pictures = ShellOutput(SingleThreadFfmpeg + " -i \"" + ProgramStreamEndFile +
                                              "\" -map 0:v:0 -vsync passthrough -f rawvideo -");
     // ffprobe lists the last picture without a time, after the last key frame.
     ASSERT_TRUE(!timed.empty() && timed.back().Key);
@@ -203,7 +203,7 @@ TEST_F(DecoderSteppingTest, PictureWithoutTimeFollowsThePictureBeforeIt)
 TEST_F(DecoderSteppingTest, StepsByTimeStayOnAPictureWithoutTime)
 {
     const std::string pictures =
-        ShellOutput("ffmpeg -nostdin -v error -i \"" + UntimedFile + "\" -vsync passthrough -f rawvideo -");
+        ShellOutput(SingleThreadFfmpeg + " -i \"" + UntimedFile + "\" -vsync passthrough -f rawvideo -");
     const size_t size = 64 * 48 * 3 / 2;
     ASSERT_EQ(pictures.size(), 25 * size);
     ASSERT_TRUE(decoder.LoadFile(UntimedFile)) << decoder.LastErrorText();

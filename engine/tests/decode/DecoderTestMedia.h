@@ -25,6 +25,8 @@ namespace decoder_tests {
 
 using media_oracle::Generate;
 using media_oracle::ProbeValues;
+using media_oracle::SingleThreadFfmpeg;
+using media_oracle::SingleThreadFfprobe;
 
 inline const std::string MediaFolder = std::string(TEST_BINARY_DIR) + "/decoder-media/";
 
@@ -153,7 +155,8 @@ inline std::vector<TProbedFrame> ProbeFrames(const std::string& file)
     const int64_t start = std::atoll(info[prefix + "start_pts"].c_str());
 
     std::vector<TProbedFrame> frames;
-    std::istringstream lines(ShellOutput("ffprobe -v error -select_streams v:0 -show_entries "
+    std::istringstream lines(ShellOutput(SingleThreadFfprobe +
+                                         " -select_streams v:0 -show_entries "
                                          "frame=key_frame,best_effort_timestamp -of csv=p=0 \"" +
                                          file + "\""));
     std::string line;
@@ -169,7 +172,7 @@ inline std::vector<TProbedFrame> ProbeFrames(const std::string& file)
 // ffmpeg's own conversion of the first picture into a raw pixel format.
 inline std::string FirstPictureAs(const std::string& file, const std::string& pixelFormat)
 {
-    return ShellOutput("ffmpeg -nostdin -v error -i \"" + file + "\" -frames:v 1 -sws_flags bicubic -pix_fmt " +
+    return ShellOutput(SingleThreadFfmpeg + " -i \"" + file + "\" -frames:v 1 -sws_flags bicubic -pix_fmt " +
                        pixelFormat + " -f rawvideo -");
 }
 

@@ -232,7 +232,7 @@ TEST_F(OutputFileTest, OpenedFileIsDeletedWhenNothingWasWritten)
         TIOJob task;
         ASSERT_EQ(task.Input(AvFile), 0);
         ASSERT_EQ(task.Output(name), 0);
-        EXPECT_FALSE(FileExists(name));
+        EXPECT_EQ(FileSizeOf(name), 0) << "the name is held with an empty file";
         ASSERT_EQ(task.OutputFile(0)->OpenFile(), 0);
         EXPECT_EQ(FileSizeOf(name), 0);
     }

@@ -34,6 +34,7 @@
 #include "testing/FileSizeLimit.h"
 #include "testing/Files.h"
 #include "testing/MediaOracle.h"
+#include "testing/ProcessEnd.h"
 #include "testing/TransportStreamCuts.h"
 
 namespace {
@@ -41,7 +42,9 @@ namespace {
 using media_oracle::DecodedFrames;
 using media_oracle::Generate;
 using media_oracle::HeldSeconds;
+using media_oracle::PacketPlaces;
 using media_oracle::ProbeValues;
+using media_oracle::TPacketPlace;
 
 const std::string MediaFolder = std::string(TEST_BINARY_DIR) + "/transcode-media/";
 const std::string Clip = MediaFolder + "clip.avi"; // 640x480, 25 fps, stereo 44.1 kHz, 2 s
@@ -95,6 +98,9 @@ void GenerateMedia()
 }
 
 // The ffmpeg tool's output for the same options: the oracle for lengths.
+// Given the engine's options, it runs its decoders, filters and encoders on
+// the engine's threads: the count the options name, else one reckoned from
+// the processors this process may use, which the tool inherits.
 std::string ToolOutput(const std::string& input, const std::string& options, const std::string& output,
                        const std::string& inputOptions = "")
 {
@@ -264,9 +270,23 @@ TEST_F(TranscodeEndToEndTest, ChannelCountReachesTheEncoder)
     }
 }
 
-// The task's error is the refusing encoder's own reason, where the code alone
-// ("Invalid argument") would read as a fault of the source, whether it
-// refuses to open or fails on a frame.
+// What the encoder `encoder` told the ffmpeg tool on this machine as it refused to convert `source`
+// with `options`: the text of its last "[encoder @ …]" line.
+std::string ToolsEncoderReason(const std::string& source, const std::string& options, const std::string& output,
+                               const std::string& encoder)
+{
+    const std::string said =
+        ShellOutput("ffmpeg -nostdin -v error -y -i \"" + source + "\"" + options + " \"" + output + "\" 2>&1");
+    std::string reason;
+    for (const std::string& line : SplitString(said, '\n'))
+        if (line.starts_with("[" + encoder + " @ "))
+            reason = line.substr(line.find("] ") + 2);
+    return reason;
+}
+
+// The task's error is the refusing encoder's own reason, the one the ffmpeg
+// tool hears from it, where the code alone ("Invalid argument") would read as
+// a fault of the source, whether it refuses to open or fails on a frame.
 TEST_F(TranscodeEndToEndTest, ARefusingEncoderNamesTheCause)
 {
     const std::string opening = "Error while opening encoder for output stream #0:0 ";
@@ -274,21 +294,23 @@ TEST_F(TranscodeEndToEndTest, ARefusingEncoderNamesTheCause)
         const std::string& Source;
         const char* Extension;
         const char* Options;
-        std::string Error;
+        const char* Encoder;
+        std::string Error; // before the encoder's reason
     } cases[] = {
-        {Clip, "mp2", " -vn -ac 6 -c:a mp2", opening + "(mp2): Specified channel layout '5.1' is not supported"},
-        {Clip, "mp2", " -vn -b:a 100k -c:a mp2", opening + "(mp2): bitrate 100 is not allowed in mp2"},
-        {Clip, "wma", " -vn -ac 6 -c:a wmav2", opening + "(wmav2): too many channels: got 6, need 2 or fewer"},
-        {Clip, "mka", " -vn -ac 6 -b:a 64k -c:a libvorbis", opening + "(libvorbis): encoder setup failed"},
-        {SharpSurround, "ac3", " -b:a 64k -c:a ac3",
-         "Audio encoding failed (avcodec_encode_audio2): Bit allocation failed. Try increasing the bitrate."},
+        {Clip, "mp2", " -vn -ac 6 -c:a mp2", "mp2", opening + "(mp2): "},
+        {Clip, "mp2", " -vn -b:a 100k -c:a mp2", "mp2", opening + "(mp2): "},
+        {Clip, "wma", " -vn -ac 6 -c:a wmav2", "wmav2", opening + "(wmav2): "},
+        {Clip, "mka", " -vn -ac 6 -b:a 64k -c:a libvorbis", "libvorbis", opening + "(libvorbis): "},
+        {SharpSurround, "ac3", " -b:a 64k -c:a ac3", "ac3", "Audio encoding failed (avcodec_encode_audio2): "},
     };
     for (const auto& refusal : cases) {
         SCOPED_TRACE(refusal.Options);
-        const TRunResult run =
-            Convert(refusal.Source, "", Out(std::string("refused.") + refusal.Extension), refusal.Options);
+        const std::string output = Out(std::string("refused.") + refusal.Extension);
+        const std::string reason = ToolsEncoderReason(refusal.Source, refusal.Options, output, refusal.Encoder);
+        ASSERT_FALSE(reason.empty()) << "the tool's encoder gives no reason";
+        const TRunResult run = Convert(refusal.Source, "", output, refusal.Options);
         EXPECT_FALSE(run.Task.Finished);
-        EXPECT_EQ(run.Task.ExceptionMessage, refusal.Error);
+        EXPECT_EQ(run.Task.ExceptionMessage, refusal.Error + reason);
     }
 }
 
@@ -816,17 +838,13 @@ TEST_F(TranscodeEndToEndTest, SourceCutShortEndsWithWhatItHolds)
              "-f lavfi -i testsrc=size=320x240:rate=25:duration=6 -f lavfi -i sine=duration=6 -c:v mpeg4 -q:v 3 "
              "-c:a libmp3lame -threads 1");
     // The AVI ends inside the header of its 101st picture: 8 bytes of chunk header, 8 of the picture.
-    const std::string positions = ShellOutput(
-        "ffprobe -v error -select_streams v -show_entries packet=pos -of csv=p=0 \"" + avi + "\" 2>/dev/null");
-    const std::vector<std::string> lines = SplitString(positions, '\n');
-    ASSERT_GT(lines.size(), 100u);
+    const std::vector<TPacketPlace> pictures = PacketPlaces(avi, "v");
+    ASSERT_GT(pictures.size(), 100u);
     const int64_t size = FileSizeOf(indexFirst);
     const struct {
         const std::string& source;
         int64_t bytes;
-    } cases[] = {{indexFirst, size * 30 / 100},
-                 {indexFirst, size * 60 / 100},
-                 {avi, std::atoll(lines[100].c_str()) + 16}};
+    } cases[] = {{indexFirst, size * 30 / 100}, {indexFirst, size * 60 / 100}, {avi, pictures[100].Position + 16}};
     for (const auto& c : cases) {
         const std::string cut = Out("cut-" + std::to_string(c.bytes) + "-" + ExtractFileName(c.source));
         SCOPED_TRACE(cut);
@@ -908,8 +926,79 @@ TEST_F(TranscodeEndToEndTest, VideoWhoseSizeLiesPastTheProbeIsConverted)
     const std::string unwritten = Out("no-parameter-sets.mp4");
     const TRunResult failed = Convert(noParameterSets, probe, unwritten, options);
     EXPECT_FALSE(failed.Task.Finished);
-    EXPECT_EQ(failed.Task.ExceptionMessage, "Cannot determine the picture size of input stream #0:0");
+    EXPECT_EQ(failed.Task.ExceptionMessage,
+              "Cannot determine the picture size of input stream #0:" + StreamValue(noParameterSets, "v:0", "index"));
     EXPECT_FALSE(FileExists(unwritten));
+}
+
+// Recordings cut inside a group of pictures, their parameter sets past the
+// probe's window, in codecs whose decoders give the pictures before the first
+// key picture from references they never had: none of those is written, and
+// the conversion holds the first whole picture over their span, picture for
+// picture as the tool's does. HEVC's came out as seconds of grey smear.
+TEST_F(TranscodeEndToEndTest, PicturesBeforeTheFirstKeyPictureAreNotWritten)
+{
+    struct TCutRecording {
+        const char* Name;
+        const char* Video;
+    };
+    const TCutRecording recordings[] = {
+        {"hevc", "-c:v libx265 -x265-params keyint=50:min-keyint=50:scenecut=0:repeat-headers=1:log-level=error"},
+        {"mpeg4", "-c:v mpeg4 -g 50 -bf 2"},
+        {"mpeg2", "-c:v mpeg2video -g 50 -bf 2"},
+    };
+    const std::string probe = "-analyzeduration 1000000";
+    const std::string options = std::string(Common) + " -c:v libx264 -c:a aac -threads 2";
+    for (const TCutRecording& recording : recordings) {
+        SCOPED_TRACE(recording.Name);
+        const std::string name = std::string("cut-") + recording.Name;
+        const std::string whole = Out(name + "-whole.ts");
+        Generate(whole,
+                 std::string("-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -f lavfi -i sine=duration=3 ") +
+                     recording.Video + " -c:a mp2");
+        const std::string cut =
+            DamagedCopy(whole, name + ".ts", [](std::string& bytes) { return StartAtPicture(bytes, 5); });
+        const std::string output = Out(name + ".mp4");
+        const TRunResult run = Convert(cut, probe, output, options);
+        ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+        const std::string tool = ToolOutput(cut, options, Out("tool-" + name + ".mp4"), probe);
+        const std::vector<media_oracle::TDecodedFrame> pictures = DecodedFrames(output, "v:0");
+        EXPECT_FALSE(pictures.empty());
+        EXPECT_EQ(pictures, DecodedFrames(tool, "v:0"));
+    }
+}
+
+// Video that starts seconds after the sound, past the probe's window: the
+// probe saw no packet of it and left it without a pixel format (MKV, which
+// failed with "Error opening filters!") or without a size (TS, which was
+// converted to sound alone, as the tool converts it, while the converter
+// listed it as a video). Probed on, the video is converted, picture for
+// picture as the tool converts it when told to probe that far.
+TEST_F(TranscodeEndToEndTest, VideoThatStartsLateIsConverted)
+{
+    struct TLateVideo {
+        const char* Name;
+        const char* Offset;
+        const char* Codecs;
+    };
+    const TLateVideo sources[] = {{"late.mkv", "7", "-c:a aac -c:v libx264"},
+                                  {"late.ts", "9", "-c:a mp2 -c:v libx264"}};
+    const std::string options = std::string(Common) + " -c:v libx264 -c:a aac -threads 2";
+    for (const TLateVideo& late : sources) {
+        SCOPED_TRACE(late.Name);
+        const std::string source = Out(late.Name);
+        Generate(source,
+                 std::string("-f lavfi -i sine=duration=14 -itsoffset ") + late.Offset +
+                     " -f lavfi -i testsrc=size=160x120:rate=25:duration=3 -map 0 -map 1 " + late.Codecs);
+        const std::string output = Out(std::string("converted-") + late.Name + ".mp4");
+        const TRunResult run = Convert(source, "", output, options);
+        ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+        const std::string tool = ToolOutput(source, options, Out(std::string("tool-") + late.Name + ".mp4"),
+                                            "-analyzeduration 60000000 -probesize 67108864");
+        const std::vector<media_oracle::TDecodedFrame> pictures = DecodedFrames(output, "v:0");
+        EXPECT_FALSE(pictures.empty());
+        EXPECT_EQ(pictures, DecodedFrames(tool, "v:0"));
+    }
 }
 
 // A damaged FLV block may declare a second, stereo audio stream that never
@@ -961,24 +1050,20 @@ TEST_F(TranscodeEndToEndTest, PicturesWithoutATimeFollowTheOneBefore)
 {
     const std::string rawH264 = Out("raw.h264");
     Generate(rawH264, "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v libx264");
-    const struct {
-        std::string Source;
-        const char* Pictures;
-    } cases[] = {{ProgramStream(), "16"}, {rawH264, "50"}};
     const auto pictures = [](const std::string& file) {
         return ProbeValues(file,
-                           "-select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of "
-                           "default=nw=1")["nb_read_packets"];
+                           "-select_streams v:0 -count_frames -show_entries stream=nb_read_frames -of "
+                           "default=nw=1")["nb_read_frames"];
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Source);
+    for (const std::string& source : {ProgramStream(), rawH264}) {
+        SCOPED_TRACE(source);
         const std::string options = " -c:v mpeg4 -c:a aac";
         const std::string output = Out("timeless.mkv");
-        const std::string tool = ToolOutput(c.Source, options, Out("tool-timeless.mkv"));
-        const TRunResult run = Convert(c.Source, "", output, options);
+        const std::string tool = ToolOutput(source, options, Out("tool-timeless.mkv"));
+        const TRunResult run = Convert(source, "", output, options);
         ASSERT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
-        EXPECT_EQ(pictures(output), c.Pictures);
-        EXPECT_EQ(pictures(tool), c.Pictures);
+        EXPECT_EQ(pictures(output), pictures(source));
+        EXPECT_EQ(pictures(tool), pictures(source));
         EXPECT_NEAR(HeldSeconds(output, "v:0"), HeldSeconds(tool, "v:0"), 0.001);
     }
 }
@@ -1011,17 +1096,23 @@ TEST_F(TranscodeEndToEndTest, FirstPacketsKeepOffsetsPastTheJumpThreshold)
 }
 
 // A task that fails mid-run takes away the partial file it made, and only a
-// file it made: an existing file it was given stays.
+// file it made: an existing file it is given is refused, and stays as it was.
+// The source ends inside the first packet of its sound past its middle,
+// wherever this machine's encoders put it: "-xerror" makes that damage fatal
+// once pictures were written, and the task names the stream of that packet.
 TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
 {
-    // "-xerror" makes the damage at the cut fatal once pictures were written.
     const std::string source = Out("index-first.mp4"), cut = Out("cut-for-failure.mp4");
     Generate(source,
              "-f lavfi -i testsrc=size=320x240:rate=30:duration=6 -f lavfi -i sine=duration=6 -c:v libx264 -c:a aac "
              "-movflags +faststart -threads 1");
-    const std::string command =
-        "head -c " + std::to_string(FileSizeOf(source) * 60 / 100) + " \"" + source + "\" > \"" + cut + "\"";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<TPacketPlace> sound = PacketPlaces(source, "a:0");
+    const auto damaged =
+        std::find_if(sound.begin(), sound.end(),
+                     [middle = FileSizeOf(source) / 2](const auto& packet) { return packet.Position >= middle; });
+    ASSERT_NE(damaged, sound.end()) << source;
+    WriteFileContent(cut, FileContent(source).substr(0, damaged->Position + damaged->Size / 2));
+    const std::string failure = Format("Error while decoding stream #0:%d: ", damaged->Stream);
     const std::string options = " -c:v mpeg4 -c:a aac -xerror";
     for (const bool existed : {false, true}) {
         SCOPED_TRACE(existed ? "over an existing file" : "a new file");
@@ -1040,7 +1131,14 @@ TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
         out.AudioInputHook = true;
         encoder.OnAudioInputHook = [&](TObject*, int32_t, int64_t, uint8_t*, int32_t, int32_t, int32_t,
                                        AVSampleFormat) { written = std::max(written, FileSizeOf(output)); };
-        ASSERT_GE(encoder.SetOutput(task, output, &out), 0) << encoder.LastErrorText;
+        const int32_t set = encoder.SetOutput(task, output, &out);
+        if (existed) {
+            EXPECT_EQ(set, -1);
+            EXPECT_EQ(encoder.LastErrorText, GetErrorText(output, AVERROR(EEXIST)));
+            EXPECT_EQ(FileContent(output), "before\n");
+            continue;
+        }
+        ASSERT_GE(set, 0) << encoder.LastErrorText;
         TTerminateInfo ended{};
         bool allDone = false;
         encoder.OnTerminate = [&](TObject*, const TTerminateInfo& info) {
@@ -1053,10 +1151,10 @@ TEST_F(TranscodeEndToEndTest, FailedTaskRemovesOnlyTheFileItMade)
         while (!allDone)
             CheckSynchronize(20);
         EXPECT_TRUE(ended.Exception);
-        EXPECT_EQ(ended.ExceptionMessage, "Error while decoding stream #0:0: Invalid data found when processing input");
+        EXPECT_TRUE(ended.ExceptionMessage.starts_with(failure)) << ended.ExceptionMessage;
         EXPECT_FALSE(ended.Finished);
         EXPECT_GT(written, 0) << "an empty file goes anyway";
-        EXPECT_EQ(FileExists(output), existed);
+        EXPECT_FALSE(FileExists(output));
     }
 }
 
@@ -1306,20 +1404,34 @@ TEST_F(TranscodeEndToEndTest, StopWithWaitFromTheProgressHandlerStillWritesTheTr
               "\"mov,mp4,m4a,3gp,3g2,mj2\"\n");
 }
 
-// A program may end by exit() while a conversion runs, here from a thread of its own: the task's
-// worker goes on decoding, filtering and encoding through the FFmpeg libraries as the process
-// ends, and the program ends with the status it asked for. The source never ends.
+// Holds the task's worker at its first block of sound while a thread of the program's own ends it by
+// exit(5), and lets it go on decoding, filtering and encoding through the FFmpeg libraries only once
+// the process's end has destroyed its static objects; at the next block the worker has been through
+// them all. The source never ends.
+std::function<void(VIDArarozo&, TOutputOptions&)> WorkOnThroughTheProcessEnd()
+{
+    return [](VIDArarozo& encoder, TOutputOptions& options) {
+        options.AudioInputHook = true;
+        process_end::AwaitPasses(1);
+        encoder.OnAudioInputHook = [&gate = process_end::NewGate(), blocks = 0](auto&&...) mutable {
+            if (++blocks == 1) {
+                std::thread([] { std::exit(5); }).detach();
+                gate.Wait();
+            } else if (blocks == 2) {
+                process_end::Passed();
+            }
+        };
+    };
+}
+
+// A program may end by exit() while a conversion runs: the task's worker goes on through the FFmpeg
+// libraries as the process ends, and the program ends with the status it asked for.
 TEST_F(TranscodeEndToEndTest, ExitWhileAConversionRunsEndsWithItsStatus)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string output = Out("ended.wav");
-    const auto exitOnFirstReport = [](VIDArarozo&, const TProgressInfo&) {
-        std::thread([] { std::exit(5); }).detach();
-    };
-    for (int run = 0; run < 2; ++run)
-        EXPECT_EXIT(Convert("sine", "-f lavfi", output, "-c:a pcm_s16le", exitOnFirstReport),
-                    ::testing::ExitedWithCode(5), "")
-            << run;
+    EXPECT_EXIT(Convert("sine", "-f lavfi", output, "-c:a pcm_s16le", nullptr, WorkOnThroughTheProcessEnd()),
+                ::testing::ExitedWithCode(5), "");
     std::remove(output.c_str());
 }
 
@@ -1558,7 +1670,7 @@ struct TRateCase {
     std::string OutputOptions;
     const char* Extension;
     // The tool's, where they differ: it keeps a rate the encoder refuses.
-    const char* ToolOutputOptions = nullptr;
+    std::string ToolOutputOptions{};
 };
 
 std::string Constant25() { return NumberedSource("numbered-25.mp4", "25", "", "-c:v mpeg4 -q:v 2"); }
@@ -1576,6 +1688,10 @@ std::string JitteryPhoneClip()
 }
 
 const char* const Scaled3gp = " -r 15 -c:v h263 -vf \"scale=176:144\" -c:a aac -b:a 12.2k -ar 8000 -ac 1 -sn";
+// An MPEG program stream stamps only the pictures that start a packet, and where its packets
+// start follows its mux rate as well as the encoder's packet sizes: the tool reckons the rate from
+// the buffer figures its encoders report, which the engine leaves out, so both are given one.
+const std::string ProgramStreamRate = " -muxrate 10080000";
 
 // Each output picture shows the source picture the tool's output shows at
 // the same time, and both have the same number of pictures, dropped and
@@ -1589,9 +1705,10 @@ const TRateCase RateCases[] = {
     {"phone_to_15_3gp", JitteryPhoneClip, "", Scaled3gp, "3gp"},
     {"output_clip_25_to_15_3gp", Constant25, "", std::string(" -ss 1.02 -t 1.5") + Scaled3gp, "3gp"},
     {"lone_clip_25_to_30_mp4", LoneVideo25, "-ss 1.02", " -t 1.3 -r 30 -c:v mpeg4 -vf \"scale=160:120\"", "mp4"},
-    {"ntsc_to_15_mpeg2_mpg", Ntsc, "", " -r 15 -c:v mpeg2video", "mpg"},
+    {"ntsc_to_15_mpeg2_mpg", Ntsc, "", " -r 15 -c:v mpeg2video" + ProgramStreamRate, "mpg"},
     // MPEG-1 holds no 12: the nearest rate it holds, 23.976, times the pictures.
-    {"cfr25_to_12_mpeg1_mpg", Constant25, "", " -r 12 -c:v mpeg1video", "mpg", " -r 24000/1001 -c:v mpeg1video"},
+    {"cfr25_to_12_mpeg1_mpg", Constant25, "", " -r 12 -c:v mpeg1video" + ProgramStreamRate, "mpg",
+     " -r 24000/1001 -c:v mpeg1video" + ProgramStreamRate},
 };
 
 class FrameRateTest : public TranscodeEndToEndTest, public ::testing::WithParamInterface<TRateCase> {};
@@ -1604,7 +1721,7 @@ TEST_P(FrameRateTest, KeepsTheToolsPictures)
     const std::string tool = Out(std::string("tool-rate-") + c.Name + "." + c.Extension);
     const std::string toolReport =
         CommandOutput("ffmpeg -nostdin -v error -stats -y " + std::string(c.InputOptions) + " -i \"" + source + "\" " +
-                      (c.ToolOutputOptions ? c.ToolOutputOptions : c.OutputOptions) + " \"" + tool + "\" 2>&1");
+                      (c.ToolOutputOptions.empty() ? c.OutputOptions : c.ToolOutputOptions) + " \"" + tool + "\" 2>&1");
     std::string report;
     Logger()->SetOnLog([&report](TObject*, int32_t, TLogLevel, const std::string& text) {
         if (text.rfind("frame=", 0) == 0)

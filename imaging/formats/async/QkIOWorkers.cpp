@@ -69,6 +69,13 @@ bool TQkIOWorkers::InWorkerThread() const
                        [self](const std::unique_ptr<TQkIOThread>& worker) { return worker->threadId_ == self; });
 }
 
+bool TQkIOWorkers::WaitsForCaller() const
+{
+    std::lock_guard<std::mutex> lock(lock_);
+    return std::any_of(running_.begin(), running_.end(),
+                       [](const std::unique_ptr<TQkIOThread>& worker) { return worker->WaitsForCaller(); });
+}
+
 void TQkIOWorkers::RunWorker(TQkIOThread& worker)
 {
     bool cancelled = false;
@@ -154,7 +161,7 @@ void TQkIOWorkers::CancelLoadsAndWait()
 
 void TQkIOWorkers::WaitForWorkers()
 {
-    if (InWorkerThread())
+    if (InWorkerThread() || WaitsForCaller())
         return;
     if (IsMainThread()) {
         // A worker may be waiting in Synchronize for the main thread. With

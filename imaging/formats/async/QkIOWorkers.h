@@ -100,12 +100,17 @@ public:
     void HandOff(TQkIOCallKind kind, TQkIOWork work, std::function<void()> operation, std::function<void()> skipped);
     // Whether the calling thread is one of the registered workers.
     bool InWorkerThread() const;
+    // Whether a worker waits for a handler that the calling thread runs further up its stack
+    // (TThread::WaitsForCaller): the others wait for its turn to end, so none of them can then be
+    // waited for, and whoever owns the workers keeps them for the process, which ends from there.
+    bool WaitsForCaller() const;
     // Returns when no worker is left. With `abort`, every operation handed
     // off so far is cancelled first: one still waiting for its turn is
     // skipped, and the one whose turn it is keeps Aborting set however it
     // begins, so that it stops at its next unit. On the main thread, calls
     // that workers synchronise are served meanwhile; on a worker it returns
-    // at once, as a worker cannot wait for itself.
+    // at once, as a worker cannot wait for itself, and so it does while a
+    // worker waits for the caller.
     void Wait(bool abort);
     // Cancels the loads handed off so far as Wait(true) does, then waits for
     // every worker: the saves run to their end.

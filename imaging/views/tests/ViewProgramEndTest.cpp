@@ -1,9 +1,12 @@
 // A program ends by exit() from an event handler while other views still load their pictures on
-// workers, which hand their progress to the views as the process ends: it ends with the status it
-// asked for, whether the application owns the views' form or nobody frees it.
+// workers, which allocate their pictures and hand their progress to the views as the process ends:
+// it ends with the status it asked for, whether the application owns the views' form or nobody
+// frees it, and whether the handler runs once its load has ended or while the load's worker waits
+// for it to take the picture over.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -19,62 +22,105 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/WindowSystem.h"
 #include "testing/Gate.h"
+#include "testing/ProcessEnd.h"
 
 namespace view_program_end {
 
 enum class TFormOwner { Application, Nobody };
+enum class THandler { FinishWork, ImageChange };
+
+struct TProgramEnd {
+    TFormOwner Owner;
+    THandler Handler;
+};
 
 constexpr int EndStatus = 4;
 constexpr int32_t ViewCount = 12;
-// The first byte of a picture whose load ends at once; the others load until they are stopped.
+constexpr int32_t PictureRows = 100;
+// The byte a picture whose load ends at once starts with; the others start with the letter of their
+// view's index, from 'A'.
 constexpr char SmallPicture = 'S';
 
-// Opened as the program ends: the large loads report their progress from then on, as loads in
-// full flight do. Left to the process's end, as the workers that wait on it are.
-TGate& EndGate()
+// Where each view's load waits before it reads its picture: the process's end opens it once its
+// static objects are gone, and the view opens it as it goes, since it then stops its load.
+TGate* LoadGates[ViewCount];
+
+// Opened once every large load waits at its gate. Left to the process's end, as the loads that wait.
+std::atomic<int32_t> loadsAtTheirGates{0};
+TGate& AllLoadsWaiting()
 {
     static auto& gate = *new TGate;
     return gate;
 }
 
-// Stands for the reader of a picture: a large one reports its progress from the program's end
-// until the load is stopped.
+// A view whose going lets its load go on, as the application's end, which frees the view, stops it.
+class TEndingView : public TBrelvixView {
+public:
+    TEndingView(TComponent* owner, TGate& load) : TBrelvixView(owner), load_(load) {}
+    ~TEndingView() override { load_.Open(); }
+    TEndingView(const TEndingView&) = delete;
+    TEndingView& operator=(const TEndingView&) = delete;
+
+private:
+    TGate& load_;
+};
+
+// Stands for the reader of a picture: a large one waits at its view's gate, then allocates its
+// picture and reports the progress of each row until its load is stopped.
 void ReadStandIn(TQkReadRequest& request)
 {
-    request.Bitmap.Allocate(4, 4, qk24RGB);
     char first = 0;
     request.Stream.ReadBuffer(&first, 1);
+    if (first != SmallPicture) {
+        if (++loadsAtTheirGates == ViewCount - 1)
+            AllLoadsWaiting().Open();
+        LoadGates[first - 'A']->Wait();
+    }
+    request.Bitmap.Allocate(4, PictureRows, qk24RGB);
     if (first == SmallPicture)
         return;
-    EndGate().Wait();
-    for (int32_t row = 0; !IsAborting(request.Progress); ++row)
-        request.Progress.OnProgress(request.Progress.Sender, row % 100);
+    for (int32_t row = 0; row < PictureRows && !IsAborting(request.Progress); ++row)
+        request.Progress.OnProgress(request.Progress.Sender, row);
+    process_end::Passed();
 }
 
-// Twelve views of a form load on workers; the first whose load ends ends the program from its
-// handler while the other eleven load.
-[[noreturn]] void ExitWhileViewsLoad(TFormOwner owner)
+void EndTheProgramOnceAllLoadsWait()
 {
+    AllLoadsWaiting().Wait();
+    std::exit(EndStatus);
+}
+
+// Twelve views of a form load on workers; the first, whose load ends at once, ends the program from
+// its handler once the other eleven wait to read.
+[[noreturn]] void ExitWhileViewsLoad(TProgramEnd end)
+{
+    // Made first, as a program that sets up its application object before anything else: the end of
+    // the application, which frees its forms and so stops their views' loads, comes after the end of
+    // everything made later.
+    Application();
     InstallBrelvixIOStartup();
-    FormatRow(ioBMP).Read = ReadStandIn;
     auto* backend = new THeadlessBackend(TSize{1024, 768});
     InstallWindowSystem(*backend);
+    // After the start-up, which registers the formats' own readers.
     LibraryStaticInit();
+    FormatRow(ioBMP).Read = ReadStandIn;
     TForm* form = nullptr;
-    if (owner == TFormOwner::Application)
+    if (end.Owner == TFormOwner::Application)
         Application()->CreateForm(form);
     else
         form = new TForm(nullptr);
+    process_end::AwaitPasses(ViewCount - 1);
     for (int32_t index = 0; index < ViewCount; ++index) {
-        auto* view = new TBrelvixView(form);
+        LoadGates[index] = &process_end::NewGate();
+        auto* view = new TEndingView(form, *LoadGates[index]);
         view->SetParent(form);
         view->GetIO().SetAsynchronous(true);
         view->SetOnProgress([](TObject*, int32_t) {});
-        view->SetOnFinishWork([](TObject*) {
-            EndGate().Open();
-            std::exit(EndStatus);
-        });
-        TStringStream picture(index == 0 ? std::string(1, SmallPicture) : "L");
+        if (index == 0 && end.Handler == THandler::FinishWork)
+            view->SetOnFinishWork([](TObject*) { EndTheProgramOnceAllLoadsWait(); });
+        else if (index == 0)
+            view->OnImageChange = [](TObject*) { EndTheProgramOnceAllLoadsWait(); };
+        TStringStream picture(std::string(1, index == 0 ? SmallPicture : static_cast<char>('A' + index)));
         view->GetIO().LoadFromStreamFormat(picture, ioBMP);
     }
     form->Show();
@@ -86,19 +132,21 @@ void ReadStandIn(TQkReadRequest& request)
 
 using namespace view_program_end;
 
-class ViewProgramEnd : public ::testing::TestWithParam<TFormOwner> {};
+class ViewProgramEnd : public ::testing::TestWithParam<TProgramEnd> {};
 
-// The end meets the other loads at a different point each time: enough runs to meet the points
-// where the process's end reaches what they use.
 TEST_P(ViewProgramEnd, ExitFromAHandlerWhileViewsLoadEndsWithItsStatus)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (int run = 0; run < 6; ++run)
-        EXPECT_EXIT(ExitWhileViewsLoad(GetParam()), ::testing::ExitedWithCode(EndStatus), "") << run;
+    EXPECT_EXIT(ExitWhileViewsLoad(GetParam()), ::testing::ExitedWithCode(EndStatus), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Owners, ViewProgramEnd, ::testing::Values(TFormOwner::Application, TFormOwner::Nobody),
-                         [](const ::testing::TestParamInfo<TFormOwner>& owner) {
-                             return std::string(owner.param == TFormOwner::Application ? "OwnedByTheApplication"
-                                                                                       : "LeftToTheEnd");
+INSTANTIATE_TEST_SUITE_P(Owners, ViewProgramEnd,
+                         ::testing::Values(TProgramEnd{TFormOwner::Application, THandler::FinishWork},
+                                           TProgramEnd{TFormOwner::Nobody, THandler::FinishWork},
+                                           TProgramEnd{TFormOwner::Application, THandler::ImageChange},
+                                           TProgramEnd{TFormOwner::Nobody, THandler::ImageChange}),
+                         [](const ::testing::TestParamInfo<TProgramEnd>& end) {
+                             return std::string(end.param.Owner == TFormOwner::Application ? "OwnedByTheApplication"
+                                                                                           : "LeftToTheEnd") +
+                                 (end.param.Handler == THandler::FinishWork ? "" : "EndingWhileTheLoadWaits");
                          });

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +170,49 @@ TEST(Threads, MainThreadRulesAndMisuse)
     worker->WaitFor();
     EXPECT_NE(error.find("which is NOT the main thread"), std::string::npos);
     EXPECT_NE(error.find("|Thread cannot wait for itself"), std::string::npos);
+}
+
+// Inside the handler a worker synchronised with, no wait for that worker can end: it returns at
+// once. Once the handler has returned, the worker ends and is waited for.
+TEST(Threads, AThreadWaitingForTheCallersHandlerIsNotWaitedForFromInsideIt)
+{
+    bool waitsInside = false;
+    bool finishedInside = true;
+    auto worker = StartThread<TLambdaThread>([&](TLambdaThread& self) {
+        self.Synchronize([&] {
+            waitsInside = self.WaitsForCaller();
+            self.WaitFor();
+            finishedInside = self.Finished();
+        });
+    });
+    worker->WaitFor();
+    EXPECT_TRUE(waitsInside);
+    EXPECT_FALSE(finishedInside);
+    EXPECT_TRUE(worker->Finished());
+    EXPECT_FALSE(worker->WaitsForCaller());
+}
+
+namespace thread_program_end {
+
+constexpr int EndStatus = 6;
+
+// A program ends by exit() from the handler its worker synchronised with; the static that owns the
+// worker is freed as the process ends, with the worker still waiting for that handler.
+[[noreturn]] void EndInTheHandlerAWorkerWaitsFor()
+{
+    static std::unique_ptr<TLambdaThread> worker;
+    worker = StartThread<TLambdaThread>([](TLambdaThread& self) { self.Synchronize([] { std::exit(EndStatus); }); });
+    for (;;)
+        CheckSynchronize(1000);
+}
+
+} // namespace thread_program_end
+
+TEST(Threads, AProgramEndingInAHandlerItsWorkerWaitsForEndsWithItsStatus)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(thread_program_end::EndInTheHandlerAWorkerWaitsFor(),
+                ::testing::ExitedWithCode(thread_program_end::EndStatus), "");
 }
 
 TEST(Threads, CheckSynchronizeWaitsForTheFirstCall)

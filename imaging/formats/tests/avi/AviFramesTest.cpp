@@ -17,6 +17,7 @@
 #include "imaging/formats/tests/async/RecordingView.h"
 #include "platform/backend/HeadlessBackend.h"
 #include "platform/ui/Form.h"
+#include "testing/MediaOracle.h"
 
 // Unity builds join test files: a named namespace keeps these helpers and
 // tests apart.
@@ -39,15 +40,15 @@ std::string MakeClip(const std::string& name, const std::string& rate, const std
 // Frame `index` as the ffmpeg tool decodes it: bgr24 rows, top first.
 std::string ToolFrame(const std::string& name, int index)
 {
-    return CommandOutput("ffmpeg -v error -i " + AviFolder.Path(name) + " -vf 'select=eq(n\\," + std::to_string(index) +
-                         ")' -frames:v 1 -pix_fmt bgr24 -f rawvideo -");
+    return CommandOutput(media_oracle::SingleThreadFfmpeg + " -i " + AviFolder.Path(name) + " -vf 'select=eq(n\\," +
+                         std::to_string(index) + ")' -frames:v 1 -pix_fmt bgr24 -f rawvideo -");
 }
 
 // Every picture the ffmpeg tool decodes from a 64x48 file, in the order it
 // gives them, as ToolFrame gives one.
 std::vector<std::string> ToolPictures(const std::string& name)
 {
-    const std::string all = CommandOutput("ffmpeg -v error -i " + AviFolder.Path(name) +
+    const std::string all = CommandOutput(media_oracle::SingleThreadFfmpeg + " -i " + AviFolder.Path(name) +
                                           " -fps_mode passthrough -pix_fmt bgr24 -f rawvideo -");
     const size_t size = 64 * 48 * 3;
     std::vector<std::string> pictures;
@@ -157,7 +158,8 @@ std::vector<int> PicturesShown(const std::vector<int>& times, int frames)
 // frame after the one before.
 std::vector<int> ToolTimes(const std::string& name)
 {
-    std::istringstream lines(CommandOutput("ffprobe -v error -select_streams v:0 -show_entries "
+    std::istringstream lines(CommandOutput(media_oracle::SingleThreadFfprobe +
+                                           " -select_streams v:0 -show_entries "
                                            "frame=best_effort_timestamp -of default=nw=1:nk=1 " +
                                            AviFolder.Path(name)));
     std::vector<int> times;
@@ -253,7 +255,8 @@ TEST_F(AviFrames, OpenAnswersTheFrameCountAndDelay)
     };
     for (const Case& c : {Case{"bgr24.avi", 40}, Case{"mjpeg.avi", 33}, Case{"mpeg4.avi", 40}}) {
         SCOPED_TRACE(c.file);
-        const int32_t counted = std::stoi(CommandOutput("ffprobe -v error -count_frames -select_streams v:0 "
+        const int32_t counted = std::stoi(CommandOutput(media_oracle::SingleThreadFfprobe +
+                                                        " -count_frames -select_streams v:0 "
                                                         "-show_entries stream=nb_read_frames -of csv=p=0 " +
                                                         AviFolder.Path(c.file)));
         EXPECT_EQ(io->OpenAVIFile(AviFolder.Path(c.file)), counted);

@@ -125,8 +125,8 @@ TEST_F(FFMediaGraph, PlaysAtTheClipsRateAndPausesOnTheClock)
 
     // Frames came in order: the eleventh is the clip's eleventh.
     const std::string reference =
-        CommandOutput("ffmpeg -loglevel error -i " + Clip + " -vf 'select=eq(n\\," + std::to_string(ChosenFrame) +
-                      ")' -frames:v 1 -f rawvideo -pix_fmt bgr24 -");
+        CommandOutput(media_oracle::SingleThreadFfmpeg + " -i " + Clip + " -vf 'select=eq(n\\," +
+                      std::to_string(ChosenFrame) + ")' -frames:v 1 -f rawvideo -pix_fmt bgr24 -");
     TBitmap& chosen = sink.Chosen();
     ASSERT_EQ(reference.size(), size_t(160 * 120 * 3));
     ASSERT_EQ(chosen.Width(), 160);
