@@ -17,6 +17,7 @@
 #include "imaging/formats/QkIOSupport.h"
 #include "imaging/formats/QkSampleLayout.h"
 #include "imaging/formats/QkStreamHeader.h"
+#include "platform/core/ScopeExit.h"
 
 namespace {
 
@@ -94,20 +95,30 @@ int64_t FramedEnd(TStream& stream, int32_t fileType, bool expectHeader)
 
 // Its alpha channel is kept aside while the reader runs: a new picture comes
 // without it, and a load that fails before anything replaced the picture
-// leaves it whole. Rows the reader's Allocate keeps are cleared, as new rows
-// start: whatever the reader fills, no row of the old picture stays.
+// leaves it whole.
 class TBrelvixIO::TReadTarget {
 public:
     TReadTarget(TQkBitmap& picture, bool imageHeldPicture, bool readerMakesPicture)
         : ImageHeldPicture(imageHeldPicture), picture_(picture), alpha_(picture.DetachAlphaChannel()),
-          changes_(picture.PictureChanges()), readerMakesPicture_(readerMakesPicture),
-          clearedKeptRows_(picture.ClearsKeptRows())
+          changes_(picture.PictureChanges()), readerMakesPicture_(readerMakesPicture)
+    {}
+    // Runs the reader. One that makes the picture has the rows its Allocate
+    // keeps cleared, as new rows start, so that whatever it fills, no row of
+    // the old picture stays; the setting is put back as the reader returns,
+    // since the picture may be taken over and gone by the time the load ends
+    // (a document's layers that go into the view replace it even while they
+    // are read).
+    void Read(const std::function<void()>& read)
     {
+        if (!readerMakesPicture_) {
+            read();
+            return;
+        }
+        const bool cleared = picture_.ClearsKeptRows();
         picture_.SetClearsKeptRows(true);
+        const TScopeExit putBack([&] { picture_.SetClearsKeptRows(cleared); });
+        read();
     }
-    ~TReadTarget() { picture_.SetClearsKeptRows(clearedKeptRows_); }
-    TReadTarget(const TReadTarget&) = delete;
-    TReadTarget& operator=(const TReadTarget&) = delete;
     bool Replaced() const { return picture_.PictureChanges() != changes_; }
     // Whether the reader, done without failing, left no picture: its file's
     // header gave none (a width or height of 0, as in a file cut short
@@ -129,7 +140,6 @@ private:
     std::unique_ptr<TQkBitmap> alpha_;
     uint64_t changes_;
     bool readerMakesPicture_;
-    bool clearedKeptRows_;
 };
 
 TBrelvixIO::TReadTarget TBrelvixIO::NewReadTarget(bool readerMakesPicture)
@@ -178,7 +188,7 @@ void TBrelvixIO::CallReader(const std::function<void()>& read, bool readerMakesP
     TReadTarget target = NewReadTarget(readerMakesPicture);
     bool withinMemory = false;
     try {
-        withinMemory = ReadsWithinMemory(read);
+        withinMemory = ReadsWithinMemory([&] { target.Read(read); });
     } catch (...) {
         target.KeepUnreplaced();
         DoFinishWork();
@@ -488,8 +498,8 @@ void TBrelvixIO::ReadExternal(TStream& stream, const TQkFileFormatInfo& format, 
     TQkFilterProgress progress = NewProgress(true);
     TReadTarget target = NewReadTarget(true);
     try {
-        const bool withinMemory =
-            ReadsWithinMemory([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); });
+        const bool withinMemory = ReadsWithinMemory(
+            [&] { target.Read([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); }); });
         EndRead(target, withinMemory);
     } catch (...) {
         target.KeepUnreplaced();
