@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "BenchTools.h"
+#include "BuildComparison.h"
 #include "imaging/core/QkStartup.h"
 #include "imaging/core/bitmap/QkBitmap.h"
 #include "imaging/formats/BrelvixIOStartup.h"
@@ -313,20 +314,14 @@ private:
 };
 
 // One case of the comparison between builds, in a process of its own.
-struct TBuildsCase {
+struct TRingsCase {
     int32_t Rings;
     int32_t Megapixels;
     bool Legacy;
 };
 
-std::string CaseArguments(const TBuildsCase& c)
-{
-    return " --case " + std::to_string(c.Rings) + " " + std::to_string(c.Megapixels) + " " +
-        (c.Legacy ? "default" : "memory");
-}
-
 // Prints "cold MS warm MS peak MB bytes HASH" for the case.
-int RunCase(const TBuildsCase& c)
+int RunCase(const TRingsCase& c)
 {
     TFlattenBench bench;
     const TPictureSize size = c.Megapixels == 8 ? EightMegapixels : TwentyFourMegapixels;
@@ -338,70 +333,19 @@ int RunCase(const TBuildsCase& c)
     return 0;
 }
 
-struct TCaseFigures {
-    std::vector<double> Cold, Warm, Peak;
-    std::vector<unsigned long long> Bytes;
-};
-
-double Median(std::vector<double> values)
+// One ring, 10 and 100 on 8 and 24 megapixels, in both stores.
+std::vector<TBuildsCase> RingsCases()
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Runs `program` on the case and adds what it printed.
-void AddRun(const std::string& program, const TBuildsCase& c, TCaseFigures& figures)
-{
-    FILE* output = popen((program + CaseArguments(c)).c_str(), "r");
-    if (output == nullptr)
-        return;
-    double cold = 0, warm = 0, peak = 0;
-    unsigned long long bytes = 0;
-    if (std::fscanf(output, "cold %lf warm %lf peak %lf bytes %llx", &cold, &warm, &peak, &bytes) == 4) {
-        figures.Cold.push_back(cold);
-        figures.Warm.push_back(warm);
-        figures.Peak.push_back(peak);
-        figures.Bytes.push_back(bytes);
-    }
-    pclose(output);
-}
-
-// This build (the first program) against the others, case by case, the
-// programs taken in turn for `rounds`.
-int CompareBuilds(const std::vector<std::string>& programs, int32_t rounds)
-{
-    std::printf("%-24s", "case");
-    for (const std::string& program : programs)
-        std::printf(" | %s: cold, warm ms, peak MB", program.c_str());
-    std::printf(" | this build's ratios (cold, warm) to each other | bytes\n");
+    std::vector<TBuildsCase> cases;
     for (const int32_t rings : {1, 10, 100})
         for (const int32_t megapixels : {8, 24})
             for (const bool legacy : {true, false}) {
-                const TBuildsCase c{rings, megapixels, legacy};
-                std::vector<TCaseFigures> figures(programs.size());
-                for (int32_t round = 0; round < rounds; ++round)
-                    for (size_t p = 0; p < programs.size(); ++p)
-                        AddRun(programs[p], c, figures[p]);
-                const std::string name = std::to_string(rings) + (rings == 1 ? " ring, " : " rings, ") +
-                    std::to_string(megapixels) + " MP, " + (legacy ? "default" : "memory");
-                std::printf("%-24s", name.c_str());
-                for (const TCaseFigures& f : figures)
-                    std::printf(" | %8.1f %8.1f %6.1f", Median(f.Cold), Median(f.Warm), Median(f.Peak));
-                std::printf(" |");
-                for (size_t p = 1; p < programs.size(); ++p)
-                    std::printf(" %5.2f %5.2f", Median(figures[0].Cold) / Median(figures[p].Cold),
-                                Median(figures[0].Warm) / Median(figures[p].Warm));
-                std::vector<unsigned long long> bytes;
-                for (const TCaseFigures& f : figures)
-                    bytes.insert(bytes.end(), f.Bytes.begin(), f.Bytes.end());
-                const bool same = !bytes.empty() &&
-                    std::all_of(bytes.begin(), bytes.end(), [&](unsigned long long b) { return b == bytes[0]; });
-                std::printf(" | %s\n", same ? "same" : "DIFFER");
-                std::fflush(stdout);
+                const char* store = legacy ? "default" : "memory";
+                cases.push_back({std::to_string(rings) + (rings == 1 ? " ring, " : " rings, ") +
+                                     std::to_string(megapixels) + " MP, " + store,
+                                 " --case " + std::to_string(rings) + " " + std::to_string(megapixels) + " " + store});
             }
-    return 0;
+    return cases;
 }
 
 int MemoryRows(TFlattenBench& bench)
@@ -425,7 +369,8 @@ int main(int argc, char** argv)
     if (argc >= 2 && std::strcmp(argv[1], "--vs") == 0) {
         std::vector<std::string> programs{argv[0]};
         programs.insert(programs.end(), argv + 2, argv + argc);
-        return CompareBuilds(programs, 3);
+        CompareBuilds(programs, RingsCases(), 3, 3, 2, "cold, warm ms, peak MB", "cold, warm");
+        return 0;
     }
     TFlattenBench bench;
     if (argc == 2 && std::strcmp(argv[1], "--memory") == 0)

@@ -559,14 +559,28 @@ private:
     // was, with Aborting set and the reason in LoadLastError); false, with
     // the same, where its storage keeps no image of the picture's format.
     bool TakeOverPicture(TQkBitmap& picture);
+    // Where the reader of a load on the caller's thread writes its picture.
+    enum class TReadPlace : uint8_t {
+        // Into the image, unless the image's storage refuses some formats
+        // (a TBitmap store): then into a picture that takes every format,
+        // writing those the store holds into the store itself
+        // (TQkBitmap::PlaceInStoreOf) and any other apart.
+        ImageOrItsStore,
+        // Into the image, or where its storage refuses some formats, into a
+        // picture apart from it.
+        ImageOrApart,
+        // Into a picture apart from the image, always.
+        Apart,
+    };
     // Runs `load`, a load on the caller's thread whose reader fills
-    // Bitmap(): where the image's storage refuses some formats (a TBitmap
-    // store), the reader fills a picture that takes every format, writing
-    // those the store holds into the store itself (TQkBitmap::PlaceInStoreOf)
-    // unless `inImageStore` is false, and any other apart, and the image
-    // takes it over as the load shows it (RefreshAttachedImage); the picture
-    // goes when `load` returns.
-    void ReadThroughPicture(const std::function<void()>& load, bool inImageStore = true);
+    // Bitmap(), with the reader writing where `place` says; the image takes
+    // a picture read apart over as the load shows it (RefreshAttachedImage),
+    // and the picture goes when `load` returns.
+    void ReadThroughPicture(const std::function<void()>& load, TReadPlace place = TReadPlace::ImageOrItsStore);
+    // The headerless raw reader fills the picture its caller sized: the
+    // picture it reads into, apart from the image, starts as a copy of the
+    // image's. False when the copy finds no room.
+    bool StartFromTheImage();
 
     std::unique_ptr<TIOParamsVals> params_;
     TColor backgroundColor_ = 0;

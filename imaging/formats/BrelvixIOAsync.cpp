@@ -179,15 +179,17 @@ bool TBrelvixIO::TakeOverPicture(TQkBitmap& picture)
     return true;
 }
 
-void TBrelvixIO::ReadThroughPicture(const std::function<void()>& load, bool inImageStore)
+void TBrelvixIO::ReadThroughPicture(const std::function<void()>& load, TReadPlace place)
 {
+    // A worker reads apart from the image whatever the place.
     TQkBitmap* image = Bitmap();
-    if (image == nullptr || image->AllocatesEveryFormat()) {
+    if (image == nullptr || image != attachment_.Bitmap() ||
+        (place != TReadPlace::Apart && image->AllocatesEveryFormat())) {
         load();
         return;
     }
     loadPicture_ = std::make_unique<TQkBitmap>();
-    if (inImageStore)
+    if (place == TReadPlace::ImageOrItsStore && !image->AllocatesEveryFormat())
         loadPicture_->PlaceInStoreOf(*image);
     else
         loadPicture_->PlaceForTakeOverBy(*image);
@@ -195,6 +197,8 @@ void TBrelvixIO::ReadThroughPicture(const std::function<void()>& load, bool inIm
     const TScopeExit drop([this] { loadPicture_.reset(); });
     load();
 }
+
+bool TBrelvixIO::StartFromTheImage() { return Bitmap()->AssignImage(*attachment_.Bitmap()); }
 
 // Reads the attached view afresh: one freed since the load began is gone.
 void TBrelvixIO::ShowNewImage(bool repaintView)

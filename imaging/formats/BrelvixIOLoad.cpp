@@ -17,6 +17,7 @@
 #include "imaging/formats/QkIOSupport.h"
 #include "imaging/formats/QkSampleLayout.h"
 #include "imaging/formats/QkStreamHeader.h"
+#include "platform/core/ScopeExit.h"
 
 namespace {
 
@@ -101,6 +102,23 @@ public:
         : ImageHeldPicture(imageHeldPicture), picture_(picture), alpha_(picture.DetachAlphaChannel()),
           changes_(picture.PictureChanges()), readerMakesPicture_(readerMakesPicture)
     {}
+    // Runs the reader. One that makes the picture has the rows its Allocate
+    // keeps cleared, as new rows start, so that whatever it fills, no row of
+    // the old picture stays; the setting is put back as the reader returns,
+    // since the picture may be taken over and gone by the time the load ends
+    // (a document's layers that go into the view replace it even while they
+    // are read).
+    void Read(const std::function<void()>& read)
+    {
+        if (!readerMakesPicture_) {
+            read();
+            return;
+        }
+        const bool cleared = picture_.ClearsKeptRows();
+        picture_.SetClearsKeptRows(true);
+        const TScopeExit putBack([&] { picture_.SetClearsKeptRows(cleared); });
+        read();
+    }
     bool Replaced() const { return picture_.PictureChanges() != changes_; }
     // Whether the reader, done without failing, left no picture: its file's
     // header gave none (a width or height of 0, as in a file cut short
@@ -170,7 +188,7 @@ void TBrelvixIO::CallReader(const std::function<void()>& read, bool readerMakesP
     TReadTarget target = NewReadTarget(readerMakesPicture);
     bool withinMemory = false;
     try {
-        withinMemory = ReadsWithinMemory(read);
+        withinMemory = ReadsWithinMemory([&] { target.Read(read); });
     } catch (...) {
         target.KeepUnreplaced();
         DoFinishWork();
@@ -248,9 +266,14 @@ int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBu
     // The view's layers change while a document's layers go into it: its
     // merged picture is not read into the image's store.
     const bool layersIntoView = fileType == ioPSD && params_->PsdLoadLayers && ViewTakesPsdLayers();
-    // The raw reader fills the picture its caller sized; a document's layers
-    // that go into the view leave the picture as it is.
-    const bool readerMakesPicture = fileType != ioRAWBMP && !layersIntoView;
+    // The raw reader fills the picture its caller sized, read apart from
+    // the image so that a load that fails leaves the image whole; a
+    // document's layers that go into the view leave the picture as it is.
+    const bool raw = fileType == ioRAWBMP;
+    const bool readerMakesPicture = !raw && !layersIntoView;
+    const TReadPlace place = raw ? TReadPlace::Apart
+        : layersIntoView         ? TReadPlace::ImageOrApart
+                                 : TReadPlace::ImageOrItsStore;
     KeepingParams([&] {
         params_->ResetInfo();
         ReadThroughPicture(
@@ -258,7 +281,7 @@ int32_t TBrelvixIO::ReadFormat(TStream& stream, int32_t fileType, int64_t byteBu
                 imageCount =
                     ReadFormatInto(stream, fileType, byteBudget, fileName, fileForm, endPosition, readerMakesPicture);
             },
-            !layersIntoView);
+            place);
     });
     DoFinishWork();
     return imageCount;
@@ -275,7 +298,7 @@ int32_t TBrelvixIO::ReadFormatInto(TStream& stream, int32_t fileType, int64_t by
     TQkReadRequest request(buffered ? *buffered : stream, *Bitmap(), *params_, progress);
     request.ByteBudget = byteBudget;
     request.IgnoreAlpha = fileType == ioBMP && !params_->BmpAlpha;
-    if (!bufferHad)
+    if (!bufferHad || (fileType == ioRAWBMP && !StartFromTheImage()))
         FailLoadForMemory();
     else if (fileType == ioPSD)
         CallReader([&] { ReadPsd(request); }, readerMakesPicture);
@@ -475,8 +498,8 @@ void TBrelvixIO::ReadExternal(TStream& stream, const TQkFileFormatInfo& format, 
     TQkFilterProgress progress = NewProgress(true);
     TReadTarget target = NewReadTarget(true);
     try {
-        const bool withinMemory =
-            ReadsWithinMemory([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); });
+        const bool withinMemory = ReadsWithinMemory(
+            [&] { target.Read([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); }); });
         EndRead(target, withinMemory);
     } catch (...) {
         target.KeepUnreplaced();

@@ -45,14 +45,3 @@ void CountImagesRead(TQkReadRequest& request)
 }
 
 int64_t BytesLeft(TStream& stream) { return std::max<int64_t>(0, stream.Size() - stream.Position()); }
-
-bool AllocateBlank(TQkBitmap& bitmap, int32_t width, int32_t height, TQkPixelFormat format)
-{
-    const bool kept = !bitmap.Dirty() && bitmap.GetWidth() == width && bitmap.GetHeight() == height &&
-        bitmap.GetPixelFormat() == format;
-    if (!bitmap.Allocate(width, height, format))
-        return false;
-    if (kept)
-        bitmap.Fill(0);
-    return true;
-}

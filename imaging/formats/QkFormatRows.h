@@ -58,13 +58,6 @@ int64_t BytesLeft(TStream& stream);
 // (codecs/png/Zlib.h).
 constexpr int64_t PackBitsExpansion = 64;
 
-// Allocates the bitmap with every pixel 0, for a reader that leaves the
-// rows its data never reaches as they are. A new block is zero already, and
-// its memory is taken only as rows are written, so a file that announces
-// more than it holds costs the rows it really gives; only the pixels of a
-// bitmap that kept its size and format from before are cleared.
-bool AllocateBlank(TQkBitmap& bitmap, int32_t width, int32_t height, TQkPixelFormat format);
-
 // A writer stores the bitmap (its alpha channel too, where the format can)
 // and sets *Progress.Aborting when the stream takes fewer bytes than given.
 struct TQkWriteRequest {

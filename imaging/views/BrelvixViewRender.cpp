@@ -303,9 +303,12 @@ void TBrelvixView::FlattenLayersTo(TQkBitmap& dest)
 bool TBrelvixView::FlattenInto(TQkBitmap& dest)
 {
     const TRect canvas = LayersCanvas(LayersOf(*this));
-    if ((dest.GetPixelFormat() != qk24RGB || dest.IsEmpty()) && !dest.Allocate(1, 1, qk24RGB))
+    // A picture made anew is made at the merged size at once: grown from a
+    // pixel, nearly every pixel would be filled twice before the fill below.
+    if (dest.GetPixelFormat() == qk24RGB && !dest.IsEmpty())
+        dest.Resize(canvas.Width(), canvas.Height(), Background(), -1, 0, 0);
+    else if (!dest.Allocate(canvas.Width(), canvas.Height(), qk24RGB) && canvas.Width() > 0 && canvas.Height() > 0)
         return false;
-    dest.Resize(canvas.Width(), canvas.Height(), Background(), -1, 0, 0);
     if (dest.GetWidth() != canvas.Width() || dest.GetHeight() != canvas.Height())
         return false;
     dest.Fill(Background());

@@ -163,8 +163,11 @@ bool TQkBitmap::Allocate(int32_t width, int32_t height, TQkPixelFormat format)
 {
     // Kept rows are rows to overwrite: a new picture either way.
     ++pictureChanges_;
-    if (!FDirty && width == FWidth && height == FHeight && format == FPixelFormat)
+    if (!FDirty && width == FWidth && height == FHeight && format == FPixelFormat) {
+        if (clearsKeptRows_)
+            ClearRows();
         return true;
+    }
     // Refused up front: the image stays as it was, and no writer gets rows
     // of another format than it asked for.
     if (FLocation == qkTBitmap && QkTBitmapKeptFormat(format) != format) {
@@ -190,10 +193,21 @@ bool TQkBitmap::Allocate(int32_t width, int32_t height, TQkPixelFormat format)
     return allocated;
 }
 
+void TQkBitmap::ClearRows()
+{
+    FFull = false;
+    TQkAccessGuard writing(*this, qkaWrite);
+    for (int32_t y = 0; y < FHeight; ++y)
+        if (uint8_t* row = GetScanline(y))
+            std::memset(row, 0, static_cast<size_t>(FRowLen));
+}
+
 // ---- Storage ----
 
+// Whatever gives the bitmap a size and a format gives it a picture.
 void TQkBitmap::SetFormatFields(TQkPixelFormat format)
 {
+    ++pictureChanges_;
     FPixelFormat = format;
     FBitCount = QkBitCount(format);
     FChannelCount = QkChannelCount(format);

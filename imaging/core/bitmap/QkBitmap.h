@@ -73,6 +73,8 @@ public:
     // A TBitmap store allocates only the formats it holds as they are (16-bit
     // gray reaches it by a copy alone, as 8-bit gray): any other is refused,
     // the image as it was, unless PlaceForTakeOverBy let it go elsewhere.
+    // The same size and format keep the rows as they are, or with
+    // ClearsKeptRows every pixel 0, as new rows start.
     bool Allocate(int32_t width, int32_t height, TQkPixelFormat format) override;
     // From a TQkBitmap or a platform TBitmap; other classes are ignored. A
     // TQkBitmap whose copy cannot be had whole, alpha channel included,
@@ -134,10 +136,22 @@ public:
     bool Full() const { return FFull; }
     void SetFull(bool value) { FFull = value; }
     bool Dirty() const { return FDirty; }
+    // Set by a load while its reader fills this bitmap, so that a reader
+    // that fills only part of the rows Allocate kept leaves no row of the
+    // picture before.
+    bool ClearsKeptRows() const { return clearsKeptRows_; }
+    void SetClearsKeptRows(bool value) { clearsKeptRows_ = value; }
     // Grows whenever the bitmap is given a new picture or loses the one it
-    // had (Allocate, FreeImage, a storage taken over or handed on), so that
-    // a caller can tell whether anything replaced the picture it saw.
-    uint64_t PictureChanges() const { return pictureChanges_; }
+    // had: its rows allocated (also when they are kept at the same size, to
+    // be overwritten), copied in, wrapped, taken over or handed on, freed,
+    // or changed in size, format or place by whoever holds its TBitmap
+    // store; so that a caller can tell whether anything replaced the
+    // picture it saw.
+    uint64_t PictureChanges()
+    {
+        CatchUpWithStore();
+        return pictureChanges_;
+    }
     bool IsAlphaChannel() const { return FIsAlphaChannel; }
     uint8_t BilevelMethod() const { return FBilevelMethod; }
     void SetBilevelMethod(uint8_t value) { FBilevelMethod = value; }
@@ -150,7 +164,9 @@ public:
     void CopyFromTBitmap(TBitmap& bitmap);
     void EncapsulateTBitmap(TBitmap* bitmap, bool freeFirst);
     // Moves the pixels into a TBitmap store; nullptr, the image left where it
-    // is, when the format has none.
+    // is, when the format has none, and when the bitmap has no store (no
+    // pixels), unless it was placed to be taken over (PlaceForTakeOverBy):
+    // then it gets an empty store of its own to hand out.
     TBitmap* GetVclBitmap();
     TCanvas* GetCanvas();
     void SyncFromTBitmap();
@@ -306,6 +322,8 @@ private:
     };
 
     uint8_t* RowAddress(int32_t row);
+    // Every byte of every row 0.
+    void ClearRows();
     // Whoever holds the TBitmap behind a qkTBitmap bitmap may resize or
     // reformat it at any time, which moves its rows: size, format and row
     // addresses are read from it again before they are used.
@@ -347,6 +365,8 @@ private:
     // Assign's copy of another bitmap, alpha channel included; false, the
     // bitmap left empty, when it could not be had whole.
     bool CopyWhole(TQkBitmap& other);
+    // A TBitmap store of its own where the bitmap has none.
+    void MakeStoreIfNone();
     void CopyFromTBitmapIntoStore(TBitmap& bitmap);
     void CopyRowsFromTBitmap(const TBitmap& bitmap);
     void ExpandTBitmapIndices(const TBitmap& bitmap, int32_t bitsPerIndex);
@@ -409,6 +429,7 @@ private:
     int32_t FRowAlign = 32;
     bool FDirty = true;
     uint64_t pictureChanges_ = 0;
+    bool clearsKeptRows_ = false;
     double FRangeMin = 0;
     double FRangeMax = 0;
     TQkRenderAdjustments FRenderAdjustments;

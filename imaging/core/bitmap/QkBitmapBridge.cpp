@@ -151,11 +151,7 @@ bool TQkBitmap::AllocateTBitmapStore(bool forCopy)
     // Only now, the picture past every refusal, do the pixels of the store
     // this one was placed in go.
     UseStoreOfOwner();
-    if (!FStore) {
-        FOwnedStore = std::make_unique<TBitmap>();
-        FStore = FOwnedStore.get();
-        FTBitmapNotOwned = false;
-    }
+    MakeStoreIfNone();
     try {
         // A store keeps its memory for rows that fit in it, but a smaller
         // picture does not hold on to the memory of a larger one.
@@ -256,8 +252,11 @@ void TQkBitmap::SyncFromTBitmap()
         FitAlphaToSize();
         BuildRowPointerCache();
     }
-    if (FHeight > 0 && (FRowPointerCache.empty() || FRowPointerCache[0] != FStore->ScanLine(0)))
+    // Rows that moved are another picture of the same layout.
+    if (FHeight > 0 && (FRowPointerCache.empty() || FRowPointerCache[0] != FStore->ScanLine(0))) {
+        ++pictureChanges_;
         BuildRowPointerCache();
+    }
     if (FPixelFormat == qk8p)
         ReadTBitmapPalette(*FStore, static_cast<int32_t>(FStore->Palette().Count()));
 }
@@ -349,13 +348,18 @@ void TQkBitmap::TakeStoreLayout()
     BuildRowPointerCache();
 }
 
+void TQkBitmap::MakeStoreIfNone()
+{
+    if (FStore)
+        return;
+    FOwnedStore = std::make_unique<TBitmap>();
+    FStore = FOwnedStore.get();
+    FTBitmapNotOwned = false;
+}
+
 void TQkBitmap::CopyFromTBitmapIntoStore(TBitmap& bitmap)
 {
-    if (!FStore) {
-        FOwnedStore = std::make_unique<TBitmap>();
-        FStore = FOwnedStore.get();
-        FTBitmapNotOwned = false;
-    }
+    MakeStoreIfNone();
     const TPixelFormat format = bitmap.PixelFormat();
     if (format != pf1bit && format != pf24bit && format != pf32bit)
         bitmap.SetPixelFormat(pf24bit);
@@ -397,13 +401,17 @@ TBitmap* TQkBitmap::GetVclBitmap()
 {
     SetLocation(qkTBitmap);
     ApplyOriginTransform();
-    return FLocation == qkTBitmap ? FStore : nullptr;
+    if (FLocation != qkTBitmap)
+        return nullptr;
+    // A load's picture hands its reader a store to size and draw on, as
+    // the image's would be.
+    if (tBitmapFallback_)
+        MakeStoreIfNone();
+    return FStore;
 }
 
 TCanvas* TQkBitmap::GetCanvas()
 {
-    if (FLocation != qkTBitmap)
-        SetLocation(qkTBitmap);
-    ApplyOriginTransform();
-    return FLocation == qkTBitmap && FStore ? FStore->Canvas() : nullptr;
+    TBitmap* store = GetVclBitmap();
+    return store != nullptr ? store->Canvas() : nullptr;
 }

@@ -210,7 +210,6 @@ bool TQkBitmap::AssignFrom(TQkBitmap& source, bool whole)
         if (source.IsEmpty())
             return true;
         // The TBitmap stays the same object, its rows another picture.
-        ++pictureChanges_;
         FWidth = source.FWidth;
         FHeight = source.FHeight;
         if (whole)

@@ -302,18 +302,28 @@ void TQkBitmap::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double 
     y2 = std::min(y2, FHeight - 1);
     if (y2 < y1 || x2 < x1 || IsEmpty())
         return;
-    const int64_t whole = Trunc(value);
     const TFillPixel pixel = MakeFillPixel(FPixelFormat, value);
     const int32_t step = QkBytesPerPixel(FPixelFormat);
-    for (int32_t y = y1; y <= y2; ++y) {
-        uint8_t* row = GetScanline(y);
-        for (int32_t x = x1; x <= x2; ++x) {
-            if (FPixelFormat == qk1g)
-                SetBit(row, x, whole != 0);
-            else
-                std::memcpy(row + static_cast<size_t>(x) * step, pixel.Bytes.data(), pixel.Size);
+    // Whole pixels are filled a run at a time, made once; bits, and the
+    // 32-bit pixels whose fourth byte stays, one pixel at a time.
+    if (FPixelFormat == qk1g || pixel.Size != step) {
+        const bool set = Trunc(value) != 0;
+        for (int32_t y = y1; y <= y2; ++y) {
+            uint8_t* row = GetScanline(y);
+            for (int32_t x = x1; x <= x2; ++x) {
+                if (FPixelFormat == qk1g)
+                    SetBit(row, x, set);
+                else
+                    std::memcpy(row + static_cast<size_t>(x) * step, pixel.Bytes.data(), pixel.Size);
+            }
         }
+        return;
     }
+    std::vector<uint8_t> run(static_cast<size_t>(x2 - x1 + 1) * step);
+    for (size_t at = 0; at < run.size(); at += step)
+        std::memcpy(run.data() + at, pixel.Bytes.data(), step);
+    for (int32_t y = y1; y <= y2; ++y)
+        std::memcpy(GetScanline(y) + static_cast<size_t>(x1) * step, run.data(), run.size());
 }
 
 // ---- Canvas size ----
@@ -361,10 +371,7 @@ void TQkBitmap::ChangeSizeInPlace(int32_t width, int32_t height)
         FHeight = height;
         return;
     }
-    if (!FStore) {
-        FOwnedStore = std::make_unique<TBitmap>();
-        FStore = FOwnedStore.get();
-    }
+    MakeStoreIfNone();
     FStore->SetSize(std::max(width, 0), std::max(height, 0));
     FWidth = FStore->Width();
     FHeight = FStore->Height();
@@ -573,10 +580,7 @@ void TQkBitmap::CopyFromDibbitmap(TQkDibbitmap* dib)
         return;
     const int32_t bits = dib->GetBitCount();
     if (FLocation == qkTBitmap) {
-        if (!FStore) {
-            FOwnedStore = std::make_unique<TBitmap>();
-            FStore = FOwnedStore.get();
-        }
+        MakeStoreIfNone();
         TQkPixelFormat format = FPixelFormat;
         if (bits == 1 || bits == 24) {
             format = bits == 1 ? qk1g : qk24RGB;

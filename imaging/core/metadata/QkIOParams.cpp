@@ -189,6 +189,11 @@ void TIOParamsVals::CopyFrom(const TIOParamsVals& source)
     if (&source == this)
         return;
     CopyFieldsAndMetadata(source);
+    // The lists' Assign marks them changed by the caller, which makes the
+    // next save rebuild their blocks; a copy is marked as its source is.
+    IptcInfo.SetUserChanged(source.IptcInfo.UserChanged());
+    if (source.ImagingAnnot)
+        ImagingAnnot->SetUserChanged(source.ImagingAnnot->UserChanged());
     if (source.ExifThumbnail)
         CopyThumbnail(*source.ExifThumbnail);
     else

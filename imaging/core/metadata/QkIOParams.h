@@ -267,7 +267,8 @@ public:
     // fields (and the owner's view) in step.
     void Assign(const TIOParamsVals& source);
     // Every field but the owner, exactly as the source holds it: no setter
-    // runs (the owner's view hears nothing), and a source without a
+    // runs (the owner's view hears nothing), the metadata lists keep the
+    // source's marks of a caller's change, and a source without a
     // thumbnail leaves none here.
     void CopyFrom(const TIOParamsVals& source);
     void FreeColorMap();

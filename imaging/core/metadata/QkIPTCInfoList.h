@@ -23,6 +23,7 @@ public:
 
     // Set by every change the caller makes, cleared by a load.
     bool UserChanged() const { return userChanged_; }
+    void SetUserChanged(bool changed) { userChanged_ = changed; }
 
     // The block of the entries (an empty list gives an empty block), by
     // ascending record, behind a Photoshop resource header when asked for.

@@ -241,7 +241,7 @@ void ReadBmpImage(TQkReadRequest& request, bool noFileHeader)
     const TQkPixelFormat format = PixelFormatOf(header, params);
     // Pixels that run-length codes pass over stay 0.
     if (!SupportedEncoding(header) || !DataCanFill(BytesLeft(stream), RowBytes(header), Expansion(header)) ||
-        !AllocateBlank(request.Bitmap, int32_t(header.Width), int32_t(header.Height), format)) {
+        !request.Bitmap.Allocate(int32_t(header.Width), int32_t(header.Height), format)) {
         SetAborting(request.Progress);
         return;
     }

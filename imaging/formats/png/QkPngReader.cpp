@@ -282,7 +282,7 @@ void TPngFileReader::Read()
         return;
     }
     std::vector<uint8_t> raw(reader.Passes().front().RowBytes);
-    if (!reader.ReadRow(raw.data()) || !AllocateBlank(bitmap, FParams.Width, FParams.Height, FFormat)) {
+    if (!reader.ReadRow(raw.data()) || !bitmap.Allocate(FParams.Width, FParams.Height, FFormat)) {
         SetAborting(FRequest.Progress);
         return;
     }

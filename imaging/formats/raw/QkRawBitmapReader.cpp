@@ -231,8 +231,15 @@ void ReadRawBitmap(TQkReadRequest& request)
         return;
     }
     const TQkPixelFormat format = request.Bitmap.GetPixelFormat();
-    if (!HasReadingRule(format))
+    // Nothing read is no picture read: the caller learns why.
+    if (request.Bitmap.IsEmpty()) {
+        Refuse(request.Progress, "Headerless raw data is read into a picture sized first, and the picture is empty");
         return;
+    }
+    if (!HasReadingRule(format)) {
+        Refuse(request.Progress, "Headerless raw data has no layout for the picture's pixel format");
+        return;
+    }
     if (params.BmpRawFormat == rfHexadecimal && format == qk32f)
         throw EQkFormatNotSupported("Format unsupported");
     TQkBufferedReadStream stream(request.Stream, true, RawBufferSize);

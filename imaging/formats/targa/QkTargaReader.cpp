@@ -285,7 +285,7 @@ private:
         const int64_t rowBytes = header_.Depth() == 1 ? (width + 7) / 8 : int64_t(width) * pixelBytes;
         const int64_t runExpansion = (128 * pixelBytes + pixelBytes) / (1 + pixelBytes);
         if (!DataCanFill(source_.Left(), rowBytes * height, header_.RunLength() ? runExpansion : 1) ||
-            !AllocateBlank(bitmap, width, height, header_.Depth() == 1 ? qk1g : qk24RGB))
+            !bitmap.Allocate(width, height, header_.Depth() == 1 ? qk1g : qk24RGB))
             return false;
         const bool alpha = header_.Depth() == 32 || (header_.Mapped() && header_.EntrySize() == 32);
         if (alpha && !request_.IgnoreAlpha) {

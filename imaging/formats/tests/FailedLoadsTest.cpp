@@ -8,12 +8,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "imaging/core/tests/FailingMemory.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/QkFilterProgress.h"
 #include "imaging/formats/tests/FormatsTestSupport.h"
 #include "imaging/formats/tests/OracleTestSupport.h"
+#include "platform/core/Streams.h"
+#include "testing/Commands.h"
+#include "testing/Files.h"
+#include "testing/TestFolders.h"
 
 namespace failed_loads {
 
@@ -146,4 +151,42 @@ TEST_F(FailedLoads, ARefusalForMemoryKeepsAPictureItDidNotOverwrite)
             EXPECT_TRUE(image.IsEmpty());
         }
     }
+}
+
+// A JPEG's Photoshop resources beside its IPTC records are written back as
+// the file held them, also after a load that failed: the parameters put
+// back are those the JPEG left, not a copy that asks for its IPTC block to
+// be rebuilt from the records alone.
+TEST_F(FailedLoads, AJpegSavedAfterAFailedLoadIsTheFileSavedBefore)
+{
+    const TestFolder folder;
+    const std::string jpeg = folder.File("resources.jpg");
+    CommandOutput("convert -size 16x12 gradient:red-blue " + jpeg);
+    CommandOutput("exiftool -q -overwrite_original -IPTC:Caption-Abstract='A caption' -IPTC:Keywords=one "
+                  "-IPTC:Keywords=two -Photoshop:CopyrightFlag=True -Photoshop:URL=http://example.com " +
+                  jpeg);
+    const std::vector<uint8_t> original = FileBytes(jpeg);
+    for (const TQkLocation store : Stores)
+        for (const TFailedLoad& load : FailedLoadCases) {
+            SCOPED_TRACE(std::string(load.Name) + " " + StoreName(store));
+            TQkBitmap image;
+            image.SetLocation(store);
+            const std::unique_ptr<TBrelvixIO> io = TBrelvixIO::CreateFromBitmap(&image);
+            io->LoadFromBuffer(original.data(), int64_t(original.size()), ioJPEG);
+            ASSERT_FALSE(io->Aborting()) << io->LoadLastError();
+            ASSERT_GT(io->Params().IptcInfo.GetCount(), 0);
+            TStringStream before;
+            io->SaveToStream(before, ioJPEG);
+            ASSERT_NE(before.DataString().find("http://example.com"), std::string::npos);
+            if (load.Cancel)
+                io->OnProgress = [&io](TObject*, int32_t) { io->SetAborting(true); };
+            const std::string bytes = load.Bytes();
+            io->LoadFromBuffer(bytes.data(), int64_t(bytes.size()), load.FileType);
+            io->OnProgress = nullptr;
+            ASSERT_TRUE(io->Aborting());
+            TStringStream after;
+            io->SaveToStream(after, ioJPEG);
+            EXPECT_TRUE(after.DataString() == before.DataString())
+                << "the save after the failed load wrote another file";
+        }
 }

@@ -177,7 +177,10 @@ protected:
         progress.Aborting = &aborting;
         TQkReadRequest request(stream, bitmap, params, progress);
         request.ParamsOnly = paramsOnly;
+        // As the component's load has the bitmap while its reader runs.
+        bitmap.SetClearsKeptRows(true);
         reader(request);
+        bitmap.SetClearsKeptRows(false);
         return !aborting;
     }
     std::string WriteWith(const TQkFormatWriter& writer)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageStoresSupport.h"
 #include "ViewTestSupport.h"
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/BrelvixIOStartup.h"
@@ -23,21 +24,22 @@
 
 namespace leave_the_picture {
 
-enum class TStore { ViewAtItsDefaults, ViewWithItsOwnStore, ImageInMemory, FileStore, Asynchronous };
+// The stores a load leaves the picture in; the view with its own store a
+// second time, loading on workers.
+struct TLoadStore {
+    image_stores::TStore Store;
+    bool Asynchronous = false;
+};
 
-const TStore Stores[] = {TStore::ViewAtItsDefaults, TStore::ViewWithItsOwnStore, TStore::ImageInMemory,
-                         TStore::FileStore, TStore::Asynchronous};
+const TLoadStore Stores[] = {{image_stores::TStore::ViewAtItsDefaults},
+                             {image_stores::TStore::ViewWithItsOwnStore},
+                             {image_stores::TStore::ImageInMemory},
+                             {image_stores::TStore::FileStore},
+                             {image_stores::TStore::ViewWithItsOwnStore, true}};
 
-const char* StoreName(TStore store)
+std::string StoreName(const TLoadStore& store)
 {
-    switch (store) {
-    case TStore::ViewAtItsDefaults: return "a view at its defaults";
-    case TStore::ViewWithItsOwnStore: return "a view with its own store";
-    case TStore::ImageInMemory: return "an image in memory";
-    case TStore::FileStore: return "an image in a file store";
-    case TStore::Asynchronous: return "a view loading asynchronously";
-    }
-    return "";
+    return image_stores::StoreName(store.Store) + std::string(store.Asynchronous ? ", loading asynchronously" : "");
 }
 
 std::string BytesOf(const std::string& path)
@@ -134,35 +136,18 @@ protected:
     std::string PeerFile(const std::string& kind) const { return folder.File("palette." + kind); }
 
     // The component of the store, showing the old picture.
-    TBrelvixIO& Open(TStore store)
+    TBrelvixIO& Open(const TLoadStore& store)
     {
-        const bool inView = store != TStore::ImageInMemory && store != TStore::FileStore;
-        TBrelvixIO* io = nullptr;
-        if (inView) {
-            view->SetLegacyBitmap(store == TStore::ViewAtItsDefaults);
-            io = &view->GetIO();
-            io->SetAsynchronous(store == TStore::Asynchronous);
-        } else {
-            image = std::make_unique<TQkBitmap>();
-            image->SetLocation(store == TStore::FileStore ? qkFile : qkMemory);
-            // A file store holds even a small picture.
-            image->SetMemoryThreshold(store == TStore::FileStore ? 0 : image->MemoryThreshold());
-            ownIO = TBrelvixIO::CreateFromBitmap(image.get());
-            io = ownIO.get();
+        TBrelvixIO& io = stores.Open(store.Store, store.Asynchronous);
+        Load(io, BytesOf(folder.File("old.png")), ioPNG);
+        EXPECT_FALSE(io.Aborting()) << io.LoadLastError();
+        if (store.Store == image_stores::TStore::ViewAtItsDefaults || store.Store == image_stores::TStore::FileStore) {
+            EXPECT_EQ(Image(store).Location(), store.Store == image_stores::TStore::FileStore ? qkFile : qkTBitmap);
         }
-        io->OnProgress = nullptr;
-        Load(*io, BytesOf(folder.File("old.png")), ioPNG);
-        EXPECT_FALSE(io->Aborting()) << io->LoadLastError();
-        if (store == TStore::ViewAtItsDefaults || store == TStore::FileStore) {
-            EXPECT_EQ(Image(store).Location(), store == TStore::FileStore ? qkFile : qkTBitmap);
-        }
-        return *io;
+        return io;
     }
 
-    TQkBitmap& Image(TStore store)
-    {
-        return store == TStore::ImageInMemory || store == TStore::FileStore ? *image : *view->GetImageBitmap();
-    }
+    TQkBitmap& Image(const TLoadStore& store) { return stores.Image(store.Store); }
 
     void Load(TBrelvixIO& io, const std::string& bytes, int32_t fileType)
     {
@@ -181,19 +166,18 @@ protected:
     }
 
     TestFolder folder;
-    std::unique_ptr<TQkBitmap> image;
-    std::unique_ptr<TBrelvixIO> ownIO;
+    image_stores::TStoreComponent stores{*view};
 };
 
 // The save writes the picture with its alpha channel: the same file shows
 // that the picture, its transparency and the parameters stayed.
 TEST_F(LoadsThatLeaveThePicture, FailsSayingWhyAndTheNextSaveWritesWhatItWroteBefore)
 {
-    for (const TStore store : Stores)
+    for (const TLoadStore& store : Stores)
         for (const TLoadCase& load : LoadCases) {
             // A load on a worker is cancelled only by a wait, which may stop
             // it before it read anything.
-            if (load.Cancel && store == TStore::Asynchronous)
+            if (load.Cancel && store.Asynchronous)
                 continue;
             SCOPED_TRACE(std::string(load.Name) + " over " + StoreName(store));
             TBrelvixIO& io = Open(store);

@@ -155,6 +155,29 @@ TEST(IOParams, AssignKeepsTheBuiltInOutputProfile)
     EXPECT_TRUE(destination.OutputICCProfile->IsValid());
 }
 
+// Assign marks the IPTC records as the caller's change, which makes the
+// next JPEG save rebuild their block; a copy is marked as its source is,
+// either way, the imaging annotations too.
+TEST(IOParams, CopyFromKeepsWhetherTheCallerChangedTheMetadataLists)
+{
+    const uint8_t caption[] = {0x1C, 2, 120, 0, 1, 'A'};
+    for (const bool changed : {false, true}) {
+        TIOParamsVals source(nullptr);
+        source.IptcInfo.LoadFromBuffer(caption, sizeof caption);
+        source.IptcInfo.SetUserChanged(changed);
+        source.GetImagingAnnot().SetUserChanged(changed);
+        TIOParamsVals copy(nullptr);
+        copy.CopyFrom(source);
+        EXPECT_EQ(copy.IptcInfo.GetCount(), 1);
+        EXPECT_EQ(copy.IptcInfo.UserChanged(), changed);
+        ASSERT_TRUE(copy.ImagingAnnot);
+        EXPECT_EQ(copy.ImagingAnnot->UserChanged(), changed);
+        TIOParamsVals assigned(nullptr);
+        assigned.Assign(source);
+        EXPECT_TRUE(assigned.IptcInfo.UserChanged());
+    }
+}
+
 TEST(IOParams, ResetsForgetTheFilesMetadataOnly)
 {
     TIOParamsVals params(nullptr);

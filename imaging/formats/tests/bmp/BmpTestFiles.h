@@ -136,7 +136,10 @@ protected:
         TQkReadRequest request(stream, bitmap, params, progress);
         request.ParamsOnly = paramsOnly;
         request.IgnoreAlpha = ignoreAlpha;
+        // As the component's load has the bitmap while its reader runs.
+        bitmap.SetClearsKeptRows(true);
         reader(request);
+        bitmap.SetClearsKeptRows(false);
         alpha = std::move(request.AlphaMask);
         return !aborting;
     }
