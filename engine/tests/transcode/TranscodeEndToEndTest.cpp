@@ -968,6 +968,27 @@ TEST_F(TranscodeEndToEndTest, PicturesBeforeTheFirstKeyPictureAreNotWritten)
     }
 }
 
+// A recording cut inside a stream with periodic intra refresh holds no key
+// picture at all: none of its pictures is written, and the task says so
+// rather than finishing with its video left out.
+TEST_F(TranscodeEndToEndTest, AVideoWithoutAKeyPictureFailsTheTask)
+{
+    const std::string whole = Out("refresh-whole.ts");
+    Generate(whole,
+             "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -f lavfi -i sine=duration=3 -c:v libx265 "
+             "-x265-params keyint=25:intra-refresh=1:repeat-headers=1:log-level=error -c:a mp2");
+    const std::string cut =
+        DamagedCopy(whole, "refresh.ts", [](std::string& bytes) { return StartAtPicture(bytes, 5); });
+    const std::string output = Out("refresh.mp4");
+    const TRunResult run = Convert(cut, "", output, std::string(Common) + " -c:v libx264 -c:a aac -threads 2");
+    EXPECT_FALSE(run.Task.Finished);
+    const std::string& reason = run.Task.ExceptionMessage;
+    EXPECT_NE(reason.find("(video) was not written: all "), std::string::npos) << reason;
+    EXPECT_NE(reason.find(" pictures of its source came before a key picture and are not whole"), std::string::npos)
+        << reason;
+    EXPECT_FALSE(FileExists(output));
+}
+
 // Video that starts seconds after the sound, past the probe's window: the
 // probe saw no packet of it and left it without a pixel format (MKV, which
 // failed with "Error opening filters!") or without a size (TS, which was
