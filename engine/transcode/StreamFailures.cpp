@@ -49,7 +49,11 @@ std::string TStreamFailures::CauseOf(const TInputStream* source) const
 {
     if (const auto failure = inputs_.find(source); failure != inputs_.end())
         return failure->second;
-    if (const auto withheld = withheld_.find(source); withheld != withheld_.end())
+    // Only where the gate never opened: a stream that wrote nothing after it
+    // did (a clip past its end) had whole pictures to give.
+    const auto withheld = withheld_.find(source);
+    const auto decoded = decodes_.find(source);
+    if (withheld != withheld_.end() && decoded != decodes_.end() && withheld->second == decoded->second.Given)
         return Format("all %lld pictures of its source came before a key picture and are not whole",
                       static_cast<long long>(withheld->second));
     return {};

@@ -989,6 +989,22 @@ TEST_F(TranscodeEndToEndTest, AVideoWithoutAKeyPictureFailsTheTask)
     EXPECT_FALSE(FileExists(output));
 }
 
+// A recording cut inside a group of pictures whose clip starts past its end
+// had whole pictures to give: it writes nothing and fails nothing, as any
+// clip past a source's end.
+TEST_F(TranscodeEndToEndTest, ACutRecordingClippedPastItsEndFailsNothing)
+{
+    const std::string whole = Out("cut-late-clip-whole.ts");
+    Generate(whole,
+             "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -c:v libx265 "
+             "-x265-params keyint=50:min-keyint=50:scenecut=0:repeat-headers=1:log-level=error");
+    const std::string cut =
+        DamagedCopy(whole, "cut-late-clip.ts", [](std::string& bytes) { return StartAtPicture(bytes, 5); });
+    const TRunResult run =
+        Convert(cut, "", Out("cut-late-clip.mp4"), std::string(Common) + " -ss 10 -c:v libx264 -threads 2");
+    EXPECT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+}
+
 // Video that starts seconds after the sound, past the probe's window: the
 // probe saw no packet of it and left it without a pixel format (MKV, which
 // failed with "Error opening filters!") or without a size (TS, which was
