@@ -35,12 +35,26 @@ std::string TStreamFailures::CauseFor(const TOutputStream* ost, const TInputStre
 
 std::string TStreamFailures::InputCauseFor(const TOutputStream* ost, const TInputStream* source) const
 {
-    if (const auto fromSource = inputs_.find(source); fromSource != inputs_.end())
-        return fromSource->second;
+    if (std::string cause = CauseOf(source); !cause.empty())
+        return cause;
     if (!ost->Filter || !ost->Filter->Graph)
         return {};
     for (const auto& input : ost->Filter->Graph->Inputs)
-        if (const auto fed = inputs_.find(input->Ist); fed != inputs_.end())
-            return fed->second;
+        if (std::string cause = CauseOf(input->Ist); !cause.empty())
+            return cause;
+    return {};
+}
+
+std::string TStreamFailures::CauseOf(const TInputStream* source) const
+{
+    if (const auto failure = inputs_.find(source); failure != inputs_.end())
+        return failure->second;
+    // Only where the gate never opened: a stream that wrote nothing after it
+    // did (a clip past its end) had whole pictures to give.
+    const auto withheld = withheld_.find(source);
+    const auto decoded = decodes_.find(source);
+    if (withheld != withheld_.end() && decoded != decodes_.end() && withheld->second == decoded->second.Given)
+        return Format("all %lld pictures of its source came before a key picture and are not whole",
+                      static_cast<long long>(withheld->second));
     return {};
 }

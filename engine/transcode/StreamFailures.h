@@ -7,10 +7,13 @@
 // gives what it holds, as the ffmpeg tool takes it. A failure of an output's
 // own way (its filters stopped giving pictures or sound) fails the task
 // whatever was written before. A stream that simply had nothing to write (a
-// clip past its source's end) fails nothing. A decoder that failed on most
-// of what it was given fails the task whatever it wrote: more than two thirds
-// of its decodes, the ffmpeg tool's measure of a failed run, and what a
-// decoder short of memory looks like.
+// clip past its source's end) fails nothing. A video stream whose pictures
+// all came before its first key picture (a recording cut inside a stream of
+// periodic intra refresh), none of them whole and so none written, fails the
+// outputs it feeds as a stream that could not be decoded does. A decoder that
+// failed on most of what it was given fails the task whatever it wrote: more
+// than two thirds of its decodes, the ffmpeg tool's measure of a failed run,
+// and what a decoder short of memory looks like.
 
 #include <cstdint>
 #include <map>
@@ -27,6 +30,9 @@ public:
     // Each decode of ist that gave a frame, and each that failed.
     void NoteDecoded(const TInputStream* ist) { ++decodes_[ist].Given; }
     void NoteDecodeFailure(const TInputStream* ist, const std::string& text);
+    // Each picture of ist left out as it came before the stream's first key
+    // picture.
+    void NoteWithheld(const TInputStream* ist) { ++withheld_[ist]; }
 
     // The failure that fails the task on account of ost, which takes its data
     // from source (nil for a complex graph's output) and got a packet into
@@ -38,6 +44,7 @@ public:
 
 private:
     std::string InputCauseFor(const TOutputStream* ost, const TInputStream* source) const;
+    std::string CauseOf(const TInputStream* source) const;
 
     std::map<const TInputStream*, std::string> inputs_;
     std::map<const TOutputStream*, std::string> outputs_;
@@ -46,4 +53,5 @@ private:
         int64_t Failed = 0;
     };
     std::map<const TInputStream*, TDecodes> decodes_;
+    std::map<const TInputStream*, int64_t> withheld_;
 };

@@ -610,6 +610,7 @@ int32_t TTranscoder::Decode(TInputStream* Ist, const AVPacket* Packet)
         }
         failures_.NoteDecoded(Ist);
         if (video && !Ist->WholePictures.Passes(*dec, *Ist->DecodedFrame)) {
+            failures_.NoteWithheld(Ist);
             av::av_frame_unref(Ist->DecodedFrame.get());
             continue;
         }

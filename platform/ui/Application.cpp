@@ -19,7 +19,12 @@ TApplication* Application()
 {
     static TApplication* const application = [] {
         auto* made = new TApplication(nullptr);
-        std::atexit([] { Application()->DestroyComponents(); });
+        // An exit() from another thread leaves the forms to the process's end: the main thread
+        // may be dispatching to them or drawing them through the window system meanwhile.
+        std::atexit([] {
+            if (IsMainThread())
+                Application()->DestroyComponents();
+        });
         return made;
     }();
     return application;

@@ -968,6 +968,43 @@ TEST_F(TranscodeEndToEndTest, PicturesBeforeTheFirstKeyPictureAreNotWritten)
     }
 }
 
+// A recording cut inside a stream with periodic intra refresh holds no key
+// picture at all: none of its pictures is written, and the task says so
+// rather than finishing with its video left out.
+TEST_F(TranscodeEndToEndTest, AVideoWithoutAKeyPictureFailsTheTask)
+{
+    const std::string whole = Out("refresh-whole.ts");
+    Generate(whole,
+             "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -f lavfi -i sine=duration=3 -c:v libx265 "
+             "-x265-params keyint=25:intra-refresh=1:repeat-headers=1:log-level=error -c:a mp2");
+    const std::string cut =
+        DamagedCopy(whole, "refresh.ts", [](std::string& bytes) { return StartAtPicture(bytes, 5); });
+    const std::string output = Out("refresh.mp4");
+    const TRunResult run = Convert(cut, "", output, std::string(Common) + " -c:v libx264 -c:a aac -threads 2");
+    EXPECT_FALSE(run.Task.Finished);
+    const std::string& reason = run.Task.ExceptionMessage;
+    EXPECT_NE(reason.find("(video) was not written: all "), std::string::npos) << reason;
+    EXPECT_NE(reason.find(" pictures of its source came before a key picture and are not whole"), std::string::npos)
+        << reason;
+    EXPECT_FALSE(FileExists(output));
+}
+
+// A recording cut inside a group of pictures whose clip starts past its end
+// had whole pictures to give: it writes nothing and fails nothing, as any
+// clip past a source's end.
+TEST_F(TranscodeEndToEndTest, ACutRecordingClippedPastItsEndFailsNothing)
+{
+    const std::string whole = Out("cut-late-clip-whole.ts");
+    Generate(whole,
+             "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -c:v libx265 "
+             "-x265-params keyint=50:min-keyint=50:scenecut=0:repeat-headers=1:log-level=error");
+    const std::string cut =
+        DamagedCopy(whole, "cut-late-clip.ts", [](std::string& bytes) { return StartAtPicture(bytes, 5); });
+    const TRunResult run =
+        Convert(cut, "", Out("cut-late-clip.mp4"), std::string(Common) + " -ss 10 -c:v libx264 -threads 2");
+    EXPECT_TRUE(run.Task.Finished) << run.Task.ExceptionMessage;
+}
+
 // Video that starts seconds after the sound, past the probe's window: the
 // probe saw no packet of it and left it without a pixel format (MKV, which
 // failed with "Error opening filters!") or without a size (TS, which was

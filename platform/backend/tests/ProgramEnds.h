@@ -2,9 +2,10 @@
 // Child programs that put a form of controls up on a desktop, with threads sending calls to the
 // main thread as a program's workers do, and end in each of the ways a program may end: by
 // returning from main (the backend local to it goes first), after uninstalling the window system,
-// after freeing the forms or a form of their own, or by exit() from a control's handler or a call
-// the loop runs. Each writes a line to its standard output as it runs and another from the first
-// exit handler it registered, which runs last, so that a program that ended in order leaves both.
+// after freeing the forms or a form of their own, or by exit() from a control's handler, a call
+// the loop runs or a thread of their own while the loop runs. Each writes a line to its standard
+// output as it runs and another from the first exit handler it registered, which runs last, so
+// that a program that ended in order leaves both.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ enum class TProgramEnd {
     OwnFormFreedAfterTheBackend,
     ExitFromAHandler,
     ExitFromAQueuedCall,
+    ExitFromAnotherThread,
 };
 
 inline const std::vector<TProgramEnd>& AllProgramEnds()
@@ -54,6 +56,7 @@ inline const std::vector<TProgramEnd>& AllProgramEnds()
         TProgramEnd::OwnFormFreedAfterTheBackend,
         TProgramEnd::ExitFromAHandler,
         TProgramEnd::ExitFromAQueuedCall,
+        TProgramEnd::ExitFromAnotherThread,
     };
     return ends;
 }
@@ -69,11 +72,15 @@ inline std::string ProgramEndName(const ::testing::TestParamInfo<TProgramEnd>& e
     case TProgramEnd::OwnFormFreedAfterTheBackend: return "OwnFormFreedAfterTheBackend";
     case TProgramEnd::ExitFromAHandler: return "ExitFromAHandler";
     case TProgramEnd::ExitFromAQueuedCall: return "ExitFromAQueuedCall";
+    case TProgramEnd::ExitFromAnotherThread: return "ExitFromAnotherThread";
     }
     return "";
 }
 
 constexpr int EndStatus = 3;
+// The status of a program whose form was freed on a thread other than the main thread, which may
+// be drawing it or dispatching to it at that moment.
+constexpr int FormFreedOffTheMainThread = 4;
 // What a program that ended in order leaves on its standard output.
 constexpr const char* OutputOfAnOrderlyEnd = "running\nended\n";
 
@@ -180,6 +187,20 @@ inline void EndFromAQueuedCall(TProgramEnd end)
     }).join();
 }
 
+// Ends the program by exit() from a thread of its own while the main thread runs the loop.
+inline void ExitFromAnotherThread()
+{
+    std::thread([] { std::exit(EndStatus); }).detach();
+}
+
+inline void FailWhenFreedOffTheMainThread(TCustomForm& form)
+{
+    form.OnDestroy = [](TObject*) {
+        if (!IsMainThread())
+            std::_Exit(FormFreedOffTheMainThread);
+    };
+}
+
 inline bool UninstallsFirst(TProgramEnd end)
 {
     return end == TProgramEnd::UninstallThenReturn || end == TProgramEnd::UninstallThenExit ||
@@ -217,6 +238,7 @@ template <class TBackend>
         TForm* mainForm = nullptr;
         Application()->CreateForm(mainForm);
         mainForm->SetBounds(40, 40, 420, 360);
+        FailWhenFreedOffTheMainThread(*mainForm);
         TButtonControl* button = fill(*mainForm);
         if (ownForm) {
             own = new TForm(nullptr);
@@ -230,6 +252,8 @@ template <class TBackend>
         StartSenders();
         if (end == TProgramEnd::ExitFromAHandler)
             ExitOnClick(*button);
+        else if (end == TProgramEnd::ExitFromAnotherThread)
+            ExitFromAnotherThread();
         else
             EndFromAQueuedCall(end);
         Application()->Run();
