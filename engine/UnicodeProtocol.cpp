@@ -291,13 +291,20 @@ int TOwnFiles::Open(AVIOContext** io, const char* url)
         descriptor = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
         if (descriptor >= 0 && (!made_.contains(IdentityOf(descriptor)) || ::ftruncate(descriptor, 0) != 0)) {
             ::close(descriptor);
-            return AVERROR(EEXIST);
+            return Refuse(path);
         }
     }
     if (descriptor < 0)
-        return AVERROR(errno == ELOOP ? EEXIST : errno);
+        return errno == ELOOP ? Refuse(path) : AVERROR(errno);
     made_.insert(IdentityOf(descriptor));
     return OpenDescriptorOutputIO(io, descriptor);
+}
+
+int TOwnFiles::Refuse(const std::string& path)
+{
+    if (refused_.empty())
+        refused_ = path;
+    return AVERROR(EEXIST);
 }
 
 std::pair<uint64_t, uint64_t> TOwnFiles::IdentityOf(int descriptor)

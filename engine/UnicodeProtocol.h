@@ -45,10 +45,15 @@ public:
     // 0 with the file's output context (closed with CloseOutputIO), or
     // FFmpeg's error: AVERROR(EEXIST) for a file the set did not make.
     int Open(AVIOContext** io, const char* url);
+    // The first name refused for a file the set did not make; empty while
+    // none was: a muxer reports only that it could not write.
+    const std::string& Refused() const { return refused_; }
 
 private:
+    int Refuse(const std::string& path);
     static std::pair<uint64_t, uint64_t> IdentityOf(int descriptor);
     std::set<std::pair<uint64_t, uint64_t>> made_; // device and inode
+    std::string refused_;
 };
 // Lets the output context's muxer open the files it writes only as `files`
 // allows, and unicode names; `files` outlives the context's writing.

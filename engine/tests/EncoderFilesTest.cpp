@@ -176,6 +176,7 @@ TEST_F(EncoderFilesTest, FilesAMuxerOpensAreOnlyTheTasksOwn)
     const std::vector<TTerminateInfo> notices = RunAll();
     ASSERT_EQ(notices.size(), 3u);
     EXPECT_TRUE(notices[0].Exception);
+    EXPECT_EQ(notices[0].ExceptionMessage, users + ": File exists");
     EXPECT_EQ(FileContent(users), "the user's");
     EXPECT_GT(FileSizeOf(folder + "picture-2.png"), 0);
     EXPECT_FALSE(notices[1].Exception) << notices[1].ExceptionMessage;

@@ -542,8 +542,10 @@ int32_t TTranscoder::WriteHeaders(std::string& Error)
         job_.WriteStartTime = av::av_gettime();
         const int result = av::avformat_write_header(file->Ctx, InOut(file->Opts));
         if (result < 0) {
-            Error = GetErrorText(Format("Could not write header for output file #%d (incorrect codec parameters ?)", i),
-                                 result);
+            Error = WriteFailureText(
+                *file,
+                GetErrorText(Format("Could not write header for output file #%d (incorrect codec parameters ?)", i),
+                             result));
             return AVERROR(EINVAL);
         }
     }

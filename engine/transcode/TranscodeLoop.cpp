@@ -142,7 +142,8 @@ void TTranscoder::FinishRun(int64_t TimerStart)
     // the file it made goes.
     std::string trailerFailure;
     for (int32_t i = 0; i < (job_.JoinMode ? 1 : job_.OutputFileCount()); ++i) {
-        AVFormatContext* context = job_.OutputFile(i)->Ctx;
+        const TOutputFile& file = *job_.OutputFile(i);
+        AVFormatContext* context = file.Ctx;
         job_.WriteStartTime = av::av_gettime();
         int result = av::av_write_trailer(context);
         if (context->pb) {
@@ -150,7 +151,7 @@ void TTranscoder::FinishRun(int64_t TimerStart)
             result = result < 0 ? result : context->pb->error;
         }
         if (result < 0 && trailerFailure.empty())
-            trailerFailure = GetErrorText("av_write_trailer()", result) + ". " + ErrorLogHint;
+            trailerFailure = WriteFailureText(file, GetErrorText("av_write_trailer()", result) + ". " + ErrorLogHint);
     }
     PrintReport(-1, true, av::av_gettime(), TimerStart);
     CloseEncoders();

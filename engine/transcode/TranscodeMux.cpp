@@ -100,6 +100,11 @@ void TTranscoder::ClipDts(AVFormatContext* Context, AVPacket* Packet, TOutputStr
     Packet->dts = max;
 }
 
+std::string WriteFailureText(const TOutputFile& file, const std::string& failure)
+{
+    return file.RefusedFile().empty() ? failure : file.RefusedFile() + ": File exists";
+}
+
 void TTranscoder::InterleavedWrite(AVFormatContext* Context, AVPacket* Packet, TOutputStream* Ost)
 {
     if (Packet->dts != AV_NOPTS_VALUE) {
@@ -111,7 +116,8 @@ void TTranscoder::InterleavedWrite(AVFormatContext* Context, AVPacket* Packet, T
     job_.WriteStartTime = av::av_gettime();
     const int result = av::av_interleaved_write_frame(Context, Packet);
     if (result < 0)
-        Fatal(GetErrorText("av_interleaved_write_frame()", result) + ". " + ErrorLogHint);
+        Fatal(
+            WriteFailureText(*FileOf(Ost), GetErrorText("av_interleaved_write_frame()", result) + ". " + ErrorLogHint));
     ++StateOf(Ost).Muxed;
 }
 

@@ -199,6 +199,9 @@ struct TOutputFile : TOutputFileFields {
     // and left it empty or Discard is set. False when the name no longer
     // leads to the file written (removed, or its folder gone).
     bool CloseFile();
+    // The first name of a further file its muxer was refused, as a file the
+    // task did not make; empty while none was.
+    const std::string& RefusedFile() const { return ownFiles_.Refused(); }
 
     TOutputContextPtr OwnCtx; // empty in a join segment
     TDictionaryPtr Opts; // muxer options; a join segment has none

@@ -28,6 +28,11 @@ extern "C" {
 inline constexpr const char* ErrorLogHint =
     "Please check error log message(reported by FFLogger) to find out more detail information.";
 
+// The text of a failed write into `file`: where its muxer was refused a
+// further file that exists and the task did not make, that refusal, since
+// the muxer reports only that it could not write; else `failure`.
+std::string WriteFailureText(const TOutputFile& file, const std::string& failure);
+
 // What the progress report adds up while the job runs.
 struct TTranscodeTotals {
     int64_t VideoSize = 0;
