@@ -13,6 +13,8 @@ TQkView::TQkView(TComponent* owner) : TCustomControl(owner)
 
 TQkView::~TQkView() { ReleaseBitmapChangeHandlers(); }
 
+void TQkView::Destroying() { ReleaseBitmapChangeHandlers(); }
+
 void TQkView::ReleaseBitmapChangeHandlers()
 {
     CallHandlers(true);

@@ -85,6 +85,10 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void Dispatch(TMessage& message) override;
+    // Freed by its owner or its parent, the view lets its handlers go while
+    // it is whole: a component loading on a worker stops reaching it before
+    // any destructor changes it under that worker.
+    void Destroying() override;
     // Tells every handler that the view goes and forgets them. A derived
     // view calls it first in its destructor, while its image still exists,
     // so that no component works on a freed image.

@@ -162,7 +162,10 @@ void TComponent::AnnounceFreeing()
 
 void TComponent::MarkDestroying()
 {
+    const bool first = !HasState(csDestroying);
     state_ |= csDestroying;
+    if (first)
+        Destroying();
     for (TComponent* child : components_)
         child->MarkDestroying();
 }

@@ -91,7 +91,15 @@ protected:
     // gone; a class whose listeners still call its own members on removal
     // calls it first thing in its own destructor.
     void AnnounceFreeing();
+    // Marks this component and those it owns as being destroyed; each hears
+    // Destroying the first time.
     void MarkDestroying();
+    // Called once, as the component is marked as being destroyed. An owner,
+    // or a parent, that frees it marks it before any of its destructors
+    // runs, while it is whole: a component whose workers reach it through
+    // its virtual members lets them go here, since each destructor that runs
+    // changes what those members are.
+    virtual void Destroying() {}
 
 private:
     void Insert(TComponent* component);

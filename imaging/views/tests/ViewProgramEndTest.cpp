@@ -53,13 +53,18 @@ TGate& AllLoadsWaiting()
     return gate;
 }
 
-// A view whose going lets its load go on, as the application's end, which frees the view, stops it.
+// A view whose going lets its load go on, as the application's end, which frees the view, stops it:
+// the load runs on while the view stops it and waits for it, before any of the view's destructors.
 class TEndingView : public TBrelvixView {
 public:
     TEndingView(TComponent* owner, TGate& load) : TBrelvixView(owner), load_(load) {}
-    ~TEndingView() override { load_.Open(); }
-    TEndingView(const TEndingView&) = delete;
-    TEndingView& operator=(const TEndingView&) = delete;
+
+protected:
+    void Destroying() override
+    {
+        load_.Open();
+        TBrelvixView::Destroying();
+    }
 
 private:
     TGate& load_;
