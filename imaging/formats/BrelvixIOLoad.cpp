@@ -496,11 +496,16 @@ void TBrelvixIO::LoadExternalFromFile(const std::string& fileName, int32_t fileT
 void TBrelvixIO::ReadExternal(TStream& stream, const TQkFileFormatInfo& format, bool catchErrors)
 {
     TQkFilterProgress progress = NewProgress(true);
+    progress.FailureReason = &loadLastError_;
     TReadTarget target = NewReadTarget(true);
     try {
         const bool withinMemory = ReadsWithinMemory(
             [&] { target.Read([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); }); });
         EndRead(target, withinMemory);
+        // A plug-in that left the picture without pixels gave none, however
+        // it got there (freed, or allocated at no size).
+        if (!aborting_ && (Bitmap()->GetWidth() == 0 || Bitmap()->GetHeight() == 0))
+            aborting_ = true;
     } catch (...) {
         target.KeepUnreplaced();
         if (!catchErrors) {

@@ -20,6 +20,7 @@
 #include "imaging/formats/BrelvixIO.h"
 #include "imaging/formats/BrelvixIOStartup.h"
 #include "imaging/formats/QkFileFormats.h"
+#include "imaging/formats/QkFilterProgress.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Streams.h"
 #include "platform/gfx/Bitmap.h"
@@ -303,16 +304,21 @@ protected:
     // `read`.
     std::string PluginFile(const std::function<void(TQkBitmap&)>& read)
     {
+        return PluginFile([read](TQkBitmap& bitmap, TQkFilterProgress&) { read(bitmap); });
+    }
+
+    std::string PluginFile(const std::function<void(TQkBitmap&, TQkFilterProgress&)>& read)
+    {
         UnregisterFileFormat(every_store::PluginType);
         auto format = std::make_unique<TQkFileFormatInfo>();
         format->FileType = every_store::PluginType;
         format->FullName = "Plug-in pictures";
         format->Extensions = "PLUG";
         format->ReadFunction = [read](TStream&, TQkBitmap& bitmap, TIOParamsVals& params, bool paramsOnly,
-                                      TQkFilterProgress&) {
+                                      TQkFilterProgress& progress) {
             params.Width = 5;
             if (!paramsOnly)
-                read(bitmap);
+                read(bitmap, progress);
         };
         format->TryFunction = [](TStream& stream, int32_t) {
             char letters[4] = {};
@@ -345,18 +351,44 @@ TEST_F(LoadsIntoEveryStore, APlugInsPictureIsLoadedHoweverItsReaderGivesIt)
     }
 }
 
-TEST_F(LoadsIntoEveryStore, APlugInThatGivesNoPictureFailsAndLeavesThePicture)
+// A plug-in that gives no picture, or refuses with its own reason before
+// touching the picture, fails the load and leaves the picture; one that
+// leaves it without pixels fails too, however little of the old one is left.
+TEST_F(LoadsIntoEveryStore, APlugInThatGivesNoPictureFailsSayingWhy)
 {
-    const std::string file = PluginFile([](TQkBitmap& bitmap) { static_cast<void>(bitmap.GetWidth()); });
-    for (const bool asynchronous : {false, true})
-        for (const image_stores::TStore store : image_stores::Stores) {
-            SCOPED_TRACE(std::string(image_stores::StoreName(store)) + (asynchronous ? " on a worker" : ""));
-            TBrelvixIO& io = Open(store, asynchronous);
-            Load(io, every_store::TEntry::LoadFromFile, file, 0);
-            EXPECT_TRUE(io.Aborting());
-            EXPECT_NE(io.LoadLastError(), "");
-            EXPECT_TRUE(every_store::HoldsTheOldPicture(Image(store)));
-        }
+    struct TNoPicture {
+        const char* Name;
+        std::function<void(TQkBitmap&, TQkFilterProgress&)> Read;
+        const char* Reason; // the plug-in's own, or nullptr for the load's
+        bool KeepsThePicture;
+    };
+    const TNoPicture cases[] = {
+        {"reads nothing", [](TQkBitmap& bitmap, TQkFilterProgress&) { static_cast<void>(bitmap.GetWidth()); }, nullptr,
+         true},
+        {"refuses", [](TQkBitmap&, TQkFilterProgress& progress) { Refuse(progress, "The plug-in says no"); },
+         "The plug-in says no", true},
+        {"frees the picture", [](TQkBitmap& bitmap, TQkFilterProgress&) { bitmap.FreeImage(true); }, nullptr, false},
+        {"allocates no pixels",
+         [](TQkBitmap& bitmap, TQkFilterProgress&) { static_cast<void>(bitmap.Allocate(0, 0, qk24RGB)); }, nullptr,
+         false},
+    };
+    for (const TNoPicture& plugin : cases) {
+        const std::string file = PluginFile(plugin.Read);
+        for (const bool asynchronous : {false, true})
+            for (const image_stores::TStore store : image_stores::Stores) {
+                SCOPED_TRACE(std::string(plugin.Name) + " into " + image_stores::StoreName(store) +
+                             (asynchronous ? " on a worker" : ""));
+                TBrelvixIO& io = Open(store, asynchronous);
+                Load(io, every_store::TEntry::LoadFromFile, file, 0);
+                EXPECT_TRUE(io.Aborting());
+                if (plugin.Reason != nullptr)
+                    EXPECT_EQ(io.LoadLastError(), plugin.Reason);
+                else
+                    EXPECT_NE(io.LoadLastError(), "");
+                if (plugin.KeepsThePicture || asynchronous)
+                    EXPECT_TRUE(every_store::HoldsTheOldPicture(Image(store)));
+            }
+    }
 }
 
 TEST_F(LoadsIntoEveryStore, ARawLoadReadsTheFilesPixelsIntoThePictureTheCallerSized)
