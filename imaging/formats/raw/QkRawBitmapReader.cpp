@@ -59,17 +59,16 @@ public:
 
     bool IsAscii() const { return FFormat != rfBinary; }
 
-    // Binary: `byteCount` bytes straight into `target` (what the stream
-    // lacks is left as it was). ASCII: `sampleCount` numbers, stored while
-    // they fit in `byteCount` bytes; numbers past the end are 0.
-    void Read(uint8_t* target, int64_t byteCount, int64_t sampleCount)
+    // Binary: `byteCount` bytes straight into `target`. ASCII: `sampleCount`
+    // numbers, stored while they fit in `byteCount` bytes. False when the
+    // stream ended first.
+    bool Read(uint8_t* target, int64_t byteCount, int64_t sampleCount)
     {
-        if (!IsAscii()) {
-            FStream.Read(target, byteCount);
-            return;
-        }
+        if (!IsAscii())
+            return FStream.Read(target, byteCount) == byteCount;
         for (int64_t i = 0; i < sampleCount; ++i)
             Store(target, byteCount, i);
+        return !ranOut_;
     }
 
 private:
@@ -122,8 +121,10 @@ private:
         bool found = false;
         while (!found && FStream.Read(&c, 1) == 1)
             found = IsDigitOf(c, FFormat);
-        if (!found)
+        if (!found) {
+            ranOut_ = true;
             return digits;
+        }
         digits.push_back(c);
         while (digits.size() < LongestRawNumber && FStream.Read(&c, 1) == 1 && IsNumberByte(c))
             digits.push_back(c);
@@ -138,6 +139,7 @@ private:
     TStream& FStream;
     uint8_t FFormat;
     TSampleKind FKind;
+    bool ranOut_ = false;
 };
 
 class TRawDecoder {
@@ -173,10 +175,16 @@ private:
         const int32_t width = FBitmap.GetWidth();
         const int32_t height = FBitmap.GetHeight();
         const int64_t rawRow = CalcRowLength(width, FBitmap.GetBitCount(), FAlign);
-        const int64_t byteCount = std::min<int64_t>(FBitmap.GetRowLen(), rawRow);
+        // The row's samples, without the padding either side may add: the
+        // raw padding is skipped, so that the last row may go without it.
+        const int64_t sampleBytes = (int64_t(width) * FBitmap.GetBitCount() + 7) / 8;
+        const int64_t byteCount = std::min({int64_t(FBitmap.GetRowLen()), rawRow, sampleBytes});
         const double step = height > 0 ? 100.0 / height : 0;
         for (int32_t row = 0; row < height && !Aborted(); ++row) {
-            FReader.Read(FBitmap.GetScanline(row), byteCount, int64_t(width) * ChannelsOf(FFormat));
+            if (!FReader.Read(FBitmap.GetScanline(row), byteCount, int64_t(width) * ChannelsOf(FFormat))) {
+                RefuseShortData();
+                return;
+            }
             if (!FReader.IsAscii() && rawRow > byteCount)
                 FStream.Seek(rawRow - byteCount, soCurrent);
             FReporter.Report(row * step);
@@ -188,27 +196,45 @@ private:
         const int32_t planes = ChannelsOf(FFormat);
         FReporter.Report(0);
         for (int32_t plane = 0; plane < planes && !Aborted(); ++plane) {
-            ReadPlane(plane, planes);
+            if (!ReadPlane(plane, planes)) {
+                RefuseShortData();
+                return;
+            }
             FReporter.Report((plane + 1) * 100.0 / planes);
         }
     }
 
-    void ReadPlane(int32_t plane, int32_t planes)
+    // False when the stream ended before the plane's last sample.
+    bool ReadPlane(int32_t plane, int32_t planes)
     {
         const int32_t width = FBitmap.GetWidth();
         const int32_t sampleBytes = FFormat == qkRGB48 ? 2 : 1;
         const int64_t rawRow = CalcRowLength(width, sampleBytes * 8, FAlign);
         // An alignment that is no multiple of 8 bits can make the raw row
         // shorter than its samples.
+        const int64_t sampleRow = std::min<int64_t>(rawRow, int64_t(width) * sampleBytes);
         std::vector<uint8_t> buffer(size_t(std::max<int64_t>(rawRow, int64_t(width) * sampleBytes)));
         for (int32_t row = 0; row < FBitmap.GetHeight() && !Aborted(); ++row) {
             std::fill(buffer.begin(), buffer.end(), uint8_t(0));
-            FReader.Read(buffer.data(), rawRow, width);
+            // The padding after a row's samples is skipped, not read, as in
+            // interleaved rows: the last row may go without it.
+            if (!FReader.Read(buffer.data(), sampleRow, width))
+                return false;
+            if (!FReader.IsAscii() && rawRow > sampleRow)
+                FStream.Seek(rawRow - sampleRow, soCurrent);
             uint8_t* line = FBitmap.GetScanline(row);
             for (int32_t x = 0; x < width; ++x)
                 std::memcpy(line + (size_t(x) * planes + plane) * sampleBytes, &buffer[size_t(x) * sampleBytes],
                             size_t(sampleBytes));
         }
+        return true;
+    }
+
+    // Samples the stream could not give would leave the picture's earlier
+    // pixels, or zeros, under the file's: the load fails instead.
+    void RefuseShortData()
+    {
+        Refuse(FRequest.Progress, "The headerless raw data ends before the picture's last pixel");
     }
 
     TQkReadRequest& FRequest;

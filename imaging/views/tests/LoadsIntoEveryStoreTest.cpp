@@ -415,11 +415,15 @@ TEST_F(LoadsIntoEveryStore, ARawLoadReadsTheFilesPixelsIntoThePictureTheCallerSi
 }
 
 // Read apart from the image, a raw load that fails leaves it as it was; one
-// into a picture its caller did not size says why it read nothing.
+// into a picture its caller did not size, or from a file shorter than the
+// picture, says why it read nothing.
 TEST_F(LoadsIntoEveryStore, ARawLoadThatFailsLeavesThePictureAndSaysWhy)
 {
     const std::string file = folder.File("picture.bin");
-    WriteFileBytes(file, std::vector<uint8_t>(3 * every_store::OldWidth * every_store::OldHeight, 7));
+    const size_t pictureBytes = 3 * every_store::OldWidth * every_store::OldHeight;
+    WriteFileBytes(file, std::vector<uint8_t>(pictureBytes, 7));
+    const std::string shortFile = folder.File("short.bin");
+    WriteFileBytes(shortFile, std::vector<uint8_t>(pictureBytes - 1, 7));
     for (const bool asynchronous : {false, true})
         for (const image_stores::TStore store : image_stores::Stores) {
             SCOPED_TRACE(std::string(image_stores::StoreName(store)) + (asynchronous ? " on a worker" : ""));
@@ -429,6 +433,10 @@ TEST_F(LoadsIntoEveryStore, ARawLoadThatFailsLeavesThePictureAndSaysWhy)
             Load(io, every_store::TEntry::LoadRawBitmapFromFile, file, ioRAWBMP);
             io.Params().BmpRawDataOffset = 0;
             EXPECT_TRUE(io.Aborting());
+            EXPECT_TRUE(every_store::HoldsTheOldPicture(Image(store)));
+            Load(io, every_store::TEntry::LoadRawBitmapFromFile, shortFile, ioRAWBMP);
+            EXPECT_TRUE(io.Aborting());
+            EXPECT_NE(io.LoadLastError().find("ends before"), std::string::npos) << io.LoadLastError();
             EXPECT_TRUE(every_store::HoldsTheOldPicture(Image(store)));
             Image(store).FreeImage(true);
             Load(io, every_store::TEntry::LoadRawBitmapFromFile, file, ioRAWBMP);

@@ -101,7 +101,7 @@ TEST_F(RawBitmapTest, LayoutsLandInTheLibrarysPixelOrder)
         {"decimal", {.Format = qk8g, .Width = 3, .Height = 1, .RawFormat = 1}, "12, 255;0", 3, {12, 255, 0}},
         {"decimal clamps", {.Format = qk8g, .Width = 2, .Height = 1, .RawFormat = 1}, "300 7", 2, {255, 7}},
         {"decimal words", {.Format = qk16g, .Width = 1, .Height = 1, .RawFormat = 1}, "4660", 2, {0x34, 0x12}},
-        {"hexadecimal", {.Format = qk8g, .Width = 3, .Height = 1, .RawFormat = 2}, "1a2B ff", 3, {1, 0x2B, 0}},
+        {"hexadecimal", {.Format = qk8g, .Width = 3, .Height = 1, .RawFormat = 2}, "1a2B ff C", 3, {1, 0x2B, 0x0C}},
         // One number a pixel, packed into bits; rows carry no padding.
         {"decimal bits",
          {.Format = qk1g, .Width = 9, .Height = 2, .Align = 32, .RawFormat = 1},
@@ -126,13 +126,26 @@ TEST_F(RawBitmapTest, FloatsTakeAPointOrAComma)
 
 TEST_F(RawBitmapTest, ShortDataAndBadParameters)
 {
-    // Interleaved binary keeps what the bitmap held; planar and ASCII give 0.
-    ASSERT_TRUE(Load({.Width = 1, .Height = 2, .Bgr = true}, Bytes({1, 2, 3, 4}), 0xEE));
-    EXPECT_EQ(Pixels(3), (std::vector<uint8_t>{1, 2, 3, 4, 0xEE, 0xEE}));
-    ASSERT_TRUE(Load({.Width = 1, .Height = 2, .Planar = 1, .Bgr = true}, Bytes({1, 2, 3}), 0xEE));
-    EXPECT_EQ(Pixels(3), (std::vector<uint8_t>{1, 3, 0, 2, 0, 0}));
-    ASSERT_TRUE(Load({.Format = qk8g, .Width = 3, .Height = 1, .RawFormat = 1}, "9", 0xEE));
-    EXPECT_EQ(Pixels(3), (std::vector<uint8_t>{9, 0, 0}));
+    // A sample short, in each layout: no row keeps what the bitmap held,
+    // nor takes zeros the file never gave.
+    const struct {
+        const char* Name;
+        TRawLayout Layout;
+        std::string Bytes;
+    } shortCases[] = {
+        {"interleaved", {.Width = 1, .Height = 2}, Counting(5)},
+        {"planar", {.Width = 1, .Height = 2, .Planar = 1}, Counting(5)},
+        {"decimal", {.Format = qk8g, .Width = 3, .Height = 1, .RawFormat = 1}, "9 8"},
+        {"planar decimal", {.Width = 1, .Height = 1, .RawFormat = 1, .Planar = 1}, "1 2"},
+        {"offset past the data", {.Offset = 4}, Counting(18)},
+    };
+    for (const auto& c : shortCases)
+        EXPECT_FALSE(Load(c.Layout, c.Bytes, 0xEE)) << c.Name;
+    // The padding of the last row is not data: a file may end without it.
+    ASSERT_TRUE(Load({.Width = 1, .Height = 2, .Align = 32, .Bgr = true}, Counting(4) + Bytes({5, 6, 7})));
+    EXPECT_EQ(Pixels(3), (std::vector<uint8_t>{1, 2, 3, 5, 6, 7}));
+    ASSERT_TRUE(Load({.Width = 1, .Height = 1, .Align = 16, .Planar = 1, .Bgr = true}, Bytes({1, 0, 2, 0, 3})));
+    EXPECT_EQ(Pixels(3), (std::vector<uint8_t>{1, 2, 3}));
 
     EXPECT_FALSE(Load({.Offset = -1}, Counting(18), 0xEE));
     EXPECT_EQ(bitmap.GetScanline(0)[0], 0xEE);
