@@ -381,12 +381,13 @@ TEST_F(LoadsIntoEveryStore, APlugInThatGivesNoPictureFailsSayingWhy)
                 TBrelvixIO& io = Open(store, asynchronous);
                 Load(io, every_store::TEntry::LoadFromFile, file, 0);
                 EXPECT_TRUE(io.Aborting());
-                if (plugin.Reason != nullptr)
+                EXPECT_NE(io.LoadLastError(), "");
+                if (plugin.Reason != nullptr) {
                     EXPECT_EQ(io.LoadLastError(), plugin.Reason);
-                else
-                    EXPECT_NE(io.LoadLastError(), "");
-                if (plugin.KeepsThePicture || asynchronous)
+                }
+                if (plugin.KeepsThePicture || asynchronous) {
                     EXPECT_TRUE(every_store::HoldsTheOldPicture(Image(store)));
+                }
             }
     }
 }
