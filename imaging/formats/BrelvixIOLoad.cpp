@@ -122,8 +122,12 @@ public:
     bool Replaced() const { return picture_.PictureChanges() != changes_; }
     // Whether the reader, done without failing, left no picture: its file's
     // header gave none (a width or height of 0, as in a file cut short
-    // within it).
-    bool GaveNoPicture() const { return readerMakesPicture_ && !Replaced(); }
+    // within it), or it left the picture without pixels (a plug-in that
+    // freed it, or allocated it at no size).
+    bool GaveNoPicture() const
+    {
+        return readerMakesPicture_ && (!Replaced() || picture_.GetWidth() == 0 || picture_.GetHeight() == 0);
+    }
     // The picture as it was, where nothing replaced it.
     void KeepUnreplaced()
     {
@@ -502,10 +506,6 @@ void TBrelvixIO::ReadExternal(TStream& stream, const TQkFileFormatInfo& format, 
         const bool withinMemory = ReadsWithinMemory(
             [&] { target.Read([&] { format.ReadFunction(stream, *Bitmap(), *params_, false, progress); }); });
         EndRead(target, withinMemory);
-        // A plug-in that left the picture without pixels gave none, however
-        // it got there (freed, or allocated at no size).
-        if (!aborting_ && (Bitmap()->GetWidth() == 0 || Bitmap()->GetHeight() == 0))
-            aborting_ = true;
     } catch (...) {
         target.KeepUnreplaced();
         if (!catchErrors) {
